@@ -1,0 +1,251 @@
+// Cost of the data layer against bare Qt SQL on the same connection:
+// fetching 100,000 rows of 10 columns, and inserting 10,000 rows in one
+// transaction. Ratios are printed; they are not gates.
+//
+// SQLite runs always. PostgreSQL runs when LANYUE_TEST_PG_SERVER and the
+// owner credentials are set (./test.sh exports them for its server).
+#include "db/Connection.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kFetchRows = 100000;
+constexpr int kInsertRows = 10000;
+
+struct Target {
+    ly::ConnectionParams params;
+    bool available = false;
+};
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+Target makeTarget(ly::Engine engine)
+{
+    Target t;
+    t.params.engine = engine;
+    if (engine == ly::Engine::SQLite) {
+        t.params.server = tempDir().path();
+        t.params.database = QStringLiteral("bench");
+        t.params.createIfMissing = true;
+        t.available = true;
+        return t;
+    }
+    const QString server = qEnvironmentVariable("LANYUE_TEST_PG_SERVER");
+    if (server.isEmpty())
+        return t;
+    t.params.server = server;
+    t.params.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
+    t.params.password = qEnvironmentVariable("LANYUE_TEST_PG_OWNER_PASSWORD");
+    t.params.database = QStringLiteral("lanyue_bench_%1").arg(QCoreApplication::applicationPid());
+    try {
+        ly::Connection admin;
+        ly::ConnectionParams p = t.params;
+        p.database = QStringLiteral("postgres");
+        admin.open(p);
+        admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + t.params.database);
+        admin.executeDirect(QStringLiteral("CREATE DATABASE ") + t.params.database);
+        t.available = true;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "PostgreSQL benchmarks skipped: %s\n", e.what());
+    }
+    return t;
+}
+
+Target &target(ly::Engine e)
+{
+    static std::map<int, Target> targets;
+    auto it = targets.find(int(e));
+    if (it == targets.end())
+        it = targets.emplace(int(e), makeTarget(e)).first;
+    return it->second;
+}
+
+ly::Connection &connection(ly::Engine e)
+{
+    static std::map<int, std::unique_ptr<ly::Connection>> conns;
+    auto &c = conns[int(e)];
+    if (!c) {
+        c = std::make_unique<ly::Connection>();
+        c->open(target(e).params);
+        const bool pg = e == ly::Engine::PostgreSQL;
+        c->executeDirect(QStringLiteral("DROP TABLE IF EXISTS bench_rows"));
+        c->executeDirect(QStringLiteral("CREATE TABLE bench_rows (id %1 PRIMARY KEY, code %2, name %2, "
+                                        "qty %3, price %3, amount %3, d1 %4, n1 integer, n2 integer, memo %2)")
+                             .arg(pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER"),
+                                  pg ? QStringLiteral("varchar(40)") : QStringLiteral("TEXT"),
+                                  pg ? QStringLiteral("numeric(19,6)") : QStringLiteral("NUMERIC"),
+                                  pg ? QStringLiteral("date") : QStringLiteral("TEXT")));
+        c->executeDirect(QStringLiteral("DROP TABLE IF EXISTS bench_ins"));
+        c->executeDirect(QStringLiteral("CREATE TABLE bench_ins (id %1 PRIMARY KEY, code %2, qty %3, n1 integer)")
+                             .arg(pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER"),
+                                  pg ? QStringLiteral("varchar(40)") : QStringLiteral("TEXT"),
+                                  pg ? QStringLiteral("numeric(19,6)") : QStringLiteral("NUMERIC")));
+        c->beginTrans();
+        for (int i = 0; i < kFetchRows; ++i)
+            c->execute(QStringLiteral("INSERT INTO bench_rows VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                       {i, QStringLiteral("C%1").arg(i), QStringLiteral("名称%1").arg(i), QStringLiteral("12.5"),
+                        QStringLiteral("3.25"), QStringLiteral("40.625"), QStringLiteral("2026-12-17"), i % 7, i % 11,
+                        QStringLiteral("memo")});
+        c->commitTrans();
+    }
+    return *c;
+}
+
+const QString kSelect = QStringLiteral("SELECT id, code, name, qty, price, amount, d1, n1, n2, memo FROM bench_rows");
+
+void BM_FetchLayer(benchmark::State &state, ly::Engine e)
+{
+    if (!target(e).available) {
+        state.SkipWithError("engine not available");
+        return;
+    }
+    ly::Connection &c = connection(e);
+    for (auto _ : state) {
+        ly::RecordSet rs = c.query(kSelect);
+        long long sink = 0;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            for (int col = 0; col < rs.fieldCount(); ++col)
+                sink += rs.at(rs.position(), col).isValid();
+        benchmark::DoNotOptimize(sink);
+    }
+}
+
+void BM_FetchBare(benchmark::State &state, ly::Engine e)
+{
+    if (!target(e).available) {
+        state.SkipWithError("engine not available");
+        return;
+    }
+    ly::Connection &c = connection(e);
+    for (auto _ : state) {
+        QSqlQuery q(c.rawDatabase());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.exec(kSelect);
+        long long sink = 0;
+        const int n = q.record().count();
+        while (q.next())
+            for (int col = 0; col < n; ++col)
+                sink += q.value(col).isValid();
+        benchmark::DoNotOptimize(sink);
+    }
+}
+
+void BM_InsertLayer(benchmark::State &state, ly::Engine e)
+{
+    if (!target(e).available) {
+        state.SkipWithError("engine not available");
+        return;
+    }
+    ly::Connection &c = connection(e);
+    for (auto _ : state) {
+        c.executeDirect(QStringLiteral("DELETE FROM bench_ins"));
+        c.beginTrans();
+        for (int i = 0; i < kInsertRows; ++i)
+            c.execute(QStringLiteral("INSERT INTO bench_ins (id, code, qty, n1) VALUES (?,?,?,?)"),
+                      {i, QStringLiteral("C%1").arg(i), ly::Decimal(i).toVariant(), i});
+        c.commitTrans();
+    }
+}
+
+void BM_InsertBare(benchmark::State &state, ly::Engine e)
+{
+    if (!target(e).available) {
+        state.SkipWithError("engine not available");
+        return;
+    }
+    ly::Connection &c = connection(e);
+    QSqlDatabase db = c.rawDatabase();
+    for (auto _ : state) {
+        QSqlQuery del(db);
+        del.exec(QStringLiteral("DELETE FROM bench_ins"));
+        QSqlQuery(db).exec(e == ly::Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO bench_ins (id, code, qty, n1) VALUES (?,?,?,?)"));
+        for (int i = 0; i < kInsertRows; ++i) {
+            q.bindValue(0, i);
+            q.bindValue(1, QStringLiteral("C%1").arg(i));
+            q.bindValue(2, QString::number(i));
+            q.bindValue(3, i);
+            q.exec();
+        }
+        QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+    }
+}
+
+struct Registrar {
+    Registrar()
+    {
+        for (auto [e, name] : {std::pair{ly::Engine::SQLite, "sqlite"}, std::pair{ly::Engine::PostgreSQL, "postgresql"}}) {
+            const std::string n = name;
+            benchmark::RegisterBenchmark(("fetch100k/bare/" + n).c_str(), BM_FetchBare, e)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("fetch100k/layer/" + n).c_str(), BM_FetchLayer, e)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("insert10k/bare/" + n).c_str(), BM_InsertBare, e)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("insert10k/layer/" + n).c_str(), BM_InsertLayer, e)->Unit(benchmark::kMillisecond);
+        }
+    }
+};
+
+// Prints layer/bare ratios after the runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (!r.error_occurred)
+                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const char *what : {"fetch100k", "insert10k"})
+            for (const char *eng : {"sqlite", "postgresql"}) {
+                const std::string bare = std::string(what) + "/bare/" + eng;
+                const std::string layer = std::string(what) + "/layer/" + eng;
+                if (times_.count(bare) && times_.count(layer) && times_[bare] > 0)
+                    std::printf("ratio %s %s: layer/bare = %.2f (target %s)\n", what, eng,
+                                times_[layer] / times_[bare], std::string(what) == "fetch100k" ? "<= 1.5" : "<= 1.3");
+            }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Registrar reg;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (target(ly::Engine::PostgreSQL).available) {
+        try {
+            ly::Connection admin;
+            ly::ConnectionParams p = target(ly::Engine::PostgreSQL).params;
+            const QString db = p.database;
+            p.database = QStringLiteral("postgres");
+            admin.open(p);
+            // our own connection to the bench database must be gone before the drop
+            admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)"));
+        } catch (...) {
+        }
+    }
+    return 0;
+}

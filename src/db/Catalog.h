@@ -1,0 +1,109 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QHash>
+
+namespace ly {
+
+// What the code knows about the tables it works on, read from the declarative
+// table files under schema/. The same definitions generate the DDL of both
+// engines, and the data layer checks table and column names against them.
+enum class ColKind {
+    Id,        // 64-bit integer record id
+    Int,       // 32-bit integer (counters, flags, levels)
+    Code,      // code: trimmed on write, compared without regard to ASCII case
+    Name,      // short text (names, captions)
+    Text,      // other bounded text
+    Memo,      // unbounded text
+    Amount,    // money
+    Quantity,  // quantities
+    Price,     // unit prices
+    Rate,      // rates, percentages, exchange rates, conversion factors
+    Decimal,   // explicit decimal(p,s)
+    Date,      // calendar date (ISO text on SQLite)
+    DateTime,  // date and time (ISO text on SQLite)
+};
+
+struct ColumnDef {
+    QString name;
+    ColKind kind = ColKind::Text;
+    int length = 0;     // texts and codes
+    int precision = 0;  // decimals: total digits
+    int scale = 0;      // decimals: digits after the point
+    bool nullable = false;
+    QString defaultSql; // engine-neutral default literal, empty for none
+    QString refTable;   // single-column reference, empty for none
+    QString refColumn;
+
+    bool isDecimal() const {
+        return kind == ColKind::Amount || kind == ColKind::Quantity || kind == ColKind::Price ||
+               kind == ColKind::Rate || kind == ColKind::Decimal;
+    }
+    bool isText() const {
+        return kind == ColKind::Code || kind == ColKind::Name || kind == ColKind::Text ||
+               kind == ColKind::Memo;
+    }
+};
+
+struct ForeignKeyDef {
+    QStringList columns;
+    QString refTable;
+    QStringList refColumns;
+};
+
+struct TableDef {
+    QString name;            // as declared (case kept for DDL and messages)
+    QString caption;         // what the table holds, for people
+    QVector<ColumnDef> columns;
+    QStringList primaryKey;
+    QVector<QStringList> uniques;
+    QVector<QStringList> indexes;
+    QVector<ForeignKeyDef> foreignKeys; // includes the single-column refs
+    bool versioned = false;  // carries RowVer for optimistic updates
+
+    const ColumnDef *column(QStringView name) const; // case-insensitive
+};
+
+struct ViewDef {
+    QString name;
+    QString sqlite;     // body for SQLite (the common body when no variant exists)
+    QString postgresql; // body for PostgreSQL
+};
+
+struct RowsDef {
+    QString table;
+    QStringList columns;
+    QVector<QStringList> rows; // values as text; "\N" in the file stands for NULL
+};
+
+class Catalog {
+public:
+    // The schema of an account set and of the master database, parsed once
+    // from the compiled-in schema resources.
+    static const Catalog &accountSet();
+    static const Catalog &master();
+
+    // Parses a schema folder (resource path or directory); throws std::runtime_error
+    // naming the file and line on a malformed definition.
+    static Catalog load(const QString &root);
+
+    int version() const { return version_; }
+    QByteArray fingerprint() const { return fingerprint_; } // changes with any schema file
+
+    const TableDef *table(QStringView name) const;          // case-insensitive
+    const QVector<TableDef> &tables() const { return tables_; } // in dependency order
+    const QVector<ViewDef> &views() const { return views_; }    // in dependency order
+    const QVector<RowsDef> &rows() const { return rows_; }
+
+private:
+    friend class CatalogLoader;
+    int version_ = 0;
+    QByteArray fingerprint_;
+    QVector<TableDef> tables_;
+    QHash<QString, int> index_; // lower-case name -> position
+    QVector<ViewDef> views_;
+    QVector<RowsDef> rows_;
+};
+
+} // namespace ly

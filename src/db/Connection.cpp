@@ -1,0 +1,526 @@
+#include "Connection.h"
+
+#include "Catalog.h"
+#include "Procedures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace ly {
+
+std::atomic<unsigned long long> Connection::total_{0};
+
+namespace {
+std::atomic<int> g_connectionSerial{0};
+constexpr int kStatementCacheLimit = 400;
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+} // namespace
+
+bool ConnectionParams::isValidDatabaseName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]{1,63}$"));
+    return re.match(name).hasMatch();
+}
+
+QString ConnectionParams::sqliteFile() const
+{
+    return QDir(server.trimmed()).filePath(database.trimmed() + QStringLiteral(".db"));
+}
+
+Connection::Connection()
+    : name_(QStringLiteral("ly_conn_%1").arg(++g_connectionSerial))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+const Catalog &Connection::catalog() const
+{
+    return catalog_ ? *catalog_ : Catalog::accountSet();
+}
+
+unsigned long long Connection::totalStatementCount()
+{
+    return total_.load();
+}
+
+bool Connection::isOpen() const
+{
+    return db_.isValid() && db_.isOpen() && !lost_;
+}
+
+void Connection::close()
+{
+    for (QSqlQuery *q : std::as_const(cache_))
+        delete q;
+    cache_.clear();
+    depth_ = 0;
+    lost_ = false;
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+}
+
+void Connection::open(const ConnectionParams &params)
+{
+    close();
+    params_ = params;
+    params_.server = params.server.trimmed();
+    params_.database = params.database.trimmed();
+    dialect_ = Dialect(params_.engine);
+    doOpen();
+}
+
+void Connection::doOpen()
+{
+    close();
+    if (!ConnectionParams::isValidDatabaseName(params_.database))
+        throw DbError(DbError::Other, QStringLiteral("invalid database name"));
+    if (params_.server.isEmpty())
+        throw DbError(DbError::ConnectionLost, QStringLiteral("no server given"));
+
+    if (params_.engine == Engine::SQLite) {
+        const QString file = params_.sqliteFile();
+        if (!params_.createIfMissing && !QFileInfo::exists(file))
+            throw DbError(DbError::ConnectionLost, QStringLiteral("database %1 not found").arg(params_.database));
+        if (!QFileInfo(params_.server).isDir())
+            throw DbError(DbError::ConnectionLost, QStringLiteral("data folder not found"));
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(file);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        QString host = params_.server;
+        int port = 5432;
+        static const QRegularExpression hp(QStringLiteral("^\\[?([^\\]]*?)\\]?(?::(\\d+))?$"));
+        const auto m = hp.match(host);
+        if (m.hasMatch() && !host.startsWith(u'/')) {
+            host = m.captured(1);
+            if (!m.captured(2).isEmpty())
+                port = m.captured(2).toInt();
+        }
+        db_.setHostName(host);
+        db_.setPort(port);
+        db_.setDatabaseName(params_.database.toLower());
+        db_.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=lanyue")
+                                  .arg(params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10));
+    }
+    if (!db_.open(params_.user, params_.password)) {
+        const QSqlError e = db_.lastError();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        throw DbError(DbError::ConnectionLost, e.text().trimmed(), e.nativeErrorCode());
+    }
+    if (params_.engine == Engine::SQLite) {
+        executeDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
+        executeDirect(QStringLiteral("PRAGMA journal_mode = WAL"));
+        executeDirect(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    }
+}
+
+void Connection::ensureOpen()
+{
+    if (lost_) {
+        // The server went away since the last action: reconnect once. Nothing
+        // is replayed; the action that found the loss has already failed.
+        doOpen();
+        return;
+    }
+    if (!db_.isValid() || !db_.isOpen())
+        throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
+}
+
+DbError Connection::classify(Engine engine, const QSqlError &error)
+{
+    const QString text = error.text().trimmed();
+    const QString code = error.nativeErrorCode().trimmed();
+    const QString lower = text.toLower();
+
+    const bool lostText = lower.contains(u"server closed the connection") ||
+                          lower.contains(u"no connection to the server") ||
+                          lower.contains(u"terminating connection") ||
+                          lower.contains(u"connection to server") ||
+                          lower.contains(u"could not connect") ||
+                          lower.contains(u"could not receive data") ||
+                          lower.contains(u"could not send data");
+    if (error.type() == QSqlError::ConnectionError || lostText)
+        return DbError(DbError::ConnectionLost, text, code);
+
+    if (engine == Engine::PostgreSQL) {
+        if (code == u"23503")
+            return DbError(DbError::InUse, text, code);
+        if (code == u"23505")
+            return DbError(DbError::Duplicate, text, code);
+        if (code == u"22001" || code == u"22003")
+            return DbError(DbError::OutOfRange, text, code);
+        if (code == u"23514" && (lower.contains(u"\"len_") || lower.contains(u"\"rng_")))
+            return DbError(DbError::OutOfRange, text, code);
+        if (code == u"40P01" || code == u"40001" || code == u"55P03")
+            return DbError(DbError::Busy, text, code);
+        if (code.startsWith(u"08") || code == u"57P01" || code == u"57P02" || code == u"57P03")
+            return DbError(DbError::ConnectionLost, text, code);
+        if (code == u"42P01" || code == u"42883")
+            return DbError(DbError::NotFound, text, code);
+        return DbError(DbError::Other, text, code);
+    }
+
+    // SQLite: primary code 19 (constraint) with the extended codes when enabled.
+    if (lower.contains(u"foreign key constraint failed") || code == u"787")
+        return DbError(DbError::InUse, text, code);
+    if (lower.contains(u"unique constraint failed") || code == u"2067" || code == u"1555")
+        return DbError(DbError::Duplicate, text, code);
+    if (lower.contains(u"check constraint failed") &&
+        (lower.contains(u"len_") || lower.contains(u"rng_")))
+        return DbError(DbError::OutOfRange, text, code);
+    if (lower.contains(u"database is locked") || lower.contains(u"database table is locked") ||
+        code == u"5" || code == u"6" || code == u"517" || code == u"261")
+        return DbError(DbError::Busy, text, code);
+    if (lower.contains(u"no such table") || lower.contains(u"no such function"))
+        return DbError(DbError::NotFound, text, code);
+    return DbError(DbError::Other, text, code);
+}
+
+void Connection::fail(const QSqlError &error)
+{
+    DbError e = classify(params_.engine, error);
+    if (e.kind() == DbError::ConnectionLost) {
+        // Whatever transaction was open is gone with the connection.
+        lost_ = true;
+        depth_ = 0;
+        for (QSqlQuery *q : std::as_const(cache_))
+            delete q;
+        cache_.clear();
+    }
+    throw e;
+}
+
+QSqlQuery &Connection::prepared(const QString &sql)
+{
+    auto it = cache_.constFind(sql);
+    if (it != cache_.constEnd())
+        return **it;
+    if (cache_.size() >= kStatementCacheLimit) {
+        for (QSqlQuery *q : std::as_const(cache_))
+            delete q;
+        cache_.clear();
+    }
+    auto *q = new QSqlQuery(db_);
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q->prepare(sql)) {
+        const QSqlError e = q->lastError();
+        delete q;
+        ++statements_;
+        ++total_;
+        fail(e);
+    }
+    cache_.insert(sql, q);
+    return *q;
+}
+
+QVariant Connection::bindable(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    const int t = v.typeId();
+    if (t == qMetaTypeId<Decimal>())
+        return v.value<Decimal>().toString();
+    switch (t) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(kDateTimeFormat);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // A double handed in by a caller is written by its shortest exact text.
+        return Decimal::fromDouble(v.toDouble()).toString();
+    default:
+        return v;
+    }
+}
+
+QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
+{
+    ensureOpen();
+    QSqlQuery &q = prepared(sql);
+    for (int i = 0; i < args.size(); ++i)
+        q.bindValue(i, bindable(args.at(i)));
+    ++statements_;
+    ++total_;
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        fail(e);
+    }
+    return q;
+}
+
+RecordSet Connection::query(const QString &sql, const QVariantList &args)
+{
+    QSqlQuery &q = run(sql, args);
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    QStringList names;
+    names.reserve(n);
+    for (int i = 0; i < n; ++i)
+        names << rec.fieldName(i);
+    QVector<QVector<QVariant>> rows;
+    while (q.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        rows.append(std::move(row));
+    }
+    const QSqlError e = q.lastError();
+    q.finish();
+    if (e.isValid() && e.type() != QSqlError::NoError)
+        fail(e);
+    return RecordSet(std::move(names), std::move(rows));
+}
+
+long long Connection::execute(const QString &sql, const QVariantList &args)
+{
+    QSqlQuery &q = run(sql, args);
+    const long long n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &args)
+{
+    QSqlQuery &q = run(sql, args);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+void Connection::executeDirect(const QString &sql)
+{
+    if (!lost_ && (!db_.isValid() || !db_.isOpen()))
+        throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
+    if (lost_)
+        ensureOpen();
+    QSqlQuery q(db_);
+    ++statements_;
+    ++total_;
+    if (!q.exec(sql))
+        fail(q.lastError());
+}
+
+void Connection::beginTrans()
+{
+    if (depth_ == 0) {
+        ensureOpen();
+        executeDirect(params_.engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                       : QStringLiteral("BEGIN"));
+    } else {
+        executeDirect(QStringLiteral("SAVEPOINT ly_sp%1").arg(depth_));
+    }
+    ++depth_;
+}
+
+void Connection::commitTrans()
+{
+    if (depth_ <= 0)
+        throw DbError(DbError::Other, QStringLiteral("commit without a transaction"));
+    if (depth_ == 1) {
+        try {
+            executeDirect(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // A failed commit must not leave a half-open transaction behind.
+            try {
+                if (!lost_)
+                    executeDirect(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            depth_ = 0;
+            throw;
+        }
+        depth_ = 0;
+        return;
+    }
+    executeDirect(QStringLiteral("RELEASE SAVEPOINT ly_sp%1").arg(depth_ - 1));
+    --depth_;
+}
+
+void Connection::rollbackTrans()
+{
+    if (depth_ <= 0)
+        return;
+    if (depth_ == 1) {
+        depth_ = 0;
+        if (!lost_)
+            executeDirect(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    const int sp = depth_ - 1;
+    --depth_;
+    executeDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ly_sp%1").arg(sp));
+    executeDirect(QStringLiteral("RELEASE SAVEPOINT ly_sp%1").arg(sp));
+}
+
+RecordSet Connection::callProc(const QString &name, const QVariantList &args)
+{
+    const ProcedureFn *fn = ProcedureRegistry::instance().find(name);
+    if (!fn)
+        throw DbError(DbError::NotFound, QStringLiteral("stored procedure %1 not found").arg(name));
+    ensureOpen();
+    return (*fn)(*this, args);
+}
+
+QVariant Connection::columnValue(const ColumnDef &col, const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    if (col.kind == ColKind::Code) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty() && col.nullable)
+            return QVariant(); // a code that names nothing is NULL, so its foreign key holds
+        return s;
+    }
+    if (col.isDecimal()) {
+        const Decimal d = v.typeId() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromVariant(v);
+        return d.rounded(col.scale).toString();
+    }
+    if (col.kind == ColKind::Date) {
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+            const QDate d = RecordSet::variantDate(v);
+            return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+        }
+        const QString s = v.toString().trimmed();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    if (col.kind == ColKind::DateTime) {
+        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            const QDateTime d = RecordSet::variantDateTime(v);
+            return d.isValid() ? QVariant(d.toString(kDateTimeFormat)) : QVariant();
+        }
+        const QString s = v.toString().trimmed();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    if ((col.kind == ColKind::Id || col.kind == ColKind::Int) && v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return col.nullable ? QVariant() : QVariant(0);
+        return s;
+    }
+    return bindable(v);
+}
+
+namespace {
+const TableDef &tableOrThrow(const Catalog &cat, const QString &table)
+{
+    const TableDef *td = cat.table(table);
+    if (!td)
+        throw DbError(DbError::NotFound, QStringLiteral("table %1 is not in the catalog").arg(table));
+    return *td;
+}
+
+const ColumnDef &columnOrThrow(const TableDef &td, const QString &col)
+{
+    const ColumnDef *c = td.column(col);
+    if (!c)
+        throw DbError(DbError::NotFound, QStringLiteral("column %1 is not in table %2").arg(col, td.name));
+    return *c;
+}
+} // namespace
+
+void Connection::insertRow(const QString &table, const QVariantMap &values)
+{
+    const TableDef &td = tableOrThrow(catalog(), table);
+    QStringList cols;
+    QVariantList args;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const ColumnDef &c = columnOrThrow(td, it.key());
+        cols << c.name;
+        args << columnValue(c, it.value());
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                            .arg(td.name, cols.join(QStringLiteral(", ")), Dialect::inList(int(cols.size())));
+    execute(sql, args);
+}
+
+void Connection::updateRow(const QString &table, const QVariantMap &key, const QVariantMap &values,
+                           long long expectedRowVer)
+{
+    const TableDef &td = tableOrThrow(catalog(), table);
+    if (key.isEmpty())
+        throw DbError(DbError::Other, QStringLiteral("update of %1 without a key").arg(td.name));
+    QStringList sets;
+    QVariantList args;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const ColumnDef &c = columnOrThrow(td, it.key());
+        if (c.name.compare(u"RowVer", Qt::CaseInsensitive) == 0)
+            continue;
+        sets << c.name + QStringLiteral(" = ?");
+        args << columnValue(c, it.value());
+    }
+    if (td.versioned)
+        sets << QStringLiteral("RowVer = RowVer + 1");
+    if (sets.isEmpty())
+        return;
+    QStringList where;
+    for (auto it = key.constBegin(); it != key.constEnd(); ++it) {
+        const ColumnDef &c = columnOrThrow(td, it.key());
+        where << c.name + QStringLiteral(" = ?");
+        args << columnValue(c, it.value());
+    }
+    if (td.versioned && expectedRowVer >= 0) {
+        where << QStringLiteral("RowVer = ?");
+        args << expectedRowVer;
+    }
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(td.name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    if (execute(sql, args) == 0)
+        throw DbError(DbError::Conflict, QStringLiteral("row of %1 changed or deleted by another user").arg(td.name));
+}
+
+void Connection::deleteRow(const QString &table, const QVariantMap &key, long long expectedRowVer)
+{
+    const TableDef &td = tableOrThrow(catalog(), table);
+    if (key.isEmpty())
+        throw DbError(DbError::Other, QStringLiteral("delete from %1 without a key").arg(td.name));
+    QStringList where;
+    QVariantList args;
+    for (auto it = key.constBegin(); it != key.constEnd(); ++it) {
+        const ColumnDef &c = columnOrThrow(td, it.key());
+        where << c.name + QStringLiteral(" = ?");
+        args << columnValue(c, it.value());
+    }
+    if (td.versioned && expectedRowVer >= 0) {
+        where << QStringLiteral("RowVer = ?");
+        args << expectedRowVer;
+    }
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(td.name, where.join(QStringLiteral(" AND ")));
+    if (execute(sql, args) == 0)
+        throw DbError(DbError::Conflict, QStringLiteral("row of %1 changed or deleted by another user").arg(td.name));
+}
+
+QDateTime Connection::serverTime()
+{
+    const QString sql = params_.engine == Engine::PostgreSQL ? QStringLiteral("SELECT LOCALTIMESTAMP(0)")
+                                                             : QStringLiteral("SELECT datetime('now','localtime')");
+    return RecordSet::variantDateTime(scalar(sql));
+}
+
+void DataEnvironment::acceptPending()
+{
+    std::swap(data_, pending_);
+    pending_->close();
+}
+
+} // namespace ly

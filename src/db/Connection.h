@@ -1,0 +1,163 @@
+#pragma once
+#include "DbError.h"
+#include "Dialect.h"
+#include "RecordSet.h"
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <atomic>
+#include <memory>
+
+class QSqlQuery;
+
+namespace ly {
+
+class Catalog;
+
+struct ConnectionParams {
+    Engine engine = Engine::SQLite;
+    QString server;   // SQLite: folder holding the database files; PostgreSQL: host[:port]
+    QString database; // letters, digits and '_' only
+    QString user;
+    QString password;
+    int connectTimeoutSec = 10;
+    // SQLite only: create the file when it does not exist (the admin command);
+    // otherwise a missing file is a failed open, never a silently empty database.
+    bool createIfMissing = false;
+
+    // A name is accepted only when it is letters, digits and '_' (it becomes a
+    // file name or a database identifier).
+    static bool isValidDatabaseName(const QString &name);
+    // The SQLite file of a database: <server>/<database>.db
+    QString sqliteFile() const;
+};
+
+// One database connection. Every value is bound as a parameter; statements
+// are prepared once and cached. Writing actions run inside beginTrans() /
+// commitTrans() (BEGIN IMMEDIATE on SQLite); a nested beginTrans() is a
+// savepoint, so a failed statement inside it leaves the outer transaction
+// usable after rollbackTrans(). A connection lost outside a transaction is
+// reopened on the next action; a write is never retried.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Closes first if open; throws DbError (ConnectionLost for an unreachable
+    // server or refused login, Other for a bad name).
+    void open(const ConnectionParams &params);
+    void close();
+    bool isOpen() const;
+    const ConnectionParams &params() const { return params_; }
+    Engine engine() const { return params_.engine; }
+    const Dialect &dialect() const { return dialect_; }
+
+    // The catalog used by the row helpers; the account-set catalog by default.
+    void setCatalog(const Catalog *catalog) { catalog_ = catalog; }
+    const Catalog &catalog() const;
+
+    RecordSet query(const QString &sql, const QVariantList &args = {});
+    // Runs a statement without rows; returns the number of rows affected.
+    long long execute(const QString &sql, const QVariantList &args = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &args = {});
+    // For DDL and statements that must not be prepared (no parameters).
+    void executeDirect(const QString &sql);
+
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    int transDepth() const { return depth_; }
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Calls a registered procedure on this connection (NotFound when unknown).
+    RecordSet callProc(const QString &name, const QVariantList &args = {});
+
+    // Row helpers on catalog tables (names checked against the catalog; codes
+    // trimmed; '' written as NULL in nullable reference columns; decimals
+    // rounded to the column's scale; RowVer kept on versioned tables).
+    void insertRow(const QString &table, const QVariantMap &values);
+    // Updates one row found by its key; on a versioned table only when RowVer
+    // still equals expectedRowVer (pass -1 to skip the check) and bumps it.
+    // Throws Conflict when no row matched.
+    void updateRow(const QString &table, const QVariantMap &key, const QVariantMap &values,
+                   long long expectedRowVer = -1);
+    // Deletes one row by key (and RowVer when given); Conflict when none matched.
+    void deleteRow(const QString &table, const QVariantMap &key, long long expectedRowVer = -1);
+
+    QDateTime serverTime();
+    QDate serverDate() { return serverTime().date(); }
+
+    unsigned long long statementCount() const { return statements_; }
+    static unsigned long long totalStatementCount();
+
+    // Classifies a failed Qt SQL error the same way on both engines.
+    static DbError classify(Engine engine, const class QSqlError &error);
+
+    QSqlDatabase &rawDatabase() { return db_; } // benchmarks and the admin code only
+
+private:
+    QSqlQuery &prepared(const QString &sql);
+    QSqlQuery &run(const QString &sql, const QVariantList &args);
+    void ensureOpen();
+    void doOpen();
+    [[noreturn]] void fail(const class QSqlError &error);
+    QVariant bindable(const QVariant &v) const;
+    QVariant columnValue(const struct ColumnDef &col, const QVariant &v) const;
+
+    QString name_;
+    QSqlDatabase db_;
+    ConnectionParams params_;
+    Dialect dialect_{Engine::SQLite};
+    const Catalog *catalog_ = nullptr;
+    QHash<QString, QSqlQuery *> cache_;
+    int depth_ = 0;
+    bool lost_ = false;
+    unsigned long long statements_ = 0;
+    static std::atomic<unsigned long long> total_;
+};
+
+// Scope guard for a writing action: begins on construction, rolls back in the
+// destructor unless commit() was called. Nested guards are savepoints.
+class Transaction {
+public:
+    explicit Transaction(Connection &c) : c_(c) { c_.beginTrans(); }
+    ~Transaction() {
+        if (active_) {
+            try { c_.rollbackTrans(); } catch (...) {}
+        }
+    }
+    void commit() { c_.commitTrans(); active_ = false; }
+    void rollback() { active_ = false; c_.rollbackTrans(); }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Connection &c_;
+    bool active_ = true;
+};
+
+// The program's connections: the master connection of the login window, the
+// account-set connection every window uses, and a pending one on which a
+// re-login opens the newly chosen set until it is accepted.
+class DataEnvironment {
+public:
+    Connection &BaseInfoConnect() { return *base_; }
+    Connection &DataConnect() { return *data_; }
+    Connection &PendingConnect() { return *pending_; }
+    // Makes the pending connection the account-set connection (the old one
+    // becomes the pending one and is closed).
+    void acceptPending();
+
+private:
+    std::unique_ptr<Connection> base_ = std::make_unique<Connection>();
+    std::unique_ptr<Connection> data_ = std::make_unique<Connection>();
+    std::unique_ptr<Connection> pending_ = std::make_unique<Connection>();
+};
+
+} // namespace ly

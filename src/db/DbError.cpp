@@ -1,0 +1,25 @@
+#include "DbError.h"
+
+namespace ly {
+
+DbError::DbError(Kind kind, const QString &message, const QString &nativeCode)
+    : std::runtime_error(message.toStdString()), kind_(kind), message_(message), native_(nativeCode)
+{
+}
+
+const char *DbError::kindName(Kind k)
+{
+    switch (k) {
+    case InUse: return "in use";
+    case Duplicate: return "duplicate";
+    case OutOfRange: return "out of range";
+    case Conflict: return "changed by another user";
+    case ConnectionLost: return "connection lost";
+    case Busy: return "busy";
+    case NotFound: return "not found";
+    case Other: break;
+    }
+    return "other";
+}
+
+} // namespace ly

@@ -1,0 +1,139 @@
+#include "Dialect.h"
+
+namespace ly {
+
+QString Dialect::limit(int n)
+{
+    return QStringLiteral(" LIMIT ") + QString::number(n < 0 ? 0 : n);
+}
+
+QString Dialect::inList(int n)
+{
+    if (n <= 0)
+        return QStringLiteral("(NULL)");
+    QString s;
+    s.reserve(2 * n + 1);
+    s += u'(';
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            s += u',';
+        s += u'?';
+    }
+    s += u')';
+    return s;
+}
+
+QString Dialect::escapeLike(const QString &text)
+{
+    QString r;
+    r.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            r += u'\\';
+        r += c;
+    }
+    return r;
+}
+
+QString Dialect::likeClause(const QString &expr) const
+{
+    // SQLite's LIKE ignores ASCII case; ILIKE gives PostgreSQL the same rule.
+    if (isPostgres())
+        return expr + QStringLiteral(" ILIKE ? ESCAPE '\\'");
+    return expr + QStringLiteral(" LIKE ? ESCAPE '\\'");
+}
+
+QString Dialect::concat(const QStringList &exprs) const
+{
+    return exprs.join(QStringLiteral(" || "));
+}
+
+QString Dialect::now() const
+{
+    return isPostgres() ? QStringLiteral("LOCALTIMESTAMP(0)")
+                        : QStringLiteral("datetime('now','localtime')");
+}
+
+QString Dialect::today() const
+{
+    return isPostgres() ? QStringLiteral("CURRENT_DATE") : QStringLiteral("date('now','localtime')");
+}
+
+QString Dialect::addDays(const QString &dateExpr, const QString &daysExpr) const
+{
+    if (isPostgres())
+        return QStringLiteral("(CAST(%1 AS date) + CAST(%2 AS integer))").arg(dateExpr, daysExpr);
+    return QStringLiteral("date(%1, printf('%+d days', %2))").arg(dateExpr, daysExpr);
+}
+
+QString Dialect::daysBetween(const QString &fromExpr, const QString &toExpr) const
+{
+    if (isPostgres())
+        return QStringLiteral("(CAST(%2 AS date) - CAST(%1 AS date))").arg(fromExpr, toExpr);
+    return QStringLiteral("CAST(julianday(date(%2)) - julianday(date(%1)) AS INTEGER)").arg(fromExpr, toExpr);
+}
+
+QString Dialect::yearOf(const QString &dateExpr) const
+{
+    if (isPostgres())
+        return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS integer)").arg(dateExpr);
+    return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(dateExpr);
+}
+
+QString Dialect::monthOf(const QString &dateExpr) const
+{
+    if (isPostgres())
+        return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS integer)").arg(dateExpr);
+    return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(dateExpr);
+}
+
+QString Dialect::dateText(const QString &dateExpr) const
+{
+    if (isPostgres())
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(dateExpr);
+    return QStringLiteral("date(%1)").arg(dateExpr);
+}
+
+QString Dialect::castText(const QString &expr) const
+{
+    return isPostgres() ? QStringLiteral("CAST(%1 AS text)").arg(expr)
+                        : QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
+}
+
+QString Dialect::castDecimal(const QString &expr) const
+{
+    return isPostgres() ? QStringLiteral("CAST(%1 AS numeric)").arg(expr)
+                        : QStringLiteral("CAST(%1 AS NUMERIC)").arg(expr);
+}
+
+QString Dialect::round(const QString &expr, int scale) const
+{
+    if (isPostgres())
+        return QStringLiteral("ROUND(CAST(%1 AS numeric), %2)").arg(expr).arg(scale);
+    return QStringLiteral("ROUND(%1, %2)").arg(expr).arg(scale);
+}
+
+QString Dialect::relativeUpdate(const QString &column, int scale) const
+{
+    return column + QStringLiteral(" = ") + round(column + QStringLiteral(" + ") + castDecimal(QStringLiteral("?")), scale);
+}
+
+QString Dialect::upsert(const QString &table, const QStringList &columns, const QStringList &keys) const
+{
+    QStringList sets;
+    for (const QString &c : columns)
+        if (!keys.contains(c, Qt::CaseInsensitive))
+            sets << c + QStringLiteral(" = excluded.") + c;
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (%4) ")
+                      .arg(table, columns.join(QStringLiteral(", ")), inList(int(columns.size())),
+                           keys.join(QStringLiteral(", ")));
+    sql += sets.isEmpty() ? QStringLiteral("DO NOTHING") : QStringLiteral("DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+    return sql;
+}
+
+QString Dialect::forUpdate() const
+{
+    return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+} // namespace ly

@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace ly {
+
+enum class Engine { SQLite, PostgreSQL };
+
+// Every difference between the engines' SQL lives here. Functions return SQL
+// fragments built only from expressions and names the program itself supplies;
+// values are always bound with '?'.
+class Dialect {
+public:
+    explicit Dialect(Engine e) : engine_(e) {}
+    Engine engine() const { return engine_; }
+    bool isPostgres() const { return engine_ == Engine::PostgreSQL; }
+
+    // " LIMIT n" (n from the program, never from input)
+    static QString limit(int n);
+    // "(?,?,?)" for an IN list of n bound values; n == 0 gives "(NULL)" so the list matches nothing
+    static QString inList(int n);
+    // a LIKE pattern from typed text with % _ and the escape character escaped;
+    // use with likeClause()
+    static QString escapeLike(const QString &text);
+    static QString likePrefix(const QString &text) { return escapeLike(text) + u'%'; }
+    static QString likeContains(const QString &text) { return u'%' + escapeLike(text) + u'%'; }
+    // "<expr> LIKE ? ESCAPE '\'" , case-insensitive on both engines
+    QString likeClause(const QString &expr) const;
+
+    QString concat(const QStringList &exprs) const;           // a || b || c
+    QString now() const;                                      // server date and time
+    QString today() const;                                    // server date
+    QString addDays(const QString &dateExpr, const QString &daysExpr) const;
+    QString daysBetween(const QString &fromExpr, const QString &toExpr) const; // to - from, integer
+    QString yearOf(const QString &dateExpr) const;            // integer
+    QString monthOf(const QString &dateExpr) const;           // integer
+    QString dateText(const QString &dateExpr) const;          // 'yyyy-mm-dd' text
+    QString castText(const QString &expr) const;
+    QString castDecimal(const QString &expr) const;           // for bound decimal parameters in expressions
+    QString round(const QString &expr, int scale) const;      // ROUND(expr, scale) exact on PostgreSQL
+    // "col = ROUND(col + ?, scale)": a shared running total changed by a bound delta
+    QString relativeUpdate(const QString &column, int scale) const;
+    // INSERT INTO t (cols) VALUES (?..) ON CONFLICT (keys) DO UPDATE SET non-key cols
+    QString upsert(const QString &table, const QStringList &columns, const QStringList &keys) const;
+    // FOR UPDATE suffix on PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE)
+    QString forUpdate() const;
+
+private:
+    Engine engine_;
+};
+
+} // namespace ly

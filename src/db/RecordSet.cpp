@@ -1,0 +1,191 @@
+#include "RecordSet.h"
+
+#include <stdexcept>
+
+namespace ly {
+
+RecordSet::RecordSet()
+    : names_(QSharedPointer<QStringList>::create()),
+      lower_(QSharedPointer<QHash<QString, int>>::create()),
+      rows_(QSharedPointer<QVector<QVector<QVariant>>>::create())
+{
+}
+
+RecordSet::RecordSet(QStringList names, QVector<QVector<QVariant>> rows)
+    : names_(QSharedPointer<QStringList>::create(std::move(names))),
+      lower_(QSharedPointer<QHash<QString, int>>::create()),
+      rows_(QSharedPointer<QVector<QVector<QVariant>>>::create(std::move(rows)))
+{
+    index();
+}
+
+void RecordSet::index()
+{
+    lower_->clear();
+    for (int i = 0; i < names_->size(); ++i) {
+        const QString k = names_->at(i).toLower();
+        if (!lower_->contains(k)) // the first of two equal names wins, as in a query result
+            lower_->insert(k, i);
+    }
+}
+
+int RecordSet::fieldIndex(QStringView name) const
+{
+    // Few columns: a case-blind scan beats building a lower-case key per read.
+    if (names_->size() <= 24) {
+        for (int i = 0; i < names_->size(); ++i)
+            if (QStringView(names_->at(i)).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    return lower_->value(name.toString().toLower(), -1);
+}
+
+int RecordSet::col(QStringView name) const
+{
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw std::out_of_range("no column " + name.toString().toStdString() + " in the result");
+    if (pos_ < 0 || pos_ >= recordCount())
+        throw std::out_of_range("no current row (reading " + name.toString().toStdString() + ")");
+    return c;
+}
+
+QVariant RecordSet::value(QStringView name) const
+{
+    return (*rows_)[pos_ < 0 ? 0 : pos_].at(col(name));
+}
+
+QVariant RecordSet::at(int row, QStringView name) const
+{
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw std::out_of_range("no column " + name.toString().toStdString() + " in the result");
+    return (*rows_)[row][c];
+}
+
+bool RecordSet::isNull(QStringView name) const
+{
+    const QVariant &v = (*rows_)[pos_][col(name)];
+    return !v.isValid() || v.isNull();
+}
+
+QString RecordSet::variantText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Decimal::fromDouble(v.toDouble()).toString();
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+Decimal RecordSet::variantDecimal(const QVariant &v)
+{
+    return Decimal::fromVariant(v);
+}
+
+QDate RecordSet::variantDate(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString s = v.toString().trimmed();
+    QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    return d;
+}
+
+QDateTime RecordSet::variantDateTime(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString s = v.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+QString RecordSet::text(QStringView name) const
+{
+    return variantText((*rows_)[pos_][col(name)]);
+}
+
+QString RecordSet::trimmed(QStringView name) const
+{
+    return text(name).trimmed();
+}
+
+long long RecordSet::toInt64(QStringView name) const
+{
+    const QVariant &v = (*rows_)[pos_][col(name)];
+    if (!v.isValid() || v.isNull())
+        return 0;
+    bool ok = false;
+    const long long r = v.toLongLong(&ok);
+    if (ok)
+        return r;
+    return Decimal::fromVariant(v).toInt64();
+}
+
+int RecordSet::toInt(QStringView name) const
+{
+    return int(toInt64(name));
+}
+
+Decimal RecordSet::dec(QStringView name) const
+{
+    return variantDecimal((*rows_)[pos_][col(name)]);
+}
+
+double RecordSet::toDouble(QStringView name) const
+{
+    const QVariant &v = (*rows_)[pos_][col(name)];
+    return (!v.isValid() || v.isNull()) ? 0.0 : v.toDouble();
+}
+
+bool RecordSet::toBool(QStringView name) const
+{
+    const QVariant &v = (*rows_)[pos_][col(name)];
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString().trimmed();
+    if (s.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    return ok && d != 0.0;
+}
+
+QDate RecordSet::date(QStringView name) const
+{
+    return variantDate((*rows_)[pos_][col(name)]);
+}
+
+QDateTime RecordSet::dateTime(QStringView name) const
+{
+    return variantDateTime((*rows_)[pos_][col(name)]);
+}
+
+} // namespace ly

@@ -1,0 +1,73 @@
+#pragma once
+#include "Decimal.h"
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace ly {
+
+// A query result fetched whole: knows its row count, moves both ways, reads
+// values by column name without regard to case. NULL reads as '' / 0 / false
+// through the typed getters; value() keeps it visible.
+class RecordSet {
+public:
+    RecordSet();
+
+    int recordCount() const { return int(rows_->size()); }
+    bool eof() const { return pos_ >= recordCount(); }
+    bool bof() const { return pos_ < 0 || recordCount() == 0; }
+    int position() const { return pos_; }
+    void moveFirst() { pos_ = 0; }
+    void moveLast() { pos_ = recordCount() - 1; }
+    void moveNext() { if (pos_ < recordCount()) ++pos_; }
+    void movePrevious() { if (pos_ >= 0) --pos_; }
+    void moveTo(int row) { pos_ = row; }
+
+    int fieldCount() const { return int(names_->size()); }
+    QString fieldName(int i) const { return names_->at(i); }
+    int fieldIndex(QStringView name) const; // -1 when absent
+    bool hasField(QStringView name) const { return fieldIndex(name) >= 0; }
+
+    // Current row. An unknown column name throws std::out_of_range naming it;
+    // reading at EOF/BOF throws std::out_of_range.
+    QVariant value(QStringView name) const;
+    bool isNull(QStringView name) const;
+    QString text(QStringView name) const;      // NULL -> "", trailing blanks kept
+    QString trimmed(QStringView name) const;   // NULL -> "", blanks removed
+    long long toInt64(QStringView name) const; // NULL -> 0
+    int toInt(QStringView name) const;         // NULL -> 0
+    Decimal dec(QStringView name) const;       // NULL -> 0, never through binary rounding of exact values
+    double toDouble(QStringView name) const;   // display only
+    bool toBool(QStringView name) const;       // NULL -> false; "1", "true", non-zero -> true
+    QDate date(QStringView name) const;        // NULL or unparsable -> invalid date
+    QDateTime dateTime(QStringView name) const;
+
+    // Any row by index.
+    const QVariant &at(int row, int col) const { return (*rows_)[row][col]; }
+    QVariant at(int row, QStringView name) const;
+
+    // Building (used by the data layer and by registered procedures that return rows).
+    RecordSet(QStringList names, QVector<QVector<QVariant>> rows);
+    void reserve(int n) { rows_->reserve(n); }
+    void appendRow(QVector<QVariant> row) { rows_->append(std::move(row)); }
+
+    static QString variantText(const QVariant &v);
+    static Decimal variantDecimal(const QVariant &v);
+    static QDate variantDate(const QVariant &v);
+    static QDateTime variantDateTime(const QVariant &v);
+
+private:
+    int col(QStringView name) const; // throws
+    void index();
+    QSharedPointer<QStringList> names_;
+    QSharedPointer<QHash<QString, int>> lower_;
+    QSharedPointer<QVector<QVector<QVariant>>> rows_;
+    int pos_ = 0;
+};
+
+} // namespace ly

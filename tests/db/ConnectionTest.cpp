@@ -1,0 +1,302 @@
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/Procedures.h"
+#include "support/DbTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using ly::Connection;
+using ly::DbError;
+using ly::Decimal;
+
+namespace {
+
+// Two throwaway tables for the data layer's own tests, declared the way the
+// real schema is, so the engines' constraints come from the same generator.
+const char *kParent = R"(# test parent
+table T_Parent  测试主表
+
+Code   code(10)
+Name   name(20)
+Qty    quantity
+Amt    amount
+Memo   memo
+
+primary key (Code)
+unique (Name)
+versioned
+)";
+
+const char *kChild = R"(# test child
+table T_Child  测试子表
+
+Id          id
+ParentCode  code(10)  null  ref T_Parent.Code
+Amount      amount
+Day         date
+
+primary key (Id)
+)";
+
+class DbConnection : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        QDir(dir_.path()).mkpath(QStringLiteral("tables"));
+        write(QStringLiteral("tables/T_Parent.tbl"), kParent);
+        write(QStringLiteral("tables/T_Child.tbl"), kChild);
+        write(QStringLiteral("VERSION"), "1\n");
+        catalog_ = ly::Catalog::load(dir_.path());
+        applyCatalog(catalog_);
+        conn().setCatalog(&catalog_);
+    }
+
+    void write(const QString &rel, const char *text)
+    {
+        QFile f(QDir(dir_.path()).filePath(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    void addParent(const QString &code, const QString &name)
+    {
+        conn().insertRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), code}, {QStringLiteral("Name"), name}});
+    }
+
+    long long count(const QString &table)
+    {
+        // table names here are the test's own constants
+        return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+
+    DbError::Kind failureOf(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const DbError &e) {
+            return e.kind();
+        }
+        ADD_FAILURE() << "no database error";
+        return DbError::Other;
+    }
+
+    QTemporaryDir dir_;
+    ly::Catalog catalog_;
+};
+
+} // namespace
+
+TEST_F(DbConnection, HostileTextIsStoredAndFoundVerbatim)
+{
+    const QStringList texts = {QStringLiteral("O'Brien"), QStringLiteral("50%_off"), QStringLiteral("a\\b"),
+                               QStringLiteral("'); DROP TABLE T_Parent; --"), QStringLiteral("电阻'")};
+    int i = 0;
+    for (const QString &t : texts)
+        conn().execute(QStringLiteral("INSERT INTO T_Parent (Code, Name, Memo) VALUES (?, ?, ?)"),
+                       {QStringLiteral("C%1").arg(i++), t, t});
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), texts.size());
+    for (const QString &t : texts) {
+        ly::RecordSet rs = conn().query(QStringLiteral("SELECT Memo FROM T_Parent WHERE Name = ?"), {t});
+        ASSERT_EQ(rs.recordCount(), 1) << t.toStdString();
+        EXPECT_EQ(rs.text(u"memo"), t);
+    }
+    // LIKE with typed text: % and _ match only themselves
+    const QString like = conn().dialect().likeClause(QStringLiteral("Name"));
+    ly::RecordSet rs = conn().query(QStringLiteral("SELECT Code FROM T_Parent WHERE ") + like,
+                                    {ly::Dialect::likeContains(QStringLiteral("%_"))});
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.text(u"CODE"), QStringLiteral("C1"));
+    rs = conn().query(QStringLiteral("SELECT Code FROM T_Parent WHERE ") + like, {ly::Dialect::likePrefix(QStringLiteral("a\\"))});
+    EXPECT_EQ(rs.recordCount(), 1);
+}
+
+TEST_F(DbConnection, EmptyResultHasNoRowsAndIsAtEof)
+{
+    ly::RecordSet rs = conn().query(QStringLiteral("SELECT Code, Qty FROM T_Parent WHERE Code = ?"), {QStringLiteral("none")});
+    EXPECT_EQ(rs.recordCount(), 0);
+    EXPECT_TRUE(rs.eof());
+    EXPECT_TRUE(rs.hasField(u"qty"));
+    EXPECT_FALSE(conn().scalar(QStringLiteral("SELECT Code FROM T_Parent")).isValid());
+}
+
+TEST_F(DbConnection, ReadsNullsAsEmptyAndDecimalsExactly)
+{
+    conn().insertRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("  A1  ")},
+                                                 {QStringLiteral("Name"), QStringLiteral("n")},
+                                                 {QStringLiteral("Qty"), QVariant::fromValue(Decimal::fromString(u"12345678901.1234567"))},
+                                                 {QStringLiteral("Amt"), QStringLiteral("0.1")}});
+    conn().execute(QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount) VALUES (?, ?, ?)"), {1, QVariant(), QStringLiteral("2.5")});
+    ly::RecordSet rs = conn().query(QStringLiteral("SELECT p.Code, p.Qty, p.Amt, c.ParentCode, c.Amount * 3 AS Triple "
+                                                   "FROM T_Parent p, T_Child c"));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.text(u"code"), QStringLiteral("A1")); // codes are trimmed when written
+    EXPECT_EQ(rs.dec(u"qty").toString(), QStringLiteral("12345678901.123457")); // rounded to the column's scale
+    EXPECT_EQ(rs.dec(u"AMT").toString(), QStringLiteral("0.1"));
+    EXPECT_EQ(rs.text(u"ParentCode"), QString());
+    EXPECT_TRUE(rs.isNull(u"ParentCode"));
+    EXPECT_EQ(rs.toInt(u"ParentCode"), 0);
+    EXPECT_EQ(rs.dec(u"triple").toString(), QStringLiteral("7.5"));
+    EXPECT_THROW(rs.value(u"nosuch"), std::out_of_range);
+}
+
+TEST_F(DbConnection, CodesCompareWithoutCaseOnBothEngines)
+{
+    addParent(QStringLiteral("AbC"), QStringLiteral("one"));
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Code FROM T_Parent WHERE Code = ?"), {QStringLiteral("abc")}).recordCount(), 1);
+    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("ABC "), QStringLiteral("two")); }), DbError::Duplicate);
+    // a child may name its parent in other letters; an empty code is "none"
+    conn().insertRow(QStringLiteral("T_Child"), {{QStringLiteral("Id"), 1}, {QStringLiteral("ParentCode"), QStringLiteral("abc")}});
+    conn().insertRow(QStringLiteral("T_Child"), {{QStringLiteral("Id"), 2}, {QStringLiteral("ParentCode"), QStringLiteral("")}});
+    EXPECT_EQ(count(QStringLiteral("T_Child")), 2);
+}
+
+TEST_F(DbConnection, ErrorsAreClassifiedAlike)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    conn().insertRow(QStringLiteral("T_Child"), {{QStringLiteral("Id"), 1}, {QStringLiteral("ParentCode"), QStringLiteral("P1")}});
+    EXPECT_EQ(failureOf([&] { conn().deleteRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("P1")}}); }),
+              DbError::InUse);
+    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("P2"), QStringLiteral("parent")); }), DbError::Duplicate);
+    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("P3"), QString(21, u'x')); }), DbError::OutOfRange);
+    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("P12345678901"), QStringLiteral("x")); }), DbError::OutOfRange);
+    EXPECT_EQ(failureOf([&] {
+                  conn().execute(QStringLiteral("UPDATE T_Parent SET Amt = ? WHERE Code = ?"),
+                                 {QStringLiteral("1000000000000000"), QStringLiteral("P1")});
+              }),
+              DbError::OutOfRange);
+    EXPECT_EQ(failureOf([&] { conn().query(QStringLiteral("SELECT * FROM no_such_table")); }), DbError::NotFound);
+    EXPECT_EQ(failureOf([&] { conn().insertRow(QStringLiteral("T_Parent"), {{QStringLiteral("Nope"), 1}}); }), DbError::NotFound);
+    EXPECT_EQ(failureOf([&] { conn().insertRow(QStringLiteral("Gy_Unknown"), {{QStringLiteral("Code"), 1}}); }), DbError::NotFound);
+}
+
+TEST_F(DbConnection, RollbackLeavesNothingIncludingProcedureWrites)
+{
+    ly::ProcedureRegistry::instance().add(QStringLiteral("T_SP_AddParent"), [](Connection &c, const QVariantList &a) {
+        c.execute(QStringLiteral("INSERT INTO T_Parent (Code, Name) VALUES (?, ?)"), {a.value(0), a.value(1)});
+        return ly::RecordSet();
+    });
+    {
+        ly::Transaction t(conn());
+        addParent(QStringLiteral("X1"), QStringLiteral("x1"));
+        conn().callProc(QStringLiteral("t_sp_addparent"), {QStringLiteral("X2"), QStringLiteral("x2")});
+        EXPECT_EQ(count(QStringLiteral("T_Parent")), 2);
+    } // no commit
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), 0);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(failureOf([&] { conn().callProc(QStringLiteral("No_Such_Proc")); }), DbError::NotFound);
+
+    ly::Transaction t(conn());
+    conn().callProc(QStringLiteral("T_SP_AddParent"), {QStringLiteral("X3"), QStringLiteral("x3")});
+    t.commit();
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), 1);
+}
+
+TEST_F(DbConnection, FailedStatementInSavepointKeepsTransactionUsable)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    conn().insertRow(QStringLiteral("T_Child"), {{QStringLiteral("Id"), 1}, {QStringLiteral("ParentCode"), QStringLiteral("P1")}});
+    ly::Transaction outer(conn());
+    addParent(QStringLiteral("P2"), QStringLiteral("second"));
+    bool inUse = false;
+    {
+        // a trial delete: refused, rolled back to the savepoint
+        ly::Transaction trial(conn());
+        try {
+            conn().execute(QStringLiteral("DELETE FROM T_Parent WHERE Code = ?"), {QStringLiteral("P1")});
+            trial.commit();
+        } catch (const DbError &e) {
+            inUse = e.kind() == DbError::InUse;
+        }
+    }
+    EXPECT_TRUE(inUse);
+    EXPECT_EQ(conn().transDepth(), 1);
+    addParent(QStringLiteral("P3"), QStringLiteral("third")); // still usable
+    outer.commit();
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), 3);
+}
+
+TEST_F(DbConnection, OptimisticUpdateFailsAfterAnotherUserChangedTheRow)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    ly::RecordSet mine = conn().query(QStringLiteral("SELECT Name, RowVer FROM T_Parent WHERE Code = ?"), {QStringLiteral("P1")});
+    const long long ver = mine.toInt64(u"rowver");
+
+    auto other = openSecond();
+    other->setCatalog(&catalog_);
+    ly::RecordSet theirs = other->query(QStringLiteral("SELECT RowVer FROM T_Parent WHERE Code = ?"), {QStringLiteral("P1")});
+    other->updateRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("P1")}},
+                     {{QStringLiteral("Name"), QStringLiteral("theirs")}}, theirs.toInt64(u"RowVer"));
+
+    EXPECT_EQ(failureOf([&] {
+                  conn().updateRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("P1")}},
+                                   {{QStringLiteral("Name"), QStringLiteral("mine")}}, ver);
+              }),
+              DbError::Conflict);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Name FROM T_Parent")).toString(), QStringLiteral("theirs"));
+    other->deleteRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("P1")}});
+    EXPECT_EQ(failureOf([&] {
+                  conn().updateRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("P1")}},
+                                   {{QStringLiteral("Name"), QStringLiteral("mine")}}, ver + 1);
+              }),
+              DbError::Conflict);
+}
+
+TEST_F(DbConnection, DialectHelpersAgreeOnBothEngines)
+{
+    const ly::Dialect &d = conn().dialect();
+    conn().execute(QStringLiteral("INSERT INTO T_Child (Id, Amount) VALUES (?, ?)"), {7, QStringLiteral("10.005")});
+    // relative update of a running total, rounded to the scale
+    conn().execute(QStringLiteral("UPDATE T_Child SET ") + d.relativeUpdate(QStringLiteral("Amount"), 2) + QStringLiteral(" WHERE Id = ?"),
+                   {QStringLiteral("0.0049"), 7});
+    EXPECT_EQ(Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT Amount FROM T_Child WHERE Id = 7"))).toString(),
+              QStringLiteral("10.01"));
+    // upsert inserts, then updates
+    const QString up = d.upsert(QStringLiteral("T_Child"), {QStringLiteral("Id"), QStringLiteral("Amount")}, {QStringLiteral("Id")});
+    conn().execute(up, {8, QStringLiteral("1")});
+    conn().execute(up, {8, QStringLiteral("2")});
+    EXPECT_EQ(Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT Amount FROM T_Child WHERE Id = 8"))).toString(),
+              QStringLiteral("2"));
+    // dates, stored as dates on both engines
+    conn().execute(QStringLiteral("UPDATE T_Child SET Day = ? WHERE Id = ?"), {QDate(2026, 12, 30), 7});
+    const QString sql = QStringLiteral("SELECT %1 AS d2, %2 AS n, %3 AS y, %4 AS m FROM T_Child WHERE Id = 7")
+                            .arg(d.dateText(d.addDays(QStringLiteral("Day"), QStringLiteral("3"))),
+                                 d.daysBetween(QStringLiteral("Day"), d.addDays(QStringLiteral("Day"), QStringLiteral("5"))),
+                                 d.yearOf(QStringLiteral("Day")), d.monthOf(QStringLiteral("Day")));
+    ly::RecordSet rs = conn().query(sql);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.date(u"d2"), QDate(2027, 1, 2));
+    EXPECT_EQ(rs.toInt(u"n"), 5);
+    EXPECT_EQ(rs.toInt(u"y"), 2026);
+    EXPECT_EQ(rs.toInt(u"m"), 12);
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Id FROM T_Child WHERE Day = ?"), {QDate(2026, 12, 30)}).recordCount(), 1);
+    // an IN list of bound values, and an empty one that matches nothing
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Id FROM T_Child WHERE Id IN ") + ly::Dialect::inList(2), {7, 8}).recordCount(), 2);
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Id FROM T_Child WHERE Id IN ") + ly::Dialect::inList(0)).recordCount(), 0);
+    // server time is today's
+    EXPECT_LE(qAbs(conn().serverTime().secsTo(QDateTime::currentDateTime())), 120);
+}
+
+TEST_F(DbConnection, CountsStatements)
+{
+    const auto before = conn().statementCount();
+    conn().query(QStringLiteral("SELECT COUNT(*) FROM T_Parent"));
+    conn().execute(QStringLiteral("DELETE FROM T_Parent"));
+    EXPECT_EQ(conn().statementCount() - before, 2u);
+}
+
+TEST_F(DbConnection, LostConnectionIsReopenedOnTheNextActionWithoutReplay)
+{
+    if (conn().engine() != ly::Engine::PostgreSQL)
+        GTEST_SKIP() << "a server connection can only be lost on PostgreSQL";
+    const long long pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    auto other = openSecond();
+    other->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer))"), {pid});
+    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("L1"), QStringLiteral("lost")); }), DbError::ConnectionLost);
+    addParent(QStringLiteral("L2"), QStringLiteral("after")); // reconnected
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), 1);          // the failed write was not replayed
+}

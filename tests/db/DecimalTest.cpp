@@ -1,0 +1,70 @@
+#include "db/Decimal.h"
+
+#include <gtest/gtest.h>
+
+using ly::Decimal;
+
+namespace {
+Decimal D(const char *s)
+{
+    auto d = Decimal::parse(QString::fromLatin1(s));
+    EXPECT_TRUE(d.has_value()) << s;
+    return d.value_or(Decimal());
+}
+} // namespace
+
+TEST(Decimal, ParsesStrictlyAndPrintsShortest)
+{
+    struct Case { const char *in; const char *out; } cases[] = {
+        {"0", "0"}, {"-0.00", "0"}, {"12.500", "12.5"}, {" +3.", "3"}, {".25", "0.25"},
+        {"-0.0001", "-0.0001"}, {"1E-05", "0.00001"}, {"2.5e3", "2500"},
+        {"123456789012345678.123456", "123456789012345678.123456"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(D(c.in).toString(), QString::fromLatin1(c.out)) << c.in;
+    for (const char *bad : {"", " ", "-", "1.2.3", "1,5", "abc", "12a", "--1"})
+        EXPECT_FALSE(Decimal::parse(QString::fromLatin1(bad)).has_value()) << bad;
+    bool ok = true;
+    EXPECT_TRUE(Decimal::fromString(u"x", &ok).isZero());
+    EXPECT_FALSE(ok);
+}
+
+TEST(Decimal, RoundsHalfAwayFromZeroLikeTheDatabase)
+{
+    struct Case { const char *in; int scale; const char *out; } cases[] = {
+        {"2.345", 2, "2.35"}, {"-2.345", 2, "-2.35"}, {"2.344", 2, "2.34"}, {"0.5", 0, "1"},
+        {"-0.5", 0, "-1"}, {"1.005", 2, "1.01"}, {"7", 3, "7"}, {"9.999", 2, "10"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(D(c.in).rounded(c.scale).toString(), QString::fromLatin1(c.out)) << c.in;
+    EXPECT_EQ(D("7").toString(2), QStringLiteral("7.00"));
+    EXPECT_EQ(D("-1.005").toString(2), QStringLiteral("-1.01"));
+    EXPECT_EQ(D("1.239").truncated(2).toString(), QStringLiteral("1.23"));
+}
+
+TEST(Decimal, ArithmeticIsExact)
+{
+    EXPECT_EQ((D("0.1") + D("0.2")).toString(), QStringLiteral("0.3"));
+    EXPECT_EQ((D("1000000.01") * D("3")).toString(), QStringLiteral("3000000.03"));
+    EXPECT_EQ((D("12.5") * D("0.08")).toString(), QStringLiteral("1"));
+    EXPECT_EQ((D("10") / D("4")).toString(), QStringLiteral("2.5"));
+    EXPECT_EQ((D("1") / D("3")).toString(8), QStringLiteral("0.33333333"));
+    EXPECT_EQ((D("2") / D("3")).rounded(2).toString(), QStringLiteral("0.67"));
+    EXPECT_EQ((D("-7") / D("2")).toString(), QStringLiteral("-3.5"));
+    // large money times a large quantity still fits
+    EXPECT_EQ((D("999999999.9999") * D("999999.999999")).rounded(2).toString(),
+              QStringLiteral("999999999899.99"));
+    EXPECT_THROW(D("1") / D("0"), std::domain_error);
+    EXPECT_TRUE(D("1.50") == D("1.5"));
+    EXPECT_LT(D("-2"), D("1.5"));
+    EXPECT_GT(D("100000000000000000"), D("0.000000000000000001"));
+}
+
+TEST(Decimal, ConvertsFromEngineValues)
+{
+    EXPECT_EQ(Decimal::fromVariant(QVariant(0.1)).toString(), QStringLiteral("0.1"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(qlonglong(42))).toString(), QStringLiteral("42"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(QStringLiteral("3.1400"))).toString(), QStringLiteral("3.14"));
+    EXPECT_TRUE(Decimal::fromVariant(QVariant()).isZero());
+    EXPECT_EQ(Decimal::fromDouble(1234.56).toString(), QStringLiteral("1234.56"));
+}

@@ -1,0 +1,13 @@
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// Tests never show a real screen: Qt runs on the offscreen platform, and every
+// message and modal window goes through the scripted message seam.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lanyue-tests"));
+    return RUN_ALL_TESTS();
+}
