@@ -153,10 +153,11 @@ DbError Connection::classify(Engine engine, const QSqlError &error)
                           lower.contains(u"could not connect") ||
                           lower.contains(u"could not receive data") ||
                           lower.contains(u"could not send data");
-    if (error.type() == QSqlError::ConnectionError || lostText)
-        return DbError(DbError::ConnectionLost, text, code);
-
     if (engine == Engine::PostgreSQL) {
+        // (Qt's SQLite driver reports every failed step as a ConnectionError,
+        // so the error type is trusted on PostgreSQL only.)
+        if (error.type() == QSqlError::ConnectionError || lostText)
+            return DbError(DbError::ConnectionLost, text, code);
         if (code == u"23503")
             return DbError(DbError::InUse, text, code);
         if (code == u"23505")

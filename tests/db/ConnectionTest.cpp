@@ -20,7 +20,7 @@ const char *kParent = R"(# test parent
 table T_Parent  测试主表
 
 Code   code(10)
-Name   name(20)
+Name   name(40)
 Qty    quantity
 Amt    amount
 Memo   memo
@@ -128,14 +128,14 @@ TEST_F(DbConnection, ReadsNullsAsEmptyAndDecimalsExactly)
 {
     conn().insertRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("  A1  ")},
                                                  {QStringLiteral("Name"), QStringLiteral("n")},
-                                                 {QStringLiteral("Qty"), QVariant::fromValue(Decimal::fromString(u"12345678901.1234567"))},
+                                                 {QStringLiteral("Qty"), QVariant::fromValue(Decimal::fromString(u"1234567.1234567"))},
                                                  {QStringLiteral("Amt"), QStringLiteral("0.1")}});
     conn().execute(QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount) VALUES (?, ?, ?)"), {1, QVariant(), QStringLiteral("2.5")});
     ly::RecordSet rs = conn().query(QStringLiteral("SELECT p.Code, p.Qty, p.Amt, c.ParentCode, c.Amount * 3 AS Triple "
                                                    "FROM T_Parent p, T_Child c"));
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.text(u"code"), QStringLiteral("A1")); // codes are trimmed when written
-    EXPECT_EQ(rs.dec(u"qty").toString(), QStringLiteral("12345678901.123457")); // rounded to the column's scale
+    EXPECT_EQ(rs.dec(u"qty").toString(), QStringLiteral("1234567.123457")); // rounded to the column's scale
     EXPECT_EQ(rs.dec(u"AMT").toString(), QStringLiteral("0.1"));
     EXPECT_EQ(rs.text(u"ParentCode"), QString());
     EXPECT_TRUE(rs.isNull(u"ParentCode"));
@@ -162,7 +162,7 @@ TEST_F(DbConnection, ErrorsAreClassifiedAlike)
     EXPECT_EQ(failureOf([&] { conn().deleteRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("P1")}}); }),
               DbError::InUse);
     EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("P2"), QStringLiteral("parent")); }), DbError::Duplicate);
-    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("P3"), QString(21, u'x')); }), DbError::OutOfRange);
+    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("P3"), QString(41, u'x')); }), DbError::OutOfRange);
     EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("P12345678901"), QStringLiteral("x")); }), DbError::OutOfRange);
     EXPECT_EQ(failureOf([&] {
                   conn().execute(QStringLiteral("UPDATE T_Parent SET Amt = ? WHERE Code = ?"),

@@ -53,7 +53,7 @@ TEST(Decimal, ArithmeticIsExact)
     EXPECT_EQ((D("-7") / D("2")).toString(), QStringLiteral("-3.5"));
     // large money times a large quantity still fits
     EXPECT_EQ((D("999999999.9999") * D("999999.999999")).rounded(2).toString(),
-              QStringLiteral("999999999899.99"));
+              QStringLiteral("999999999998900"));
     EXPECT_THROW(D("1") / D("0"), std::domain_error);
     EXPECT_TRUE(D("1.50") == D("1.5"));
     EXPECT_LT(D("-2"), D("1.5"));

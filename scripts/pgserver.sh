@@ -1,0 +1,131 @@
+# shellcheck shell=bash
+# A throw-away PostgreSQL 15 server for the database tests: its own temporary
+# folder, 127.0.0.1 only, a free port, durability off (the data is discarded).
+#
+#   ly_pg_start   sets LY_PG_DIR, LY_PG_PORT, LY_PG_OWNER, LY_PG_OWNER_PASSWORD
+#   ly_pg_stop    stops the server and removes the folder; safe to call twice
+#
+# PostgreSQL refuses to run as root, so as root the server runs as the
+# `postgres` system user (or a dedicated `lanyue-pg` user when that is absent).
+
+LY_PG_BINDIR="${LANYUE_PG_BINDIR:-/usr/lib/postgresql/15/bin}"
+LY_PG_OWNER=lanyue_owner
+LY_PG_DIR=""
+LY_PG_PORT=""
+LY_PG_OWNER_PASSWORD=""
+LY_PG_AS=()   # command prefix that runs a program as the server's user
+
+# A random password of hex digits (no quoting trouble anywhere).
+ly_random_password() {
+  od -An -N24 -tx1 /dev/urandom | tr -d ' \n'
+}
+
+ly_port_in_use() {
+  local port=$1
+  if command -v ss >/dev/null 2>&1; then
+    [[ -n "$(ss -Htln "sport = :$port" 2>/dev/null)" ]]
+  else
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null
+  fi
+}
+
+ly_free_port() {
+  local port _
+  for _ in $(seq 1 200); do
+    port=$(( 20000 + RANDOM % 40000 ))
+    if ! ly_port_in_use "$port"; then
+      echo "$port"
+      return 0
+    fi
+  done
+  echo "error: no free TCP port found for PostgreSQL" >&2
+  return 1
+}
+
+# Runs a PostgreSQL program as the server's user, from inside its folder (the
+# server's user may not be allowed into the caller's working directory).
+ly_pg_run() {
+  (cd "$LY_PG_DIR" && "${LY_PG_AS[@]}" "$@")
+}
+
+ly_pg_start() {
+  if [[ ! -x "$LY_PG_BINDIR/initdb" ]]; then
+    echo "error: PostgreSQL 15 not found in $LY_PG_BINDIR" >&2
+    return 1
+  fi
+
+  local base="${TMPDIR:-/tmp}" runas=""
+  if [[ $(id -u) -eq 0 ]]; then
+    if getent passwd postgres >/dev/null; then
+      runas=postgres
+    else
+      runas=lanyue-pg
+      if ! getent passwd "$runas" >/dev/null; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$runas" || return 1
+      fi
+    fi
+    LY_PG_AS=(runuser -u "$runas" --)
+    # The server's user must reach the folder; root's TMPDIR may be private.
+    base=/tmp
+  fi
+  # Unix socket paths are limited to about 100 bytes.
+  (( ${#base} > 60 )) && base=/tmp
+
+  LY_PG_DIR=$(mktemp -d "$base/lypg.XXXXXX") || return 1
+  chmod 700 "$LY_PG_DIR"
+  [[ -n "$runas" ]] && chown "$runas:" "$LY_PG_DIR"
+
+  LY_PG_OWNER_PASSWORD=$(ly_random_password)
+  local pwfile="$LY_PG_DIR/owner.pw"
+  (umask 077 && printf '%s\n' "$LY_PG_OWNER_PASSWORD" >"$pwfile")
+  [[ -n "$runas" ]] && chown "$runas:" "$pwfile"
+
+  # C collation: text sorts by bytes, as it does on SQLite.
+  if ! ly_pg_run "$LY_PG_BINDIR/initdb" -D "$LY_PG_DIR/data" -U "$LY_PG_OWNER" \
+      --auth-local=trust --auth-host=scram-sha-256 --pwfile="$pwfile" \
+      --encoding=UTF8 --no-locale --no-sync --no-instructions >"$LY_PG_DIR/initdb.log" 2>&1; then
+    echo "error: initdb failed:" >&2
+    cat "$LY_PG_DIR/initdb.log" >&2
+    return 1
+  fi
+  rm -f "$pwfile"
+
+  # Another run may take the probed port before our server binds it: retry.
+  local _
+  for _ in 1 2 3 4 5; do
+    LY_PG_PORT=$(ly_free_port) || return 1
+    rm -f "$LY_PG_DIR/server.log"
+    if ly_pg_run "$LY_PG_BINDIR/pg_ctl" -D "$LY_PG_DIR/data" -l "$LY_PG_DIR/server.log" \
+        -w -t 60 -s start -o "-p $LY_PG_PORT -c listen_addresses=127.0.0.1 \
+          -c unix_socket_directories=$LY_PG_DIR -c max_connections=300 \
+          -c fsync=off -c synchronous_commit=off -c full_page_writes=off" >/dev/null 2>&1; then
+      echo "PostgreSQL test server running on 127.0.0.1:$LY_PG_PORT ($LY_PG_DIR)"
+      return 0
+    fi
+    if ! grep -q -i -E 'could not bind|address already in use|could not create lock file' \
+        "$LY_PG_DIR/server.log" 2>/dev/null; then
+      break
+    fi
+    echo "port $LY_PG_PORT was taken meanwhile; trying another" >&2
+  done
+  echo "error: PostgreSQL did not start; its log:" >&2
+  tail -n 30 "$LY_PG_DIR/server.log" >&2 2>/dev/null || true
+  return 1
+}
+
+ly_pg_stop() {
+  [[ -n "$LY_PG_DIR" && -d "$LY_PG_DIR" ]] || return 0
+  local pidfile="$LY_PG_DIR/data/postmaster.pid"
+  if [[ -f "$pidfile" ]]; then
+    if ! ly_pg_run "$LY_PG_BINDIR/pg_ctl" -D "$LY_PG_DIR/data" -m immediate -w -t 30 -s stop \
+        >/dev/null 2>&1; then
+      # Only our own server's process, taken from its pid file.
+      local pid
+      pid=$(head -n 1 "$pidfile" 2>/dev/null || true)
+      if [[ "$pid" =~ ^[0-9]+$ ]]; then kill -KILL "$pid" 2>/dev/null || true; fi
+    fi
+  fi
+  rm -rf "$LY_PG_DIR"
+  echo "PostgreSQL test server stopped"
+  LY_PG_DIR=""
+}

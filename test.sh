@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Builds everything and runs the tests: all of them on SQLite, then the
+# database tests (suites named Db*) once more on a throw-away PostgreSQL 15
+# server. The last two lines sum up both runs:
+#   sqlite: N passed, M failed
+#   postgresql: N passed, M failed
+# Exits non-zero on a build error or any failed test.
+#
+# Environment: JOBS caps build and test parallelism (default: all cores);
+# BUILD_DIR overrides the build folder (default: build).
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+
+# shellcheck source=scripts/packages.sh
+source scripts/packages.sh
+# shellcheck source=scripts/pgserver.sh
+source scripts/pgserver.sh
+
+JOBS="${JOBS:-$(nproc)}"
+BUILD_DIR="${BUILD_DIR:-build}"
+LOG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lanyue-test.XXXXXX")
+
+cleanup() {
+  ly_pg_stop || true
+  rm -rf "$LOG_DIR"
+}
+trap cleanup EXIT
+trap 'echo "interrupted" >&2; exit 130' INT
+trap 'echo "terminated" >&2; exit 143' TERM
+
+if [[ "${CI:-}" == "true" ]]; then
+  export GTEST_COLOR=no CLICOLOR=0 NO_COLOR=1
+fi
+
+step() { echo; echo "==> $*"; }
+
+# --- 1. packages and build ---------------------------------------------------
+step "Checking packages"
+ly_install_missing "${LY_BUILD_PACKAGES[@]}" "${LY_TEST_PACKAGES[@]}"
+
+step "Configuring"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+step "Building"
+if ! ninja -C "$BUILD_DIR" -j "$JOBS"; then
+  echo "error: the build failed; no tests were run" >&2
+  exit 1
+fi
+
+# ly_count LOG RC : prints "passed failed" for one ctest run. ctest's summary
+# counts skipped tests among the passed ones and leaves disabled ones out; a
+# run that ended without its summary (e.g. the test list could not be read)
+# counts as one failure.
+ly_count() {
+  local log=$1 rc=$2 line total failed skipped
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [[ -z "$line" ]]; then
+    if [[ "$rc" -ne 0 ]]; then echo "0 1"; else echo "0 0"; fi
+    return
+  fi
+  failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  skipped=$(grep -c -E '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
+  if [[ "$skipped" -gt 0 ]]; then
+    echo "($skipped skipped)" >&2
+  fi
+  echo "$(( total - failed - skipped )) $failed"
+}
+
+# ly_ctest LOG ARGS... : runs ctest, showing its output and keeping a copy.
+ly_ctest() {
+  local log=$1; shift
+  local rc=0
+  ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --no-tests=ignore "$@" \
+    2>&1 | tee "$log" || rc=$?
+  return "$rc"
+}
+
+# The database tests read only these; clear whatever the caller's shell has.
+unset LANYUE_TEST_PG_SERVER LANYUE_TEST_PG_OWNER LANYUE_TEST_PG_OWNER_PASSWORD \
+      LANYUE_TEST_PG_USER LANYUE_TEST_PG_PASSWORD
+
+# --- 2. every test on SQLite -------------------------------------------------
+step "Running all tests on SQLite"
+sqlite_rc=0
+LANYUE_TEST_ENGINE=sqlite ly_ctest "$LOG_DIR/sqlite.log" || sqlite_rc=$?
+read -r sqlite_passed sqlite_failed < <(ly_count "$LOG_DIR/sqlite.log" "$sqlite_rc")
+
+# --- 3./4. database tests on PostgreSQL --------------------------------------
+step "Running the database tests on PostgreSQL"
+db_tests=$(ctest --test-dir "$BUILD_DIR" -N -R '^Db' 2>/dev/null \
+           | sed -n -E 's/^Total Tests: ([0-9]+).*/\1/p' | tail -n 1)
+db_tests=${db_tests:-0}
+pg_passed=0
+pg_failed=0
+pg_rc=0
+if [[ "$db_tests" -eq 0 ]]; then
+  echo "No database tests yet."
+elif ! ly_pg_start; then
+  echo "error: the PostgreSQL test server could not be started; its $db_tests tests count as failed" >&2
+  pg_failed=$db_tests
+  pg_rc=1
+else
+  LANYUE_TEST_ENGINE=postgresql \
+  LANYUE_TEST_PG_SERVER="127.0.0.1:$LY_PG_PORT" \
+  LANYUE_TEST_PG_OWNER="$LY_PG_OWNER" \
+  LANYUE_TEST_PG_OWNER_PASSWORD="$LY_PG_OWNER_PASSWORD" \
+  LANYUE_TEST_PG_USER=lanyue_user \
+  LANYUE_TEST_PG_PASSWORD="$(ly_random_password)" \
+    ly_ctest "$LOG_DIR/postgresql.log" -R '^Db' || pg_rc=$?
+  read -r pg_passed pg_failed < <(ly_count "$LOG_DIR/postgresql.log" "$pg_rc")
+  ly_pg_stop
+fi
+
+echo
+echo "sqlite: $sqlite_passed passed, $sqlite_failed failed"
+echo "postgresql: $pg_passed passed, $pg_failed failed"
+
+if [[ "$sqlite_rc" -ne 0 || "$pg_rc" -ne 0 || "$sqlite_failed" -ne 0 || "$pg_failed" -ne 0 ]]; then
+  exit 1
+fi
