@@ -1,0 +1,232 @@
+#include "common/InputFilters.h"
+
+#include <QLineEdit>
+
+namespace ly {
+
+namespace {
+
+bool isDigit(KeyCode k) { return k >= U'0' && k <= U'9'; }
+bool isLetter(KeyCode k) { return (k >= U'a' && k <= U'z') || (k >= U'A' && k <= U'Z'); }
+
+bool refusedBy(KeyCode key, void (*filter)(KeyCode &))
+{
+    KeyCode k = key;
+    filter(k);
+    return k == 0;
+}
+
+// Strips the blanks that a trim removes: the plain blank only, as the fields
+// keep tabs and full-width blanks.
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
+bool dropsMinus(int dataType)
+{
+    switch (dataType) {
+    case TypeUnsignedInt:
+    case TypeUnsignedDecimal:
+    case TypePrice:
+    case TypeUnsignedAmount:
+    case TypeUnsignedQuantity:
+        return true;
+    default:
+        return false;
+    }
+}
+
+NumberPrecisions g_precisions;
+
+} // namespace
+
+FieldState FieldState::of(const QLineEdit &field)
+{
+    FieldState s;
+    s.text = field.text();
+    s.selectionStart = field.hasSelectedText() ? int(field.selectionStart()) : int(field.cursorPosition());
+    return s;
+}
+
+void FilterKeyAscii(KeyCode &key)
+{
+    if (key > 127)
+        key = 0;
+}
+
+void FilterKeyAlnum(KeyCode &key)
+{
+    if (!isLetter(key) && !isDigit(key) && key != KeyBackspace)
+        key = 0;
+}
+
+void FilterKeyDate(KeyCode &key)
+{
+    if (!isDigit(key) && key != U'-' && key != KeyBackspace)
+        key = 0;
+}
+
+void FilterDigitKey(KeyCode &key)
+{
+    if (!isDigit(key) && key != KeyBackspace)
+        key = 0;
+}
+
+void FilterSignedDigitKey(const FieldState &field, KeyCode &key)
+{
+    if (isDigit(key) || key == KeyBackspace)
+        return;
+    if (key == U'-' && field.selectionStart == 0)
+        return;
+    key = 0;
+}
+
+void FilterKeySignedDecimal(const FieldState &field, KeyCode &key)
+{
+    if (key == U'-' && field.selectionStart == 0)
+        return;
+    FilterKeyDecimal(field, key);
+}
+
+void FilterKeyDecimal(const FieldState &field, KeyCode &key)
+{
+    if (isDigit(key) || key == KeyBackspace)
+        return;
+    if (key == U'.' && !field.text.contains(u'.'))
+        return;
+    key = 0;
+}
+
+void FilterKeyByType(const FieldState &field, int dataType, KeyCode &key)
+{
+    switch (dataType) {
+    case TypeAscii: FilterKeyAscii(key); break;
+    case TypeAlnum: FilterKeyAlnum(key); break;
+    case TypeSignedInt: FilterSignedDigitKey(field, key); break;
+    case TypeUnsignedInt: FilterDigitKey(key); break;
+    case TypeSignedDecimal:
+    case TypeSignedAmount:
+    case TypeSignedQuantity: FilterKeySignedDecimal(field, key); break;
+    case TypeUnsignedDecimal:
+    case TypePrice:
+    case TypeUnsignedAmount:
+    case TypeUnsignedQuantity: FilterKeyDecimal(field, key); break;
+    case TypeDate: FilterKeyDate(key); break;
+    default: break;
+    }
+}
+
+bool FilterCodeKey(KeyCode &key)
+{
+    const KeyCode k = key;
+    bool refused = (k >= 32 && k <= 39) || (k >= 42 && k <= 46) || (k >= 58 && k <= 64) || k == 94
+                   || k == 96 || k == 124 || k == 126 || k == 0xA5 || k == 0xF7;
+    if (!refused) {
+        switch (k) {
+        case 0x3001: // 、
+        case 0x3002: // 。
+        case 0x00B7: // · (GBK, GB18030)
+        case 0x30FB: // · (GB2312 tables)
+        case 0x2014: // — (GBK, GB18030)
+        case 0x2015: // — (GB2312 tables)
+        case 0x2026: // …
+        case 0xFF01: // ！
+        case 0xFF03: // ＃
+        case 0xFFE5: // ￥
+        case 0xFF05: // ％
+        case 0xFF0A: // ＊
+        case 0xFF0C: // ，
+        case 0xFF1B: // ；
+        case 0xFF1F: // ？
+            refused = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (refused)
+        key = 0;
+    return !refused;
+}
+
+std::optional<QString> cleanedTextByType(const QString &text, int dataType)
+{
+    const QString trimmed = trimBlanks(text);
+    QString out;
+    out.reserve(trimmed.size());
+    const bool minusOut = dropsMinus(dataType);
+    for (const char32_t c : trimmed.toUcs4()) {
+        if (c == U'\'')
+            continue;
+        if (dataType == TypeAscii && refusedBy(c, FilterKeyAscii))
+            continue;
+        if (dataType == TypeAlnum && refusedBy(c, FilterKeyAlnum))
+            continue;
+        if (minusOut && c == U'-')
+            continue;
+        out.append(QString::fromUcs4(&c, 1));
+    }
+    if (out == trimmed)
+        return std::nullopt;
+    return out;
+}
+
+bool CleanTextByType(QLineEdit &field, int dataType)
+{
+    const auto cleaned = cleanedTextByType(field.text(), dataType);
+    if (!cleaned)
+        return false;
+    field.setText(*cleaned);
+    field.setCursorPosition(int(cleaned->size()));
+    return true;
+}
+
+QString limitDecimalText(const QString &text, int intDigits, int decimals)
+{
+    if (intDigits < 0 || decimals < 0)
+        return text;
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0)
+        return text.left(intDigits);
+    return text.left(std::min<qsizetype>(point, intDigits)) + u'.' + text.mid(point + 1, decimals);
+}
+
+void LimitDecimalText(QLineEdit &field, int intDigits, int decimals)
+{
+    const int caret = field.cursorPosition();
+    const QString limited = limitDecimalText(field.text(), intDigits, decimals);
+    if (limited == field.text())
+        return;
+    field.setText(limited);
+    field.setCursorPosition(std::min(caret, int(limited.size())));
+}
+
+const NumberPrecisions &numberPrecisions() { return g_precisions; }
+
+void setNumberPrecisions(const NumberPrecisions &precisions) { g_precisions = precisions; }
+
+std::optional<NumberLimit> numberLimitForType(int dataType, int ownIntLength, int ownDeciLength,
+                                              const NumberPrecisions &precisions)
+{
+    auto from = [](const DigitCount &d) { return NumberLimit{d.integerDigits(), d.decimals}; };
+    switch (dataType) {
+    case TypeSignedAmount:
+    case TypeUnsignedAmount: return from(precisions.amount);
+    case TypeSignedQuantity:
+    case TypeUnsignedQuantity: return from(precisions.quantity);
+    case TypePrice: return from(precisions.price);
+    default:
+        if (ownIntLength != 0 || ownDeciLength != 0)
+            return NumberLimit{ownIntLength, ownDeciLength};
+        return std::nullopt;
+    }
+}
+
+} // namespace ly
