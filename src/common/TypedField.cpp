@@ -64,7 +64,10 @@ TypedFieldFilter::TypedFieldFilter(QLineEdit *field, int dataType, int ownIntLen
         keySource_ = combo;
         combo->installEventFilter(this);
     }
-    connect(field_, &QLineEdit::textChanged, this, &TypedFieldFilter::onTextChanged);
+    // Only the operator's edits are cleaned: a stored value shown by a window
+    // (a name with an apostrophe, an amount with more digits than today's
+    // settings) must come back unchanged when the window saves it again.
+    connect(field_, &QLineEdit::textEdited, this, &TypedFieldFilter::onTextChanged);
     setDataType(dataType, ownIntLength, ownDeciLength);
 }
 
@@ -81,7 +84,6 @@ void TypedFieldFilter::setDataType(int dataType, int ownIntLength, int ownDeciLe
     else if (imeDisabled_)
         field_->setAttribute(Qt::WA_InputMethodEnabled, !field_->isReadOnly());
     imeDisabled_ = typed;
-    onTextChanged();
 }
 
 bool TypedFieldFilter::accepts(KeyCode key) const

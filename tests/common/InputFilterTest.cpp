@@ -170,7 +170,10 @@ TEST_F(InputFilters, CleaningMovesCaretToEndAndLeavesUntouchedTextAlone)
 {
     QLineEdit field;
     attachDataType(&field, TypeFreeText);
-    field.setText(QStringLiteral("ab'cd"));
+    field.setText(QStringLiteral("ab'cd")); // a stored value is shown as it is
+    EXPECT_EQ(field.text(), QStringLiteral("ab'cd"));
+    field.clear();
+    pasteInto(field, QStringLiteral("ab'cd"));
     EXPECT_EQ(field.text(), QStringLiteral("abcd"));
     EXPECT_EQ(field.cursorPosition(), 4);
 
