@@ -88,6 +88,8 @@ public:
     // naming the file and line on a malformed definition.
     static Catalog load(const QString &root);
 
+    // The folder's name: "account" or "master" (a database records which one it holds).
+    QString name() const { return name_; }
     int version() const { return version_; }
     QByteArray fingerprint() const { return fingerprint_; } // changes with any schema file
 
@@ -95,9 +97,14 @@ public:
     const QVector<TableDef> &tables() const { return tables_; } // in dependency order
     const QVector<ViewDef> &views() const { return views_; }    // in dependency order
     const QVector<RowsDef> &rows() const { return rows_; }
+    const ViewDef *view(QStringView name) const;             // case-insensitive
+
+    // True for words one of the engines refuses as a bare table or column name.
+    static bool isReservedWord(QStringView word);
 
 private:
     friend class CatalogLoader;
+    QString name_;
     int version_ = 0;
     QByteArray fingerprint_;
     QVector<TableDef> tables_;

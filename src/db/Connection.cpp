@@ -237,6 +237,12 @@ QVariant Connection::bindable(const QVariant &v) const
     if (t == qMetaTypeId<Decimal>())
         return v.value<Decimal>().toString();
     switch (t) {
+    case QMetaType::QString:
+        // A null QString is the empty text (the drivers would bind it as NULL);
+        // NULL is written by passing an empty QVariant.
+        if (v.toString().isNull())
+            return QStringLiteral("");
+        return v;
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     case QMetaType::QDate:

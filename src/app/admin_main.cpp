@@ -1,0 +1,30 @@
+#include "app/AdminSteps.h"
+#include "db/Admin.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+// Steps that parts of the program add to "create" and "demo" are registered
+// here, before the command runs.
+static void registerAdminSteps()
+{
+    ly::registerAccountSetSteps();
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lanyue"));
+    QCoreApplication::setOrganizationName(QStringLiteral("lanyue"));
+    registerAdminSteps();
+
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int rc = ly::runAdminCommand(QCoreApplication::arguments().mid(1), in, out, err);
+    out.flush();
+    err.flush();
+    return rc;
+}

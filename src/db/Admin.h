@@ -1,0 +1,122 @@
+#pragma once
+#include "Connection.h"
+#include "Settings.h"
+#include "Upgrade.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QTextStream;
+
+namespace ly {
+
+// One row of KWSystem_Databases.
+struct AccountSetInfo {
+    QString number;
+    QString name;
+    QString database;
+    bool inUse = false;
+};
+
+// A step run on an account set after its schema is in place, on a connection
+// opened as the schema's owner inside no transaction (a step makes its own).
+using AccountSetStep = std::function<void(Connection &accountSet, const AccountSetInfo &set)>;
+
+struct UpgradeOutcome {
+    QString database;
+    UpgradeResult result;
+    QString error; // empty when the upgrade went through
+};
+
+// The installation's administration: the master database, account sets, their
+// upgrades and (PostgreSQL) the workstations' role. Every refusal or failure is
+// a SchemaError with one line for the operator; no secret ever appears in one.
+//
+// SQLite: the server is a folder; each database is <folder>/<name>.db.
+// PostgreSQL: the server is host[:port]; the admin works as the schema owner
+// (InstallSettings::ownerUser) and gives the workstations' role
+// (InstallSettings::user) the rights to read and write data only.
+class Admin {
+public:
+    static inline const QString kDemoNumber = QStringLiteral("001");
+    static inline const QString kDemoName = QStringLiteral("演示公司");
+    static inline const QString kDemoDatabase = QStringLiteral("lanyue_demo");
+
+    // server empty: the settings' default server (SQLite: the default data folder).
+    explicit Admin(const InstallSettings &settings, const QString &server = {});
+
+    const InstallSettings &settings() const { return settings_; }
+    Engine engine() const { return settings_.engine; }
+    QString server() const { return server_; }
+    // Progress lines ("创建表 ...", notes of an upgrade).
+    void setProgress(std::function<void(const QString &)> fn) { progress_ = std::move(fn); }
+
+    // A database name as the server keeps it: checked, lower case on PostgreSQL.
+    QString databaseName(const QString &name) const;
+    QString masterDatabase() const { return databaseName(settings_.masterName); }
+    ConnectionParams params(const QString &database, bool asOwner) const;
+
+    void createMaster();
+    AccountSetInfo create(const QString &number, const QString &name, const QString &database);
+    UpgradeResult upgrade(const QString &database);
+    // The master database first, then every account set it lists; one failure
+    // does not stop the others.
+    QVector<UpgradeOutcome> upgradeAll();
+    QVector<AccountSetInfo> list();
+    // The demo account set "001-演示公司" in lanyue_demo, made or upgraded, in use.
+    AccountSetInfo demo();
+
+    // Building blocks, also used by the test fixture.
+    bool databaseExists(const QString &database);
+    void createEmptyDatabase(const QString &database);
+    void dropDatabase(const QString &database);
+    // announceCurrent: also say so when the database was already up to date.
+    UpgradeResult upgradeDatabase(const QString &database, const Catalog &catalog, bool announceCurrent = true);
+    // PostgreSQL: creates the workstations' role when missing (resetPassword:
+    // also when present, giving it the settings' password).
+    void ensureWorkstationRole(bool resetPassword = false);
+    // Makes a database from nothing to a complete account set and runs the
+    // create steps; a failure drops what was made.
+    void buildAccountSet(const AccountSetInfo &set);
+
+    // Steps that later parts of the program add to `create` (e.g. the first
+    // operator) and to `demo` (demo data). Registered by name before the admin
+    // runs (from the program's start-up code); a name registered again
+    // replaces the earlier step, and an empty function removes it. Demo steps
+    // run on every `demo` and must not add what is already there.
+    static void addCreateStep(const QString &name, AccountSetStep step);
+    static void addDemoStep(const QString &name, AccountSetStep step);
+    static QStringList createStepNames();
+    static QStringList demoStepNames();
+
+    // The SCRAM-SHA-256 verifier PostgreSQL stores for a password, so that the
+    // password itself never travels in a statement.
+    static QString scramVerifier(const QString &password);
+
+private:
+    void say(const QString &line) const;
+    Connection &serverConnection(); // PostgreSQL: database "postgres" as owner
+    void openOwner(Connection &c, const QString &database, bool create = false);
+    void requireOwner() const;
+    QVector<AccountSetInfo> readAccountSets(Connection &master);
+    void runSteps(bool demo, const AccountSetInfo &set);
+    UpgradeResult ensureMasterUpToDate();
+    void ensureFolder() const;
+
+    InstallSettings settings_;
+    QString server_;
+    bool defaultFolder_ = false;
+    std::function<void(const QString &)> progress_;
+    std::unique_ptr<Connection> serverConn_;
+    bool roleChecked_ = false;
+};
+
+// The lanyue-admin command: parses the arguments, runs one subcommand and
+// returns the exit code (0 done, 1 refused or failed with one line on err,
+// 2 wrong usage). Secrets are read from `in` (with --password-stdin) or from
+// the terminal without echo.
+int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, QTextStream &err);
+
+} // namespace ly

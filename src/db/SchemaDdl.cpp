@@ -1,0 +1,209 @@
+#include "SchemaDdl.h"
+
+#include <QCryptographicHash>
+
+namespace ly {
+
+namespace {
+constexpr int kMaxIdentifier = 63;
+
+QString joined(const QStringList &cols)
+{
+    return cols.join(QStringLiteral(", "));
+}
+
+bool leadsWith(const QStringList &key, const QStringList &cols)
+{
+    if (key.size() < cols.size())
+        return false;
+    for (int i = 0; i < cols.size(); ++i)
+        if (key.at(i).compare(cols.at(i), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+QString SchemaDdl::objectName(const QString &prefix, const QString &table, const QStringList &columns)
+{
+    QString name = prefix + u'_' + table;
+    for (const QString &c : columns)
+        name += u'_' + c;
+    name = name.toLower();
+    if (name.size() <= kMaxIdentifier)
+        return name;
+    // PostgreSQL would cut the name silently and two long names could meet;
+    // a hash of the whole name keeps them apart and keeps the prefix readable.
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return name.left(kMaxIdentifier - 9) + u'_' + hash;
+}
+
+QStringList SchemaDdl::preamble() const
+{
+    if (engine_ == Engine::PostgreSQL)
+        return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")};
+    return {};
+}
+
+QString SchemaDdl::columnType(const ColumnDef &c) const
+{
+    const bool pg = engine_ == Engine::PostgreSQL;
+    switch (c.kind) {
+    case ColKind::Id:
+        return pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+    case ColKind::Int:
+        return pg ? QStringLiteral("integer") : QStringLiteral("INTEGER");
+    case ColKind::Code:
+        return pg ? QStringLiteral("citext") : QStringLiteral("TEXT COLLATE NOCASE");
+    case ColKind::Name:
+    case ColKind::Text:
+        return pg ? QStringLiteral("varchar(%1)").arg(c.length) : QStringLiteral("TEXT");
+    case ColKind::Memo:
+        return pg ? QStringLiteral("text") : QStringLiteral("TEXT");
+    case ColKind::Amount:
+    case ColKind::Quantity:
+    case ColKind::Price:
+    case ColKind::Rate:
+    case ColKind::Decimal:
+        return pg ? QStringLiteral("numeric(%1,%2)").arg(c.precision).arg(c.scale) : QStringLiteral("NUMERIC");
+    case ColKind::Date:
+        return pg ? QStringLiteral("date") : QStringLiteral("TEXT");
+    case ColKind::DateTime:
+        return pg ? QStringLiteral("timestamp(0)") : QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString SchemaDdl::columnSql(const TableDef &t, const ColumnDef &c) const
+{
+    const bool pg = engine_ == Engine::PostgreSQL;
+    QString sql = c.name + u' ' + columnType(c);
+    if (!c.nullable)
+        sql += QStringLiteral(" NOT NULL");
+    if (!c.defaultSql.isEmpty())
+        sql += QStringLiteral(" DEFAULT ") + c.defaultSql;
+
+    // SQLite stores any value in any column: the checks make it refuse what
+    // PostgreSQL's types refuse, under names the data layer recognises.
+    QString check;
+    QString prefix;
+    if (c.length > 0 && (!pg || c.kind == ColKind::Code)) {
+        prefix = QStringLiteral("len");
+        check = QStringLiteral("%1(%2) <= %3")
+                    .arg(pg ? QStringLiteral("char_length") : QStringLiteral("length"), c.name)
+                    .arg(c.length);
+    } else if (!pg && c.isDecimal()) {
+        prefix = QStringLiteral("rng");
+        check = QStringLiteral("abs(%1) < 1e%2").arg(c.name).arg(c.precision - c.scale);
+    } else if (!pg && c.kind == ColKind::Int) {
+        prefix = QStringLiteral("rng");
+        check = QStringLiteral("%1 BETWEEN -2147483648 AND 2147483647").arg(c.name);
+    }
+    if (!check.isEmpty())
+        sql += QStringLiteral(" CONSTRAINT %1 CHECK (%2)").arg(objectName(prefix, t.name, {c.name}), check);
+    return sql;
+}
+
+QString SchemaDdl::foreignKeyName(const TableDef &t, const ForeignKeyDef &fk) const
+{
+    return objectName(QStringLiteral("fk"), t.name, fk.columns);
+}
+
+QString SchemaDdl::createTable(const TableDef &t) const
+{
+    QStringList parts;
+    for (const ColumnDef &c : t.columns)
+        parts << columnSql(t, c);
+    parts << QStringLiteral("CONSTRAINT %1 PRIMARY KEY (%2)").arg(objectName(QStringLiteral("pk"), t.name), joined(t.primaryKey));
+    if (engine_ == Engine::PostgreSQL) {
+        // PostgreSQL wants a referenced unique key to exist when the foreign key
+        // is made, which matters for a table that refers to itself.
+        for (const QStringList &u : t.uniques)
+            parts << QStringLiteral("CONSTRAINT %1 UNIQUE (%2)").arg(objectName(QStringLiteral("uq"), t.name, u), joined(u));
+    }
+    // No ON DELETE / ON UPDATE: a referenced row is never removed behind its users.
+    for (const ForeignKeyDef &fk : t.foreignKeys)
+        parts << QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
+                     .arg(foreignKeyName(t, fk), joined(fk.columns), fk.refTable, joined(fk.refColumns));
+    return QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(t.name, parts.join(QStringLiteral(",\n    ")));
+}
+
+QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
+{
+    QVector<IndexDef> out;
+    for (const QStringList &u : t.uniques)
+        out << IndexDef{objectName(QStringLiteral("uq"), t.name, u), u, true};
+    for (const QStringList &ix : t.indexes)
+        out << IndexDef{objectName(QStringLiteral("ix"), t.name, ix), ix, false};
+    for (const ForeignKeyDef &fk : t.foreignKeys) {
+        bool covered = leadsWith(t.primaryKey, fk.columns);
+        for (const IndexDef &ix : std::as_const(out))
+            covered = covered || leadsWith(ix.columns, fk.columns);
+        if (!covered)
+            out << IndexDef{objectName(QStringLiteral("ix"), t.name, fk.columns), fk.columns, false};
+    }
+    return out;
+}
+
+QString SchemaDdl::createIndex(const TableDef &t, const IndexDef &ix) const
+{
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, joined(ix.columns));
+}
+
+QStringList SchemaDdl::createTableWithIndexes(const TableDef &t) const
+{
+    QStringList out{createTable(t)};
+    for (const IndexDef &ix : indexes(t)) {
+        if (ix.unique && engine_ == Engine::PostgreSQL)
+            continue; // made with the table as a constraint
+        out << createIndex(t, ix);
+    }
+    return out;
+}
+
+QString SchemaDdl::addColumn(const TableDef &t, const ColumnDef &c) const
+{
+    QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.name, columnSql(t, c));
+    if (engine_ == Engine::SQLite && !c.refTable.isEmpty())
+        sql += QStringLiteral(" CONSTRAINT %1 REFERENCES %2 (%3)")
+                   .arg(objectName(QStringLiteral("fk"), t.name, {c.name}), c.refTable, c.refColumn);
+    return sql;
+}
+
+QString SchemaDdl::addForeignKey(const TableDef &t, const ForeignKeyDef &fk) const
+{
+    return QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 FOREIGN KEY (%3) REFERENCES %4 (%5)")
+        .arg(t.name, foreignKeyName(t, fk), joined(fk.columns), fk.refTable, joined(fk.refColumns));
+}
+
+QString SchemaDdl::createView(const ViewDef &v) const
+{
+    return QStringLiteral("CREATE VIEW %1 AS\n%2")
+        .arg(v.name, engine_ == Engine::PostgreSQL ? v.postgresql : v.sqlite);
+}
+
+QString SchemaDdl::dropView(const QString &name) const
+{
+    // CASCADE: views built on this one are dropped with it (all are re-created).
+    return engine_ == Engine::PostgreSQL ? QStringLiteral("DROP VIEW IF EXISTS %1 CASCADE").arg(name)
+                                         : QStringLiteral("DROP VIEW IF EXISTS %1").arg(name);
+}
+
+QString SchemaDdl::insertIfMissing(const TableDef &t, const QStringList &columns) const
+{
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (%4) DO NOTHING")
+        .arg(t.name, joined(columns), Dialect::inList(int(columns.size())), joined(t.primaryKey));
+}
+
+QStringList SchemaDdl::createAll(const Catalog &cat) const
+{
+    QStringList out = preamble();
+    for (const TableDef &t : cat.tables())
+        out << createTableWithIndexes(t);
+    for (const ViewDef &v : cat.views())
+        out << createView(v);
+    return out;
+}
+
+} // namespace ly

@@ -1,0 +1,66 @@
+#pragma once
+#include "Catalog.h"
+#include "Dialect.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ly {
+
+// One index of a table as the database holds it: the declared unique keys and
+// indexes, and an index on every foreign key that no other key already leads
+// with (deleting a referenced row then checks its users without a scan).
+struct IndexDef {
+    QString name;
+    QStringList columns;
+    bool unique = false;
+};
+
+// The DDL of one engine for catalog definitions. Only names from the catalog
+// and literals the catalog checked go into the text; values of rows are bound.
+//
+// Constraint names carry their purpose: len_<table>_<column> for a declared
+// length and rng_<table>_<column> for a numeric range (the data layer reports
+// their failures as "out of range"), pk_, uq_, ix_ and fk_ for keys.
+class SchemaDdl {
+public:
+    explicit SchemaDdl(Engine engine) : engine_(engine) {}
+    Engine engine() const { return engine_; }
+
+    // prefix_table_columns in lower case, shortened with a hash past 63 characters.
+    static QString objectName(const QString &prefix, const QString &table, const QStringList &columns = {});
+
+    // Statements a database needs before any table (PostgreSQL: the citext extension).
+    QStringList preamble() const;
+
+    QString columnType(const ColumnDef &c) const;
+    // "Name TYPE [NOT NULL] [DEFAULT x] [CONSTRAINT len_/rng_ CHECK (...)]"
+    QString columnSql(const TableDef &t, const ColumnDef &c) const;
+
+    QString createTable(const TableDef &t) const;
+    QVector<IndexDef> indexes(const TableDef &t) const;
+    QString createIndex(const TableDef &t, const IndexDef &ix) const; // IF NOT EXISTS
+    // The statements that make a table from nothing: the table and its indexes.
+    QStringList createTableWithIndexes(const TableDef &t) const;
+
+    // A column added to an existing table. On SQLite a single-column reference
+    // rides on the column; PostgreSQL adds foreign keys by addForeignKey.
+    QString addColumn(const TableDef &t, const ColumnDef &c) const;
+    QString foreignKeyName(const TableDef &t, const ForeignKeyDef &fk) const;
+    QString addForeignKey(const TableDef &t, const ForeignKeyDef &fk) const;
+
+    QString createView(const ViewDef &v) const;
+    QString dropView(const QString &name) const;
+
+    // INSERT of one installation row that leaves an existing row with the same
+    // primary key alone; the values are bound in the order of `columns`.
+    QString insertIfMissing(const TableDef &t, const QStringList &columns) const;
+
+    // Everything a fresh database needs, in order (tables, indexes, views).
+    QStringList createAll(const Catalog &cat) const;
+
+private:
+    Engine engine_;
+};
+
+} // namespace ly

@@ -1,0 +1,74 @@
+#pragma once
+#include "Catalog.h"
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace ly {
+
+class Connection;
+
+// A refusal or failure of the schema tools, in one line fit for the operator.
+class SchemaError : public std::runtime_error {
+public:
+    explicit SchemaError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+struct UpgradeResult {
+    int fromVersion = 0; // 0: the database was empty
+    int toVersion = 0;
+    QStringList createdTables;
+    QStringList addedColumns; // Table.Column
+    QStringList createdIndexes;
+    int views = 0;            // views (re-)created
+    int insertedRows = 0;     // installation rows that were missing
+    QStringList notes;        // what this engine could not apply to an existing table
+};
+
+// Brings a database to a catalog: creates the missing tables in dependency
+// order, adds missing columns, foreign keys and indexes, re-creates every view,
+// inserts the installation rows whose primary key is missing (rows users have
+// edited are left as they are) and records the version; all in one
+// transaction. A new database is an empty one brought up to date, so creating
+// and upgrading never diverge. Changes of existing columns (type, length) are
+// not made.
+class Upgrade {
+public:
+    Upgrade(Connection &conn, const Catalog &catalog);
+
+    // PostgreSQL: the workstations' role, given the rights to read and write
+    // data (not to change the schema) on everything the upgrade leaves; with
+    // readOnly only to read it (the master database).
+    void setGrantee(const QString &role, bool readOnly = false)
+    {
+        grantee_ = role;
+        readOnly_ = readOnly;
+    }
+
+    // Throws SchemaError for a database newer than the catalog, a database of
+    // another kind or one that is not ours; DbError when a statement fails.
+    UpgradeResult run();
+
+    // The version the database records for this catalog (0 when empty).
+    static int storedVersion(Connection &conn, const Catalog &catalog);
+
+    // PostgreSQL: rights of the workstations' role on the connected database,
+    // including objects its owner creates later. The role name is checked.
+    static void grantDataRights(Connection &conn, const QString &role, bool readOnly = false);
+    // A PostgreSQL role name we accept: lower-case letters, digits and '_'.
+    static bool isValidRoleName(const QString &role);
+
+private:
+    Connection &conn_;
+    const Catalog &catalog_;
+    QString grantee_;
+    bool readOnly_ = false;
+};
+
+} // namespace ly

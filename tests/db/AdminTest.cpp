@@ -1,0 +1,277 @@
+#include "db/Admin.h"
+#include "db/Catalog.h"
+#include "support/DbTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+using ly::Admin;
+using ly::AccountSetInfo;
+using ly::Connection;
+using ly::InstallSettings;
+
+namespace {
+
+QString refusalOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const ly::SchemaError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no refusal)");
+}
+
+struct CommandRun {
+    int rc = 0;
+    QString out;
+    QString err;
+};
+
+// Runs lanyue-admin in-process; the settings file it is pointed at stays the
+// test's, not the process's.
+CommandRun runCommand(const QStringList &args, const QString &input = {})
+{
+    const QString keep = InstallSettings::path();
+    CommandRun r;
+    QString inText = input;
+    QTextStream in(&inText, QIODevice::ReadOnly);
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.rc = ly::runAdminCommand(args, in, out, err);
+    out.flush();
+    err.flush();
+    InstallSettings::setOverridePath(keep);
+    return r;
+}
+
+} // namespace
+
+class DbAdmin : public DbTest {
+protected:
+    // An installation whose master database is this test's own.
+    InstallSettings ownSettings()
+    {
+        InstallSettings s = settings();
+        s.masterName = scratchDatabase(QStringLiteral("lym"));
+        return s;
+    }
+    std::unique_ptr<Connection> open(const QString &database)
+    {
+        ly::ConnectionParams p = params();
+        p.database = database;
+        auto c = std::make_unique<Connection>();
+        c->open(p);
+        return c;
+    }
+};
+
+TEST_F(DbAdmin, CreatesAccountSetsSideBySideAndRefusesClashes)
+{
+    const InstallSettings s = ownSettings();
+    Admin a(s);
+    QStringList said;
+    a.setProgress([&](const QString &line) { said << line; });
+    const QString master = a.masterDatabase();
+    EXPECT_EQ(refusalOf([&] { a.list(); }), QStringLiteral("主数据库 %1 不存在，请先执行 create-master。").arg(master));
+    a.createMaster();
+    EXPECT_EQ(said.last(), QStringLiteral("主数据库 %1 已建立。").arg(master));
+    EXPECT_EQ(refusalOf([&] { a.createMaster(); }), QStringLiteral("主数据库 %1 已存在。").arg(master));
+
+    const QString d1 = scratchDatabase(), d2 = scratchDatabase(), d3 = scratchDatabase();
+    a.create(QStringLiteral("001"), QStringLiteral(" 甲公司 "), d1);
+    EXPECT_EQ(said.last(), QStringLiteral("帐套 001-甲公司 已建立，数据库 %1。").arg(d1));
+    a.create(QStringLiteral("002"), QStringLiteral("乙公司"), d2);
+
+    const QVector<AccountSetInfo> sets = a.list();
+    ASSERT_EQ(sets.size(), 2);
+    EXPECT_EQ(sets.at(0).number, QStringLiteral("001"));
+    EXPECT_EQ(sets.at(0).name, QStringLiteral("甲公司"));
+    EXPECT_EQ(sets.at(0).database, d1);
+    EXPECT_TRUE(sets.at(0).inUse);
+    EXPECT_EQ(sets.at(1).database, d2);
+
+    EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("001"), QStringLiteral("丙"), d3); }), QStringLiteral("帐套号 001 已存在。"));
+    EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("003"), QStringLiteral("丙"), d1.toUpper()); }),
+              QStringLiteral("数据库 %1 已被帐套 001 使用。").arg(a.databaseName(d1.toUpper())));
+    a.createEmptyDatabase(d3);
+    EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("003"), QStringLiteral("丙"), d3); }), QStringLiteral("数据库 %1 已存在。").arg(d3));
+    EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("004"), QStringLiteral("丁"), QStringLiteral("bad-name")); }),
+              QStringLiteral("数据库名“bad-name”不合法：只能用字母、数字和下划线，最长 63 个字符。"));
+    EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral(""), QStringLiteral("丁"), scratchDatabase()); }),
+              QStringLiteral("帐套号“”不合法：不能为空，最长 10 个字符。"));
+    EXPECT_EQ(a.list().size(), 2);
+
+    // Each set is a database of its own, usable by the workstations.
+    {
+        auto c1 = open(d1);
+        c1->execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Fingerprint = ?"), {QStringLiteral("one")});
+        auto c2 = open(d2);
+        EXPECT_NE(c2->scalar(QStringLiteral("SELECT Fingerprint FROM Xt_SchemaInfo")).toString(), QStringLiteral("one"));
+    }
+
+    const ly::UpgradeResult r = a.upgrade(d1);
+    EXPECT_EQ(r.fromVersion, ly::Catalog::accountSet().version());
+    EXPECT_EQ(said.last(), QStringLiteral("数据库 %1：结构版本 %2，已是最新。").arg(d1).arg(r.toVersion));
+    const QVector<ly::UpgradeOutcome> all = a.upgradeAll();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all.at(0).database, master);
+    EXPECT_EQ(all.at(2).database, d2);
+    for (const ly::UpgradeOutcome &o : all)
+        EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_EQ(refusalOf([&] { a.upgrade(QStringLiteral("no_such_db")); }), QStringLiteral("数据库 no_such_db 不存在。"));
+}
+
+TEST_F(DbAdmin, CreateStepsRunOnNewSetsAndAFailedStepLeavesNothing)
+{
+    Admin a(ownSettings());
+    a.createMaster();
+    QStringList seen;
+    Admin::addCreateStep(QStringLiteral("test step"), [&](Connection &c, const AccountSetInfo &set) {
+        seen << set.number;
+        c.execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Fingerprint = ?"), {set.name});
+        if (set.number == u"009")
+            throw std::runtime_error("boom");
+    });
+    const QString good = scratchDatabase(), bad = scratchDatabase();
+    a.create(QStringLiteral("008"), QStringLiteral("好"), good);
+    const QString failure = refusalOf([&] { a.create(QStringLiteral("009"), QStringLiteral("坏"), bad); });
+    Admin::addCreateStep(QStringLiteral("test step"), {});
+    EXPECT_FALSE(Admin::createStepNames().contains(QStringLiteral("test step")));
+
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("008"), QStringLiteral("009")}));
+    EXPECT_EQ(open(good)->scalar(QStringLiteral("SELECT Fingerprint FROM Xt_SchemaInfo")).toString(), QStringLiteral("好"));
+    EXPECT_EQ(failure, QStringLiteral("帐套 009 的步骤“test step”失败：boom"));
+    EXPECT_FALSE(a.databaseExists(bad));
+    ASSERT_EQ(a.list().size(), 1);
+    // The number is free again for a second try.
+    a.create(QStringLiteral("009"), QStringLiteral("坏"), bad);
+    EXPECT_EQ(a.list().size(), 2);
+}
+
+TEST_F(DbAdmin, DemoMakesTheDemoSetOnceAndKeepsItInUse)
+{
+    InstallSettings s = ownSettings();
+    QString server;
+    if (!isPostgres()) {
+        server = QDir(params().server).filePath(scratchDatabase(QStringLiteral("demo")));
+        QDir().mkpath(server);
+    }
+    Admin a(s, server);
+    if (isPostgres() && a.databaseExists(Admin::kDemoDatabase))
+        GTEST_SKIP() << "the server already holds a demo account set";
+    a.demo();
+    {
+        Connection ws;
+        ws.open(a.params(a.masterDatabase(), false));
+        EXPECT_EQ(ws.scalar(QStringLiteral("SELECT YNuse FROM KWSystem_Databases WHERE Number = ?"), {QStringLiteral("001")}).toInt(), 1);
+        if (isPostgres()) { // the workstations only read the list of account sets
+            EXPECT_THROW(ws.execute(QStringLiteral("UPDATE KWSystem_Databases SET YNuse = 0")), ly::DbError);
+        }
+        Connection owner;
+        owner.open(a.params(a.masterDatabase(), true));
+        owner.execute(QStringLiteral("UPDATE KWSystem_Databases SET YNuse = 0"));
+    }
+    const AccountSetInfo again = a.demo();
+    const QVector<AccountSetInfo> sets = a.list();
+    if (isPostgres())
+        a.dropDatabase(Admin::kDemoDatabase);
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.at(0).number, QStringLiteral("001"));
+    EXPECT_EQ(sets.at(0).name, QStringLiteral("演示公司"));
+    EXPECT_EQ(sets.at(0).database, QStringLiteral("lanyue_demo"));
+    EXPECT_TRUE(sets.at(0).inUse);
+    EXPECT_EQ(again.database, QStringLiteral("lanyue_demo"));
+}
+
+TEST_F(DbAdmin, CommandReportsEachFailureInOneLine)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("admin.ini"));
+    const InstallSettings s = ownSettings();
+    {
+        const QString keep = InstallSettings::path();
+        InstallSettings::setOverridePath(ini);
+        s.save();
+        InstallSettings::setOverridePath(keep);
+    }
+    const QStringList base{QStringLiteral("--settings"), ini};
+    const QString master = s.masterName;
+
+    CommandRun r = runCommand(base + QStringList{QStringLiteral("list")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, QStringLiteral("lanyue-admin: 主数据库 %1 不存在，请先执行 create-master。\n").arg(master));
+
+    EXPECT_EQ(runCommand(base + QStringList{QStringLiteral("create-master")}).rc, 0);
+    const QString db = scratchDatabase();
+    r = runCommand(base + QStringList{QStringLiteral("create"), QStringLiteral("001"), QStringLiteral("甲公司"), db});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    r = runCommand(base + QStringList{QStringLiteral("create"), QStringLiteral("001"), QStringLiteral("甲公司"), db});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, QStringLiteral("lanyue-admin: 帐套号 001 已存在。\n"));
+    r = runCommand(base + QStringList{QStringLiteral("list")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, QStringLiteral("编号\t名称\t数据库\t启用\n001\t甲公司\t%1\t1\n").arg(db));
+    r = runCommand(base + QStringList{QStringLiteral("upgrade"), QStringLiteral("--all")});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+
+    // An unreachable server, and on PostgreSQL a refused login: one line, no secret.
+    const QString nowhere = isPostgres() ? QStringLiteral("127.0.0.1:1") : dir.filePath(QStringLiteral("missing"));
+    r = runCommand(base + QStringList{QStringLiteral("--server"), nowhere, QStringLiteral("list")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    if (isPostgres()) {
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("lanyue-admin: 无法连接数据服务器 127.0.0.1:1（数据库 postgres）："))) << r.err.toStdString();
+    } else {
+        EXPECT_EQ(r.err, QStringLiteral("lanyue-admin: 数据文件夹 %1 不存在。\n").arg(nowhere));
+    }
+
+    if (isPostgres()) {
+        const QString secret = QStringLiteral("wrong-secret-4711");
+        QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("database/owner_password"), secret);
+        r = runCommand(base + QStringList{QStringLiteral("list")});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("lanyue-admin: 无法连接数据服务器"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(secret));
+    }
+}
+
+TEST(AdminCommand, UsageErrorsAndSettingsWithSecretsFromStdin)
+{
+    CommandRun r = runCommand({QStringLiteral("frobnicate")});
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("lanyue-admin: 不认识的命令 frobnicate。\n")));
+    EXPECT_EQ(runCommand({QStringLiteral("create"), QStringLiteral("001")}).err.section(u'\n', 0, 0),
+              QStringLiteral("lanyue-admin: create 的参数不对。"));
+    EXPECT_EQ(runCommand({QStringLiteral("--engine"), QStringLiteral("oracle"), QStringLiteral("list")}).rc, 2);
+    r = runCommand({QStringLiteral("--help")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("data-folder")));
+
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lanyue.ini"));
+    const QStringList args{QStringLiteral("--settings"), ini, QStringLiteral("--engine"), QStringLiteral("postgresql"),
+                           QStringLiteral("--server"), QStringLiteral("db.example:5433"), QStringLiteral("init-settings"),
+                           QStringLiteral("--password-stdin")};
+    r = runCommand(args, QStringLiteral("only-one-line\n"));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, QStringLiteral("lanyue-admin: 标准输入中缺少数据库所有者 lanyue_owner 的密码。\n"));
+    EXPECT_FALSE(QFile::exists(ini));
+
+    r = runCommand(args, QStringLiteral("ws-secret\nowner-secret\n"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("设置已写入 %1。\n").arg(ini));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("secret")));
+    EXPECT_EQ(QFile::permissions(ini) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QSettings written(ini, QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("database/engine")).toString(), QStringLiteral("postgresql"));
+    EXPECT_EQ(written.value(QStringLiteral("database/server")).toString(), QStringLiteral("db.example:5433"));
+    EXPECT_EQ(written.value(QStringLiteral("database/user")).toString(), QStringLiteral("lanyue_user"));
+    EXPECT_EQ(written.value(QStringLiteral("database/password")).toString(), QStringLiteral("ws-secret"));
+    EXPECT_EQ(written.value(QStringLiteral("database/owner_password")).toString(), QStringLiteral("owner-secret"));
+}

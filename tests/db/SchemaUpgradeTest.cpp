@@ -1,0 +1,275 @@
+#include "db/Admin.h"
+#include "db/Catalog.h"
+#include "db/Upgrade.h"
+#include "support/DbTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using ly::Catalog;
+using ly::Connection;
+using ly::DbError;
+
+namespace {
+
+const char *kVersionTable = R"(table Xt_SchemaInfo  数据库结构版本
+SchemaName   code(20)
+Version      int
+Fingerprint  text(64)
+UpgradedAt   datetime
+primary key (SchemaName)
+)";
+
+const char *kUnitV1 = R"(table Gy_Unit  计量单位
+UnitCode  code(10)
+UnitName  name(20)
+primary key (UnitCode)
+)";
+
+// Version 2 of the same account set: new columns (one refers to the table
+// itself), a new table that refers to it, changed and new views, more rows.
+const char *kUnitV2 = R"(table Gy_Unit  计量单位
+UnitCode  code(10)
+UnitName  name(20)
+Rate      rate      default 1
+Remark    text(40)
+BaseUnit  code(10)  ref Gy_Unit.UnitCode
+primary key (UnitCode)
+index (UnitName)
+)";
+
+const char *kMaterial = R"(table Gy_Material  物料
+MCode     code(20)
+MName     name(40)
+UnitCode  code(10)  ref Gy_Unit.UnitCode
+Qty       quantity
+primary key (MCode)
+)";
+
+// An account-set schema in a temp folder, one version at a time.
+class OldSchema {
+public:
+    explicit OldSchema(int version) : root_(dir_.path() + QStringLiteral("/account"))
+    {
+        write(QStringLiteral("VERSION"), QByteArray::number(version));
+        write(QStringLiteral("tables/Xt_SchemaInfo.tbl"), kVersionTable);
+    }
+    void write(const QString &rel, const QByteArray &text)
+    {
+        const QString path = root_ + u'/' + rel;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    Catalog load() const { return Catalog::load(root_); }
+
+private:
+    QTemporaryDir dir_;
+    QString root_;
+};
+
+DbError::Kind failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no database error";
+    return DbError::Other;
+}
+
+QString schemaErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const ly::SchemaError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no refusal)");
+}
+
+} // namespace
+
+class DbSchema : public DbTest {};
+
+TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
+{
+    OldSchema v1(1);
+    v1.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV1);
+    v1.write(QStringLiteral("views/Gy_V_Unit.sql"), "SELECT UnitCode, UnitName FROM Gy_Unit");
+    v1.write(QStringLiteral("rows/Gy_Unit.tsv"), "UnitCode\tUnitName\n01\t个\n02\t只\n");
+    const Catalog old = v1.load();
+
+    OldSchema v2(2);
+    v2.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV2);
+    v2.write(QStringLiteral("tables/Gy_Material.tbl"), kMaterial);
+    v2.write(QStringLiteral("views/Gy_V_Unit.sql"), "SELECT UnitCode, UnitName, Rate FROM Gy_Unit");
+    v2.write(QStringLiteral("views/Gy_V_Material.sql"),
+             "-- depends: Gy_V_Unit\nSELECT m.MCode, u.UnitName, u.Rate FROM Gy_Material m JOIN Gy_V_Unit u ON u.UnitCode = m.UnitCode");
+    v2.write(QStringLiteral("rows/Gy_Unit.tsv"), "UnitCode\tUnitName\tBaseUnit\n01\t个(新)\t\\N\n03\t米\t01\n");
+    const Catalog fresh = v2.load();
+
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    const ly::UpgradeResult created = a.upgradeDatabase(db, old);
+    EXPECT_EQ(created.fromVersion, 0);
+    EXPECT_EQ(created.insertedRows, 2);
+
+    ly::ConnectionParams p = params();
+    p.database = a.databaseName(db);
+    Connection ws;
+    ws.open(p);
+    ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ? WHERE UnitCode = ?"), {QStringLiteral("个个"), QStringLiteral("01")});
+    ws.close();
+
+    const ly::UpgradeResult up = a.upgradeDatabase(db, fresh);
+    EXPECT_EQ(up.fromVersion, 1);
+    EXPECT_EQ(up.toVersion, 2);
+    EXPECT_EQ(up.createdTables, QStringList{QStringLiteral("Gy_Material")});
+    EXPECT_EQ(up.addedColumns, (QStringList{QStringLiteral("Gy_Unit.Rate"), QStringLiteral("Gy_Unit.Remark"),
+                                            QStringLiteral("Gy_Unit.BaseUnit")}));
+    EXPECT_EQ(up.insertedRows, 1);
+    EXPECT_EQ(up.views, 2);
+    EXPECT_TRUE(up.notes.isEmpty()) << up.notes.join(u'\n').toStdString();
+
+    ws.open(p);
+    ws.setCatalog(&fresh);
+    const ly::RecordSet units = ws.query(QStringLiteral("SELECT UnitCode, UnitName, Rate, BaseUnit FROM Gy_V_Unit "
+                                                        "JOIN Gy_Unit USING (UnitCode, UnitName, Rate) ORDER BY UnitCode"));
+    ASSERT_EQ(units.recordCount(), 3);
+    EXPECT_EQ(units.at(0, u"UnitName").toString(), QStringLiteral("个个")); // the user's edit survives
+    EXPECT_EQ(ly::Decimal::fromVariant(units.at(0, u"Rate")), ly::Decimal(1)); // new column, its default on old rows
+    EXPECT_EQ(units.at(2, u"UnitName").toString(), QStringLiteral("米"));
+    EXPECT_EQ(units.at(2, u"BaseUnit").toString(), QStringLiteral("01"));
+
+    // The new table, its reference and the new view work for the workstation.
+    ws.insertRow(QStringLiteral("Gy_Material"), {{QStringLiteral("MCode"), QStringLiteral("R-1K")},
+                                                 {QStringLiteral("UnitCode"), QStringLiteral("01")}});
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT UnitName FROM Gy_V_Material WHERE MCode = ?"), {QStringLiteral("r-1k")}).toString(),
+              QStringLiteral("个个"));
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("DELETE FROM Gy_Unit WHERE UnitCode = ?"), {QStringLiteral("01")}); }),
+              DbError::InUse);
+    EXPECT_EQ(failureOf([&] {
+                  ws.execute(QStringLiteral("UPDATE Gy_Unit SET BaseUnit = ? WHERE UnitCode = ?"),
+                             {QStringLiteral("99"), QStringLiteral("02")});
+              }),
+              DbError::InUse); // the added self-reference holds too
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT Version FROM Xt_SchemaInfo WHERE SchemaName = ?"), {QStringLiteral("account")}).toInt(), 2);
+    ws.close();
+
+    // Once more: nothing left to do.
+    const ly::UpgradeResult again = a.upgradeDatabase(db, fresh);
+    EXPECT_EQ(again.fromVersion, 2);
+    EXPECT_TRUE(again.createdTables.isEmpty());
+    EXPECT_TRUE(again.addedColumns.isEmpty());
+    EXPECT_TRUE(again.createdIndexes.isEmpty());
+    EXPECT_EQ(again.insertedRows, 0);
+}
+
+TEST_F(DbSchema, UpgradeRefusesANewerOrForeignDatabase)
+{
+    const QString db = params().database;
+    ly::Admin a = admin();
+    EXPECT_EQ(schemaErrorOf([&] { a.upgradeDatabase(db, Catalog::master()); }),
+              QStringLiteral("数据库 %1 存放的是 account 结构，不是 master 结构。").arg(db));
+
+    executeAsOwner(QStringLiteral("UPDATE Xt_SchemaInfo SET Version = 99"));
+    EXPECT_EQ(schemaErrorOf([&] { a.upgrade(db); }),
+              QStringLiteral("数据库 %1 的结构版本 99 比本程序的版本 %2 新，请使用新版程序。")
+                  .arg(db)
+                  .arg(Catalog::accountSet().version()));
+
+    // A new column that could not be filled on existing rows stops the upgrade
+    // before anything changes.
+    OldSchema v(Catalog::accountSet().version() + 100);
+    v.write(QStringLiteral("tables/Xt_SchemaInfo.tbl"), QByteArray(kVersionTable).replace("UpgradedAt   datetime", "UpgradedAt datetime\nMust id not null ref Xt_SchemaInfo2.Id"));
+    v.write(QStringLiteral("tables/Xt_SchemaInfo2.tbl"), "table Xt_SchemaInfo2 x\nId id\nprimary key (Id)\n");
+    executeAsOwner(QStringLiteral("UPDATE Xt_SchemaInfo SET Version = 1"));
+    EXPECT_EQ(schemaErrorOf([&] { a.upgradeDatabase(db, v.load()); }),
+              QStringLiteral("表 Xt_SchemaInfo 已存在：新列 Must 不允许为空又没有默认值，无法加到已有的行上。"));
+    EXPECT_TRUE(conn().query(QStringLiteral("SELECT * FROM Xt_SchemaInfo")).hasField(u"Fingerprint"));
+    EXPECT_EQ(failureOf([&] { conn().query(QStringLiteral("SELECT Id FROM Xt_SchemaInfo2")); }), DbError::NotFound);
+
+    // A database with tables but no record of its schema is not ours to change.
+    executeAsOwner(QStringLiteral("CREATE TABLE T_Theirs (A integer PRIMARY KEY)"));
+    executeAsOwner(QStringLiteral("DROP TABLE Xt_SchemaInfo"));
+    EXPECT_EQ(schemaErrorOf([&] { a.upgrade(db); }),
+              QStringLiteral("数据库 %1 不是本系统的数据库（没有结构版本表 Xt_SchemaInfo）。").arg(db));
+}
+
+TEST_F(DbSchema, GeneratedConstraintsRefuseWhatDoesNotFitOnBothEngines)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/extra");
+    QDir().mkpath(root + QStringLiteral("/tables"));
+    auto write = [&](const QString &rel, const QByteArray &text) {
+        QFile f(root + u'/' + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(QStringLiteral("VERSION"), "1");
+    write(QStringLiteral("tables/T_Range.tbl"), R"(table T_Range  限度
+Id    id
+Code  code(5)
+Nm    name(5)
+Txt   text(5)
+Amt   amount
+Pct   decimal(5,2)
+Cnt   int
+primary key (Id)
+)");
+    write(QStringLiteral("tables/T_User.tbl"), "table T_User x\nId id\nRangeId id ref T_Range.Id\nprimary key (Id)\n");
+    const Catalog extra = Catalog::load(root);
+    applyCatalog(extra);
+
+    const QString insert = QStringLiteral("INSERT INTO T_Range (Id, Code, Nm, Txt, Amt, Pct, Cnt) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    // At the limits: characters, not bytes, are counted. (SQLite keeps
+    // decimals to 15 digits, so the amount stays a little below its limit.)
+    conn().execute(insert, {1, QStringLiteral("ABCDE"), QStringLiteral("五个汉字字"), QStringLiteral("12345"),
+                            QStringLiteral("99999999999999.99"), QStringLiteral("-999.99"), 2147483647});
+
+    struct Over {
+        const char *what;
+        int column;
+        QVariant value;
+    } overs[] = {
+        {"code", 1, QStringLiteral("ABCDEF")},
+        {"name", 2, QStringLiteral("六个汉字字字")},
+        {"text", 3, QStringLiteral("123456")},
+        {"amount", 4, QStringLiteral("1000000000000000")},
+        {"decimal", 5, QStringLiteral("-1000")},
+        {"int", 6, QVariant(2147483648LL)},
+    };
+    int id = 10;
+    for (const Over &o : overs) {
+        QVariantList args{++id, QStringLiteral("C"), QStringLiteral("n"), QStringLiteral("t"), 0, 0, 0};
+        args[o.column] = o.value;
+        EXPECT_EQ(failureOf([&] { conn().execute(insert, args); }), DbError::OutOfRange) << o.what;
+    }
+
+    conn().execute(QStringLiteral("INSERT INTO T_User (Id, RangeId) VALUES (?, ?)"), {1, 1});
+    EXPECT_EQ(failureOf([&] { conn().execute(QStringLiteral("DELETE FROM T_Range WHERE Id = ?"), {1}); }), DbError::InUse);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Range")).toInt(), 1);
+}
+
+TEST_F(DbSchema, WorkstationRoleWritesDataButCannotChangeTheSchema)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite has no roles: the file belongs to whoever may open it";
+    conn().execute(QStringLiteral("UPDATE Xt_SchemaInfo SET Fingerprint = ?"), {QStringLiteral("x")});
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xt_SchemaInfo WHERE Fingerprint = ?"), {QStringLiteral("x")}).toInt(), 1);
+    EXPECT_THROW(conn().executeDirect(QStringLiteral("CREATE TABLE T_Mine (A integer)")), DbError);
+    EXPECT_THROW(conn().executeDirect(QStringLiteral("ALTER TABLE Xt_SchemaInfo ADD COLUMN B integer")), DbError);
+    EXPECT_THROW(conn().executeDirect(QStringLiteral("DROP TABLE Xt_SchemaInfo")), DbError);
+
+    // Tables the owner makes later are open to the workstations at once.
+    executeAsOwner(QStringLiteral("CREATE TABLE T_Later (A integer PRIMARY KEY)"));
+    conn().execute(QStringLiteral("INSERT INTO T_Later (A) VALUES (?)"), {1});
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT A FROM T_Later")).toInt(), 1);
+}

@@ -1,0 +1,403 @@
+#include "support/DbTest.h"
+
+#include "db/SchemaDdl.h"
+#include "db/Upgrade.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <csignal>
+#include <unistd.h>
+
+using ly::Admin;
+using ly::Connection;
+using ly::ConnectionParams;
+using ly::Engine;
+using ly::InstallSettings;
+
+namespace {
+
+std::atomic<int> g_counter{0};
+const QString kDefaultMaster = QStringLiteral("Master");
+
+QString env(const char *name, const QString &fallback = {})
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : QString::fromLocal8Bit(v);
+}
+
+QString pid()
+{
+    return QString::number(QCoreApplication::applicationPid());
+}
+
+// Per-user folder of templates and of each process's databases.
+QString root()
+{
+    static const QString r = [] {
+        const QString p = QDir::tempPath() + QStringLiteral("/lanyue-tests-") + QString::number(getuid());
+        QDir().mkpath(p);
+        return p;
+    }();
+    return r;
+}
+
+void removeDeadRuns();
+
+QString runFolder()
+{
+    static const QString r = [] {
+        const QString p = root() + QStringLiteral("/run-") + pid();
+        QDir().mkpath(p);
+        return p;
+    }();
+    static const bool once = [] {
+        removeDeadRuns();
+        // The folder holds this process's settings file and databases only.
+        std::atexit([] { QDir(runFolder()).removeRecursively(); });
+        return true;
+    }();
+    (void)once;
+    return r;
+}
+
+InstallSettings &current()
+{
+    static InstallSettings s = [] {
+        InstallSettings s;
+        s.masterName = kDefaultMaster;
+        const QString engine = env("LANYUE_TEST_ENGINE", QStringLiteral("sqlite")).trimmed().toLower();
+        if (engine == u"postgresql" || engine == u"postgres" || engine == u"pg") {
+            s.engine = Engine::PostgreSQL;
+            s.defaultServer = env("LANYUE_TEST_PG_SERVER", QStringLiteral("127.0.0.1:5432"));
+            s.ownerUser = env("LANYUE_TEST_PG_OWNER", QStringLiteral("lanyue_owner"));
+            s.ownerPassword = env("LANYUE_TEST_PG_OWNER_PASSWORD");
+            s.user = env("LANYUE_TEST_PG_USER", QStringLiteral("lanyue_user"));
+            s.password = env("LANYUE_TEST_PG_PASSWORD");
+        } else {
+            s.engine = Engine::SQLite;
+            s.defaultServer = runFolder();
+        }
+        return s;
+    }();
+    return s;
+}
+
+// Code under test that reads the installation's settings file must find the
+// test installation, never the developer's own.
+void publishSettings()
+{
+    InstallSettings::setOverridePath(runFolder() + QStringLiteral("/lanyue.ini"));
+    current().save();
+}
+
+// Names the template: any change of the schema or of the test binary (which
+// holds the create steps) gives a new one.
+QString templateKey()
+{
+    static const QString key = [] {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        h.addData(ly::Catalog::accountSet().fingerprint());
+        h.addData(ly::Catalog::master().fingerprint());
+        h.addData(Admin::createStepNames().join(u'\n').toUtf8());
+        const QFileInfo exe(QCoreApplication::applicationFilePath());
+        h.addData(QByteArray::number(exe.size()) + '@' + QByteArray::number(exe.lastModified().toMSecsSinceEpoch()));
+        return QString::fromLatin1(h.result().toHex().left(16));
+    }();
+    return key;
+}
+
+ly::AccountSetInfo templateSet(const QString &database)
+{
+    return ly::AccountSetInfo{QStringLiteral("T01"), QStringLiteral("测试帐套"), database, true};
+}
+
+// Folders of processes that have ended (a crashed run leaves its databases).
+void removeDeadRuns()
+{
+    for (const QFileInfo &fi : QDir(root()).entryInfoList({QStringLiteral("run-*")}, QDir::Dirs)) {
+        bool ok = false;
+        const qint64 p = fi.fileName().mid(4).toLongLong(&ok);
+        if (ok && p != QCoreApplication::applicationPid() && ::kill(pid_t(p), 0) != 0 && errno == ESRCH)
+            QDir(fi.absoluteFilePath()).removeRecursively();
+    }
+}
+
+// Templates of earlier builds, left a day ago or more.
+void removeOldTemplates()
+{
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo &fi : QDir(root()).entryInfoList({QStringLiteral("tpl_*.db")}, QDir::Files))
+        if (fi.lastModified() < dayAgo && !fi.fileName().contains(templateKey()))
+            QFile::remove(fi.absoluteFilePath());
+}
+
+QString sqliteTemplate()
+{
+    const QString file = root() + QStringLiteral("/tpl_") + templateKey() + QStringLiteral(".db");
+    if (QFileInfo::exists(file))
+        return file;
+    QLockFile lock(root() + QStringLiteral("/tpl_") + templateKey() + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10 * 60 * 1000);
+    if (!lock.lock())
+        throw std::runtime_error("cannot lock the template folder");
+    if (QFileInfo::exists(file))
+        return file;
+    removeOldTemplates();
+    // Built aside and moved in whole: a process that finds the file finds it complete.
+    const QString build = root() + QStringLiteral("/build-") + pid();
+    QDir(build).removeRecursively();
+    QDir().mkpath(build);
+    InstallSettings s = current();
+    s.masterName = kDefaultMaster;
+    Admin admin(s, build);
+    admin.buildAccountSet(templateSet(QStringLiteral("tpl")));
+    if (!QFile::rename(build + QStringLiteral("/tpl.db"), file))
+        throw std::runtime_error("cannot move the template into place");
+    QDir(build).removeRecursively();
+    return file;
+}
+
+// PostgreSQL: one lock for building templates and (re)setting the test role.
+constexpr long long kTemplateLock = 0x4c59544553540001LL;
+
+void openOwner(Connection &c, const QString &database)
+{
+    ConnectionParams p;
+    p.engine = Engine::PostgreSQL;
+    p.server = current().defaultServer;
+    p.database = database;
+    p.user = current().ownerUser;
+    p.password = current().ownerPassword;
+    c.open(p);
+    c.executeDirect(QStringLiteral("SET client_min_messages TO warning"));
+}
+
+QString pgTemplate()
+{
+    static QString name;
+    if (!name.isEmpty())
+        return name;
+    const QString tpl = QStringLiteral("lytpl_") + templateKey();
+    Connection c;
+    openOwner(c, QStringLiteral("postgres"));
+    c.query(QStringLiteral("SELECT pg_advisory_lock(?)"), {kTemplateLock});
+    try {
+        InstallSettings s = current();
+        s.masterName = kDefaultMaster;
+        Admin admin(s);
+        // Each run of the test script brings its own password for the role.
+        admin.ensureWorkstationRole(true);
+        if (!c.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {tpl}).isValid()) {
+            const QString build = tpl + QStringLiteral("_b");
+            admin.dropDatabase(build);
+            admin.buildAccountSet(templateSet(build));
+            c.executeDirect(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(build, tpl));
+            // Every build of the tests makes its own template: keep the newest few.
+            const ly::RecordSet old = c.query(QStringLiteral(
+                "SELECT datname FROM pg_database WHERE datname LIKE 'lytpl\\_%' ESCAPE '\\' ORDER BY oid DESC"));
+            for (int i = 3; i < old.recordCount(); ++i)
+                admin.dropDatabase(old.at(i, u"datname").toString());
+        }
+    } catch (...) {
+        c.query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kTemplateLock});
+        throw;
+    }
+    c.query(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kTemplateLock});
+    name = tpl;
+    return name;
+}
+
+void pgClone(const QString &tpl, const QString &database)
+{
+    Connection c;
+    openOwner(c, QStringLiteral("postgres"));
+    c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    // Another session may be reading the template for a moment: try again briefly.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            c.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, tpl));
+            return;
+        } catch (const ly::DbError &e) {
+            if (attempt >= 100 || !e.message().contains(QStringLiteral("being accessed by other users")))
+                throw;
+            QThread::msleep(100);
+        }
+    }
+}
+
+void pgDrop(const QString &database)
+{
+    Connection c;
+    openOwner(c, QStringLiteral("postgres"));
+    c.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+}
+
+QString describe(const std::exception &e)
+{
+    if (const auto *s = dynamic_cast<const ly::SchemaError *>(&e))
+        return s->message();
+    if (const auto *d = dynamic_cast<const ly::DbError *>(&e))
+        return QStringLiteral("%1: %2").arg(QLatin1String(ly::DbError::kindName(d->kind())), d->message());
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+InstallSettings DbTest::settings()
+{
+    return current();
+}
+
+ConnectionParams DbTest::ownerParams(const QString &database) const
+{
+    ConnectionParams p = params();
+    p.database = database;
+    p.user = current().ownerUser;
+    p.password = current().ownerPassword;
+    return p;
+}
+
+ConnectionParams DbTest::params() const
+{
+    ConnectionParams p;
+    p.engine = current().engine;
+    p.server = current().defaultServer;
+    p.database = database_;
+    p.user = current().user;
+    p.password = current().password;
+    p.connectTimeoutSec = current().connectTimeoutSec;
+    return p;
+}
+
+Admin DbTest::admin() const
+{
+    return Admin(current());
+}
+
+QString DbTest::scratchDatabase(const QString &prefix)
+{
+    const QString name = QStringLiteral("%1_%2_%3").arg(prefix, pid()).arg(++g_counter);
+    scratch_ << name;
+    return name;
+}
+
+void DbTest::SetUp()
+{
+    current().masterName = kDefaultMaster;
+    publishSettings();
+    database_ = QStringLiteral("lyt_%1_%2").arg(pid()).arg(++g_counter);
+    try {
+        if (isPostgres()) {
+            pgClone(pgTemplate(), database_);
+        } else {
+            const QString file = params().sqliteFile();
+            QFile::remove(file);
+            if (!QFile::copy(sqliteTemplate(), file))
+                throw std::runtime_error("cannot copy the template account set");
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        conn_ = std::make_unique<Connection>();
+        conn_->open(params());
+    } catch (const std::exception &e) {
+        FAIL() << "no test account set: " << describe(e).toStdString();
+    }
+}
+
+void DbTest::TearDown()
+{
+    conn_.reset();
+    owner_.reset();
+    QStringList drop = scratch_;
+    drop << database_;
+    scratch_.clear();
+    for (const QString &db : std::as_const(drop)) {
+        try {
+            if (isPostgres()) {
+                pgDrop(db);
+            } else {
+                const QString file = QDir(current().defaultServer).filePath(db + QStringLiteral(".db"));
+                for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                    QFile::remove(file + QLatin1String(suffix));
+            }
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "could not drop " << db.toStdString() << ": " << describe(e).toStdString();
+        }
+    }
+    if (current().masterName != kDefaultMaster) {
+        current().masterName = kDefaultMaster;
+        publishSettings();
+    }
+}
+
+std::unique_ptr<Connection> DbTest::openSecond() const
+{
+    auto c = std::make_unique<Connection>();
+    c->open(params());
+    return c;
+}
+
+Connection &DbTest::ownerOnClone()
+{
+    if (!owner_) {
+        owner_ = std::make_unique<Connection>();
+        if (isPostgres())
+            openOwner(*owner_, database_);
+        else
+            owner_->open(ownerParams(database_));
+    }
+    return *owner_;
+}
+
+void DbTest::executeAsOwner(const QString &ddl)
+{
+    Connection &c = ownerOnClone();
+    c.executeDirect(ddl);
+    if (isPostgres())
+        ly::Upgrade::grantDataRights(c, current().user);
+}
+
+void DbTest::applyCatalog(const ly::Catalog &extra)
+{
+    Connection &c = ownerOnClone();
+    const ly::SchemaDdl ddl(engine());
+    for (const QString &stmt : ddl.createAll(extra))
+        c.executeDirect(stmt);
+    if (isPostgres())
+        ly::Upgrade::grantDataRights(c, current().user);
+}
+
+ConnectionParams DbTest::makeMaster(const QVector<ly::AccountSetInfo> &sets)
+{
+    const QString name = scratchDatabase(QStringLiteral("lym"));
+    InstallSettings s = current();
+    s.masterName = name;
+    Admin a(s);
+    a.createMaster();
+    {
+        Connection m;
+        if (isPostgres())
+            openOwner(m, a.masterDatabase());
+        else
+            m.open(ownerParams(name));
+        for (const ly::AccountSetInfo &set : sets)
+            m.execute(QStringLiteral("INSERT INTO KWSystem_Databases (Number, CountingRoomName, DataBasesName, YNuse) "
+                                     "VALUES (?, ?, ?, ?)"),
+                      {set.number, set.name, set.database, set.inUse ? 1 : 0});
+    }
+    current().masterName = name;
+    publishSettings();
+    ConnectionParams p = params();
+    p.database = name;
+    return p;
+}

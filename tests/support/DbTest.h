@@ -1,0 +1,69 @@
+#pragma once
+#include "db/Admin.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/Settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Base of every database test (suites named Db...). SetUp gives the test a
+// fresh account set of its own, cloned from a template that the admin code
+// builds once per schema and test binary:
+//   SQLite      a template file in a per-user temp folder, built under a lock
+//               file, copied for each test;
+//   PostgreSQL  a template database built under an advisory lock, cloned with
+//               CREATE DATABASE ... TEMPLATE, dropped in TearDown.
+// Names carry the process id and a counter, so tests run in parallel processes.
+//
+// The engine comes from LANYUE_TEST_ENGINE (sqlite by default, or postgresql);
+// PostgreSQL's server and roles from LANYUE_TEST_PG_SERVER (host:port),
+// LANYUE_TEST_PG_OWNER / LANYUE_TEST_PG_OWNER_PASSWORD (the schema owner) and
+// LANYUE_TEST_PG_USER / LANYUE_TEST_PG_PASSWORD (the workstations' role, made
+// by the admin code). With no environment at all the tests run on SQLite.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The test's account set, opened as a workstation would open it.
+    ly::Connection &conn() { return *conn_; }
+    ly::ConnectionParams params() const;
+    // Another workstation on the same account set.
+    std::unique_ptr<ly::Connection> openSecond() const;
+
+    // The installation the tests run against (also written to the settings
+    // file that InstallSettings::load() reads during the test).
+    static ly::InstallSettings settings();
+    static ly::Engine engine() { return settings().engine; }
+    static bool isPostgres() { return engine() == ly::Engine::PostgreSQL; }
+
+    // Schema changes for throwaway tables: run as the schema owner on this
+    // test's database; the workstations' role gets its data rights on them.
+    void executeAsOwner(const QString &ddl);
+    // Creates the tables and views of a small extra catalog (e.g. loaded from
+    // a temp folder) through the same DDL generator as the real schema.
+    void applyCatalog(const ly::Catalog &extra);
+
+    // A fresh master database listing these account sets (use params().database
+    // for one the test can open). It becomes the settings' master database
+    // until TearDown, which drops it. Returns its workstation parameters.
+    ly::ConnectionParams makeMaster(const QVector<ly::AccountSetInfo> &sets);
+
+    // An admin on this test's server (SQLite: the test's own folder).
+    ly::Admin admin() const;
+    // A database name no other test uses; registered to be dropped at TearDown.
+    QString scratchDatabase(const QString &prefix = QStringLiteral("lys"));
+
+private:
+    ly::ConnectionParams ownerParams(const QString &database) const;
+    ly::Connection &ownerOnClone();
+
+    QString database_;
+    std::unique_ptr<ly::Connection> conn_;
+    std::unique_ptr<ly::Connection> owner_;
+    QStringList scratch_;
+};
