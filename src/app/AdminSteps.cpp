@@ -1,0 +1,215 @@
+#include "app/AdminSteps.h"
+
+#include "common/Password.h"
+#include "db/Admin.h"
+#include "db/Connection.h"
+
+#include <QSet>
+#include <QVector>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace ly {
+
+namespace {
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+bool exists(Connection &conn, const QString &sql, const QVariantList &args = {})
+{
+    return conn.scalar(sql + Dialect::limit(1), args).isValid();
+}
+
+QString checkedPassword(const QString &typed)
+{
+    const QString password = typed.trimmed();
+    if (password.isEmpty())
+        refuse(QStringLiteral("操作员密码不能为空!"));
+    if (password.size() > kMaxPasswordLength)
+        refuse(QStringLiteral("操作员密码最长 %1 个字符。").arg(kMaxPasswordLength));
+    return password;
+}
+
+void insertOperator(Connection &conn, const QString &code, const QString &name, const QString &password,
+                    const QString &rights, const QString &role)
+{
+    conn.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID, Explain) VALUES (?, ?, ?, ?, ?)"),
+                 {code, name, HashPassword(password), rights, role});
+}
+
+// The salesperson's rights: the sales group and the sales right codes, but
+// not the month-end close, its undo or the sales options.
+QString salesRights(Connection &conn)
+{
+    static const QSet<QString> withheld{QStringLiteral("xs_z_monthaccount"), QStringLiteral("xs_z_unmonthaccount"),
+                                        QStringLiteral("xs_syscontrol")};
+    QString rights;
+    for (RecordSet rs = conn.query(QStringLiteral("SELECT gnbm, gnsy, ID FROM xt_xtgnb")); !rs.eof(); rs.moveNext()) {
+        const QString code = rs.trimmed(u"gnsy");
+        const int id = rs.toInt(u"ID");
+        const bool sales = rs.trimmed(u"gnbm").startsWith(u"14") || code.startsWith(u"Xs_", Qt::CaseInsensitive);
+        if (!sales || id < 1 || withheld.contains(code.toLower()))
+            continue;
+        if (rights.size() < id)
+            rights = rights.leftJustified(id, u'0');
+        rights[id - 1] = u'1';
+    }
+    return rights;
+}
+
+bool isDemoSet(const AccountSetInfo &set)
+{
+    return set.number == Admin::kDemoNumber && set.database.compare(Admin::kDemoDatabase, Qt::CaseInsensitive) == 0;
+}
+
+#ifdef Q_OS_UNIX
+std::string readHidden()
+{
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::cerr << std::endl;
+    return line;
+}
+#endif
+
+} // namespace
+
+QString readSecretFromConsole(const QString &prompt)
+{
+#ifdef Q_OS_UNIX
+    if (isatty(STDIN_FILENO)) {
+        std::cerr << prompt.toStdString() << "：" << std::flush;
+        const std::string first = readHidden();
+        std::cerr << "再输入一次：" << std::flush;
+        const std::string second = readHidden();
+        if (first != second)
+            refuse(QStringLiteral("两次输入的密码不一致。"));
+        return QString::fromStdString(first);
+    }
+#endif
+    std::string line;
+    if (!std::getline(std::cin, line))
+        refuse(QStringLiteral("标准输入中缺少%1。").arg(prompt));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+void addAdministrator(Connection &conn, const QString &code, const QString &name, const QString &password)
+{
+    const QString checked = checkedPassword(password);
+    const int highest = conn.scalar(QStringLiteral("SELECT MAX(ID) FROM xt_xtgnb")).toInt();
+    insertOperator(conn, code, name, checked, QString(std::max(kAllRightsLength, highest), u'1'),
+                   QStringLiteral("管理层"));
+}
+
+void ensureAccountingCalendar(Connection &conn, int year)
+{
+    Transaction t(conn);
+    const bool empty = !exists(conn, QStringLiteral("SELECT KjYear FROM gy_kjrlb"));
+    for (int y = year; y <= year + 1; ++y) {
+        if (exists(conn, QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE KjYear = ?"), {y}))
+            continue;
+        for (int month = 1; month <= 12; ++month) {
+            const QDate first(y, month, 1);
+            conn.execute(QStringLiteral("INSERT INTO gy_kjrlb (KjYear, Period, qsrq, zzrq, BeginFlag) "
+                                        "VALUES (?, ?, ?, ?, ?)"),
+                         {y, month, first, first.addMonths(1).addDays(-1), empty && y == year && month == 1 ? 1 : 0});
+        }
+    }
+    t.commit();
+}
+
+void ensureStandardCurrency(Connection &conn)
+{
+    if (exists(conn, QStringLiteral("SELECT ForeignCurrCode FROM Gy_ForeignCurrency WHERE StandardFlag = 1")))
+        return;
+    const QString code = QStringLiteral("RMB");
+    if (conn.execute(QStringLiteral("UPDATE Gy_ForeignCurrency SET StandardFlag = 1 WHERE ForeignCurrCode = ?"),
+                     {code}) == 0)
+        conn.execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, StandardFlag) "
+                                    "VALUES (?, ?, 1)"),
+                     {code, QStringLiteral("人民币")});
+}
+
+void createFirstOperator(Connection &conn, const AccountSetInfo &set, const SecretSource &secrets)
+{
+    if (isDemoSet(set) || exists(conn, QStringLiteral("SELECT czybm FROM Gy_Czygl")))
+        return;
+    const QString password = secrets(QStringLiteral("帐套 %1-%2 的第一个操作员 %3（%4）的密码")
+                                          .arg(set.number, set.name, kFirstOperatorCode, kFirstOperatorName));
+    Transaction t(conn);
+    addAdministrator(conn, kFirstOperatorCode, kFirstOperatorName, password);
+    t.commit();
+}
+
+const QVector<DemoLogin> &demoLogins()
+{
+    static const QVector<DemoLogin> logins{
+        {QStringLiteral("001"), QStringLiteral("系统管理员"), QStringLiteral("admin123")},
+        {QStringLiteral("002"), QStringLiteral("张丽"), QStringLiteral("sales123")},
+    };
+    return logins;
+}
+
+void addDemoData(Connection &conn, const QDate &today)
+{
+    const DemoLogin &admin = demoLogins().at(0);
+    const DemoLogin &sales = demoLogins().at(1);
+    const QString group = QStringLiteral("XS");
+    const auto operatorExists = [&](const QString &code) {
+        return exists(conn, QStringLiteral("SELECT czybm FROM Gy_Czygl WHERE czybm = ?"), {code});
+    };
+
+    Transaction t(conn);
+    ensureStandardCurrency(conn);
+    ensureAccountingCalendar(conn, today.year());
+    if (!operatorExists(admin.code))
+        addAdministrator(conn, admin.code, admin.name, admin.password);
+    if (!exists(conn, QStringLiteral("SELECT groupid FROM System_UserGroup WHERE groupid = ?"), {group}))
+        conn.execute(QStringLiteral("INSERT INTO System_UserGroup (groupid, GroupName, AuthorityID) VALUES (?, ?, ?)"),
+                     {group, QStringLiteral("销售组"), salesRights(conn)});
+    if (!operatorExists(sales.code))
+        insertOperator(conn, sales.code, sales.name, sales.password, QStringLiteral(""), QStringLiteral("销售员"));
+    if (!exists(conn, QStringLiteral("SELECT userid FROM System_UserGroupInfo WHERE userid = ? AND groupid = ?"),
+                {sales.code, group}))
+        conn.execute(QStringLiteral("INSERT INTO System_UserGroupInfo (userid, groupid) VALUES (?, ?)"),
+                     {sales.code, group});
+    t.commit();
+}
+
+void registerAccountSetSteps(SecretSource secrets)
+{
+    if (!secrets)
+        secrets = &readSecretFromConsole;
+    Admin::addCreateStep(QStringLiteral("第一个操作员"), [secrets](Connection &conn, const AccountSetInfo &set) {
+        createFirstOperator(conn, set, secrets);
+    });
+    Admin::addCreateStep(QStringLiteral("会计日历和本位币"), [](Connection &conn, const AccountSetInfo &) {
+        Transaction t(conn);
+        ensureAccountingCalendar(conn, QDate::currentDate().year());
+        ensureStandardCurrency(conn);
+        t.commit();
+    });
+    Admin::addDemoStep(QStringLiteral("演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
+}
+
+} // namespace ly

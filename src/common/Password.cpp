@@ -1,0 +1,165 @@
+#include "common/Password.h"
+
+#include "db/Connection.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace ly {
+
+namespace {
+
+const QLatin1StringView kHashPrefix("pbkdf2$sha256$");
+constexpr int kIterations = 100000;
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+// Hashes claiming more work than this are refused rather than computed: a
+// tampered row must not be able to stall the login for minutes.
+constexpr int kMaxIterations = 10000000;
+
+QTextCodec *gbk()
+{
+    static QTextCodec *codec = QTextCodec::codecForName("GBK");
+    return codec;
+}
+
+// The character's value as the old program saw it in code page 936.
+int codePageValue(QChar ch)
+{
+    constexpr int questionMark = 63;
+    QTextCodec *codec = gbk();
+    if (!codec || ch.isSurrogate())
+        return questionMark;
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull | QTextCodec::IgnoreHeader);
+    const QByteArray bytes = codec->fromUnicode(&ch, 1, &state);
+    if (state.invalidChars > 0)
+        return questionMark;
+    if (bytes.size() == 1)
+        return static_cast<unsigned char>(bytes.at(0));
+    if (bytes.size() == 2) {
+        const int lead = static_cast<unsigned char>(bytes.at(0));
+        const int trail = static_cast<unsigned char>(bytes.at(1));
+        return static_cast<qint16>(static_cast<quint16>(lead * 256 + trail));
+    }
+    return questionMark; // four-byte GB18030 sequences do not exist in code page 936
+}
+
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    // Runs over the longer input whatever the contents, so the time tells
+    // nothing about where the values first differ.
+    const qsizetype n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a.at(i)) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b.at(i)) : 0;
+        diff |= unsigned(x ^ y);
+    }
+    return diff == 0;
+}
+
+QByteArray derive(const QString &text, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, text.toUtf8(), salt,
+                                              iterations, kKeyBytes);
+}
+
+struct ParsedHash {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray key;
+};
+
+std::optional<ParsedHash> parseHash(const QString &stored)
+{
+    if (!stored.startsWith(kHashPrefix))
+        return std::nullopt;
+    const QStringList parts = stored.mid(kHashPrefix.size()).split(u'$');
+    if (parts.size() != 3)
+        return std::nullopt;
+    bool ok = false;
+    ParsedHash p;
+    p.iterations = parts.at(0).toInt(&ok);
+    if (!ok || p.iterations < 1 || p.iterations > kMaxIterations)
+        return std::nullopt;
+    const auto salt = QByteArray::fromBase64Encoding(parts.at(1).toLatin1(),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(parts.at(2).toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.isEmpty())
+        return std::nullopt;
+    p.salt = salt.decoded;
+    p.key = key.decoded;
+    return p;
+}
+
+} // namespace
+
+QString EncodePassword(const QString &text)
+{
+    const qsizetype n = text.size();
+    QString out;
+    for (qsizetype i = 1; i <= n; ++i) {
+        const qint64 v = qint64(codePageValue(text.at(i - 1))) + codePageValue(text.at(n - i)) + n + i;
+        out += QString::number(v);
+    }
+    return out;
+}
+
+int passwordHashIterations()
+{
+    return kIterations;
+}
+
+QString HashPassword(const QString &text)
+{
+    std::array<quint32, kSaltBytes / 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    const QByteArray salt(reinterpret_cast<const char *>(words.data()), kSaltBytes);
+    const QByteArray key = derive(text, salt, kIterations);
+    return kHashPrefix + QString::number(kIterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$' +
+           QString::fromLatin1(key.toBase64());
+}
+
+bool IsLegacyPassword(const QString &stored)
+{
+    return !stored.trimmed().startsWith(kHashPrefix);
+}
+
+bool VerifyPassword(const QString &typed, const QString &stored)
+{
+    const QString value = stored.trimmed();
+    if (IsLegacyPassword(value))
+        return constantTimeEquals(EncodePassword(typed).toUtf8(), value.toUtf8());
+    const auto parsed = parseHash(value);
+    if (!parsed)
+        return false;
+    return constantTimeEquals(derive(typed, parsed->salt, parsed->iterations), parsed->key);
+}
+
+bool StoreOperatorPassword(Connection &conn, const QString &operatorCode, const QString &plain,
+                           const QDate &changedOn, const QString *onlyIfStored)
+{
+    QString sql = QStringLiteral("UPDATE Gy_Czygl SET czmm = ?");
+    QVariantList args{HashPassword(plain)};
+    if (changedOn.isValid()) {
+        sql += QStringLiteral(", xgrq = ?");
+        args << changedOn;
+    }
+    sql += QStringLiteral(" WHERE czybm = ?");
+    args << operatorCode.trimmed();
+    if (onlyIfStored) {
+        // NULL and '' both mean "no password" to the login.
+        sql += QStringLiteral(" AND COALESCE(czmm, '') = COALESCE(?, '')");
+        args << *onlyIfStored;
+    }
+    return conn.execute(sql, args) > 0;
+}
+
+} // namespace ly

@@ -1,0 +1,47 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+namespace ly {
+
+class Connection;
+
+// Operator passwords live in Gy_Czygl.czmm in one of two forms:
+//  - the legacy digit string of EncodePassword, which account sets brought over
+//    from the old program still hold; it is only ever compared, never decoded;
+//  - a salted PBKDF2-SHA256 hash, "pbkdf2$sha256$<iterations>$<salt>$<hash>"
+//    (salt and hash in base64), which is what the program writes today.
+// A stored value is compared after removing surrounding blanks; the typed
+// password is taken exactly as typed.
+
+// The keyless transform of the old program: for i = 1..n the decimal number
+// code(c[i]) + code(c[n+1-i]) + n + i, where code() is the character's value
+// in code page 936 (double-byte characters as a signed 16-bit number, so
+// negative; unrepresentable characters as '?'). "abc" gives "200201202".
+QString EncodePassword(const QString &text);
+
+// A new salted hash of the password (fresh random salt on every call).
+QString HashPassword(const QString &text);
+
+// True when the stored value is not a hash written by this program (the
+// legacy digit string, an empty value, or anything unrecognised).
+bool IsLegacyPassword(const QString &stored);
+
+// Whether the typed password matches the stored value, in either form.
+// Comparisons take the same time wherever the values differ. A value that
+// looks like a hash but cannot be read never matches.
+bool VerifyPassword(const QString &typed, const QString &stored);
+
+// The number of PBKDF2 iterations new hashes use.
+int passwordHashIterations();
+
+// Writes the hash of `plain` as the operator's password. With a valid
+// `changedOn` the change date xgrq is written too (a change by the operator;
+// a silent upgrade of a legacy value leaves it). With `onlyIfStored` set, the
+// row is written only while czmm still holds that value, so that a change made
+// meanwhile on another workstation is not overwritten. Returns whether a row
+// was written. Database errors reach the caller.
+bool StoreOperatorPassword(Connection &conn, const QString &operatorCode, const QString &plain,
+                           const QDate &changedOn = QDate(), const QString *onlyIfStored = nullptr);
+
+} // namespace ly
