@@ -446,6 +446,23 @@ const ColumnDef &columnOrThrow(const TableDef &td, const QString &col)
 }
 } // namespace
 
+// "k1 = ? AND k2 = ? [AND RowVer = ?]" for one row, its values appended to args.
+QString Connection::keyCondition(const TableDef &td, const QVariantMap &key, long long expectedRowVer,
+                                 QVariantList &args) const
+{
+    QStringList where;
+    for (auto it = key.constBegin(); it != key.constEnd(); ++it) {
+        const ColumnDef &c = columnOrThrow(td, it.key());
+        where << c.name + QStringLiteral(" = ?");
+        args << columnValue(c, it.value());
+    }
+    if (td.versioned && expectedRowVer >= 0) {
+        where << QStringLiteral("RowVer = ?");
+        args << expectedRowVer;
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
 void Connection::insertRow(const QString &table, const QVariantMap &values)
 {
     const TableDef &td = tableOrThrow(catalog(), table);
@@ -480,18 +497,8 @@ void Connection::updateRow(const QString &table, const QVariantMap &key, const Q
         sets << QStringLiteral("RowVer = RowVer + 1");
     if (sets.isEmpty())
         return;
-    QStringList where;
-    for (auto it = key.constBegin(); it != key.constEnd(); ++it) {
-        const ColumnDef &c = columnOrThrow(td, it.key());
-        where << c.name + QStringLiteral(" = ?");
-        args << columnValue(c, it.value());
-    }
-    if (td.versioned && expectedRowVer >= 0) {
-        where << QStringLiteral("RowVer = ?");
-        args << expectedRowVer;
-    }
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(td.name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    const QString where = keyCondition(td, key, expectedRowVer, args);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(td.name, sets.join(QStringLiteral(", ")), where);
     if (execute(sql, args) == 0)
         throw DbError(DbError::Conflict, QStringLiteral("row of %1 changed or deleted by another user").arg(td.name));
 }
@@ -501,18 +508,8 @@ void Connection::deleteRow(const QString &table, const QVariantMap &key, long lo
     const TableDef &td = tableOrThrow(catalog(), table);
     if (key.isEmpty())
         throw DbError(DbError::Other, QStringLiteral("delete from %1 without a key").arg(td.name));
-    QStringList where;
     QVariantList args;
-    for (auto it = key.constBegin(); it != key.constEnd(); ++it) {
-        const ColumnDef &c = columnOrThrow(td, it.key());
-        where << c.name + QStringLiteral(" = ?");
-        args << columnValue(c, it.value());
-    }
-    if (td.versioned && expectedRowVer >= 0) {
-        where << QStringLiteral("RowVer = ?");
-        args << expectedRowVer;
-    }
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(td.name, where.join(QStringLiteral(" AND ")));
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(td.name, keyCondition(td, key, expectedRowVer, args));
     if (execute(sql, args) == 0)
         throw DbError(DbError::Conflict, QStringLiteral("row of %1 changed or deleted by another user").arg(td.name));
 }

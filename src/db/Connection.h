@@ -109,6 +109,8 @@ private:
     [[noreturn]] void fail(const class QSqlError &error);
     QVariant bindable(const QVariant &v) const;
     QVariant columnValue(const struct ColumnDef &col, const QVariant &v) const;
+    QString keyCondition(const struct TableDef &td, const QVariantMap &key, long long expectedRowVer,
+                         QVariantList &args) const;
 
     QString name_;
     QSqlDatabase db_;

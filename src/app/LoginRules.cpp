@@ -1,0 +1,181 @@
+#include "app/LoginRules.h"
+
+#include "common/Password.h"
+
+#include <QRegularExpression>
+
+namespace ly {
+
+namespace {
+
+OperatorRow operatorOf(const RecordSet &rs)
+{
+    return OperatorRow{rs.trimmed(u"czybm"), rs.trimmed(u"czymc"), rs.text(u"czmm")};
+}
+
+} // namespace
+
+ConnectionParams masterConnectionParams(const InstallSettings &settings, const QString &serverText)
+{
+    return accountSetConnectionParams(settings, serverText, settings.masterName);
+}
+
+ConnectionParams accountSetConnectionParams(const InstallSettings &settings, const QString &serverText,
+                                            const QString &database)
+{
+    ConnectionParams p;
+    p.engine = settings.engine;
+    p.server = serverText.trimmed();
+    p.database = database.trimmed();
+    p.user = settings.user;
+    p.password = settings.password;
+    p.connectTimeoutSec = settings.connectTimeoutSec;
+    return p;
+}
+
+QVector<AccountSetRow> listAccountSets(Connection &master)
+{
+    const RecordSet rs = master.query(QStringLiteral(
+        "SELECT Number, CountingRoomName FROM KWSystem_Databases WHERE YNuse = 1 ORDER BY Number"));
+    QVector<AccountSetRow> out;
+    out.reserve(rs.recordCount());
+    for (RecordSet r = rs; !r.eof(); r.moveNext())
+        out.append(AccountSetRow{r.text(u"Number"), r.trimmed(u"CountingRoomName")});
+    return out;
+}
+
+std::optional<QString> accountSetDatabase(Connection &master, const QString &number)
+{
+    const RecordSet rs = master.query(
+        QStringLiteral("SELECT DataBasesName FROM KWSystem_Databases WHERE Number = ?"), {number.trimmed()});
+    if (rs.eof())
+        return std::nullopt;
+    return rs.trimmed(u"DataBasesName");
+}
+
+bool hasRootFunction(Connection &conn)
+{
+    return conn.scalar(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnbm = ?"), {QStringLiteral("01")})
+        .isValid();
+}
+
+QVector<OperatorRow> listOperators(Connection &conn)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT czybm, czymc, czmm FROM Gy_Czygl ORDER BY czybm"));
+    QVector<OperatorRow> out;
+    out.reserve(rs.recordCount());
+    for (; !rs.eof(); rs.moveNext())
+        out.append(operatorOf(rs));
+    return out;
+}
+
+std::optional<OperatorRow> findOperator(Connection &conn, const QString &typed)
+{
+    const QString t = typed.trimmed();
+    const QString entryExpr =
+        conn.dialect().concat({QStringLiteral("RTRIM(czybm)"), QStringLiteral("'-'"), QStringLiteral("RTRIM(czymc)")});
+    const RecordSet rs = conn.query(QStringLiteral("SELECT czybm, czymc, czmm FROM Gy_Czygl WHERE czybm = ? OR czymc = ? OR ") +
+                                        entryExpr + QStringLiteral(" = ? ORDER BY czybm") + Dialect::limit(1),
+                                    {t, t, t});
+    if (rs.eof())
+        return std::nullopt;
+    return operatorOf(rs);
+}
+
+std::optional<OperatorRow> operatorByCode(Connection &conn, const QString &code)
+{
+    const RecordSet rs =
+        conn.query(QStringLiteral("SELECT czybm, czymc, czmm FROM Gy_Czygl WHERE czybm = ?"), {code.trimmed()});
+    if (rs.eof())
+        return std::nullopt;
+    return operatorOf(rs);
+}
+
+CalendarYears readCalendarYears(Connection &conn)
+{
+    // One read of the calendar (a few dozen rows) gives both the years and the
+    // first open period.
+    RecordSet rs = conn.query(QStringLiteral("SELECT kjyear, cwzzjzbz FROM gy_kjrlb ORDER BY kjyear, period"));
+    CalendarYears out;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString year = QString::number(rs.toInt(u"kjyear"));
+        if (out.years.isEmpty() || out.years.constLast() != year)
+            out.years.append(year);
+        if (out.defaultIndex < 0 && !rs.isNull(u"cwzzjzbz") && rs.toInt(u"cwzzjzbz") == 0)
+            out.defaultIndex = int(out.years.size()) - 1;
+    }
+    return out;
+}
+
+std::optional<QDate> parseLoginDate(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    // The range the calendar and the database's dates share.
+    if (!d.isValid() || d.year() < 1753)
+        return std::nullopt;
+    return d;
+}
+
+QString loginDateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+PasswordChangeOutcome changeOperatorPassword(Connection &conn, const QString &operatorCode,
+                                             const QString &oldPassword, const QString &newPassword,
+                                             const QString &confirmation, const QDate &today)
+{
+    using O = PasswordChangeOutcome;
+    auto refuse = [](const QString &message, O::Focus focus) {
+        O o;
+        o.message = message;
+        o.focus = focus;
+        return o;
+    };
+
+    const QString oldPw = oldPassword.trimmed();
+    const QString newPw = newPassword.trimmed();
+    const QString confirm = confirmation.trimmed();
+
+    const QString failed = QStringLiteral("用户密码修改失败,密码未改变!");
+    std::optional<OperatorRow> row;
+    try {
+        row = operatorByCode(conn, operatorCode);
+    } catch (const DbError &) {
+        return refuse(failed, O::Unchanged);
+    }
+    if (!row)
+        return refuse(QStringLiteral("此操作员已删除!"), O::Unchanged);
+    if (!VerifyPassword(oldPw, row->password))
+        return refuse(QStringLiteral("输入旧密码错误!"), O::OldPassword);
+    if (newPw.isEmpty())
+        return refuse(QStringLiteral("操作员密码不能为空!"), O::NewPassword);
+    if (newPw == oldPw)
+        return refuse(QStringLiteral("密码没有发生改变!"), O::NewPassword);
+    if (confirm != newPw)
+        return refuse(QStringLiteral("输入密码与确认密码不一致!"), O::NewPassword);
+
+    // Written only while the row still holds the password just checked, so a
+    // change made meanwhile on another workstation is never overwritten.
+    bool written = false;
+    try {
+        written = StoreOperatorPassword(conn, row->code, newPw, today, &row->password);
+    } catch (const DbError &) {
+        return refuse(failed, O::Unchanged);
+    }
+    if (!written)
+        return refuse(QStringLiteral("此操作员的密码已被他人修改或删除,密码未改变!"), O::Unchanged);
+
+    O done;
+    done.stored = true;
+    done.message = QStringLiteral("用户密码修改完毕!");
+    done.icon = 4;
+    done.newPassword = newPw;
+    return done;
+}
+
+} // namespace ly

@@ -1,0 +1,81 @@
+#pragma once
+#include "db/Connection.h"
+#include "db/Settings.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+namespace ly {
+
+// The database side of the login window, free of widgets: what the window
+// lists, looks up and writes, each on the connection it is given.
+
+// The master database on a server as the server box names it (SQLite: the
+// data folder; PostgreSQL: host[:port]), with the installation's login.
+ConnectionParams masterConnectionParams(const InstallSettings &settings, const QString &serverText);
+// An account set's database on the same server.
+ConnectionParams accountSetConnectionParams(const InstallSettings &settings, const QString &serverText,
+                                            const QString &database);
+
+// A row of KWSystem_Databases offered at login.
+struct AccountSetRow {
+    QString number;
+    QString name;
+    QString entry() const { return number + u'-' + name; } // the list entry
+};
+
+// The account sets in use (YNuse 1), in number order.
+QVector<AccountSetRow> listAccountSets(Connection &master);
+// The database of an account set; nothing when the number is not listed.
+std::optional<QString> accountSetDatabase(Connection &master, const QString &number);
+
+// Whether the account set's function table holds the row "01" that makes it
+// an account set one may log into.
+bool hasRootFunction(Connection &conn);
+
+struct OperatorRow {
+    QString code;     // czybm, trimmed
+    QString name;     // czymc, trimmed
+    QString password; // czmm as stored ('' for NULL)
+    QString entry() const { return code + u'-' + name; } // the list entry
+};
+
+// All operators of the account set in code order.
+QVector<OperatorRow> listOperators(Connection &conn);
+// The operator a typed text names: his code, his name or his list entry.
+// Several matches (two operators of one name) give the lowest code.
+std::optional<OperatorRow> findOperator(Connection &conn, const QString &typed);
+std::optional<OperatorRow> operatorByCode(Connection &conn, const QString &code);
+
+// The accounting years of the calendar, ascending, and the one a login
+// proposes: the year of the first period, in year and period order, whose
+// general-ledger close flag is 0 (-1 when every period is closed).
+struct CalendarYears {
+    QStringList years;
+    int defaultIndex = -1;
+};
+CalendarYears readCalendarYears(Connection &conn);
+
+// A business date as the operator may type it: year, month and day separated
+// by "-", "/" or "." (the year in four digits); nothing when it is no date.
+std::optional<QDate> parseLoginDate(const QString &text);
+QString loginDateText(const QDate &date); // "yyyy-mm-dd"
+
+// The operator's password change on the login window. All three texts count
+// without surrounding blanks.
+struct PasswordChangeOutcome {
+    enum Focus { Unchanged, OldPassword, NewPassword };
+    bool stored = false;
+    QString message;
+    int icon = 1;
+    Focus focus = Unchanged;
+    QString newPassword; // what the login's password box takes after a change
+};
+PasswordChangeOutcome changeOperatorPassword(Connection &conn, const QString &operatorCode,
+                                             const QString &oldPassword, const QString &newPassword,
+                                             const QString &confirmation, const QDate &today);
+
+} // namespace ly
