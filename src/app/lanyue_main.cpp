@@ -1,0 +1,33 @@
+#include "app/LoginWindow.h"
+#include "app/MainWindow.h"
+#include "app/Procedures.h"
+#include "app/WindowRegistry.h"
+#include "common/Help.h"
+#include "common/Session.h"
+
+#include <QApplication>
+
+// The program starts with its login window; the main window follows the first
+// accepted login and stays until the operator confirms the exit.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lanyue"));
+    QApplication::setOrganizationName(QStringLiteral("lanyue"));
+    // The program ends by the login's Cancel before any login, or by the
+    // confirmed exit of the main window; a hidden login window is no end.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ly::Session session;
+    ly::SessionScope sessionScope(session);
+    ly::WindowRegistry registry;
+    ly::WindowRegistryScope registryScope(registry);
+    ly::registerAllProcedures();
+    ly::registerAllWindows(registry);
+    ly::installHelpKey();
+
+    ly::XT_login login;
+    ly::ProgramFrame frame(login);
+    login.show();
+    return app.exec();
+}

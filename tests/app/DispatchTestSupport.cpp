@@ -1,0 +1,90 @@
+#include "DispatchTestSupport.h"
+
+#include "db/Connection.h"
+
+#include <QCloseEvent>
+
+using namespace ly;
+
+void FakeWindow::closeEvent(QCloseEvent *e)
+{
+    if (refuseClose)
+        e->ignore();
+    else
+        QWidget::closeEvent(e);
+}
+
+void FrameDbTest::SetUp()
+{
+    DbTest::SetUp();
+    sessionScope_ = std::make_unique<SessionScope>(session_);
+    registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    session_.env.DataConnect().open(params());
+    session_.ctx.Str_OperatorCode = QStringLiteral("T01");
+    addOperator(QStringLiteral("T01"), QStringLiteral("测试员"));
+    ui_ = std::make_unique<ScriptedResponder>();
+}
+
+void FrameDbTest::TearDown()
+{
+    for (const QString &kind : registry_.registeredKinds())
+        registry_.release(kind);
+    ui_.reset();
+    // The databases are dropped next; nothing may still hold them.
+    session_.env.BaseInfoConnect().close();
+    session_.env.DataConnect().close();
+    session_.env.PendingConnect().close();
+    registryScope_.reset();
+    sessionScope_.reset();
+    DbTest::TearDown();
+}
+
+void FrameDbTest::grant(const QString &op, const QStringList &codes)
+{
+    QString rights = QStringLiteral("0"); // never NULL: an empty string is a string that grants nothing
+    for (const QString &code : codes) {
+        const int id = conn().scalar(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = ?"), {code}).toInt();
+        EXPECT_GT(id, 0) << code.toStdString();
+        if (id > rights.size())
+            rights = rights.leftJustified(id, u'0');
+        rights[id - 1] = u'1';
+    }
+    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = ?"), {rights, op});
+}
+
+void FrameDbTest::addOperator(const QString &code, const QString &name, const QStringList &codes)
+{
+    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID) VALUES (?, ?, '', '')"),
+                   {code, name});
+    if (!codes.isEmpty())
+        grant(code, codes);
+}
+
+QStringList FrameDbTest::logStates()
+{
+    QStringList out;
+    for (RecordSet rs = conn().query(QStringLiteral("SELECT State FROM System_Log ORDER BY LogID")); !rs.eof();
+         rs.moveNext())
+        out << rs.trimmed(u"State");
+    return out;
+}
+
+QStringList FrameDbTest::logWork()
+{
+    QStringList out;
+    for (RecordSet rs = conn().query(QStringLiteral("SELECT WorkList FROM System_Log ORDER BY LogID")); !rs.eof();
+         rs.moveNext())
+        out << rs.trimmed(u"WorkList");
+    return out;
+}
+
+void FrameDbTest::setOption(const QString &system, const QString &item, const QString &value)
+{
+    const long long n = conn().execute(
+        QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = ? WHERE SystemCode = ? AND ItemCode = ?"),
+        {value, system, item});
+    if (n == 0)
+        conn().execute(QStringLiteral("INSERT INTO Gy_AccInformation (SystemCode, ItemCode, ItemValue, DataType) "
+                                      "VALUES (?, ?, ?, 0)"),
+                       {system, item, value});
+}

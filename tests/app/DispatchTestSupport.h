@@ -1,0 +1,78 @@
+#pragma once
+#include "app/WindowRegistry.h"
+#include "common/Session.h"
+#include "support/DbTest.h"
+#include "support/ScriptedResponder.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+// Stand-ins for windows of later subsystems: they record the parameters they
+// were given and what the hand-over values held when they were shown.
+class FakeDialog : public QDialog, public ly::ParameterizedWindow {
+public:
+    std::vector<ly::WindowParams> params;
+    QString callParamAtShow;
+    int shows = 0;
+
+    void setWindowParams(const ly::WindowParams &p) override { params.push_back(p); }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        ++shows;
+        callParamAtShow = ly::Session::current().ho.Str_CallParam;
+        QDialog::showEvent(e);
+    }
+};
+
+class FakeWindow : public QWidget, public ly::ParameterizedWindow {
+public:
+    std::vector<ly::WindowParams> params;
+    int shows = 0;
+    bool refuseClose = false;
+
+    void setWindowParams(const ly::WindowParams &p) override { params.push_back(p); }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        ++shows;
+        QWidget::showEvent(e);
+    }
+    void closeEvent(QCloseEvent *e) override;
+};
+
+// A test account set with the program's function rows, a session whose
+// account-set connection is open on it, a window registry of its own and a
+// scripted responder. The operator "T01" has the rights the test grants.
+class FrameDbTest : public DbTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Gives an operator exactly the rights of these codes (looked up by gnsy).
+    void grant(const QString &op, const QStringList &codes);
+    void addOperator(const QString &code, const QString &name, const QStringList &codes = {});
+    // States ("进入"/"完成") and descriptions of the usage log, oldest first.
+    QStringList logStates();
+    QStringList logWork();
+    void setOption(const QString &system, const QString &item, const QString &value);
+
+    template <class T> void registerFake(const QString &kind, ly::Placement p = ly::Placement::TopLevel)
+    {
+        registry_.registerKind(kind, [] { return new T; }, p);
+    }
+    // The instance the registry made for a kind, as the fake type.
+    template <class T> T *made(const QString &kind) { return dynamic_cast<T *>(registry_.existing(kind)); }
+
+    ly::Session session_;
+    std::unique_ptr<ly::SessionScope> sessionScope_;
+    ly::WindowRegistry registry_;
+    std::unique_ptr<ly::WindowRegistryScope> registryScope_;
+    std::unique_ptr<ly::ScriptedResponder> ui_;
+
+};

@@ -1,0 +1,422 @@
+#include "DispatchTestSupport.h"
+
+#include "app/Dispatcher.h"
+#include "common/Help.h"
+#include "common/MessageSeam.h"
+#include "common/Rights.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+std::string s(const QString &t) { return t.toStdString(); }
+std::string s(const QStringList &l) { return l.join(u',').toStdString(); }
+
+const QString kUnfinished = QStringLiteral("此项系统功能有待完善!");
+
+} // namespace
+
+class DbDispatch : public FrameDbTest {
+protected:
+    DispatchOutcome dispatch(const QString &code) { return dispatcher.Zxxymk(code); }
+    Dispatcher dispatcher;
+};
+
+// A document row: edit right checked and logged, open mode "1", help number,
+// modal show; "完成" only once the window has closed, logged under the
+// dispatch code.
+TEST_F(DbDispatch, ModalDocumentLogsEntryBeforeAndFinishAfterTheWindow)
+{
+    registerFake<FakeDialog>(QStringLiteral("Xs_O_OrderBill"));
+    grant(QStringLiteral("T01"), {QStringLiteral("Xs_O_OrderBillEdit")});
+    session_.ho.Str_CallParam = QStringLiteral("3");
+    QStringList statesWhileOpen;
+    qint64 help = 0;
+    ui_->onDialog([&](QDialog &d) {
+        statesWhileOpen = logStates();
+        help = helpContextOf(&d);
+        return int(QDialog::Accepted);
+    });
+
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_O_OrderBill")), DispatchOutcome::Done);
+
+    EXPECT_EQ(s(statesWhileOpen), "进入");
+    EXPECT_EQ(help, 1407001);
+    EXPECT_EQ(s(made<FakeDialog>(QStringLiteral("Xs_O_OrderBill"))->callParamAtShow), "1");
+    EXPECT_EQ(s(logStates()), "进入,完成");
+    EXPECT_EQ(s(logWork()), "销售订单-销售订单编辑,销售订单-销售订单");
+    EXPECT_TRUE(ui_->messages().isEmpty());
+}
+
+TEST_F(DbDispatch, RefusedRightShowsTheRefusalAndLogsNothing)
+{
+    registerFake<FakeDialog>(QStringLiteral("Xs_O_OrderBill"));
+    // The function's own right is not the document's edit right.
+    grant(QStringLiteral("T01"), {QStringLiteral("Xs_O_OrderBill")});
+    session_.ho.Str_CallParam = QStringLiteral("3");
+    ui_->answer(ResultOk);
+
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_O_OrderBill")), DispatchOutcome::Refused);
+
+    EXPECT_EQ(ui_->texts(), QStringList{rightRefusedMessage()});
+    EXPECT_TRUE(ui_->dialogs().isEmpty());
+    EXPECT_TRUE(logStates().isEmpty());
+    EXPECT_EQ(s(session_.ho.Str_CallParam), "1"); // every non-blank code leaves "1"
+}
+
+// The base-data windows are reached from the desktop's unfiltered folder list,
+// so they check their own right like every business window.
+TEST_F(DbDispatch, BaseDataWindowsCheckTheirOwnRight)
+{
+    registerFake<FakeWindow>(QStringLiteral("Gy_Customer"), Placement::Workspace);
+    registerFake<FakeDialog>(QStringLiteral("Gy_CustomerQuery"));
+    ui_->answer(ResultOk);
+    EXPECT_EQ(dispatch(QStringLiteral("Gy_Customer")), DispatchOutcome::Refused);
+    EXPECT_EQ(ui_->texts(), QStringList{rightRefusedMessage()});
+
+    grant(QStringLiteral("T01"), {QStringLiteral("Gy_Customer")});
+    ui_->onDialog([](QDialog &) { return int(QDialog::Accepted); });
+    EXPECT_EQ(dispatch(QStringLiteral("Gy_Customer")), DispatchOutcome::Done);
+    EXPECT_EQ(s(logStates()), "进入,完成");
+}
+
+TEST_F(DbDispatch, WindowNotBuiltTakesTheFailurePath)
+{
+    grant(QStringLiteral("T01"), {QStringLiteral("Xs_O_OrderBillEdit")});
+    ui_->answer(ResultOk);
+
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_O_OrderBill")), DispatchOutcome::Failed);
+
+    EXPECT_EQ(ui_->texts(), QStringList{kUnfinished});
+    EXPECT_EQ(ui_->messages().first().icon, IconInformation);
+    EXPECT_EQ(s(logStates()), "进入"); // no "完成" after a failure
+}
+
+// A failed precondition ends the dispatch with its message; three rows still
+// write "完成", the others do not.
+TEST_F(DbDispatch, FailedPreconditions)
+{
+    struct Case {
+        const char *code;
+        const char *message;
+        int icon;
+        const char *states;
+    };
+    const Case cases[] = {
+        {"Kf_MonthCheck", "系统未完成初始化操作,不允许进行月末结帐操作!", IconStop, "进入"},
+        {"Kf_RepariNowQuan", "系统未完成初始化操作,不允许进行整理现存量!", IconStop, "进入"},
+        {"Cg_ymjz", "期初尚未结帐，不能进行月末结帐!", IconInformation, "进入,完成"},
+        {"Cg_spinvoice", "期初发票已经结帐!", IconInformation, "进入,完成"},
+        {"Kf_BalanceMateIn", "材料入库单不由库存管理系统生成,不允许查看!", IconStop, "进入"},
+    };
+    grant(QStringLiteral("T01"), {QStringLiteral("Kf_MonthCheck"), QStringLiteral("Kf_RepariNowQuan"),
+                                  QStringLiteral("Cg_ymjz"), QStringLiteral("Cg_spinvoice_edit"),
+                                  QStringLiteral("Kf_BalanceMateIn")});
+    setOption(QStringLiteral("KF"), QStringLiteral("KFInit"), QStringLiteral("0"));
+    setOption(QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"), QStringLiteral("0"));
+    setOption(QStringLiteral("chhs"), QStringLiteral("Chhs_ClrkdKfsc"), QStringLiteral("0"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        conn().execute(QStringLiteral("DELETE FROM System_Log"));
+        // Cg_spinvoice refuses when the opening is already closed.
+        setOption(QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"),
+                  QString::fromLatin1(c.code) == QLatin1String("Cg_spinvoice") ? QStringLiteral("1") : QStringLiteral("0"));
+        ScriptedResponder ui;
+        ui.answer(ResultOk);
+        EXPECT_EQ(dispatch(QString::fromLatin1(c.code)), DispatchOutcome::PreconditionFailed);
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_EQ(s(ui.messages().first().text), c.message);
+        EXPECT_EQ(ui.messages().first().icon, c.icon);
+        EXPECT_EQ(s(logStates()), c.states);
+    }
+}
+
+// The opening-invoice check of Cg_szinvoice comes before the rights check: an
+// operator without the right is told about the closed opening, not refused.
+TEST_F(DbDispatch, PreconditionBeforeTheRightsCheck)
+{
+    setOption(QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"), QStringLiteral("1"));
+    ui_->answer(ResultOk);
+    EXPECT_EQ(dispatch(QStringLiteral("Cg_szinvoice")), DispatchOutcome::PreconditionFailed);
+    EXPECT_EQ(ui_->texts(), QStringList{QStringLiteral("期初发票已经结帐!")});
+    EXPECT_EQ(s(logStates()), "完成");
+}
+
+TEST_F(DbDispatch, BlankOtherCaseAndUnknownCodes)
+{
+    registerFake<FakeDialog>(QStringLiteral("Xs_O_OrderBill"));
+    grant(QStringLiteral("T01"), {QStringLiteral("Xs_O_OrderBillEdit")});
+
+    session_.ho.Str_CallParam = QStringLiteral("3");
+    EXPECT_EQ(dispatch(QStringLiteral("   ")), DispatchOutcome::Blank);
+    EXPECT_EQ(s(session_.ho.Str_CallParam), "3"); // not reset
+    EXPECT_TRUE(logStates().isEmpty());
+
+    // Another letter case or a trailing blank is another code: nothing opens,
+    // and only the finish step runs.
+    for (const char *code : {"xs_o_orderbill", "Xs_O_OrderBill ", "No_Such_Code"}) {
+        SCOPED_TRACE(code);
+        session_.ho.Str_CallParam = QStringLiteral("3");
+        EXPECT_EQ(dispatch(QString::fromLatin1(code)), DispatchOutcome::Unknown);
+        EXPECT_EQ(s(session_.ho.Str_CallParam), "1");
+    }
+    EXPECT_TRUE(ui_->dialogs().isEmpty());
+    EXPECT_TRUE(ui_->messages().isEmpty());
+    EXPECT_FALSE(logStates().contains(QStringLiteral("进入")));
+    EXPECT_EQ(registry_.existing(QStringLiteral("Xs_O_OrderBill")), nullptr);
+}
+
+// A list and query row: the list stays open modeless, the query dialog runs
+// modal, and "完成" is written when the dialog returns. Cg_hzgl tells the
+// shared dialog which list it serves between the two shows.
+TEST_F(DbDispatch, ListThenQueryDialog)
+{
+    registerFake<FakeWindow>(QStringLiteral("Cg_PurPlanExecThingSum"), Placement::Workspace);
+    registerFake<FakeDialog>(QStringLiteral("Cg_PlanExecThingQuery"));
+    grant(QStringLiteral("T01"), {QStringLiteral("Cg_hzgl")});
+    QList<QWidget *> inWorkspace;
+    dispatcher.frame().showInWorkspace = [&](QWidget *w) {
+        inWorkspace << w;
+        w->show();
+    };
+    bool listVisible = false;
+    QStringList statesWhileOpen;
+    int planList = 0;
+    ui_->onDialog([&](QDialog &) {
+        listVisible = registry_.existing(QStringLiteral("Cg_PurPlanExecThingSum"))->isVisible();
+        statesWhileOpen = logStates();
+        planList = session_.ho.Int_PlanExecList;
+        return int(QDialog::Accepted);
+    });
+
+    EXPECT_EQ(dispatch(QStringLiteral("Cg_hzgl")), DispatchOutcome::Done);
+
+    QWidget *list = registry_.existing(QStringLiteral("Cg_PurPlanExecThingSum"));
+    EXPECT_TRUE(listVisible);
+    EXPECT_EQ(s(statesWhileOpen), "进入");
+    EXPECT_EQ(planList, 1);
+    EXPECT_EQ(inWorkspace, QList<QWidget *>{list});
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(s(logStates()), "进入,完成");
+}
+
+// The purchase invoice lists give the shared query dialog its invoice kind
+// before the list is shown.
+TEST_F(DbDispatch, InvoiceListsSetTheKindOnTheQueryDialog)
+{
+    registerFake<FakeWindow>(QStringLiteral("Cg_InvoiceZy_List"));
+    registerFake<FakeDialog>(QStringLiteral("Cg_InvoiceQuery"));
+    grant(QStringLiteral("T01"), {QStringLiteral("Cg_zfplist")});
+    ui_->onDialog([](QDialog &) { return int(QDialog::Rejected); });
+
+    EXPECT_EQ(dispatch(QStringLiteral("Cg_zfplist")), DispatchOutcome::Done);
+    auto *query = made<FakeDialog>(QStringLiteral("Cg_InvoiceQuery"));
+    ASSERT_EQ(query->params.size(), 1u);
+    EXPECT_EQ(query->params.front().InvoiceType, 4);
+    EXPECT_TRUE(made<FakeWindow>(QStringLiteral("Cg_InvoiceZy_List"))->params.empty());
+}
+
+// A modeless window writes "完成" at once and stays open; a second dispatch
+// reuses the same instance.
+TEST_F(DbDispatch, ModelessWindowFinishesAtOnceAndIsReused)
+{
+    registerFake<FakeWindow>(QStringLiteral("Cg_planinput"));
+    grant(QStringLiteral("T01"), {QStringLiteral("Cg_planinput_edit")});
+
+    EXPECT_EQ(dispatch(QStringLiteral("Cg_planinput")), DispatchOutcome::Done);
+    auto *w = made<FakeWindow>(QStringLiteral("Cg_planinput"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(s(logStates()), "进入,完成");
+
+    EXPECT_EQ(dispatch(QStringLiteral("Cg_planinput")), DispatchOutcome::Done);
+    EXPECT_EQ(made<FakeWindow>(QStringLiteral("Cg_planinput")), w);
+    EXPECT_TRUE(ui_->dialogs().isEmpty());
+}
+
+// The undo of the purchase opening close checks silently: no "进入", but "完成".
+TEST_F(DbDispatch, CancelAccountChecksWithoutEntryRow)
+{
+    grant(QStringLiteral("T01"), {QStringLiteral("Cg_cancelaccount")});
+    setOption(QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"), QStringLiteral("1"));
+    ui_->answer(ResultNo);
+
+    EXPECT_EQ(dispatch(QStringLiteral("Cg_cancelaccount")), DispatchOutcome::Done);
+    EXPECT_EQ(ui_->texts(), QStringList{QStringLiteral("是否取消期初结账?")});
+    EXPECT_EQ(s(logStates()), "完成");
+
+    // Refused: the refusal, and nothing logged.
+    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    grant(QStringLiteral("T01"), {});
+    ScriptedResponder ui;
+    ui.answer(ResultOk);
+    EXPECT_EQ(dispatch(QStringLiteral("Cg_cancelaccount")), DispatchOutcome::Refused);
+    EXPECT_EQ(ui.texts(), QStringList{rightRefusedMessage()});
+    EXPECT_TRUE(logStates().isEmpty());
+}
+
+TEST_F(DbDispatch, RowsThatLeadNowhere)
+{
+    // Xs_DataOut opens nothing and shows nothing, but ends with "完成".
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_DataOut")), DispatchOutcome::Done);
+    EXPECT_TRUE(ui_->messages().isEmpty());
+    EXPECT_EQ(s(logStates()), "完成");
+
+    // The functions never built fail every time and log nothing.
+    for (const char *code : {"c_BillDesign", "c_BillPrintDesign", "Gy_gnbmkmrl"}) {
+        SCOPED_TRACE(code);
+        ScriptedResponder ui;
+        ui.answer(ResultOk);
+        EXPECT_EQ(dispatch(QString::fromLatin1(code)), DispatchOutcome::Failed);
+        EXPECT_EQ(ui.texts(), QStringList{kUnfinished});
+    }
+    EXPECT_EQ(s(logStates()), "完成");
+}
+
+// The generic editors get the edited table as report code, their parameters
+// and the caption before they are shown; the purchasing rows leave the edit
+// right unset.
+TEST_F(DbDispatch, GenericEditorsReceiveTheirTable)
+{
+    registerFake<FakeDialog>(QStringLiteral("Gy_BaseSet"));
+    registerFake<FakeDialog>(QStringLiteral("Gy_BaseSortSet"));
+    grant(QStringLiteral("T01"), {QStringLiteral("Xs_B_trans"), QStringLiteral("Cg_Tradesort")});
+    ui_->onDialog([](QDialog &) { return int(QDialog::Accepted); });
+    ui_->onDialog([](QDialog &) { return int(QDialog::Accepted); });
+
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_B_trans")), DispatchOutcome::Done);
+    EXPECT_EQ(s(session_.ho.CurrentReportCode), "Gy_TransferWay");
+    auto *list = made<FakeDialog>(QStringLiteral("Gy_BaseSet"));
+    ASSERT_EQ(list->params.size(), 1u);
+    const GenericEditorParams &p = *list->params.front().editor;
+    EXPECT_EQ(s(p.str_TableName), "Gy_TransferWay");
+    EXPECT_EQ(s(p.str_FieldCode), "TransferWayCode");
+    EXPECT_EQ(s(p.str_FieldName), "TransferWayName");
+    EXPECT_EQ(s(p.str_Label), "运输方式");
+    EXPECT_EQ(s(p.Str_RightEdit.value_or(QStringLiteral("unset"))), "Gy_TransferWay_Edit");
+    EXPECT_EQ(s(list->windowTitle()), "运输方式设置");
+    EXPECT_EQ(helpContextOf(list), 1402007);
+
+    EXPECT_EQ(dispatch(QStringLiteral("Cg_Tradesort")), DispatchOutcome::Done);
+    EXPECT_EQ(s(session_.ho.CurrentReportCode), "Cg_TradeSet");
+    auto *tree = made<FakeDialog>(QStringLiteral("Gy_BaseSortSet"));
+    const GenericEditorParams &t = *tree->params.front().editor;
+    EXPECT_EQ(s(t.GridCode), "gy_TradeSet");
+    EXPECT_EQ(s(t.CodSchemeIndex), "Cg_TradeSet");
+    EXPECT_EQ(s(t.str_SortCode), "TradeCode");
+    EXPECT_FALSE(t.Str_RightEdit.has_value());
+    EXPECT_EQ(helpContextOf(tree), 1101002);
+}
+
+// The plan selectors are shown modeless with the plan kind; the help number
+// goes to the plan editor, whenever that is made.
+TEST_F(DbDispatch, SelectorHandsThePlanKindOn)
+{
+    registerFake<FakeWindow>(QStringLiteral("Xs_P_PersonPlanQuery"));
+    registerFake<FakeWindow>(QStringLiteral("Xs_P_WarePlan"));
+    grant(QStringLiteral("T01"), {QStringLiteral("Xs_P_WarePlan")});
+
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_P_WarePlan")), DispatchOutcome::Done);
+    EXPECT_EQ(s(session_.ho.Str_PlanKind), "Xs_P_WarePlan");
+    EXPECT_TRUE(registry_.existing(QStringLiteral("Xs_P_PersonPlanQuery"))->isVisible());
+    EXPECT_EQ(registry_.existing(QStringLiteral("Xs_P_WarePlan")), nullptr);
+    EXPECT_EQ(helpContextOf(registry_.instance(QStringLiteral("Xs_P_WarePlan"))), 1404003);
+    EXPECT_EQ(s(logStates()), "进入,完成");
+}
+
+TEST_F(DbDispatch, ReloginExitAndCalculator)
+{
+    // Re-login shows the login window again, without a rights check.
+    registerFake<FakeWindow>(QStringLiteral("XT_login"));
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_Register")), DispatchOutcome::Done);
+    QWidget *login = registry_.existing(QStringLiteral("XT_login"));
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_EQ(helpContextOf(login), 1401007);
+    EXPECT_EQ(s(logStates()), "完成");
+
+    // Exit: declined goes on to "完成"; confirmed ends without it.
+    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    bool confirm = false;
+    dispatcher.frame().closeMainWindow = [&] { return confirm; };
+    EXPECT_EQ(dispatch(QStringLiteral("Gy_quit")), DispatchOutcome::Done);
+    EXPECT_EQ(s(logStates()), "完成");
+    confirm = true;
+    EXPECT_EQ(dispatch(QStringLiteral("c_quit")), DispatchOutcome::Exiting);
+    EXPECT_EQ(s(logStates()), "完成");
+
+    // The calculator is the installation's program; one that cannot start is named.
+    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    QStringList started;
+    bool startable = true;
+    dispatcher.frame().calculator = QStringLiteral("my-calc");
+    dispatcher.frame().startProgram = [&](const QString &p) {
+        started << p;
+        return startable;
+    };
+    EXPECT_EQ(dispatch(QStringLiteral("Gy_gnbmjsq")), DispatchOutcome::Done);
+    EXPECT_EQ(started, QStringList{QStringLiteral("my-calc")});
+    startable = false;
+    ui_->answer(ResultOk);
+    EXPECT_EQ(dispatch(QStringLiteral("Gy_gnbmjsq")), DispatchOutcome::Failed);
+    EXPECT_EQ(ui_->texts(), QStringList{Dispatcher::calculatorMissingMessage(QStringLiteral("my-calc"))});
+    EXPECT_EQ(s(logStates()), "完成");
+}
+
+// A window that cannot take the parameters its row hands over is not shown
+// half-prepared.
+TEST_F(DbDispatch, WindowWithoutParametersFails)
+{
+    registry_.registerKind(QStringLiteral("Xs_Z_MonthAccount"), [] { return new QDialog; });
+    grant(QStringLiteral("T01"), {QStringLiteral("Xs_Z_MonthAccount")});
+    ui_->answer(ResultOk);
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_Z_MonthAccount")), DispatchOutcome::Failed);
+    EXPECT_EQ(ui_->texts(), QStringList{kUnfinished});
+    EXPECT_TRUE(ui_->dialogs().isEmpty());
+
+    registerFake<FakeDialog>(QStringLiteral("Xs_Z_MonthAccount"));
+    registry_.release(QStringLiteral("Xs_Z_MonthAccount"));
+    grant(QStringLiteral("T01"), {QStringLiteral("Xs_Z_UnMonthAccount")});
+    ui_->onDialog([](QDialog &) { return int(QDialog::Accepted); });
+    EXPECT_EQ(dispatch(QStringLiteral("Xs_Z_UnMonthAccount")), DispatchOutcome::Done);
+    auto *w = made<FakeDialog>(QStringLiteral("Xs_Z_MonthAccount"));
+    ASSERT_EQ(w->params.size(), 1u);
+    EXPECT_EQ(w->params.front().BlTemp, false);
+    EXPECT_EQ(helpContextOf(w), 1415002);
+}
+
+// One instance per window kind; a window that deletes itself when it closes is
+// made afresh on its next use, with the help number of its kind.
+TEST(DispatchWindows, OneInstancePerKind)
+{
+    WindowRegistry reg;
+    int made = 0;
+    reg.registerKind(QStringLiteral("K"), [&] {
+        ++made;
+        auto *w = new QWidget;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    });
+    EXPECT_EQ(reg.instance(QStringLiteral("Nobody")), nullptr);
+    EXPECT_FALSE(reg.isRegistered(QStringLiteral("Nobody")));
+    EXPECT_EQ(reg.existing(QStringLiteral("K")), nullptr);
+
+    reg.setHelpNumber(QStringLiteral("K"), 1404002);
+    QWidget *first = reg.instance(QStringLiteral("K"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reg.instance(QStringLiteral("K")), first);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(helpContextOf(first), 1404002);
+
+    first->show();
+    first->close(); // deleted later by the event loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(reg.existing(QStringLiteral("K")), nullptr);
+    QWidget *second = reg.instance(QStringLiteral("K"));
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(helpContextOf(second), 1404002);
+    EXPECT_EQ(reg.liveKinds(), QStringList{QStringLiteral("K")});
+}

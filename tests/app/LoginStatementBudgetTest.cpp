@@ -1,0 +1,122 @@
+#include "DispatchTestSupport.h"
+
+#include "app/ClientFile.h"
+#include "app/Desktop.h"
+#include "app/LoginWindow.h"
+#include "app/MainWindow.h"
+#include "db/Connection.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+// From the login's OK to the desktop shown the program asks the server a
+// fixed, small number of questions, however many functions and operators the
+// account set holds.
+class DbLoginBudget : public FrameDbTest {
+protected:
+    void SetUp() override
+    {
+        FrameDbTest::SetUp();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+        const int year = QDate::currentDate().year();
+        conn().execute(QStringLiteral("DELETE FROM gy_kjrlb"));
+        for (int m = 1; m <= 12; ++m) {
+            const QDate first(year, m, 1);
+            conn().execute(QStringLiteral("INSERT INTO gy_kjrlb (KjYear, Period, qsrq, zzrq, BeginFlag, xsjzbz, kfjzbz, "
+                                          "cgjzbz, ChhsJzbz, cwzzjzbz) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0)"),
+                           {year, m, first, first.addMonths(1).addDays(-1)});
+        }
+        conn().execute(QStringLiteral("DELETE FROM Gy_ForeignCurrency"));
+        conn().execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, StandardFlag) "
+                                      "VALUES ('RMB', '人民币', 1)"));
+        for (int i = 0; i < 50; ++i)
+            addOperator(QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("操作员%1").arg(i));
+    }
+
+    // Adds shown leaf functions under the sales group until the table holds `total` rows.
+    void padFunctions(int total)
+    {
+        const int have = conn().scalar(QStringLiteral("SELECT COUNT(*) FROM xt_xtgnb")).toInt();
+        int id = conn().scalar(QStringLiteral("SELECT MAX(ID) FROM xt_xtgnb")).toInt();
+        conn().beginTrans();
+        for (int i = have; i < total; ++i) {
+            ++id;
+            conn().execute(QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
+                                          "VALUES (?, '14', ?, ?, 1, 1, ?, ?)"),
+                           {QStringLiteral("14Z%1").arg(i), QStringLiteral("功能%1").arg(i), QStringLiteral("Test_Fn%1").arg(i), id,
+                            QStringLiteral("功能%1").arg(i)});
+        }
+        conn().commitTrans();
+    }
+
+    void grantEverything()
+    {
+        QStringList everything;
+        for (RecordSet rs = conn().query(QStringLiteral("SELECT gnsy FROM xt_xtgnb")); !rs.eof(); rs.moveNext())
+            everything << rs.trimmed(u"gnsy");
+        grant(QStringLiteral("T01"), everything);
+    }
+
+    // Statements from OK until the desktop shows the tree and the status bar is filled.
+    unsigned long long loginStatements()
+    {
+        session_.env.DataConnect().close();
+        session_.ctx = LoginContext{};
+        makeMaster({AccountSetInfo{QStringLiteral("001"), QStringLiteral("Alpha"), params().database, true}});
+        QTemporaryDir dir;
+        const QString programDir = dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(programDir);
+        {
+            QFile f(QDir(programDir).filePath(ClientFile::fileName()));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write((QStringLiteral("Sqlserver=") + settings().defaultServer + QStringLiteral("\nAccount=001-Alpha\n")).toUtf8());
+        }
+        XT_login login(settings(), ClientFile(programDir, dir.filePath(QStringLiteral("config"))));
+        ProgramFrame frame(login);
+        login.show();
+        login.Timer1_Timer();
+        login.CzyCombo->setEditText(QStringLiteral("T01"));
+        login.MmText->clear();
+        login.CzrqText->setText(QDate::currentDate().toString(Qt::ISODate));
+        login.KjyearCombo->setCurrentText(QString::number(QDate::currentDate().year()));
+
+        const auto before = Connection::totalStatementCount();
+        login.QdCommand_Click();
+        XT_Main *main = frame.mainWindow();
+        EXPECT_NE(main, nullptr);
+        if (!main)
+            return 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main->panel(QStringLiteral("zt"))->text() == QStringLiteral("Alpha"); }, 2000));
+        const auto used = Connection::totalStatementCount() - before;
+        EXPECT_EQ(main->desktop()->tvTreeView->topLevelItem(0)->childCount(), 4);
+        login.hide();
+        return used;
+    }
+
+    QTemporaryDir settingsDir_;
+};
+
+TEST_F(DbLoginBudget, AtMostTwentyStatementsWhateverTheNumberOfFunctions)
+{
+    padFunctions(300);
+    grantEverything();
+    loginStatements(); // the first login also replaces the operator's old-form password
+    const auto with300 = loginStatements();
+    EXPECT_GT(with300, 0u);
+    EXPECT_LE(with300, 20u);
+
+    padFunctions(600);
+    grantEverything();
+    EXPECT_EQ(loginStatements(), with300);
+    EXPECT_TRUE(ui_->messages().isEmpty()) << ui_->texts().join(u'|').toStdString();
+}
