@@ -62,6 +62,7 @@ void Connection::close()
     for (QSqlQuery *q : std::as_const(cache_))
         delete q;
     cache_.clear();
+    direct_.reset();
     depth_ = 0;
     lost_ = false;
     if (db_.isValid()) {
@@ -201,6 +202,7 @@ void Connection::fail(const QSqlError &error)
         for (QSqlQuery *q : std::as_const(cache_))
             delete q;
         cache_.clear();
+        direct_.reset();
     }
     throw e;
 }
@@ -261,6 +263,23 @@ QVariant Connection::bindable(const QVariant &v) const
 QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
 {
     ensureOpen();
+    if (params_.engine == Engine::PostgreSQL && args.isEmpty() && !sql.contains(u'?')) {
+        // Nothing to bind: one simple query is cheaper on PostgreSQL than a
+        // server-side prepared statement (no PREPARE, no EXECUTE detour).
+        if (!direct_)
+            direct_ = std::make_unique<QSqlQuery>(db_);
+        QSqlQuery &q = *direct_;
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        ++statements_;
+        ++total_;
+        if (!q.exec(sql)) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            fail(e);
+        }
+        return q;
+    }
     QSqlQuery &q = prepared(sql);
     for (int i = 0; i < args.size(); ++i)
         q.bindValue(i, bindable(args.at(i)));
@@ -283,18 +302,17 @@ RecordSet Connection::query(const QString &sql, const QVariantList &args)
     names.reserve(n);
     for (int i = 0; i < n; ++i)
         names << rec.fieldName(i);
-    QVector<QVector<QVariant>> rows;
-    while (q.next()) {
-        QVector<QVariant> row(n);
+    QVector<QVariant> values;
+    if (const int known = q.size(); known > 0) // PostgreSQL knows the row count up front
+        values.reserve(qsizetype(known) * n);
+    while (q.next())
         for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        rows.append(std::move(row));
-    }
+            values.append(q.value(i));
     const QSqlError e = q.lastError();
     q.finish();
     if (e.isValid() && e.type() != QSqlError::NoError)
         fail(e);
-    return RecordSet(std::move(names), std::move(rows));
+    return RecordSet(std::move(names), std::move(values));
 }
 
 long long Connection::execute(const QString &sql, const QVariantList &args)

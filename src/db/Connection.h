@@ -118,6 +118,7 @@ private:
     Dialect dialect_{Engine::SQLite};
     const Catalog *catalog_ = nullptr;
     QHash<QString, QSqlQuery *> cache_;
+    std::unique_ptr<QSqlQuery> direct_;
     int depth_ = 0;
     bool lost_ = false;
     unsigned long long statements_ = 0;

@@ -7,16 +7,27 @@ namespace ly {
 RecordSet::RecordSet()
     : names_(QSharedPointer<QStringList>::create()),
       lower_(QSharedPointer<QHash<QString, int>>::create()),
-      rows_(QSharedPointer<QVector<QVector<QVariant>>>::create())
+      values_(QSharedPointer<QVector<QVariant>>::create())
 {
 }
 
-RecordSet::RecordSet(QStringList names, QVector<QVector<QVariant>> rows)
+RecordSet::RecordSet(QStringList names, QVector<QVariant> values)
     : names_(QSharedPointer<QStringList>::create(std::move(names))),
       lower_(QSharedPointer<QHash<QString, int>>::create()),
-      rows_(QSharedPointer<QVector<QVector<QVariant>>>::create(std::move(rows)))
+      values_(QSharedPointer<QVector<QVariant>>::create(std::move(values)))
 {
+    width_ = int(names_->size());
+    rows_ = width_ ? int(values_->size() / width_) : 0;
     index();
+}
+
+RecordSet::RecordSet(QStringList names, const QVector<QVector<QVariant>> &rows)
+    : RecordSet(std::move(names), QVector<QVariant>())
+{
+    for (const auto &r : rows)
+        for (int c = 0; c < width_; ++c)
+            values_->append(c < r.size() ? r[c] : QVariant());
+    rows_ = int(rows.size());
 }
 
 void RecordSet::index()
@@ -53,7 +64,7 @@ int RecordSet::col(QStringView name) const
 
 QVariant RecordSet::value(QStringView name) const
 {
-    return (*rows_)[pos_ < 0 ? 0 : pos_].at(col(name));
+    return cell(col(name));
 }
 
 QVariant RecordSet::at(int row, QStringView name) const
@@ -61,12 +72,12 @@ QVariant RecordSet::at(int row, QStringView name) const
     const int c = fieldIndex(name);
     if (c < 0)
         throw std::out_of_range("no column " + name.toString().toStdString() + " in the result");
-    return (*rows_)[row][c];
+    return at(row, c);
 }
 
 bool RecordSet::isNull(QStringView name) const
 {
-    const QVariant &v = (*rows_)[pos_][col(name)];
+    const QVariant &v = cell(col(name));
     return !v.isValid() || v.isNull();
 }
 
@@ -127,7 +138,7 @@ QDateTime RecordSet::variantDateTime(const QVariant &v)
 
 QString RecordSet::text(QStringView name) const
 {
-    return variantText((*rows_)[pos_][col(name)]);
+    return variantText(cell(col(name)));
 }
 
 QString RecordSet::trimmed(QStringView name) const
@@ -137,7 +148,7 @@ QString RecordSet::trimmed(QStringView name) const
 
 long long RecordSet::toInt64(QStringView name) const
 {
-    const QVariant &v = (*rows_)[pos_][col(name)];
+    const QVariant &v = cell(col(name));
     if (!v.isValid() || v.isNull())
         return 0;
     bool ok = false;
@@ -154,18 +165,18 @@ int RecordSet::toInt(QStringView name) const
 
 Decimal RecordSet::dec(QStringView name) const
 {
-    return variantDecimal((*rows_)[pos_][col(name)]);
+    return variantDecimal(cell(col(name)));
 }
 
 double RecordSet::toDouble(QStringView name) const
 {
-    const QVariant &v = (*rows_)[pos_][col(name)];
+    const QVariant &v = cell(col(name));
     return (!v.isValid() || v.isNull()) ? 0.0 : v.toDouble();
 }
 
 bool RecordSet::toBool(QStringView name) const
 {
-    const QVariant &v = (*rows_)[pos_][col(name)];
+    const QVariant &v = cell(col(name));
     if (!v.isValid() || v.isNull())
         return false;
     if (v.typeId() == QMetaType::Bool)
@@ -180,12 +191,12 @@ bool RecordSet::toBool(QStringView name) const
 
 QDate RecordSet::date(QStringView name) const
 {
-    return variantDate((*rows_)[pos_][col(name)]);
+    return variantDate(cell(col(name)));
 }
 
 QDateTime RecordSet::dateTime(QStringView name) const
 {
-    return variantDateTime((*rows_)[pos_][col(name)]);
+    return variantDateTime(cell(col(name)));
 }
 
 } // namespace ly

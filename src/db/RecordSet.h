@@ -18,7 +18,7 @@ class RecordSet {
 public:
     RecordSet();
 
-    int recordCount() const { return int(rows_->size()); }
+    int recordCount() const { return rows_; }
     bool eof() const { return pos_ >= recordCount(); }
     bool bof() const { return pos_ < 0 || recordCount() == 0; }
     int position() const { return pos_; }
@@ -48,13 +48,13 @@ public:
     QDateTime dateTime(QStringView name) const;
 
     // Any row by index.
-    const QVariant &at(int row, int col) const { return (*rows_)[row][col]; }
+    const QVariant &at(int row, int col) const { return (*values_)[qsizetype(row) * width_ + col]; }
     QVariant at(int row, QStringView name) const;
 
     // Building (used by the data layer and by registered procedures that return rows).
-    RecordSet(QStringList names, QVector<QVector<QVariant>> rows);
-    void reserve(int n) { rows_->reserve(n); }
-    void appendRow(QVector<QVariant> row) { rows_->append(std::move(row)); }
+    // `values` holds the rows one after another, names.size() values each.
+    RecordSet(QStringList names, QVector<QVariant> values);
+    RecordSet(QStringList names, const QVector<QVector<QVariant>> &rows);
 
     static QString variantText(const QVariant &v);
     static Decimal variantDecimal(const QVariant &v);
@@ -63,10 +63,13 @@ public:
 
 private:
     int col(QStringView name) const; // throws
+    const QVariant &cell(int c) const { return at(pos_, c); }
     void index();
     QSharedPointer<QStringList> names_;
     QSharedPointer<QHash<QString, int>> lower_;
-    QSharedPointer<QVector<QVector<QVariant>>> rows_;
+    QSharedPointer<QVector<QVariant>> values_;
+    int width_ = 0;
+    int rows_ = 0;
     int pos_ = 0;
 };
 
