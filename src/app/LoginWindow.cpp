@@ -255,18 +255,23 @@ void XT_login::showTab(int tab)
 
 // ---- start-up and the server -------------------------------------------------
 
-void XT_login::Timer1_Timer()
+bool XT_login::openMasterConnection()
 {
-    Timer1->stop();
-    if (!TestServerConnection())
-        return;
     try {
         session().BaseInfoConnect().open(serverParams_);
         session().BaseInfoConnect().setCatalog(&Catalog::master());
+        return true;
     } catch (const DbError &) {
         ShowMsg(QStringLiteral("数据服务器连接测试失败!"), MsgOk, IconStop);
-        return;
+        return false;
     }
+}
+
+void XT_login::Timer1_Timer()
+{
+    Timer1->stop();
+    if (!TestServerConnection() || !openMasterConnection())
+        return;
     showTab(LoginTab);
     FillAccountSets();
     ReadClientFile();
@@ -349,15 +354,8 @@ void XT_login::GgszCommand_Click()
 
 void XT_login::LjqdCommand_Click()
 {
-    if (!TestServerConnection())
+    if (!TestServerConnection() || !openMasterConnection())
         return;
-    try {
-        session().BaseInfoConnect().open(serverParams_);
-        session().BaseInfoConnect().setCatalog(&Catalog::master());
-    } catch (const DbError &) {
-        ShowMsg(QStringLiteral("数据服务器连接测试失败!"), MsgOk, IconStop);
-        return;
-    }
     ShowMsg(QStringLiteral("连接测试成功!"), MsgOk, IconInformation);
     showTab(LoginTab);
     FillAccountSets();

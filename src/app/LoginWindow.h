@@ -129,6 +129,9 @@ private:
     };
 
     void build();
+    // Opens the master connection on the server just tested; false (after the
+    // message) when that fails.
+    bool openMasterConnection();
     void setTab(int tab, bool enabled);
     void showTab(int tab);
     void resetChoice();

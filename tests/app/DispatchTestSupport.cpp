@@ -1,8 +1,11 @@
 #include "DispatchTestSupport.h"
 
+#include "app/ClientFile.h"
 #include "db/Connection.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 
 using namespace ly;
 
@@ -87,4 +90,33 @@ void FrameDbTest::setOption(const QString &system, const QString &item, const QS
         conn().execute(QStringLiteral("INSERT INTO Gy_AccInformation (SystemCode, ItemCode, ItemValue, DataType) "
                                       "VALUES (?, ?, ?, 0)"),
                        {system, item, value});
+}
+
+void FrameDbTest::setCalendar(int year)
+{
+    conn().execute(QStringLiteral("DELETE FROM gy_kjrlb"));
+    for (int m = 1; m <= 12; ++m) {
+        const QDate first(year, m, 1);
+        conn().execute(QStringLiteral("INSERT INTO gy_kjrlb (KjYear, Period, qsrq, zzrq, BeginFlag, xsjzbz, kfjzbz, "
+                                      "cgjzbz, ChhsJzbz, cwzzjzbz) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0)"),
+                       {year, m, first, first.addMonths(1).addDays(-1)});
+    }
+}
+
+void FrameDbTest::setStandardCurrency()
+{
+    conn().execute(QStringLiteral("DELETE FROM Gy_ForeignCurrency"));
+    conn().execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, StandardFlag) "
+                                  "VALUES ('RMB', '人民币', 1)"));
+}
+
+QString FrameDbTest::writeClientFile(const QTemporaryDir &dir, const QString &account)
+{
+    const QString programDir = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(programDir);
+    QFile f(QDir(programDir).filePath(ly::ClientFile::fileName()));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((QStringLiteral("Sqlserver=") + settings().defaultServer + QStringLiteral("\nAccount=") + account +
+             QStringLiteral("\n")).toUtf8());
+    return programDir;
 }

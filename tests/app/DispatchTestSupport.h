@@ -1,4 +1,5 @@
 #pragma once
+#include <QTemporaryDir>
 #include "app/WindowRegistry.h"
 #include "common/Session.h"
 #include "support/DbTest.h"
@@ -61,6 +62,13 @@ protected:
     QStringList logStates();
     QStringList logWork();
     void setOption(const QString &system, const QString &item, const QString &value);
+    // The accounting calendar: only `year`, one open period per month.
+    void setCalendar(int year);
+    // RMB as the only, standard currency.
+    void setStandardCurrency();
+    // A program folder inside `dir` whose client file names the test's server
+    // and this account entry; returns the folder.
+    QString writeClientFile(const QTemporaryDir &dir, const QString &account);
 
     template <class T> void registerFake(const QString &kind, ly::Placement p = ly::Placement::TopLevel)
     {

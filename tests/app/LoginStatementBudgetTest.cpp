@@ -28,17 +28,8 @@ protected:
     {
         FrameDbTest::SetUp();
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
-        const int year = QDate::currentDate().year();
-        conn().execute(QStringLiteral("DELETE FROM gy_kjrlb"));
-        for (int m = 1; m <= 12; ++m) {
-            const QDate first(year, m, 1);
-            conn().execute(QStringLiteral("INSERT INTO gy_kjrlb (KjYear, Period, qsrq, zzrq, BeginFlag, xsjzbz, kfjzbz, "
-                                          "cgjzbz, ChhsJzbz, cwzzjzbz) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0)"),
-                           {year, m, first, first.addMonths(1).addDays(-1)});
-        }
-        conn().execute(QStringLiteral("DELETE FROM Gy_ForeignCurrency"));
-        conn().execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, StandardFlag) "
-                                      "VALUES ('RMB', '人民币', 1)"));
+        setCalendar(QDate::currentDate().year());
+        setStandardCurrency();
         for (int i = 0; i < 50; ++i)
             addOperator(QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("操作员%1").arg(i));
     }
@@ -74,13 +65,7 @@ protected:
         session_.ctx = LoginContext{};
         makeMaster({AccountSetInfo{QStringLiteral("001"), QStringLiteral("Alpha"), params().database, true}});
         QTemporaryDir dir;
-        const QString programDir = dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(programDir);
-        {
-            QFile f(QDir(programDir).filePath(ClientFile::fileName()));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write((QStringLiteral("Sqlserver=") + settings().defaultServer + QStringLiteral("\nAccount=001-Alpha\n")).toUtf8());
-        }
+        const QString programDir = writeClientFile(dir, QStringLiteral("001-Alpha"));
         XT_login login(settings(), ClientFile(programDir, dir.filePath(QStringLiteral("config"))));
         ProgramFrame frame(login);
         login.show();

@@ -34,13 +34,7 @@ protected:
     void SetUp() override
     {
         FrameDbTest::SetUp();
-        conn().execute(QStringLiteral("DELETE FROM gy_kjrlb"));
-        for (int m = 1; m <= 12; ++m) {
-            const QDate first(2024, m, 1);
-            conn().execute(QStringLiteral("INSERT INTO gy_kjrlb (KjYear, Period, qsrq, zzrq, BeginFlag, xsjzbz, kfjzbz, "
-                                          "cgjzbz, ChhsJzbz, cwzzjzbz) VALUES (2024, ?, ?, ?, 0, 0, 0, 0, 0, 0)"),
-                           {m, first, first.addMonths(1).addDays(-1)});
-        }
+        setCalendar(2024);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
     }
@@ -199,16 +193,8 @@ TEST_F(DbMainWindow, WindowsOfTheOldAccountSetClose)
 TEST_F(DbMainWindow, LoginOpensTheFrame)
 {
     const int year = QDate::currentDate().year();
-    conn().execute(QStringLiteral("DELETE FROM gy_kjrlb"));
-    for (int m = 1; m <= 12; ++m) {
-        const QDate first(year, m, 1);
-        conn().execute(QStringLiteral("INSERT INTO gy_kjrlb (KjYear, Period, qsrq, zzrq, BeginFlag, xsjzbz, kfjzbz, "
-                                      "cgjzbz, ChhsJzbz, cwzzjzbz) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0)"),
-                       {year, m, first, first.addMonths(1).addDays(-1)});
-    }
-    conn().execute(QStringLiteral("DELETE FROM Gy_ForeignCurrency"));
-    conn().execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, StandardFlag) "
-                                  "VALUES ('RMB', '人民币', 1)"));
+    setCalendar(year);
+    setStandardCurrency();
     QStringList everything;
     for (RecordSet rs = conn().query(QStringLiteral("SELECT gnsy FROM xt_xtgnb")); !rs.eof(); rs.moveNext())
         everything << rs.trimmed(u"gnsy");
@@ -218,13 +204,7 @@ TEST_F(DbMainWindow, LoginOpensTheFrame)
 
     makeMaster({AccountSetInfo{QStringLiteral("001"), QStringLiteral("Alpha"), params().database, true}});
     QTemporaryDir dir;
-    const QString programDir = dir.filePath(QStringLiteral("bin"));
-    QDir().mkpath(programDir);
-    {
-        QFile f(QDir(programDir).filePath(ClientFile::fileName()));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((QStringLiteral("Sqlserver=") + settings().defaultServer + QStringLiteral("\nAccount=001-Alpha\n")).toUtf8());
-    }
+    const QString programDir = writeClientFile(dir, QStringLiteral("001-Alpha"));
     XT_login login(settings(), ClientFile(programDir, dir.filePath(QStringLiteral("config"))));
     ProgramFrame frame(login);
     EXPECT_EQ(registry_.existing(QStringLiteral("XT_login")), &login);

@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Procedures.h"
 #include "support/DbTest.h"
+#include "support/SchemaFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,21 +47,11 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        QDir(dir_.path()).mkpath(QStringLiteral("tables"));
-        write(QStringLiteral("tables/T_Parent.tbl"), kParent);
-        write(QStringLiteral("tables/T_Child.tbl"), kChild);
-        write(QStringLiteral("VERSION"), "1\n");
-        catalog_ = ly::Catalog::load(dir_.path());
+        schema_.table(QStringLiteral("T_Parent"), kParent);
+        schema_.table(QStringLiteral("T_Child"), kChild);
+        catalog_ = schema_.load();
         applyCatalog(catalog_);
         conn().setCatalog(&catalog_);
-    }
-
-    void write(const QString &rel, const char *text)
-    {
-        QFile f(QDir(dir_.path()).filePath(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
     }
 
     void addParent(const QString &code, const QString &name)
@@ -74,18 +65,7 @@ protected:
         return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
     }
 
-    DbError::Kind failureOf(const std::function<void()> &f)
-    {
-        try {
-            f();
-        } catch (const DbError &e) {
-            return e.kind();
-        }
-        ADD_FAILURE() << "no database error";
-        return DbError::Other;
-    }
-
-    QTemporaryDir dir_;
+    SchemaFolder schema_;
     ly::Catalog catalog_;
 };
 

@@ -1,4 +1,5 @@
 #include "db/Catalog.h"
+#include "support/SchemaFolder.h"
 #include "db/SchemaDdl.h"
 
 #include <QDir>
@@ -12,39 +13,6 @@ using ly::ColKind;
 namespace {
 
 // A schema folder in a temp directory, written file by file.
-class SchemaFolder {
-public:
-    SchemaFolder() : root_(dir_.path() + QStringLiteral("/account"))
-    {
-        QDir().mkpath(root_ + QStringLiteral("/tables"));
-        write(QStringLiteral("VERSION"), "1\n");
-    }
-    void write(const QString &rel, const QByteArray &text)
-    {
-        const QString path = root_ + u'/' + rel;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-    void table(const QString &name, const QByteArray &text) { write(QStringLiteral("tables/%1.tbl").arg(name), text); }
-    Catalog load() const { return Catalog::load(root_); }
-    // The message of a failed load, or "" when it loaded.
-    std::string error() const
-    {
-        try {
-            load();
-        } catch (const std::runtime_error &e) {
-            return e.what();
-        }
-        return {};
-    }
-    const QString &root() const { return root_; }
-
-private:
-    QTemporaryDir dir_;
-    QString root_;
-};
 
 const char *kCustomer = R"(# customers
 table Gy_Customer  客户档案 (for people)

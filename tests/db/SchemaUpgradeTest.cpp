@@ -2,6 +2,7 @@
 #include "db/Catalog.h"
 #include "db/Upgrade.h"
 #include "support/DbTest.h"
+#include "support/SchemaFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,38 +51,10 @@ primary key (MCode)
 )";
 
 // An account-set schema in a temp folder, one version at a time.
-class OldSchema {
+class OldSchema : public SchemaFolder {
 public:
-    explicit OldSchema(int version) : root_(dir_.path() + QStringLiteral("/account"))
-    {
-        write(QStringLiteral("VERSION"), QByteArray::number(version));
-        write(QStringLiteral("tables/Xt_SchemaInfo.tbl"), kVersionTable);
-    }
-    void write(const QString &rel, const QByteArray &text)
-    {
-        const QString path = root_ + u'/' + rel;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-    Catalog load() const { return Catalog::load(root_); }
-
-private:
-    QTemporaryDir dir_;
-    QString root_;
+    explicit OldSchema(int version) : SchemaFolder(version) { table(QStringLiteral("Xt_SchemaInfo"), kVersionTable); }
 };
-
-DbError::Kind failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no database error";
-    return DbError::Other;
-}
 
 QString schemaErrorOf(const std::function<void()> &f)
 {

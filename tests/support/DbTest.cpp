@@ -401,3 +401,14 @@ ConnectionParams DbTest::makeMaster(const QVector<ly::AccountSetInfo> &sets)
     p.database = name;
     return p;
 }
+
+ly::DbError::Kind failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const ly::DbError &e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no database error";
+    return ly::DbError::Other;
+}

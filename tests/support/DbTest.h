@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 // Base of every database test (suites named Db...). SetUp gives the test a
@@ -24,6 +25,9 @@
 // LANYUE_TEST_PG_OWNER / LANYUE_TEST_PG_OWNER_PASSWORD (the schema owner) and
 // LANYUE_TEST_PG_USER / LANYUE_TEST_PG_PASSWORD (the workstations' role, made
 // by the admin code). With no environment at all the tests run on SQLite.
+// The kind of database error an action fails with (a test failure when it does not fail).
+ly::DbError::Kind failureOf(const std::function<void()> &action);
+
 class DbTest : public ::testing::Test {
 protected:
     void SetUp() override;

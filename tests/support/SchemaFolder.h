@@ -1,0 +1,46 @@
+#pragma once
+#include "db/Catalog.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+
+// A small schema folder of its own in a temp folder, laid out like schema/account,
+// for tests that need tables or an older schema.
+class SchemaFolder {
+public:
+    explicit SchemaFolder(int version = 1) : root_(dir_.path() + QStringLiteral("/account"))
+    {
+        QDir().mkpath(root_ + QStringLiteral("/tables"));
+        write(QStringLiteral("VERSION"), QByteArray::number(version) + '\n');
+    }
+    void write(const QString &rel, const QByteArray &text)
+    {
+        const QString path = root_ + u'/' + rel;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    void table(const QString &name, const QByteArray &text) { write(QStringLiteral("tables/%1.tbl").arg(name), text); }
+    ly::Catalog load() const { return ly::Catalog::load(root_); }
+    // The message of a failed load, or "" when it loaded.
+    std::string error() const
+    {
+        try {
+            load();
+        } catch (const std::runtime_error &e) {
+            return e.what();
+        }
+        return {};
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString root_;
+};
