@@ -120,3 +120,11 @@ QString FrameDbTest::writeClientFile(const QTemporaryDir &dir, const QString &ac
              QStringLiteral("\n")).toUtf8());
     return programDir;
 }
+
+void FrameDbTest::grantAll(const QString &op)
+{
+    QStringList everything;
+    for (RecordSet rs = conn().query(QStringLiteral("SELECT gnsy FROM xt_xtgnb")); !rs.eof(); rs.moveNext())
+        everything << rs.trimmed(u"gnsy");
+    grant(op, everything);
+}

@@ -57,6 +57,8 @@ protected:
 
     // Gives an operator exactly the rights of these codes (looked up by gnsy).
     void grant(const QString &op, const QStringList &codes);
+    // Gives an operator the right of every function in the table.
+    void grantAll(const QString &op);
     void addOperator(const QString &code, const QString &name, const QStringList &codes = {});
     // States ("进入"/"完成") and descriptions of the usage log, oldest first.
     QStringList logStates();

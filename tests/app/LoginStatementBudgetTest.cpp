@@ -50,14 +50,6 @@ protected:
         conn().commitTrans();
     }
 
-    void grantEverything()
-    {
-        QStringList everything;
-        for (RecordSet rs = conn().query(QStringLiteral("SELECT gnsy FROM xt_xtgnb")); !rs.eof(); rs.moveNext())
-            everything << rs.trimmed(u"gnsy");
-        grant(QStringLiteral("T01"), everything);
-    }
-
     // Statements from OK until the desktop shows the tree and the status bar is filled.
     unsigned long long loginStatements()
     {
@@ -94,14 +86,14 @@ protected:
 TEST_F(DbLoginBudget, AtMostTwentyStatementsWhateverTheNumberOfFunctions)
 {
     padFunctions(300);
-    grantEverything();
+    grantAll(QStringLiteral("T01"));
     loginStatements(); // the first login also replaces the operator's old-form password
     const auto with300 = loginStatements();
     EXPECT_GT(with300, 0u);
     EXPECT_LE(with300, 20u);
 
     padFunctions(600);
-    grantEverything();
+    grantAll(QStringLiteral("T01"));
     EXPECT_EQ(loginStatements(), with300);
     EXPECT_TRUE(ui_->messages().isEmpty()) << ui_->texts().join(u'|').toStdString();
 }

@@ -195,10 +195,7 @@ TEST_F(DbMainWindow, LoginOpensTheFrame)
     const int year = QDate::currentDate().year();
     setCalendar(year);
     setStandardCurrency();
-    QStringList everything;
-    for (RecordSet rs = conn().query(QStringLiteral("SELECT gnsy FROM xt_xtgnb")); !rs.eof(); rs.moveNext())
-        everything << rs.trimmed(u"gnsy");
-    grant(QStringLiteral("T01"), everything);
+    grantAll(QStringLiteral("T01"));
     session_.env.DataConnect().close();
     session_.ctx = LoginContext{};
 
