@@ -119,9 +119,9 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     connect(addEntry(windowMenu_, QStringLiteral("mnuWindowCascade"), QStringLiteral("层叠(&C)")),
             &QAction::triggered, this, [this] { cascade(); });
     connect(addEntry(windowMenu_, QStringLiteral("mnuWindowTileHorizontal"), QStringLiteral("横向平铺(&H)")),
-            &QAction::triggered, this, [this] { tileHorizontally(); });
+            &QAction::triggered, this, [this] { tile(Qt::Vertical); });
     connect(addEntry(windowMenu_, QStringLiteral("mnuWindowTileVertical"), QStringLiteral("纵向平铺(&V)")),
-            &QAction::triggered, this, [this] { tileVertically(); });
+            &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
     connect(addEntry(windowMenu_, QStringLiteral("mnuWindowArrangeIcons"), QStringLiteral("排列图标(&A)")),
             &QAction::triggered, this, [this] { arrangeIcons(); });
     connect(windowMenu_, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
@@ -331,29 +331,21 @@ QList<QMdiSubWindow *> XT_Main::arrangeable() const
 
 void XT_Main::cascade() { mdiArea_->cascadeSubWindows(); }
 
-void XT_Main::tileHorizontally()
+// The child windows side by side: stacked one above the other (horizontal
+// tiling) or placed next to each other (vertical tiling).
+void XT_Main::tile(Qt::Orientation stacking)
 {
     const QList<QMdiSubWindow *> subs = arrangeable();
     if (subs.isEmpty())
         return;
     const QRect area = mdiArea_->viewport()->rect();
-    const int h = area.height() / int(subs.size());
-    for (int i = 0; i < subs.size(); ++i) {
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
         subs.at(i)->showNormal();
-        subs.at(i)->setGeometry(0, i * h, area.width(), h);
-    }
-}
-
-void XT_Main::tileVertically()
-{
-    const QList<QMdiSubWindow *> subs = arrangeable();
-    if (subs.isEmpty())
-        return;
-    const QRect area = mdiArea_->viewport()->rect();
-    const int w = area.width() / int(subs.size());
-    for (int i = 0; i < subs.size(); ++i) {
-        subs.at(i)->showNormal();
-        subs.at(i)->setGeometry(i * w, 0, w, area.height());
+        if (stacking == Qt::Vertical)
+            subs.at(i)->setGeometry(0, i * (area.height() / n), area.width(), area.height() / n);
+        else
+            subs.at(i)->setGeometry(i * (area.width() / n), 0, area.width() / n, area.height());
     }
 }
 

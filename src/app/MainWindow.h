@@ -88,8 +88,7 @@ public:
 
     // Window arrangements of the 窗口 menu.
     void cascade();
-    void tileHorizontally();
-    void tileVertically();
+    void tile(Qt::Orientation stacking);
     void arrangeIcons();
 
     // Ends the program once the exit has been confirmed and the windows

@@ -128,3 +128,17 @@ void FrameDbTest::grantAll(const QString &op)
         everything << rs.trimmed(u"gnsy");
     grant(op, everything);
 }
+
+std::unique_ptr<FrameDbTest::LoginScene> FrameDbTest::startProgram()
+{
+    session_.env.DataConnect().close();
+    session_.ctx = LoginContext{};
+    makeMaster({AccountSetInfo{QStringLiteral("001"), QStringLiteral("Alpha"), params().database, true}});
+    auto scene = std::make_unique<LoginScene>();
+    const QString programDir = writeClientFile(scene->dir, QStringLiteral("001-Alpha"));
+    scene->login = std::make_unique<XT_login>(settings(), ClientFile(programDir, scene->dir.filePath(QStringLiteral("config"))));
+    scene->frame = std::make_unique<ProgramFrame>(*scene->login);
+    scene->login->show();
+    scene->login->Timer1_Timer();
+    return scene;
+}

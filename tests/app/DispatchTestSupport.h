@@ -1,4 +1,6 @@
 #pragma once
+#include "app/MainWindow.h"
+#include "app/LoginWindow.h"
 #include <QTemporaryDir>
 #include "app/WindowRegistry.h"
 #include "common/Session.h"
@@ -71,6 +73,16 @@ protected:
     // A program folder inside `dir` whose client file names the test's server
     // and this account entry; returns the folder.
     QString writeClientFile(const QTemporaryDir &dir, const QString &account);
+
+    // The program as it starts: a fresh master listing this test's account set
+    // as "001-Alpha", the client file naming it, the login window with the
+    // frame around it, its start-up run, nobody logged in yet.
+    struct LoginScene {
+        QTemporaryDir dir;
+        std::unique_ptr<ly::XT_login> login;
+        std::unique_ptr<ly::ProgramFrame> frame;
+    };
+    std::unique_ptr<LoginScene> startProgram();
 
     template <class T> void registerFake(const QString &kind, ly::Placement p = ly::Placement::TopLevel)
     {

@@ -53,15 +53,9 @@ protected:
     // Statements from OK until the desktop shows the tree and the status bar is filled.
     unsigned long long loginStatements()
     {
-        session_.env.DataConnect().close();
-        session_.ctx = LoginContext{};
-        makeMaster({AccountSetInfo{QStringLiteral("001"), QStringLiteral("Alpha"), params().database, true}});
-        QTemporaryDir dir;
-        const QString programDir = writeClientFile(dir, QStringLiteral("001-Alpha"));
-        XT_login login(settings(), ClientFile(programDir, dir.filePath(QStringLiteral("config"))));
-        ProgramFrame frame(login);
-        login.show();
-        login.Timer1_Timer();
+        const auto scene = startProgram();
+        XT_login &login = *scene->login;
+        ProgramFrame &frame = *scene->frame;
         login.CzyCombo->setEditText(QStringLiteral("T01"));
         login.MmText->clear();
         login.CzrqText->setText(QDate::currentDate().toString(Qt::ISODate));

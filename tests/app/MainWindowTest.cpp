@@ -196,17 +196,10 @@ TEST_F(DbMainWindow, LoginOpensTheFrame)
     setCalendar(year);
     setStandardCurrency();
     grantAll(QStringLiteral("T01"));
-    session_.env.DataConnect().close();
-    session_.ctx = LoginContext{};
-
-    makeMaster({AccountSetInfo{QStringLiteral("001"), QStringLiteral("Alpha"), params().database, true}});
-    QTemporaryDir dir;
-    const QString programDir = writeClientFile(dir, QStringLiteral("001-Alpha"));
-    XT_login login(settings(), ClientFile(programDir, dir.filePath(QStringLiteral("config"))));
-    ProgramFrame frame(login);
+    const auto scene = startProgram();
+    XT_login &login = *scene->login;
+    ProgramFrame &frame = *scene->frame;
     EXPECT_EQ(registry_.existing(QStringLiteral("XT_login")), &login);
-    login.show();
-    login.Timer1_Timer();
     ASSERT_EQ(s(login.ZtCombo->currentText()), "001-Alpha");
 
     login.CzyCombo->setEditText(QStringLiteral("T01"));
