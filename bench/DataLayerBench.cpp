@@ -55,7 +55,7 @@ Target makeTarget(ly::Engine engine)
         p.database = QStringLiteral("postgres");
         admin.open(p);
         admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + t.params.database);
-        admin.executeDirect(QStringLiteral("CREATE DATABASE ") + t.params.database);
+        admin.executeDirect(ly::Dialect::createDatabase(t.params.database));
         t.available = true;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "PostgreSQL benchmarks skipped: %s\n", e.what());
@@ -72,10 +72,17 @@ Target &target(ly::Engine e)
     return it->second;
 }
 
-ly::Connection &connection(ly::Engine e)
+// The open connections. They are closed before main returns: Qt's list of
+// database connections is gone by the time static objects are destroyed.
+std::map<int, std::unique_ptr<ly::Connection>> &connections()
 {
     static std::map<int, std::unique_ptr<ly::Connection>> conns;
-    auto &c = conns[int(e)];
+    return conns;
+}
+
+ly::Connection &connection(ly::Engine e)
+{
+    auto &c = connections()[int(e)];
     if (!c) {
         c = std::make_unique<ly::Connection>();
         c->open(target(e).params);
@@ -235,6 +242,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    connections().clear();
     if (target(ly::Engine::PostgreSQL).available) {
         try {
             ly::Connection admin;
@@ -242,7 +250,6 @@ int main(int argc, char **argv)
             const QString db = p.database;
             p.database = QStringLiteral("postgres");
             admin.open(p);
-            // our own connection to the bench database must be gone before the drop
             admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)"));
         } catch (...) {
         }

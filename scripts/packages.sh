@@ -12,9 +12,12 @@ LY_BUILD_PACKAGES=(
   fonts-wqy-microhei
 )
 
-# Running the database tests against a throw-away PostgreSQL server.
+# Running the database tests against a throw-away PostgreSQL server. The
+# server's default locale is a linguistic one (made from the `locales` data
+# when the machine has none), so that the tests show that our databases order
+# and compare codes by their bytes whatever the server's default.
 LY_TEST_PACKAGES=(
-  postgresql-15
+  postgresql-15 locales
 )
 
 # ly_install_missing PACKAGE... : installs (non-interactively) those of the

@@ -48,6 +48,34 @@ ly_pg_run() {
   (cd "$LY_PG_DIR" && "${LY_PG_AS[@]}" "$@")
 }
 
+# A linguistic UTF-8 locale for the server's default (its databases would
+# take it when made without one of their own). Prints its name, or nothing
+# when the machine has none and cannot make one (then the server runs with
+# the C locale and the collation tests show less).
+ly_pg_locale() {
+  local have wanted sudo=()
+  have=$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]')
+  for wanted in zh_CN en_US; do
+    if grep -qx "$(tr '[:upper:]' '[:lower:]' <<<"$wanted").utf8" <<<"$have"; then
+      echo "$wanted.UTF-8"
+      return 0
+    fi
+  done
+  command -v localedef >/dev/null 2>&1 || return 0
+  [[ -f /usr/share/i18n/locales/zh_CN ]] || return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null 2>&1 || return 0
+    sudo=(sudo -n)
+  fi
+  # Compiled into the system's locale archive, as locale-gen does.
+  if "${sudo[@]}" localedef -i zh_CN -c -f UTF-8 -A /usr/share/locale/locale.alias zh_CN.UTF-8 \
+      >/dev/null 2>&1; then
+    echo "zh_CN.UTF-8"
+  else
+    echo "note: could not generate the zh_CN.UTF-8 locale; the test server uses C" >&2
+  fi
+}
+
 ly_pg_start() {
   if [[ ! -x "$LY_PG_BINDIR/initdb" ]]; then
     echo "error: PostgreSQL 15 not found in $LY_PG_BINDIR" >&2
@@ -80,10 +108,17 @@ ly_pg_start() {
   (umask 077 && printf '%s\n' "$LY_PG_OWNER_PASSWORD" >"$pwfile")
   [[ -n "$runas" ]] && chown "$runas:" "$pwfile"
 
-  # C collation: text sorts by bytes, as it does on SQLite.
+  # A linguistic default, as many servers have: the program must make its
+  # databases with C collation all the same. Messages stay in English.
+  local locale_opts=(--no-locale)
+  local loc
+  loc=$(ly_pg_locale)
+  if [[ -n "$loc" ]]; then
+    locale_opts=(--locale="$loc" --lc-messages=C)
+  fi
   if ! ly_pg_run "$LY_PG_BINDIR/initdb" -D "$LY_PG_DIR/data" -U "$LY_PG_OWNER" \
       --auth-local=trust --auth-host=scram-sha-256 --pwfile="$pwfile" \
-      --encoding=UTF8 --no-locale --no-sync --no-instructions >"$LY_PG_DIR/initdb.log" 2>&1; then
+      --encoding=UTF8 "${locale_opts[@]}" --no-sync --no-instructions >"$LY_PG_DIR/initdb.log" 2>&1; then
     echo "error: initdb failed:" >&2
     cat "$LY_PG_DIR/initdb.log" >&2
     return 1
@@ -99,7 +134,7 @@ ly_pg_start() {
         -w -t 60 -s start -o "-p $LY_PG_PORT -c listen_addresses=127.0.0.1 \
           -c unix_socket_directories=$LY_PG_DIR -c max_connections=300 \
           -c fsync=off -c synchronous_commit=off -c full_page_writes=off" >/dev/null 2>&1; then
-      echo "PostgreSQL test server running on 127.0.0.1:$LY_PG_PORT ($LY_PG_DIR)"
+      echo "PostgreSQL test server running on 127.0.0.1:$LY_PG_PORT ($LY_PG_DIR, default locale ${loc:-C})"
       return 0
     fi
     if ! grep -q -i -E 'could not bind|address already in use|could not create lock file' \

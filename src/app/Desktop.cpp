@@ -1,5 +1,6 @@
 #include "app/Desktop.h"
 
+#include "common/ActionGuard.h"
 #include "common/MessageSeam.h"
 #include "common/Rights.h"
 #include "common/Session.h"
@@ -317,11 +318,11 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
-    connect(tvTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeNodeClicked(item); });
+    connect(tvTreeView, &QTreeWidget::itemClicked, this, guarded([this](QTreeWidgetItem *item) { treeNodeClicked(item); }));
     connect(tvTreeView, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current) { treeNodeClicked(current); });
+            guarded([this](QTreeWidgetItem *current) { treeNodeClicked(current); }));
     connect(tvTreeView, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *item) { treeNodeActivated(item); });
+            guarded([this](QTreeWidgetItem *item) { treeNodeActivated(item); }));
     connect(tvTreeView, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) {
         const QString key = item->data(0, KeyRole).toString();
         if (key != QLatin1String("T") && key != QLatin1String("T33"))
@@ -333,7 +334,7 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
             setImage(item, QStringLiteral("stb"));
     });
     connect(lvListView, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { listItemActivated(item); });
+            guarded([this](QListWidgetItem *item) { listItemActivated(item); }));
     connect(splitter, &QSplitter::splitterMoved, this, [this] { onSplitterMoved(); });
     tvTreeView->installEventFilter(this);
     lvListView->installEventFilter(this);
@@ -526,12 +527,12 @@ bool Xt_Control::eventFilter(QObject *watched, QEvent *event)
                     if (item->childCount() > 0)
                         item->setExpanded(!item->isExpanded());
                     else
-                        treeNodeActivated(item);
+                        runGuarded([&] { treeNodeActivated(item); });
                 }
                 return true;
             }
             if (watched == lvListView) {
-                listItemActivated(lvListView->currentItem());
+                runGuarded([&] { listItemActivated(lvListView->currentItem()); });
                 return true;
             }
         }

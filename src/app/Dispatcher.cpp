@@ -2,10 +2,12 @@
 
 #include "app/LoginWindow.h"
 #include "common/AccountOptions.h"
+#include "common/ActionGuard.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "db/DbError.h"
 
 #include <QDialog>
 #include <QProcess>
@@ -64,6 +66,12 @@ DispatchOutcome Dispatcher::Zxxymk(const QString &gnsy)
         return run(*row, gnsy);
     } catch (const AccountSetDataMissing &e) {
         ShowMsg(e.message(), MsgOk, IconStop);
+    } catch (const DbError &e) {
+        // A lost connection is told as such, not as a function still to come.
+        if (e.kind() == DbError::ConnectionLost)
+            ShowMsg(actionFailureMessage(&e), MsgOk, IconStop);
+        else
+            ShowMsg(unfinishedMessage(), MsgOk, IconInformation);
     } catch (...) {
         ShowMsg(unfinishedMessage(), MsgOk, IconInformation);
     }

@@ -1,5 +1,6 @@
 #include "app/LoginWindow.h"
 
+#include "common/ActionGuard.h"
 #include "common/AccountOptions.h"
 #include "common/Calendar.h"
 #include "common/EnterToTab.h"
@@ -221,17 +222,17 @@ void XT_login::build()
     Timer1->setSingleShot(true);
     Timer1->setInterval(100);
 
-    connect(Timer1, &QTimer::timeout, this, &XT_login::Timer1_Timer);
-    connect(ZtCombo, &QComboBox::currentIndexChanged, this, [this] { ZtCombo_Click(); });
-    connect(Rlcommand, &QToolButton::clicked, this, &XT_login::PickLoginDate);
-    connect(QdCommand, &QPushButton::clicked, this, &XT_login::QdCommand_Click);
-    connect(QxCommand, &QPushButton::clicked, this, &XT_login::QxCommand_Click);
-    connect(XgmaCommand, &QPushButton::clicked, this, &XT_login::XgmaCommand_Click);
-    connect(GgszCommand, &QPushButton::clicked, this, &XT_login::GgszCommand_Click);
-    connect(LjqdCommand, &QPushButton::clicked, this, &XT_login::LjqdCommand_Click);
-    connect(LjqxCommand, &QPushButton::clicked, this, &XT_login::LjqxCommand_Click);
-    connect(MmqdCommand, &QPushButton::clicked, this, &XT_login::MmqdCommand_Click);
-    connect(MmqxCommand, &QPushButton::clicked, this, &XT_login::MmqxCommand_Click);
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &XT_login::Timer1_Timer));
+    connect(ZtCombo, &QComboBox::currentIndexChanged, this, guarded([this] { ZtCombo_Click(); }));
+    connect(Rlcommand, &QToolButton::clicked, this, guarded(this, &XT_login::PickLoginDate));
+    connect(QdCommand, &QPushButton::clicked, this, guarded(this, &XT_login::QdCommand_Click));
+    connect(QxCommand, &QPushButton::clicked, this, guarded(this, &XT_login::QxCommand_Click));
+    connect(XgmaCommand, &QPushButton::clicked, this, guarded(this, &XT_login::XgmaCommand_Click));
+    connect(GgszCommand, &QPushButton::clicked, this, guarded(this, &XT_login::GgszCommand_Click));
+    connect(LjqdCommand, &QPushButton::clicked, this, guarded(this, &XT_login::LjqdCommand_Click));
+    connect(LjqxCommand, &QPushButton::clicked, this, guarded(this, &XT_login::LjqxCommand_Click));
+    connect(MmqdCommand, &QPushButton::clicked, this, guarded(this, &XT_login::MmqdCommand_Click));
+    connect(MmqxCommand, &QPushButton::clicked, this, guarded(this, &XT_login::MmqxCommand_Click));
 }
 
 // ---- tabs -------------------------------------------------------------------
@@ -738,7 +739,7 @@ bool XT_login::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == CzrqText && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
-        PickLoginDate();
+        runGuarded([this] { PickLoginDate(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include "app/Desktop.h"
 #include "app/LoginWindow.h"
 #include "app/WindowRegistry.h"
+#include "common/ActionGuard.h"
 #include "common/MessageSeam.h"
 #include "common/OperStatus.h"
 #include "common/Session.h"
@@ -104,7 +105,7 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("c_File"));
     connect(addEntry(file, QStringLiteral("Gy_register"), QStringLiteral("重新注册(&R)...")), &QAction::triggered,
-            this, [this] { dispatch(QStringLiteral("Gy_register")); });
+            this, guarded([this] { dispatch(QStringLiteral("Gy_register")); }));
     file->addSeparator()->setObjectName(QStringLiteral("exit"));
     connect(addEntry(file, QStringLiteral("Gy_quit"), QStringLiteral("退出系统(&Q)")), &QAction::triggered, this,
             [this] { close(); });
@@ -112,7 +113,7 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     tools->setObjectName(QStringLiteral("c_gnbm"));
     connect(addEntry(tools, QStringLiteral("Gy_gnbmjsq"), QStringLiteral("计算器(&S)...")), &QAction::triggered,
-            this, [this] { dispatch(QStringLiteral("Gy_gnbmjsq")); });
+            this, guarded([this] { dispatch(QStringLiteral("Gy_gnbmjsq")); }));
 
     windowMenu_ = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     windowMenu_->setObjectName(QStringLiteral("mnuwindows"));
@@ -129,9 +130,9 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("c_bz"));
     connect(addEntry(help, QStringLiteral("Gy_xtbz"), QStringLiteral("系统帮助(&S)")), &QAction::triggered, this,
-            [this] { dispatch(QStringLiteral("Gy_xtbz")); });
+            guarded([this] { dispatch(QStringLiteral("Gy_xtbz")); }));
     connect(addEntry(help, QStringLiteral("Gy_gy"), QStringLiteral("关于(&A)")), &QAction::triggered, this,
-            [this] { dispatch(QStringLiteral("Gy_gy")); });
+            guarded([this] { dispatch(QStringLiteral("Gy_gy")); }));
 
     // Status bar panels, by key, left to right.
     QStatusBar *bar = statusBar();
@@ -158,7 +159,7 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(1);
-    connect(Timer1, &QTimer::timeout, this, [this] { completeLoginIfPending(); });
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { completeLoginIfPending(); }));
 
     // The desktop lives in the workspace for the whole run.
     desktop_ = new Xt_Control;

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/Procedures.h"
 #include "app/WindowRegistry.h"
+#include "common/ActionGuard.h"
 #include "common/Help.h"
 #include "common/Session.h"
 
@@ -11,7 +12,8 @@
 // accepted login and stays until the operator confirms the exit.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // An exception that an action lets slip is shown, not the end of the program.
+    ly::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanyue"));
     QApplication::setOrganizationName(QStringLiteral("lanyue"));
     // The program ends by the login's Cancel before any login, or by the

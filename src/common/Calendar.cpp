@@ -1,4 +1,6 @@
 #include "common/Calendar.h"
+
+#include "common/ActionGuard.h"
 #include "common/MessageSeam.h"
 
 #include <QCalendarWidget>
@@ -63,10 +65,10 @@ XT_calendar::XT_calendar(const QString &callParam, const QDate &businessDate, QW
     // A press of any mouse button acts at once; clicks are the keyboard ways.
     QdCommand->installEventFilter(this);
     QxCommand->installEventFilter(this);
-    connect(QdCommand, &QPushButton::clicked, this, &XT_calendar::takeDate);
-    connect(QxCommand, &QPushButton::clicked, this, &XT_calendar::cancel);
+    connect(QdCommand, &QPushButton::clicked, this, guarded(this, &XT_calendar::takeDate));
+    connect(QxCommand, &QPushButton::clicked, this, guarded(this, &XT_calendar::cancel));
     // Double click on a date, and Enter inside the month view.
-    connect(MonthView1, &QCalendarWidget::activated, this, &XT_calendar::takeDate);
+    connect(MonthView1, &QCalendarWidget::activated, this, guarded(this, &XT_calendar::takeDate));
 
     MonthView1->setSelectedDate(calendarStartDate(callParam, businessDate));
     MonthView1->setFocus(Qt::OtherFocusReason);

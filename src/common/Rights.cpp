@@ -181,8 +181,14 @@ bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode,
             const FunctionRow row = readFunction(conn, rightCode);
             return std::make_pair(row, mode != RightLogOnly && checkGranted(conn, row, operatorCode));
         });
+    } catch (const DbError &e) {
+        // A lost connection is no refusal: the caller tells the operator so.
+        // (Logging alone stays silent.)
+        if (e.kind() == DbError::ConnectionLost && mode != RightLogOnly)
+            throw;
+        granted = false; // any other failed lookup refuses
     } catch (...) {
-        granted = false; // any failed lookup refuses; nothing reaches the caller
+        granted = false;
     }
 
     if (mode == RightLogOnly) {

@@ -29,9 +29,11 @@ enum RightMode {
 
 // The check of modes 1 and 3 (reading every value afresh, so a change of rights
 // counts at the next check), the log row of modes 1 and 2 ("进入" when `entry`,
-// "完成" otherwise), the refusal message when `msg`. Never throws: any failure
-// of a lookup refuses the right, and a log row that cannot be written is
-// dropped silently. Other modes do nothing and return false.
+// "完成" otherwise), the refusal message when `msg`. Any failure of a lookup
+// refuses the right, except a lost connection in modes 1 and 3, which throws
+// DbError (ConnectionLost) so that the caller reports the connection rather
+// than a missing right; a log row that cannot be written is dropped silently. Other
+// modes do nothing and return false.
 bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,
                 Connection &conn = Session::current().DataConnect());
 

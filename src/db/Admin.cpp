@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <termios.h>
@@ -16,6 +17,32 @@
 namespace ly {
 
 namespace {
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+// What an operator may name a new database: the same rule on both engines
+// (PostgreSQL would fold capitals to lower case behind his back).
+bool isLowerCaseName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-z0-9_]{1,63}$"));
+    return re.match(name).hasMatch();
+}
+
+QString lowerCaseRule(const QString &name)
+{
+    return QStringLiteral("数据库名“%1”不合法：只能用小写字母、数字和下划线，最长 63 个字符。").arg(name);
+}
+
+// A failure of a database being made, with what became of the half-made database.
+QString withRemoval(const QString &message, const QString &database, bool removed)
+{
+    QString m = message.trimmed();
+    while (m.endsWith(u'。') || m.endsWith(u'!') || m.endsWith(u'！') || m.endsWith(u'.'))
+        m.chop(1);
+    return m + (removed ? QStringLiteral("；未建成的数据库 %1 已删除。").arg(database)
+                        : QStringLiteral("；未建成的数据库 %1 没能删除，请手工删除。").arg(database));
+}
+
 QString firstLine(const QString &text)
 {
     const QString t = text.trimmed();
@@ -115,8 +142,11 @@ void Admin::ensureFolder() const
 {
     if (settings_.engine != Engine::SQLite)
         return;
-    if (defaultFolder_)
+    if (defaultFolder_ && !QFileInfo::exists(server_)) {
+        // The databases hold password hashes: the folder is its owner's alone.
         QDir().mkpath(server_);
+        QFile::setPermissions(server_, kOwnerFolder);
+    }
     if (!QFileInfo(server_).isDir())
         throw SchemaError(QStringLiteral("数据文件夹 %1 不存在。").arg(server_));
 }
@@ -136,6 +166,12 @@ void Admin::openOwner(Connection &c, const QString &database, bool create)
     } catch (const DbError &e) {
         failDb(e, server_, database);
     }
+}
+
+void Admin::openMaster(Connection &c)
+{
+    openOwner(c, masterDatabase());
+    c.setCatalog(&Catalog::master());
 }
 
 Connection &Admin::serverConnection()
@@ -167,21 +203,13 @@ void Admin::createEmptyDatabase(const QString &database)
     if (databaseExists(name))
         throw SchemaError(QStringLiteral("数据库 %1 已存在。").arg(name));
     if (settings_.engine == Engine::SQLite) {
-        Connection c;
+        Connection c; // creates the file, readable by its owner only
         openOwner(c, name, true);
         return;
     }
     try {
-        Connection &s = serverConnection();
-        // Texts are counted in characters: the database must be UTF-8 even on
-        // a server whose default is not.
-        const QString enc = s.scalar(QStringLiteral(
-            "SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = 'template1'")).toString();
-        const QString options = enc.compare(u"UTF8", Qt::CaseInsensitive) == 0
-                                    ? QString()
-                                    : QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
         // A database name cannot be bound; databaseName() has checked it.
-        s.executeDirect(QStringLiteral("CREATE DATABASE %1%2").arg(name, options));
+        serverConnection().executeDirect(Dialect::createDatabase(name));
     } catch (const DbError &e) {
         failDb(e, server_, name);
     }
@@ -255,6 +283,8 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
         if (grantee == settings_.ownerUser.trimmed().toLower())
             grantee.clear();
     }
+    if (settings_.engine == Engine::SQLite)
+        narrowFiles(name);
     Connection c;
     openOwner(c, name);
     c.setCatalog(&catalog);
@@ -268,22 +298,36 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
         failDb(e, server_, name);
     }
     const bool changed = r.fromVersion != r.toVersion || !r.createdTables.isEmpty() || !r.addedColumns.isEmpty() ||
-                         !r.createdIndexes.isEmpty() || r.insertedRows > 0 || !r.notes.isEmpty();
+                         !r.createdIndexes.isEmpty() || r.insertedRows > 0 || r.replacedRows > 0 || !r.notes.isEmpty();
     if (r.fromVersion == 0)
         say(QStringLiteral("数据库 %1：建立 %2 个表，结构版本 %3。").arg(name).arg(r.createdTables.size()).arg(r.toVersion));
     else if (changed)
-        say(QStringLiteral("数据库 %1：结构版本 %2 → %3，新表 %4 个，新列 %5 个，新装数据 %6 行。")
+        say(QStringLiteral("数据库 %1：结构版本 %2 → %3，新表 %4 个，新列 %5 个，新装数据 %6 行，更正数据 %7 行。")
                 .arg(name)
                 .arg(r.fromVersion)
                 .arg(r.toVersion)
                 .arg(r.createdTables.size())
                 .arg(r.addedColumns.size())
-                .arg(r.insertedRows));
+                .arg(r.insertedRows)
+                .arg(r.replacedRows));
     else if (announceCurrent)
         say(QStringLiteral("数据库 %1：结构版本 %2，已是最新。").arg(name).arg(r.toVersion));
+    if (r.editedRows > 0)
+        say(QStringLiteral("注意：数据库 %1 中有 %2 行安装数据已被用户修改，新版本对它们的更正没有写入。").arg(name).arg(r.editedRows));
     for (const QString &n : std::as_const(r.notes))
         say(QStringLiteral("注意：") + n);
     return r;
+}
+
+void Admin::narrowFiles(const QString &database) const
+{
+    // Made by an older program, or copied in: narrowed to what a new one gets.
+    if (defaultFolder_)
+        QFile::setPermissions(server_, kOwnerFolder);
+    const QString file = params(database, true).sqliteFile();
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(file + QLatin1String(suffix)))
+            QFile::setPermissions(file + QLatin1String(suffix), kOwnerFile);
 }
 
 void Admin::runSteps(bool demo, const AccountSetInfo &set)
@@ -307,18 +351,28 @@ void Admin::runSteps(bool demo, const AccountSetInfo &set)
     }
 }
 
+bool Admin::removeHalfMade(const QString &database)
+{
+    try {
+        dropDatabase(database);
+        return !databaseExists(database);
+    } catch (...) {
+        return false;
+    }
+}
+
 void Admin::buildAccountSet(const AccountSetInfo &set)
 {
     createEmptyDatabase(set.database);
     try {
         upgradeDatabase(set.database, Catalog::accountSet());
         runSteps(false, set);
-    } catch (...) {
+    } catch (const SchemaError &e) {
         // Leave nothing half made behind: a second try must find no database.
-        try {
-            dropDatabase(set.database);
-        } catch (...) {
-        }
+        const bool removed = removeHalfMade(set.database);
+        throw SchemaError(withRemoval(e.message(), databaseName(set.database), removed));
+    } catch (...) {
+        removeHalfMade(set.database);
         throw;
     }
 }
@@ -340,12 +394,12 @@ QVector<AccountSetInfo> Admin::readAccountSets(Connection &master)
     return out;
 }
 
-UpgradeResult Admin::ensureMasterUpToDate()
+UpgradeResult Admin::ensureMasterUpToDate(bool announceCurrent)
 {
     const QString master = masterDatabase();
     if (!databaseExists(master))
         throw SchemaError(QStringLiteral("主数据库 %1 不存在，请先执行 create-master。").arg(master));
-    return upgradeDatabase(master, Catalog::master(), false);
+    return upgradeDatabase(master, Catalog::master(), announceCurrent);
 }
 
 void Admin::createMaster()
@@ -369,6 +423,8 @@ void Admin::createMaster()
 AccountSetInfo Admin::create(const QString &number, const QString &name, const QString &database)
 {
     const TableDef *t = Catalog::master().table(u"KWSystem_Databases");
+    if (!isLowerCaseName(database.trimmed()))
+        throw SchemaError(lowerCaseRule(database.trimmed()));
     AccountSetInfo set{number.trimmed(), name.trimmed(), databaseName(database), true};
     if (set.number.isEmpty() || set.number.size() > t->column(u"Number")->length)
         throw SchemaError(QStringLiteral("帐套号“%1”不合法：不能为空，最长 %2 个字符。")
@@ -384,7 +440,7 @@ AccountSetInfo Admin::create(const QString &number, const QString &name, const Q
 
     ensureMasterUpToDate();
     Connection m;
-    openOwner(m, master);
+    openMaster(m);
     for (const AccountSetInfo &other : readAccountSets(m)) {
         if (other.number.compare(set.number, Qt::CaseInsensitive) == 0)
             throw SchemaError(QStringLiteral("帐套号 %1 已存在。").arg(other.number));
@@ -400,13 +456,14 @@ AccountSetInfo Admin::create(const QString &number, const QString &name, const Q
                                  "VALUES (?, ?, ?, 1)"),
                   {set.number, set.name, set.database});
     } catch (const DbError &e) {
-        try {
-            dropDatabase(set.database);
-        } catch (...) {
-        }
+        const bool removed = removeHalfMade(set.database);
         if (e.kind() == DbError::Duplicate)
-            throw SchemaError(QStringLiteral("帐套号 %1 已存在。").arg(set.number));
-        failDb(e, server_, master);
+            throw SchemaError(withRemoval(QStringLiteral("帐套号 %1 已存在。").arg(set.number), set.database, removed));
+        try {
+            failDb(e, server_, master);
+        } catch (const SchemaError &f) {
+            throw SchemaError(withRemoval(f.message(), set.database, removed));
+        }
     }
     say(QStringLiteral("帐套 %1-%2 已建立，数据库 %3。").arg(set.number, set.name, set.database));
     return set;
@@ -414,18 +471,22 @@ AccountSetInfo Admin::create(const QString &number, const QString &name, const Q
 
 UpgradeResult Admin::upgrade(const QString &database)
 {
-    const QString name = databaseName(database);
-    const bool isMaster = name.compare(masterDatabase(), Qt::CaseInsensitive) == 0;
-    return upgradeDatabase(name, isMaster ? Catalog::master() : Catalog::accountSet());
+    const QString name = database.trimmed();
+    // The master keeps the name the settings give it ("Master").
+    if (name.compare(settings_.masterName.trimmed(), Qt::CaseInsensitive) == 0)
+        return upgradeDatabase(masterDatabase(), Catalog::master());
+    if (!isLowerCaseName(name))
+        throw SchemaError(lowerCaseRule(name));
+    return upgradeDatabase(name, Catalog::accountSet());
 }
 
 QVector<UpgradeOutcome> Admin::upgradeAll()
 {
     QVector<UpgradeOutcome> out;
     const QString master = masterDatabase();
-    out << UpgradeOutcome{master, ensureMasterUpToDate(), {}};
+    out << UpgradeOutcome{master, ensureMasterUpToDate(true), {}};
     Connection m;
-    openOwner(m, master);
+    openMaster(m);
     const QVector<AccountSetInfo> sets = readAccountSets(m);
     m.close();
     QStringList done;
@@ -451,7 +512,7 @@ QVector<AccountSetInfo> Admin::list()
     if (!databaseExists(master))
         throw SchemaError(QStringLiteral("主数据库 %1 不存在，请先执行 create-master。").arg(master));
     Connection m;
-    openOwner(m, master);
+    openMaster(m);
     return readAccountSets(m);
 }
 
@@ -465,7 +526,7 @@ AccountSetInfo Admin::demo()
 
     AccountSetInfo set{kDemoNumber, kDemoName, databaseName(kDemoDatabase), true};
     Connection m;
-    openOwner(m, master);
+    openMaster(m);
     bool listed = false;
     for (const AccountSetInfo &other : readAccountSets(m)) {
         const bool sameNumber = other.number.compare(set.number, Qt::CaseInsensitive) == 0;

@@ -54,6 +54,9 @@ public:
     void setProgress(std::function<void(const QString &)> fn) { progress_ = std::move(fn); }
 
     // A database name as the server keeps it: checked, lower case on PostgreSQL.
+    // (The names an operator gives `create` and `upgrade` must be lower case
+    // already: letters, digits and '_'; only the master keeps the name the
+    // settings give it.)
     QString databaseName(const QString &name) const;
     QString masterDatabase() const { return databaseName(settings_.masterName); }
     ConnectionParams params(const QString &database, bool asOwner) const;
@@ -78,7 +81,11 @@ public:
     // also when present, giving it the settings' password).
     void ensureWorkstationRole(bool resetPassword = false);
     // Makes a database from nothing to a complete account set and runs the
-    // create steps; a failure drops what was made.
+    // create steps; a failure drops what was made and its message says so.
+    // PostgreSQL databases are made from template0, UTF-8 with C collation and
+    // ctype, whatever the server's default (codes then order and compare as on
+    // SQLite); SQLite files are made readable by their owner only (0600) and
+    // the default data folder 0700. An upgrade narrows older files alike.
     void buildAccountSet(const AccountSetInfo &set);
 
     // Steps that later parts of the program add to `create` (e.g. the first
@@ -102,7 +109,10 @@ private:
     void requireOwner() const;
     QVector<AccountSetInfo> readAccountSets(Connection &master);
     void runSteps(bool demo, const AccountSetInfo &set);
-    UpgradeResult ensureMasterUpToDate();
+    UpgradeResult ensureMasterUpToDate(bool announceCurrent = false);
+    void openMaster(Connection &c);
+    void narrowFiles(const QString &database) const;
+    bool removeHalfMade(const QString &database);
     void ensureFolder() const;
 
     InstallSettings settings_;

@@ -2,8 +2,10 @@
 
 #include "Catalog.h"
 #include "Procedures.h"
+#include "WriteTargets.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -42,6 +44,23 @@ Connection::~Connection()
     close();
 }
 
+void Connection::setCatalog(const Catalog *catalog)
+{
+    if (catalog == catalog_)
+        return;
+    // Prepared statements know the columns they fill in the old catalog.
+    dropStatements();
+    catalog_ = catalog;
+}
+
+void Connection::dropStatements()
+{
+    for (const Prepared &p : std::as_const(cache_))
+        delete p.query;
+    cache_.clear();
+    direct_.reset();
+}
+
 const Catalog &Connection::catalog() const
 {
     return catalog_ ? *catalog_ : Catalog::accountSet();
@@ -59,12 +78,10 @@ bool Connection::isOpen() const
 
 void Connection::close()
 {
-    for (QSqlQuery *q : std::as_const(cache_))
-        delete q;
-    cache_.clear();
-    direct_.reset();
+    dropStatements();
     depth_ = 0;
     lost_ = false;
+    broken_ = false;
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -96,6 +113,14 @@ void Connection::doOpen()
             throw DbError(DbError::ConnectionLost, QStringLiteral("database %1 not found").arg(params_.database));
         if (!QFileInfo(params_.server).isDir())
             throw DbError(DbError::ConnectionLost, QStringLiteral("data folder not found"));
+        if (!QFileInfo::exists(file)) {
+            // Made here rather than by SQLite, which would give it the umask's
+            // mode: the file holds password hashes. (SQLite gives its journal
+            // files the mode of the database file.)
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                throw DbError(DbError::ConnectionLost, QStringLiteral("cannot create database %1").arg(params_.database));
+        }
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(file);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -125,12 +150,17 @@ void Connection::doOpen()
     if (params_.engine == Engine::SQLite) {
         executeDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
         executeDirect(QStringLiteral("PRAGMA journal_mode = WAL"));
-        executeDirect(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // FULL: a commit is on disk when it returns, so a power loss cannot
+        // undo it (and hand out its document numbers a second time).
+        executeDirect(QStringLiteral("PRAGMA synchronous = FULL"));
     }
 }
 
 void Connection::ensureOpen()
 {
+    if (broken_)
+        throw DbError(DbError::ConnectionLost,
+                      QStringLiteral("the connection was lost inside a transaction; it must be rolled back first"));
     if (lost_) {
         // The server went away since the last action: reconnect once. Nothing
         // is replayed; the action that found the loss has already failed.
@@ -196,26 +226,33 @@ void Connection::fail(const QSqlError &error)
 {
     DbError e = classify(params_.engine, error);
     if (e.kind() == DbError::ConnectionLost) {
-        // Whatever transaction was open is gone with the connection.
+        // Whatever transaction was open is gone with the connection. Its
+        // levels stay open on our side, refusing every statement, until the
+        // caller rolls them back: a caller that catches the error and goes on
+        // must not write the rest of its work outside the transaction.
         lost_ = true;
-        depth_ = 0;
-        for (QSqlQuery *q : std::as_const(cache_))
-            delete q;
-        cache_.clear();
-        direct_.reset();
+        broken_ = depth_ > 0;
+        dropStatements();
     }
     throw e;
 }
 
-QSqlQuery &Connection::prepared(const QString &sql)
+Connection::Prepared &Connection::prepared(const QString &sql)
 {
-    auto it = cache_.constFind(sql);
-    if (it != cache_.constEnd())
-        return **it;
+    auto it = cache_.find(sql);
+    if (it != cache_.end())
+        return *it;
     if (cache_.size() >= kStatementCacheLimit) {
-        for (QSqlQuery *q : std::as_const(cache_))
-            delete q;
+        for (const Prepared &p : std::as_const(cache_))
+            delete p.query;
         cache_.clear();
+    }
+    Prepared entry;
+    const WriteTargets targets = analyzeWrite(sql);
+    if (const TableDef *td = targets.table.isEmpty() ? nullptr : catalog().table(targets.table)) {
+        entry.targets.reserve(targets.columns.size());
+        for (const QString &c : targets.columns)
+            entry.targets << (c.isEmpty() ? nullptr : td->column(c));
     }
     auto *q = new QSqlQuery(db_);
     q->setForwardOnly(true);
@@ -227,8 +264,8 @@ QSqlQuery &Connection::prepared(const QString &sql)
         ++total_;
         fail(e);
     }
-    cache_.insert(sql, q);
-    return *q;
+    entry.query = q;
+    return *cache_.insert(sql, entry);
 }
 
 QVariant Connection::bindable(const QVariant &v) const
@@ -280,9 +317,12 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
         }
         return q;
     }
-    QSqlQuery &q = prepared(sql);
-    for (int i = 0; i < args.size(); ++i)
-        q.bindValue(i, bindable(args.at(i)));
+    Prepared &p = prepared(sql);
+    QSqlQuery &q = *p.query;
+    for (int i = 0; i < args.size(); ++i) {
+        const ColumnDef *col = i < p.targets.size() ? p.targets.at(i) : nullptr;
+        q.bindValue(i, col ? columnValue(*col, args.at(i)) : bindable(args.at(i)));
+    }
     ++statements_;
     ++total_;
     if (!q.exec()) {
@@ -362,6 +402,13 @@ void Connection::commitTrans()
 {
     if (depth_ <= 0)
         throw DbError(DbError::Other, QStringLiteral("commit without a transaction"));
+    if (broken_) {
+        if (depth_ == 1) {
+            depth_ = 0;
+            broken_ = false;
+        }
+        throw DbError(DbError::ConnectionLost, QStringLiteral("the connection was lost inside the transaction; nothing was committed"));
+    }
     if (depth_ == 1) {
         try {
             executeDirect(QStringLiteral("COMMIT"));
@@ -386,6 +433,13 @@ void Connection::rollbackTrans()
 {
     if (depth_ <= 0)
         return;
+    if (broken_) {
+        // The server has discarded everything already; the next statement
+        // after the outermost level reconnects.
+        if (--depth_ == 0)
+            broken_ = false;
+        return;
+    }
     if (depth_ == 1) {
         depth_ = 0;
         if (!lost_)
@@ -411,6 +465,8 @@ QVariant Connection::columnValue(const ColumnDef &col, const QVariant &v) const
 {
     if (!v.isValid() || v.isNull())
         return QVariant();
+    if (col.nullable && v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QVariant(); // no value given: NULL where the column allows it
     if (col.kind == ColKind::Code) {
         const QString s = v.toString().trimmed();
         if (s.isEmpty() && col.nullable)
@@ -489,7 +545,7 @@ void Connection::insertRow(const QString &table, const QVariantMap &values)
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const ColumnDef &c = columnOrThrow(td, it.key());
         cols << c.name;
-        args << columnValue(c, it.value());
+        args << it.value(); // the column rules apply where execute binds it
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                             .arg(td.name, cols.join(QStringLiteral(", ")), Dialect::inList(int(cols.size())));
@@ -509,7 +565,7 @@ void Connection::updateRow(const QString &table, const QVariantMap &key, const Q
         if (c.name.compare(u"RowVer", Qt::CaseInsensitive) == 0)
             continue;
         sets << c.name + QStringLiteral(" = ?");
-        args << columnValue(c, it.value());
+        args << it.value(); // the column rules apply where execute binds it
     }
     if (td.versioned)
         sets << QStringLiteral("RowVer = RowVer + 1");

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 #include <atomic>
 #include <memory>
 
@@ -16,6 +17,8 @@ class QSqlQuery;
 namespace ly {
 
 class Catalog;
+struct ColumnDef;
+struct TableDef;
 
 struct ConnectionParams {
     Engine engine = Engine::SQLite;
@@ -39,8 +42,40 @@ struct ConnectionParams {
 // are prepared once and cached. Writing actions run inside beginTrans() /
 // commitTrans() (BEGIN IMMEDIATE on SQLite); a nested beginTrans() is a
 // savepoint, so a failed statement inside it leaves the outer transaction
-// usable after rollbackTrans(). A connection lost outside a transaction is
-// reopened on the next action; a write is never retried.
+// usable after rollbackTrans().
+//
+// Lost connections. A connection lost outside a transaction is reopened on
+// the next action; a write is never retried. A connection lost inside a
+// transaction stays broken: every statement, savepoint and commit throws
+// ConnectionLost until the outermost level has been rolled back (or its
+// commit has failed), so a caller that catches the error and goes on can
+// never write the rest of its work outside the transaction. Only then, at
+// depth 0, does the next statement reconnect.
+//
+// Column rules on every write. A value bound where an INSERT or UPDATE of a
+// catalog table fills a column follows that column's rules, whichever call
+// writes it (execute, query, scalar, the row helpers):
+//   - codes are trimmed; in a nullable column (a reference) an empty code is
+//     written as NULL, so its foreign key holds ("none", not "in use");
+//   - decimals (amount, quantity, price, rate, decimal(p,s)) are rounded to
+//     the column's scale, whatever their type (Decimal, text, double);
+//   - a null QString is NULL in a nullable column and '' in a NOT NULL text;
+//   - dates and times become ISO text; '' in a date, id or int column is
+//     NULL when the column is nullable (0 for a NOT NULL number).
+// "Fills a column" means the value stands alone: `(a, b) VALUES (?, ?)`,
+// the items of `INSERT INTO t (a, b) SELECT ?, ...`, `SET a = ?` (also in
+// `ON CONFLICT ... DO UPDATE SET`). Anything else is bound as given: a '?'
+// in an expression (`x = x + ?`, `ROUND(? * 2, 4)`), in a WHERE condition
+// (guards such as `... WHERE Id = ? AND Checker = ?`), in a statement on a
+// table outside the catalog. There a null QString is '' and NULL is an
+// empty QVariant(); pass Decimal values already rounded (Dialect::
+// relativeUpdate rounds a running total in SQL). So:
+//   conn.execute("UPDATE Gy_Stock SET Qty = ? WHERE ...", {qty})        // rounded, ruled
+//   conn.execute("UPDATE Gy_Stock SET " + d.relativeUpdate("Qty", 6) +
+//                " WHERE MCode = ? AND Qty + ? >= 0", {delta, code, delta}) // as given
+// Which table a statement writes is read from its text once, when it is
+// prepared (see WriteTargets.h); the catalog is the one set on the connection
+// (the account set by default).
 class Connection {
 public:
     Connection();
@@ -57,8 +92,9 @@ public:
     Engine engine() const { return params_.engine; }
     const Dialect &dialect() const { return dialect_; }
 
-    // The catalog used by the row helpers; the account-set catalog by default.
-    void setCatalog(const Catalog *catalog) { catalog_ = catalog; }
+    // The catalog of the column rules and the row helpers; the account-set
+    // catalog by default. Setting another one drops the prepared statements.
+    void setCatalog(const Catalog *catalog);
     const Catalog &catalog() const;
 
     RecordSet query(const QString &sql, const QVariantList &args = {});
@@ -70,17 +106,22 @@ public:
     void executeDirect(const QString &sql);
 
     void beginTrans();
+    // A commit while the connection is broken throws ConnectionLost; the
+    // outermost one also ends the transaction (nothing of it was kept).
     void commitTrans();
+    // Rolls back one level; on a broken connection without a statement.
     void rollbackTrans();
     int transDepth() const { return depth_; }
     bool inTransaction() const { return depth_ > 0; }
+    // The connection was lost inside the open transaction (see above).
+    bool isBroken() const { return broken_; }
 
     // Calls a registered procedure on this connection (NotFound when unknown).
     RecordSet callProc(const QString &name, const QVariantList &args = {});
 
-    // Row helpers on catalog tables (names checked against the catalog; codes
-    // trimmed; '' written as NULL in nullable reference columns; decimals
-    // rounded to the column's scale; RowVer kept on versioned tables).
+    // Row helpers on catalog tables: names checked against the catalog (an
+    // unknown one is NotFound), the column rules above on every value, the key
+    // condition included, and RowVer kept on versioned tables.
     void insertRow(const QString &table, const QVariantMap &values);
     // Updates one row found by its key; on a versioned table only when RowVer
     // still equals expectedRowVer (pass -1 to skip the check) and bumps it.
@@ -102,7 +143,12 @@ public:
     QSqlDatabase &rawDatabase() { return db_; } // benchmarks and the admin code only
 
 private:
-    QSqlQuery &prepared(const QString &sql);
+    struct Prepared {
+        QSqlQuery *query = nullptr;
+        QVector<const ColumnDef *> targets; // per '?': the column it fills, or nullptr
+    };
+    Prepared &prepared(const QString &sql);
+    void dropStatements();
     QSqlQuery &run(const QString &sql, const QVariantList &args);
     void ensureOpen();
     void doOpen();
@@ -117,10 +163,11 @@ private:
     ConnectionParams params_;
     Dialect dialect_{Engine::SQLite};
     const Catalog *catalog_ = nullptr;
-    QHash<QString, QSqlQuery *> cache_;
+    QHash<QString, Prepared> cache_;
     std::unique_ptr<QSqlQuery> direct_;
     int depth_ = 0;
     bool lost_ = false;
+    bool broken_ = false; // lost inside a transaction: refused until the outermost rollback
     unsigned long long statements_ = 0;
     static std::atomic<unsigned long long> total_;
 };

@@ -131,6 +131,11 @@ QString Dialect::upsert(const QString &table, const QStringList &columns, const 
     return sql;
 }
 
+QString Dialect::createDatabase(const QString &name)
+{
+    return QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'").arg(name);
+}
+
 QString Dialect::forUpdate() const
 {
     return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();

@@ -42,6 +42,11 @@ public:
     QString relativeUpdate(const QString &column, int scale) const;
     // INSERT INTO t (cols) VALUES (?..) ON CONFLICT (keys) DO UPDATE SET non-key cols
     QString upsert(const QString &table, const QStringList &columns, const QStringList &keys) const;
+    // PostgreSQL: CREATE DATABASE for a name the caller has checked, from
+    // template0, UTF-8 with C collation and ctype whatever the server's
+    // default: texts count characters, and codes (citext) order and compare
+    // by their bytes with ASCII case folded, as SQLite's NOCASE does.
+    static QString createDatabase(const QString &name);
     // FOR UPDATE suffix on PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE)
     QString forUpdate() const;
 

@@ -1,5 +1,6 @@
 #include "RecordSet.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace ly {
@@ -160,7 +161,12 @@ long long RecordSet::toInt64(QStringView name) const
 
 int RecordSet::toInt(QStringView name) const
 {
-    return int(toInt64(name));
+    const long long v = toInt64(name);
+    // Cutting a value down would hand back another record's id or a wrong count.
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw std::out_of_range("value of " + name.toString().toStdString() +
+                                " does not fit 32 bits (read ids with toInt64)");
+    return int(v);
 }
 
 Decimal RecordSet::dec(QStringView name) const

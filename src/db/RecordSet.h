@@ -39,6 +39,9 @@ public:
     bool isNull(QStringView name) const;
     QString text(QStringView name) const;      // NULL -> "", trailing blanks kept
     QString trimmed(QStringView name) const;   // NULL -> "", blanks removed
+    // Every record id (kind `id`) and any count that may pass 2^31 is read
+    // with toInt64. toInt is for flags, levels and small counters: a value
+    // beyond 32 bits throws std::out_of_range instead of being cut down.
     long long toInt64(QStringView name) const; // NULL -> 0
     int toInt(QStringView name) const;         // NULL -> 0
     Decimal dec(QStringView name) const;       // NULL -> 0, never through binary rounding of exact values

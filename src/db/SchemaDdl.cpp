@@ -183,11 +183,18 @@ QString SchemaDdl::createView(const ViewDef &v) const
         .arg(v.name, engine_ == Engine::PostgreSQL ? v.postgresql : v.sqlite);
 }
 
-QString SchemaDdl::dropView(const QString &name) const
+QStringList SchemaDdl::dropViews(const QStringList &names) const
 {
-    // CASCADE: views built on this one are dropped with it (all are re-created).
-    return engine_ == Engine::PostgreSQL ? QStringLiteral("DROP VIEW IF EXISTS %1 CASCADE").arg(name)
-                                         : QStringLiteral("DROP VIEW IF EXISTS %1").arg(name);
+    if (names.isEmpty())
+        return {};
+    // PostgreSQL: one statement, so views built on each other go together
+    // without CASCADE (which would take other views along).
+    if (engine_ == Engine::PostgreSQL)
+        return {QStringLiteral("DROP VIEW IF EXISTS %1").arg(joined(names))};
+    QStringList out;
+    for (const QString &n : names)
+        out << QStringLiteral("DROP VIEW IF EXISTS %1").arg(n);
+    return out;
 }
 
 QString SchemaDdl::insertIfMissing(const TableDef &t, const QStringList &columns) const

@@ -50,7 +50,9 @@ public:
     QString addForeignKey(const TableDef &t, const ForeignKeyDef &fk) const;
 
     QString createView(const ViewDef &v) const;
-    QString dropView(const QString &name) const;
+    // Drops these views (names from the catalog) and nothing else: a view of
+    // someone else's built on one of them makes PostgreSQL refuse.
+    QStringList dropViews(const QStringList &names) const;
 
     // INSERT of one installation row that leaves an existing row with the same
     // primary key alone; the values are bound in the order of `columns`.

@@ -28,14 +28,24 @@ struct UpgradeResult {
     QStringList createdIndexes;
     int views = 0;            // views (re-)created
     int insertedRows = 0;     // installation rows that were missing
+    int replacedRows = 0;     // installed rows replaced by their corrected version
+    int editedRows = 0;       // installed rows with a correction that users had edited: left alone
     QStringList notes;        // what this engine could not apply to an existing table
 };
 
 // Brings a database to a catalog: creates the missing tables in dependency
-// order, adds missing columns, foreign keys and indexes, re-creates every view,
-// inserts the installation rows whose primary key is missing (rows users have
-// edited are left as they are) and records the version; all in one
-// transaction. A new database is an empty one brought up to date, so creating
+// order, adds missing columns, foreign keys and indexes, re-creates the views
+// the catalog declares (other views are left alone), brings the installation
+// rows up to date and records the version; all in one transaction.
+//
+// Installation rows. A row whose primary key is missing is inserted. Each row
+// the upgrade writes is recorded in Xt_InstalledRow (what the rows file said
+// and what the database held right after the write). When a newer rows file
+// corrects a row, the upgrade replaces it only while it still holds exactly
+// what was installed; a row users edited stays as it is (editedRows). A row
+// installed before this record existed is adopted when it equals the file's
+// row, and otherwise left alone. A catalog with rows must declare
+// Xt_InstalledRow. A new database is an empty one brought up to date, so creating
 // and upgrading never diverge. Changes of existing columns (type, length) are
 // not made.
 class Upgrade {

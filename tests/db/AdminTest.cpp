@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using ly::Admin;
 using ly::AccountSetInfo;
 using ly::Connection;
@@ -96,12 +98,15 @@ TEST_F(DbAdmin, CreatesAccountSetsSideBySideAndRefusesClashes)
     EXPECT_EQ(sets.at(1).database, d2);
 
     EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("001"), QStringLiteral("丙"), d3); }), QStringLiteral("帐套号 001 已存在。"));
-    EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("003"), QStringLiteral("丙"), d1.toUpper()); }),
-              QStringLiteral("数据库 %1 已被帐套 001 使用。").arg(a.databaseName(d1.toUpper())));
+    // Capitals are refused on both engines (PostgreSQL would fold them silently).
+    EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("003"), QStringLiteral("丙"), d3.toUpper()); }),
+              QStringLiteral("数据库名“%1”不合法：只能用小写字母、数字和下划线，最长 63 个字符。").arg(d3.toUpper()));
+    EXPECT_EQ(refusalOf([&] { a.upgrade(d1.toUpper()); }),
+              QStringLiteral("数据库名“%1”不合法：只能用小写字母、数字和下划线，最长 63 个字符。").arg(d1.toUpper()));
     a.createEmptyDatabase(d3);
     EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("003"), QStringLiteral("丙"), d3); }), QStringLiteral("数据库 %1 已存在。").arg(d3));
     EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral("004"), QStringLiteral("丁"), QStringLiteral("bad-name")); }),
-              QStringLiteral("数据库名“bad-name”不合法：只能用字母、数字和下划线，最长 63 个字符。"));
+              QStringLiteral("数据库名“bad-name”不合法：只能用小写字母、数字和下划线，最长 63 个字符。"));
     EXPECT_EQ(refusalOf([&] { a.create(QStringLiteral(""), QStringLiteral("丁"), scratchDatabase()); }),
               QStringLiteral("帐套号“”不合法：不能为空，最长 10 个字符。"));
     EXPECT_EQ(a.list().size(), 2);
@@ -145,7 +150,7 @@ TEST_F(DbAdmin, CreateStepsRunOnNewSetsAndAFailedStepLeavesNothing)
 
     EXPECT_EQ(seen, (QStringList{QStringLiteral("008"), QStringLiteral("009")}));
     EXPECT_EQ(open(good)->scalar(QStringLiteral("SELECT Fingerprint FROM Xt_SchemaInfo")).toString(), QStringLiteral("好"));
-    EXPECT_EQ(failure, QStringLiteral("帐套 009 的步骤“test step”失败：boom"));
+    EXPECT_EQ(failure, QStringLiteral("帐套 009 的步骤“test step”失败：boom；未建成的数据库 %1 已删除。").arg(bad));
     EXPECT_FALSE(a.databaseExists(bad));
     ASSERT_EQ(a.list().size(), 1);
     // The number is free again for a second try.
@@ -218,6 +223,11 @@ TEST_F(DbAdmin, CommandReportsEachFailureInOneLine)
     EXPECT_EQ(r.out, QStringLiteral("编号\t名称\t数据库\t启用\n001\t甲公司\t%1\t1\n").arg(db));
     r = runCommand(base + QStringList{QStringLiteral("upgrade"), QStringLiteral("--all")});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString version = QString::number(ly::Catalog::accountSet().version());
+    EXPECT_EQ(r.out, QStringLiteral("数据库 %1：结构版本 %2，已是最新。\n数据库 %3：结构版本 %4，已是最新。\n")
+                         .arg(Admin(s).masterDatabase())
+                         .arg(ly::Catalog::master().version())
+                         .arg(db, version));
 
     // An unreachable server, and on PostgreSQL a refused login: one line, no secret.
     const QString nowhere = isPostgres() ? QStringLiteral("127.0.0.1:1") : dir.filePath(QStringLiteral("missing"));
@@ -239,6 +249,48 @@ TEST_F(DbAdmin, CommandReportsEachFailureInOneLine)
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("lanyue-admin: 无法连接数据服务器"))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(secret));
     }
+}
+
+// The SQLite files hold password hashes: the default data folder is its
+// owner's alone, every database file readable by its owner only (also one an
+// older program made wider), and a commit is on disk when it returns.
+TEST_F(DbAdmin, SqliteFilesAreTheOwnersAloneAndDurable)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the PostgreSQL server keeps its own files";
+    QTemporaryDir home;
+    const QByteArray keep = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    struct Restore {
+        QByteArray value;
+        ~Restore() { value.isEmpty() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", value); }
+    } restore{keep};
+    auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+
+    InstallSettings s = ownSettings();
+    s.defaultServer.clear();
+    Admin a(s);
+    ASSERT_TRUE(a.server().startsWith(home.path()));
+    a.createMaster();
+    const QString db = scratchDatabase();
+    a.create(QStringLiteral("001"), QStringLiteral("甲公司"), db);
+    const QString file = a.params(db, true).sqliteFile();
+    EXPECT_EQ(mode(a.server()), 0700);
+    EXPECT_EQ(mode(a.params(a.masterDatabase(), true).sqliteFile()), 0600);
+    EXPECT_EQ(mode(file), 0600);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(a.server()).constData(), 0755), 0);
+    a.upgrade(db);
+    EXPECT_EQ(mode(file), 0600);
+    EXPECT_EQ(mode(a.server()), 0700);
+
+    Connection c;
+    c.open(a.params(db, false));
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
 }
 
 TEST(AdminCommand, UsageErrorsAndSettingsWithSecretsFromStdin)

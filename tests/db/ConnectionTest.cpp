@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using ly::Connection;
 using ly::DbError;
 using ly::Decimal;
@@ -122,6 +124,91 @@ TEST_F(DbConnection, ReadsNullsAsEmptyAndDecimalsExactly)
     EXPECT_EQ(rs.toInt(u"ParentCode"), 0);
     EXPECT_EQ(rs.dec(u"triple").toString(), QStringLiteral("7.5"));
     EXPECT_THROW(rs.value(u"nosuch"), std::out_of_range);
+
+    // Ids are 64-bit: read whole, never cut down to 32 bits.
+    conn().insertRow(QStringLiteral("T_Child"), {{QStringLiteral("Id"), 5000000001LL}});
+    rs = conn().query(QStringLiteral("SELECT Id FROM T_Child WHERE Id > ?"), {1});
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.toInt64(u"Id"), 5000000001LL);
+    EXPECT_THROW(rs.toInt(u"Id"), std::out_of_range);
+}
+
+// Whatever call writes a catalog table, a value that fills a column follows
+// the column's rules: codes trimmed, an empty or missing code in a reference
+// written as NULL (its foreign key holds), decimals rounded to the column.
+TEST_F(DbConnection, EveryWriteFollowsTheColumnRules)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    const QVariant none = QString(); // what an empty text box gives
+    const QString upsert = conn().dialect().upsert(
+        QStringLiteral("T_Child"), {QStringLiteral("Id"), QStringLiteral("ParentCode"), QStringLiteral("Amount")},
+        {QStringLiteral("Id")});
+    struct Write {
+        QString sql;
+        QVariantList args;
+    } writes[] = {
+        {QStringLiteral("INSERT INTO T_Parent (Code, Name, Qty, Amt) VALUES (?, ?, ?, ?)"),
+         {QStringLiteral(" P2 "), none, QStringLiteral("1.23456789"), 0.12346}},
+        {QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount, Day) VALUES (?, ?, ?, ?)"),
+         {1, none, Decimal::fromString(u"2.00006").toVariant(), QString()}},
+        {QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount) SELECT ?, ?, ? FROM T_Parent WHERE Code = ?"),
+         {2, QStringLiteral(" p1 "), QStringLiteral("1.00009"), QStringLiteral("P1")}},
+        {upsert, {3, QStringLiteral("  "), QStringLiteral("7.77777")}},
+        {upsert, {4, QStringLiteral("P2"), QStringLiteral("1")}},
+        {upsert, {4, none, QStringLiteral("0.00004")}}, // the update branch
+        // once refused as "in use": '' does not name a parent, NULL does not either
+        {QStringLiteral("UPDATE T_Child SET ParentCode = ?, Amount = Amount + ? WHERE Id = ?"), {none, 1, 2}},
+    };
+    for (const Write &w : writes)
+        conn().execute(w.sql, w.args);
+
+    ly::RecordSet p = conn().query(QStringLiteral("SELECT Name, Qty, Amt FROM T_Parent WHERE Code = ?"), {QStringLiteral("P2")});
+    ASSERT_EQ(p.recordCount(), 1);
+    EXPECT_TRUE(!p.isNull(u"Name") && p.text(u"Name").isEmpty()); // NOT NULL text: ''
+    EXPECT_EQ(p.dec(u"Qty").toString(), QStringLiteral("1.234568"));
+    EXPECT_EQ(p.dec(u"Amt").toString(), QStringLiteral("0.1235"));
+
+    QStringList children;
+    for (ly::RecordSet rs = conn().query(QStringLiteral("SELECT Id, ParentCode, Amount, Day FROM T_Child ORDER BY Id"));
+         !rs.eof(); rs.moveNext())
+        children << QStringLiteral("%1:%2:%3:%4")
+                        .arg(rs.toInt64(u"Id"))
+                        .arg(rs.isNull(u"ParentCode") ? QStringLiteral("NULL") : rs.text(u"ParentCode"),
+                             rs.dec(u"Amount").toString(), rs.isNull(u"Day") ? QStringLiteral("NULL") : rs.text(u"Day"));
+    EXPECT_EQ(children.join(u' '), QStringLiteral("1:NULL:2.0001:NULL 2:NULL:2.0001:NULL 3:NULL:7.7778:NULL 4:NULL:0:NULL"));
+}
+
+// Codes order and compare by their bytes with only ASCII letters folded, as
+// SQLite's NOCASE does, whatever the PostgreSQL server's default locale: the
+// "lowest code" and code ranges agree on both engines.
+TEST_F(DbConnection, CodesOrderAndCompareAsOnSqlite)
+{
+    const QStringList codes{QStringLiteral("李"), QStringLiteral("b"), QStringLiteral("É2"), QStringLiteral("a-b"), QStringLiteral("f"),
+                            QStringLiteral("é1"), QStringLiteral("ab"), QStringLiteral("A_c"), QStringLiteral("张")};
+    int i = 0;
+    for (const QString &c : codes)
+        addParent(c, QStringLiteral("n%1").arg(i++));
+    QStringList ordered;
+    for (ly::RecordSet rs = conn().query(QStringLiteral("SELECT Code FROM T_Parent ORDER BY Code")); !rs.eof(); rs.moveNext())
+        ordered << rs.text(u"Code");
+    EXPECT_EQ(ordered.join(u' '), QStringLiteral("a-b A_c ab b f É2 é1 张 李"));
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Code FROM T_Parent WHERE Code = ?"), {QStringLiteral("é2")}).recordCount(), 0);
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Code FROM T_Parent WHERE Code = ?"), {QStringLiteral("AB")}).recordCount(), 1);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT MIN(Code) FROM T_Parent WHERE Code > ?"), {QStringLiteral("B")}).toString(),
+              QStringLiteral("f"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Parent WHERE Code BETWEEN ? AND ?"),
+                            {QStringLiteral("B"), QStringLiteral("Z")}).toInt(), 2);
+
+    if (isPostgres()) {
+        ly::RecordSet db = conn().query(QStringLiteral(
+            "SELECT datcollate, datctype FROM pg_database WHERE datname = current_database()"));
+        EXPECT_EQ(db.text(u"datcollate"), QStringLiteral("C"));
+        EXPECT_EQ(db.text(u"datctype"), QStringLiteral("C"));
+        const QString server = conn().scalar(QStringLiteral("SELECT datcollate FROM pg_database WHERE datname = 'template1'")).toString();
+        if (server == u"C" || server == u"POSIX")
+            std::cout << "note: the server's default locale is " << server.toStdString()
+                      << "; a linguistic default would show more\n";
+    }
 }
 
 TEST_F(DbConnection, CodesCompareWithoutCaseOnBothEngines)
@@ -267,6 +354,37 @@ TEST_F(DbConnection, CountsStatements)
     conn().query(QStringLiteral("SELECT COUNT(*) FROM T_Parent"));
     conn().execute(QStringLiteral("DELETE FROM T_Parent"));
     EXPECT_EQ(conn().statementCount() - before, 2u);
+}
+
+// A connection lost between two writes of a transaction: neither row is kept,
+// and a caller that catches the error and goes on writes nothing outside the
+// transaction; only after the outermost rollback does the connection return.
+TEST_F(DbConnection, ConnectionLostInsideATransactionStaysBrokenUntilRolledBack)
+{
+    if (conn().engine() != ly::Engine::PostgreSQL)
+        GTEST_SKIP() << "a server connection can only be lost on PostgreSQL";
+    auto other = openSecond();
+    const long long pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    {
+        ly::Transaction outer(conn());
+        addParent(QStringLiteral("L1"), QStringLiteral("first"));
+        {
+            ly::Transaction inner(conn());
+            other->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+            EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("L2"), QStringLiteral("second")); }), DbError::ConnectionLost);
+            EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("L3"), QStringLiteral("goes on")); }), DbError::ConnectionLost);
+            EXPECT_EQ(failureOf([&] { inner.commit(); }), DbError::ConnectionLost);
+        } // rolled back to the savepoint level: the outer level is still broken
+        EXPECT_TRUE(conn().isBroken());
+        EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("L4"), QStringLiteral("outer goes on")); }), DbError::ConnectionLost);
+        EXPECT_EQ(failureOf([&] { ly::Transaction nested(conn()); }), DbError::ConnectionLost);
+        EXPECT_EQ(conn().transDepth(), 1);
+    }
+    EXPECT_FALSE(conn().isBroken());
+    EXPECT_EQ(conn().transDepth(), 0);
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), 0); // reconnected; nothing of the transaction is there
+    addParent(QStringLiteral("L5"), QStringLiteral("after"));
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM T_Parent")).toInt(), 1);
 }
 
 TEST_F(DbConnection, LostConnectionIsReopenedOnTheNextActionWithoutReplay)

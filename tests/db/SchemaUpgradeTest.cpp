@@ -50,10 +50,23 @@ Qty       quantity
 primary key (MCode)
 )";
 
+const char *kInstalledRow = R"(table Xt_InstalledRow  安装数据记录
+TableName  code(63)
+RowKey     memo
+Columns    memo
+SourceSum  text(64)
+RowSum     text(64)
+primary key (TableName, RowKey)
+)";
+
 // An account-set schema in a temp folder, one version at a time.
 class OldSchema : public SchemaFolder {
 public:
-    explicit OldSchema(int version) : SchemaFolder(version) { table(QStringLiteral("Xt_SchemaInfo"), kVersionTable); }
+    explicit OldSchema(int version) : SchemaFolder(version)
+    {
+        table(QStringLiteral("Xt_SchemaInfo"), kVersionTable);
+        table(QStringLiteral("Xt_InstalledRow"), kInstalledRow);
+    }
 };
 
 QString schemaErrorOf(const std::function<void()> &f)
@@ -68,7 +81,16 @@ QString schemaErrorOf(const std::function<void()> &f)
 
 } // namespace
 
-class DbSchema : public DbTest {};
+class DbSchema : public DbTest {
+protected:
+    // The workstations' connection to a database of this test's server.
+    std::unique_ptr<Connection> open(const QString &database, bool asOwner = false)
+    {
+        auto c = std::make_unique<Connection>();
+        c->open(admin().params(admin().databaseName(database), asOwner));
+        return c;
+    }
+};
 
 TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
 {
@@ -100,6 +122,8 @@ TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
     ws.open(p);
     ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ? WHERE UnitCode = ?"), {QStringLiteral("个个"), QStringLiteral("01")});
     ws.close();
+    // A view of the users' own is none of the upgrade's business.
+    open(db, true)->executeDirect(QStringLiteral("CREATE VIEW T_MyUnits AS SELECT UnitCode FROM Gy_Unit"));
 
     const ly::UpgradeResult up = a.upgradeDatabase(db, fresh);
     EXPECT_EQ(up.fromVersion, 1);
@@ -108,6 +132,8 @@ TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
     EXPECT_EQ(up.addedColumns, (QStringList{QStringLiteral("Gy_Unit.Rate"), QStringLiteral("Gy_Unit.Remark"),
                                             QStringLiteral("Gy_Unit.BaseUnit")}));
     EXPECT_EQ(up.insertedRows, 1);
+    EXPECT_EQ(up.editedRows, 1); // 01 has a correction, but the user's edit wins
+    EXPECT_EQ(up.replacedRows, 0);
     EXPECT_EQ(up.views, 2);
     EXPECT_TRUE(up.notes.isEmpty()) << up.notes.join(u'\n').toStdString();
 
@@ -134,6 +160,7 @@ TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
               }),
               DbError::InUse); // the added self-reference holds too
     EXPECT_EQ(ws.scalar(QStringLiteral("SELECT Version FROM Xt_SchemaInfo WHERE SchemaName = ?"), {QStringLiteral("account")}).toInt(), 2);
+    EXPECT_EQ(ws.query(QStringLiteral("SELECT UnitCode FROM T_MyUnits")).recordCount(), 3);
     ws.close();
 
     // Once more: nothing left to do.
@@ -142,6 +169,62 @@ TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
     EXPECT_TRUE(again.createdTables.isEmpty());
     EXPECT_TRUE(again.addedColumns.isEmpty());
     EXPECT_TRUE(again.createdIndexes.isEmpty());
+    EXPECT_EQ(again.insertedRows, 0);
+}
+
+// A newer program corrects installation rows: a row as it was installed takes
+// the correction, a row users edited keeps their edit, and a row installed
+// before rows were recorded is taken over while it equals the file's row.
+TEST_F(DbSchema, CorrectedInstalledRowsReplaceOnlyWhatUsersLeftAlone)
+{
+    const char *unit = R"(table Gy_Unit  计量单位
+versioned
+UnitCode  code(10)
+UnitName  name(20)
+Rate      rate
+primary key (UnitCode)
+)";
+    auto schema = [&](int version, const char *rows) {
+        auto f = std::make_unique<OldSchema>(version);
+        f->table(QStringLiteral("Gy_Unit"), unit);
+        f->write(QStringLiteral("rows/Gy_Unit.tsv"), QByteArray("UnitCode\tUnitName\tRate\n") + rows);
+        return f;
+    };
+    const auto v1 = schema(1, "01\t个\t1\n02\t只\t1\n03\t米\t0.5\n");
+    const auto v2 = schema(2, "01\t个(件)\t1\n02\t只(件)\t1\n03\t米\t0.50\n");
+    const auto v3 = schema(3, "01\t个(件)\t1\n02\t只(件)\t1\n03\t米(m)\t0.5\n");
+
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, v1->load());
+    auto ws = open(db);
+    ws->execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ? WHERE UnitCode = ?"), {QStringLiteral("支"), QStringLiteral("02")});
+    // 03 as a database made before rows were recorded has it
+    ws->execute(QStringLiteral("DELETE FROM Xt_InstalledRow WHERE RowKey LIKE ?"), {QStringLiteral("%03")});
+    auto units = [&] {
+        QStringList out;
+        for (ly::RecordSet rs = ws->query(QStringLiteral("SELECT UnitCode, UnitName, RowVer FROM Gy_Unit ORDER BY UnitCode"));
+             !rs.eof(); rs.moveNext())
+            out << rs.trimmed(u"UnitName") + u'/' + QString::number(rs.toInt64(u"RowVer"));
+        return out.join(u' ');
+    };
+    ASSERT_EQ(units(), QStringLiteral("个/0 支/0 米/0"));
+
+    const ly::UpgradeResult r2 = a.upgradeDatabase(db, v2->load());
+    EXPECT_EQ(r2.replacedRows, 1);
+    EXPECT_EQ(r2.editedRows, 1);
+    EXPECT_EQ(r2.insertedRows, 0);
+    EXPECT_EQ(units(), QStringLiteral("个(件)/1 支/0 米/0")); // a replaced row tells open editors by its RowVer
+
+    // 03 was taken over (its value equals the file's), so its correction now arrives.
+    const ly::UpgradeResult r3 = a.upgradeDatabase(db, v3->load());
+    EXPECT_EQ(r3.replacedRows, 1);
+    EXPECT_EQ(r3.editedRows, 1);
+    EXPECT_EQ(units(), QStringLiteral("个(件)/1 支/0 米(m)/1"));
+
+    const ly::UpgradeResult again = a.upgradeDatabase(db, v3->load());
+    EXPECT_EQ(again.replacedRows, 0);
     EXPECT_EQ(again.insertedRows, 0);
 }
 

@@ -1,0 +1,307 @@
+#include "WriteTargets.h"
+
+#include <QVector>
+
+namespace ly {
+
+bool WriteTargets::any() const
+{
+    for (const QString &c : columns)
+        if (!c.isEmpty())
+            return true;
+    return false;
+}
+
+namespace {
+
+enum class T { Word, Param, Open, Close, Comma, Eq, Dot, Semi, Other };
+
+struct Tok {
+    T kind;
+    QString text; // words only
+    int param = -1; // ordinal of a '?'
+};
+
+bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// Splits the text into the tokens the analysis needs; literals, comments and
+// operators other than '=' are kept apart only as far as they hide a '?'.
+QVector<Tok> tokenize(const QString &sql)
+{
+    QVector<Tok> out;
+    int params = 0;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'\'') { // text literal, '' inside
+            ++i;
+            while (i < n) {
+                if (sql.at(i) == u'\'') {
+                    if (i + 1 < n && sql.at(i + 1) == u'\'') {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            out.push_back({T::Other, {}});
+        } else if (c == u'"') { // quoted name
+            const qsizetype start = ++i;
+            while (i < n && sql.at(i) != u'"')
+                ++i;
+            out.push_back({T::Word, sql.mid(start, i - start)});
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            while (i < n && sql.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'?') {
+            out.push_back({T::Param, {}, params++});
+            ++i;
+        } else if (isWordStart(c)) {
+            const qsizetype start = i;
+            while (i < n && isWordChar(sql.at(i)))
+                ++i;
+            out.push_back({T::Word, sql.mid(start, i - start)});
+        } else if (c.isDigit()) {
+            while (i < n && (sql.at(i).isLetterOrNumber() || sql.at(i) == u'.'))
+                ++i;
+            out.push_back({T::Other, {}});
+        } else if (c == u'(') {
+            out.push_back({T::Open, {}});
+            ++i;
+        } else if (c == u')') {
+            out.push_back({T::Close, {}});
+            ++i;
+        } else if (c == u',') {
+            out.push_back({T::Comma, {}});
+            ++i;
+        } else if (c == u'.') {
+            out.push_back({T::Dot, {}});
+            ++i;
+        } else if (c == u';') {
+            out.push_back({T::Semi, {}});
+            ++i;
+        } else {
+            // An operator: a lone '=' assigns, anything longer ("<=", "==") does not.
+            static const QString ops = QStringLiteral("+-*/<>=~!@#%^&|:");
+            const qsizetype start = i;
+            while (i < n && ops.contains(sql.at(i)) &&
+                   !(sql.at(i) == u'-' && i + 1 < n && sql.at(i + 1) == u'-'))
+                ++i;
+            if (i == start)
+                ++i;
+            const QString op = sql.mid(start, i - start);
+            out.push_back({op == u"=" ? T::Eq : T::Other, {}});
+        }
+    }
+    return out;
+}
+
+class Analyzer {
+public:
+    explicit Analyzer(const QString &sql) : toks_(tokenize(sql))
+    {
+        int params = 0;
+        for (const Tok &t : toks_)
+            params += t.kind == T::Param;
+        result_.columns = QStringList(params, QString());
+    }
+
+    WriteTargets run()
+    {
+        if (result_.columns.isEmpty())
+            return result_;
+        if (word(0, "INSERT"))
+            insert();
+        else if (word(0, "UPDATE"))
+            update();
+        if (!result_.any())
+            result_.table.clear();
+        return result_;
+    }
+
+private:
+    bool at(int i, T k) const { return i < toks_.size() && toks_[i].kind == k; }
+    bool word(int i, const char *w) const
+    {
+        return at(i, T::Word) && toks_[i].text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool wordIn(int i, std::initializer_list<const char *> words) const
+    {
+        for (const char *w : words)
+            if (word(i, w))
+                return true;
+        return false;
+    }
+
+    // A name, possibly qualified (schema.table, alias.column): the last part.
+    int name(int i, QString &out) const
+    {
+        if (!at(i, T::Word))
+            return -1;
+        out = toks_[i].text;
+        while (at(i + 1, T::Dot) && at(i + 2, T::Word)) {
+            i += 2;
+            out = toks_[i].text;
+        }
+        return i + 1;
+    }
+
+    // The end of an item that starts at i: the first comma, closing bracket or
+    // one of `stops` outside brackets.
+    int itemEnd(int i, std::initializer_list<const char *> stops = {}) const
+    {
+        int depth = 0;
+        for (; i < toks_.size(); ++i) {
+            const T k = toks_[i].kind;
+            if (k == T::Open) {
+                ++depth;
+            } else if (k == T::Close) {
+                if (depth == 0)
+                    return i;
+                --depth;
+            } else if (depth == 0 && (k == T::Comma || k == T::Semi || wordIn(i, stops))) {
+                return i;
+            }
+        }
+        return int(toks_.size());
+    }
+
+    void fill(int from, int to, const QString &column)
+    {
+        if (to == from + 1 && toks_[from].kind == T::Param)
+            result_.columns[toks_[from].param] = column;
+    }
+
+    // "a = ?, b = b + ?, ..." from i.
+    void assignments(int i)
+    {
+        while (true) {
+            QString column;
+            const int next = name(i, column);
+            if (next < 0 || !at(next, T::Eq))
+                return;
+            const int end = itemEnd(next + 1, {"WHERE", "FROM", "RETURNING"});
+            fill(next + 1, end, column);
+            if (!at(end, T::Comma))
+                return;
+            i = end + 1;
+        }
+    }
+
+    void update()
+    {
+        int i = 1;
+        if (word(i, "OR"))
+            i += 2;
+        if (word(i, "ONLY"))
+            ++i;
+        i = name(i, result_.table);
+        if (i < 0)
+            return;
+        if (word(i, "AS"))
+            i += 2;
+        else if (at(i, T::Word) && !word(i, "SET"))
+            ++i;
+        if (!word(i, "SET"))
+            return;
+        assignments(i + 1);
+    }
+
+    void insert()
+    {
+        int i = 1;
+        if (word(i, "OR"))
+            i += 2;
+        if (!word(i, "INTO"))
+            return;
+        i = name(i + 1, result_.table);
+        if (i < 0)
+            return;
+        if (word(i, "AS"))
+            i += 2;
+        // Without a column list the values' order is the table's, which the
+        // catalog does not promise: nothing is matched.
+        if (!at(i, T::Open))
+            return;
+        QStringList cols;
+        for (++i; !at(i, T::Close); ++i) {
+            if (!at(i, T::Word))
+                return;
+            cols << toks_[i].text;
+            ++i;
+            if (at(i, T::Close))
+                break;
+            if (!at(i, T::Comma))
+                return;
+        }
+        ++i;
+        if (word(i, "VALUES")) {
+            ++i;
+            while (at(i, T::Open)) {
+                ++i;
+                for (int k = 0;; ++k) {
+                    const int end = itemEnd(i);
+                    if (k < cols.size())
+                        fill(i, end, cols.at(k));
+                    i = end;
+                    if (!at(i, T::Comma))
+                        break;
+                    ++i;
+                }
+                if (!at(i, T::Close))
+                    return;
+                ++i;
+                if (!at(i, T::Comma))
+                    break;
+                ++i;
+            }
+        } else if (word(i, "SELECT")) {
+            ++i;
+            if (wordIn(i, {"DISTINCT", "ALL"}))
+                ++i;
+            static const std::initializer_list<const char *> stops{
+                "FROM", "WHERE", "GROUP", "ORDER", "LIMIT", "UNION", "EXCEPT", "INTERSECT", "ON"};
+            for (int k = 0;; ++k) {
+                const int end = itemEnd(i, stops);
+                if (k < cols.size())
+                    fill(i, end, cols.at(k));
+                i = end;
+                if (!at(i, T::Comma))
+                    break;
+                ++i;
+            }
+        } else {
+            return;
+        }
+        // ON CONFLICT (...) DO UPDATE SET a = ?, ...
+        for (int depth = 0; i < toks_.size(); ++i) {
+            depth += at(i, T::Open) - at(i, T::Close);
+            if (depth == 0 && word(i, "DO") && word(i + 1, "UPDATE") && word(i + 2, "SET")) {
+                assignments(i + 3);
+                return;
+            }
+        }
+    }
+
+    QVector<Tok> toks_;
+    WriteTargets result_;
+};
+
+} // namespace
+
+WriteTargets analyzeWrite(const QString &sql)
+{
+    return Analyzer(sql).run();
+}
+
+} // namespace ly
