@@ -1,12 +1,17 @@
 // Cost of the data layer against bare Qt SQL on the same connection:
 // fetching 100,000 rows of 10 columns, and inserting 10,000 rows in one
-// transaction. Ratios are printed; they are not gates.
+// transaction into a catalog table (so the layer applies the column rules:
+// codes trimmed, quantities rounded). Ratios are printed; they are not gates.
 //
 // SQLite runs always. PostgreSQL runs when LANYUE_TEST_PG_SERVER and the
 // owner credentials are set (./test.sh exports them for its server).
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/SchemaDdl.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -29,6 +34,25 @@ QTemporaryDir &tempDir()
 {
     static QTemporaryDir dir;
     return dir;
+}
+
+// The insert target, declared like the account set's tables.
+const ly::Catalog &benchCatalog()
+{
+    static const ly::Catalog cat = [] {
+        const QString root = tempDir().filePath(QStringLiteral("schema/account"));
+        QDir().mkpath(root + QStringLiteral("/tables"));
+        QFile version(root + QStringLiteral("/VERSION"));
+        version.open(QIODevice::WriteOnly);
+        version.write("1\n");
+        version.close();
+        QFile table(root + QStringLiteral("/tables/bench_ins.tbl"));
+        table.open(QIODevice::WriteOnly);
+        table.write("table bench_ins  benchmark rows\nid id\ncode code(40)\nqty quantity\nn1 int\nprimary key (id)\n");
+        table.close();
+        return ly::Catalog::load(root);
+    }();
+    return cat;
 }
 
 Target makeTarget(ly::Engine engine)
@@ -95,10 +119,9 @@ ly::Connection &connection(ly::Engine e)
                                   pg ? QStringLiteral("numeric(19,6)") : QStringLiteral("NUMERIC"),
                                   pg ? QStringLiteral("date") : QStringLiteral("TEXT")));
         c->executeDirect(QStringLiteral("DROP TABLE IF EXISTS bench_ins"));
-        c->executeDirect(QStringLiteral("CREATE TABLE bench_ins (id %1 PRIMARY KEY, code %2, qty %3, n1 integer)")
-                             .arg(pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER"),
-                                  pg ? QStringLiteral("varchar(40)") : QStringLiteral("TEXT"),
-                                  pg ? QStringLiteral("numeric(19,6)") : QStringLiteral("NUMERIC")));
+        for (const QString &stmt : ly::SchemaDdl(e).createAll(benchCatalog()))
+            c->executeDirect(stmt);
+        c->setCatalog(&benchCatalog());
         c->beginTrans();
         for (int i = 0; i < kFetchRows; ++i)
             c->execute(QStringLiteral("INSERT INTO bench_rows VALUES (?,?,?,?,?,?,?,?,?,?)"),

@@ -474,8 +474,16 @@ QVariant Connection::columnValue(const ColumnDef &col, const QVariant &v) const
         return s;
     }
     if (col.isDecimal()) {
+        if (v.typeId() == QMetaType::QString) {
+            // Text that already fits the scale is bound as written (the common
+            // case: Decimal::toVariant() gives text).
+            const QString text = v.toString();
+            const std::optional<Decimal> parsed = Decimal::parse(text);
+            if (parsed && parsed->scale() <= col.scale && !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace())
+                return v;
+        }
         const Decimal d = v.typeId() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromVariant(v);
-        return d.rounded(col.scale).toString();
+        return (d.scale() <= col.scale ? d : d.rounded(col.scale)).toString();
     }
     if (col.kind == ColKind::Date) {
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
