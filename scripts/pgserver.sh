@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # A throw-away PostgreSQL 15 server for the database tests: its own temporary
-# folder, 127.0.0.1 only, a free port, durability off (the data is discarded).
+# folder, 127.0.0.1 only, a free port, durability off (the data is discarded),
+# a linguistic default locale (zh_CN.UTF-8, generated when missing) with
+# English messages.
 #
 #   ly_pg_start   sets LY_PG_DIR, LY_PG_PORT, LY_PG_OWNER, LY_PG_OWNER_PASSWORD
 #   ly_pg_stop    stops the server and removes the folder; safe to call twice
