@@ -73,7 +73,8 @@ Target &target(ly::Engine e)
     return it->second;
 }
 
-// Closed at the end of main, while Qt's SQL drivers are still loaded.
+// The open connections. They are closed before main returns: Qt's list of
+// database connections is gone by the time static objects are destroyed.
 std::map<int, std::unique_ptr<ly::Connection>> &connections()
 {
     static std::map<int, std::unique_ptr<ly::Connection>> conns;
