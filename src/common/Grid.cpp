@@ -1825,14 +1825,16 @@ void Grid::keyPressEvent(QKeyEvent *event)
     int c = shift ? d->colSel : d->col;
     const int firstRow = d->fixedRows, lastRow = d->rowCount() - 1;
     const int firstCol = d->fixedCols, lastCol = d->colCount() - 1;
+    // From a fixed cell (where windows park the cursor) the first step lands
+    // on the first data row or column.
     auto nextVisibleCol = [&](int from, int step) {
-        for (int i = from + step; i >= firstCol && i <= lastCol; i += step)
+        for (int i = step > 0 ? std::max(from + 1, firstCol) : from - 1; i >= firstCol && i <= lastCol; i += step)
             if (!d->cols[std::size_t(i)].hidden)
                 return i;
         return from;
     };
     auto nextVisibleRow = [&](int from, int step) {
-        for (int i = from + step; i >= firstRow && i <= lastRow; i += step)
+        for (int i = step > 0 ? std::max(from + 1, firstRow) : from - 1; i >= firstRow && i <= lastRow; i += step)
             if (!d->rows[std::size_t(i)].hidden)
                 return i;
         return from;
@@ -1859,6 +1861,10 @@ void Grid::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    if (r < firstRow)
+        r = nextVisibleRow(r, +1);
+    if (c < firstCol)
+        c = nextVisibleCol(c, +1);
     if (r < firstRow || c < firstCol || r > lastRow || c > lastCol) {
         event->accept();
         return;

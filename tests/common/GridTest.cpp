@@ -267,6 +267,15 @@ TEST(Grid, OperatorMovesGoThroughTheSameEvents)
     QTest::keyClick(g.get(), Qt::Key_Up);
     EXPECT_EQ(g->Row(), 2);
 
+    // From the parked cell (0, 0) the arrows reach the first data cell.
+    auto h = makeGrid(2, 3, 4);
+    h->show();
+    h->Select(0, 0);
+    QTest::keyClick(h.get(), Qt::Key_Down);
+    EXPECT_EQ(std::pair(h->Row(), h->Col()), std::pair(2, 1));
+    QTest::keyClick(h.get(), Qt::Key_Right);
+    EXPECT_EQ(std::pair(h->Row(), h->Col()), std::pair(2, 2));
+
     // Clicking a cell makes it current.
     log.clear();
     const QPoint inCell(g->CellLeftOf(4, 1) / 15 + 5, g->CellTopOf(4, 1) / 15 + 5);
@@ -475,4 +484,29 @@ TEST(Grid, RecordSetRowsReadFromTheBlockUntilWritten)
     EXPECT_EQ(h->TextMatrix(2, 1), QStringLiteral("B2"));
     h->setRows(1);
     EXPECT_EQ(h->Rows(), 1);
+}
+
+TEST(Grid, ClickingATitleSortsWhenTheHeaderAllowsIt)
+{
+    auto g = makeGrid(1, 0, 3);
+    for (const char *t : {"9", "10", "2"})
+        g->AddItem(QStringLiteral("\t") + QString::fromUtf8(t));
+    g->resize(400, 200);
+    g->show();
+    const QPoint title(g->CellLeftOf(0, 1) / 15 + 10, 5);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(column(*g, 1), (QStringList{"9", "10", "2"})); // ExplorerBar 0: nothing
+
+    g->setExplorerBar(ExplorerSortAndMove);
+    QList<int> orders;
+    QObject::connect(g.get(), &Grid::AfterSort, [&](int, int order) { orders << order; });
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(column(*g, 1), (QStringList{"2", "9", "10"}));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(column(*g, 1), (QStringList{"10", "9", "2"}));
+    EXPECT_EQ(orders, (QList<int>{SortGenericAscending, SortGenericDescending}));
+
+    QObject::connect(g.get(), &Grid::BeforeSort, [](int, int &order) { order = SortNone; });
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(column(*g, 1), (QStringList{"10", "9", "2"}));
 }
