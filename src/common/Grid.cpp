@@ -1668,11 +1668,16 @@ void Grid::mousePressEvent(QMouseEvent *event)
         } else if (r >= d->fixedRows && r >= 0 && c >= 0) {
             const int targetCol = c < d->fixedCols ? std::max(d->col, d->fixedCols) : c;
             if (d->validCol(targetCol)) {
-                if (event->modifiers() & Qt::ShiftModifier)
-                    d->moveCursor(d->row, d->col, r, targetCol);
-                else if (d->moveCursor(r, targetCol, -1, -1))
-                    d->showCell(r, targetCol);
-                d->drag = GridPrivate::Drag::Select;
+                bool moved;
+                if (event->modifiers() & Qt::ShiftModifier) {
+                    moved = d->moveCursor(d->row, d->col, r, targetCol);
+                } else {
+                    moved = d->moveCursor(r, targetCol, -1, -1);
+                    if (moved)
+                        d->showCell(r, targetCol);
+                }
+                if (moved) // a refused move starts no selection either
+                    d->drag = GridPrivate::Drag::Select;
             }
         }
     }
