@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/SchemaDdl.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -259,7 +260,10 @@ private:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Widgets for the grid benchmark (offscreen unless a platform is set).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     Registrar reg;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
