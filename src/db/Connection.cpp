@@ -478,7 +478,8 @@ QVariant Connection::columnValue(const ColumnDef &col, const QVariant &v) const
         const QString s = v.toString().trimmed();
         if (s.isEmpty() && col.nullable)
             return QVariant(); // a code that names nothing is NULL, so its foreign key holds
-        return s;
+        // trimmed() of a null string stays null, which the drivers would bind as NULL.
+        return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
     }
     if (col.isDecimal()) {
         if (v.typeId() == QMetaType::QString) {

@@ -40,6 +40,7 @@ Id          id
 ParentCode  code(10)  null  ref T_Parent.Code
 Amount      amount
 Day         date
+Tag         code(4)
 
 primary key (Id)
 )";
@@ -149,8 +150,8 @@ TEST_F(DbConnection, EveryWriteFollowsTheColumnRules)
     } writes[] = {
         {QStringLiteral("INSERT INTO T_Parent (Code, Name, Qty, Amt) VALUES (?, ?, ?, ?)"),
          {QStringLiteral(" P2 "), none, QStringLiteral("1.23456789"), 0.12346}},
-        {QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount, Day) VALUES (?, ?, ?, ?)"),
-         {1, none, Decimal::fromString(u"2.00006").toVariant(), QString()}},
+        {QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount, Day, Tag) VALUES (?, ?, ?, ?, ?)"),
+         {1, none, Decimal::fromString(u"2.00006").toVariant(), QString(), none}},
         {QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Amount) SELECT ?, ?, ? FROM T_Parent WHERE Code = ?"),
          {2, QStringLiteral(" p1 "), QStringLiteral("1.00009"), QStringLiteral("P1")}},
         {upsert, {3, QStringLiteral("  "), QStringLiteral("7.77777")}},
@@ -176,6 +177,9 @@ TEST_F(DbConnection, EveryWriteFollowsTheColumnRules)
                         .arg(rs.isNull(u"ParentCode") ? QStringLiteral("NULL") : rs.text(u"ParentCode"),
                              rs.dec(u"Amount").toString(), rs.isNull(u"Day") ? QStringLiteral("NULL") : rs.text(u"Day"));
     EXPECT_EQ(children.join(u' '), QStringLiteral("1:NULL:2.0001:NULL 2:NULL:2.0001:NULL 3:NULL:7.7778:NULL 4:NULL:0:NULL"));
+    // a code column that may not be NULL takes the empty text for a missing value
+    const QVariant tag = conn().scalar(QStringLiteral("SELECT Tag FROM T_Child WHERE Id = ?"), {1});
+    EXPECT_TRUE(tag.isValid() && !tag.isNull() && tag.toString().isEmpty());
 }
 
 // Codes order and compare by their bytes with only ASCII letters folded, as
