@@ -2,6 +2,7 @@
 
 #include "app/LoginWindow.h"
 #include "common/AccountOptions.h"
+#include "common/DocumentOpen.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/Rights.h"
@@ -20,16 +21,6 @@ class NotAvailable : public std::runtime_error {
 public:
     explicit NotAvailable(const QString &what) : std::runtime_error(what.toStdString()) {}
 };
-
-void bringUp(QWidget *w)
-{
-    if (w->isMinimized())
-        w->showNormal();
-    else
-        w->show();
-    w->raise();
-    w->activateWindow();
-}
 
 } // namespace
 
@@ -50,9 +41,6 @@ DispatchOutcome Dispatcher::Zxxymk(const QString &gnsy)
 {
     if (gnsy.trimmed().isEmpty())
         return DispatchOutcome::Blank;
-    Session &s = Session::current();
-    s.ho.Str_CallParam = QStringLiteral("1");
-
     // Codes are compared exactly as passed: another letter case or a blank
     // more is another code.
     const DispatchRow *row = findDispatchRow(gnsy);
@@ -89,81 +77,44 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         return preconditionFailed();
     if (!checkRight(row))
         return DispatchOutcome::Refused;
-    // The opening deliveries take their open mode before their check.
-    if (!row.callParam.isEmpty())
-        s.ho.Str_CallParam = row.callParam;
     if (hasPre && !pre.beforeRights && !precondition(pre))
         return preconditionFailed();
 
-    // Values handed over.
-    WindowParams params;
-    if (!row.editorTable.isEmpty()) {
-        const GenericEditorSpec *e = findGenericEditor(row.editorTable);
-        if (!e)
-            throw NotAvailable(row.editorTable);
-        s.ho.CurrentReportCode = e->table;
-        GenericEditorParams p;
-        p.ReportTitle = e->reportTitle;
-        p.TextGroupCode = e->textGroupCode;
-        p.GridCode = e->gridCode;
-        if (row.setRightEdit)
-            p.Str_RightEdit = e->rightEdit;
-        p.CodSchemeIndex = e->codSchemeIndex;
-        p.str_TableName = e->table;
-        if (e->editor == QLatin1String("Gy_BaseSortSet")) {
-            p.str_SortCode = e->codeColumn;
-            p.str_SortName = e->nameColumn;
-        } else {
-            p.str_FieldCode = e->codeColumn;
-            p.str_FieldName = e->nameColumn;
-        }
-        p.str_Label = e->label;
-        params.editor = p;
-    }
-    if (!row.planKind.isEmpty())
-        s.ho.Str_PlanKind = row.planKind;
-    if (row.invoiceType != 0)
-        params.InvoiceType = row.invoiceType;
-    if (row.blTemp >= 0)
-        params.BlTemp = row.blTemp == 1;
-
+    // The parameters go to each window before anything shows it.
     WindowRegistry &reg = WindowRegistry::current();
     switch (row.open) {
     case OpenKind::Nothing:
         break;
     case OpenKind::Modal: {
-        QWidget *w = need(row.window);
-        giveParams(w, params);
-        if (params.editor)
-            w->setWindowTitle(params.editor->ReportTitle);
+        QWidget *w = prepare(row.window, row.params);
+        if (!row.caption.isEmpty())
+            w->setWindowTitle(row.caption);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
-        showModal(w);
+        showModal(row.window, w);
         break;
     }
     case OpenKind::Modeless: {
-        QWidget *w = need(row.window);
-        giveParams(w, params);
+        QWidget *w = prepare(row.window, row.params);
+        if (!row.caption.isEmpty())
+            w->setWindowTitle(row.caption);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
         showModeless(row.window, w);
         break;
     }
     case OpenKind::ListQuery: {
-        QWidget *list = need(row.window);
-        QWidget *query = need(row.second);
-        if (!params.isEmpty())
-            giveParams(row.invoiceTypeOnQuery ? query : list, params);
+        QWidget *list = prepare(row.window, row.params);
+        // The query dialog already holds its parameters when the list shows.
+        QWidget *query = prepare(row.second, row.queryParams);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
         showModeless(row.window, list);
-        if (row.planExecList != 0)
-            s.ho.Int_PlanExecList = row.planExecList;
-        showModal(query);
+        showModal(row.second, query);
         break;
     }
     case OpenKind::Selector: {
-        QWidget *selector = need(row.window);
+        QWidget *selector = prepare(row.window, row.params);
         // The number belongs to the plan editor the selector opens later; it
         // is put on that window whenever it is made.
         if (row.help)
@@ -172,8 +123,8 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         break;
     }
     case OpenKind::ModelessPair: {
-        QWidget *first = need(row.window);
-        QWidget *second = need(row.second);
+        QWidget *first = prepare(row.window, row.params);
+        QWidget *second = prepare(row.second, row.queryParams);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
         showModeless(row.window, first);
@@ -191,13 +142,13 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         const QString kind = QStringLiteral("XT_login");
         QWidget *login = reg.existing(kind);
         if (!login)
-            login = need(kind);
+            login = prepare(kind, {});
         if (row.help)
             reg.setHelpNumber(kind, row.help);
         if (auto *l = dynamic_cast<XT_login *>(login))
             l->showForRelogin();
         else
-            bringUp(login);
+            reg.showModeless(kind, login);
         break;
     }
     case DispatchAction::Exit: {
@@ -306,41 +257,34 @@ void Dispatcher::finish(const QString &gnsy)
     CheckRight(gnsy, s.ctx.Str_OperatorCode, RightLogOnly, false, true, s.DataConnect());
 }
 
-QWidget *Dispatcher::need(const QString &kind)
+QWidget *Dispatcher::prepare(const QString &kind, const WindowArgs &args)
 {
-    QWidget *w = WindowRegistry::current().instance(kind);
-    if (!w)
-        throw NotAvailable(kind);
-    return w;
-}
-
-void Dispatcher::giveParams(QWidget *w, const WindowParams &params)
-{
-    if (params.isEmpty())
-        return;
-    auto *target = dynamic_cast<ParameterizedWindow *>(w);
-    if (!target)
-        throw NotAvailable(w->objectName()); // a window that cannot take its parameters would misbehave
-    target->setWindowParams(params);
+    WindowRegistry &reg = WindowRegistry::current();
+    // A document window whose row gives it nothing is opened for a new
+    // document, whatever its last opener asked of it.
+    if (args.isEmpty()) {
+        const WindowArgs newDocument(DocumentOpen{});
+        if (QWidget *w = reg.instance(kind); w && newDocument.fits(w))
+            return reg.prepare(kind, newDocument);
+    }
+    return reg.prepare(kind, args);
 }
 
 void Dispatcher::showModeless(const QString &kind, QWidget *w)
 {
-    if (auto *d = qobject_cast<QDialog *>(w))
-        d->setModal(false);
-    if (WindowRegistry::current().placement(kind) == Placement::Workspace && frame_.showInWorkspace) {
+    WindowRegistry &reg = WindowRegistry::current();
+    if (reg.placement(kind) == Placement::Workspace && frame_.showInWorkspace) {
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->setModal(false);
         frame_.showInWorkspace(w);
         return;
     }
-    bringUp(w);
+    reg.showModeless(kind, w);
 }
 
-void Dispatcher::showModal(QWidget *w)
+void Dispatcher::showModal(const QString &kind, QWidget *w)
 {
-    auto *d = qobject_cast<QDialog *>(w);
-    if (!d)
-        throw NotAvailable(w->objectName());
-    execModal(*d);
+    WindowRegistry::current().showModal(kind, w);
 }
 
 } // namespace ly

@@ -14,7 +14,7 @@ namespace ly {
 // default that works without a main window (tests replace them).
 struct DispatchFrame {
     // Shows a window that lives in the main window's workspace (lists,
-    // reports). Default: an ordinary top-level show.
+    // reports). Default: the registry's workspace show.
     std::function<void(QWidget *)> showInWorkspace;
     // Closes the main window, which asks whether to end the program; true
     // when the program is ending. Default: closes the window registered as
@@ -51,9 +51,10 @@ enum class DispatchOutcome {
 
 // Zxxymk: turns a dispatch code into the window or action of its row. It
 // checks the operator's right and logs the entry (CheckRight), makes its
-// precondition checks, hands the values over, gives the window its
-// parameters and help topic number, shows it modal or modeless (a list, then
-// its query dialog modal), and logs "完成" once the show step has returned.
+// precondition checks, gives each window the typed parameters of its row
+// (a document window without any is opened for a new document) and its help
+// topic number, shows it modal or modeless (a list, then its query dialog
+// modal), and logs "完成" once the show step has returned.
 // Windows come from the installed WindowRegistry; a window kind nobody has
 // registered yet (a function not built) takes the failure path, like any
 // other failure inside the row.
@@ -80,10 +81,9 @@ private:
     bool checkRight(const DispatchRow &row);
     void finish(const QString &gnsy);
 
-    QWidget *need(const QString &kind);
-    void giveParams(QWidget *w, const WindowParams &params);
+    QWidget *prepare(const QString &kind, const WindowArgs &args);
     void showModeless(const QString &kind, QWidget *w);
-    void showModal(QWidget *w);
+    void showModal(const QString &kind, QWidget *w);
 
     DispatchFrame frame_;
 };

@@ -652,12 +652,9 @@ void XT_login::showForRelogin()
 void XT_login::PickLoginDate()
 {
     Session &s = session();
-    const QString text = CzrqText->text().trimmed();
-    s.ho.Str_CallParam = text;
-    s.ho.Str_ReturnValue.clear();
-    s.ho.Str_ReturnValue = pickDate(text, s.ctx.Dat_BusinessDate, this);
-    if (!s.ho.Str_ReturnValue.trimmed().isEmpty())
-        CzrqText->setText(s.ho.Str_ReturnValue.trimmed());
+    const QString picked = pickDate(CzrqText->text().trimmed(), s.ctx.Dat_BusinessDate, this).trimmed();
+    if (!picked.isEmpty())
+        CzrqText->setText(picked);
     CzrqText->setFocus();
 }
 

@@ -173,6 +173,13 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     if (WindowRegistry::hasCurrent()) {
         WindowRegistry::current().registerInstance(QStringLiteral("XT_Main"), this);
         WindowRegistry::current().registerInstance(QStringLiteral("Xt_Control"), desktop_, Placement::Workspace);
+        // Windows opened by other windows land in the workspace too.
+        WindowRegistry::current().setWorkspaceShow([self = QPointer<XT_Main>(this)](QWidget *w) {
+            if (self)
+                self->showInWorkspace(w);
+            else
+                w->show();
+        });
     }
 }
 
