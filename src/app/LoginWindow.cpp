@@ -592,15 +592,6 @@ void XT_login::acceptLogin(const OperatorRow &op)
     if (switching && beforeAccountSetSwitch && !beforeAccountSetSwitch())
         return;
 
-    // A password still in the old program's form is replaced by a hash now
-    // that the operator has typed it; the login does not depend on the write.
-    if (IsLegacyPassword(op.password)) {
-        try {
-            StoreOperatorPassword(workConnection(), op.code, MmText->text(), QDate(), &op.password);
-        } catch (const DbError &) {
-        }
-    }
-
     if (onPending_) {
         if (switching)
             s.env.acceptPending();

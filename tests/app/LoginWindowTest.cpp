@@ -6,6 +6,7 @@
 #include "common/Session.h"
 #include "common/WaitWindows.h"
 #include "support/DbTest.h"
+#include "support/PasswordFixtures.h"
 #include "support/ScriptedResponder.h"
 
 #include <QCalendarWidget>
@@ -46,9 +47,9 @@ void seedAccountSet(Connection &c, const QString &currency = QStringLiteral("RMB
                     {{QStringLiteral("czybm"), code}, {QStringLiteral("czymc"), name}, {QStringLiteral("czmm"), pw}});
     };
     op(QStringLiteral("001"), QStringLiteral("张三"), EncodePassword(QStringLiteral("abc"))); // old program's form
-    op(QStringLiteral("002"), QStringLiteral("李四"), HashPassword(QStringLiteral("pw2")));
-    op(QStringLiteral("004"), QStringLiteral("王五"), HashPassword(QStringLiteral("w4")));
-    op(QStringLiteral("003"), QStringLiteral("王五"), HashPassword(QStringLiteral("w3")));
+    op(QStringLiteral("002"), QStringLiteral("李四"), fixtureHash(QStringLiteral("pw2")));
+    op(QStringLiteral("004"), QStringLiteral("王五"), fixtureHash(QStringLiteral("w4")));
+    op(QStringLiteral("003"), QStringLiteral("王五"), fixtureHash(QStringLiteral("w3")));
     op(QStringLiteral("005"), QStringLiteral("赵六"), QStringLiteral("")); // no password
     // Last year closed, this year open from period 3, next year open.
     const int y = QDate::currentDate().year();
@@ -456,7 +457,6 @@ TEST_F(DbLoginWindow, AcceptedLoginSwapsTheSetInAndRewritesTheClientFile)
 {
     ScriptedResponder ui;
     XT_login &w = start();
-    const QString oldForm = storedPassword(QStringLiteral("001"));
     login(w, QStringLiteral("张三"), QStringLiteral("abc"));
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
 
@@ -479,18 +479,6 @@ TEST_F(DbLoginWindow, AcceptedLoginSwapsTheSetInAndRewritesTheClientFile)
     EXPECT_EQ(session_.params.Int_AmountDecimals, 2);
     EXPECT_EQ(clientFileText(), QStringLiteral("Sqlserver=") + server() + QStringLiteral("\nAccount=001-Alpha\n"));
 
-    // The old program's password form was replaced by a hash of the same password.
-    const QString now = storedPassword(QStringLiteral("001"));
-    EXPECT_FALSE(IsLegacyPassword(now));
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("abc"), now));
-    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT xgrq FROM Gy_Czygl WHERE czybm = ?"), {QStringLiteral("001")}).isNull());
-    // "bbb" matched the old form too (its digits depend on pairs of characters);
-    // it no longer lets anyone in.
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("bbb"), oldForm));
-    w.showForRelogin();
-    ui.answer(ResultOk);
-    login(w, QStringLiteral("001"), QStringLiteral("bbb"));
-    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("操作员密码录入错误!")});
     // After a login, Cancel only hides the window.
     w.QxCommand_Click();
     EXPECT_FALSE(w.isVisible());
@@ -535,6 +523,50 @@ TEST_F(DbLoginWindow, BothPasswordFormsLogIn)
         EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
         EXPECT_EQ(session_.ctx.Str_OperatorCode, c.code);
     }
+}
+
+// Several texts match one value of the old form ("abc", "cba" and "bbb" all
+// give "200201202"). A login with any of them must leave the value alone:
+// hashing the text that happened to match would lock out the operator who
+// chose another one. Only a password change replaces it.
+TEST_F(DbLoginWindow, LegacyValueStaysUntilThePasswordIsChanged)
+{
+    ScriptedResponder ui;
+    XT_login &w = start();
+    const QString oldForm = storedPassword(QStringLiteral("001"));
+    ASSERT_EQ(EncodePassword(QStringLiteral("cba")), oldForm);
+    ASSERT_EQ(EncodePassword(QStringLiteral("bbb")), oldForm);
+
+    for (const QString &pw : {QStringLiteral("cba"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(pw.toStdString());
+        w.showForRelogin();
+        login(w, QStringLiteral("001"), pw);
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
+        EXPECT_EQ(session_.ctx.Str_OperatorCode, QStringLiteral("001"));
+        EXPECT_EQ(storedPassword(QStringLiteral("001")), oldForm);
+    }
+
+    // The change replaces it with a hash of the new password only.
+    w.showForRelogin();
+    w.CzyCombo->setEditText(QStringLiteral("001"));
+    w.MmText->setText(QStringLiteral("abc"));
+    w.XgmaCommand_Click();
+    w.LrText[1]->setText(QStringLiteral("n3w"));
+    w.LrText[2]->setText(QStringLiteral("n3w"));
+    ui.answer(ResultOk);
+    w.MmqdCommand_Click();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("用户密码修改完毕!")});
+    EXPECT_FALSE(IsLegacyPassword(storedPassword(QStringLiteral("001"))));
+    for (const QString &pw : {QStringLiteral("bbb"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(pw.toStdString());
+        ui.answer(ResultOk);
+        login(w, QStringLiteral("001"), pw);
+        EXPECT_EQ(ui.texts().last(), QStringLiteral("操作员密码录入错误!"));
+    }
+    const qsizetype told = ui.texts().size();
+    login(w, QStringLiteral("001"), QStringLiteral("n3w"));
+    EXPECT_EQ(ui.texts().size(), told);
+    EXPECT_FALSE(w.isVisible());
 }
 
 // ---- password change ------------------------------------------------------------------
