@@ -26,8 +26,8 @@ public:
 };
 
 // Digit counts an account set without the row gets (or with a value no
-// amount, quantity or price could use: decimals outside 0..18, widths
-// outside 1..38): amounts 16 digits with 2 decimals, quantities and prices 16
+// amount, quantity or price could use: text that does not start with a
+// number, decimals outside 0..18, widths outside 1..38): amounts 16 digits with 2 decimals, quantities and prices 16
 // digits with 4 decimals.
 struct DigitDefaults {
     static constexpr int AmountWidth = 16;

@@ -127,7 +127,11 @@ TEST_F(DbAccountOptions, DigitCountsMissingOrUnusableTakeDefaultsNotThePreviousS
         {"cwdjzws", "18.5", &AccountSetParams::Int_PriceWidth, 18},
         {"cwjexsws", nullptr, &AccountSetParams::Int_AmountDecimals, 2},
         {"cwjexsws", "3", &AccountSetParams::Int_AmountDecimals, 3},
-        {"cwslxsws", "abc", &AccountSetParams::Int_QuantityDecimals, 0},
+        // Text that is no number is no digit count: the default, not 0.
+        {"cwslxsws", "abc", &AccountSetParams::Int_QuantityDecimals, 4},
+        {"cwjexsws", "", &AccountSetParams::Int_AmountDecimals, 2},
+        {"cwjexsws", "两位", &AccountSetParams::Int_AmountDecimals, 2},
+        {"cwjexsws", "0", &AccountSetParams::Int_AmountDecimals, 0},
         {"cwslxsws", "-1", &AccountSetParams::Int_QuantityDecimals, 4},
         {"cwdjxsws", "2.5", &AccountSetParams::Int_PriceDecimals, 2},
         {"cwdjxsws", "19", &AccountSetParams::Int_PriceDecimals, 4},
