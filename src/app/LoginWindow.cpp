@@ -58,6 +58,18 @@ void setPrecisionsFrom(const AccountSetParams &p)
 
 } // namespace
 
+QString XT_login::connectionFailedMessage(const InstallSettings &settings)
+{
+    QString text = QStringLiteral("数据服务器连接测试失败!");
+    // Without the settings file the program tries SQLite in a folder: a
+    // PostgreSQL server in the client file can never be reached that way.
+    if (!settings.missingFile.isEmpty())
+        text += QStringLiteral("\n\n没有找到设置文件 %1。连接数据服务器所用的数据库引擎、用户和密码都在这个文件里"
+                               "（用 lanyue-admin init-settings 写）。")
+                    .arg(settings.missingFile);
+    return text;
+}
+
 XT_login::XT_login(QWidget *parent) : XT_login(InstallSettings::load(), ClientFile(), parent) {}
 
 XT_login::XT_login(const InstallSettings &settings, const ClientFile &clientFile, QWidget *parent)
@@ -69,8 +81,8 @@ XT_login::XT_login(const InstallSettings &settings, const ClientFile &clientFile
     // Window load: help number, the server from the client file (the list of
     // account sets is still empty), only the server tab open; the connection
     // itself waits for the timer so that the window is on screen first.
+    // Without a server line the box stays empty and the timer asks for one.
     setHelpContext(this, kHelpContext);
-    ServerText->setText(settings_.defaultServer);
     ReadClientFile();
     showTab(ServerTab);
     Timer1->start();
@@ -262,7 +274,7 @@ bool XT_login::openMasterConnection()
         session().BaseInfoConnect().setCatalog(&Catalog::master());
         return true;
     } catch (const DbError &) {
-        ShowMsg(QStringLiteral("数据服务器连接测试失败!"), MsgOk, IconStop);
+        ShowMsg(connectionFailedMessage(settings_), MsgOk, IconStop);
         return false;
     }
 }
@@ -305,7 +317,7 @@ bool XT_login::TestServerConnection()
     Animation1->setVisible(false);
     DdtsLabel->clear();
     if (!ok)
-        ShowMsg(QStringLiteral("数据服务器连接测试失败!"), MsgOk, IconStop);
+        ShowMsg(connectionFailedMessage(settings_), MsgOk, IconStop);
     return ok;
 }
 

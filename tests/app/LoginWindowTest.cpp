@@ -5,6 +5,7 @@
 #include "common/Password.h"
 #include "common/Session.h"
 #include "common/WaitWindows.h"
+#include "db/Admin.h"
 #include "support/DbTest.h"
 #include "support/PasswordFixtures.h"
 #include "support/ScriptedResponder.h"
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -279,9 +281,10 @@ TEST_F(DbLoginWindow, StartUpWithoutServerNameAsksForOne)
     ScriptedResponder ui;
     makeMasterWith();
     writeClientFile(QStringLiteral("Account=001-Alpha\n"));
-    InstallSettings s = settings();
-    s.defaultServer.clear();
-    XT_login &w = makeWindow(s);
+    // The settings' own server does not fill the box either.
+    ASSERT_FALSE(settings().defaultServer.isEmpty());
+    XT_login &w = makeWindow();
+    EXPECT_TRUE(w.ServerText->text().isEmpty());
     w.show();
     ui.answer(ResultOk);
     w.Timer1_Timer();
@@ -294,6 +297,72 @@ TEST_F(DbLoginWindow, StartUpWithoutServerNameAsksForOne)
     w.LjqxCommand_Click();
     EXPECT_EQ(unloads_, 1);
     EXPECT_TRUE(w.isUnloaded());
+}
+
+// A PostgreSQL server in the client file and no settings file: the program
+// tried SQLite in a folder of that name; the message names the file it missed.
+TEST_F(DbLoginWindow, MissingSettingsFileIsNamedWhenTheServerCannotBeReached)
+{
+    ScriptedResponder ui;
+    writeClientFile(QStringLiteral("Sqlserver=db.example:5432\nAccount=001-Alpha\n"));
+    const QString keep = InstallSettings::path();
+    const QString missing = dir_.filePath(QStringLiteral("config/lanyue.ini"));
+    InstallSettings::setOverridePath(missing);
+    const InstallSettings none = InstallSettings::load();
+    InstallSettings::setOverridePath(keep);
+    ASSERT_EQ(none.missingFile, missing);
+
+    XT_login &w = makeWindow(none);
+    w.show();
+    ui.answer(ResultOk);
+    w.Timer1_Timer();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages().at(0).text,
+              QStringLiteral("数据服务器连接测试失败!\n\n没有找到设置文件 %1。连接数据服务器所用的数据库引擎、用户和密码都在"
+                             "这个文件里（用 lanyue-admin init-settings 写）。")
+                  .arg(missing));
+    expectOnlyTab(w, 1);
+}
+
+// A workstation is set up with one command (engine, server, its login, no
+// owner) and logs in through that file.
+TEST_F(DbLoginWindow, WorkstationSettingsFileLogsIn)
+{
+    ScriptedResponder ui;
+    makeMasterWith();
+    const QString ini = dir_.filePath(QStringLiteral("workstation/lanyue.ini"));
+    const QString keep = InstallSettings::path();
+    QString input = settings().password + u'\n';
+    QString out, err;
+    {
+        QTextStream in(&input, QIODevice::ReadOnly), o(&out), e(&err);
+        const int rc = runAdminCommand(
+            {QStringLiteral("--settings"), ini, QStringLiteral("--engine"),
+             isPostgres() ? QStringLiteral("postgresql") : QStringLiteral("sqlite"), QStringLiteral("--server"), server(),
+             QStringLiteral("init-settings"), QStringLiteral("--workstation"), QStringLiteral("--user"), settings().user,
+             QStringLiteral("--master"), settings().masterName, QStringLiteral("--password-stdin")},
+            in, o, e);
+        ASSERT_EQ(rc, 0) << err.toStdString();
+    }
+    const InstallSettings ws = InstallSettings::load();
+    InstallSettings::setOverridePath(keep);
+    EXPECT_TRUE(ws.missingFile.isEmpty());
+    EXPECT_TRUE(ws.ownerUser.isEmpty());
+    EXPECT_TRUE(ws.ownerPassword.isEmpty());
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("owner"));
+
+    writeClientFile(QStringLiteral("Sqlserver=") + server() + QStringLiteral("\nAccount=001-Alpha\n"));
+    XT_login &w = makeWindow(ws);
+    w.show();
+    w.Timer1_Timer();
+    login(w, QStringLiteral("002"), QStringLiteral("pw2"));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(session_.ctx.Str_OperatorCode, QStringLiteral("002"));
+    if (isPostgres()) {
+        EXPECT_EQ(session_.DataConnect().params().user, settings().user);
+    }
 }
 
 TEST_F(DbLoginWindow, ServerTabKeepsTheConnectionWhenANewServerFails)
