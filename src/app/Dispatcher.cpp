@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QProcess>
+#include <QStandardPaths>
 #include <stdexcept>
 
 namespace ly {
@@ -34,7 +35,41 @@ QString Dispatcher::unfinishedMessage() { return QStringLiteral("此项系统功
 
 QString Dispatcher::calculatorMissingMessage(const QString &program)
 {
-    return QStringLiteral("无法启动计算器程序“%1”，请在安装设置中指定计算器程序。").arg(program);
+    const QString hint = QStringLiteral("请安装一个计算器（如 gnome-calculator、kcalc 或 galculator），"
+                                        "或在设置文件 lanyue.ini 的 [tools] 一节用 calculator= 指定计算器程序。");
+    if (program.isEmpty())
+        return QStringLiteral("没有找到计算器程序。") + hint;
+    return QStringLiteral("无法启动计算器程序“%1”，也没有找到其他计算器。").arg(program) + hint;
+}
+
+const QStringList &Dispatcher::commonCalculators()
+{
+    static const QStringList programs{QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+                                      QStringLiteral("galculator"),       QStringLiteral("qalculate-gtk"),
+                                      QStringLiteral("mate-calc"),        QStringLiteral("speedcrunch"),
+                                      QStringLiteral("xcalc")};
+    return programs;
+}
+
+bool Dispatcher::startCalculator()
+{
+    // The installation's own choice first, then whatever common calculator
+    // this desktop has.
+    QStringList candidates;
+    if (!frame_.calculator.trimmed().isEmpty())
+        candidates << frame_.calculator.trimmed();
+    for (const QString &p : commonCalculators())
+        if (!candidates.contains(p))
+            candidates << p;
+    for (const QString &program : candidates) {
+        const QString found =
+            frame_.findProgram ? frame_.findProgram(program) : QStandardPaths::findExecutable(program);
+        if (found.isEmpty())
+            continue;
+        if (frame_.startProgram ? frame_.startProgram(found) : QProcess::startDetached(found, {}))
+            return true;
+    }
+    return false;
 }
 
 DispatchOutcome Dispatcher::Zxxymk(const QString &gnsy)
@@ -162,16 +197,12 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
             return DispatchOutcome::Exiting;
         break;
     }
-    case DispatchAction::Calculator: {
-        const QString program = frame_.calculator.trimmed();
-        const bool started = !program.isEmpty() &&
-                             (frame_.startProgram ? frame_.startProgram(program) : QProcess::startDetached(program, {}));
-        if (!started) {
-            ShowMsg(calculatorMissingMessage(program), MsgOk, IconStop);
+    case DispatchAction::Calculator:
+        if (!startCalculator()) {
+            ShowMsg(calculatorMissingMessage(frame_.calculator.trimmed()), MsgOk, IconStop);
             return DispatchOutcome::Failed;
         }
         break;
-    }
     case DispatchAction::Help:
         ShowHelp();
         break;

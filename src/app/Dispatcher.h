@@ -23,7 +23,12 @@ struct DispatchFrame {
     // Starts a program without waiting for it; false when it could not be
     // started. Default: QProcess::startDetached.
     std::function<bool(const QString &program)> startProgram;
-    // The calculator program of the installation (InstallSettings::calculator).
+    // The full path of a program (a name looked up on the PATH, or a path
+    // kept when it is executable); empty when there is none. Default:
+    // QStandardPaths::findExecutable.
+    std::function<QString(const QString &program)> findProgram;
+    // The calculator program of the installation (InstallSettings::calculator);
+    // empty: the first common calculator found.
     QString calculator;
 };
 
@@ -72,11 +77,15 @@ public:
 
     // The message of the failure path.
     static QString unfinishedMessage();
-    // The message when the calculator program cannot be started.
+    // The message when no calculator can be started (`program`: the
+    // installation's choice, or empty).
     static QString calculatorMissingMessage(const QString &program);
+    // The calculators tried after the installation's choice, in this order.
+    static const QStringList &commonCalculators();
 
 private:
     DispatchOutcome run(const DispatchRow &row, const QString &gnsy);
+    bool startCalculator();
     bool precondition(const Precondition &pre);
     bool checkRight(const DispatchRow &row);
     void finish(const QString &gnsy);

@@ -17,7 +17,7 @@ struct InstallSettings {
     QString masterName = QStringLiteral("Master");
     QString defaultServer; // server text when the client file has none (SQLite: data folder)
     int connectTimeoutSec = 10;
-    QString calculator = QStringLiteral("gnome-calculator");
+    QString calculator; // the calculator program; empty: the first common one found
 
     // The settings file load() looked for and did not find (the values are
     // then the defaults: SQLite in the default data folder); empty when they

@@ -364,22 +364,37 @@ TEST_F(DbDispatch, ReloginExitAndCalculator)
     EXPECT_EQ(dispatch(QStringLiteral("c_quit")), DispatchOutcome::Exiting);
     EXPECT_EQ(s(logStates()), "完成");
 
-    // The calculator is the installation's program; one that cannot start is named.
+    // The calculator: the installation's program, else a common one on the
+    // PATH, else a message that says what to do.
     conn().execute(QStringLiteral("DELETE FROM System_Log"));
-    QStringList started;
+    QStringList started, onPath;
     bool startable = true;
     dispatcher.frame().calculator = QStringLiteral("my-calc");
+    dispatcher.frame().findProgram = [&](const QString &p) {
+        return onPath.contains(p) ? QStringLiteral("/usr/bin/") + p : QString();
+    };
     dispatcher.frame().startProgram = [&](const QString &p) {
         started << p;
         return startable;
     };
+    onPath = QStringList{QStringLiteral("my-calc"), QStringLiteral("galculator")};
     EXPECT_EQ(dispatch(QStringLiteral("Gy_gnbmjsq")), DispatchOutcome::Done);
-    EXPECT_EQ(started, QStringList{QStringLiteral("my-calc")});
-    startable = false;
+    EXPECT_EQ(started, QStringList{QStringLiteral("/usr/bin/my-calc")});
+    onPath = QStringList{QStringLiteral("galculator"), QStringLiteral("xcalc")};
+    started.clear();
+    EXPECT_EQ(dispatch(QStringLiteral("Gy_gnbmjsq")), DispatchOutcome::Done);
+    EXPECT_EQ(started, QStringList{QStringLiteral("/usr/bin/galculator")});
+    EXPECT_EQ(s(logStates()), "完成,完成");
+
+    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    started.clear();
+    startable = false; // found, but none starts
     ui_->answer(ResultOk);
     EXPECT_EQ(dispatch(QStringLiteral("Gy_gnbmjsq")), DispatchOutcome::Failed);
+    EXPECT_EQ(started, (QStringList{QStringLiteral("/usr/bin/galculator"), QStringLiteral("/usr/bin/xcalc")}));
     EXPECT_EQ(ui_->texts(), QStringList{Dispatcher::calculatorMissingMessage(QStringLiteral("my-calc"))});
-    EXPECT_EQ(s(logStates()), "完成");
+    EXPECT_TRUE(logStates().isEmpty());
+    EXPECT_TRUE(Dispatcher::calculatorMissingMessage(QString()).startsWith(QStringLiteral("没有找到计算器程序。")));
 }
 
 // A window that cannot take the parameters its row hands over is not shown
