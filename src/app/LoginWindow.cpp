@@ -47,15 +47,6 @@ bool sameDatabase(const ConnectionParams &a, const ConnectionParams &b)
            a.database.trimmed().compare(b.database.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-void setPrecisionsFrom(const AccountSetParams &p)
-{
-    NumberPrecisions n;
-    n.amount = {p.Int_AmountWidth, p.Int_AmountDecimals};
-    n.quantity = {p.Int_QuantityWidth, p.Int_QuantityDecimals};
-    n.price = {p.Int_PriceWidth, p.Int_PriceDecimals};
-    setNumberPrecisions(n);
-}
-
 } // namespace
 
 QString XT_login::connectionFailedMessage(const InstallSettings &settings)
@@ -611,7 +602,7 @@ void XT_login::acceptLogin(const OperatorRow &op)
             s.env.PendingConnect().close();
         onPending_ = false;
         s.params = pendingParams_;
-        setPrecisionsFrom(s.params);
+        applyNumberPrecisions(s.params);
     }
 
     acceptedOperator_ = op;

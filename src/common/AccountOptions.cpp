@@ -1,5 +1,6 @@
 #include "common/AccountOptions.h"
 
+#include "common/InputFilters.h"
 #include "common/MessageSeam.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -163,10 +164,21 @@ void LoadSessionParams(Connection &conn, AccountSetParams &params)
     params.Int_PriceDecimals = priceDecimals;
 }
 
+void applyNumberPrecisions(const AccountSetParams &p)
+{
+    NumberPrecisions n;
+    n.amount = {p.Int_AmountWidth, p.Int_AmountDecimals};
+    n.quantity = {p.Int_QuantityWidth, p.Int_QuantityDecimals};
+    n.price = {p.Int_PriceWidth, p.Int_PriceDecimals};
+    setNumberPrecisions(n);
+}
+
 void LoadSessionParams()
 {
     Session &s = Session::current();
     LoadSessionParams(s.DataConnect(), s.params);
+    // Every entry field of the running program follows the new digit counts.
+    applyNumberPrecisions(s.params);
 }
 
 void LoadStockOptions(Connection &conn, AccountSetParams &params)

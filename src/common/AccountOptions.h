@@ -52,8 +52,15 @@ int leadingWholeNumber(const QString &value);
 // Standard currency and the six digit counts. No standard currency throws
 // AccountSetDataMissing (nothing is changed then); a missing or unusable
 // digit count takes its default from DigitDefaults.
+// The overload without arguments reloads the session's account set (the
+// options windows, after they saved) and gives the entry fields' filters the
+// new digit counts.
 void LoadSessionParams(Connection &conn, AccountSetParams &params);
 void LoadSessionParams();
+
+// Gives the entry fields' number filters the digit counts of `params`
+// (amounts, quantities, prices).
+void applyNumberPrecisions(const AccountSetParams &params);
 
 // The eight warehouse options, each off unless its row says otherwise (an
 // option never survives from the account set chosen before).

@@ -1,5 +1,10 @@
 #include "app/Procedures.h"
 #include "common/AccountOptions.h"
+#include <QLineEdit>
+#include <QTest>
+#include "common/Session.h"
+#include "common/TypedField.h"
+#include "common/InputFilters.h"
 #include "common/MessageSeam.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -146,6 +151,29 @@ TEST_F(DbAccountOptions, DigitCountsMissingOrUnusableTakeDefaultsNotThePreviousS
         LoadSessionParams(conn(), p);
         EXPECT_EQ(p.*c.field, c.expected) << c.item << " = " << (c.value ? c.value : "(missing)");
     }
+}
+
+// An options window reloads the session's digit counts after it saved; the
+// entry fields follow at once, not only after the next login.
+TEST_F(DbAccountOptions, ReloadGivesTheEntryFieldsTheNewDigitCounts)
+{
+    const NumberPrecisions saved = numberPrecisions();
+    Session session;
+    SessionScope scope(session);
+    session.env.DataConnect().open(params());
+    QLineEdit amount;
+    attachDataType(&amount, TypeSignedAmount);
+    for (const char *decimals : {"3", "1"}) {
+        SCOPED_TRACE(decimals);
+        setOption(QStringLiteral("Cwzz"), QStringLiteral("cwjexsws"), QString::fromLatin1(decimals));
+        LoadSessionParams();
+        EXPECT_EQ(numberPrecisions().amount.decimals, QString::fromLatin1(decimals).toInt());
+        amount.clear();
+        QTest::keyClicks(&amount, QStringLiteral("12.34567"));
+        EXPECT_EQ(amount.text(), QStringLiteral("12.") + QStringLiteral("34567").left(QString::fromLatin1(decimals).toInt()));
+    }
+    session.env.DataConnect().close();
+    setNumberPrecisions(saved);
 }
 
 TEST_F(DbAccountOptions, MissingRequiredDataIsReportedAndChangesNothing)
