@@ -10,6 +10,8 @@ LY_BUILD_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxlsxwriter-dev libfreexl-dev libshp-dev libzip-dev
   fonts-wqy-microhei
+  libssl-dev            # libcrypto: password hashing
+  qt6-translations-l10n # Chinese captions of Qt's standard buttons and dialogs
 )
 
 # Running the database tests against a throw-away PostgreSQL server. The

@@ -4,6 +4,7 @@
 #include "common/MessageSeam.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "common/Twips.h"
 #include "common/WaitWindows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHeaderView>
 #include <QSet>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -305,8 +308,14 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
     auto *listLayout = new QVBoxLayout(listPane);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
-    lvHeader = new QLabel(QStringLiteral("明细"), listPane);
-    lvHeader->setObjectName(QStringLiteral("rcsw"));
+    // The details view's one column, "rcsw", 3000 twips wide under its header.
+    lvColumns_ = new QStandardItemModel(0, 1, this);
+    lvHeader = new QHeaderView(Qt::Horizontal, listPane);
+    lvHeader->setObjectName(QStringLiteral("lvHeader"));
+    lvHeader->setModel(lvColumns_);
+    lvHeader->setSectionResizeMode(QHeaderView::Interactive);
+    lvHeader->setStretchLastSection(false);
+    lvHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lvHeader->setVisible(false);
     lvListView = new QListWidget(listPane);
     lvListView->setObjectName(QStringLiteral("lvListView"));
@@ -339,7 +348,11 @@ Xt_Control::Xt_Control(QWidget *parent) : QWidget(parent)
     tvTreeView->installEventFilter(this);
     lvListView->installEventFilter(this);
 
-    setMinimumWidth(toPixels(3000));
+    connect(lvHeader, &QHeaderView::sectionResized, this, [this] { fitDetailsColumn(); });
+    // The splitter bar is 40 twips wide: the list starts 40 after the tree.
+    splitter->setHandleWidth(std::max(1, twipsToPixels(40, this)));
+    setMinimumWidth(twipsToPixels(3000, this));
+    setListColumn(QStringLiteral("明细"));
     setViewMode(0);
     // The wait window is made now, so the first list query does not wait for it.
     Xt_Wait::preload();
@@ -451,7 +464,7 @@ void Xt_Control::listItemActivated(QListWidgetItem *item)
 void Xt_Control::fillList(const DesktopListFill &fill)
 {
     lvListView->clear();
-    lvHeader->setText(fill.caption);
+    setListColumn(fill.caption);
     for (const DesktopItem &i : fill.items) {
         auto *item = new QListWidgetItem(i.text, lvListView);
         item->setData(KeyRole, i.key);
@@ -461,7 +474,31 @@ void Xt_Control::fillList(const DesktopListFill &fill)
     }
 }
 
-QString Xt_Control::listCaption() const { return lvHeader->text(); }
+QString Xt_Control::listCaption() const
+{
+    const QStandardItem *column = lvColumns_->horizontalHeaderItem(0);
+    return column ? column->text() : QString();
+}
+
+void Xt_Control::setListColumn(const QString &caption)
+{
+    auto *column = new QStandardItem(imageIcon(QStringLiteral("stb")), caption);
+    column->setData(QStringLiteral("rcsw"), KeyRole);
+    lvColumns_->setHorizontalHeaderItem(0, column);
+    lvHeader->resizeSection(0, twipsToPixels(kListColumnTwips, this));
+    fitDetailsColumn();
+}
+
+void Xt_Control::fitDetailsColumn()
+{
+    // In the details view the entries stand in the column, as wide as it is.
+    if (viewMode_ != 3) {
+        lvListView->setGridSize(QSize());
+        return;
+    }
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    lvListView->setGridSize(QSize(lvHeader->sectionSize(0), std::max(icon, fontMetrics().height()) + 4));
+}
 
 void Xt_Control::setViewMode(int mode)
 {
@@ -498,6 +535,7 @@ void Xt_Control::setViewMode(int mode)
     }
     lvListView->setResizeMode(QListView::Adjust);
     lvHeader->setVisible(mode == 3);
+    fitDetailsColumn();
     for (int i = 0; i < lvListView->count(); ++i) {
         QListWidgetItem *item = lvListView->item(i);
         item->setIcon(imageIcon(item->data(mode == 0 ? LargeIconRole : ImageRole).toString()));
@@ -540,25 +578,14 @@ bool Xt_Control::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-int Xt_Control::toTwips(int px) const
-{
-    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-    return px * 1440 / dpi;
-}
-
-int Xt_Control::toPixels(int twips) const
-{
-    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-    return twips * dpi / 1440;
-}
-
 void Xt_Control::SizeControls(int &x)
 {
-    const int width = toTwips(splitter->width());
+    const int width = pixelsToTwips(splitter->width(), this);
     x = clampSplitter(x, width);
-    const DesktopLayout l = desktopLayout(x, width);
+    // The tree takes exactly x; the list the rest beyond the splitter bar.
+    const int tree = twipsToPixels(x, this);
     adjusting_ = true;
-    splitter->setSizes({toPixels(l.treeWidth), std::max(0, toPixels(l.listWidth))});
+    splitter->setSizes({tree, std::max(0, splitter->width() - tree - splitter->handleWidth())});
     adjusting_ = false;
 }
 
@@ -569,8 +596,8 @@ void Xt_Control::onSplitterMoved()
     const QList<int> sizes = splitter->sizes();
     if (sizes.isEmpty())
         return;
-    int x = toTwips(sizes.first());
-    const int clamped = clampSplitter(x, toTwips(splitter->width()));
+    int x = pixelsToTwips(sizes.first(), this);
+    const int clamped = clampSplitter(x, pixelsToTwips(splitter->width(), this));
     if (clamped != x)
         SizeControls(x);
 }
@@ -580,7 +607,7 @@ void Xt_Control::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const QList<int> sizes = splitter->sizes();
     if (!sizes.isEmpty() && splitter->width() > 0) {
-        int x = toTwips(sizes.first());
+        int x = pixelsToTwips(sizes.first(), this);
         SizeControls(x);
     }
 }
@@ -592,10 +619,10 @@ void Xt_Control::saveSettings(QSettings &settings) const
     settings.beginGroup(QStringLiteral("Settings"));
     if (!frame->isMinimized()) {
         const QRect g = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
-        settings.setValue(QStringLiteral("MainLeft"), QString::number(toTwips(g.x())));
-        settings.setValue(QStringLiteral("MainTop"), QString::number(toTwips(g.y())));
-        settings.setValue(QStringLiteral("MainWidth"), QString::number(toTwips(g.width())));
-        settings.setValue(QStringLiteral("MainHeight"), QString::number(toTwips(g.height())));
+        settings.setValue(QStringLiteral("MainLeft"), QString::number(pixelsToTwips(g.x(), this)));
+        settings.setValue(QStringLiteral("MainTop"), QString::number(pixelsToTwips(g.y(), this)));
+        settings.setValue(QStringLiteral("MainWidth"), QString::number(pixelsToTwips(g.width(), this)));
+        settings.setValue(QStringLiteral("MainHeight"), QString::number(pixelsToTwips(g.height(), this)));
     }
     settings.setValue(QStringLiteral("ViewMode"), QString::number(viewMode_));
     settings.endGroup();

@@ -8,6 +8,8 @@
 #include <optional>
 
 class QCloseEvent;
+class QHeaderView;
+class QStandardItemModel;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -151,7 +153,7 @@ public:
     QLabel *lblTitle1 = nullptr; // lblTitle(1)
     QSplitter *splitter = nullptr;
     QTreeWidget *tvTreeView = nullptr;
-    QLabel *lvHeader = nullptr;  // the list's column caption (shown in the details view)
+    QHeaderView *lvHeader = nullptr; // the details view's column "rcsw": caption and icon "stb"
     QListWidget *lvListView = nullptr;
 
     // Data roles of tree items and list items.
@@ -159,6 +161,8 @@ public:
     static constexpr int TagRole = Qt::UserRole + 1;   // tree: mjbz (invalid for the root)
     static constexpr int ImageRole = Qt::UserRole + 2; // tree: image key; list: small icon key
     static constexpr int LargeIconRole = Qt::UserRole + 3;
+    // Width of the details view's column.
+    static constexpr int kListColumnTwips = 3000;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -169,11 +173,12 @@ private:
     void fillList(const DesktopListFill &fill);
     void sendKeyToTree(int key);
     void onSplitterMoved();
-    int toTwips(int px) const;
-    int toPixels(int twips) const;
+    void setListColumn(const QString &caption);
+    void fitDetailsColumn();
     QString operatorCode() const;
     Connection &conn() const;
 
+    QStandardItemModel *lvColumns_ = nullptr;
     Dispatcher dispatcher_;
     DesktopModel model_;
     int viewMode_ = 0;

@@ -1,5 +1,12 @@
 #include "app/DispatchTable.h"
 
+#include "basedata/GenericEditorParams.h"
+#include "common/DocumentOpen.h"
+#include "purchasing/InvoiceParams.h"
+#include "purchasing/PlanExecQueryParams.h"
+#include "sales/MonthAccountParams.h"
+#include "sales/PlanSelectorParams.h"
+
 #include <QHash>
 
 namespace ly {
@@ -55,9 +62,9 @@ QVector<DispatchRow> buildTable()
         {.id = "S22", .code = "Xs_C_Contract", .right = R::Code, .rightCode = "Xs_C_ContractEdit", .open = O::Modal, .window = "Xs_C_Contract", .help = 1406001},
         {.id = "S23", .code = "Xs_C_ContractList", .right = R::Own, .open = O::ListQuery, .window = "Xs_C_ContractList", .second = "Xs_C_ContractQuery", .help = 1406002},
         {.id = "S24", .code = "Xs_P_DeptPlan", .right = R::Own, .open = O::Selector, .window = "Xs_P_DeptPlanQuery", .help = 1404001, .helpWindow = "Xs_P_DeptPlan"},
-        {.id = "S25", .code = "Xs_P_PersonPlan", .right = R::Own, .open = O::Selector, .window = "Xs_P_PersonPlanQuery", .help = 1404002, .helpWindow = "Xs_P_PersonPlan", .planKind = "Xs_P_PersonPlan"},
-        {.id = "S26", .code = "Xs_P_WarePlan", .right = R::Own, .open = O::Selector, .window = "Xs_P_PersonPlanQuery", .help = 1404003, .helpWindow = "Xs_P_WarePlan", .planKind = "Xs_P_WarePlan"},
-        {.id = "S27", .code = "Xs_P_CustPlan", .right = R::Own, .open = O::Selector, .window = "Xs_P_PersonPlanQuery", .help = 1404004, .helpWindow = "Xs_P_CusPlan", .planKind = "Xs_P_CusPlan"},
+        {.id = "S25", .code = "Xs_P_PersonPlan", .right = R::Own, .open = O::Selector, .window = "Xs_P_PersonPlanQuery", .help = 1404002, .helpWindow = "Xs_P_PersonPlan", .params = PlanSelectorParams{.Str_PlanKind = "Xs_P_PersonPlan"}},
+        {.id = "S26", .code = "Xs_P_WarePlan", .right = R::Own, .open = O::Selector, .window = "Xs_P_PersonPlanQuery", .help = 1404003, .helpWindow = "Xs_P_WarePlan", .params = PlanSelectorParams{.Str_PlanKind = "Xs_P_WarePlan"}},
+        {.id = "S27", .code = "Xs_P_CustPlan", .right = R::Own, .open = O::Selector, .window = "Xs_P_PersonPlanQuery", .help = 1404004, .helpWindow = "Xs_P_CusPlan", .params = PlanSelectorParams{.Str_PlanKind = "Xs_P_CusPlan"}},
         {.id = "S28", .code = "Xs_NowQuan_Out", .right = R::Own, .open = O::ListQuery, .window = "KF_FrmNowQuan_Out", .second = "KF_FrmNowQuanCxtj_Out"},
         {.id = "S29", .code = "Xs_P_DepExecute", .right = R::Own, .open = O::ListQuery, .window = "Xs_P_DepExecute", .second = "Xs_P_DepExecuteQuery", .help = 1404005},
         {.id = "S30", .code = "Xs_P_PersonExecute", .right = R::Own, .open = O::ListQuery, .window = "Xs_P_PersonExecute", .second = "Xs_P_PersonExecuteQuery", .help = 1404006},
@@ -81,8 +88,8 @@ QVector<DispatchRow> buildTable()
         {.id = "S48", .code = "Xs_M_ReturnMoneyList", .right = R::Own, .open = O::ListQuery, .window = "Xs_M_ReturnMoneyList", .second = "Xs_Mcx_ReturnMoneyList", .help = 1411002},
         {.id = "S49", .code = "Xs_M_MoneyWareList", .right = R::Own, .open = O::ListQuery, .window = "Xs_M_MoneyWareList", .second = "Xs_Mcx_MoneyWareList", .help = 1411003},
         {.id = "S50", .code = "Xs_StockQuery", .right = R::Own, .open = O::ListQuery, .window = "KF_FrmNowQuan", .second = "KF_FrmNowQuanCxtj", .help = 1412001},
-        {.id = "S51", .code = "Xs_Z_MonthAccount", .right = R::Own, .open = O::Modal, .window = "Xs_Z_MonthAccount", .help = 1415001, .blTemp = 1},
-        {.id = "S52", .code = "Xs_Z_UnMonthAccount", .right = R::Own, .open = O::Modal, .window = "Xs_Z_MonthAccount", .help = 1415002, .blTemp = 0},
+        {.id = "S51", .code = "Xs_Z_MonthAccount", .right = R::Own, .open = O::Modal, .window = "Xs_Z_MonthAccount", .help = 1415001, .params = MonthAccountParams{.BlTemp = true}},
+        {.id = "S52", .code = "Xs_Z_UnMonthAccount", .right = R::Own, .open = O::Modal, .window = "Xs_Z_MonthAccount", .help = 1415002, .params = MonthAccountParams{.BlTemp = false}},
         {.id = "S53", .code = "Xs_R_GeneralAccount", .right = R::Own, .open = O::ListQuery, .window = "Xs_R_GeneralAccount", .second = "Xs_R_GeneralAccountQuery", .help = 1413001},
         {.id = "S54", .code = "Xs_R_SaleAccount", .right = R::Own, .open = O::ListQuery, .window = "Xs_R_SaleAccount", .second = "Xs_R_SaleAccountQuery", .help = 1413002},
         {.id = "S55", .code = "Xs_R_SaleThing", .right = R::Own, .open = O::ListQuery, .window = "Xs_R_SaleThing", .second = "Xs_R_SaleThingQuery", .help = 1413003},
@@ -96,7 +103,7 @@ QVector<DispatchRow> buildTable()
         {.id = "S63", .code = "Xs_A_WareAnalysis", .right = R::Own, .open = O::ListQuery, .window = "Xs_A_WareAnalysis", .second = "Xs_A_WareAnalysisQuery", .help = 1414004},
         {.id = "S64", .code = "Xs_A_RiseAnalysis", .right = R::Own, .open = O::ListQuery, .window = "Xs_A_RiseAnalysis", .second = "Xs_A_RiseAnalysisQuery", .help = 1414005},
         {.id = "S65", .code = "Xs_PreDataInput", .right = R::Own, .open = O::Modeless, .window = "Xs_C_ConsignBill", .help = 1403001,
-         .pre = {.kind = P::OpeningDeliveriesOpen, .message = "期初已结帐，不能再录入期初数据！", .icon = 4}, .callParam = "5"},
+         .pre = {.kind = P::OpeningDeliveriesOpen, .message = "期初已结帐，不能再录入期初数据！", .icon = 4}, .params = DocumentOpen{.Str_CallParam = OpenMode::Opening}},
         {.id = "S66", .code = "Xs_DataOut"},
         {.id = "S67", .code = "Gy_CusDemand", .right = R::Own, .open = O::Modeless, .window = "Gy_CusDemand", .help = 1405001},
 
@@ -117,8 +124,8 @@ QVector<DispatchRow> buildTable()
         {.id = "P14", .code = "Cg_planlist", .right = R::Own, .open = O::ListQuery, .window = "Cg_planlist", .second = "Cg_PlanListQuery"},
         {.id = "P15", .code = "Cg_scxqcx", .right = R::Own, .open = O::ListQuery, .window = "Cg_ScxqList", .second = "Cg_ScxqListQuery"},
         {.id = "P16", .code = "Cg_zjys", .right = R::Own, .open = O::ListQuery, .window = "Cg_FundCmptList", .second = "Cg_FundCmptListQuery"},
-        {.id = "P17", .code = "Cg_hzgl", .right = R::Own, .open = O::ListQuery, .window = "Cg_PurPlanExecThingSum", .second = "Cg_PlanExecThingQuery", .planExecList = 1},
-        {.id = "P18", .code = "Cg_mxgl", .right = R::Own, .open = O::ListQuery, .window = "Cg_PurPlanExecThing", .second = "Cg_PlanExecThingQuery", .planExecList = 2},
+        {.id = "P17", .code = "Cg_hzgl", .right = R::Own, .open = O::ListQuery, .window = "Cg_PurPlanExecThingSum", .second = "Cg_PlanExecThingQuery", .queryParams = PlanExecQueryParams{.Int_PlanExecList = 1}},
+        {.id = "P18", .code = "Cg_mxgl", .right = R::Own, .open = O::ListQuery, .window = "Cg_PurPlanExecThing", .second = "Cg_PlanExecThingQuery", .queryParams = PlanExecQueryParams{.Int_PlanExecList = 2}},
         {.id = "P19", .code = "Cg_hzcx", .right = R::Own, .open = O::ListQuery, .window = "Cg_PurPlanExecTotal", .second = "Cg_PlanExecTotalQuery"},
         {.id = "P20", .code = "Cg_qkfk", .right = R::Own, .open = O::Modeless, .window = "Cg_PlanFeedback"},
         {.id = "P21", .code = "Cg_xjlr", .right = R::Code, .rightCode = "Cg_xjlr_edit", .open = O::Modal, .window = "Cg_AskPriceInput"},
@@ -133,17 +140,17 @@ QVector<DispatchRow> buildTable()
         {.id = "P30", .code = "Cg_thlr", .right = R::Code, .rightCode = "Cg_thlr_edit", .open = O::Modal, .window = "Cg_GoodsOutput"},
         {.id = "P31", .code = "Cg_thlb", .right = R::Own, .open = O::ListQuery, .window = "Cg_GoodsOutputList", .second = "Cg_GoodsOutputQuery"},
         {.id = "P32", .code = "Cg_spinvoice", .right = R::Code, .rightCode = "Cg_spinvoice_edit", .open = O::Modeless, .window = "Cg_InvoiceBill",
-         .pre = {.kind = P::PurchaseOpeningMayClose, .finishOnFail = true}, .invoiceType = 1},
+         .pre = {.kind = P::PurchaseOpeningMayClose, .finishOnFail = true}, .params = InvoiceBillParams{.InvoiceType = 1}},
         {.id = "P33", .code = "Cg_szinvoice", .right = R::Code, .rightCode = "Cg_szinvoice_edit", .open = O::Modal, .window = "Cg_InvoiceBill",
-         .pre = {.kind = P::PurchaseOpeningMayClose, .beforeRights = true, .finishOnFail = true}, .invoiceType = 2},
-        {.id = "P34", .code = "Cg_pfpinput", .right = R::Code, .rightCode = "Cg_pfpinput_edit", .open = O::Modal, .window = "Cg_InvoiceBill", .invoiceType = 3},
-        {.id = "P35", .code = "Cg_hfpinput", .right = R::Code, .rightCode = "Cg_hfpinput_edit", .open = O::Modal, .window = "Cg_InvoiceBill", .invoiceType = 5},
-        {.id = "P36", .code = "Cg_zfpinput", .right = R::Code, .rightCode = "Cg_zfpinput_edit", .open = O::Modal, .window = "Cg_InvoiceBill", .invoiceType = 4},
-        {.id = "P37", .code = "Cg_hzfpinput", .right = R::Code, .rightCode = "Cg_hzfpinput_edit", .open = O::Modal, .window = "Cg_InvoiceBill", .invoiceType = 6},
-        {.id = "P38", .code = "Cg_spinvoicelist", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoiceQCPT_List", .second = "Cg_InvoiceQuery", .invoiceType = 1, .invoiceTypeOnQuery = true},
-        {.id = "P39", .code = "Cg_szinvoicelist", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoiceQCZy_List", .second = "Cg_InvoiceQuery", .invoiceType = 2, .invoiceTypeOnQuery = true},
-        {.id = "P40", .code = "Cg_pfplist", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoicePt_list", .second = "Cg_InvoiceQuery", .invoiceType = 3, .invoiceTypeOnQuery = true},
-        {.id = "P41", .code = "Cg_zfplist", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoiceZy_List", .second = "Cg_InvoiceQuery", .invoiceType = 4, .invoiceTypeOnQuery = true},
+         .pre = {.kind = P::PurchaseOpeningMayClose, .beforeRights = true, .finishOnFail = true}, .params = InvoiceBillParams{.InvoiceType = 2}},
+        {.id = "P34", .code = "Cg_pfpinput", .right = R::Code, .rightCode = "Cg_pfpinput_edit", .open = O::Modal, .window = "Cg_InvoiceBill", .params = InvoiceBillParams{.InvoiceType = 3}},
+        {.id = "P35", .code = "Cg_hfpinput", .right = R::Code, .rightCode = "Cg_hfpinput_edit", .open = O::Modal, .window = "Cg_InvoiceBill", .params = InvoiceBillParams{.InvoiceType = 5}},
+        {.id = "P36", .code = "Cg_zfpinput", .right = R::Code, .rightCode = "Cg_zfpinput_edit", .open = O::Modal, .window = "Cg_InvoiceBill", .params = InvoiceBillParams{.InvoiceType = 4}},
+        {.id = "P37", .code = "Cg_hzfpinput", .right = R::Code, .rightCode = "Cg_hzfpinput_edit", .open = O::Modal, .window = "Cg_InvoiceBill", .params = InvoiceBillParams{.InvoiceType = 6}},
+        {.id = "P38", .code = "Cg_spinvoicelist", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoiceQCPT_List", .second = "Cg_InvoiceQuery", .queryParams = InvoiceQueryParams{.InvoiceType = 1}},
+        {.id = "P39", .code = "Cg_szinvoicelist", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoiceQCZy_List", .second = "Cg_InvoiceQuery", .queryParams = InvoiceQueryParams{.InvoiceType = 2}},
+        {.id = "P40", .code = "Cg_pfplist", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoicePt_list", .second = "Cg_InvoiceQuery", .queryParams = InvoiceQueryParams{.InvoiceType = 3}},
+        {.id = "P41", .code = "Cg_zfplist", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoiceZy_List", .second = "Cg_InvoiceQuery", .queryParams = InvoiceQueryParams{.InvoiceType = 4}},
         {.id = "P42", .code = "Cg_slmxb", .right = R::Own, .open = O::ListQuery, .window = "Cg_PaymentList", .second = "Cg_PaymentQuery"},
         {.id = "P43", .code = "Cg_fpmxb", .right = R::Own, .open = O::ListQuery, .window = "Cg_InvoiceDevList", .second = "Cg_InvoiceDevQuery"},
         {.id = "P44", .code = "Cg_zthwyeb", .right = R::Own, .open = O::ListQuery, .window = "Cg_OnRoadList", .second = "Cg_OnRoadListQuery"},
@@ -210,7 +217,8 @@ QVector<DispatchRow> buildTable()
         {.id = "W45", .code = "Kf_DBD", .right = R::Code, .rightCode = "Kf_DBD_edit", .open = O::Modal, .window = "KF_FrmDBD"},
         {.id = "W46", .code = "Kf_DbbList", .right = R::Own, .open = O::ListQuery, .window = "KF_FrmDBDcxjg", .second = "KF_FrmDBDCxtj"},
         {.id = "W47", .code = "Kf_PDD", .right = R::Code, .rightCode = "Kf_PDD_edit", .open = O::Modal, .window = "KF_FrmPDD"},
-        {.id = "W48", .code = "Kf_PddList", .right = R::Own, .open = O::ListQuery, .window = "KF_FrmPDDcxjg", .second = "KF_FrmPDDCxtj", .callParam = "2"},
+        // The stocktake list takes no open mode: it opens its documents itself.
+        {.id = "W48", .code = "Kf_PddList", .right = R::Own, .open = O::ListQuery, .window = "KF_FrmPDDcxjg", .second = "KF_FrmPDDCxtj"},
         {.id = "W49", .code = "Kf_AutoBanlance", .right = R::Own, .open = O::Modeless, .window = "Balance_KF_Autobalance", .pre = {.kind = P::LoginPeriodOpen}},
         {.id = "W50", .code = "Kf_HandBalance", .right = R::Own, .open = O::Modeless, .window = "Balance_KF_HandBalance", .pre = {.kind = P::LoginPeriodOpen}},
         {.id = "W51", .code = "Kf_BanlanceList", .right = R::Own, .open = O::ListQuery, .window = "Balance_KF_BillList", .second = "Balance_KF_BillQuery"},
@@ -277,11 +285,44 @@ QVector<GenericEditorSpec> buildEditors()
     };
 }
 
+GenericEditorParams editorParams(const GenericEditorSpec &e, bool setRightEdit)
+{
+    GenericEditorParams p;
+    p.CurrentReportCode = e.table;
+    p.ReportTitle = e.reportTitle;
+    p.TextGroupCode = e.textGroupCode;
+    p.GridCode = e.gridCode;
+    if (setRightEdit)
+        p.Str_RightEdit = e.rightEdit;
+    p.CodSchemeIndex = e.codSchemeIndex;
+    p.str_TableName = e.table;
+    if (e.editor == QLatin1String("Gy_BaseSortSet")) {
+        p.str_SortCode = e.codeColumn;
+        p.str_SortName = e.nameColumn;
+    } else {
+        p.str_FieldCode = e.codeColumn;
+        p.str_FieldName = e.nameColumn;
+    }
+    p.str_Label = e.label;
+    return p;
+}
+
 } // namespace
 
 const QVector<DispatchRow> &dispatchTable()
 {
-    static const QVector<DispatchRow> table = buildTable();
+    static const QVector<DispatchRow> table = [] {
+        QVector<DispatchRow> rows = buildTable();
+        for (DispatchRow &r : rows) {
+            if (r.editorTable.isEmpty())
+                continue;
+            if (const GenericEditorSpec *e = findGenericEditor(r.editorTable)) {
+                r.params = editorParams(*e, r.setRightEdit);
+                r.caption = e->reportTitle;
+            }
+        }
+        return rows;
+    }();
     return table;
 }
 

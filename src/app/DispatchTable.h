@@ -1,4 +1,6 @@
 #pragma once
+#include "common/WindowRegistry.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -58,7 +60,9 @@ struct Precondition {
 
 // One row of the dispatch table. Every dispatch code of the system has its
 // row here, and only here: the right it needs, the windows it opens and how,
-// the help topic number, the values handed over, its precondition and action.
+// the help topic number, the parameters its windows get (typed, each of the
+// type its window kind declares), its precondition and action. The generic
+// editor rows get their parameters and caption from their GenericEditorSpec.
 struct DispatchRow {
     QString id{};        // S1..S67 sales, re-login and exit; P1..P54 purchasing; W1..W62 warehouse; B1..B24 base data and tools
     QString code{};      // compared letter for letter
@@ -71,14 +75,11 @@ struct DispatchRow {
     QString helpWindow{}; // the window that receives the number when it is not `window`
     DispatchAction action = DispatchAction::None;
     Precondition pre{};
-    QString callParam{};  // Str_CallParam when not "1"
-    QString planKind{};   // Str_PlanKind
-    int planExecList = 0; // Int_PlanExecList, set between the list and its query dialog; 0 none
-    int invoiceType = 0;  // InvoiceType of the purchase invoice window (or of the query dialog of a list row); 0 none
-    bool invoiceTypeOnQuery = false;
-    int blTemp = -1;      // BlTemp of the sales month-end: 1 close, 0 reopen, -1 not set
+    WindowArgs params{};      // given to `window` before it is shown
+    WindowArgs queryParams{}; // given to the query dialog of a list + query row before the list is shown
     QString editorTable{};  // generic editor rows: the table edited (see GenericEditorSpec)
     bool setRightEdit = true; // generic editor rows: whether Str_RightEdit is handed over
+    QString caption{};        // put on the window before it is shown (generic editors: their title)
 
     QString rightCodeChecked() const; // the right code the row checks; empty for None
 };

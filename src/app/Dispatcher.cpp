@@ -3,6 +3,7 @@
 #include "app/LoginWindow.h"
 #include "common/AccountOptions.h"
 #include "common/ActionGuard.h"
+#include "common/DocumentOpen.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/Rights.h"
@@ -11,6 +12,7 @@
 
 #include <QDialog>
 #include <QProcess>
+#include <QStandardPaths>
 #include <stdexcept>
 
 namespace ly {
@@ -22,16 +24,6 @@ class NotAvailable : public std::runtime_error {
 public:
     explicit NotAvailable(const QString &what) : std::runtime_error(what.toStdString()) {}
 };
-
-void bringUp(QWidget *w)
-{
-    if (w->isMinimized())
-        w->showNormal();
-    else
-        w->show();
-    w->raise();
-    w->activateWindow();
-}
 
 } // namespace
 
@@ -45,16 +37,47 @@ QString Dispatcher::unfinishedMessage() { return QStringLiteral("此项系统功
 
 QString Dispatcher::calculatorMissingMessage(const QString &program)
 {
-    return QStringLiteral("无法启动计算器程序“%1”，请在安装设置中指定计算器程序。").arg(program);
+    const QString hint = QStringLiteral("请安装一个计算器（如 gnome-calculator、kcalc 或 galculator），"
+                                        "或在设置文件 lanyue.ini 的 [tools] 一节用 calculator= 指定计算器程序。");
+    if (program.isEmpty())
+        return QStringLiteral("没有找到计算器程序。") + hint;
+    return QStringLiteral("无法启动计算器程序“%1”，也没有找到其他计算器。").arg(program) + hint;
+}
+
+const QStringList &Dispatcher::commonCalculators()
+{
+    static const QStringList programs{QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+                                      QStringLiteral("galculator"),       QStringLiteral("qalculate-gtk"),
+                                      QStringLiteral("mate-calc"),        QStringLiteral("speedcrunch"),
+                                      QStringLiteral("xcalc")};
+    return programs;
+}
+
+bool Dispatcher::startCalculator()
+{
+    // The installation's own choice first, then whatever common calculator
+    // this desktop has.
+    QStringList candidates;
+    if (!frame_.calculator.trimmed().isEmpty())
+        candidates << frame_.calculator.trimmed();
+    for (const QString &p : commonCalculators())
+        if (!candidates.contains(p))
+            candidates << p;
+    for (const QString &program : candidates) {
+        const QString found =
+            frame_.findProgram ? frame_.findProgram(program) : QStandardPaths::findExecutable(program);
+        if (found.isEmpty())
+            continue;
+        if (frame_.startProgram ? frame_.startProgram(found) : QProcess::startDetached(found, {}))
+            return true;
+    }
+    return false;
 }
 
 DispatchOutcome Dispatcher::Zxxymk(const QString &gnsy)
 {
     if (gnsy.trimmed().isEmpty())
         return DispatchOutcome::Blank;
-    Session &s = Session::current();
-    s.ho.Str_CallParam = QStringLiteral("1");
-
     // Codes are compared exactly as passed: another letter case or a blank
     // more is another code.
     const DispatchRow *row = findDispatchRow(gnsy);
@@ -97,81 +120,44 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         return preconditionFailed();
     if (!checkRight(row))
         return DispatchOutcome::Refused;
-    // The opening deliveries take their open mode before their check.
-    if (!row.callParam.isEmpty())
-        s.ho.Str_CallParam = row.callParam;
     if (hasPre && !pre.beforeRights && !precondition(pre))
         return preconditionFailed();
 
-    // Values handed over.
-    WindowParams params;
-    if (!row.editorTable.isEmpty()) {
-        const GenericEditorSpec *e = findGenericEditor(row.editorTable);
-        if (!e)
-            throw NotAvailable(row.editorTable);
-        s.ho.CurrentReportCode = e->table;
-        GenericEditorParams p;
-        p.ReportTitle = e->reportTitle;
-        p.TextGroupCode = e->textGroupCode;
-        p.GridCode = e->gridCode;
-        if (row.setRightEdit)
-            p.Str_RightEdit = e->rightEdit;
-        p.CodSchemeIndex = e->codSchemeIndex;
-        p.str_TableName = e->table;
-        if (e->editor == QLatin1String("Gy_BaseSortSet")) {
-            p.str_SortCode = e->codeColumn;
-            p.str_SortName = e->nameColumn;
-        } else {
-            p.str_FieldCode = e->codeColumn;
-            p.str_FieldName = e->nameColumn;
-        }
-        p.str_Label = e->label;
-        params.editor = p;
-    }
-    if (!row.planKind.isEmpty())
-        s.ho.Str_PlanKind = row.planKind;
-    if (row.invoiceType != 0)
-        params.InvoiceType = row.invoiceType;
-    if (row.blTemp >= 0)
-        params.BlTemp = row.blTemp == 1;
-
+    // The parameters go to each window before anything shows it.
     WindowRegistry &reg = WindowRegistry::current();
     switch (row.open) {
     case OpenKind::Nothing:
         break;
     case OpenKind::Modal: {
-        QWidget *w = need(row.window);
-        giveParams(w, params);
-        if (params.editor)
-            w->setWindowTitle(params.editor->ReportTitle);
+        QWidget *w = prepare(row.window, row.params);
+        if (!row.caption.isEmpty())
+            w->setWindowTitle(row.caption);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
-        showModal(w);
+        showModal(row.window, w);
         break;
     }
     case OpenKind::Modeless: {
-        QWidget *w = need(row.window);
-        giveParams(w, params);
+        QWidget *w = prepare(row.window, row.params);
+        if (!row.caption.isEmpty())
+            w->setWindowTitle(row.caption);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
         showModeless(row.window, w);
         break;
     }
     case OpenKind::ListQuery: {
-        QWidget *list = need(row.window);
-        QWidget *query = need(row.second);
-        if (!params.isEmpty())
-            giveParams(row.invoiceTypeOnQuery ? query : list, params);
+        QWidget *list = prepare(row.window, row.params);
+        // The query dialog already holds its parameters when the list shows.
+        QWidget *query = prepare(row.second, row.queryParams);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
         showModeless(row.window, list);
-        if (row.planExecList != 0)
-            s.ho.Int_PlanExecList = row.planExecList;
-        showModal(query);
+        showModal(row.second, query);
         break;
     }
     case OpenKind::Selector: {
-        QWidget *selector = need(row.window);
+        QWidget *selector = prepare(row.window, row.params);
         // The number belongs to the plan editor the selector opens later; it
         // is put on that window whenever it is made.
         if (row.help)
@@ -180,8 +166,8 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         break;
     }
     case OpenKind::ModelessPair: {
-        QWidget *first = need(row.window);
-        QWidget *second = need(row.second);
+        QWidget *first = prepare(row.window, row.params);
+        QWidget *second = prepare(row.second, row.queryParams);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
         showModeless(row.window, first);
@@ -199,13 +185,13 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         const QString kind = QStringLiteral("XT_login");
         QWidget *login = reg.existing(kind);
         if (!login)
-            login = need(kind);
+            login = prepare(kind, {});
         if (row.help)
             reg.setHelpNumber(kind, row.help);
         if (auto *l = dynamic_cast<XT_login *>(login))
             l->showForRelogin();
         else
-            bringUp(login);
+            reg.showModeless(kind, login);
         break;
     }
     case DispatchAction::Exit: {
@@ -219,16 +205,12 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
             return DispatchOutcome::Exiting;
         break;
     }
-    case DispatchAction::Calculator: {
-        const QString program = frame_.calculator.trimmed();
-        const bool started = !program.isEmpty() &&
-                             (frame_.startProgram ? frame_.startProgram(program) : QProcess::startDetached(program, {}));
-        if (!started) {
-            ShowMsg(calculatorMissingMessage(program), MsgOk, IconStop);
+    case DispatchAction::Calculator:
+        if (!startCalculator()) {
+            ShowMsg(calculatorMissingMessage(frame_.calculator.trimmed()), MsgOk, IconStop);
             return DispatchOutcome::Failed;
         }
         break;
-    }
     case DispatchAction::Help:
         ShowHelp();
         break;
@@ -314,41 +296,34 @@ void Dispatcher::finish(const QString &gnsy)
     CheckRight(gnsy, s.ctx.Str_OperatorCode, RightLogOnly, false, true, s.DataConnect());
 }
 
-QWidget *Dispatcher::need(const QString &kind)
+QWidget *Dispatcher::prepare(const QString &kind, const WindowArgs &args)
 {
-    QWidget *w = WindowRegistry::current().instance(kind);
-    if (!w)
-        throw NotAvailable(kind);
-    return w;
-}
-
-void Dispatcher::giveParams(QWidget *w, const WindowParams &params)
-{
-    if (params.isEmpty())
-        return;
-    auto *target = dynamic_cast<ParameterizedWindow *>(w);
-    if (!target)
-        throw NotAvailable(w->objectName()); // a window that cannot take its parameters would misbehave
-    target->setWindowParams(params);
+    WindowRegistry &reg = WindowRegistry::current();
+    // A document window whose row gives it nothing is opened for a new
+    // document, whatever its last opener asked of it.
+    if (args.isEmpty()) {
+        const WindowArgs newDocument(DocumentOpen{});
+        if (QWidget *w = reg.instance(kind); w && newDocument.fits(w))
+            return reg.prepare(kind, newDocument);
+    }
+    return reg.prepare(kind, args);
 }
 
 void Dispatcher::showModeless(const QString &kind, QWidget *w)
 {
-    if (auto *d = qobject_cast<QDialog *>(w))
-        d->setModal(false);
-    if (WindowRegistry::current().placement(kind) == Placement::Workspace && frame_.showInWorkspace) {
+    WindowRegistry &reg = WindowRegistry::current();
+    if (reg.placement(kind) == Placement::Workspace && frame_.showInWorkspace) {
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->setModal(false);
         frame_.showInWorkspace(w);
         return;
     }
-    bringUp(w);
+    reg.showModeless(kind, w);
 }
 
-void Dispatcher::showModal(QWidget *w)
+void Dispatcher::showModal(const QString &kind, QWidget *w)
 {
-    auto *d = qobject_cast<QDialog *>(w);
-    if (!d)
-        throw NotAvailable(w->objectName());
-    execModal(*d);
+    WindowRegistry::current().showModal(kind, w);
 }
 
 } // namespace ly

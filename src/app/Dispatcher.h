@@ -14,7 +14,7 @@ namespace ly {
 // default that works without a main window (tests replace them).
 struct DispatchFrame {
     // Shows a window that lives in the main window's workspace (lists,
-    // reports). Default: an ordinary top-level show.
+    // reports). Default: the registry's workspace show.
     std::function<void(QWidget *)> showInWorkspace;
     // Closes the main window, which asks whether to end the program; true
     // when the program is ending. Default: closes the window registered as
@@ -23,7 +23,12 @@ struct DispatchFrame {
     // Starts a program without waiting for it; false when it could not be
     // started. Default: QProcess::startDetached.
     std::function<bool(const QString &program)> startProgram;
-    // The calculator program of the installation (InstallSettings::calculator).
+    // The full path of a program (a name looked up on the PATH, or a path
+    // kept when it is executable); empty when there is none. Default:
+    // QStandardPaths::findExecutable.
+    std::function<QString(const QString &program)> findProgram;
+    // The calculator program of the installation (InstallSettings::calculator);
+    // empty: the first common calculator found.
     QString calculator;
 };
 
@@ -51,9 +56,10 @@ enum class DispatchOutcome {
 
 // Zxxymk: turns a dispatch code into the window or action of its row. It
 // checks the operator's right and logs the entry (CheckRight), makes its
-// precondition checks, hands the values over, gives the window its
-// parameters and help topic number, shows it modal or modeless (a list, then
-// its query dialog modal), and logs "完成" once the show step has returned.
+// precondition checks, gives each window the typed parameters of its row
+// (a document window without any is opened for a new document) and its help
+// topic number, shows it modal or modeless (a list, then its query dialog
+// modal), and logs "完成" once the show step has returned.
 // Windows come from the installed WindowRegistry; a window kind nobody has
 // registered yet (a function not built) takes the failure path, like any
 // other failure inside the row.
@@ -71,19 +77,22 @@ public:
 
     // The message of the failure path.
     static QString unfinishedMessage();
-    // The message when the calculator program cannot be started.
+    // The message when no calculator can be started (`program`: the
+    // installation's choice, or empty).
     static QString calculatorMissingMessage(const QString &program);
+    // The calculators tried after the installation's choice, in this order.
+    static const QStringList &commonCalculators();
 
 private:
     DispatchOutcome run(const DispatchRow &row, const QString &gnsy);
+    bool startCalculator();
     bool precondition(const Precondition &pre);
     bool checkRight(const DispatchRow &row);
     void finish(const QString &gnsy);
 
-    QWidget *need(const QString &kind);
-    void giveParams(QWidget *w, const WindowParams &params);
+    QWidget *prepare(const QString &kind, const WindowArgs &args);
     void showModeless(const QString &kind, QWidget *w);
-    void showModal(QWidget *w);
+    void showModal(const QString &kind, QWidget *w);
 
     DispatchFrame frame_;
 };

@@ -48,16 +48,19 @@ bool sameDatabase(const ConnectionParams &a, const ConnectionParams &b)
            a.database.trimmed().compare(b.database.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-void setPrecisionsFrom(const AccountSetParams &p)
-{
-    NumberPrecisions n;
-    n.amount = {p.Int_AmountWidth, p.Int_AmountDecimals};
-    n.quantity = {p.Int_QuantityWidth, p.Int_QuantityDecimals};
-    n.price = {p.Int_PriceWidth, p.Int_PriceDecimals};
-    setNumberPrecisions(n);
-}
-
 } // namespace
+
+QString XT_login::connectionFailedMessage(const InstallSettings &settings)
+{
+    QString text = QStringLiteral("数据服务器连接测试失败!");
+    // Without the settings file the program tries SQLite in a folder: a
+    // PostgreSQL server in the client file can never be reached that way.
+    if (!settings.missingFile.isEmpty())
+        text += QStringLiteral("\n\n没有找到设置文件 %1。连接数据服务器所用的数据库引擎、用户和密码都在这个文件里"
+                               "（用 lanyue-admin init-settings 写）。")
+                    .arg(settings.missingFile);
+    return text;
+}
 
 XT_login::XT_login(QWidget *parent) : XT_login(InstallSettings::load(), ClientFile(), parent) {}
 
@@ -70,8 +73,8 @@ XT_login::XT_login(const InstallSettings &settings, const ClientFile &clientFile
     // Window load: help number, the server from the client file (the list of
     // account sets is still empty), only the server tab open; the connection
     // itself waits for the timer so that the window is on screen first.
+    // Without a server line the box stays empty and the timer asks for one.
     setHelpContext(this, kHelpContext);
-    ServerText->setText(settings_.defaultServer);
     ReadClientFile();
     showTab(ServerTab);
     Timer1->start();
@@ -263,7 +266,7 @@ bool XT_login::openMasterConnection()
         session().BaseInfoConnect().setCatalog(&Catalog::master());
         return true;
     } catch (const DbError &) {
-        ShowMsg(QStringLiteral("数据服务器连接测试失败!"), MsgOk, IconStop);
+        ShowMsg(connectionFailedMessage(settings_), MsgOk, IconStop);
         return false;
     }
 }
@@ -306,7 +309,7 @@ bool XT_login::TestServerConnection()
     Animation1->setVisible(false);
     DdtsLabel->clear();
     if (!ok)
-        ShowMsg(QStringLiteral("数据服务器连接测试失败!"), MsgOk, IconStop);
+        ShowMsg(connectionFailedMessage(settings_), MsgOk, IconStop);
     return ok;
 }
 
@@ -593,15 +596,6 @@ void XT_login::acceptLogin(const OperatorRow &op)
     if (switching && beforeAccountSetSwitch && !beforeAccountSetSwitch())
         return;
 
-    // A password still in the old program's form is replaced by a hash now
-    // that the operator has typed it; the login does not depend on the write.
-    if (IsLegacyPassword(op.password)) {
-        try {
-            StoreOperatorPassword(workConnection(), op.code, MmText->text(), QDate(), &op.password);
-        } catch (const DbError &) {
-        }
-    }
-
     if (onPending_) {
         if (switching)
             s.env.acceptPending();
@@ -609,7 +603,7 @@ void XT_login::acceptLogin(const OperatorRow &op)
             s.env.PendingConnect().close();
         onPending_ = false;
         s.params = pendingParams_;
-        setPrecisionsFrom(s.params);
+        applyNumberPrecisions(s.params);
     }
 
     acceptedOperator_ = op;
@@ -653,12 +647,9 @@ void XT_login::showForRelogin()
 void XT_login::PickLoginDate()
 {
     Session &s = session();
-    const QString text = CzrqText->text().trimmed();
-    s.ho.Str_CallParam = text;
-    s.ho.Str_ReturnValue.clear();
-    s.ho.Str_ReturnValue = pickDate(text, s.ctx.Dat_BusinessDate, this);
-    if (!s.ho.Str_ReturnValue.trimmed().isEmpty())
-        CzrqText->setText(s.ho.Str_ReturnValue.trimmed());
+    const QString picked = pickDate(CzrqText->text().trimmed(), s.ctx.Dat_BusinessDate, this).trimmed();
+    if (!picked.isEmpty())
+        CzrqText->setText(picked);
     CzrqText->setFocus();
 }
 

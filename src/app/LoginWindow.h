@@ -109,6 +109,8 @@ public:
     QTimer *Timer1 = nullptr;
 
     static constexpr qint64 kHelpContext = 3311001;
+    // "数据服务器连接测试失败!", naming the settings file when there was none.
+    static QString connectionFailedMessage(const InstallSettings &settings);
 
 public slots:
     void reject() override; // Esc does not close the login window

@@ -7,6 +7,7 @@
 #include "common/MessageSeam.h"
 #include "common/OperStatus.h"
 #include "common/Session.h"
+#include "common/Twips.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Settings.h"
@@ -170,10 +171,30 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     desktopFrame_ = mdiArea_->addSubWindow(desktop_);
     desktopFrame_->setAttribute(Qt::WA_DeleteOnClose, false);
     desktopFrame_->showMaximized();
+    // The desktop opens maximized. The first time it is restored it takes its
+    // place in the main window as the main window is then; later restores
+    // return to wherever the operator left it.
+    connect(desktopFrame_, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if (desktopPlaced_ || !(before & Qt::WindowMaximized) ||
+                    (now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                    return;
+                desktopPlaced_ = true;
+                const QRect restored = desktopRestoredGeometry(size(), this);
+                if (restored.width() > 0 && restored.height() > 0)
+                    desktopFrame_->setGeometry(restored);
+            });
 
     if (WindowRegistry::hasCurrent()) {
         WindowRegistry::current().registerInstance(QStringLiteral("XT_Main"), this);
         WindowRegistry::current().registerInstance(QStringLiteral("Xt_Control"), desktop_, Placement::Workspace);
+        // Windows opened by other windows land in the workspace too.
+        WindowRegistry::current().setWorkspaceShow([self = QPointer<XT_Main>(this)](QWidget *w) {
+            if (self)
+                self->showInWorkspace(w);
+            else
+                w->show();
+        });
     }
 }
 
@@ -188,6 +209,12 @@ void XT_Main::showClock()
 }
 
 void XT_Main::dispatch(const QString &code) { desktop_->Zxxymk(code); }
+
+QRect desktopRestoredGeometry(const QSize &mainWindow, const QWidget *screenOf)
+{
+    return QRect(0, 0, mainWindow.width() - twipsToPixels(60, screenOf),
+                 mainWindow.height() - twipsToPixels(1450, screenOf));
+}
 
 void XT_Main::loginAccepted()
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -40,6 +41,11 @@ struct LoginBoxes {
 // which belonged to another date or another account set. Database errors
 // reach the caller (the context is then filled but for the period).
 void CompleteLogin(const LoginBoxes &boxes, Connection &conn, LoginContext &ctx);
+
+// Where the desktop stands in the main window when it is not maximized:
+// left 0, top 0, 60 twips narrower and 1450 twips lower than the main window
+// (pixels, on the screen of `screenOf`).
+QRect desktopRestoredGeometry(const QSize &mainWindow, const QWidget *screenOf = nullptr);
 
 // How the main window sees the login window without depending on it: whether
 // a login has just been accepted (its QdCheck), clearing that flag, and the
@@ -115,6 +121,7 @@ private:
     QMenu *windowMenu_ = nullptr;
     QList<QAction *> windowListActions_;
     bool exiting_ = false;
+    bool desktopPlaced_ = false;
 };
 
 // The program's two lasting windows wired together as the program runs them:

@@ -5,6 +5,7 @@
 #include "common/ActionGuard.h"
 #include "common/Help.h"
 #include "common/Session.h"
+#include "common/Translations.h"
 
 #include <QApplication>
 
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     // The program ends by the login's Cancel before any login, or by the
     // confirmed exit of the main window; a hidden login window is no end.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's standard buttons and dialogs in Chinese, like the rest of the program.
+    ly::installQtTranslations();
 
     ly::Session session;
     ly::SessionScope sessionScope(session);

@@ -1,5 +1,6 @@
 #include "common/AccountOptions.h"
 
+#include "common/InputFilters.h"
 #include "common/MessageSeam.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -34,6 +35,8 @@ RecordSet optionRow(Connection &conn, const QString &systemCode, const QString &
                       {systemCode, itemCode});
 }
 
+std::optional<int> leadingNumber(const QString &value);
+
 // A digit count, or its default when the row is missing or its value could
 // not serve as one (it sizes every amount, quantity and price of the set).
 int digitCount(RecordSet &rows, const QString &itemCode, int fallback, int lowest, int highest)
@@ -41,8 +44,10 @@ int digitCount(RecordSet &rows, const QString &itemCode, int fallback, int lowes
     for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
         if (rows.trimmed(u"ItemCode").compare(itemCode, Qt::CaseInsensitive) != 0)
             continue;
-        const int v = leadingWholeNumber(rows.text(u"ItemValue"));
-        return v >= lowest && v <= highest ? v : fallback;
+        // Text that starts with no number says nothing about the count; 0
+        // decimals would silently round every amount to whole units.
+        const std::optional<int> v = leadingNumber(rows.text(u"ItemValue"));
+        return v && *v >= lowest && *v <= highest ? *v : fallback;
     }
     return fallback;
 }
@@ -85,6 +90,13 @@ const QStringList &stockOptionCodes()
 
 int leadingWholeNumber(const QString &value)
 {
+    return leadingNumber(value).value_or(0);
+}
+
+namespace {
+
+std::optional<int> leadingNumber(const QString &value)
+{
     const QString t = value.trimmed();
     qsizetype i = 0;
     bool negative = false;
@@ -114,9 +126,11 @@ int leadingWholeNumber(const QString &value)
             ++whole;
     }
     if (!any)
-        return 0;
+        return std::nullopt;
     return int(std::clamp<long long>(negative ? -whole : whole, INT_MIN, INT_MAX));
 }
+
+} // namespace
 
 void LoadSessionParams(Connection &conn, AccountSetParams &params)
 {
@@ -150,10 +164,21 @@ void LoadSessionParams(Connection &conn, AccountSetParams &params)
     params.Int_PriceDecimals = priceDecimals;
 }
 
+void applyNumberPrecisions(const AccountSetParams &p)
+{
+    NumberPrecisions n;
+    n.amount = {p.Int_AmountWidth, p.Int_AmountDecimals};
+    n.quantity = {p.Int_QuantityWidth, p.Int_QuantityDecimals};
+    n.price = {p.Int_PriceWidth, p.Int_PriceDecimals};
+    setNumberPrecisions(n);
+}
+
 void LoadSessionParams()
 {
     Session &s = Session::current();
     LoadSessionParams(s.DataConnect(), s.params);
+    // Every entry field of the running program follows the new digit counts.
+    applyNumberPrecisions(s.params);
 }
 
 void LoadStockOptions(Connection &conn, AccountSetParams &params)

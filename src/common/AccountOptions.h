@@ -26,8 +26,8 @@ public:
 };
 
 // Digit counts an account set without the row gets (or with a value no
-// amount, quantity or price could use: decimals outside 0..18, widths
-// outside 1..38): amounts 16 digits with 2 decimals, quantities and prices 16
+// amount, quantity or price could use: text that does not start with a
+// number, decimals outside 0..18, widths outside 1..38): amounts 16 digits with 2 decimals, quantities and prices 16
 // digits with 4 decimals.
 struct DigitDefaults {
     static constexpr int AmountWidth = 16;
@@ -52,8 +52,15 @@ int leadingWholeNumber(const QString &value);
 // Standard currency and the six digit counts. No standard currency throws
 // AccountSetDataMissing (nothing is changed then); a missing or unusable
 // digit count takes its default from DigitDefaults.
+// The overload without arguments reloads the session's account set (the
+// options windows, after they saved) and gives the entry fields' filters the
+// new digit counts.
 void LoadSessionParams(Connection &conn, AccountSetParams &params);
 void LoadSessionParams();
+
+// Gives the entry fields' number filters the digit counts of `params`
+// (amounts, quantities, prices).
+void applyNumberPrecisions(const AccountSetParams &params);
 
 // The eight warehouse options, each off unless its row says otherwise (an
 // option never survives from the account set chosen before).

@@ -2,6 +2,7 @@
 
 #include "common/ActionGuard.h"
 #include "common/MessageSeam.h"
+#include "common/Twips.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>
@@ -18,8 +19,7 @@ const QDate kLastDate(9999, 12, 31);
 
 bool inRange(const QDate &d) { return d.isValid() && d >= kFirstDate && d <= kLastDate; }
 
-// Twips to pixels at 96 dots per inch.
-int px(int twips) { return twips / 15; }
+int px(int twips) { return twipsToPixels(twips); }
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "common/Help.h"
 
+#include "common/MessageSeam.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -72,12 +74,30 @@ QString helpPagePath(qint64 contextNumber, const QString &folder)
     return QFileInfo(contents).isFile() ? contents : QString();
 }
 
+QString helpMissingMessage(const QString &folder)
+{
+    return QStringLiteral("没有安装帮助：帮助页面应在文件夹 %1 中。").arg(QDir::toNativeSeparators(folder));
+}
+
+QString helpNotOpenedMessage(const QString &page)
+{
+    return QStringLiteral("无法打开帮助页面 %1：没有可以显示网页的程序。").arg(QDir::toNativeSeparators(page));
+}
+
 bool showHelpFor(qint64 contextNumber)
 {
-    const QString page = helpPagePath(contextNumber);
-    if (page.isEmpty())
+    // F1 and the help menu must answer, even where no help is installed.
+    const QString folder = helpFolder();
+    const QString page = helpPagePath(contextNumber, folder);
+    if (page.isEmpty()) {
+        ShowMsg(helpMissingMessage(folder), MsgOk, IconInformation);
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
+        ShowMsg(helpNotOpenedMessage(page), MsgOk, IconInformation);
+        return false;
+    }
+    return true;
 }
 
 bool ShowHelp()

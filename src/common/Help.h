@@ -24,9 +24,12 @@ void setHelpFolder(const QString &folder);
 // empty (help not installed).
 QString helpPagePath(qint64 contextNumber, const QString &folder = helpFolder());
 
-// Opens the page of a number in the desktop's browser. Without help pages
-// installed it does nothing; returns whether a page was handed to the desktop.
+// Opens the page of a number in the desktop's browser; returns whether a page
+// was handed to the desktop. Without help pages installed, or without a
+// program to show them, it says so in a message.
 bool showHelpFor(qint64 contextNumber);
+QString helpMissingMessage(const QString &folder);
+QString helpNotOpenedMessage(const QString &page);
 // Help for the active window, as F1 gives it (toolbar help buttons, the help
 // menu).
 bool ShowHelp();

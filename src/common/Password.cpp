@@ -2,21 +2,24 @@
 
 #include "db/Connection.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QTextCodec>
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <stdexcept>
+
+#include <openssl/evp.h>
 
 namespace ly {
 
 namespace {
 
 const QLatin1StringView kHashPrefix("pbkdf2$sha256$");
-constexpr int kIterations = 100000;
+// New hashes; what older versions wrote (100,000) still verifies, since every
+// hash carries its own count.
+constexpr int kIterations = 600000;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 // Hashes claiming more work than this are refused rather than computed: a
@@ -64,10 +67,18 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
-QByteArray derive(const QString &text, const QByteArray &salt, int iterations)
+// PBKDF2-HMAC-SHA256 through libcrypto, which keeps the HMAC key state
+// between rounds: several times faster than a generic HMAC per round, which
+// is what makes a high count bearable at every login.
+QByteArray derive(const QString &text, const QByteArray &salt, int iterations, int keyBytes = kKeyBytes)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, text.toUtf8(), salt,
-                                              iterations, kKeyBytes);
+    const QByteArray pass = text.toUtf8();
+    QByteArray key(keyBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), keyBytes,
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        throw std::runtime_error("PBKDF2 failed");
+    return key;
 }
 
 struct ParsedHash {
@@ -92,7 +103,7 @@ std::optional<ParsedHash> parseHash(const QString &stored)
                                                      QByteArray::AbortOnBase64DecodingErrors);
     const auto key = QByteArray::fromBase64Encoding(parts.at(2).toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.isEmpty())
+    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.isEmpty() || key.decoded.size() > 64)
         return std::nullopt;
     p.salt = salt.decoded;
     p.key = key.decoded;
@@ -140,7 +151,7 @@ bool VerifyPassword(const QString &typed, const QString &stored)
     const auto parsed = parseHash(value);
     if (!parsed)
         return false;
-    return constantTimeEquals(derive(typed, parsed->salt, parsed->iterations), parsed->key);
+    return constantTimeEquals(derive(typed, parsed->salt, parsed->iterations, int(parsed->key.size())), parsed->key);
 }
 
 bool StoreOperatorPassword(Connection &conn, const QString &operatorCode, const QString &plain,

@@ -10,7 +10,13 @@ class Connection;
 //  - the legacy digit string of EncodePassword, which account sets brought over
 //    from the old program still hold; it is only ever compared, never decoded;
 //  - a salted PBKDF2-SHA256 hash, "pbkdf2$sha256$<iterations>$<salt>$<hash>"
-//    (salt and hash in base64), which is what the program writes today.
+//    (salt and hash in base64), which is what the program writes today. Each
+//    hash carries its count, so hashes written with an older count still
+//    verify.
+// The old transform lets several texts match one stored value ("abc", "cba"
+// and "bbb" all give "200201202"), so the login cannot know which of them the
+// operator chose: a legacy value is replaced only when the operator changes
+// the password, never by the login.
 // A stored value is compared after removing surrounding blanks; the typed
 // password is taken exactly as typed.
 
@@ -36,8 +42,7 @@ bool VerifyPassword(const QString &typed, const QString &stored);
 int passwordHashIterations();
 
 // Writes the hash of `plain` as the operator's password. With a valid
-// `changedOn` the change date xgrq is written too (a change by the operator;
-// a silent upgrade of a legacy value leaves it). With `onlyIfStored` set, the
+// `changedOn` the change date xgrq is written too. With `onlyIfStored` set, the
 // row is written only while czmm still holds that value, so that a change made
 // meanwhile on another workstation is not overwritten. Returns whether a row
 // was written. Database errors reach the caller.

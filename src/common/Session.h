@@ -3,18 +3,9 @@
 
 #include <QDate>
 #include <QString>
-#include <QVariantList>
 #include <array>
 
 namespace ly {
-
-// A query condition handed from a list to the window it opens: an SQL
-// fragment with '?' placeholders and the values that go with them.
-struct QueryCondition {
-    QString sql;
-    QVariantList args;
-    bool isEmpty() const { return sql.trimmed().isEmpty(); }
-};
 
 // Who is logged in, to which account set, on which business date, in which
 // accounting year and period. Written by the login completion only (the
@@ -47,28 +38,11 @@ struct AccountSetParams {
     SalesOptionValues SalesOptions;
 };
 
-// Values one window hands to the next one it shows, written right before the
-// show and read as the shown window loads; a modal window leaves its result.
-struct HandOver {
-    QString Str_CallParam;          // open mode of a document window, initial text of a lookup, ...
-    long long Lng_OpenBillID = 0;   // record id for open modes "2" and "3"
-    QueryCondition Str_PassQueryCondi; // the list's condition for open mode "2"
-    QString Str_ReturnValue;        // result of a modal window ("1"/"0" from document windows)
-    QString Str_ReturnName;
-    QString Str_HelpCode;
-    QueryCondition HelpFilter;      // one-use replacement query of the next code lookup
-    QString CurrentReportCode;
-    QString Str_ChoiceCaller;
-    QString Str_ChoiceMerge;
-    QString SalesBillYear;
-    QString SalesBillPeriod;
-    QString Str_PlanKind;
-    int Int_PlanExecList = 0;
-};
-
 // The program's shared values and its connections: one instance for the
 // running program, made by main() and installed as current; tests make their
-// own and install it, so nothing here is a hidden global.
+// own and install it, so nothing here is a hidden global. Values one window
+// hands to another are not kept here: they are the typed parameters and
+// results of the windows (common/WindowRegistry.h).
 class Session {
 public:
     Session() = default;
@@ -78,7 +52,6 @@ public:
     DataEnvironment env;
     LoginContext ctx;
     AccountSetParams params;
-    HandOver ho;
     bool Bl_SystemExit = false;
 
     Connection &DataConnect() { return env.DataConnect(); }

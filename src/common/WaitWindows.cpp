@@ -1,5 +1,7 @@
 #include "common/WaitWindows.h"
+
 #include "common/MessageSeam.h"
+#include "common/Twips.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -13,7 +15,7 @@ namespace ly {
 
 namespace {
 
-int px(int twips) { return twips / 15; }
+int px(int twips) { return twipsToPixels(twips); }
 
 QPointer<Xt_Wait> g_wait;
 int g_waitLoads = 0;

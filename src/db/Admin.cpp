@@ -616,6 +616,7 @@ const char *const kUsage =
     "\n"
     "命令:\n"
     "  init-settings          写设置文件（引擎、服务器、用户；密码从终端或 --password-stdin 读）\n"
+    "  init-settings --workstation  写工作站的设置文件：引擎、服务器和工作站用户，不含数据库所有者\n"
     "  create-master          建立主数据库\n"
     "  create 编号 名称 数据库名  建立帐套（在主数据库登记并启用）\n"
     "  upgrade 数据库名        把一个数据库升级到本程序的结构\n"
@@ -628,14 +629,17 @@ const char *const kUsage =
     "  --settings 文件        使用这个设置文件\n"
     "  --engine sqlite|postgresql\n"
     "  --server 文本          SQLite: 数据文件夹；PostgreSQL: 主机[:端口]\n"
-    "  --user 名称            (init-settings) 工作站的数据库用户\n"
-    "  --owner 名称           (init-settings) 数据库所有者\n"
+    "  --user 名称            (init-settings) 工作站的数据库用户，默认 lanyue_user\n"
+    "  --owner 名称           (init-settings) 数据库所有者，默认 lanyue_owner\n"
     "  --master 名称          (init-settings) 主数据库名\n"
-    "  --password-stdin       (init-settings) 从标准输入读密码：第一行工作站用户的，第二行所有者的\n";
+    "  --workstation          (init-settings) 只写工作站用户，不写所有者\n"
+    "  --password-stdin       (init-settings) 从标准输入读密码：第一行工作站用户的，第二行所有者的\n"
+    "\n"
+    "不带 --settings 时用 ~/.config/lanyue/lanyue.ini；没有这个文件时按 SQLite 和默认数据文件夹工作。\n";
 
 struct CommandLine {
     QString settingsFile, engine, server, user, owner, master;
-    bool passwordStdin = false, all = false, help = false;
+    bool passwordStdin = false, all = false, help = false, workstation = false;
     bool engineGiven = false, serverGiven = false;
     QStringList positional;
 };
@@ -677,6 +681,8 @@ bool parseArgs(const QStringList &args, CommandLine &cl, QString &error)
             cl.passwordStdin = true;
         } else if (a == u"--all" && !hasValue) {
             cl.all = true;
+        } else if (a == u"--workstation" && !hasValue) {
+            cl.workstation = true;
         } else if ((a == u"--help" || a == u"-h") && !hasValue) {
             cl.help = true;
         } else if (a.startsWith(u"--") || (a.startsWith(u'-') && a.size() > 1)) {
@@ -691,6 +697,23 @@ bool parseArgs(const QStringList &args, CommandLine &cl, QString &error)
         return false;
     }
     return true;
+}
+
+// Whether a database command has the arguments it takes.
+bool wellFormed(const QString &command, int args, bool all)
+{
+    if (command == u"create")
+        return args == 3;
+    if (command == u"upgrade")
+        return args == (all ? 0 : 1);
+    const QStringList bare{QStringLiteral("create-master"), QStringLiteral("list"), QStringLiteral("demo"),
+                           QStringLiteral("data-folder")};
+    return bare.contains(command) && args == 0;
+}
+
+QString narrowedNote(const QString &file)
+{
+    return QStringLiteral("设置文件 %1 原来别人也能读写，已改为只有所有者能读写。").arg(file);
 }
 
 // One secret: a line of `in` with --password-stdin, else typed at the terminal
@@ -716,12 +739,21 @@ QString readSecret(const QString &prompt, bool fromStdin, QTextStream &in, QText
     return line;
 }
 
+// The administering machine's file holds the workstation login and the
+// owner role with both passwords; a workstation's file (--workstation) holds
+// the workstation login only, so the owner's password never reaches it.
 int initSettings(const CommandLine &cl, InstallSettings s, QTextStream &in, QTextStream &out, QTextStream &err)
 {
     if (!cl.user.isEmpty())
         s.user = cl.user;
+    if (cl.workstation && !cl.owner.isEmpty())
+        throw SchemaError(QStringLiteral("工作站的设置文件不含数据库所有者：--workstation 不能和 --owner 一起用。"));
     if (!cl.owner.isEmpty())
         s.ownerUser = cl.owner;
+    if (cl.workstation) {
+        s.ownerUser.clear();
+        s.ownerPassword.clear();
+    }
     if (!cl.master.isEmpty()) {
         if (!ConnectionParams::isValidDatabaseName(cl.master))
             throw SchemaError(QStringLiteral("主数据库名“%1”不合法：只能用字母、数字和下划线。").arg(cl.master));
@@ -730,18 +762,25 @@ int initSettings(const CommandLine &cl, InstallSettings s, QTextStream &in, QTex
     if (s.engine == Engine::PostgreSQL) {
         if (s.user.isEmpty())
             s.user = QStringLiteral("lanyue_user");
-        if (s.ownerUser.isEmpty())
+        if (!cl.workstation && s.ownerUser.isEmpty())
             s.ownerUser = QStringLiteral("lanyue_owner");
-        for (const QString &role : {s.user, s.ownerUser})
+        QStringList roles{s.user};
+        if (!cl.workstation)
+            roles << s.ownerUser;
+        for (const QString &role : roles)
             if (!Upgrade::isValidRoleName(role))
                 throw SchemaError(QStringLiteral("数据库用户名 %1 不合法（只能用小写字母、数字和下划线）。").arg(role));
         s.password = readSecret(QStringLiteral("工作站用户 %1 的密码").arg(s.user), cl.passwordStdin, in, err);
-        s.ownerPassword = readSecret(QStringLiteral("数据库所有者 %1 的密码").arg(s.ownerUser), cl.passwordStdin, in, err);
-        if (s.password.isEmpty() || s.ownerPassword.isEmpty())
+        if (!cl.workstation)
+            s.ownerPassword =
+                readSecret(QStringLiteral("数据库所有者 %1 的密码").arg(s.ownerUser), cl.passwordStdin, in, err);
+        if (s.password.isEmpty() || (!cl.workstation && s.ownerPassword.isEmpty()))
             throw SchemaError(QStringLiteral("密码不能为空。"));
     }
-    s.save();
+    const bool narrowed = s.save();
     out << QStringLiteral("设置已写入 %1。").arg(InstallSettings::path()) << Qt::endl;
+    if (narrowed)
+        out << narrowedNote(InstallSettings::path()) << Qt::endl;
     return 0;
 }
 } // namespace
@@ -768,7 +807,10 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
     try {
         if (!cl.settingsFile.isEmpty())
             InstallSettings::setOverridePath(QFileInfo(cl.settingsFile).absoluteFilePath());
-        InstallSettings s = InstallSettings::load();
+        bool narrowed = false;
+        InstallSettings s = InstallSettings::load(&narrowed);
+        if (narrowed)
+            out << narrowedNote(InstallSettings::path()) << Qt::endl;
         if (cl.engineGiven) {
             const Engine e = cl.engine == u"postgresql" ? Engine::PostgreSQL : Engine::SQLite;
             // A server written for the other engine means nothing to this one.
@@ -785,6 +827,12 @@ int runAdminCommand(const QStringList &args, QTextStream &in, QTextStream &out, 
             return initSettings(cl, s, in, out, err);
         }
 
+        // Without its settings file a command works on SQLite: say so, or a
+        // PostgreSQL installation would be looked for in a folder.
+        if (!s.missingFile.isEmpty() && !cl.engineGiven && wellFormed(command, int(rest.size()), cl.all))
+            err << QStringLiteral("lanyue-admin: 没有找到设置文件 %1，按 SQLite 工作（数据文件夹 %2）。")
+                       .arg(s.missingFile, s.defaultServer)
+                << Qt::endl;
         Admin admin(s);
         admin.setProgress([&out](const QString &line) { out << line << Qt::endl; });
         if (command == u"data-folder" && wantArgs(0)) {

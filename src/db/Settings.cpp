@@ -6,6 +6,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <stdexcept>
+#include <utility>
+
 namespace ly {
 
 namespace {
@@ -37,19 +40,51 @@ QString InstallSettings::defaultDataFolder()
            QStringLiteral("/lanyue/data");
 }
 
-InstallSettings InstallSettings::load()
+namespace {
+
+constexpr QFileDevice::Permissions kOpenToOthers = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteGroup | QFileDevice::WriteOther |
+                                                   QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+// The file holds database passwords: it is kept to its owner. True when it
+// was open to others and has been narrowed.
+bool narrowToOwner(const QString &file)
+{
+    if (!(QFile::permissions(file) & kOpenToOthers))
+        return false;
+    if (!QFile::setPermissions(file, kOwnerOnly))
+        throw std::runtime_error(
+            QStringLiteral("设置文件 %1 别人也能读写，但无法改为只有所有者能读写。").arg(file).toStdString());
+    return true;
+}
+
+std::runtime_error cannotWrite(const QString &file)
+{
+    return std::runtime_error(QStringLiteral("无法写入设置文件 %1。").arg(file).toStdString());
+}
+
+} // namespace
+
+InstallSettings InstallSettings::load(bool *narrowed)
 {
     InstallSettings s;
+    if (narrowed)
+        *narrowed = false;
     const QString p = path();
     QFileInfo fi(p);
     if (!fi.exists()) {
         s.defaultServer = defaultDataFolder();
+        s.missingFile = p;
         return s;
     }
-    // The file holds the database password: keep it to its owner.
-    if (fi.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                            QFileDevice::WriteOther))
-        QFile::setPermissions(p, kOwnerOnly);
+    bool wasOpen = false;
+    try {
+        wasOpen = narrowToOwner(p);
+    } catch (const std::runtime_error &) {
+        // Someone else's file: it is read as it is; writing it would fail.
+    }
+    if (narrowed)
+        *narrowed = wasOpen;
 
     QSettings ini(p, QSettings::IniFormat);
     const QString engine = ini.value(QStringLiteral("database/engine"), QStringLiteral("sqlite")).toString().trimmed().toLower();
@@ -69,29 +104,49 @@ InstallSettings InstallSettings::load()
     return s;
 }
 
-void InstallSettings::save() const
+bool InstallSettings::save() const
 {
     const QString p = path();
-    QDir().mkpath(QFileInfo(p).absolutePath());
-    if (!QFileInfo::exists(p)) {
+    const QFileInfo fi(p);
+    if (fi.isDir() || !QDir().mkpath(fi.absolutePath()))
+        throw cannotWrite(p);
+    bool narrowed = false;
+    if (fi.exists()) {
+        narrowed = narrowToOwner(p);
+    } else {
+        // Made private before anything is written into it.
         QFile f(p);
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
+        if (!f.open(QIODevice::WriteOnly))
+            throw cannotWrite(p);
+        f.close();
+        if (!QFile::setPermissions(p, kOwnerOnly))
+            throw cannotWrite(p);
     }
-    QFile::setPermissions(p, kOwnerOnly);
     QSettings ini(p, QSettings::IniFormat);
+    if (!ini.isWritable())
+        throw cannotWrite(p);
     ini.setValue(QStringLiteral("database/engine"),
                  engine == Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite"));
     ini.setValue(QStringLiteral("database/server"), defaultServer);
     ini.setValue(QStringLiteral("database/user"), user);
     ini.setValue(QStringLiteral("database/password"), password);
-    ini.setValue(QStringLiteral("database/owner_user"), ownerUser);
-    ini.setValue(QStringLiteral("database/owner_password"), ownerPassword);
+    for (const auto &[key, value] : {std::pair{QStringLiteral("database/owner_user"), ownerUser},
+                                     std::pair{QStringLiteral("database/owner_password"), ownerPassword}}) {
+        if (value.isEmpty())
+            ini.remove(key);
+        else
+            ini.setValue(key, value);
+    }
     ini.setValue(QStringLiteral("database/master"), masterName);
     ini.setValue(QStringLiteral("database/connect_timeout"), connectTimeoutSec);
     ini.setValue(QStringLiteral("tools/calculator"), calculator);
     ini.sync();
-    QFile::setPermissions(p, kOwnerOnly);
+    if (ini.status() != QSettings::NoError)
+        throw cannotWrite(p);
+    // QSettings writes through a new file: keep the mode whatever it made.
+    if (!QFile::setPermissions(p, kOwnerOnly))
+        throw cannotWrite(p);
+    return narrowed;
 }
 
 } // namespace ly

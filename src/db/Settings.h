@@ -17,10 +17,21 @@ struct InstallSettings {
     QString masterName = QStringLiteral("Master");
     QString defaultServer; // server text when the client file has none (SQLite: data folder)
     int connectTimeoutSec = 10;
-    QString calculator = QStringLiteral("gnome-calculator");
+    QString calculator; // the calculator program; empty: the first common one found
 
-    static InstallSettings load();               // from the file; defaults when absent
-    void save() const;                           // writes the file with owner-only permissions
+    // The settings file load() looked for and did not find (the values are
+    // then the defaults: SQLite in the default data folder); empty when they
+    // came from a file or were made in code.
+    QString missingFile;
+
+    // From the file; defaults when absent. A file that others could read or
+    // write is narrowed to its owner; `narrowed` tells whether that happened.
+    static InstallSettings load(bool *narrowed = nullptr);
+    // Writes the file, readable and writable by its owner only; owner keys
+    // left empty are not written (a workstation's file never holds them).
+    // Returns whether an existing file open to others was narrowed. Throws
+    // std::runtime_error, with the file named, when it cannot be written.
+    bool save() const;
     static QString path();                       // the file in use
     static void setOverridePath(const QString &path);
     static QString defaultDataFolder();          // where SQLite databases live by default

@@ -3,11 +3,16 @@
 #include "app/Desktop.h"
 #include "common/MessageSeam.h"
 #include "common/Rights.h"
+#include "common/Twips.h"
 #include "db/Connection.h"
 
 #include <QListWidget>
 #include <QMdiArea>
+#include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTest>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -305,4 +310,58 @@ TEST_F(DbDesktop, ClosingBeforeTheExitOnlyMinimises)
     EXPECT_EQ(s(out.value(QStringLiteral("Settings/ViewMode")).toString()), "3");
     EXPECT_TRUE(out.contains(QStringLiteral("Settings/MainWidth")));
     EXPECT_GT(out.value(QStringLiteral("Settings/MainWidth")).toString().toInt(), 0);
+}
+
+// Dragging the splitter stops where the layout rules put their limits: the
+// tree keeps 3500 twips, the list the last 1500 of the desktop's width.
+TEST(DesktopWindow, SplitterDragStopsAtItsLimits)
+{
+    Session session;
+    SessionScope scope(session);
+    Xt_Control desk;
+    desk.resize(twipsToPixels(12000, &desk), 500);
+    desk.show();
+    QSplitterHandle *handle = desk.splitter->handle(1);
+    ASSERT_NE(handle, nullptr);
+    auto drag = [&](int toX) {
+        const QPoint grab(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(handle, grab + QPoint(toX - handle->x(), 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grab + QPoint(toX - handle->x(), 0));
+    };
+    const int width = pixelsToTwips(desk.splitter->width(), &desk);
+
+    drag(5);
+    EXPECT_EQ(desk.splitter->sizes().first(), twipsToPixels(3500, &desk));
+    drag(desk.splitter->width() - 5);
+    EXPECT_EQ(desk.splitter->sizes().first(), twipsToPixels(width - 1500, &desk));
+    drag(twipsToPixels(6000, &desk));
+    EXPECT_EQ(desk.splitter->sizes().first(), twipsToPixels(6000, &desk));
+}
+
+// The details view shows its one column "rcsw", 3000 twips wide, with its
+// header icon; the entries stand in that column.
+TEST(DesktopWindow, DetailsViewShowsTheColumn)
+{
+    Session session;
+    SessionScope scope(session);
+    Xt_Control desk;
+    desk.resize(800, 500);
+    desk.show();
+    EXPECT_FALSE(desk.lvHeader->isVisible());
+    desk.setViewMode(3);
+    ASSERT_TRUE(desk.lvHeader->isVisible());
+    const auto *model = qobject_cast<QStandardItemModel *>(desk.lvHeader->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->columnCount(), 1);
+    const QStandardItem *column = model->horizontalHeaderItem(0);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(s(column->data(Xt_Control::KeyRole).toString()), "rcsw");
+    EXPECT_EQ(s(column->text()), "明细");
+    EXPECT_FALSE(column->icon().isNull());
+    EXPECT_EQ(desk.lvHeader->sectionSize(0), twipsToPixels(3000, &desk));
+    EXPECT_EQ(desk.lvListView->gridSize().width(), twipsToPixels(3000, &desk));
+    desk.setViewMode(0);
+    EXPECT_FALSE(desk.lvHeader->isVisible());
+    EXPECT_FALSE(desk.lvListView->gridSize().isValid());
 }

@@ -1,4 +1,6 @@
 #include "app/DispatchTable.h"
+#include "basedata/GenericEditorParams.h"
+#include "common/DocumentOpen.h"
 #include "db/Catalog.h"
 
 #include <QHash>
@@ -114,6 +116,8 @@ TEST(DispatchTable, RowsAreComplete)
             const GenericEditorSpec *e = findGenericEditor(r.editorTable);
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(s(e->editor), s(r.window));
+            ASSERT_NE(r.params.get<GenericEditorParams>(), nullptr);
+            EXPECT_EQ(s(r.caption), s(e->reportTitle));
         }
     }
     // A few rows whose details differ from their neighbours.
@@ -123,8 +127,10 @@ TEST(DispatchTable, RowsAreComplete)
     EXPECT_EQ(findDispatchRow(QStringLiteral("Gy_Department"))->open, OpenKind::Modeless);
     EXPECT_EQ(findDispatchRow(QStringLiteral("Xs_B_Deptset"))->open, OpenKind::Modal);
     EXPECT_EQ(s(findDispatchRow(QStringLiteral("Xs_B_Custmer"))->window), "Gy_Customer_New");
-    EXPECT_EQ(s(findDispatchRow(QStringLiteral("Kf_PddList"))->callParam), "2");
-    EXPECT_EQ(s(findDispatchRow(QStringLiteral("Xs_PreDataInput"))->callParam), "5");
+    // The opening deliveries open the delivery window in the opening mode.
+    const DocumentOpen *opening = findDispatchRow(QStringLiteral("Xs_PreDataInput"))->params.get<DocumentOpen>();
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->Str_CallParam, OpenMode::Opening);
 }
 
 TEST(DispatchTable, EveryRightHasAFunctionRow)

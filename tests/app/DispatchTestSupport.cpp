@@ -9,14 +9,6 @@
 
 using namespace ly;
 
-void FakeWindow::closeEvent(QCloseEvent *e)
-{
-    if (refuseClose)
-        e->ignore();
-    else
-        QWidget::closeEvent(e);
-}
-
 void FrameDbTest::SetUp()
 {
     DbTest::SetUp();

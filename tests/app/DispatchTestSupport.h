@@ -3,42 +3,44 @@
 #include "app/LoginWindow.h"
 #include <QTemporaryDir>
 #include "app/WindowRegistry.h"
+#include "common/DocumentOpen.h"
 #include "common/Session.h"
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
-// Stand-ins for windows of later subsystems: they record the parameters they
-// were given and what the hand-over values held when they were shown.
-class FakeDialog : public QDialog, public ly::ParameterizedWindow {
+// Stand-ins for windows of later subsystems: they record the parameters of
+// each type P they take, in the order they were given, and their shows.
+template <class P> class Receives : public ly::ParameterizedWindow<P> {
 public:
-    std::vector<ly::WindowParams> params;
-    QString callParamAtShow;
-    int shows = 0;
+    std::vector<P> received;
+    void setWindowParams(const P &p) override { received.push_back(p); }
+};
 
-    void setWindowParams(const ly::WindowParams &p) override { params.push_back(p); }
+template <class... P> class FakeDialogOf : public QDialog, public Receives<P>... {
+public:
+    int shows = 0;
+    template <class Q> const std::vector<Q> &got() const { return Receives<Q>::received; }
 
 protected:
     void showEvent(QShowEvent *e) override
     {
         ++shows;
-        callParamAtShow = ly::Session::current().ho.Str_CallParam;
         QDialog::showEvent(e);
     }
 };
 
-class FakeWindow : public QWidget, public ly::ParameterizedWindow {
+template <class... P> class FakeWindowOf : public QWidget, public Receives<P>... {
 public:
-    std::vector<ly::WindowParams> params;
     int shows = 0;
     bool refuseClose = false;
-
-    void setWindowParams(const ly::WindowParams &p) override { params.push_back(p); }
+    template <class Q> const std::vector<Q> &got() const { return Receives<Q>::received; }
 
 protected:
     void showEvent(QShowEvent *e) override
@@ -46,8 +48,19 @@ protected:
         ++shows;
         QWidget::showEvent(e);
     }
-    void closeEvent(QCloseEvent *e) override;
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (refuseClose)
+            e->ignore();
+        else
+            QWidget::closeEvent(e);
+    }
 };
+
+using FakeDialog = FakeDialogOf<>;
+using FakeWindow = FakeWindowOf<>;
+// A document window: takes the open parameters of every document.
+using FakeDocument = FakeDialogOf<ly::DocumentOpen>;
 
 // A test account set with the program's function rows, a session whose
 // account-set connection is open on it, a window registry of its own and a

@@ -1,6 +1,11 @@
 #include "DispatchTestSupport.h"
 
 #include "app/Dispatcher.h"
+#include "basedata/GenericEditorParams.h"
+#include "purchasing/InvoiceParams.h"
+#include "purchasing/PlanExecQueryParams.h"
+#include "sales/MonthAccountParams.h"
+#include "sales/PlanSelectorParams.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/Rights.h"
@@ -25,14 +30,15 @@ protected:
     Dispatcher dispatcher;
 };
 
-// A document row: edit right checked and logged, open mode "1", help number,
-// modal show; "完成" only once the window has closed, logged under the
-// dispatch code.
+// A document row: edit right checked and logged, a new document even when a
+// list opened the same window on a document before, help number, modal show;
+// "完成" only once the window has closed, logged under the dispatch code.
 TEST_F(DbDispatch, ModalDocumentLogsEntryBeforeAndFinishAfterTheWindow)
 {
-    registerFake<FakeDialog>(QStringLiteral("Xs_O_OrderBill"));
+    registerFake<FakeDocument>(QStringLiteral("Xs_O_OrderBill"));
     grant(QStringLiteral("T01"), {QStringLiteral("Xs_O_OrderBillEdit")});
-    session_.ho.Str_CallParam = QStringLiteral("3");
+    registry_.prepare(QStringLiteral("Xs_O_OrderBill"),
+                      DocumentOpen{.Str_CallParam = OpenMode::View, .Lng_OpenBillID = 5000000000LL});
     QStringList statesWhileOpen;
     qint64 help = 0;
     ui_->onDialog([&](QDialog &d) {
@@ -45,7 +51,10 @@ TEST_F(DbDispatch, ModalDocumentLogsEntryBeforeAndFinishAfterTheWindow)
 
     EXPECT_EQ(s(statesWhileOpen), "进入");
     EXPECT_EQ(help, 1407001);
-    EXPECT_EQ(s(made<FakeDialog>(QStringLiteral("Xs_O_OrderBill"))->callParamAtShow), "1");
+    const auto &opens = made<FakeDocument>(QStringLiteral("Xs_O_OrderBill"))->got<DocumentOpen>();
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens.back().Str_CallParam, OpenMode::New);
+    EXPECT_EQ(opens.back().Lng_OpenBillID, 0);
     EXPECT_EQ(s(logStates()), "进入,完成");
     EXPECT_EQ(s(logWork()), "销售订单-销售订单编辑,销售订单-销售订单");
     EXPECT_TRUE(ui_->messages().isEmpty());
@@ -56,7 +65,6 @@ TEST_F(DbDispatch, RefusedRightShowsTheRefusalAndLogsNothing)
     registerFake<FakeDialog>(QStringLiteral("Xs_O_OrderBill"));
     // The function's own right is not the document's edit right.
     grant(QStringLiteral("T01"), {QStringLiteral("Xs_O_OrderBill")});
-    session_.ho.Str_CallParam = QStringLiteral("3");
     ui_->answer(ResultOk);
 
     EXPECT_EQ(dispatch(QStringLiteral("Xs_O_OrderBill")), DispatchOutcome::Refused);
@@ -64,7 +72,7 @@ TEST_F(DbDispatch, RefusedRightShowsTheRefusalAndLogsNothing)
     EXPECT_EQ(ui_->texts(), QStringList{rightRefusedMessage()});
     EXPECT_TRUE(ui_->dialogs().isEmpty());
     EXPECT_TRUE(logStates().isEmpty());
-    EXPECT_EQ(s(session_.ho.Str_CallParam), "1"); // every non-blank code leaves "1"
+    EXPECT_EQ(registry_.existing(QStringLiteral("Xs_O_OrderBill")), nullptr);
 }
 
 // The base-data windows are reached from the desktop's unfiltered folder list,
@@ -150,18 +158,14 @@ TEST_F(DbDispatch, BlankOtherCaseAndUnknownCodes)
     registerFake<FakeDialog>(QStringLiteral("Xs_O_OrderBill"));
     grant(QStringLiteral("T01"), {QStringLiteral("Xs_O_OrderBillEdit")});
 
-    session_.ho.Str_CallParam = QStringLiteral("3");
     EXPECT_EQ(dispatch(QStringLiteral("   ")), DispatchOutcome::Blank);
-    EXPECT_EQ(s(session_.ho.Str_CallParam), "3"); // not reset
     EXPECT_TRUE(logStates().isEmpty());
 
     // Another letter case or a trailing blank is another code: nothing opens,
     // and only the finish step runs.
     for (const char *code : {"xs_o_orderbill", "Xs_O_OrderBill ", "No_Such_Code"}) {
         SCOPED_TRACE(code);
-        session_.ho.Str_CallParam = QStringLiteral("3");
         EXPECT_EQ(dispatch(QString::fromLatin1(code)), DispatchOutcome::Unknown);
-        EXPECT_EQ(s(session_.ho.Str_CallParam), "1");
     }
     EXPECT_TRUE(ui_->dialogs().isEmpty());
     EXPECT_TRUE(ui_->messages().isEmpty());
@@ -175,7 +179,7 @@ TEST_F(DbDispatch, BlankOtherCaseAndUnknownCodes)
 TEST_F(DbDispatch, ListThenQueryDialog)
 {
     registerFake<FakeWindow>(QStringLiteral("Cg_PurPlanExecThingSum"), Placement::Workspace);
-    registerFake<FakeDialog>(QStringLiteral("Cg_PlanExecThingQuery"));
+    registerFake<FakeDialogOf<PlanExecQueryParams>>(QStringLiteral("Cg_PlanExecThingQuery"));
     grant(QStringLiteral("T01"), {QStringLiteral("Cg_hzgl")});
     QList<QWidget *> inWorkspace;
     dispatcher.frame().showInWorkspace = [&](QWidget *w) {
@@ -188,7 +192,9 @@ TEST_F(DbDispatch, ListThenQueryDialog)
     ui_->onDialog([&](QDialog &) {
         listVisible = registry_.existing(QStringLiteral("Cg_PurPlanExecThingSum"))->isVisible();
         statesWhileOpen = logStates();
-        planList = session_.ho.Int_PlanExecList;
+        const auto &got = made<FakeDialogOf<PlanExecQueryParams>>(QStringLiteral("Cg_PlanExecThingQuery"))
+                              ->got<PlanExecQueryParams>();
+        planList = got.empty() ? 0 : got.back().Int_PlanExecList;
         return int(QDialog::Accepted);
     });
 
@@ -207,16 +213,21 @@ TEST_F(DbDispatch, ListThenQueryDialog)
 // before the list is shown.
 TEST_F(DbDispatch, InvoiceListsSetTheKindOnTheQueryDialog)
 {
-    registerFake<FakeWindow>(QStringLiteral("Cg_InvoiceZy_List"));
-    registerFake<FakeDialog>(QStringLiteral("Cg_InvoiceQuery"));
+    using Query = FakeDialogOf<InvoiceQueryParams>;
+    registerFake<FakeWindow>(QStringLiteral("Cg_InvoiceZy_List"), Placement::Workspace);
+    registerFake<Query>(QStringLiteral("Cg_InvoiceQuery"));
     grant(QStringLiteral("T01"), {QStringLiteral("Cg_zfplist")});
+    int kindWhenListShown = 0;
+    dispatcher.frame().showInWorkspace = [&](QWidget *w) {
+        const auto &got = made<Query>(QStringLiteral("Cg_InvoiceQuery"))->got<InvoiceQueryParams>();
+        kindWhenListShown = got.empty() ? 0 : got.back().InvoiceType;
+        w->show();
+    };
     ui_->onDialog([](QDialog &) { return int(QDialog::Rejected); });
 
     EXPECT_EQ(dispatch(QStringLiteral("Cg_zfplist")), DispatchOutcome::Done);
-    auto *query = made<FakeDialog>(QStringLiteral("Cg_InvoiceQuery"));
-    ASSERT_EQ(query->params.size(), 1u);
-    EXPECT_EQ(query->params.front().InvoiceType, 4);
-    EXPECT_TRUE(made<FakeWindow>(QStringLiteral("Cg_InvoiceZy_List"))->params.empty());
+    EXPECT_EQ(kindWhenListShown, 4);
+    EXPECT_EQ(made<Query>(QStringLiteral("Cg_InvoiceQuery"))->got<InvoiceQueryParams>().size(), 1u);
 }
 
 // A modeless window writes "完成" at once and stays open; a second dispatch
@@ -281,17 +292,18 @@ TEST_F(DbDispatch, RowsThatLeadNowhere)
 // right unset.
 TEST_F(DbDispatch, GenericEditorsReceiveTheirTable)
 {
-    registerFake<FakeDialog>(QStringLiteral("Gy_BaseSet"));
-    registerFake<FakeDialog>(QStringLiteral("Gy_BaseSortSet"));
+    using Editor = FakeDialogOf<GenericEditorParams>;
+    registerFake<Editor>(QStringLiteral("Gy_BaseSet"));
+    registerFake<Editor>(QStringLiteral("Gy_BaseSortSet"));
     grant(QStringLiteral("T01"), {QStringLiteral("Xs_B_trans"), QStringLiteral("Cg_Tradesort")});
     ui_->onDialog([](QDialog &) { return int(QDialog::Accepted); });
     ui_->onDialog([](QDialog &) { return int(QDialog::Accepted); });
 
     EXPECT_EQ(dispatch(QStringLiteral("Xs_B_trans")), DispatchOutcome::Done);
-    EXPECT_EQ(s(session_.ho.CurrentReportCode), "Gy_TransferWay");
-    auto *list = made<FakeDialog>(QStringLiteral("Gy_BaseSet"));
-    ASSERT_EQ(list->params.size(), 1u);
-    const GenericEditorParams &p = *list->params.front().editor;
+    auto *list = made<Editor>(QStringLiteral("Gy_BaseSet"));
+    ASSERT_EQ(list->got<GenericEditorParams>().size(), 1u);
+    const GenericEditorParams &p = list->got<GenericEditorParams>().front();
+    EXPECT_EQ(s(p.CurrentReportCode), "Gy_TransferWay");
     EXPECT_EQ(s(p.str_TableName), "Gy_TransferWay");
     EXPECT_EQ(s(p.str_FieldCode), "TransferWayCode");
     EXPECT_EQ(s(p.str_FieldName), "TransferWayName");
@@ -301,9 +313,10 @@ TEST_F(DbDispatch, GenericEditorsReceiveTheirTable)
     EXPECT_EQ(helpContextOf(list), 1402007);
 
     EXPECT_EQ(dispatch(QStringLiteral("Cg_Tradesort")), DispatchOutcome::Done);
-    EXPECT_EQ(s(session_.ho.CurrentReportCode), "Cg_TradeSet");
-    auto *tree = made<FakeDialog>(QStringLiteral("Gy_BaseSortSet"));
-    const GenericEditorParams &t = *tree->params.front().editor;
+    auto *tree = made<Editor>(QStringLiteral("Gy_BaseSortSet"));
+    ASSERT_EQ(tree->got<GenericEditorParams>().size(), 1u);
+    const GenericEditorParams &t = tree->got<GenericEditorParams>().front();
+    EXPECT_EQ(s(t.CurrentReportCode), "Cg_TradeSet");
     EXPECT_EQ(s(t.GridCode), "gy_TradeSet");
     EXPECT_EQ(s(t.CodSchemeIndex), "Cg_TradeSet");
     EXPECT_EQ(s(t.str_SortCode), "TradeCode");
@@ -315,12 +328,15 @@ TEST_F(DbDispatch, GenericEditorsReceiveTheirTable)
 // goes to the plan editor, whenever that is made.
 TEST_F(DbDispatch, SelectorHandsThePlanKindOn)
 {
-    registerFake<FakeWindow>(QStringLiteral("Xs_P_PersonPlanQuery"));
+    using Selector = FakeWindowOf<PlanSelectorParams>;
+    registerFake<Selector>(QStringLiteral("Xs_P_PersonPlanQuery"));
     registerFake<FakeWindow>(QStringLiteral("Xs_P_WarePlan"));
     grant(QStringLiteral("T01"), {QStringLiteral("Xs_P_WarePlan")});
 
     EXPECT_EQ(dispatch(QStringLiteral("Xs_P_WarePlan")), DispatchOutcome::Done);
-    EXPECT_EQ(s(session_.ho.Str_PlanKind), "Xs_P_WarePlan");
+    const auto &kinds = made<Selector>(QStringLiteral("Xs_P_PersonPlanQuery"))->got<PlanSelectorParams>();
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(s(kinds.front().Str_PlanKind), "Xs_P_WarePlan");
     EXPECT_TRUE(registry_.existing(QStringLiteral("Xs_P_PersonPlanQuery"))->isVisible());
     EXPECT_EQ(registry_.existing(QStringLiteral("Xs_P_WarePlan")), nullptr);
     EXPECT_EQ(helpContextOf(registry_.instance(QStringLiteral("Xs_P_WarePlan"))), 1404003);
@@ -348,22 +364,37 @@ TEST_F(DbDispatch, ReloginExitAndCalculator)
     EXPECT_EQ(dispatch(QStringLiteral("c_quit")), DispatchOutcome::Exiting);
     EXPECT_EQ(s(logStates()), "完成");
 
-    // The calculator is the installation's program; one that cannot start is named.
+    // The calculator: the installation's program, else a common one on the
+    // PATH, else a message that says what to do.
     conn().execute(QStringLiteral("DELETE FROM System_Log"));
-    QStringList started;
+    QStringList started, onPath;
     bool startable = true;
     dispatcher.frame().calculator = QStringLiteral("my-calc");
+    dispatcher.frame().findProgram = [&](const QString &p) {
+        return onPath.contains(p) ? QStringLiteral("/usr/bin/") + p : QString();
+    };
     dispatcher.frame().startProgram = [&](const QString &p) {
         started << p;
         return startable;
     };
+    onPath = QStringList{QStringLiteral("my-calc"), QStringLiteral("galculator")};
     EXPECT_EQ(dispatch(QStringLiteral("Gy_gnbmjsq")), DispatchOutcome::Done);
-    EXPECT_EQ(started, QStringList{QStringLiteral("my-calc")});
-    startable = false;
+    EXPECT_EQ(started, QStringList{QStringLiteral("/usr/bin/my-calc")});
+    onPath = QStringList{QStringLiteral("galculator"), QStringLiteral("xcalc")};
+    started.clear();
+    EXPECT_EQ(dispatch(QStringLiteral("Gy_gnbmjsq")), DispatchOutcome::Done);
+    EXPECT_EQ(started, QStringList{QStringLiteral("/usr/bin/galculator")});
+    EXPECT_EQ(s(logStates()), "完成,完成");
+
+    conn().execute(QStringLiteral("DELETE FROM System_Log"));
+    started.clear();
+    startable = false; // found, but none starts
     ui_->answer(ResultOk);
     EXPECT_EQ(dispatch(QStringLiteral("Gy_gnbmjsq")), DispatchOutcome::Failed);
+    EXPECT_EQ(started, (QStringList{QStringLiteral("/usr/bin/galculator"), QStringLiteral("/usr/bin/xcalc")}));
     EXPECT_EQ(ui_->texts(), QStringList{Dispatcher::calculatorMissingMessage(QStringLiteral("my-calc"))});
-    EXPECT_EQ(s(logStates()), "完成");
+    EXPECT_TRUE(logStates().isEmpty());
+    EXPECT_TRUE(Dispatcher::calculatorMissingMessage(QString()).startsWith(QStringLiteral("没有找到计算器程序。")));
 }
 
 // A window that cannot take the parameters its row hands over is not shown
@@ -377,14 +408,15 @@ TEST_F(DbDispatch, WindowWithoutParametersFails)
     EXPECT_EQ(ui_->texts(), QStringList{kUnfinished});
     EXPECT_TRUE(ui_->dialogs().isEmpty());
 
-    registerFake<FakeDialog>(QStringLiteral("Xs_Z_MonthAccount"));
+    using MonthEnd = FakeDialogOf<MonthAccountParams>;
+    registerFake<MonthEnd>(QStringLiteral("Xs_Z_MonthAccount"));
     registry_.release(QStringLiteral("Xs_Z_MonthAccount"));
     grant(QStringLiteral("T01"), {QStringLiteral("Xs_Z_UnMonthAccount")});
     ui_->onDialog([](QDialog &) { return int(QDialog::Accepted); });
     EXPECT_EQ(dispatch(QStringLiteral("Xs_Z_UnMonthAccount")), DispatchOutcome::Done);
-    auto *w = made<FakeDialog>(QStringLiteral("Xs_Z_MonthAccount"));
-    ASSERT_EQ(w->params.size(), 1u);
-    EXPECT_EQ(w->params.front().BlTemp, false);
+    auto *w = made<MonthEnd>(QStringLiteral("Xs_Z_MonthAccount"));
+    ASSERT_EQ(w->got<MonthAccountParams>().size(), 1u);
+    EXPECT_FALSE(w->got<MonthAccountParams>().front().BlTemp);
     EXPECT_EQ(helpContextOf(w), 1415002);
 }
 

@@ -5,7 +5,9 @@
 #include "common/Password.h"
 #include "common/Session.h"
 #include "common/WaitWindows.h"
+#include "db/Admin.h"
 #include "support/DbTest.h"
+#include "support/PasswordFixtures.h"
 #include "support/ScriptedResponder.h"
 
 #include <QCalendarWidget>
@@ -20,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -46,9 +49,9 @@ void seedAccountSet(Connection &c, const QString &currency = QStringLiteral("RMB
                     {{QStringLiteral("czybm"), code}, {QStringLiteral("czymc"), name}, {QStringLiteral("czmm"), pw}});
     };
     op(QStringLiteral("001"), QStringLiteral("张三"), EncodePassword(QStringLiteral("abc"))); // old program's form
-    op(QStringLiteral("002"), QStringLiteral("李四"), HashPassword(QStringLiteral("pw2")));
-    op(QStringLiteral("004"), QStringLiteral("王五"), HashPassword(QStringLiteral("w4")));
-    op(QStringLiteral("003"), QStringLiteral("王五"), HashPassword(QStringLiteral("w3")));
+    op(QStringLiteral("002"), QStringLiteral("李四"), fixtureHash(QStringLiteral("pw2")));
+    op(QStringLiteral("004"), QStringLiteral("王五"), fixtureHash(QStringLiteral("w4")));
+    op(QStringLiteral("003"), QStringLiteral("王五"), fixtureHash(QStringLiteral("w3")));
     op(QStringLiteral("005"), QStringLiteral("赵六"), QStringLiteral("")); // no password
     // Last year closed, this year open from period 3, next year open.
     const int y = QDate::currentDate().year();
@@ -278,9 +281,10 @@ TEST_F(DbLoginWindow, StartUpWithoutServerNameAsksForOne)
     ScriptedResponder ui;
     makeMasterWith();
     writeClientFile(QStringLiteral("Account=001-Alpha\n"));
-    InstallSettings s = settings();
-    s.defaultServer.clear();
-    XT_login &w = makeWindow(s);
+    // The settings' own server does not fill the box either.
+    ASSERT_FALSE(settings().defaultServer.isEmpty());
+    XT_login &w = makeWindow();
+    EXPECT_TRUE(w.ServerText->text().isEmpty());
     w.show();
     ui.answer(ResultOk);
     w.Timer1_Timer();
@@ -293,6 +297,72 @@ TEST_F(DbLoginWindow, StartUpWithoutServerNameAsksForOne)
     w.LjqxCommand_Click();
     EXPECT_EQ(unloads_, 1);
     EXPECT_TRUE(w.isUnloaded());
+}
+
+// A PostgreSQL server in the client file and no settings file: the program
+// tried SQLite in a folder of that name; the message names the file it missed.
+TEST_F(DbLoginWindow, MissingSettingsFileIsNamedWhenTheServerCannotBeReached)
+{
+    ScriptedResponder ui;
+    writeClientFile(QStringLiteral("Sqlserver=db.example:5432\nAccount=001-Alpha\n"));
+    const QString keep = InstallSettings::path();
+    const QString missing = dir_.filePath(QStringLiteral("config/lanyue.ini"));
+    InstallSettings::setOverridePath(missing);
+    const InstallSettings none = InstallSettings::load();
+    InstallSettings::setOverridePath(keep);
+    ASSERT_EQ(none.missingFile, missing);
+
+    XT_login &w = makeWindow(none);
+    w.show();
+    ui.answer(ResultOk);
+    w.Timer1_Timer();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages().at(0).text,
+              QStringLiteral("数据服务器连接测试失败!\n\n没有找到设置文件 %1。连接数据服务器所用的数据库引擎、用户和密码都在"
+                             "这个文件里（用 lanyue-admin init-settings 写）。")
+                  .arg(missing));
+    expectOnlyTab(w, 1);
+}
+
+// A workstation is set up with one command (engine, server, its login, no
+// owner) and logs in through that file.
+TEST_F(DbLoginWindow, WorkstationSettingsFileLogsIn)
+{
+    ScriptedResponder ui;
+    makeMasterWith();
+    const QString ini = dir_.filePath(QStringLiteral("workstation/lanyue.ini"));
+    const QString keep = InstallSettings::path();
+    QString input = settings().password + u'\n';
+    QString out, err;
+    {
+        QTextStream in(&input, QIODevice::ReadOnly), o(&out), e(&err);
+        const int rc = runAdminCommand(
+            {QStringLiteral("--settings"), ini, QStringLiteral("--engine"),
+             isPostgres() ? QStringLiteral("postgresql") : QStringLiteral("sqlite"), QStringLiteral("--server"), server(),
+             QStringLiteral("init-settings"), QStringLiteral("--workstation"), QStringLiteral("--user"), settings().user,
+             QStringLiteral("--master"), settings().masterName, QStringLiteral("--password-stdin")},
+            in, o, e);
+        ASSERT_EQ(rc, 0) << err.toStdString();
+    }
+    const InstallSettings ws = InstallSettings::load();
+    InstallSettings::setOverridePath(keep);
+    EXPECT_TRUE(ws.missingFile.isEmpty());
+    EXPECT_TRUE(ws.ownerUser.isEmpty());
+    EXPECT_TRUE(ws.ownerPassword.isEmpty());
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("owner"));
+
+    writeClientFile(QStringLiteral("Sqlserver=") + server() + QStringLiteral("\nAccount=001-Alpha\n"));
+    XT_login &w = makeWindow(ws);
+    w.show();
+    w.Timer1_Timer();
+    login(w, QStringLiteral("002"), QStringLiteral("pw2"));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(session_.ctx.Str_OperatorCode, QStringLiteral("002"));
+    if (isPostgres()) {
+        EXPECT_EQ(session_.DataConnect().params().user, settings().user);
+    }
 }
 
 TEST_F(DbLoginWindow, ServerTabKeepsTheConnectionWhenANewServerFails)
@@ -456,7 +526,6 @@ TEST_F(DbLoginWindow, AcceptedLoginSwapsTheSetInAndRewritesTheClientFile)
 {
     ScriptedResponder ui;
     XT_login &w = start();
-    const QString oldForm = storedPassword(QStringLiteral("001"));
     login(w, QStringLiteral("张三"), QStringLiteral("abc"));
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
 
@@ -479,18 +548,6 @@ TEST_F(DbLoginWindow, AcceptedLoginSwapsTheSetInAndRewritesTheClientFile)
     EXPECT_EQ(session_.params.Int_AmountDecimals, 2);
     EXPECT_EQ(clientFileText(), QStringLiteral("Sqlserver=") + server() + QStringLiteral("\nAccount=001-Alpha\n"));
 
-    // The old program's password form was replaced by a hash of the same password.
-    const QString now = storedPassword(QStringLiteral("001"));
-    EXPECT_FALSE(IsLegacyPassword(now));
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("abc"), now));
-    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT xgrq FROM Gy_Czygl WHERE czybm = ?"), {QStringLiteral("001")}).isNull());
-    // "bbb" matched the old form too (its digits depend on pairs of characters);
-    // it no longer lets anyone in.
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("bbb"), oldForm));
-    w.showForRelogin();
-    ui.answer(ResultOk);
-    login(w, QStringLiteral("001"), QStringLiteral("bbb"));
-    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("操作员密码录入错误!")});
     // After a login, Cancel only hides the window.
     w.QxCommand_Click();
     EXPECT_FALSE(w.isVisible());
@@ -535,6 +592,50 @@ TEST_F(DbLoginWindow, BothPasswordFormsLogIn)
         EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
         EXPECT_EQ(session_.ctx.Str_OperatorCode, c.code);
     }
+}
+
+// Several texts match one value of the old form ("abc", "cba" and "bbb" all
+// give "200201202"). A login with any of them must leave the value alone:
+// hashing the text that happened to match would lock out the operator who
+// chose another one. Only a password change replaces it.
+TEST_F(DbLoginWindow, LegacyValueStaysUntilThePasswordIsChanged)
+{
+    ScriptedResponder ui;
+    XT_login &w = start();
+    const QString oldForm = storedPassword(QStringLiteral("001"));
+    ASSERT_EQ(EncodePassword(QStringLiteral("cba")), oldForm);
+    ASSERT_EQ(EncodePassword(QStringLiteral("bbb")), oldForm);
+
+    for (const QString &pw : {QStringLiteral("cba"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(pw.toStdString());
+        w.showForRelogin();
+        login(w, QStringLiteral("001"), pw);
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
+        EXPECT_EQ(session_.ctx.Str_OperatorCode, QStringLiteral("001"));
+        EXPECT_EQ(storedPassword(QStringLiteral("001")), oldForm);
+    }
+
+    // The change replaces it with a hash of the new password only.
+    w.showForRelogin();
+    w.CzyCombo->setEditText(QStringLiteral("001"));
+    w.MmText->setText(QStringLiteral("abc"));
+    w.XgmaCommand_Click();
+    w.LrText[1]->setText(QStringLiteral("n3w"));
+    w.LrText[2]->setText(QStringLiteral("n3w"));
+    ui.answer(ResultOk);
+    w.MmqdCommand_Click();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("用户密码修改完毕!")});
+    EXPECT_FALSE(IsLegacyPassword(storedPassword(QStringLiteral("001"))));
+    for (const QString &pw : {QStringLiteral("bbb"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(pw.toStdString());
+        ui.answer(ResultOk);
+        login(w, QStringLiteral("001"), pw);
+        EXPECT_EQ(ui.texts().last(), QStringLiteral("操作员密码录入错误!"));
+    }
+    const qsizetype told = ui.texts().size();
+    login(w, QStringLiteral("001"), QStringLiteral("n3w"));
+    EXPECT_EQ(ui.texts().size(), told);
+    EXPECT_FALSE(w.isVisible());
 }
 
 // ---- password change ------------------------------------------------------------------

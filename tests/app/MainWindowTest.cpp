@@ -222,6 +222,19 @@ TEST_F(DbMainWindow, LoginOpensTheFrame)
     EXPECT_EQ(session_.ctx.Int_AccYear, year);
     EXPECT_EQ(session_.ctx.Int_AccPeriod, 3);
 
+    // The desktop opens maximized; restored, it takes its place in the main window.
+    auto *desktopFrame = qobject_cast<QMdiSubWindow *>(main->desktop()->parentWidget());
+    ASSERT_NE(desktopFrame, nullptr);
+    EXPECT_TRUE(desktopFrame->isMaximized());
+    desktopFrame->showNormal();
+    EXPECT_EQ(desktopFrame->geometry(), desktopRestoredGeometry(main->size(), main));
+    // Later restores keep the place the operator gave it.
+    desktopFrame->setGeometry(10, 10, 300, 200);
+    desktopFrame->showMaximized();
+    desktopFrame->showNormal();
+    EXPECT_EQ(desktopFrame->geometry(), QRect(10, 10, 300, 200));
+    desktopFrame->showMaximized();
+
     // Re-login from the menu shows the same login window; Cancel hides it again.
     main->findChild<QAction *>(QStringLiteral("Gy_register"))->trigger();
     EXPECT_TRUE(login.isVisible());

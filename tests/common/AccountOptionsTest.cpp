@@ -1,5 +1,10 @@
 #include "app/Procedures.h"
 #include "common/AccountOptions.h"
+#include <QLineEdit>
+#include <QTest>
+#include "common/Session.h"
+#include "common/TypedField.h"
+#include "common/InputFilters.h"
 #include "common/MessageSeam.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -127,7 +132,11 @@ TEST_F(DbAccountOptions, DigitCountsMissingOrUnusableTakeDefaultsNotThePreviousS
         {"cwdjzws", "18.5", &AccountSetParams::Int_PriceWidth, 18},
         {"cwjexsws", nullptr, &AccountSetParams::Int_AmountDecimals, 2},
         {"cwjexsws", "3", &AccountSetParams::Int_AmountDecimals, 3},
-        {"cwslxsws", "abc", &AccountSetParams::Int_QuantityDecimals, 0},
+        // Text that is no number is no digit count: the default, not 0.
+        {"cwslxsws", "abc", &AccountSetParams::Int_QuantityDecimals, 4},
+        {"cwjexsws", "", &AccountSetParams::Int_AmountDecimals, 2},
+        {"cwjexsws", "两位", &AccountSetParams::Int_AmountDecimals, 2},
+        {"cwjexsws", "0", &AccountSetParams::Int_AmountDecimals, 0},
         {"cwslxsws", "-1", &AccountSetParams::Int_QuantityDecimals, 4},
         {"cwdjxsws", "2.5", &AccountSetParams::Int_PriceDecimals, 2},
         {"cwdjxsws", "19", &AccountSetParams::Int_PriceDecimals, 4},
@@ -142,6 +151,29 @@ TEST_F(DbAccountOptions, DigitCountsMissingOrUnusableTakeDefaultsNotThePreviousS
         LoadSessionParams(conn(), p);
         EXPECT_EQ(p.*c.field, c.expected) << c.item << " = " << (c.value ? c.value : "(missing)");
     }
+}
+
+// An options window reloads the session's digit counts after it saved; the
+// entry fields follow at once, not only after the next login.
+TEST_F(DbAccountOptions, ReloadGivesTheEntryFieldsTheNewDigitCounts)
+{
+    const NumberPrecisions saved = numberPrecisions();
+    Session session;
+    SessionScope scope(session);
+    session.env.DataConnect().open(params());
+    QLineEdit amount;
+    attachDataType(&amount, TypeSignedAmount);
+    for (const char *decimals : {"3", "1"}) {
+        SCOPED_TRACE(decimals);
+        setOption(QStringLiteral("Cwzz"), QStringLiteral("cwjexsws"), QString::fromLatin1(decimals));
+        LoadSessionParams();
+        EXPECT_EQ(numberPrecisions().amount.decimals, QString::fromLatin1(decimals).toInt());
+        amount.clear();
+        QTest::keyClicks(&amount, QStringLiteral("12.34567"));
+        EXPECT_EQ(amount.text(), QStringLiteral("12.") + QStringLiteral("34567").left(QString::fromLatin1(decimals).toInt()));
+    }
+    session.env.DataConnect().close();
+    setNumberPrecisions(saved);
 }
 
 TEST_F(DbAccountOptions, MissingRequiredDataIsReportedAndChangesNothing)

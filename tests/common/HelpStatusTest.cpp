@@ -1,5 +1,6 @@
 #include "common/Help.h"
 #include "common/OperStatus.h"
+#include "support/ScriptedResponder.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -51,10 +52,17 @@ protected:
 
 } // namespace
 
-TEST_F(Help, PageOfTheNumberElseContentsElseNothing)
+TEST_F(Help, PageOfTheNumberElseContentsElseAMessage)
 {
     EXPECT_EQ(helpPagePath(110300601), QString());
-    EXPECT_FALSE(showHelpFor(110300601));
+    {
+        // F1 and the help menu answer even without help installed.
+        ScriptedResponder ui;
+        ui.answer(ResultOk);
+        EXPECT_FALSE(showHelpFor(110300601));
+        EXPECT_EQ(ui.texts(), QStringList{helpMissingMessage(dir_.path())});
+        EXPECT_TRUE(ui.texts().first().contains(dir_.path()));
+    }
     EXPECT_TRUE(catcher_.opened.isEmpty());
 
     touch(page(QStringLiteral("index.html")));

@@ -1,6 +1,7 @@
 #include "common/Password.h"
 #include "db/Connection.h"
 #include "support/DbTest.h"
+#include "support/PasswordFixtures.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -43,12 +44,33 @@ TEST(PasswordEncode, OldProgramsTransform)
         EXPECT_EQ(s(EncodePassword(c.text)), c.expected) << s(c.text);
 }
 
+// New hashes take 600,000 rounds; hashes of other counts (older versions
+// wrote 100,000) still verify, each by the count it carries.
+TEST(PasswordHash, NewHashesUseTheFullCountAndOlderCountsStillVerify)
+{
+    EXPECT_EQ(passwordHashIterations(), 600000);
+    const QString hash = HashPassword(QStringLiteral("Secret 密码"));
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("pbkdf2$sha256$600000$"))) << s(hash);
+    EXPECT_FALSE(IsLegacyPassword(hash));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("Secret 密码"), hash));
+    EXPECT_FALSE(VerifyPassword(QStringLiteral("Secret 密"), hash));
+
+    // Written by an older version (100,000 rounds).
+    const QString older = fixtureHash(QStringLiteral("abc"), 100000);
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("abc"), older));
+    EXPECT_FALSE(VerifyPassword(QStringLiteral("abd"), older));
+    // The published PBKDF2-HMAC-SHA256 vector: "passwd", salt "salt", one round.
+    const QByteArray vector = QByteArray::fromHex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("passwd"),
+                               QStringLiteral("pbkdf2$sha256$1$%1$%2")
+                                   .arg(QString::fromLatin1(QByteArray("salt").toBase64()),
+                                        QString::fromLatin1(vector.toBase64()))));
+}
+
 TEST(PasswordHash, HashedAndLegacyValuesBothVerifyAndWrongNeverDoes)
 {
-    const QString hash = HashPassword(QStringLiteral("Secret 密码"));
-    EXPECT_TRUE(hash.startsWith(QStringLiteral("pbkdf2$sha256$%1$").arg(passwordHashIterations()))) << s(hash);
-    EXPECT_FALSE(IsLegacyPassword(hash));
-    EXPECT_NE(hash, HashPassword(QStringLiteral("Secret 密码"))) << "every hash has its own salt";
+    const QString hash = fixtureHash(QStringLiteral("Secret 密码"));
+    EXPECT_NE(HashPassword(QStringLiteral("x")), HashPassword(QStringLiteral("x"))) << "every hash has its own salt";
 
     struct Case {
         const char *typed;
@@ -131,7 +153,7 @@ TEST_F(DbPassword, StoredPasswordIsAHashThatFitsTheColumn)
     EXPECT_FALSE(StoreOperatorPassword(conn(), QStringLiteral("999"), QStringLiteral("x"))) << "no such operator";
 }
 
-TEST_F(DbPassword, UpgradeOfALegacyValueKeepsTheChangeDateAndYieldsToAChangeMadeMeanwhile)
+TEST_F(DbPassword, WriteWithoutDateKeepsItAndYieldsToAChangeMadeMeanwhile)
 {
     const QString legacy = EncodePassword(QStringLiteral("old"));
     const QString other = EncodePassword(QStringLiteral("changed elsewhere"));

@@ -327,3 +327,82 @@ TEST(AdminCommand, UsageErrorsAndSettingsWithSecretsFromStdin)
     EXPECT_EQ(written.value(QStringLiteral("database/password")).toString(), QStringLiteral("ws-secret"));
     EXPECT_EQ(written.value(QStringLiteral("database/owner_password")).toString(), QStringLiteral("owner-secret"));
 }
+
+// The administering machine's file holds both logins; a workstation's file,
+// written with one command, holds the workstation login only.
+TEST(AdminCommand, WorkstationSettingsHoldNoOwner)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lanyue.ini"));
+    const QStringList pg{QStringLiteral("--settings"), ini, QStringLiteral("--engine"), QStringLiteral("postgresql"),
+                         QStringLiteral("--server"), QStringLiteral("db.example:5433")};
+    CommandRun r = runCommand(pg + QStringList{QStringLiteral("init-settings"), QStringLiteral("--password-stdin")},
+                              QStringLiteral("ws-secret\nowner-secret\n"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+
+    // One password read, the owner's keys gone, the rest kept.
+    r = runCommand(pg + QStringList{QStringLiteral("init-settings"), QStringLiteral("--workstation"),
+                                    QStringLiteral("--user"), QStringLiteral("ws_clerk"), QStringLiteral("--password-stdin")},
+                   QStringLiteral("clerk-secret\n"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("设置已写入 %1。\n").arg(ini));
+    QSettings written(ini, QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("database/engine")).toString(), QStringLiteral("postgresql"));
+    EXPECT_EQ(written.value(QStringLiteral("database/server")).toString(), QStringLiteral("db.example:5433"));
+    EXPECT_EQ(written.value(QStringLiteral("database/user")).toString(), QStringLiteral("ws_clerk"));
+    EXPECT_EQ(written.value(QStringLiteral("database/password")).toString(), QStringLiteral("clerk-secret"));
+    EXPECT_FALSE(written.contains(QStringLiteral("database/owner_user")));
+    EXPECT_FALSE(written.contains(QStringLiteral("database/owner_password")));
+    EXPECT_EQ(QFile::permissions(ini) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
+
+    r = runCommand(pg + QStringList{QStringLiteral("init-settings"), QStringLiteral("--workstation"),
+                                    QStringLiteral("--owner"), QStringLiteral("x"), QStringLiteral("--password-stdin")},
+                   QStringLiteral("s\n"));
+    EXPECT_EQ(r.rc, 1);
+}
+
+// A file others could read is narrowed, and the command says so; a file that
+// cannot be written is a failure, not a success.
+TEST(AdminCommand, SettingsFileNarrowedOrNotWritten)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lanyue.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[database]\nengine=sqlite\n");
+    }
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    CommandRun r = runCommand({QStringLiteral("--settings"), ini, QStringLiteral("init-settings")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("设置文件 %1 原来别人也能读写，已改为只有所有者能读写。").arg(ini)))
+        << r.out.toStdString();
+    EXPECT_EQ(QFile::permissions(ini) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // A folder in the way of the file: nothing can be written there.
+    const QString blocked = dir.filePath(QStringLiteral("plain-file"));
+    {
+        QFile f(blocked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString unwritable = blocked + QStringLiteral("/lanyue.ini");
+    r = runCommand({QStringLiteral("--settings"), unwritable, QStringLiteral("init-settings")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, QStringLiteral("lanyue-admin: 无法写入设置文件 %1。\n").arg(unwritable));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("设置已写入")));
+}
+
+// Without its settings file the command works on SQLite, and says so.
+TEST(AdminCommand, MissingSettingsFileIsNamed)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("none.ini"));
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    CommandRun r = runCommand({QStringLiteral("--settings"), ini, QStringLiteral("--server"), folder,
+                               QStringLiteral("list")});
+    EXPECT_EQ(r.err.section(u'\n', 0, 0),
+              QStringLiteral("lanyue-admin: 没有找到设置文件 %1，按 SQLite 工作（数据文件夹 %2）。").arg(ini, folder));
+    EXPECT_FALSE(QFile::exists(ini));
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+#include <QVariantList>
+
+namespace ly {
+
+// A query condition handed from a list to the window it opens: an SQL
+// fragment with '?' placeholders and the values that go with them.
+struct QueryCondition {
+    QString sql{};
+    QVariantList args{};
+    bool isEmpty() const { return sql.trimmed().isEmpty(); }
+};
+
+} // namespace ly

@@ -1,0 +1,35 @@
+#include "common/Twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QtMath>
+
+namespace ly {
+
+namespace {
+constexpr int kTwipsPerInch = 1440;
+constexpr int kFallbackDpi = 96;
+} // namespace
+
+int logicalDpi(const QWidget *widget)
+{
+    int dpi = 0;
+    if (widget)
+        dpi = widget->logicalDpiX();
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        dpi = qRound(screen->logicalDotsPerInchX());
+    return dpi > 0 ? dpi : kFallbackDpi;
+}
+
+int twipsToPixels(int twips, const QWidget *widget)
+{
+    return qRound(double(twips) * logicalDpi(widget) / kTwipsPerInch);
+}
+
+int pixelsToTwips(int pixels, const QWidget *widget)
+{
+    return qRound(double(pixels) * kTwipsPerInch / logicalDpi(widget));
+}
+
+} // namespace ly
