@@ -32,8 +32,6 @@ bool writeFileReplacing(const QString &path, const std::function<bool(const QStr
     }
     if (!ok)
         return fail(why); // the temporary file goes with `temp`
-    if (QFileInfo(tempPath).size() <= 0)
-        return fail(QStringLiteral("nothing was written"));
     // rename() replaces the target in one step; the old file stays until then.
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return fail(QStringLiteral("cannot replace %1").arg(path));

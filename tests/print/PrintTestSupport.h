@@ -4,6 +4,7 @@
 #include "print/PrintGrid.h"
 
 #include <QStringList>
+#include <ostream>
 #include <QVector>
 
 namespace ly::test {
@@ -60,6 +61,52 @@ inline const TextItem *findText(const Page &page, const QString &text)
         if (const auto *t = std::get_if<TextItem>(&item); t && t->text == text)
             return t;
     return nullptr;
+}
+
+} // namespace ly::test
+
+#include "print/PrinterAccess.h"
+
+namespace ly::test {
+
+// Stands in for the system's printers while it lives: records every print.
+class RecordingPrinters final : public PrinterAccess {
+public:
+    explicit RecordingPrinters(QStringList names = {QStringLiteral("HP LaserJet"), QStringLiteral("Epson LQ")})
+        : names_(std::move(names)), previous_(PrinterAccess::installed())
+    {
+        PrinterAccess::install(this);
+    }
+    ~RecordingPrinters() override { PrinterAccess::install(previous_); }
+
+    struct Job {
+        QString printer;
+        int from;
+        int to;
+        int copies;
+        int pageCount;
+        bool operator==(const Job &o) const = default;
+    };
+    QVector<Job> jobs;
+    QVector<PageDocument> documents;
+
+    QStringList printerNames() const override { return names_; }
+    QString defaultPrinter() const override { return names_.value(0); }
+    bool print(const PageDocument &document, const PrintRequest &r) override
+    {
+        jobs.append(Job{r.printer, r.fromPage, r.toPage, r.copies, document.pageCount()});
+        documents.append(document);
+        return true;
+    }
+
+private:
+    QStringList names_;
+    PrinterAccess *previous_;
+};
+
+inline std::ostream &operator<<(std::ostream &os, const RecordingPrinters::Job &j)
+{
+    return os << j.printer.toStdString() << " " << j.from << "-" << j.to << " x" << j.copies;
 }
 
 } // namespace ly::test
