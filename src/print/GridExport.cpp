@@ -1,6 +1,7 @@
 #include "print/GridExport.h"
 #include "db/Decimal.h"
 #include "print/PrintGrid.h"
+#include "common/Grid.h"
 #include "print/SafeFile.h"
 
 #include <QFile>
@@ -152,7 +153,7 @@ bool writeHtml(const PrintGrid &g, const QString &path, QString &why)
         for (int c = 0; c < g.cols(); ++c) {
             const PrintGridColumn &col = g.column(c);
             const QString &text = g.text(r, c);
-            const QString shown = col.format.isEmpty() ? text : formatNumberText(text, col.format);
+            const QString shown = col.format.isEmpty() ? text : formatGridText(text, col.format);
             out << (isRightAlignment(col.alignment) || numberCell(col, text) ? "<td class=\"n\">" : "<td>")
                 << htmlText(shown) << "</td>";
         }

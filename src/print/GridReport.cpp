@@ -4,6 +4,7 @@
 #include "print/MergedHeader.h"
 #include "print/PaperSizes.h"
 #include "print/PrintGrid.h"
+#include "common/Grid.h"
 
 #include <cmath>
 
@@ -153,7 +154,7 @@ void Run::block(double &y, int &nextRow)
                 CleanTableText(cleaned);
                 grid.setText(nextRow, c, cleaned);
             }
-            cells.append(col.format.isEmpty() ? cleaned : formatNumberText(cleaned, col.format));
+            cells.append(col.format.isEmpty() ? cleaned : formatGridText(cleaned, col.format));
         }
         table.rows.append(cells);
         ++n;

@@ -66,9 +66,4 @@ private:
 // "；" and "|" is dropped. The text passed in is changed the same way.
 QString CleanTableText(QString &text);
 
-// A number text shown with a grid number format such as "#,##0.00", "0.00",
-// "##0." or "0%"; a text that does not read as a number, or an empty format,
-// gives the text unchanged.
-QString formatNumberText(const QString &text, const QString &format);
-
 } // namespace ly

@@ -31,30 +31,9 @@ TEST(TextWidth, FitAndPadCountChineseCharactersTwice)
     EXPECT_EQ(DisplayWidth(PadToWidth(QStringLiteral("客户名称:深圳市某某电子"), 20)), 20);
 }
 
-TEST(PrintGrid, CleanTableTextAndNumberFormats)
+TEST(PrintGrid, CleanTableText)
 {
     QString t = QStringLiteral("a;b|c;");
     EXPECT_EQ(CleanTableText(t), QStringLiteral("a；bc；"));
     EXPECT_EQ(t, QStringLiteral("a；bc；"));
-
-    struct Case {
-        const char *text;
-        const char *format;
-        const char *shown;
-    };
-    const Case cases[] = {
-        {"1234.5", "#,##0.00", "1,234.50"},
-        {"-1234567.125", "#,##0.00", "-1,234,567.13"},
-        {"0.5", "0.00", "0.50"},
-        {"12", "##0.", "12."},
-        {"0.256", "0%", "26%"},
-        {"3.10", "0.##", "3.1"},
-        {"abc", "#,##0.00", "abc"},
-        {"", "#,##0.00", ""},
-        {"12.5", "", "12.5"},
-        {"-0.001", "0.00", "0.00"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(formatNumberText(QString::fromUtf8(c.text), QString::fromUtf8(c.format)), QString::fromUtf8(c.shown))
-            << c.text << " " << c.format;
 }
