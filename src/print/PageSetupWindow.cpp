@@ -8,7 +8,11 @@
 #include "print/PrinterAccess.h"
 
 #include <QCheckBox>
-#include <QFontDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleValidator>
+#include <QFontDatabase>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,6 +56,36 @@ QString sizeText(double points)
 }
 
 } // namespace
+
+FontChoiceDialog::FontChoiceDialog(const QString &familyName, const QString &sizeText, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("YmszDialog"));
+    setWindowTitle(QStringLiteral("字体"));
+    auto *form = new QFormLayout(this);
+    family = new QComboBox(this);
+    family->setObjectName(QStringLiteral("family"));
+    family->setEditable(true);
+    family->addItems(QFontDatabase::families());
+    family->setCurrentText(familyName);
+    size = new QComboBox(this);
+    size->setObjectName(QStringLiteral("size"));
+    size->setEditable(true);
+    // Chinese type sizes (五号 10.5, 小四 12, ...) include halves.
+    for (const char *s : {"5", "5.5", "6.5", "7.5", "8", "9", "10", "10.5", "11", "12", "14", "15", "16", "18", "20",
+                          "22", "24", "26", "28", "36", "42", "48", "72"})
+        size->addItem(QString::fromLatin1(s));
+    size->setValidator(new QDoubleValidator(1, 1638, 1, size));
+    size->setCurrentText(sizeText);
+    form->addRow(QStringLiteral("字体:"), family);
+    form->addRow(QStringLiteral("字号:"), size);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
 
 DY_Dyymsz::DY_Dyymsz(const QString &reportCode, QWidget *parent) : QDialog(parent), code_(reportCode.trimmed())
 {
@@ -326,17 +360,11 @@ void DY_Dyymsz::chooseFont(bool title)
 {
     QLabel *name = title ? Btztlabel : SjztLabel;
     QLabel *size = title ? Btzhlabel : Sjzhlabel;
-    QFontDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("YmszDialog"));
-    dialog.setOption(QFontDialog::DontUseNativeDialog, true);
-    QFont preset(name->text());
-    preset.setPointSizeF(PageSettings::fontSize(size->text()));
-    dialog.setCurrentFont(preset);
+    FontChoiceDialog dialog(name->text(), size->text(), this);
     if (execModal(dialog) != QDialog::Accepted)
         return;
-    const QFont chosen = dialog.selectedFont();
-    name->setText(chosen.family());
-    size->setText(sizeText(chosen.pointSizeF()));
+    name->setText(dialog.family->currentText().trimmed());
+    size->setText(sizeText(PageSettings::fontSize(dialog.size->currentText())));
 }
 
 void DY_Dyymsz::basicSetup()

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -11,6 +12,16 @@ class QRadioButton;
 class QScrollBar;
 
 namespace ly {
+
+// The font dialog of the page setup: a font name (any, installed or not: the
+// printers substitute what is missing) and a size in points, halves included.
+class FontChoiceDialog : public QDialog {
+    Q_OBJECT
+public:
+    FontChoiceDialog(const QString &family, const QString &size, QWidget *parent = nullptr);
+    QComboBox *family = nullptr;
+    QComboBox *size = nullptr;
+};
 
 // The page settings object of one printing window, and the window in which
 // the operator edits them ("打印页面设置"). A printing window makes one for its
