@@ -57,7 +57,7 @@ std::optional<PageSettings> readPageSettings(Connection &conn, const QString &re
         p.paper.customSize = QSizeF(w, h);
     if (p.paper.code <= 0)
         p.paper.code = 9;
-    p.paper.landscape = rs.toInt(u"paperscfx") == 1;
+    p.paper.landscape = rs.toInt(u"paperscfx") != 0;
     p.marginLeft = rs.toDouble(u"bbzbj");
     p.marginRight = rs.toDouble(u"bbybj");
     p.marginTop = rs.toDouble(u"bbsbj");
