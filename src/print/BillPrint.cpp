@@ -293,6 +293,7 @@ BillLayoutResult layoutBill(const BillLines &lines, const QHash<int, QString> &f
     }
     out.document = canvas.takeDocument();
     out.document.title = s.bbmc;
+    header.resize(header.fixedRows(), header.cols()); // the header rows alone, for the export
     return out;
 }
 

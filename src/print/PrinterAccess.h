@@ -13,7 +13,6 @@ struct PrintRequest {
     int fromPage = 1;
     int toPage = 1;
     int copies = 1;
-    QString paperSource;
 };
 
 // The printers as the printing windows see them. The program installs the

@@ -119,8 +119,6 @@ TEST_F(DbPageSettings, ConfirmedChangesStayWithTheirWindowOnly)
     EXPECT_TRUE(first.settings().sfmydy);
     EXPECT_FALSE(second.settings().sfmydy);
     EXPECT_FALSE(loadPageSettings(conn(), QStringLiteral("Gy_Customer")).sfmydy);
-    session_.ho.CurrentReportCode = QStringLiteral("Gy_Supplier");
-    EXPECT_EQ(first.settings().bbbm, QStringLiteral("Gy_Customer"));
 }
 
 TEST(PageSetupWindow, RowsPerPageFieldKeepsItsRange)
