@@ -14,12 +14,14 @@ LY_BUILD_PACKAGES=(
   qt6-translations-l10n # Chinese captions of Qt's standard buttons and dialogs
 )
 
-# Running the database tests against a throw-away PostgreSQL server. The
-# server's default locale is a linguistic one (made from the `locales` data
-# when the machine has none), so that the tests show that our databases order
-# and compare codes by their bytes whatever the server's default.
+# Running the database tests against a throw-away PostgreSQL server, whose
+# default locale is a linguistic one (made from the `locales` data when the
+# machine has none), so that the tests show that our databases order and
+# compare codes by their bytes whatever the server's default; reading back
+# printed PDF files (poppler-utils) and exported spreadsheets (unzip).
 LY_TEST_PACKAGES=(
   postgresql-15 locales
+  poppler-utils unzip
 )
 
 # ly_install_missing PACKAGE... : installs (non-interactively) those of the
