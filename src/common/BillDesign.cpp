@@ -1,6 +1,6 @@
 #include "common/BillDesign.h"
 
-#include "common/EntryField.h"
+#include "common/Grid.h"
 #include "db/Connection.h"
 
 #include <QWidget>
@@ -28,7 +28,7 @@ BillDesignInfo LoadBillDesign(Connection &conn, const QString &billCode, QWidget
 {
     BillDesignInfo info = ReadBillDesign(conn, billCode);
     if (info.found) {
-        window.resize(twipsToPixels(info.formWidth), twipsToPixels(info.formHeight));
+        window.resize(GridTwips::toPixels(info.formWidth), GridTwips::toPixels(info.formHeight));
         window.setWindowTitle(info.billName);
     }
     return info;

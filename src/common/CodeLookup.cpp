@@ -22,28 +22,6 @@ QString trimBlanks(const QString &text)
     return text.mid(from, to - from);
 }
 
-bool variantTrue(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return false;
-    switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool();
-    case QMetaType::QString: {
-        const QString s = v.toString().trimmed();
-        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return true;
-        bool ok = false;
-        const double d = s.toDouble(&ok);
-        return ok && d != 0;
-    }
-    default: {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        return ok && d != 0;
-    }
-    }
-}
-
 const QString kEmpty;
 
 } // namespace
@@ -79,17 +57,17 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
     return query;
 }
 
-QString lookupCellText(const QVariant &value, const LookupColumn &column)
+QString lookupCellText(const RecordSet &rs, int row, int field, const LookupColumn &column)
 {
-    if (column.boolean)
-        return variantTrue(value) ? column.trueText : QString();
-    if (value.isNull() || !value.isValid())
+    if (field < 0)
         return QString();
+    if (column.boolean)
+        return rs.toBool(row, field) ? column.trueText : QString();
     if (column.date) {
-        const QDate d = RecordSet::variantDate(value);
+        const QDate d = rs.date(row, field);
         return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     }
-    return RecordSet::variantText(value).trimmed();
+    return rs.text(row, field).trimmed();
 }
 
 void LookupList::fill(const RecordSet &rs, const QVector<LookupColumn> &columns, const QString &codeKey,
@@ -101,8 +79,8 @@ void LookupList::fill(const RecordSet &rs, const QVector<LookupColumn> &columns,
     QVector<int> fieldOf;
     fieldOf.reserve(columns.size());
     for (const LookupColumn &c : columns) {
-        const int f = rs.fieldIndex(c.field);
-        if (f < 0)
+        const int f = c.field.isEmpty() ? -1 : rs.fieldIndex(c.field);
+        if (f < 0 && !c.field.isEmpty())
             throw LookupOpenError("lookup column " + c.key.toStdString() + " names no field of the query");
         fieldOf << f;
     }
@@ -112,7 +90,7 @@ void LookupList::fill(const RecordSet &rs, const QVector<LookupColumn> &columns,
     initials_ = QVector<QString>(rows_);
     for (int r = 0; r < rows_; ++r) {
         for (qsizetype c = 0; c < width; ++c)
-            cells_[r * width + c] = lookupCellText(rs.at(r, fieldOf.at(c)), columns.at(c));
+            cells_[r * width + c] = lookupCellText(rs, r, fieldOf.at(c), columns.at(c));
         initials_[r] = PinyinInitial(name(r));
     }
 }
@@ -184,6 +162,18 @@ void LookupList::sortByColumn(int column)
     }
     cells_ = std::move(cells);
     initials_ = std::move(initials);
+}
+
+RecordSet LookupList::shownRows() const
+{
+    QStringList keys;
+    for (const LookupColumn &c : columns_)
+        keys << c.key;
+    QVector<QVariant> values;
+    values.reserve(cells_.size());
+    for (const QString &t : cells_)
+        values << t;
+    return RecordSet(keys, std::move(values));
 }
 
 LookupResult LookupList::resultAt(int row) const

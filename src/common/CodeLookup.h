@@ -53,7 +53,7 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
                            const StoredQuery &oneUseQuery, const QString &operatorCode);
 
 // One column of the lookup's list: its key (ColIndex) and the field of the
-// query it shows (FieldsName). A Boolean column shows "True" for a true value
+// query it shows (FieldsName; an empty one shows nothing). A Boolean column shows "True" for a true value
 // and nothing otherwise; a date column (data type 7) shows yyyy-MM-dd.
 struct LookupColumn {
     QString key;
@@ -99,6 +99,9 @@ public:
     // with equal texts keep their order.
     void sortByColumn(int column);
 
+    // The rows as texts, one field per column named by its key, for the grid.
+    RecordSet shownRows() const;
+
     // The trimmed code and name of a row; nothing chosen for a row out of range.
     LookupResult resultAt(int row) const;
 
@@ -111,8 +114,8 @@ private:
     int nameCol_ = -1;
 };
 
-// The texts a record set's value shows in a lookup column.
-QString lookupCellText(const QVariant &value, const LookupColumn &column);
+// The text a record's field shows in a lookup column (trimmed; field -1: none).
+QString lookupCellText(const RecordSet &rs, int row, int field, const LookupColumn &column);
 
 // Runs a lookup query with its "@" bound to the start text as a LIKE prefix.
 RecordSet runLookupQuery(Connection &conn, const StoredQuery &query, const QString &startText);

@@ -2,6 +2,7 @@
 
 #include "common/CodeLookup.h"
 #include "common/FieldChecks.h"
+#include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
 #include "common/TypedField.h"
@@ -15,16 +16,6 @@
 #include <algorithm>
 
 namespace ly {
-
-int twipsToPixels(int twips)
-{
-    return twips / 15;
-}
-
-int pixelsToTwips(int pixels)
-{
-    return pixels * 15;
-}
 
 EntryField::EntryField(QWidget *parent) : QLineEdit(parent)
 {
@@ -189,8 +180,8 @@ void FieldGroup::createFields(QWidget *parent, bool lookupButtons)
     for (const FieldLayout &row : layout_.fields()) {
         auto *field = new EntryField(row, parent);
         field->setObjectName(QStringLiteral("LrText_%1").arg(row.index));
-        field->setGeometry(twipsToPixels(row.left), twipsToPixels(row.top), twipsToPixels(row.width),
-                           twipsToPixels(row.height));
+        field->setGeometry(GridTwips::toPixels(row.left), GridTwips::toPixels(row.top), GridTwips::toPixels(row.width),
+                           GridTwips::toPixels(row.height));
         field->setVisible(row.visible);
         field->setEnabled(row.enabled);
         fields_[row.index] = field;
@@ -199,10 +190,10 @@ void FieldGroup::createFields(QWidget *parent, bool lookupButtons)
         label->setObjectName(QStringLiteral("TsLabel_%1").arg(row.index));
         label->adjustSize();
         // Right edge 20 twips before the field, centred on it 30 twips higher.
-        const int labelWidth = pixelsToTwips(label->width());
-        const int labelHeight = pixelsToTwips(label->height());
-        label->move(twipsToPixels(row.left - labelWidth - 20),
-                    twipsToPixels(row.top + (row.height - labelHeight) / 2 - 30));
+        const int labelWidth = GridTwips::fromPixels(label->width());
+        const int labelHeight = GridTwips::fromPixels(label->height());
+        label->move(GridTwips::toPixels(row.left - labelWidth - 20),
+                    GridTwips::toPixels(row.top + (row.height - labelHeight) / 2 - 30));
         label->setVisible(row.visible);
         captions_[row.index] = label;
 

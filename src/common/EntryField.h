@@ -151,8 +151,4 @@ private:
     QVector<QPointer<QAbstractButton>> buttons_;
 };
 
-// Twips of the layout rows in pixels of the screen (15 twips a pixel at 96 dpi).
-int twipsToPixels(int twips);
-int pixelsToTwips(int pixels);
-
 } // namespace ly
