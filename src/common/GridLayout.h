@@ -99,7 +99,9 @@ std::optional<int> FindGridCol(QStringView key, const GridLayout &layout, int la
 // layout (all of it anew). A code without rows leaves the grid and the column
 // records as they were, resets Settings and returns false. Database errors
 // are thrown (DbError). The session's account-set connection and digit counts
-// are used unless given.
+// are used unless given. The grid gets every column's key (Grid::ColKey) and
+// the layout follows the operator's column drags from then on
+// (FollowGridColumnMoves): windows do not call MoveGridColInfo themselves.
 bool LoadGridFormat(Grid &grid, const QString &gridCode, GridLayout &layout);
 bool LoadGridFormat(Connection &conn, const AccountSetParams &params, Grid &grid, const QString &gridCode,
                     GridLayout &layout);
@@ -112,8 +114,8 @@ QString gridColumnFormat(bool colFormat, int intLength, int deciLength, int data
 
 // --- saved column layout --------------------------------------------------
 // Writes only ColId (the present order), ColWidth and ColHidden of Xt_Grid;
-// every column row is matched to its grid column by its key (ColIndex), never
-// by title or list position.
+// every column row is matched to its grid column by its key (ColIndex: the
+// grid's ColKey, else the layout's record), never by title or list position.
 
 // Stores the present order and widths of the grid's columns and tells the
 // operator ("表格格式保存完毕!", or the failure message after a roll-back).
@@ -136,8 +138,8 @@ void ApplyGridColumnSettings(Connection &conn, Grid &grid, const QString &gridCo
 bool MoveGridColInfo(int &fromCol, int &toCol, GridLayout &layout);
 // Keeps the layout in step with the operator's column drags on this grid: a
 // drop left of BeginCol lands on BeginCol, and the layout's records move with
-// the grid's columns. Call once after LoadGridFormat; the layout must live as
-// long as the grid.
+// the grid's columns. LoadGridFormat calls it; calling it again replaces the
+// earlier link. The layout must live as long as the grid.
 void FollowGridColumnMoves(Grid &grid, GridLayout &layout);
 
 // The grid-format toolbar GsToolbar of list, report and settings windows:
