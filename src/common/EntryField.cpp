@@ -239,6 +239,15 @@ QAbstractButton *FieldGroup::addLookupButton(int index)
     return button;
 }
 
+void FieldGroup::addMissingLookupButtons()
+{
+    for (EntryField *f : fields()) {
+        const FieldLayout &row = f->fieldLayout();
+        if (row.hasLookup && !row.lookupButtonInDesign && row.index != 0)
+            addLookupButton(row.index);
+    }
+}
+
 EntryField *FieldGroup::field(int index) const
 {
     return index >= 0 && index < fields_.size() ? fields_.at(index).data() : nullptr;

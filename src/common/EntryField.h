@@ -131,6 +131,10 @@ public:
     // for each lookup field whose button is not in their design, other than
     // field 0); nullptr when the field has no lookup.
     QAbstractButton *addLookupButton(int index);
+    // Query dialogs: a button for every field with a lookup other than field 0
+    // whose row does not say the design holds it (design buttons are hooked
+    // up with EntryField::attachLookupButton).
+    void addMissingLookupButtons();
 
     EntryField *field(int index) const;
     QLabel *caption(int index) const;

@@ -347,6 +347,15 @@ TEST(FieldGroupLayout, DocumentFieldsArePlacedFromTheirRowsWithCaptionsBeforeThe
     EXPECT_TRUE(group.field(1)->isHidden() && !group.field(1)->isEnabled() && group.caption(1)->isHidden());
     EXPECT_NE(group.lookupButton(1), nullptr);
     EXPECT_EQ(group.lookupButton(0), nullptr);
+    // A query dialog's own fields get buttons for lookups the design lacks.
+    QWidget dialog;
+    FieldGroup adopted(layout);
+    adopted.adopt(0, new EntryField(&dialog));
+    adopted.adopt(1, new EntryField(&dialog));
+    adopted.addMissingLookupButtons();
+    EXPECT_EQ(adopted.lookupButton(0), nullptr);
+    EXPECT_NE(adopted.lookupButton(1), nullptr);
+
     // Field 0 comes first in the tab order whatever its TabIndex.
     QWidget *next = f->nextInFocusChain();
     while (!qobject_cast<EntryField *>(next))
