@@ -37,7 +37,7 @@ std::optional<LookupDefinition> LoadHelpDefinition(Connection &conn, const QStri
     d.sqlString = rs.trimmed(u"sql_string");
     d.codeField = rs.trimmed(u"code_field");
     d.nameField = rs.trimmed(u"name_field");
-    d.editEnable = rs.toInt(u"edit_enable") == 1;
+    d.editEnable = rs.toBool(u"edit_enable");
     d.helpName = rs.trimmed(u"help_name");
     return d;
 }

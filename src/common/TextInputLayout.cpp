@@ -86,10 +86,10 @@ TextInputLayout LoadTextInput(Connection &conn, const QString &groupCode)
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         FieldLayout f;
         f.index = rs.toInt(u"text_index");
-        f.hasLookup = rs.toInt(u"help_flag") == 1;
-        f.lookupButtonInDesign = rs.toInt(u"Help_ManuFlag") == 1;
-        f.visible = rs.toInt(u"Visible") == 1;
-        f.enabled = rs.toInt(u"Enabled") == 1;
+        f.hasLookup = rs.toBool(u"help_flag");
+        f.lookupButtonInDesign = rs.toBool(u"Help_ManuFlag");
+        f.visible = rs.toBool(u"Visible");
+        f.enabled = rs.toBool(u"Enabled");
         f.dataType = rs.toInt(u"text_data_type");
         f.lookupKind = lookupKindOf(rs.toInt(u"help_type"));
         f.shows = fieldShowsOf(rs.toInt(u"show_code_name"));

@@ -107,7 +107,7 @@ private:
 };
 
 // Reads the rows of a field group (the group code as given) from
-// Xt_text_input. Flags read 1 as set; texts are trimmed. A row with a
+// Xt_text_input. Flags read any value but 0 as set; texts are trimmed. A row with a
 // negative index is left out. Database errors reach the caller.
 TextInputLayout LoadTextInput(Connection &conn, const QString &groupCode);
 
