@@ -531,7 +531,8 @@ struct GridPrivate {
         if (mergeCells == MergeNever)
             return false;
         if (mergeCells == MergeFixedOnly)
-            return r < fixedRows || c < fixedCols;
+            return r < fixedRows; // the header; the row marks of fixed columns never join
+        Q_UNUSED(c);
         return true;
     }
     std::pair<int, int> hspan(int r, int c) const

@@ -39,7 +39,7 @@ constexpr int GridDataBoolean = 11;
 enum GridMerge {
     MergeNever = 0,
     MergeFree = 1,      // any cells
-    MergeFixedOnly = 5, // header rows and fixed columns only
+    MergeFixedOnly = 5, // the header (fixed) rows only
 };
 
 enum GridSelection { SelectionFree = 0, SelectionByRow = 1, SelectionByColumn = 2 };
