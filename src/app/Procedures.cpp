@@ -1,11 +1,13 @@
 #include "app/Procedures.h"
 
+#include "common/CodeLookup.h"
 #include "purchasing/StartAccountProc.h"
 
 namespace ly {
 
 void registerAllProcedures()
 {
+    registerLookupProcedures();
     registerPurchasingProcedures();
 }
 
