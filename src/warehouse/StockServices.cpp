@@ -1,5 +1,7 @@
 #include "warehouse/StockServices.h"
 
+#include "common/AccountOptions.h"
+#include "common/GridLayout.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
 #include "common/WaitWindows.h"
@@ -35,6 +37,31 @@ auto inTransaction(Connection &conn, F work)
 }
 
 } // namespace
+
+void ShowStockOptionColumns(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout,
+                            const std::array<int, 8> &stockOptions)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ColIndex, ColTitle1 FROM Xt_Grid WHERE Grid_Code = ? "
+                                                   "AND ColHidden = 1 ORDER BY ColIndex"),
+                                    {gridCode.trimmed()});
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        const QString title = RecordSet::variantText(rs.at(i, u"ColTitle1")).trimmed();
+        const bool show = (title == u"货区" && stockOptions[KF_Area] == 1) ||
+                          (title == u"批号" && stockOptions[KF_Batch] == 1) ||
+                          (title == u"失效日期" && stockOptions[KF_Quan] == 1);
+        if (!show)
+            continue;
+        const int col = layout.ColOf(RecordSet::variantText(rs.at(i, u"ColIndex")).trimmed());
+        if (col >= 0)
+            grid.setColHidden(col, false);
+    }
+}
+
+void ShowStockOptionColumns(Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    Session &s = Session::current();
+    ShowStockOptionColumns(s.DataConnect(), grid, gridCode, layout, s.params.StockOptions);
+}
 
 std::optional<StorageArea> CheckStorageArea(Connection &conn, const QString &warehouseCode, const QString &areaText)
 {

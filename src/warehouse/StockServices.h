@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVector>
+#include <array>
 #include <optional>
 
 class QWidget;
@@ -10,11 +11,22 @@ class QWidget;
 namespace ly {
 
 class Connection;
+class Grid;
+class GridLayout;
 
 // Checks that depend on stock on hand, storage areas and batches, and the
 // batch bookkeeping of issues: what the warehouse documents call while they
 // are edited and saved. Stock on hand itself (Kf_NowQuan) is written only by
 // the stock procedures.
+
+// Shows the storage-area ("货区"), batch ("批号") and expiry-date ("失效日期")
+// columns of a warehouse document grid that its layout hides, when the
+// warehouse options KF_Area, KF_Batch and KF_Quan ask for them (the layout's
+// title row 1 names the column, compared exactly). Other hidden columns stay
+// hidden.
+void ShowStockOptionColumns(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout,
+                            const std::array<int, 8> &stockOptions);
+void ShowStockOptionColumns(Grid &grid, const QString &gridCode, const GridLayout &layout);
 
 struct StorageArea {
     QString code;

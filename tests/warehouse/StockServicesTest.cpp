@@ -1,6 +1,9 @@
 #include "warehouse/StockProcedures.h"
 #include "warehouse/StockServices.h"
 
+#include "common/AccountOptions.h"
+#include "common/GridLayout.h"
+#include "common/Session.h"
 #include "common/WaitWindows.h"
 #include "db/Procedures.h"
 #include "support/DbTest.h"
@@ -409,5 +412,41 @@ TEST_F(DbStock, RebuildAction)
         EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("是否整理现存量?")});
         for (QWidget *w : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<XT_FrmWaitMess *>(w) && w->isVisible());
+    }
+}
+
+// The storage-area, batch and expiry-date columns a layout hides show only
+// while their warehouse option is on; other hidden columns stay hidden.
+TEST_F(DbStock, StockOptionColumnsFollowTheWarehouseOptions)
+{
+    const QString code = QStringLiteral("T_StockGrid");
+    conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", code}, {"ColIndex", ""}, {"ColId", 0},
+                                                 {"BeginCol", 1}, {"FixRows", 1}, {"FixCols", 1}});
+    const char *titles[] = {"物料编码", "货区", "批号", "失效日期", "备注", "批号 "};
+    for (int i = 0; i < 6; ++i)
+        conn().insertRow(QStringLiteral("Xt_Grid"),
+                         {{"Grid_Code", code}, {"ColIndex", QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'))},
+                          {"ColId", i + 1}, {"ColTitle1", QString::fromUtf8(titles[i])}, {"ColHidden", i == 0 ? 0 : 1}});
+    AccountSetParams params;
+    struct Case {
+        int area, batch, expiry;
+        const char *shown; // keys of the shown layout columns
+    };
+    for (const Case &c : {Case{0, 0, 0, "001"}, Case{0, 1, 0, "001 003 006"}, Case{1, 0, 1, "001 002 004"},
+                          Case{1, 1, 1, "001 002 003 004 006"}}) {
+        SCOPED_TRACE(c.shown);
+        Grid grid;
+        GridLayout layout;
+        ASSERT_TRUE(LoadGridFormat(conn(), params, grid, code, layout));
+        params.StockOptions = {};
+        params.StockOptions[KF_Area] = c.area;
+        params.StockOptions[KF_Batch] = c.batch;
+        params.StockOptions[KF_Quan] = c.expiry;
+        ShowStockOptionColumns(conn(), grid, code, layout, params.StockOptions);
+        QStringList shown;
+        for (int col = 1; col < grid.Cols(); ++col)
+            if (!grid.ColHidden(col))
+                shown << layout.col(col).Texts.ColIndex;
+        EXPECT_EQ(s(shown.join(u' ')), c.shown);
     }
 }
