@@ -49,7 +49,8 @@ struct CounterKey {
     int year = 0;
     int period = 0;
     QString warehouse;
-    QVariantList args() const { return {billCode, year, period, warehouse}; }
+    // '' rather than a null string: the key column is NOT NULL.
+    QVariantList args() const { return {billCode, year, period, warehouse.isNull() ? QStringLiteral("") : warehouse}; }
 };
 
 const QString kKeyCondition = QStringLiteral("BillCode = ? AND KjYear = ? AND Period = ? AND WhCode = ?");

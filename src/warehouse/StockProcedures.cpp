@@ -90,8 +90,10 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
         {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"), QStringLiteral("BatchNum"),
          QStringLiteral("EndQuan")},
         {QStringLiteral("WhCode"), QStringLiteral("MNumber"), QStringLiteral("MArea"), QStringLiteral("BatchNum")});
+    // '' rather than null strings: every key part is stored.
+    auto text = [](const QString &v) { return v.isNull() ? QStringLiteral("") : v; };
     for (const auto &[key, t] : totals)
-        conn.execute(upsert, {t.warehouse, t.area, t.material, t.batch,
+        conn.execute(upsert, {text(t.warehouse), text(t.area), text(t.material), text(t.batch),
                               QVariant::fromValue(t.quantity.rounded(kQuantityScale))});
 
     conn.execute(QStringLiteral("UPDATE gy_material SET NowStorage = COALESCE((SELECT SUM(q.EndQuan) "

@@ -29,7 +29,8 @@ protected:
     void counter(const QString &code, int year, int period, const QString &wh, int next, const QString &letter = "A")
     {
         conn().insertRow(QStringLiteral("Gy_Maxnum"), {{"BillCode", code}, {"KjYear", year}, {"Period", period},
-                                                       {"WhCode", wh}, {"NowNumber", next}, {"XuLie", letter}});
+                                                       {"WhCode", wh.isNull() ? QStringLiteral("") : wh},
+                                                       {"NowNumber", next}, {"XuLie", letter}});
     }
     int nowNumber(const QString &code, int year, int period, const QString &wh = {})
     {

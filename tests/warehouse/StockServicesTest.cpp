@@ -24,6 +24,9 @@ Decimal d(const char *text) { return *Decimal::parse(QString::fromLatin1(text));
 std::string q(const Decimal &v) { return v.toString().toStdString(); }
 
 const QString W1 = QStringLiteral("01");
+
+// '' for "none" in the columns that store every key part (never NULL).
+QString text(const QString &v) { return v.isNull() ? QStringLiteral("") : v; }
 const QString M1 = QStringLiteral("M1");
 
 } // namespace
@@ -56,7 +59,7 @@ protected:
                      const QString &area = {}, const QString &m = M1)
     {
         conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", id}, {"InOutSubID", sub}, {"MNumber", m},
-                                                         {"MArea", area}, {"BatchNum", batch},
+                                                         {"MArea", area}, {"BatchNum", text(batch)},
                                                          {"FactReceiptQuan", quantity}});
         if (!batch.isEmpty())
             conn().insertRow(QStringLiteral("KF_Batch"), {{"FatherTableNum", id}, {"SubTableNum", sub},
@@ -66,7 +69,7 @@ protected:
                    const QString &m = M1)
     {
         conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", id}, {"InOutSubID", sub}, {"MNumber", m},
-                                                         {"MArea", area}, {"BatchNum", batch},
+                                                         {"MArea", area}, {"BatchNum", text(batch)},
                                                          {"FactIssueQuan", quantity}});
     }
     void opening(long long id, int sub, const char *quantity, const QString &batch = {}, const QString &area = {})
@@ -75,7 +78,7 @@ protected:
             conn().insertRow(QStringLiteral("Kf_StartMain"),
                              {{"StartMainId", id}, {"BillCode", "1213"}, {"WhCode", W1}});
         conn().insertRow(QStringLiteral("Kf_StartSub"), {{"StartMainId", id}, {"StartSubId", sub}, {"MNumber", M1},
-                                                         {"MArea", area}, {"BatchNum", batch}, {"Quan", quantity}});
+                                                         {"MArea", area}, {"BatchNum", text(batch)}, {"Quan", quantity}});
         if (!batch.isEmpty())
             conn().insertRow(QStringLiteral("KF_Batch"), {{"FatherTableNum", id}, {"SubTableNum", sub},
                                                           {"isqc", 0}, {"WhCode", W1}, {"MNumber", M1},
@@ -84,8 +87,8 @@ protected:
     void onHand(const char *quantity, const QString &batch = {}, const QString &area = {}, const char *high = "0",
                 const char *low = "0")
     {
-        conn().insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", W1}, {"MArea", area}, {"MNumber", M1},
-                                                        {"BatchNum", batch}, {"EndQuan", quantity},
+        conn().insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", W1}, {"MArea", text(area)}, {"MNumber", M1},
+                                                        {"BatchNum", text(batch)}, {"EndQuan", quantity},
                                                         {"HighQuan", high}, {"LowQuan", low}});
     }
     Decimal issuedOutOfReceipt(long long id, int sub)
