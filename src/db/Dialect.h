@@ -44,6 +44,9 @@ public:
     QString upsert(const QString &table, const QStringList &columns, const QStringList &keys) const;
     // FOR UPDATE suffix on PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE)
     QString forUpdate() const;
+    // The character whose code follows that of the first character of a text
+    // expression ("A" -> "B", "Z" -> "[").
+    QString nextCharacter(const QString &expr) const;
 
 private:
     Engine engine_;
