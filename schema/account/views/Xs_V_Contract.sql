@@ -11,10 +11,12 @@ SELECT m.ContractMainId, m.KjYear, m.Period, m.ContractCode, m.ContractDate,
        s.TaxRate, s.WholeMoney, s.UnitPrice, s.ContractMoney, s.PrepareDate,
        s.Remark AS Remarksub, s.capitalTaxUnitPrice, s.capitalUnitPrice,
        s.capitalTax, s.capitalWholeMoney, s.capitalMoney,
-       '' AS CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
+       c.CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
        fc.ForeignCurrName, '' AS PayName, '' AS TransferWayName,
-       '' AS MName, '' AS Model, '' AS SaleUnitName
+       g.MName, g.model AS Model, g.saleunitname AS SaleUnitName
 FROM XS_ContractSub s
 JOIN XS_ContractMain m ON m.ContractMainId = s.ContractMainId
+LEFT JOIN Gy_Customer c ON c.CusCode = m.CusCode
+LEFT JOIN gy_material g ON g.MNumber = s.WareCode
 LEFT JOIN Xs_SellType st ON st.SellTypeCode = m.SellTypeCode
 LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = m.ForeignCurrCode

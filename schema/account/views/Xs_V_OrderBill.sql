@@ -2,8 +2,8 @@
 -- own name, every column of the line (its remark as Remarksub), and the names
 -- of the codes both carry. Windows load an order from it, the order list and
 -- later documents filter on it.
--- Names of tables not installed yet (customers, staff, departments, terms,
--- transport ways, collections, materials) read as '' until they are.
+-- Names of tables not installed yet (staff, departments, terms, transport
+-- ways, collections) read as '' until they are.
 SELECT m.OrderBillMainId, m.KjYear, m.Period, m.OrderCode, m.OrderDate,
        m.QuotationMainID, m.QuotationCode, m.ConTractMainID, m.ContractCode,
        m.CusCode, m.SellTypeCode, m.DeptCode, m.PersonCode, m.ForeignCurrCode,
@@ -22,11 +22,13 @@ SELECT m.OrderBillMainId, m.KjYear, m.Period, m.OrderCode, m.OrderDate,
        s.CusPN, s.ConsignQuantity, s.ConsignMoney, s.CapConsignMoney,
        s.InvoiceQuantity, s.InvoiceMoney, s.CapInvoiceMoney, s.ReturnMoney,
        s.CapReturnMoney,
-       '' AS CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
+       c.CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
        fc.ForeignCurrName, '' AS PayName, '' AS TransferWayName,
-       '' AS ShouKuanName, '' AS MName, '' AS Model, '' AS SaleUnitName,
-       0 AS ConsultCost
+       '' AS ShouKuanName, g.MName, g.model AS Model, g.saleunitname AS SaleUnitName,
+       g.consultcost AS ConsultCost
 FROM XS_OrderBillSub s
 JOIN XS_OrderBillMain m ON m.OrderBillMainId = s.OrderBillMainId
+LEFT JOIN Gy_Customer c ON c.CusCode = m.CusCode
+LEFT JOIN gy_material g ON g.MNumber = s.WareCode
 LEFT JOIN Xs_SellType st ON st.SellTypeCode = m.SellTypeCode
 LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = m.ForeignCurrCode

@@ -13,10 +13,12 @@ SELECT m.QuotationMainId, m.QuotationCode, m.QuotationDate, m.KjYear,
        s.capitalUnitPrice, s.capitalTax, s.capitalWholeMoney, s.capitalMoney,
        s.changqi, s.haiwai, s.jiliao, s.cdown, s.youdingdan, s.youbaojia,
        s.guanbi, s.xs_ck, s.cg_ck, s.caigou, s.fenpeizhe, s.fenpeiDate,
-       '' AS CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
+       c.CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
        fc.ForeignCurrName, '' AS PayName, '' AS TransferWayName,
-       '' AS MName, '' AS Model, '' AS SaleUnitName
+       g.MName, g.model AS Model, g.saleunitname AS SaleUnitName
 FROM XS_QuotationSub s
 JOIN XS_QuotationMain m ON m.QuotationMainId = s.QuotationMainId
+LEFT JOIN Gy_Customer c ON c.CusCode = m.CusCode
+LEFT JOIN gy_material g ON g.MNumber = s.WareCode
 LEFT JOIN Xs_SellType st ON st.SellTypeCode = m.SellTypeCode
 LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = m.ForeignCurrCode
