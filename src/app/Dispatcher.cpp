@@ -4,8 +4,10 @@
 #include "common/AccountOptions.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
+#include "common/PeriodChecks.h"
 #include "common/Rights.h"
 #include "common/Session.h"
+#include "warehouse/StockServices.h"
 
 #include <QDialog>
 #include <QProcess>
@@ -35,7 +37,10 @@ void bringUp(QWidget *w)
 
 DispatcherServices &dispatcherServices()
 {
-    static DispatcherServices services;
+    static DispatcherServices services{
+        [] { return CheckLoginPeriod(); },
+        [] { RebuildCurrentStock(); },
+    };
     return services;
 }
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -300,8 +301,12 @@ RecordSet Connection::query(const QString &sql, const QVariantList &args)
     const int n = rec.count();
     QStringList names;
     names.reserve(n);
-    for (int i = 0; i < n; ++i)
+    QVector<RecordSet::FieldKind> kinds;
+    kinds.reserve(n);
+    for (int i = 0; i < n; ++i) {
         names << rec.fieldName(i);
+        kinds << RecordSet::kindOfType(rec.field(i).metaType().id());
+    }
     QVector<QVariant> values;
     if (const int known = q.size(); known > 0) // PostgreSQL knows the row count up front
         values.reserve(qsizetype(known) * n);
@@ -312,7 +317,9 @@ RecordSet Connection::query(const QString &sql, const QVariantList &args)
     q.finish();
     if (e.isValid() && e.type() != QSqlError::NoError)
         fail(e);
-    return RecordSet(std::move(names), std::move(values));
+    RecordSet rs(std::move(names), std::move(values));
+    rs.setFieldKinds(std::move(kinds));
+    return rs;
 }
 
 long long Connection::execute(const QString &sql, const QVariantList &args)

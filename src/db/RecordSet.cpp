@@ -148,7 +148,11 @@ QString RecordSet::trimmed(QStringView name) const
 
 long long RecordSet::toInt64(QStringView name) const
 {
-    const QVariant &v = cell(col(name));
+    return variantInt64(cell(col(name)));
+}
+
+long long RecordSet::variantInt64(const QVariant &v)
+{
     if (!v.isValid() || v.isNull())
         return 0;
     bool ok = false;
@@ -176,7 +180,11 @@ double RecordSet::toDouble(QStringView name) const
 
 bool RecordSet::toBool(QStringView name) const
 {
-    const QVariant &v = cell(col(name));
+    return variantBool(cell(col(name)));
+}
+
+bool RecordSet::variantBool(const QVariant &v)
+{
     if (!v.isValid() || v.isNull())
         return false;
     if (v.typeId() == QMetaType::Bool)
@@ -197,6 +205,87 @@ QDate RecordSet::date(QStringView name) const
 QDateTime RecordSet::dateTime(QStringView name) const
 {
     return variantDateTime(cell(col(name)));
+}
+
+void RecordSet::setFieldKinds(QVector<FieldKind> kinds)
+{
+    kinds_ = QSharedPointer<QVector<FieldKind>>::create(std::move(kinds));
+}
+
+RecordSet::FieldKind RecordSet::kindOfType(int metaTypeId)
+{
+    switch (metaTypeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return FieldKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldKind::Decimal;
+    case QMetaType::Bool:
+        return FieldKind::Boolean;
+    case QMetaType::QDate:
+        return FieldKind::Date;
+    case QMetaType::QDateTime:
+        return FieldKind::DateTime;
+    case QMetaType::QString:
+        return FieldKind::Text;
+    default:
+        return FieldKind::Other;
+    }
+}
+
+RecordSet::FieldKind RecordSet::fieldKind(int col) const
+{
+    return kinds_ && col >= 0 && col < kinds_->size() ? kinds_->at(col) : FieldKind::Other;
+}
+
+bool RecordSet::isNull(int row, int col) const
+{
+    const QVariant &v = at(row, col);
+    return !v.isValid() || v.isNull();
+}
+
+QString RecordSet::text(int row, int col) const
+{
+    const QVariant &v = at(row, col);
+    if (v.typeId() == QMetaType::QString && fieldKind(col) == FieldKind::Decimal) {
+        // PostgreSQL hands numerics over as their text with the column's
+        // scale ("12.500000"); SQLite as binary numbers that print shortest.
+        if (auto d = Decimal::parse(v.toString()))
+            return d->toString();
+    }
+    return variantText(v);
+}
+
+Decimal RecordSet::dec(int row, int col) const
+{
+    return variantDecimal(at(row, col));
+}
+
+long long RecordSet::toInt64(int row, int col) const
+{
+    return variantInt64(at(row, col));
+}
+
+bool RecordSet::toBool(int row, int col) const
+{
+    return variantBool(at(row, col));
+}
+
+QDate RecordSet::date(int row, int col) const
+{
+    return variantDate(at(row, col));
+}
+
+QDateTime RecordSet::dateTime(int row, int col) const
+{
+    return variantDateTime(at(row, col));
 }
 
 } // namespace ly

@@ -16,6 +16,11 @@ namespace ly {
 // through the typed getters; value() keeps it visible.
 class RecordSet {
 public:
+    // What kind of value a column holds, as the engine declares it. Numbers of
+    // the decimal kinds come back as text on PostgreSQL and as binary numbers on
+    // SQLite; the getters by index below read both the same way.
+    enum class FieldKind { Other, Text, Integer, Decimal, Boolean, Date, DateTime };
+
     RecordSet();
 
     int recordCount() const { return rows_; }
@@ -51,15 +56,32 @@ public:
     const QVariant &at(int row, int col) const { return (*values_)[qsizetype(row) * width_ + col]; }
     QVariant at(int row, QStringView name) const;
 
+    // Typed values of any row by column index. NULL reads as '' / 0 / false /
+    // an invalid date. text() gives decimals in their shortest form ("12.5")
+    // on both engines and dates as yyyy-MM-dd.
+    FieldKind fieldKind(int col) const;
+    bool isNull(int row, int col) const;
+    QString text(int row, int col) const;
+    Decimal dec(int row, int col) const;
+    long long toInt64(int row, int col) const;
+    bool toBool(int row, int col) const;
+    QDate date(int row, int col) const;
+    QDateTime dateTime(int row, int col) const;
+
     // Building (used by the data layer and by registered procedures that return rows).
     // `values` holds the rows one after another, names.size() values each.
     RecordSet(QStringList names, QVector<QVariant> values);
     RecordSet(QStringList names, const QVector<QVector<QVariant>> &rows);
+    // The data layer tells the kinds of the columns (one per column).
+    void setFieldKinds(QVector<FieldKind> kinds);
+    static FieldKind kindOfType(int metaTypeId);
 
     static QString variantText(const QVariant &v);
     static Decimal variantDecimal(const QVariant &v);
     static QDate variantDate(const QVariant &v);
     static QDateTime variantDateTime(const QVariant &v);
+    static long long variantInt64(const QVariant &v);
+    static bool variantBool(const QVariant &v);
 
 private:
     int col(QStringView name) const; // throws
@@ -68,6 +90,7 @@ private:
     QSharedPointer<QStringList> names_;
     QSharedPointer<QHash<QString, int>> lower_;
     QSharedPointer<QVector<QVariant>> values_;
+    QSharedPointer<QVector<FieldKind>> kinds_;
     int width_ = 0;
     int rows_ = 0;
     int pos_ = 0;
