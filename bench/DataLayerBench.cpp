@@ -6,6 +6,7 @@
 // owner credentials are set (./test.sh exports them for its server).
 #include "db/Connection.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -72,10 +73,17 @@ Target &target(ly::Engine e)
     return it->second;
 }
 
-ly::Connection &connection(ly::Engine e)
+// The open connections. They are closed before main returns: Qt's list of
+// database connections is gone by the time static objects are destroyed.
+std::map<int, std::unique_ptr<ly::Connection>> &connections()
 {
     static std::map<int, std::unique_ptr<ly::Connection>> conns;
-    auto &c = conns[int(e)];
+    return conns;
+}
+
+ly::Connection &connection(ly::Engine e)
+{
+    auto &c = connections()[int(e)];
     if (!c) {
         c = std::make_unique<ly::Connection>();
         c->open(target(e).params);
@@ -229,12 +237,16 @@ private:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Widgets for the grid benchmark (offscreen unless a platform is set).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     Registrar reg;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    connections().clear();
     if (target(ly::Engine::PostgreSQL).available) {
         try {
             ly::Connection admin;

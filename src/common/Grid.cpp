@@ -531,7 +531,8 @@ struct GridPrivate {
         if (mergeCells == MergeNever)
             return false;
         if (mergeCells == MergeFixedOnly)
-            return r < fixedRows || c < fixedCols;
+            return r < fixedRows; // the header; the row marks of fixed columns never join
+        Q_UNUSED(c);
         return true;
     }
     std::pair<int, int> hspan(int r, int c) const
@@ -1667,11 +1668,16 @@ void Grid::mousePressEvent(QMouseEvent *event)
         } else if (r >= d->fixedRows && r >= 0 && c >= 0) {
             const int targetCol = c < d->fixedCols ? std::max(d->col, d->fixedCols) : c;
             if (d->validCol(targetCol)) {
-                if (event->modifiers() & Qt::ShiftModifier)
-                    d->moveCursor(d->row, d->col, r, targetCol);
-                else if (d->moveCursor(r, targetCol, -1, -1))
-                    d->showCell(r, targetCol);
-                d->drag = GridPrivate::Drag::Select;
+                bool moved;
+                if (event->modifiers() & Qt::ShiftModifier) {
+                    moved = d->moveCursor(d->row, d->col, r, targetCol);
+                } else {
+                    moved = d->moveCursor(r, targetCol, -1, -1);
+                    if (moved)
+                        d->showCell(r, targetCol);
+                }
+                if (moved) // a refused move starts no selection either
+                    d->drag = GridPrivate::Drag::Select;
             }
         }
     }
@@ -1824,14 +1830,16 @@ void Grid::keyPressEvent(QKeyEvent *event)
     int c = shift ? d->colSel : d->col;
     const int firstRow = d->fixedRows, lastRow = d->rowCount() - 1;
     const int firstCol = d->fixedCols, lastCol = d->colCount() - 1;
+    // From a fixed cell (where windows park the cursor) the first step lands
+    // on the first data row or column.
     auto nextVisibleCol = [&](int from, int step) {
-        for (int i = from + step; i >= firstCol && i <= lastCol; i += step)
+        for (int i = step > 0 ? std::max(from + 1, firstCol) : from - 1; i >= firstCol && i <= lastCol; i += step)
             if (!d->cols[std::size_t(i)].hidden)
                 return i;
         return from;
     };
     auto nextVisibleRow = [&](int from, int step) {
-        for (int i = from + step; i >= firstRow && i <= lastRow; i += step)
+        for (int i = step > 0 ? std::max(from + 1, firstRow) : from - 1; i >= firstRow && i <= lastRow; i += step)
             if (!d->rows[std::size_t(i)].hidden)
                 return i;
         return from;
@@ -1858,6 +1866,10 @@ void Grid::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    if (r < firstRow)
+        r = nextVisibleRow(r, +1);
+    if (c < firstCol)
+        c = nextVisibleCol(c, +1);
     if (r < firstRow || c < firstCol || r > lastRow || c > lastCol) {
         event->accept();
         return;

@@ -39,7 +39,7 @@ constexpr int GridDataBoolean = 11;
 enum GridMerge {
     MergeNever = 0,
     MergeFree = 1,      // any cells
-    MergeFixedOnly = 5, // header rows and fixed columns only
+    MergeFixedOnly = 5, // the header (fixed) rows only
 };
 
 enum GridSelection { SelectionFree = 0, SelectionByRow = 1, SelectionByColumn = 2 };
@@ -317,6 +317,9 @@ public:
     GridModel *model() const;
 
 signals:
+    // A click anywhere on the cells, the header included (MouseRow and
+    // MouseCol tell where); a double click on the data rows only (the
+    // header's double clicks belong to sizing and sorting).
     void Click();
     void DblClick();
     // Key codes are Qt::Key values; a handler that sets keyCode to 0 swallows the key.
@@ -336,7 +339,9 @@ signals:
     // the position (or set it to -1 to refuse the move).
     void BeforeMoveColumn(int col, int &position);
     void AfterMoveColumn(int col, int position);
-    // The operator clicked a column title to sort (order may be changed, 0 refuses).
+    // The operator clicked a column title to sort (ExplorerBar 1 or 3): the
+    // first click sorts ascending, the next one on the same title descending
+    // (generic orders); a handler may change the order, 0 refuses.
     void BeforeSort(int col, int &order);
     void AfterSort(int col, int order);
     // The operator resized a row (col -1) or a column (row -1).

@@ -148,11 +148,7 @@ QString RecordSet::trimmed(QStringView name) const
 
 long long RecordSet::toInt64(QStringView name) const
 {
-    return variantInt64(cell(col(name)));
-}
-
-long long RecordSet::variantInt64(const QVariant &v)
-{
+    const QVariant &v = cell(col(name));
     if (!v.isValid() || v.isNull())
         return 0;
     bool ok = false;
@@ -180,11 +176,7 @@ double RecordSet::toDouble(QStringView name) const
 
 bool RecordSet::toBool(QStringView name) const
 {
-    return variantBool(cell(col(name)));
-}
-
-bool RecordSet::variantBool(const QVariant &v)
-{
+    const QVariant &v = cell(col(name));
     if (!v.isValid() || v.isNull())
         return false;
     if (v.typeId() == QMetaType::Bool)
@@ -205,6 +197,31 @@ QDate RecordSet::date(QStringView name) const
 QDateTime RecordSet::dateTime(QStringView name) const
 {
     return variantDateTime(cell(col(name)));
+}
+
+long long RecordSet::variantInt64(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    bool ok = false;
+    const long long r = v.toLongLong(&ok);
+    if (ok)
+        return r;
+    return Decimal::fromVariant(v).toInt64();
+}
+
+bool RecordSet::variantBool(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString().trimmed();
+    if (s.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    return ok && d != 0.0;
 }
 
 void RecordSet::setFieldKinds(QVector<FieldKind> kinds)
