@@ -1,5 +1,6 @@
 #include "app/Procedures.h"
 
+#include "common/CodeLookup.h"
 #include "purchasing/StartAccountProc.h"
 #include "warehouse/StockProcedures.h"
 
@@ -7,6 +8,7 @@ namespace ly {
 
 void registerAllProcedures()
 {
+    registerLookupProcedures();
     registerPurchasingProcedures();
     registerWarehouseProcedures();
 }

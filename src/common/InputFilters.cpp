@@ -1,6 +1,11 @@
 #include "common/InputFilters.h"
 
+#include "common/Gbk.h"
+
 #include <QLineEdit>
+
+#include <algorithm>
+#include <iterator>
 
 namespace ly {
 
@@ -57,7 +62,9 @@ FieldState FieldState::of(const QLineEdit &field)
 
 void FilterKeyAscii(KeyCode &key)
 {
-    if (key > 127)
+    // A double-byte character of the code page, or one it cannot write.
+    const auto code = gbkCode(key);
+    if (!code || !isSingleByteGbk(*code))
         key = 0;
 }
 
@@ -129,27 +136,14 @@ bool FilterCodeKey(KeyCode &key)
     bool refused = (k >= 32 && k <= 39) || (k >= 42 && k <= 46) || (k >= 58 && k <= 64) || k == 94
                    || k == 96 || k == 124 || k == 126 || k == 0xA5 || k == 0xF7;
     if (!refused) {
-        switch (k) {
-        case 0x3001: // 、
-        case 0x3002: // 。
-        case 0x00B7: // · (GBK, GB18030)
-        case 0x30FB: // · (GB2312 tables)
-        case 0x2014: // — (GBK, GB18030)
-        case 0x2015: // — (GB2312 tables)
-        case 0x2026: // …
-        case 0xFF01: // ！
-        case 0xFF03: // ＃
-        case 0xFFE5: // ￥
-        case 0xFF05: // ％
-        case 0xFF0A: // ＊
-        case 0xFF0C: // ，
-        case 0xFF1B: // ；
-        case 0xFF1F: // ？
-            refused = true;
-            break;
-        default:
-            break;
-        }
+        // Full-width and Chinese punctuation by its code page 936 code:
+        // 、 。 · — … ！ ＃ ￥ ％ ＊ ， ； ？
+        static constexpr quint16 kPunctuation[] = {0xA1A2, 0xA1A3, 0xA1A4, 0xA1AA, 0xA1AD, 0xA3A1, 0xA3A3,
+                                                   0xA3A4, 0xA3A5, 0xA3AA, 0xA3AC, 0xA3BB, 0xA3BF};
+        if (const auto code = gbkCode(k))
+            refused = std::find(std::begin(kPunctuation), std::end(kPunctuation), *code) != std::end(kPunctuation);
+        // GB2312 tables map A1A4 and A1AA to these instead of U+00B7 and U+2014.
+        refused = refused || k == 0x30FB || k == 0x2015;
     }
     if (refused)
         key = 0;

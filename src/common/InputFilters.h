@@ -39,7 +39,7 @@ struct FieldState {
 };
 
 // Key filters. Full-width digits and letters count as neither.
-void FilterKeyAscii(KeyCode &key);          // refuses code points above 127
+void FilterKeyAscii(KeyCode &key);          // refuses what is not one byte in GBK (gbkCode)
 void FilterKeyAlnum(KeyCode &key);          // letters, digits, Backspace
 void FilterKeyDate(KeyCode &key);           // digits, "-", Backspace
 void FilterDigitKey(KeyCode &key);          // digits, Backspace

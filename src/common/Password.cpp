@@ -1,11 +1,12 @@
 #include "common/Password.h"
 
+#include "common/Gbk.h"
+
 #include "db/Connection.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QTextCodec>
 
 #include <algorithm>
 #include <array>
@@ -23,31 +24,17 @@ constexpr int kKeyBytes = 32;
 // tampered row must not be able to stall the login for minutes.
 constexpr int kMaxIterations = 10000000;
 
-QTextCodec *gbk()
-{
-    static QTextCodec *codec = QTextCodec::codecForName("GBK");
-    return codec;
-}
-
-// The character's value as the old program saw it in code page 936.
+// The character's value as the old program saw it in code page 936: a
+// two-byte code as a signed 16-bit number, a character without a code as '?'.
 int codePageValue(QChar ch)
 {
     constexpr int questionMark = 63;
-    QTextCodec *codec = gbk();
-    if (!codec || ch.isSurrogate())
+    const auto code = gbkCode(ch.unicode());
+    if (!code)
         return questionMark;
-    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull | QTextCodec::IgnoreHeader);
-    const QByteArray bytes = codec->fromUnicode(&ch, 1, &state);
-    if (state.invalidChars > 0)
-        return questionMark;
-    if (bytes.size() == 1)
-        return static_cast<unsigned char>(bytes.at(0));
-    if (bytes.size() == 2) {
-        const int lead = static_cast<unsigned char>(bytes.at(0));
-        const int trail = static_cast<unsigned char>(bytes.at(1));
-        return static_cast<qint16>(static_cast<quint16>(lead * 256 + trail));
-    }
-    return questionMark; // four-byte GB18030 sequences do not exist in code page 936
+    if (isSingleByteGbk(*code))
+        return *code;
+    return static_cast<qint16>(*code);
 }
 
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
