@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs the data-layer benchmarks on SQLite and on a throw-away PostgreSQL
-# server and prints the layer/bare ratios. Not part of the tests.
+# server and prints the layer/bare ratios, then the printing benchmarks
+# (report layout and PDF). Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 # shellcheck source=scripts/pgserver.sh
 source scripts/pgserver.sh
 BUILD_DIR="${BUILD_DIR:-build}"
-ninja -C "$BUILD_DIR" lanyue_bench
+ninja -C "$BUILD_DIR" lanyue_bench lanyue_print_bench
 trap 'ly_pg_stop || true' EXIT
 ly_pg_start
 export LANYUE_TEST_PG_SERVER="127.0.0.1:$LY_PG_PORT" LANYUE_TEST_PG_OWNER="$LY_PG_OWNER" \
        LANYUE_TEST_PG_OWNER_PASSWORD="$LY_PG_OWNER_PASSWORD"
 "$BUILD_DIR/bench/lanyue_bench" --benchmark_min_time=0.5 --benchmark_color=false "$@"
+"$BUILD_DIR/bench/lanyue_print_bench" --benchmark_min_time=0.5 --benchmark_color=false

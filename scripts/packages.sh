@@ -12,9 +12,11 @@ LY_BUILD_PACKAGES=(
   fonts-wqy-microhei
 )
 
-# Running the database tests against a throw-away PostgreSQL server.
+# Running the database tests against a throw-away PostgreSQL server; reading
+# back printed PDF files (poppler-utils) and exported spreadsheets (unzip).
 LY_TEST_PACKAGES=(
   postgresql-15
+  poppler-utils unzip
 )
 
 # ly_install_missing PACKAGE... : installs (non-interactively) those of the

@@ -1,0 +1,56 @@
+#pragma once
+#include "print/PageDocument.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ly {
+
+// One print: pages fromPage to toPage (1-based, inclusive) of a document,
+// `copies` times, on a named printer.
+struct PrintRequest {
+    QString printer;
+    int fromPage = 1;
+    int toPage = 1;
+    int copies = 1;
+};
+
+// The printers as the printing windows see them. The program installs the
+// system's printers (a PDF file is always one of them, so a machine without
+// any printer still previews and writes PDF); tests install a recording fake.
+class PrinterAccess {
+public:
+    virtual ~PrinterAccess() = default;
+    // The printers in the order the print dialog lists them.
+    virtual QStringList printerNames() const = 0;
+    virtual QString defaultPrinter() const = 0;
+    // The port a printer is reached through (for the progress window).
+    virtual QString printerPort(const QString &printer) const { Q_UNUSED(printer); return {}; }
+    // Sends the pages; false when nothing was printed (a cancelled file
+    // choice, a printer that failed).
+    virtual bool print(const PageDocument &document, const PrintRequest &request) = 0;
+
+    static PrinterAccess &current();
+    // Installs (not owned); nullptr restores the system printers.
+    static void install(PrinterAccess *access);
+    static PrinterAccess *installed();
+};
+
+// The name under which a PDF file is offered as a printer.
+QString pdfPrinterName();
+
+// Writes pages fromPage..toPage (1-based), `copies` times, as a PDF file,
+// through a temporary file that replaces `path` only when complete.
+bool writePdf(const PageDocument &document, const QString &path, int fromPage, int toPage, int copies = 1,
+              QString *error = nullptr);
+
+// The system's printers and the PDF file.
+class SystemPrinterAccess final : public PrinterAccess {
+public:
+    QStringList printerNames() const override;
+    QString defaultPrinter() const override;
+    QString printerPort(const QString &printer) const override;
+    bool print(const PageDocument &document, const PrintRequest &request) override;
+};
+
+} // namespace ly

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+namespace ly {
+
+// Display width of a character in the fixed-width columns of printed condition
+// lines: 2 for a character that takes two bytes in the Chinese code page
+// (Chinese characters, full-width punctuation), otherwise 1.
+int charDisplayWidth(char32_t ch);
+int DisplayWidth(const QString &text);
+
+// Cuts the text (in place) before the first character that would take it past
+// maxWidth; returns the display width of what remains.
+int FitToWidth(QString &text, int maxWidth);
+
+// The trimmed text cut to the width and filled with blanks to exactly that
+// width (a double-width character that does not fit is dropped whole).
+QString PadToWidth(const QString &text, int width);
+
+} // namespace ly

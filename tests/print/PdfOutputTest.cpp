@@ -1,0 +1,56 @@
+#include "print/FontMeasurer.h"
+#include "print/GridReport.h"
+#include "print/PrinterAccess.h"
+#include "PrintTestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ly;
+using namespace ly::test;
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// The real font, the real PDF writer, read back by poppler.
+TEST(PdfOutput, GridReportWithRealFontsReadsBack)
+{
+    PrintGrid grid = makePrintGrid({{QStringLiteral("物料编码"), QStringLiteral("物料名称"), QStringLiteral("数量")}}, 100);
+    grid.fontName = QStringLiteral("宋体");
+    PageSettings s;
+    s.bbmc = QStringLiteral("物料档案");
+    s.setup.paper.landscape = true;
+    const GridReportLayout l = layoutGridReport(grid, s, pdfPrinterName(),
+                                                GridReportTexts{QStringLiteral("物料档案"), {{QStringLiteral(" "), 0}}, {}},
+                                                FooterTexts::make(QStringLiteral("张丽"), QStringLiteral("演示公司"), QDate(2026, 3, 5)),
+                                                defaultMeasurer());
+    ASSERT_EQ(l.refusal, GridReportLayout::Refusal::None);
+    ASSERT_GE(l.document.pageCount(), 2);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("报表.pdf"));
+    ASSERT_TRUE(writePdf(l.document, pdf, 1, l.document.pageCount()));
+
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(l.document.pageCount())))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)")))) << info.toStdString();
+
+    const QString firstPage = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    for (const QString &t : {QStringLiteral("物料档案"), QStringLiteral("物料名称"), QStringLiteral("r1c1"),
+                             QStringLiteral("第1页"), QStringLiteral("制表:张丽"), QStringLiteral("打印日期:2026.03.05")})
+        EXPECT_TRUE(firstPage.contains(t)) << t.toStdString() << "\n" << firstPage.toStdString();
+    const QString secondPage = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(secondPage.contains(QStringLiteral("第2页")));
+    EXPECT_FALSE(secondPage.contains(QStringLiteral("r1c1")));
+}
