@@ -1,0 +1,500 @@
+#include "common/ListWindow.h"
+
+#include "common/ActionGuard.h"
+#include "common/Help.h"
+#include "common/QueryDialog.h"
+#include "common/Rights.h"
+#include "common/Session.h"
+#include "common/WaitWindows.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
+#include "db/RecordSet.h"
+#include "print/GridReportPrinter.h"
+#include "print/PageSetupWindow.h"
+#include "print/PreparePrintGrid.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ly {
+
+namespace {
+
+// Painting of the grid held off while a query or a delete reshapes it, and
+// back on however the work ends.
+class RedrawOff {
+public:
+    explicit RedrawOff(Grid &g) : g_(g) { g_.setRedraw(false); }
+    ~RedrawOff() { g_.setRedraw(true); }
+    RedrawOff(const RedrawOff &) = delete;
+    RedrawOff &operator=(const RedrawOff &) = delete;
+
+private:
+    Grid &g_;
+};
+
+} // namespace
+
+ListWindow::ListWindow(ListWindowDesign design, QWidget *parent) : QWidget(parent), design_(std::move(design))
+{
+    build();
+}
+
+ListWindow::~ListWindow() = default;
+
+void ListWindow::build()
+{
+    setObjectName(design_.name);
+    setWindowTitle(design_.caption);
+    // Closing unloads the list; the next opening makes a fresh one.
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(900, 560);
+
+    SzToolbar = new QToolBar(this);
+    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
+    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const struct {
+        const char *key;
+        const char *caption;
+        bool shown;
+    } buttons[] = {
+        {"ymsz", "设置", true},
+        {"dy", "打印", true},
+        {"yl", "预览", true},
+        {"cx", "查询", !design_.queryKind.isEmpty()},
+        {"Bill", "单据", design_.canOpen},
+        {"xz", "新增", design_.canAdd},
+        {"sc", "删除", design_.canDelete},
+        {"bz", "帮助", true},
+        {"fh", "退出", true},
+    };
+    for (const auto &b : buttons) {
+        if (!b.shown)
+            continue;
+        QAction *a = SzToolbar->addAction(QString::fromUtf8(b.caption));
+        const QString key = QString::fromLatin1(b.key);
+        a->setObjectName(key);
+        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+    }
+
+    CxbbGrid = new Grid(this);
+    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
+    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
+    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
+
+    Pic_Title = new QFrame(this);
+    Pic_Title->setObjectName(QStringLiteral("Pic_Title"));
+    Pic_Title->setFrameShape(QFrame::StyledPanel);
+    Lab_Title = new QLabel(design_.caption, Pic_Title);
+    Lab_Title->setObjectName(QStringLiteral("Lab_Title"));
+    QFont f = Lab_Title->font();
+    f.setPointSize(f.pointSize() + 6);
+    f.setBold(true);
+    Lab_Title->setFont(f);
+    auto *titleLayout = new QHBoxLayout(Pic_Title);
+    titleLayout->addWidget(Lab_Title, 0, Qt::AlignCenter);
+
+    // The layout toolbar stands at the right end, above the title strip; the
+    // grid takes what is left of the window as it is resized.
+    auto *bars = new QHBoxLayout;
+    bars->addWidget(SzToolbar);
+    bars->addStretch();
+    bars->addWidget(GsToolbar);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(3, 3, 3, 3);
+    main->addLayout(bars);
+    main->addWidget(Pic_Title);
+    main->addWidget(CxbbGrid, 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setSingleShot(true);
+    Timer2->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { runQuery(0); }));
+    connect(Timer2, &QTimer::timeout, this, guarded(this, &ListWindow::readyQuery));
+
+    if (design_.canOpen)
+        connect(CxbbGrid, &Grid::DblClick, this, guarded(this, &ListWindow::OpenSelectedBill));
+}
+
+QAction *ListWindow::action(const QString &key) const
+{
+    return SzToolbar->findChild<QAction *>(key, Qt::FindDirectChildrenOnly);
+}
+
+// --- loading -------------------------------------------------------------------
+
+void ListWindow::loadWindow()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    try {
+        Connection &conn = Session::current().DataConnect();
+        if (!pageSetup_)
+            pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+        LoadGridFormat(*CxbbGrid, design_.gridCode, layout_);
+        listLoaded(conn);
+        queryDialog();
+    } catch (...) {
+        // The next show or action tries again.
+        loaded_ = false;
+        throw;
+    }
+}
+
+void ListWindow::listLoaded(Connection &) {}
+
+QueryDialog *ListWindow::queryDialog()
+{
+    if (dialog_ || design_.queryKind.isEmpty() || !WindowRegistry::hasCurrent())
+        return dialog_;
+    dialog_ = WindowRegistry::current().instance<QueryDialog>(design_.queryKind);
+    if (dialog_) {
+        // The dialog's OK hides it and starts the one-shot query; the list
+        // reads the hidden dialog's entries when the timer fires.
+        dialog_->handOverToTimer(Timer1, this);
+        dialogUnloaded_ = false;
+    }
+    return dialog_;
+}
+
+void ListWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!loaded_)
+        runGuarded([this] { loadWindow(); });
+}
+
+void ListWindow::closeEvent(QCloseEvent *event)
+{
+    // The list's unload takes its query dialog with it (the dialog only
+    // hides itself otherwise) and its page setup (a child of the list).
+    if (dialog_ && !dialogUnloaded_) {
+        dialogUnloaded_ = true;
+        Timer1->stop();
+        unloadQueryDialog(design_.queryKind);
+    }
+    Timer2->stop();
+    QWidget::closeEvent(event);
+}
+
+void ListWindow::setWindowParams(const ListWindowParams &params)
+{
+    if (!params.readyCondition)
+        return;
+    condition_ = *params.readyCondition;
+    Timer2->start();
+}
+
+// --- the query -----------------------------------------------------------------
+
+QueryCondition ListWindow::dialogCondition()
+{
+    QueryDialog *d = queryDialog();
+    const QueryCondition terms = d ? d->condition() : QueryCondition{};
+    return {QStringLiteral(" WHERE ") + (terms.isEmpty() ? QStringLiteral("1=1") : terms.sql), terms.args};
+}
+
+RecordSet ListWindow::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    return conn.query(QStringLiteral("SELECT * FROM %1 a").arg(design_.source) + condition.sql +
+                          (design_.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + design_.order),
+                      condition.args);
+}
+
+QString ListWindow::cellText(const ListColumn &column, const RecordSet &rs, int row, int field) const
+{
+    switch (column.cell) {
+    case ListCell::Text:
+        return rs.text(row, field).trimmed();
+    case ListCell::NonZero:
+        if (rs.isNull(row, field) || rs.dec(row, field).isZero())
+            return QString();
+        return rs.text(row, field).trimmed();
+    case ListCell::Date: {
+        if (rs.isNull(row, field))
+            return QString();
+        const QDate d = rs.date(row, field);
+        if (!d.isValid() || d.year() == 1900)
+            return QString();
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    }
+    return QString();
+}
+
+void ListWindow::Sub_Query(int Int_QueryType)
+{
+    loadWindow();
+    Connection &conn = Session::current().DataConnect();
+    if (Int_QueryType == 0)
+        condition_ = dialogCondition();
+    else if (condition_.isEmpty())
+        condition_ = {QStringLiteral(" WHERE 1=2"), {}};
+    const RecordSet rs = queryRows(conn, condition_);
+
+    Grid &g = *CxbbGrid;
+    const int first = g.FixedRows();
+    g.setRows(first);
+    const int n = rs.recordCount();
+    if (n <= 0)
+        return;
+    // The rows are made at once and written cell by cell; any number of
+    // records fits.
+    g.setRows(first + n);
+
+    struct Slot {
+        int gridCol;
+        int field;
+        const ListColumn *column;
+    };
+    QVector<Slot> cells;
+    for (const ListColumn &c : design_.columns) {
+        const int gridCol = layout_.ColOf(c.code);
+        const int field = rs.fieldIndex(c.field);
+        if (gridCol >= 0 && field >= 0)
+            cells.append({gridCol, field, &c});
+    }
+    const int idField = design_.idField.isEmpty() ? -1 : rs.fieldIndex(design_.idField);
+    const int height = layout_.Settings.DataRowHeight;
+    for (int i = 0; i < n; ++i) {
+        const int row = first + i;
+        if (idField >= 0)
+            g.setTextMatrix(row, 0, QString::number(rs.toInt64(i, idField)));
+        for (const Slot &s : std::as_const(cells)) {
+            const QString text = cellText(*s.column, rs, i, s.field);
+            if (!text.isEmpty())
+                g.setTextMatrix(row, s.gridCol, text);
+        }
+        if (height > 0)
+            g.setRowHeight(row, height);
+    }
+}
+
+void ListWindow::runQuery(int Int_QueryType)
+{
+    Timer1->stop();
+    loadWindow();
+    WaitScope wait(this);
+    RedrawOff off(*CxbbGrid);
+    Sub_Query(Int_QueryType);
+}
+
+void ListWindow::readyQuery()
+{
+    Timer2->stop();
+    runQuery(1);
+    afterReadyQuery(Session::current().DataConnect(), condition_);
+}
+
+void ListWindow::afterReadyQuery(Connection &, const QueryCondition &) {}
+
+// --- opening documents -------------------------------------------------------------
+
+qint64 ListWindow::currentId() const
+{
+    const Grid &g = *CxbbGrid;
+    const int row = g.Row();
+    if (row < g.FixedRows() || row >= g.Rows())
+        return 0;
+    bool ok = false;
+    const qint64 id = g.TextMatrix(row, 0).trimmed().toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+bool ListWindow::recordExists(Connection &conn, qint64 id)
+{
+    return conn
+        .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(design_.idField, design_.mainTable), {id})
+        .isValid();
+}
+
+DocumentResult ListWindow::openDocument(const DocumentOpen &open)
+{
+    const QByteArray kind = design_.documentKind.toLatin1();
+    return execWindow(WindowKind<DocumentOpen, DocumentResult>{kind.constData()}, open);
+}
+
+void ListWindow::OpenSelectedBill()
+{
+    if (!design_.canOpen)
+        return;
+    loadWindow();
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    if (!recordExists(Session::current().DataConnect(), id)) {
+        ShowMsg(design_.messages.vanished, MsgOk, IconInformation);
+        return;
+    }
+    afterDocument(openDocument({OpenMode::FromList, id, condition_}));
+}
+
+void ListWindow::OpenNewBill()
+{
+    if (!design_.canAdd)
+        return;
+    loadWindow();
+    if (!CheckRight(design_.rightCode, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true))
+        return;
+    afterDocument(openDocument({OpenMode::New, 0, {}}));
+}
+
+void ListWindow::afterDocument(const DocumentResult &result)
+{
+    if (!result.changed)
+        return;
+    if (ShowMsg(design_.messages.refresh, MsgOkCancel, IconQuestion) == ResultOk)
+        runQuery(1);
+}
+
+// --- deleting ----------------------------------------------------------------------
+
+std::optional<QString> ListWindow::deleteRefusal(Connection &conn, qint64 id)
+{
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(design_.auditColumn, design_.mainTable, design_.idField),
+        {id});
+    if (rs.recordCount() > 0 && !rs.trimmed(design_.auditColumn).isEmpty())
+        return design_.messages.audited;
+    return std::nullopt;
+}
+
+ListDeleteOutcome ListWindow::deleteRecord(Connection &conn, qint64 id)
+{
+    try {
+        Transaction t(conn);
+        // The audit state read again under a lock, so an audit since the
+        // check above cannot slip through.
+        const RecordSet rs = conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                .arg(design_.auditColumn, design_.mainTable, design_.idField) +
+                                            conn.dialect().forUpdate(),
+                                        {id});
+        if (rs.recordCount() == 0)
+            return {ListDeleteOutcome::Gone, design_.messages.vanished, IconInformation};
+        if (!rs.trimmed(design_.auditColumn).isEmpty())
+            return {ListDeleteOutcome::Refused, design_.messages.audited, IconInformation};
+        if (!design_.lineTable.isEmpty())
+            conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(design_.lineTable, design_.idField), {id});
+        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(design_.mainTable, design_.idField), {id});
+        t.commit();
+    } catch (const std::exception &) {
+        return {ListDeleteOutcome::Refused, design_.messages.deleteFailed, IconStop};
+    }
+    return {};
+}
+
+bool ListWindow::CheckBillDeletable(qint64 id)
+{
+    if (const auto refusal = deleteRefusal(Session::current().DataConnect(), id)) {
+        ShowMsg(*refusal, MsgOk, IconInformation);
+        return false;
+    }
+    return true;
+}
+
+void ListWindow::DeleteSelectedBill()
+{
+    if (!design_.canDelete)
+        return;
+    loadWindow();
+    if (!CheckRight(design_.rightCode, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true))
+        return;
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    if (ShowMsg(design_.messages.confirmDelete, MsgOkCancel, IconQuestion) != ResultOk)
+        return;
+    if (!CheckBillDeletable(id))
+        return;
+    const ListDeleteOutcome outcome = deleteRecord(Session::current().DataConnect(), id);
+    if (outcome.kind != ListDeleteOutcome::Refused)
+        removeRowsOf(id);
+    if (!outcome.message.isEmpty())
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+}
+
+void ListWindow::removeRowsOf(qint64 id)
+{
+    Grid &g = *CxbbGrid;
+    int firstRemoved = -1;
+    {
+        RedrawOff off(g);
+        // Every line of the document, adjacent or not; a row that moves up
+        // into the place of a removed one is looked at too.
+        for (int row = g.FixedRows(); row < g.Rows();) {
+            bool ok = false;
+            if (g.TextMatrix(row, 0).trimmed().toLongLong(&ok) == id && ok) {
+                if (firstRemoved < 0)
+                    firstRemoved = row;
+                g.RemoveItem(row);
+            } else {
+                ++row;
+            }
+        }
+    }
+    // The cursor goes to the row that followed the first removed one, or to
+    // the last row when nothing followed.
+    if (firstRemoved >= 0 && g.Rows() > g.FixedRows())
+        g.setRow(std::min(firstRemoved, g.Rows() - 1));
+}
+
+// --- printing and the toolbar ----------------------------------------------------------
+
+void ListWindow::PrintList(bool preview)
+{
+    loadWindow();
+    if (!pageSetup_)
+        pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+    PrintGrid grid = PreparePrintGrid(*CxbbGrid);
+    PrintGridReport(grid, *pageSetup_, GridReportTexts{design_.printTitle, {ReportLine{QString(), 0}}, {}},
+                    preview ? ReportOutput::Preview : ReportOutput::PrintDialog, this);
+}
+
+void ListWindow::ShowQueryDialog()
+{
+    loadWindow();
+    QueryDialog *d = queryDialog();
+    if (!d)
+        return;
+    WindowRegistry &reg = WindowRegistry::current();
+    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind));
+}
+
+void ListWindow::runAction(const QString &key)
+{
+    if (key == u"ymsz") {
+        loadWindow();
+        if (pageSetup_)
+            pageSetup_->showModal();
+    } else if (key == u"dy") {
+        PrintList(false);
+    } else if (key == u"yl") {
+        PrintList(true);
+    } else if (key == u"cx") {
+        ShowQueryDialog();
+    } else if (key == u"Bill") {
+        OpenSelectedBill();
+    } else if (key == u"xz") {
+        OpenNewBill();
+    } else if (key == u"sc") {
+        DeleteSelectedBill();
+    } else if (key == u"bz") {
+        ShowHelp();
+    } else if (key == u"fh") {
+        close();
+    }
+}
+
+} // namespace ly
