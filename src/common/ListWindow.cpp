@@ -206,32 +206,46 @@ QueryCondition ListWindow::dialogCondition()
     return {QStringLiteral(" WHERE ") + (terms.isEmpty() ? QStringLiteral("1=1") : terms.sql), terms.args};
 }
 
-RecordSet ListWindow::queryRows(Connection &conn, const QueryCondition &condition)
+QString ListWindow::columnExpression(const ListColumn &column)
 {
-    return conn.query(QStringLiteral("SELECT * FROM %1 a").arg(design_.source) + condition.sql +
-                          (design_.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + design_.order),
-                      condition.args);
-}
-
-QString ListWindow::cellText(const ListColumn &column, const RecordSet &rs, int row, int field) const
-{
+    const QString f = QStringLiteral("a.") + column.field;
     switch (column.cell) {
     case ListCell::Text:
-        return rs.text(row, field).trimmed();
+        return f;
     case ListCell::NonZero:
-        if (rs.isNull(row, field) || rs.dec(row, field).isZero())
-            return QString();
-        return rs.text(row, field).trimmed();
-    case ListCell::Date: {
-        if (rs.isNull(row, field))
-            return QString();
-        const QDate d = rs.date(row, field);
-        if (!d.isValid() || d.year() == 1900)
-            return QString();
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
+        return QStringLiteral("NULLIF(%1, 0) AS %2").arg(f, column.field);
+    case ListCell::Date:
+        // Comparable with a date column and with ISO text alike.
+        return QStringLiteral("CASE WHEN %1 < '1900-01-01' OR %1 >= '1901-01-01' THEN %1 END AS %2")
+            .arg(f, column.field);
     }
-    }
-    return QString();
+    return f;
+}
+
+QString ListWindow::listSelect() const
+{
+    // Only what the list shows: the record id and the columns, each as its
+    // cells show it.
+    QStringList fields, items;
+    const auto add = [&](const QString &field, const QString &item) {
+        if (!field.isEmpty() && !fields.contains(field, Qt::CaseInsensitive)) {
+            fields << field;
+            items << item;
+        }
+    };
+    add(design_.idField, QStringLiteral("a.") + design_.idField);
+    for (const ListColumn &c : design_.columns)
+        add(c.field, columnExpression(c));
+    for (const QString &f : design_.extraFields)
+        add(f, QStringLiteral("a.") + f);
+    return QStringLiteral("SELECT %1 FROM %2 a").arg(items.join(QStringLiteral(", ")), design_.source);
+}
+
+RecordSet ListWindow::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    return conn.query(listSelect() + condition.sql +
+                          (design_.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + design_.order),
+                      condition.args);
 }
 
 void ListWindow::Sub_Query(int Int_QueryType)
@@ -245,41 +259,25 @@ void ListWindow::Sub_Query(int Int_QueryType)
     const RecordSet rs = queryRows(conn, condition_);
 
     Grid &g = *CxbbGrid;
-    const int first = g.FixedRows();
-    g.setRows(first);
+    g.setRows(g.FixedRows());
     const int n = rs.recordCount();
     if (n <= 0)
         return;
-    // The rows are made at once and written cell by cell; any number of
-    // records fits.
-    g.setRows(first + n);
 
-    struct Slot {
-        int gridCol;
-        int field;
-        const ListColumn *column;
-    };
-    QVector<Slot> cells;
+    // The grid keeps the record set as one block and makes each cell's text
+    // when it is read: any number of records fits, and no cell is written
+    // one by one.
+    GridFieldMap map;
+    if (const int id = design_.idField.isEmpty() ? -1 : rs.fieldIndex(design_.idField); id >= 0)
+        map.bind(0, id);
     for (const ListColumn &c : design_.columns) {
         const int gridCol = layout_.ColOf(c.code);
         const int field = rs.fieldIndex(c.field);
-        if (gridCol >= 0 && field >= 0)
-            cells.append({gridCol, field, &c});
+        if (gridCol > 0 && field >= 0)
+            map.bind(gridCol, field);
     }
-    const int idField = design_.idField.isEmpty() ? -1 : rs.fieldIndex(design_.idField);
     const int height = layout_.Settings.DataRowHeight;
-    for (int i = 0; i < n; ++i) {
-        const int row = first + i;
-        if (idField >= 0)
-            g.setTextMatrix(row, 0, QString::number(rs.toInt64(i, idField)));
-        for (const Slot &s : std::as_const(cells)) {
-            const QString text = cellText(*s.column, rs, i, s.field);
-            if (!text.isEmpty())
-                g.setTextMatrix(row, s.gridCol, text);
-        }
-        if (height > 0)
-            g.setRowHeight(row, height);
-    }
+    g.AppendRecordSet(rs, map, height > 0 ? height : -1);
 }
 
 void ListWindow::runQuery(int Int_QueryType)

@@ -4,9 +4,12 @@
 #include "common/MessageSeam.h"
 #include "common/QueryCondition.h"
 #include "common/WindowRegistry.h"
+#include "print/PageSetupWindow.h"
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
 #include <optional>
@@ -20,7 +23,6 @@ class QToolBar;
 namespace ly {
 
 class Connection;
-class DY_Dyymsz;
 class QueryDialog;
 class RecordSet;
 
@@ -71,11 +73,11 @@ class RecordSet;
 // condition opens the list with ListWindowParams{.readyCondition = ...}: a
 // second later Timer2 queries with it and runs afterReadyQuery.
 
-// How a cell shows its record-set field.
+// How a cell shows its field (the list's query makes it so).
 enum class ListCell {
     Text,    // the trimmed text
-    NonZero, // the trimmed text, blank when its number is 0
-    Date,    // yyyy-mm-dd; blank for none (NULL) and for a date in 1900
+    NonZero, // a number: blank when it is 0
+    Date,    // a date: yyyy-mm-dd; blank for none (NULL) and for a date in 1900
 };
 
 // One grid column of the list: the layout's column key and the view's field.
@@ -107,13 +109,14 @@ struct ListWindowDesign {
     ListMessages messages{};
 
     // The default data hooks, on tables named here by the program:
-    //   list    SELECT * FROM <source> a <condition> ORDER BY <order>
+    //   list    listSelect() <condition> ORDER BY <order>
     //   exists  SELECT <idField> FROM <mainTable> WHERE <idField> = ?
     //   audited <auditColumn> of <mainTable> not blank
     //   delete  lines (<lineTable>) then header, in one transaction that
     //           re-reads the audit column under a row lock first.
     QString source{};
     QString order{};
+    QStringList extraFields{}; // read by a copy's own hooks besides the columns
     QString idField{};
     QString mainTable{};
     QString lineTable{};
@@ -171,6 +174,13 @@ public:
     // The record id in column 0 of the current row; 0 on a fixed row, an
     // empty list or a row without id.
     qint64 currentId() const;
+    // "SELECT a.<id>, <each column's expression>, a.<extraFields> FROM <source> a"
+    // of the default query.
+    QString listSelect() const;
+    // A column as its cells show it: a.<field>; NULLIF(a.<field>, 0) for
+    // NonZero (a number column); for Date (a date column) NULL in place of a
+    // date in 1900.
+    static QString columnExpression(const ListColumn &column);
     // The list's query dialog (made on first use); nullptr when it has none.
     QueryDialog *queryDialog();
 
@@ -207,10 +217,11 @@ protected:
     // The condition of the dialog's present entries (" WHERE ...", at least
     // " WHERE 1=1"). Default: the dialog's structured condition.
     virtual QueryCondition dialogCondition();
-    // The records of a condition. Default: the design's source and order.
+    // The records of a condition, as the cells show them (the grid trims the
+    // texts). Default: listSelect() with the condition and the design's order;
+    // a copy that reads elsewhere builds on columnExpression().
     virtual RecordSet queryRows(Connection &conn, const QueryCondition &condition);
-    // The text of one cell (the column's field of record `row`).
-    virtual QString cellText(const ListColumn &column, const RecordSet &rs, int row, int field) const;
+
     // Whether the document still exists (checked before it is opened).
     virtual bool recordExists(Connection &conn, qint64 id);
     // The message that stops the delete before it starts (audited), or nothing.

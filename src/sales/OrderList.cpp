@@ -41,6 +41,8 @@ ListWindowDesign Xs_O_OrderList::orderListDesign()
     d.documentKind = QStringLiteral("Xs_O_OrderBill");
     d.idField = QStringLiteral("OrderBillMainId");
     d.source = QStringLiteral("Xs_V_OrderBill");
+    // Newest order first; the lines of an order together, in line order.
+    d.order = QStringLiteral("a.OrderDate DESC, a.OrderBillMainId, a.OrderBillSubId");
     d.mainTable = QStringLiteral("XS_OrderBillMain");
     d.lineTable = QStringLiteral("XS_OrderBillSub");
     d.columns = {
@@ -78,11 +80,6 @@ Xs_O_OrderList::Xs_O_OrderList(QWidget *parent) : ListWindow(orderListDesign(), 
 void Xs_O_OrderList::listLoaded(Connection &conn)
 {
     Bumencode = readOperatorDept(conn, Session::current().ctx.Str_OperatorCode);
-}
-
-RecordSet Xs_O_OrderList::queryRows(Connection &conn, const QueryCondition &condition)
-{
-    return SalesOrderStore(conn, listContext(Bumencode)).listLines(condition);
 }
 
 bool Xs_O_OrderList::recordExists(Connection &conn, qint64 id)

@@ -24,7 +24,6 @@ public:
 
 protected:
     void listLoaded(Connection &conn) override;
-    RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
     bool recordExists(Connection &conn, qint64 id) override;
     ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
     DocumentResult openDocument(const DocumentOpen &open) override;

@@ -224,6 +224,12 @@ TEST_F(DbOrderList, DesktopShowsTheListThenItsQueryAndOkFillsIt)
     conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET TaxMoney = 0, capitalTax = 0, "
                                   "PrepareDate = '2024-05-01' WHERE OrderBillMainId = ? AND OrderBillSubId = 2"),
                    {a});
+    // A date in 1900 stands for none.
+    conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET PrepareDate = '1900-01-01' WHERE OrderBillMainId = ? "
+                                  "AND OrderBillSubId = 1"),
+                   {a});
+    for (auto [id, day] : {std::pair{a, QDate(1900, 1, 1)}, std::pair{c, QDate(2024, 4, 20)}})
+        conn().execute(QStringLiteral("UPDATE XS_OrderBillMain SET CloseDate = ? WHERE OrderBillMainId = ?"), {day, id});
 
     Xs_O_OrderList *list = dispatchList({}, Then::Cancel);
     ASSERT_NE(list, nullptr);
@@ -245,9 +251,10 @@ TEST_F(DbOrderList, DesktopShowsTheListThenItsQueryAndOkFillsIt)
     EXPECT_EQ(str(column(QStringLiteral("id"))), str({QString::number(a), QString::number(a), QString::number(c)}));
     EXPECT_EQ(str(column(QStringLiteral("001"))), "2024-04-15,2024-04-15,2024-04-15");
     EXPECT_EQ(str(column(QStringLiteral("004"))), "LM358DR,NE555DR,AMS1117-3.3");
-    // A zero tax shows blank, no planned date shows blank, the auditor shows.
+    // A zero tax shows blank, no date or one in 1900 shows blank, the auditor shows.
     EXPECT_EQ(str(column(QStringLiteral("005"))), "119,,119");
     EXPECT_EQ(str(column(QStringLiteral("010"))), ",2024-05-01,");
+    EXPECT_EQ(str(column(QStringLiteral("016"))), ",,2024-04-20");
     EXPECT_EQ(str(column(QStringLiteral("017"))), ",,张经理");
     EXPECT_TRUE(ui->messages().isEmpty());
 }
