@@ -1,4 +1,5 @@
 #pragma once
+#include "common/QueryCondition.h"
 #include "common/Session.h"
 #include "sales/SalesOrder.h"
 
