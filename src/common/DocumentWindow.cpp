@@ -297,8 +297,16 @@ void DocumentWindow::loadWindow()
 void DocumentWindow::readOperatorDept()
 {
     Int_OperatorDept = 0;
-    RecordSet rs = conn().query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
-                                {login().Str_OperatorCode.trimmed()});
+    RecordSet rs;
+    try {
+        rs = conn().query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
+                          {login().Str_OperatorCode.trimmed()});
+    } catch (const DbError &e) {
+        // An account set without the staff table yet: nobody belongs to a department.
+        if (e.kind() == DbError::ConnectionLost)
+            throw;
+        return;
+    }
     if (rs.recordCount() == 0)
         return;
     bool ok = false;
@@ -1016,7 +1024,9 @@ void DocumentWindow::LookupHeaderField(int index)
     QString initial = f->text().trimmed();
     if (!headerLookupText(index, initial))
         return;
-    f->openLookup({.initialText = initial});
+    FieldLookupOptions options;
+    options.initialText = initial;
+    f->openLookup(options);
 }
 
 bool DocumentWindow::CheckHeaderField(int index)
