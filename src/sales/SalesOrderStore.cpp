@@ -527,4 +527,28 @@ QVector<long long> SalesOrderStore::navigationByCondition(const QueryCondition &
     return out;
 }
 
+RecordSet SalesOrderStore::listLines(const QueryCondition &condition)
+{
+    return conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill a ") + condition.sql +
+                           QStringLiteral(" ORDER BY a.OrderDate DESC, a.OrderBillMainId, a.OrderBillSubId"),
+                       condition.args);
+}
+
+long long SalesOrderStore::markViewed(const QueryCondition &condition, bool bySales)
+{
+    // Through the view, so that a condition on the list's columns (alias a)
+    // marks exactly the orders it lists.
+    return conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET %1 = 1 WHERE OrderBillMainId IN "
+                                        "(SELECT a.OrderBillMainId FROM Xs_V_OrderBill a ")
+                                 .arg(bySales ? QStringLiteral("Xs_ck") : QStringLiteral("Cg_ck")) +
+                             condition.sql + u')',
+                         condition.args);
+}
+
+bool SalesOrderStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id})
+        .isValid();
+}
+
 } // namespace ly

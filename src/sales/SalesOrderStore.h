@@ -94,6 +94,15 @@ public:
     QVector<long long> navigationByDate(const QDate &date);
     QVector<long long> navigationByCondition(const QueryCondition &condition);
 
+    // The order list: the lines of Xs_V_OrderBill (alias a) under a list's
+    // condition, newest order date first.
+    RecordSet listLines(const QueryCondition &condition);
+    // Marks the orders of a list's condition viewed by sales (Xs_ck) or by
+    // purchasing (Cg_ck); returns how many orders were marked.
+    long long markViewed(const QueryCondition &condition, bool bySales);
+    // Whether the order still exists (the list checks before opening it).
+    bool exists(long long id);
+
 private:
     BillOutcome write(SalesOrderDraft &draft, SaveMode mode, int year, int period);
 

@@ -78,7 +78,9 @@ TEST_F(DbComboLists, ItemsInOrderAndTheLastEqualItemShown)
 
 TEST_F(DbComboLists, DocumentDesignSizesTheWindowAndHandsBackItsCodes)
 {
-    conn().insertRow(QStringLiteral("xt_BillDesign"), {{QStringLiteral("BillCode"), QStringLiteral("9401")},
+    // The installation's own design of the sales order gives way to the test's.
+    conn().execute(QStringLiteral("DELETE FROM xt_BillDesign WHERE BillCode = '1401'"));
+    conn().insertRow(QStringLiteral("xt_BillDesign"), {{QStringLiteral("BillCode"), QStringLiteral("1401")},
                                                        {QStringLiteral("FormHeight"), 6000},
                                                        {QStringLiteral("FormWidth"), 9000},
                                                        {QStringLiteral("BillName"), QStringLiteral("销售订单  ")},
@@ -89,7 +91,7 @@ TEST_F(DbComboLists, DocumentDesignSizesTheWindowAndHandsBackItsCodes)
     QWidget window;
     window.setWindowTitle(QStringLiteral("design"));
     window.resize(100, 80);
-    const BillDesignInfo d = LoadBillDesign(conn(), QStringLiteral(" 9401 "), window);
+    const BillDesignInfo d = LoadBillDesign(conn(), QStringLiteral(" 1401 "), window);
     EXPECT_TRUE(d.found);
     EXPECT_EQ(d.billName, QStringLiteral("销售订单"));
     EXPECT_EQ(d.billTitle, QStringLiteral("销 售 订 单"));

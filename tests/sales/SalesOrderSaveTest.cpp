@@ -338,6 +338,17 @@ TEST_F(DbSalesOrderSave, NavigationSetsAreIdsInAscendingOrder)
     const ly::QueryCondition cond{QStringLiteral(" WHERE a.WareCode IN (?, ?)"),
                                   {QStringLiteral("M001"), QStringLiteral("M003")}};
     EXPECT_EQ(store.navigationByCondition(cond), (QVector<long long>{a, b, c}));
+
+    // The list of the same condition, newest date first, and its viewed marks.
+    ly::RecordSet lines = store.listLines(cond);
+    ASSERT_EQ(lines.recordCount(), 3);
+    EXPECT_EQ(lines.toInt64(u"OrderBillMainId"), b);
+    EXPECT_EQ(store.markViewed({QStringLiteral(" WHERE a.WareCode = ?"), {QStringLiteral("M003")}}, true), 1);
+    EXPECT_EQ(store.markViewed({QStringLiteral(" WHERE 1 = 2"), {}}, false), 0);
+    EXPECT_EQ(count(QStringLiteral("XS_OrderBillMain"), QStringLiteral("Xs_ck = 1")), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT Xs_ck FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {c}).toInt(), 1);
+    EXPECT_TRUE(store.exists(a));
+    EXPECT_FALSE(store.exists(4711));
 }
 
 TEST_F(DbSalesOrderSave, ManagementSeesTheMarginInBothCurrencies)
