@@ -1,6 +1,7 @@
 #include "app/WindowRegistry.h"
 
 #include "app/MainWindow.h"
+#include "basedata/CodeTableWindows.h"
 
 namespace ly {
 
@@ -9,6 +10,7 @@ void registerAllWindows(WindowRegistry &registry)
     // The frame's own windows; each subsystem adds a call to its own
     // registration here as its windows are built.
     registry.registerKind(QStringLiteral("XT_frmAbout"), [] { return new XT_frmAbout; });
+    registerCodeTableWindows(registry);
 }
 
 } // namespace ly
