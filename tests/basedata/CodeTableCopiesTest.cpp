@@ -3,6 +3,7 @@
 #include "common/CodeTableTestSupport.h"
 
 #include "app/DispatchTestSupport.h"
+#include "app/AdminSteps.h"
 #include "app/Dispatcher.h"
 #include "basedata/CodeTableWindows.h"
 #include "basedata/Gy_BaseSet.h"
@@ -10,6 +11,7 @@
 #include "basedata/Gy_InOutClass.h"
 #include "basedata/Gy_Person.h"
 #include "common/CodeLookupWindow.h"
+#include "common/InputFilters.h"
 #include "common/Rights.h"
 
 #include <QComboBox>
@@ -248,6 +250,18 @@ TEST_F(DbCurrency, NewCurrenciesRatesDecimalsAndConversion)
     EXPECT_EQ(w->LrText[3]->text(), "0");
 }
 
+// Rates typed as quantities keep the quantity's integer digits but four decimals.
+TEST_F(DbCurrency, RateFieldsTakeFourDecimals)
+{
+    const NumberPrecisions saved = numberPrecisions();
+    setNumberPrecisions({{16, 2}, {12, 6}, {14, 4}});
+    auto w = open<Gy_ForeignCurrency>();
+    press(*w, "zj");
+    keys(w->LrText[2], QStringLiteral("123456789.123456"));
+    EXPECT_EQ(w->LrText[2]->text(), "12345.1234");
+    setNumberPrecisions(saved);
+}
+
 TEST_F(DbCurrency, TheStandardCurrencyAndCurrenciesInUseStay)
 {
     conn().execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, AccRate, i_id) VALUES ('USD', '美元', 7, 2)"));
@@ -374,4 +388,25 @@ TEST_F(DbStaff, AStaffMemberACustomerNamesIsNotDeleted)
     press(*w, "sc");
     EXPECT_EQ(newMessages(), QStringList{"请确认是否删除当前记录?"});
     EXPECT_EQ(codes(*w), QStringList{"002"});
+}
+
+// --- demo rows -------------------------------------------------------------------
+
+class DbCodeTableDemo : public DbTest {};
+
+TEST_F(DbCodeTableDemo, TheUsDollarIsRowNumberTwoAndRowsAreAddedOnce)
+{
+    conn().execute(QStringLiteral("DELETE FROM Gy_ForeignCurrency"));
+    ensureStandardCurrency(conn());
+    conn().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName, CodeLevel) VALUES ('03', '采购部', 1)"));
+    addCodeTableDemoData(conn());
+    addCodeTableDemoData(conn());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ForeignCurrCode FROM Gy_ForeignCurrency WHERE i_id = 2")).toString(), "USD");
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT i_id FROM Gy_ForeignCurrency WHERE StandardFlag = 1")).toInt(), 1);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_ForeignCurrency")).toInt(), 4);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutClass")).toInt(), 8);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_V_Person")).toInt(), 5);
+    // Staff take a department only where the set has it.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT DeptName FROM Gy_V_Person WHERE PersonCode = '004'")).toString(), "采购部");
+    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = '002'")).isNull());
 }
