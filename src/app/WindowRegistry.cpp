@@ -1,6 +1,9 @@
 #include "app/WindowRegistry.h"
 
 #include "app/MainWindow.h"
+#include "basedata/CodingSchemeWindows.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/OrgWindows.h"
 #include "sales/SalesOrderWindow.h"
 
 namespace ly {
@@ -10,6 +13,9 @@ void registerAllWindows(WindowRegistry &registry)
     // The frame's own windows; each subsystem adds a call to its own
     // registration here as its windows are built.
     registry.registerKind(QStringLiteral("XT_frmAbout"), [] { return new XT_frmAbout; });
+    registerCodingSchemeWindows(registry);
+    registerCodeTableWindows(registry);
+    registerOrgWindows(registry);
     registerSalesOrderWindows(registry);
 }
 
