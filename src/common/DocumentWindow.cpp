@@ -9,7 +9,6 @@
 #include "common/Session.h"
 #include "common/TextInputLayout.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Dialect.h"
 
 #include <QAction>
@@ -297,16 +296,8 @@ void DocumentWindow::loadWindow()
 void DocumentWindow::readOperatorDept()
 {
     Int_OperatorDept = 0;
-    RecordSet rs;
-    try {
-        rs = conn().query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
-                          {login().Str_OperatorCode.trimmed()});
-    } catch (const DbError &e) {
-        // An account set without the staff table yet: nobody belongs to a department.
-        if (e.kind() == DbError::ConnectionLost)
-            throw;
-        return;
-    }
+    RecordSet rs = conn().query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
+                                {login().Str_OperatorCode.trimmed()});
     if (rs.recordCount() == 0)
         return;
     bool ok = false;
@@ -934,7 +925,6 @@ void DocumentWindow::LayoutHeaderFields()
 void DocumentWindow::wireField(EntryField *field)
 {
     const int index = field->fieldIndex();
-    field->installEventFilter(this);
     field->setLookupHandler([this, index](EntryField &) { runGuarded([this, index] { LookupHeaderField(index); }); });
     if (field->fieldLayout().check == ContentCheck::WindowAction)
         field->setOwnCheck([this, index](EntryField &) {
@@ -1139,6 +1129,7 @@ bool DocumentWindow::eventFilter(QObject *watched, QEvent *event)
             return handleWindowKey(target, static_cast<QKeyEvent *>(event));
         return false;
     }
+    // The header fields' focus (seen here as the application's events pass).
     if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && watched->parent() == this) {
         if (auto *field = qobject_cast<EntryField *>(watched); field && header_ && header_->field(field->fieldIndex()) == field) {
             const auto *fe = static_cast<QFocusEvent *>(event);
@@ -1179,10 +1170,11 @@ void DocumentWindow::done(int result)
     if (loaded_ && (status == u"2" || status == u"3") &&
         ShowMsg(QStringLiteral("单据尚未保存,是否退出?"), MsgOkCancel, IconQuestion) != ResultOk)
         return;
+    // Whatever the grid and its editors see while the window goes is no
+    // operator's move; the next opening starts with the guards down.
     entry->Bl_EditorGuard = true;
     entry->Bl_GridGuard = true;
     entry->HideCellEditors();
-    entry->Bl_GridGuard = false;
     if (pageSetup_)
         delete pageSetup_.data();
     loaded_ = false;

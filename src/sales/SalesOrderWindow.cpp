@@ -3,7 +3,6 @@
 #include "common/MessageSeam.h"
 #include "common/Session.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "print/XlsxOpen.h"
 #include "sales/SalesOrderActions.h"
 #include "sales/SalesOrderImport.h"
@@ -86,17 +85,6 @@ void Xs_O_OrderBill::setWindowParams(const SalesOrderOpen &params)
 {
     DocumentWindow::setWindowParams(params.open);
     CgHdbz = params.CgHdbz;
-}
-
-bool Xs_O_OrderBill::hasTable(const QString &table)
-{
-    // Tables of subsystems installed later may be missing from an older account set.
-    try {
-        conn().query(QStringLiteral("SELECT 1 FROM %1 WHERE 1 = 0").arg(table));
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
 }
 
 // --------------------------------------------------------------- the order on screen
@@ -228,12 +216,10 @@ void Xs_O_OrderBill::newDocumentDefaults()
     RecordSet sell = c.query(QStringLiteral("SELECT SellTypeCode, SellTypeName FROM Xs_SellType ORDER BY SellTypeCode"));
     if (sell.recordCount() > 0)
         setHeaderValue(FieldSellType, sell.trimmed(u"SellTypeName"), sell.trimmed(u"SellTypeCode"));
-    if (hasTable(QStringLiteral("Gy_Department"))) {
-        RecordSet dept = c.query(QStringLiteral("SELECT DeptCode, DeptName FROM Gy_Department WHERE XsFlag = 1 "
-                                                "ORDER BY DeptCode"));
-        if (dept.recordCount() > 0)
-            setHeaderValue(FieldDepartment, dept.trimmed(u"DeptName"), dept.trimmed(u"DeptCode"));
-    }
+    RecordSet dept = c.query(QStringLiteral("SELECT DeptCode, DeptName FROM Gy_Department WHERE XsFlag = 1 "
+                                            "ORDER BY DeptCode"));
+    if (dept.recordCount() > 0)
+        setHeaderValue(FieldDepartment, dept.trimmed(u"DeptName"), dept.trimmed(u"DeptCode"));
     RecordSet cur = c.query(QStringLiteral("SELECT ForeignCurrCode, ForeignCurrName, AccRate, ConvertFlag "
                                            "FROM Gy_ForeignCurrency WHERE i_id = 2"));
     if (cur.recordCount() > 0) {
@@ -326,18 +312,12 @@ void Xs_O_OrderBill::FillCustomerDefaults(int index)
         setHeaderValue(FieldExchangeRate, QString(), QString());
     if (index != FieldCustomer || !entry->Bl_CellChecked)
         return;
-    const bool persons = hasTable(QStringLiteral("Gy_Person"));
-    const bool departments = hasTable(QStringLiteral("Gy_Department"));
-    QString sql = QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress");
-    sql += persons ? QStringLiteral(", p.PersonName") : QStringLiteral(", NULL AS PersonName");
-    sql += departments ? QStringLiteral(", d.DeptName") : QStringLiteral(", NULL AS DeptName");
-    sql += QStringLiteral(" FROM Gy_Customer c");
-    if (persons)
-        sql += QStringLiteral(" LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode");
-    if (departments)
-        sql += QStringLiteral(" LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode");
-    sql += QStringLiteral(" WHERE c.CusCode = ?");
-    RecordSet rs = conn().query(sql, {headerTag(FieldCustomer).trimmed()});
+    RecordSet rs = conn().query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
+                                               "FROM Gy_Customer c "
+                                               "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
+                                               "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
+                                               "WHERE c.CusCode = ?"),
+                                {headerTag(FieldCustomer).trimmed()});
     if (rs.recordCount() == 0)
         return;
     if (!rs.isNull(u"PersonCode") && !rs.trimmed(u"PersonName").isEmpty())
@@ -427,6 +407,8 @@ bool Xs_O_OrderBill::runStateAction(StateAction action)
 
 void Xs_O_OrderBill::printDocument(const QString &key)
 {
+    if (billId() == 0)
+        return; // a blank window has nothing to print
     const SalesOrderDraft order = draft();
     const SalesOrderPrints prints(printTemplateFolder, printOutputFolder);
     const QString customer = headerTag(FieldCustomer).trimmed();

@@ -79,7 +79,6 @@ protected:
 private:
     void importSource(int index);
     void showOutcome(const BillOutcome &outcome);
-    bool hasTable(const QString &table);
 
     SalesOrderContext ctx_;
 };

@@ -254,3 +254,31 @@ TEST_F(DbDocumentWindow, TheTextEditorLeavesRoomForItsLookupButtonWhenTheLayoutS
     QTest::keyClick(w.WglrGrid, Qt::Key_Space);
     EXPECT_TRUE(e.Ydcommand->isHidden());
 }
+
+TEST_F(DbDocumentWindow, LeavingTheGridForTheHeaderChecksTheLineLeftBehind)
+{
+    TestBill &w = open(OpenMode::FromList, 11, {});
+    Grid &g = *w.WglrGrid;
+    EntryGrid &e = *w.entry;
+    edit(w);
+
+    // The cursor parks on the header cell; back in the grid it lands on the
+    // first data row's first data column.
+    e.selectQuietly(2, 3);
+    w.LrText(2)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(0, 0));
+    g.setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(1, 1));
+
+    // A line without its quantity is caught on the way out.
+    e.selectQuietly(3, 1);
+    QTest::keyClick(&g, 'M');
+    QTest::keyClick(e.Ydtext, '1');
+    QTest::keyClick(e.Ydtext, Qt::Key_Return);
+    ASSERT_TRUE(e.Ydtext->isHidden());
+    ui->answer(ResultOk);
+    w.LrText(2)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("数量不能为零!")});
+    EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(3, 3));
+    EXPECT_FALSE(e.Ydtext->isHidden());
+}

@@ -1,8 +1,10 @@
 #include "sales/SalesOrderFixture.h"
 
+#include "app/Dispatcher.h"
+#include "common/Help.h"
 #include "common/InputFilters.h"
+#include "common/WindowRegistry.h"
 #include "common/Session.h"
-#include "db/Catalog.h"
 #include "print/XlsxOpen.h"
 #include "print/XlsxWorkbook.h"
 #include "sales/SalesOrderWindow.h"
@@ -10,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,18 +40,10 @@ protected:
         login(QStringLiteral("001"));
         scope_ = std::make_unique<SessionScope>(session_);
 
-        // Staff and departments belong to the coding-scheme windows; an
-        // account set made before them has neither.
-        if (!conn().catalog().table(u"Gy_Person")) {
-            executeAsOwner(QStringLiteral("CREATE TABLE Gy_Department (DeptCode varchar(20) PRIMARY KEY, "
-                                          "DeptName varchar(40), XsFlag integer)"));
-            executeAsOwner(QStringLiteral("CREATE TABLE Gy_Person (PersonCode varchar(20) PRIMARY KEY, "
-                                          "PersonName varchar(40), DeptCode varchar(20))"));
-        }
         Connection &c = conn();
         c.execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName, XsFlag) VALUES ('01', '销售部', 1)"));
         c.execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName, XsFlag) VALUES ('02', '采购部', 0)"));
-        for (const auto &[code, name, dept] : {std::tuple("002", "李丽", "1"), std::tuple("003", "王采购", "02")})
+        for (const auto &[code, name, dept] : {std::tuple("002", "李丽", "01"), std::tuple("003", "王采购", "02")})
             c.execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName, DeptCode) VALUES (?, ?, ?)"),
                       {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(dept)});
         c.execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = '002', DeptCode = '01', DesAddress = ' 深圳福田 ' "
@@ -251,7 +246,18 @@ TEST_F(DbSalesOrderWindow, BuyersAnswerAndOnlyManagementSeesPurchasePrices)
 
 TEST_F(DbSalesOrderWindow, ACustomerBringsItsDefaultsAndACurrencyItsRate)
 {
+    // A contact is looked up among the customer's: none before there is one.
+    conn().execute(QStringLiteral("UPDATE Xt_text_input SET help_flag = 1, help_type = 0 "
+                                  "WHERE Text_Group_Code = 'Xs_O_OrderBill' AND text_index = 26"));
     Xs_O_OrderBill &w = open({});
+    w.LrText(FieldContact)->setFocus();
+    ui->answer(ResultOk);
+    QTest::keyClick(w.LrText(FieldContact), Qt::Key_F2);
+    ASSERT_EQ(ui->texts(), QStringList{QStringLiteral("请先选择客户！")});
+    EXPECT_EQ(ui->messages().last().title, QStringLiteral("系统提示"));
+    EXPECT_EQ(ui->messages().last().icon, IconStop);
+    EXPECT_TRUE(ui->dialogs().isEmpty());
+
     type(w, FieldCustomer, QStringLiteral("C002"), FieldSellType);
     EXPECT_EQ(std::pair(w.headerText(FieldSalesperson), w.headerTag(FieldSalesperson)),
               std::pair(QStringLiteral("李丽"), QStringLiteral("002")));
@@ -265,7 +271,7 @@ TEST_F(DbSalesOrderWindow, ACustomerBringsItsDefaultsAndACurrencyItsRate)
     EXPECT_TRUE(w.headerTag(FieldCurrency).isEmpty());
     EXPECT_TRUE(w.headerText(FieldExchangeRate).isEmpty());
     EXPECT_TRUE(w.headerTag(FieldExchangeRate).isEmpty());
-    EXPECT_TRUE(ui->messages().isEmpty());
+    EXPECT_EQ(ui->messages().size(), 1);
 }
 
 TEST_F(DbSalesOrderWindow, ASourceDocumentReplacesTheLinesAndAStoredOrderIsNotFilledAgain)
@@ -361,4 +367,39 @@ TEST_F(DbSalesOrderWindow, ThePrintButtonsFillTheTemplatesAndOpenTheWorkbook)
     w.runToolbarAction(QStringLiteral("yl"));
     EXPECT_TRUE(ui->texts().last().contains(u"PROFORMA INVOICE.xlsx"));
     EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(DbSalesOrderWindow, TheDesktopOpensANewOrderModallyAndHearsWhetherItWrote)
+{
+    WindowRegistry registry;
+    WindowRegistryScope registryScope(registry);
+    registerSalesOrderWindows(registry);
+    Dispatcher dispatcher;
+    QString seen;
+    ui->onDialog([&](QDialog &d) {
+        auto &w = dynamic_cast<Xs_O_OrderBill &>(d);
+        seen = w.Lab_Djclzt->text() + w.operStatus();
+        EXPECT_EQ(helpContextOf(&w), 1407001);
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("fh")); // asks: the new order is not saved
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_O_OrderBill")), DispatchOutcome::Done);
+    EXPECT_EQ(seen, QStringLiteral("12"));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("单据尚未保存,是否退出?")});
+
+    // A list opens an order and reads the result once the window is closed.
+    const long long id = saveNew();
+    ui->onDialog([](QDialog &d) {
+        auto &w = dynamic_cast<Xs_O_OrderBill &>(d);
+        w.runToolbarAction(QStringLiteral("shsh"));
+        w.runToolbarAction(QStringLiteral("fh"));
+        return int(QDialog::Rejected);
+    });
+    ui->answer(ResultOk);
+    const DocumentResult r =
+        execWindow(Xs_O_OrderBillKind, {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id});
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+    EXPECT_TRUE(r.changed);
+    registry.release(Xs_O_OrderBillKind.id());
 }
