@@ -282,3 +282,31 @@ TEST_F(DbDocumentWindow, LeavingTheGridForTheHeaderChecksTheLineLeftBehind)
     EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(3, 3));
     EXPECT_FALSE(e.Ydtext->isHidden());
 }
+
+TEST_F(DbDocumentWindow, AComboColumnOffersItsListAndStoresTheChoice)
+{
+    for (const auto &[index, item] : {std::pair(1, "空运"), std::pair(2, "海运")})
+        conn().insertRow(QStringLiteral("Xt_ComboList"), {{QStringLiteral("combo_code"), QStringLiteral("T_Ship")},
+                                                          {QStringLiteral("item_index"), index},
+                                                          {QStringLiteral("item_content"), QString::fromUtf8(item)}});
+    TestBill &w = open(OpenMode::FromList, 11, {});
+    Grid &g = *w.WglrGrid;
+    EntryGrid &e = *w.entry;
+    edit(w);
+    e.layout.col(5).Flags.Combo_Flag = true;
+    e.layout.col(5).Texts.Combo_Code = QStringLiteral("T_Ship");
+    g.setTextMatrix(1, 5, QStringLiteral("海运"));
+
+    e.selectQuietly(1, 5);
+    QTest::keyClick(&g, 'x'); // the character is dropped; the list opens on the cell's item
+    ASSERT_FALSE(e.YdCombo->isHidden());
+    EXPECT_TRUE(e.Ydtext->isHidden());
+    EXPECT_EQ(e.YdCombo->count(), 2);
+    EXPECT_EQ(e.YdCombo->currentText(), QStringLiteral("海运"));
+    e.YdCombo->setCurrentIndex(0);
+    QTest::keyClick(e.YdCombo, Qt::Key_Return);
+    EXPECT_TRUE(e.YdCombo->isHidden());
+    EXPECT_EQ(g.TextMatrix(1, 5), QStringLiteral("空运"));
+    EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(2, 1));
+    EXPECT_TRUE(ui->messages().isEmpty());
+}
