@@ -371,6 +371,7 @@ void DocumentWindow::SetToolbarState(const QString &state)
     } else {
         SetHeaderEnabled(true);
     }
+    enableDocumentControls(!browse);
 }
 
 void DocumentWindow::SetHeaderEnabled(bool enabled)

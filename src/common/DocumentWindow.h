@@ -264,6 +264,9 @@ protected:
     virtual bool applyExtraOpenMode(OpenMode mode);
     // Blanks the copy's own controls (check boxes) with the window.
     virtual void blankDocument() {}
+    // The copy's own controls follow the operating state (SetToolbarState):
+    // `editing` for new entry and edit, false while browsing.
+    virtual void enableDocumentControls(bool editing) { Q_UNUSED(editing); }
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -206,6 +206,13 @@ void Xs_O_OrderBill::blankDocument()
         box->setChecked(false);
 }
 
+void Xs_O_OrderBill::enableDocumentControls(bool editing)
+{
+    // The flags belong to the order's header, which a buyer does not edit.
+    for (QCheckBox *box : Check1)
+        box->setEnabled(editing && !ctx_.isBuyer());
+}
+
 // --------------------------------------------------------------- new order
 
 void Xs_O_OrderBill::newDocumentDefaults()

@@ -75,6 +75,7 @@ protected:
     void applyOperatorRules() override;
     void afterOpenMode() override;
     void blankDocument() override;
+    void enableDocumentControls(bool editing) override;
 
 private:
     void importSource(int index);

@@ -230,6 +230,7 @@ TEST_F(DbSalesOrderWindow, BuyersAnswerAndOnlyManagementSeesPurchasePrices)
         const GridLayout &g = w.entry->layout;
         EXPECT_EQ(w.LrText(FieldCustomer)->isEnabled(), c.headerEditable) << c.op;
         EXPECT_EQ(w.LrText(FieldRemark)->isEnabled(), c.headerEditable) << c.op;
+        EXPECT_EQ(w.Check1[1]->isEnabled(), c.headerEditable) << c.op;
         EXPECT_EQ(g.col(1).Flags.Edit_Flag, c.linesEditable) << c.op;
         EXPECT_EQ(g.col(5).Flags.Edit_Flag, c.linesEditable) << c.op;
         EXPECT_EQ(g.col(21).Flags.Edit_Flag, c.replyEditable) << c.op;
