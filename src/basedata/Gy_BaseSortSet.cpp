@@ -64,8 +64,11 @@ void Gy_BaseSortSet::setWindowParams(const GenericEditorParams &p)
     t.rootText = p.str_Label;
     t.table = d;
     setWindowTitle(p.ReportTitle);
-    if (isLoaded())
+    if (isLoaded()) {
+        // An open window (or one kept since its last opening) shows the new tree at once.
         OnLoad();
+        EnterBrowseState();
+    }
 }
 
 } // namespace ly
