@@ -1,6 +1,7 @@
 #include "app/DispatchTable.h"
 #include "app/DispatchTestSupport.h"
 #include "app/Dispatcher.h"
+#include "basedata/ClassificationDemo.h"
 #include "basedata/CodingSchemeWindows.h"
 #include "basedata/Gy_BaseSortSet.h"
 #include "basedata/Xs_B_AreaSet.h"
@@ -302,4 +303,24 @@ TEST_F(DbGenericTree, OpensThroughEachOfItsSixCodes)
     GenericEditorParams foreign = paramsOf("Cg_AreaSet");
     foreign.str_TableName = QStringLiteral("Gy_Czygl");
     EXPECT_THROW(w.setWindowParams(foreign), std::invalid_argument);
+}
+
+// The demo trees are consistent (a leaf flag on every row without children
+// and only there) and a second run adds nothing.
+TEST_F(DbCodeTree, DemoTreesAreConsistentAndAddedOnce)
+{
+    addClassificationDemoData(conn());
+    addClassificationDemoData(conn());
+    for (const auto &[table, code] : {std::pair("Gy_SupplierSort", "SupplierSortCode"), std::pair("Cg_AreaSet", "AreaCode"),
+                                      std::pair("Cg_TradeSet", "TradeCode"), std::pair("Xs_AreaSet", "AreaCode")}) {
+        SCOPED_TRACE(table);
+        const QString t = QString::fromLatin1(table), c = QString::fromLatin1(code);
+        EXPECT_GT(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 3);
+        const int wrong = conn()
+                              .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 t WHERE EndFlag <> CASE WHEN EXISTS "
+                                                     "(SELECT 1 FROM %1 c WHERE c.ParentCode = t.%2) THEN 0 ELSE 1 END")
+                                          .arg(t, c))
+                              .toInt();
+        EXPECT_EQ(wrong, 0);
+    }
 }
