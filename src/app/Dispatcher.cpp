@@ -6,9 +6,11 @@
 #include "common/DocumentOpen.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
+#include "common/PeriodChecks.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "db/DbError.h"
+#include "warehouse/StockServices.h"
 
 #include <QDialog>
 #include <QProcess>
@@ -29,7 +31,10 @@ public:
 
 DispatcherServices &dispatcherServices()
 {
-    static DispatcherServices services;
+    static DispatcherServices services{
+        [] { return CheckLoginPeriod(); },
+        [] { RebuildCurrentStock(); },
+    };
     return services;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/CodeLookup.h"
 #include "purchasing/StartAccountProc.h"
+#include "warehouse/StockProcedures.h"
 
 namespace ly {
 
@@ -9,6 +10,7 @@ void registerAllProcedures()
 {
     registerLookupProcedures();
     registerPurchasingProcedures();
+    registerWarehouseProcedures();
 }
 
 } // namespace ly

@@ -1,3 +1,4 @@
+#include "common/InputFilters.h"
 #include "common/CodeLookup.h"
 
 #include "common/Pinyin.h"
@@ -11,16 +12,6 @@ namespace ly {
 
 namespace {
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
 
 const QString kEmpty;
 

@@ -1,0 +1,40 @@
+#pragma once
+#include "db/Decimal.h"
+
+#include <QString>
+#include <stdexcept>
+
+namespace ly {
+
+class Connection;
+
+// A material is stocked in its main unit and bought or sold in units of its
+// own: Con1 / Con2 stock units make one purchase (PurInvCon1, PurInvCon2) or
+// sales unit (SaleInvCon1, SaleInvCon2).
+enum class UnitDirection {
+    ToStockUnits,   // a quantity in purchase or sales units becomes stock units (× factor)
+    FromStockUnits, // a stock quantity becomes purchase or sales units (÷ factor)
+};
+
+// A material whose factor is zero or missing cannot convert; the action that
+// asked stops with message().
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The converted quantity, exact (the caller rounds it as it writes it); 0 for
+// a material code that does not exist. Throws ConversionError when a
+// conversion number is zero or empty.
+Decimal ConvertPurchaseQty(Connection &conn, const Decimal &quantity, const QString &materialCode,
+                           UnitDirection direction);
+Decimal ConvertSalesQty(Connection &conn, const Decimal &quantity, const QString &materialCode,
+                        UnitDirection direction);
+Decimal ConvertPurchaseQty(const Decimal &quantity, const QString &materialCode, UnitDirection direction);
+Decimal ConvertSalesQty(const Decimal &quantity, const QString &materialCode, UnitDirection direction);
+
+QString purchaseFactorMissingMessage(const QString &materialCode);
+QString salesFactorMissingMessage(const QString &materialCode);
+
+} // namespace ly

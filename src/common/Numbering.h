@@ -1,0 +1,63 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <stdexcept>
+
+namespace ly {
+
+class Connection;
+
+// Record ids and document numbers come from counters in the account set
+// (Gy_BillNumber.IDNow per id family, Gy_Maxnum per number key). Taking one
+// is atomic inside the caller's transaction: the counter is advanced and read
+// back in one statement, so two workstations never get the same value, and a
+// rolled-back save gives its value back. Called outside a transaction, the
+// take runs in one of its own.
+
+// A numbering failure the operator must read (no settings row, a number that
+// does not fit its code length). The caller's save rolls back and shows
+// message().
+class NumberingError : public std::runtime_error {
+public:
+    explicit NumberingError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The next record id of the bill code's family (every bill code of one
+// BillType shares one sequence). Throws NumberingError when the bill code has
+// no settings row; DbError when the database fails.
+long long NextBillId(Connection &conn, const QString &billCode);
+long long NextBillId(const QString &billCode); // on the session's DataConnect
+
+enum class NumberTake {
+    Preview, // the number the next take would give now; reads only, writes nothing
+    Take,    // the number, and its counter advances
+};
+
+struct BillNumber {
+    QString number; // empty when the bill code has no settings row or its mode and serial kind make no number
+    int year = 0;   // year and month of the clock used for the number; 0 when the
+    int month = 0;  // bill code has no settings row
+    bool isEmpty() const { return number.isEmpty(); }
+};
+
+// The document number of a bill code, built from its settings: prefix, the
+// warehouse code (numbering by warehouse), the clock's year and month (yearly
+// and monthly serials), the series letter (bill codes "1401", "1402", "1404",
+// "1410", "3301" numbered monthly by bill code), zeros, the serial. `clock` is
+// the workstation's date at the call; the login's year and period play no part.
+// Throws NumberingError when the fixed part and the serial are longer than
+// the code length (nothing is taken then: a take inside the caller's
+// transaction is undone by its rollback).
+BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake take,
+                          const QString &warehouseCode = {}, const QDate &clock = QDate::currentDate());
+BillNumber NextBillNumber(const QString &billCode, NumberTake take, const QString &warehouseCode = {});
+
+// Bill codes whose monthly numbers by bill code carry a series letter.
+bool HasSeriesLetter(const QString &billCode);
+
+// Messages of NumberingError.
+QString noBillSettingsMessage(const QString &billCode);
+QString numberTooLongMessage(const QString &billCode);
+
+} // namespace ly

@@ -1,0 +1,51 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+class QWidget;
+
+namespace ly {
+
+class Connection;
+
+// Whether a document date may be booked, checked against the accounting
+// calendar gy_kjrlb. A refusal has already been shown to the operator; the
+// caller only decides what it refuses.
+enum class PeriodCheck {
+    Open,    // the date lies in a known period that the module has not closed
+    Refused, // no period holds the date, or the module has closed it (told)
+};
+
+struct PeriodResult {
+    PeriodCheck check = PeriodCheck::Refused;
+    int year = 0;   // the period found (0 when refused): the document's kjYear and Period
+    int period = 0;
+    bool isOpen() const { return check == PeriodCheck::Open; }
+};
+
+// Warehouse documents: the period of the date's year that holds it, still
+// open for the warehouse (kfjzbz). Refusals: "所选年度不正确!" (no such
+// period, or an invalid date) and "所选会计期间已经结帐,不能再填制单据!"; the
+// focus then goes to `dateBox` when one is given.
+PeriodResult CheckStockPeriod(Connection &conn, const QDate &date, QWidget *dateBox = nullptr);
+PeriodResult CheckStockPeriod(const QDate &date, QWidget *dateBox = nullptr);
+
+// Sales documents: the period that holds the date, of any year, still open
+// for sales (xsjzbz). Refusals: "当前单据日期的会计年没有设置!" and
+// "当前单据日期所在的会计期间已经结帐!". The year and period found go into
+// the document's kjyear and period.
+PeriodResult CheckSalesPeriod(Connection &conn, const QDate &date);
+PeriodResult CheckSalesPeriod(const QDate &date);
+
+// Whether the logged-in year and period are the first period the warehouse
+// has not closed. When another one is, the operator is told
+// "登录日期不在当前会计期间(<year>-<period>)!"; when every period is closed,
+// false without a message.
+bool CheckLoginPeriod(Connection &conn, int accYear, int accPeriod);
+bool CheckLoginPeriod(); // the session's DataConnect and login context
+
+// A date as the date fields hold it: "yyyy-MM-dd", single-digit month and day
+// allowed, '-' or '/' between; an invalid QDate for anything else.
+QDate parseDocumentDate(const QString &text);
+
+} // namespace ly

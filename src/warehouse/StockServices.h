@@ -1,0 +1,109 @@
+#pragma once
+#include "db/Decimal.h"
+
+#include <QString>
+#include <QVector>
+#include <array>
+#include <optional>
+
+class QWidget;
+
+namespace ly {
+
+class Connection;
+class Grid;
+class GridLayout;
+
+// Checks that depend on stock on hand, storage areas and batches, and the
+// batch bookkeeping of issues: what the warehouse documents call while they
+// are edited and saved. Stock on hand itself (Kf_NowQuan) is written only by
+// the stock procedures.
+
+// Shows the storage-area ("货区"), batch ("批号") and expiry-date ("失效日期")
+// columns of a warehouse document grid that its layout hides, when the
+// warehouse options KF_Area, KF_Batch and KF_Quan ask for them (the layout's
+// title row 1 names the column, compared exactly). Other hidden columns stay
+// hidden.
+void ShowStockOptionColumns(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout,
+                            const std::array<int, 8> &stockOptions);
+void ShowStockOptionColumns(Grid &grid, const QString &gridCode, const GridLayout &layout);
+
+struct StorageArea {
+    QString code;
+    QString name;
+};
+
+// The leaf storage area of the warehouse whose code or name is `areaText`;
+// none when the warehouse has no such leaf area (the issue documents then say
+// "此货区不存在或不属于本仓库或不是末级货区!").
+std::optional<StorageArea> CheckStorageArea(Connection &conn, const QString &warehouseCode, const QString &areaText);
+
+// One place of stock on hand. An empty area or batch means none.
+struct StockKey {
+    QString warehouse;
+    QString area;
+    QString material;
+    QString batch;
+};
+
+struct StockAvailability {
+    bool covered = false; // the available quantity covers the request
+    Decimal available;    // stock on hand plus what the document itself took when saved before
+};
+
+// Whether the stock on hand of `key` covers `requested`. `documentId` is the
+// warehouse document being edited (0 for one not saved yet): what its stored
+// line of the same material, area and batch issued counts back. A key without
+// any stock row has 0 available, whatever the document took.
+StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, const Decimal &requested,
+                                      long long documentId);
+
+enum class StockMove { Receipt, Issue };
+// Which limits apply (the warehouse option KF_HLFlag): the material's own
+// (0) or the warehouse's (any other value).
+enum class StockLimitSource { Material, Warehouse };
+enum class StockLimitWarning { None, AboveHigh, BelowLow };
+
+StockLimitSource stockLimitSource(int kfHlFlag);
+
+// Warns, never refuses, when a receipt or issue of `quantity` would take the
+// stock of the key's material and area (all batches) above its high limit
+// ("库存超储,请检查库存量!") or below its low limit ("库存低储,请检查库存量!").
+// A limit of 0 is no limit. For an issue, what the document being edited
+// already issued there counts back. Returns the warning shown.
+StockLimitWarning WarnStockLimits(Connection &conn, StockLimitSource source, const StockKey &key,
+                                  const Decimal &quantity, StockMove move, long long documentId);
+
+// A source line of a batch: a receipt line (Gy_InoutSub) or an opening stock
+// line (Kf_StartSub) that brought the batch into stock.
+struct BatchSource {
+    long long headerId = 0;
+    long long lineId = 0;
+    bool receipt = false; // false: an opening stock line
+};
+
+enum class BatchUse {
+    Issue,    // lines with quantity left, oldest first: opening stock, then receipts by document
+    TakeBack, // every line, in the reverse of that order
+};
+
+// The source lines of a batch in a warehouse; empty when the batch has none
+// (the issue documents then say "此批号不存在!"). Material and batch match
+// exactly.
+QVector<BatchSource> FindBatchSources(Connection &conn, const QString &warehouseCode, const QString &materialCode,
+                                      const QString &batch, BatchUse use);
+
+// Spreads an issued quantity over the source lines in list order (Issue), or
+// takes it back from them (TakeBack), inside the caller's transaction. Every
+// line's room is read under a row lock, so two workstations never both fill
+// the same room. Returns what no line could take (or give back): 0 when the
+// whole quantity was placed; the caller decides what that rest means.
+Decimal PostBatchIssue(Connection &conn, const QVector<BatchSource> &sources, const Decimal &quantity, BatchUse use);
+
+// The desktop's stock rebuild: asks "是否整理现存量?", recomputes the stock on
+// hand through KF_SP_ModiNowQuan in one transaction behind the wait window,
+// then says "现存量整理完毕!". A failure is rolled back and thrown on.
+void RebuildCurrentStock(Connection &conn, QWidget *owner = nullptr);
+void RebuildCurrentStock();
+
+} // namespace ly
