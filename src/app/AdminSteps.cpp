@@ -1,5 +1,6 @@
 #include "app/AdminSteps.h"
 
+#include "basedata/ClassificationDemo.h"
 #include "common/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
@@ -213,6 +214,8 @@ void registerAccountSetSteps(SecretSource secrets)
     });
     Admin::addDemoStep(QStringLiteral("演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("分类演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addClassificationDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
 }
