@@ -1,5 +1,7 @@
 #include "app/AdminSteps.h"
 
+#include "basedata/ClassificationDemo.h"
+#include "basedata/OrgDemo.h"
 #include "common/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
@@ -147,8 +149,9 @@ void ensureStandardCurrency(Connection &conn)
     const QString code = QStringLiteral("RMB");
     if (conn.execute(QStringLiteral("UPDATE Gy_ForeignCurrency SET StandardFlag = 1 WHERE ForeignCurrCode = ?"),
                      {code}) == 0)
-        conn.execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, StandardFlag) "
-                                    "VALUES (?, ?, 1)"),
+        // Row number 1: currencies added later count on from it.
+        conn.execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, AccRate, "
+                                    "AdjustRate, IDec, StandardFlag, i_id) VALUES (?, ?, 1, 1, 2, 1, 1)"),
                      {code, QStringLiteral("人民币")});
 }
 
@@ -213,8 +216,13 @@ void registerAccountSetSteps(SecretSource secrets)
     });
     Admin::addDemoStep(QStringLiteral("演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("分类演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addClassificationDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
+    // After every demo operator exists, so that each gets his warehouse rights.
+    Admin::addDemoStep(QStringLiteral("部门、仓库和付款条件演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addOrgDemoData(conn); });
 }
 
 } // namespace ly

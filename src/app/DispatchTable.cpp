@@ -114,9 +114,9 @@ QVector<DispatchRow> buildTable()
         {.id = "P4", .code = "Cg_Invoicetype", .right = R::Own, .open = O::Modal, .window = "Cg_InvoiceTypeSet"},
         {.id = "P5", .code = "Cg_Supplier", .right = R::Own, .open = O::ListQuery, .window = "Gy_Supplier", .second = "Gy_SupplierQuery"},
         {.id = "P6", .code = "Cg_Material", .right = R::Own, .open = O::ListQuery, .window = "Gy_Material", .second = "Gy_MaterialQuery"},
-        {.id = "P7", .code = "Cg_SupplierSort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101009, .editorTable = "Gy_SupplierSort", .setRightEdit = false},
-        {.id = "P8", .code = "Cg_areasort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101001, .editorTable = "Cg_AreaSet", .setRightEdit = false},
-        {.id = "P9", .code = "Cg_Tradesort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101002, .editorTable = "Cg_TradeSet", .setRightEdit = false},
+        {.id = "P7", .code = "Cg_SupplierSort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101009, .editorTable = "Gy_SupplierSort"},
+        {.id = "P8", .code = "Cg_areasort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101001, .editorTable = "Cg_AreaSet"},
+        {.id = "P9", .code = "Cg_Tradesort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101002, .editorTable = "Cg_TradeSet"},
         {.id = "P10", .code = "Cg_account", .right = R::Own, .action = A::ClosePurchaseOpening},
         {.id = "P11", .code = "Cg_cancelaccount", .right = R::Silent, .action = A::UndoPurchaseOpening},
         {.id = "P12", .code = "Cg_planinput", .right = R::Code, .rightCode = "Cg_planinput_edit", .open = O::Modeless, .window = "Cg_planinput"},
@@ -359,6 +359,12 @@ QStringList extraRightCodes()
     QStringList out;
     for (const GenericEditorSpec &e : genericEditors())
         out << e.rightEdit;
+    // The organisation windows' own actions: edits, the department allotment
+    // and the two warehouse-rights windows.
+    out << QStringLiteral("Gy_Department_Edit") << QStringLiteral("Gy_Department_Allot")
+        << QStringLiteral("Gy_Warehouse_Edit") << QStringLiteral("Gy_Warehouse_Power")
+        << QStringLiteral("Gy_Warehouse_PersonPower") << QStringLiteral("Gy_TransferCompany_Edit")
+        << QStringLiteral("Gy_Paycon_Edit");
     return out;
 }
 

@@ -2,6 +2,9 @@
 
 #include "app/MainWindow.h"
 #include "basedata/CodingSchemeWindows.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/OrgWindows.h"
+#include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
 
 namespace ly {
@@ -12,6 +15,9 @@ void registerAllWindows(WindowRegistry &registry)
     // registration here as its windows are built.
     registry.registerKind(QStringLiteral("XT_frmAbout"), [] { return new XT_frmAbout; });
     registerCodingSchemeWindows(registry);
+    registerCodeTableWindows(registry);
+    registerOrgWindows(registry);
+    registerSalesOrderWindows(registry);
     registerOrderListWindows(registry);
 }
 

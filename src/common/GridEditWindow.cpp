@@ -184,6 +184,10 @@ void GridEditWindow::loadWindow()
     editorLock_ = false;
     LoadRecords();
     Lab_OperStatus->setText(QStringLiteral("2"));
+    // The cursor starts on the first data cell, as the grid's focus would put it.
+    Grid &g = *WglrGrid;
+    if (g.Rows() > g.FixedRows())
+        moveTo(g.FixedRows(), std::clamp(layout_.Settings.BeginCol, g.FixedCols(), std::max(0, g.Cols() - 1)));
 }
 
 void GridEditWindow::LoadRecords()
@@ -690,6 +694,17 @@ void GridEditWindow::nextUsableCell()
             ++r;
         }
     }
+    // Past the last row (unusable columns after the cursor on the last row):
+    // no row is ever added; the search wraps to the row's first usable cell.
+    if (g.Row() != lastRow)
+        return;
+    for (c = begin; c <= lastCol; ++c) {
+        if (usableCol(c)) {
+            if (c != g.Col())
+                WglrGrid->Select(lastRow, c);
+            return;
+        }
+    }
 }
 
 void GridEditWindow::leftwardMove()
@@ -922,6 +937,17 @@ void GridEditWindow::reject()
     HideCellEditors();
     loaded_ = false; // the next opening reads everything afresh
     QDialog::reject();
+}
+
+void GridEditWindow::keyPressEvent(QKeyEvent *event)
+{
+    // The window closes through 退出 and its close box only; Esc belongs to
+    // the editors and the grid.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void GridEditWindow::resizeEvent(QResizeEvent *event)
