@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "basedata/CodingSchemeWindows.h"
+#include "basedata/CodeTableWindows.h"
 
 namespace ly {
 
@@ -11,6 +12,7 @@ void registerAllWindows(WindowRegistry &registry)
     // registration here as its windows are built.
     registry.registerKind(QStringLiteral("XT_frmAbout"), [] { return new XT_frmAbout; });
     registerCodingSchemeWindows(registry);
+    registerCodeTableWindows(registry);
 }
 
 } // namespace ly
