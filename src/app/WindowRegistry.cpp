@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "basedata/CodingSchemeWindows.h"
 #include "basedata/CodeTableWindows.h"
+#include "basedata/OrgWindows.h"
 
 namespace ly {
 
@@ -13,6 +14,7 @@ void registerAllWindows(WindowRegistry &registry)
     registry.registerKind(QStringLiteral("XT_frmAbout"), [] { return new XT_frmAbout; });
     registerCodingSchemeWindows(registry);
     registerCodeTableWindows(registry);
+    registerOrgWindows(registry);
 }
 
 } // namespace ly
