@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "basedata/CodingSchemeWindows.h"
 #include "basedata/CodeTableWindows.h"
+#include "basedata/Gy_Material.h"
 #include "basedata/OrgWindows.h"
 
 namespace ly {
@@ -15,6 +16,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerCodingSchemeWindows(registry);
     registerCodeTableWindows(registry);
     registerOrgWindows(registry);
+    registerMaterialWindows(registry);
 }
 
 } // namespace ly
