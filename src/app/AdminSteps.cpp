@@ -1,6 +1,7 @@
 #include "app/AdminSteps.h"
 
 #include "basedata/ClassificationDemo.h"
+#include "basedata/MaterialDemo.h"
 #include "common/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
@@ -219,6 +220,8 @@ void registerAccountSetSteps(SecretSource secrets)
                        [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("分类演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addClassificationDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("物料演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addMaterialDemoData(conn); });
 }
 
 } // namespace ly
