@@ -659,6 +659,11 @@ void Gy_Material::LoadRecords(const QueryCondition &condition)
         g.AppendRecordSet(rs, gridLayout_.fieldMap(rs), gridLayout_.Settings.DataRowHeight);
 }
 
+QString Gy_Material::listColumns()
+{
+    return kListColumns;
+}
+
 void Gy_Material::FillGridRows(const RecordSet &rs, int row)
 {
     for (const ListColumn &c : kList) {

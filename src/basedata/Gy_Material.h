@@ -80,6 +80,8 @@ public:
     // --- the list and the tree ------------------------------------------------------
     // Lists the materials of the condition (empty: every material) in code order.
     void LoadRecords(const QueryCondition &condition = {});
+    // The columns the list selects from Gy_V_material (prices of 0 as NULL).
+    static QString listColumns();
     // Writes the listed columns of the current record into a grid row.
     void FillGridRows(const RecordSet &rs, int row);
     void PrintList(bool preview);
