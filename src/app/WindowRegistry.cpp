@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "basedata/CodingSchemeWindows.h"
 #include "basedata/CodeTableWindows.h"
+#include "basedata/Gy_Material.h"
 #include "basedata/OrgWindows.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
@@ -17,6 +18,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerCodingSchemeWindows(registry);
     registerCodeTableWindows(registry);
     registerOrgWindows(registry);
+    registerMaterialWindows(registry);
     registerSalesOrderWindows(registry);
     registerOrderListWindows(registry);
 }
