@@ -3,10 +3,10 @@
 #include "common/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
-#include "sales/OrderListOpen.h"
 #include "sales/OrderQuery.h"
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderStore.h"
+#include "sales/SalesOrderWindow.h"
 
 namespace ly {
 
@@ -104,12 +104,8 @@ ListDeleteOutcome Xs_O_OrderList::deleteRecord(Connection &conn, qint64 id)
 DocumentResult Xs_O_OrderList::openDocument(const DocumentOpen &open)
 {
     // Purchasing opens an order of the list for its buyer's reply.
-    if (Bumencode == 2 && open.Str_CallParam == OpenMode::FromList) {
-        WindowRegistry &reg = WindowRegistry::current();
-        const SalesOrderOpen reply{open, true};
-        if (WindowArgs(reply).fits(reg.instance(Xs_O_OrderBillReplyKind.id())))
-            return execWindow(Xs_O_OrderBillReplyKind, reply);
-    }
+    if (Bumencode == 2 && open.Str_CallParam == OpenMode::FromList)
+        return execWindow(Xs_O_OrderBillReplyKind, SalesOrderOpen{open, true});
     return ListWindow::openDocument(open);
 }
 

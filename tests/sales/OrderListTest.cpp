@@ -4,19 +4,16 @@
 #include "common/Help.h"
 #include "common/Rights.h"
 #include "common/Session.h"
-#include "db/Catalog.h"
-#include "db/SchemaDdl.h"
 #include "print/PrintTestSupport.h"
 #include "sales/OrderList.h"
-#include "sales/OrderListOpen.h"
 #include "sales/OrderQuery.h"
 #include "sales/SalesOrderActions.h"
+#include "sales/SalesOrderWindow.h"
 
 #include <QAction>
-#include <QDirIterator>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -39,63 +36,27 @@ public:
     DocumentResult windowResult() const override { return {changes}; }
 };
 
-// The staff table comes with the staff window. Until it is installed the
-// tests make it, with a catalog that knows it, so that the operators'
-// departments can be read.
-const Catalog *staffCatalog()
-{
-    if (Catalog::accountSet().table(u"Gy_Person"))
-        return nullptr;
-    static QTemporaryDir dir;
-    static const Catalog withStaff = [] {
-        const QString root = dir.path() + QStringLiteral("/account");
-        const QString from = QStringLiteral(":/schema/account");
-        QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString src = it.next();
-            const QString dst = root + src.mid(from.size());
-            QDir().mkpath(QFileInfo(dst).absolutePath());
-            QFile::copy(src, dst);
-        }
-        QFile f(root + QStringLiteral("/tables/Gy_Person.tbl"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("table Gy_Person  职员档案\n\nPersonCode  code(20)\nPersonName  name(40)\nDeptCode    code(20)\n\n"
-                    "primary key (PersonCode)\n");
-        f.close();
-        return Catalog::load(root);
-    }();
-    return &withStaff;
-}
-
 std::string str(const QStringList &l) { return l.join(u',').toStdString(); }
 
 } // namespace
 
 // Orders of the fixture's account set listed through the real list and query
-// dialog, with the order window replaced by FakeOrderBill. Staff: 002 in
-// department 1 (sales), 003 in department 2 (purchasing), 001 without a row.
+// dialog, with the order window replaced by FakeOrderBill (one test opens the
+// real one). Staff: 002 in department 1 (sales), 003 in department 2
+// (purchasing), 001 without a row.
 class DbOrderList : public SalesOrderDbTest {
 protected:
     void SetUp() override
     {
         SalesOrderDbTest::SetUp();
-        const Catalog *staff = staffCatalog();
-        if (staff) {
-            for (const QString &stmt : SchemaDdl(engine()).createTableWithIndexes(*staff->table(u"Gy_Person")))
-                executeAsOwner(stmt);
-            conn().setCatalog(staff);
-        }
-        if (conn().catalog().table(u"Gy_Department"))
-            for (const auto &[code, name] : {std::pair{"1", "销售部"}, std::pair{"2", "采购部"}})
-                conn().insertRow(QStringLiteral("Gy_Department"), {{QStringLiteral("DeptCode"), QString::fromUtf8(code)},
-                                                                   {QStringLiteral("DeptName"), QString::fromUtf8(name)}});
+        for (const auto &[code, name] : {std::pair{"1", "销售部"}, std::pair{"2", "采购部"}})
+            conn().insertRow(QStringLiteral("Gy_Department"), {{QStringLiteral("DeptCode"), QString::fromUtf8(code)},
+                                                               {QStringLiteral("DeptName"), QString::fromUtf8(name)}});
         for (const auto &[code, name, dept] : {std::tuple{"002", "李丽", "1"}, std::tuple{"003", "王采购", "2"}})
             conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName, DeptCode) VALUES (?, ?, ?)"),
                            {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(dept)});
 
         session_.env.DataConnect().open(params());
-        if (staff)
-            session_.DataConnect().setCatalog(staff);
         session_.params.Int_AmountWidth = 16;
         session_.params.Int_AmountDecimals = 2;
         session_.params.Int_QuantityWidth = 12;
@@ -344,7 +305,8 @@ TEST_F(DbOrderList, DateRangeMustRunFromSmallToLarge)
 
 // Operators outside management are fixed to themselves: a salesperson as
 // salesperson, anyone else as buyer; both fields locked, kept by 全清; the
-// list then holds only their orders. Management has both fields free.
+// list then holds only their orders. Management has both fields free; a
+// salesperson's code typed without a lookup still selects his orders.
 TEST_F(DbOrderList, RestrictedOperatorsSeeOnlyTheirOwnOrders)
 {
     order(QStringLiteral("PI-S"), {QStringLiteral("M001")}, QStringLiteral("2024-04-15"),
@@ -354,19 +316,23 @@ TEST_F(DbOrderList, RestrictedOperatorsSeeOnlyTheirOwnOrders)
     order(QStringLiteral("PI-X"));
     struct Case {
         const char *op;
+        const char *typed;
         const char *salesperson, *buyer;
         bool locked;
         const char *numbers;
     } cases[] = {
-        {"002", "李丽", "", true, "PI-S"},
-        {"003", "", "王采购", true, "PI-B"},
-        {"001", "", "", false, "PI-B,PI-S,PI-X"},
+        {"002", "", "李丽", "", true, "PI-S"},
+        {"003", "", "", "王采购", true, "PI-B"},
+        {"001", "", "", "", false, "PI-B,PI-S,PI-X"},
+        {"001", "002", "002", "", false, "PI-S"},
     };
     for (const Case &c : cases) {
         login(QString::fromUtf8(c.op));
-        dispatchList([](Xs_O_OrderQuery &q) {
+        dispatchList([&c](Xs_O_OrderQuery &q) {
             // 全清 acts on the press of the mouse.
             QTest::mousePress(q.Cmd_Clear, Qt::LeftButton);
+            if (*c.typed)
+                q.LrText[Xs_O_OrderQuery::Salesperson]->insert(QString::fromUtf8(c.typed));
         });
         ASSERT_NE(list_, nullptr);
         Xs_O_OrderQuery *q = dialog();
@@ -599,5 +565,39 @@ TEST_F(DbOrderList, PreviewShowsTheList)
     list->action(QStringLiteral("yl"))->trigger();
     ASSERT_EQ(ui->dialogs().size(), 2);
     EXPECT_TRUE(ui->dialogs().last().title.startsWith(QStringLiteral("报表预览_")));
+    EXPECT_TRUE(ui->messages().isEmpty()) << str(ui->texts());
+}
+
+// The real order window opened from the list shows the chosen order and
+// moves through the list's orders only.
+TEST_F(DbOrderList, TheOrderWindowNavigatesOverTheListsOrders)
+{
+    registerSalesOrderWindows(registry_);
+    const long long a = order(QStringLiteral("PI-A"), {QStringLiteral("M003")});
+    order(QStringLiteral("PI-B"));
+    const long long c = order(QStringLiteral("PI-C"), {QStringLiteral("M001"), QStringLiteral("M003")});
+    Xs_O_OrderList *list = dispatchList([](Xs_O_OrderQuery &q) {
+        q.LrText[Xs_O_OrderQuery::WareCode]->setValue(QStringLiteral("M003"));
+    });
+    ASSERT_NE(list, nullptr);
+    selectRowOf(c);
+    QString mode;
+    QVector<qint64> navigation;
+    qint64 shown = 0, previous = 0;
+    ui->onDialog([&](QDialog &d) {
+        auto &w = dynamic_cast<Xs_O_OrderBill &>(d);
+        mode = w.Lab_Djclzt->text();
+        navigation = w.navigationSet();
+        shown = w.billId();
+        w.MovePrevBill();
+        previous = w.billId();
+        w.runToolbarAction(QStringLiteral("fh"));
+        return int(QDialog::Rejected);
+    });
+    list->OpenSelectedBill();
+    EXPECT_EQ(mode, QStringLiteral("2"));
+    EXPECT_EQ(navigation, (QVector<qint64>{a, c}));
+    EXPECT_EQ(shown, c);
+    EXPECT_EQ(previous, a);
     EXPECT_TRUE(ui->messages().isEmpty()) << str(ui->texts());
 }
