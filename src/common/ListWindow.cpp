@@ -236,8 +236,6 @@ QString ListWindow::listSelect() const
     add(design_.idField, QStringLiteral("a.") + design_.idField);
     for (const ListColumn &c : design_.columns)
         add(c.field, columnExpression(c));
-    for (const QString &f : design_.extraFields)
-        add(f, QStringLiteral("a.") + f);
     return QStringLiteral("SELECT %1 FROM %2 a").arg(items.join(QStringLiteral(", ")), design_.source);
 }
 
@@ -466,6 +464,8 @@ void ListWindow::ShowQueryDialog()
     QueryDialog *d = queryDialog();
     if (!d)
         return;
+    // A dialog several lists share starts the query of the list that shows it.
+    d->handOverToTimer(Timer1, this);
     WindowRegistry &reg = WindowRegistry::current();
     reg.showModal(design_.queryKind, reg.prepare(design_.queryKind));
 }

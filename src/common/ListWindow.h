@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <QVector>
 #include <QWidget>
 #include <optional>
@@ -68,8 +67,9 @@ class RecordSet;
 //   };
 //
 // The dispatcher's list + query row shows the list modeless and then its
-// query dialog modally; the list hands the dialog its one-shot Timer1, so
-// the query runs when the dialog's OK has hidden it. An opener with a ready
+// query dialog modally; the list hands the dialog its one-shot Timer1 when it
+// loads and again at every 查询, so the query runs when the dialog's OK has
+// hidden it. An opener with a ready
 // condition opens the list with ListWindowParams{.readyCondition = ...}: a
 // second later Timer2 queries with it and runs afterReadyQuery.
 
@@ -116,7 +116,6 @@ struct ListWindowDesign {
     //           re-reads the audit column under a row lock first.
     QString source{};
     QString order{};
-    QStringList extraFields{}; // read by a copy's own hooks besides the columns
     QString idField{};
     QString mainTable{};
     QString lineTable{};
@@ -174,8 +173,8 @@ public:
     // The record id in column 0 of the current row; 0 on a fixed row, an
     // empty list or a row without id.
     qint64 currentId() const;
-    // "SELECT a.<id>, <each column's expression>, a.<extraFields> FROM <source> a"
-    // of the default query.
+    // "SELECT a.<idField>, <each column's expression> FROM <source> a" of the
+    // default query.
     QString listSelect() const;
     // A column as its cells show it: a.<field>; NULLIF(a.<field>, 0) for
     // NonZero (a number column); for Date (a date column) NULL in place of a
