@@ -1,0 +1,13 @@
+-- The suppliers with the names of their class, area and trade, one row per
+-- supplier also when a code is NULL or names nothing (the name is then
+-- empty): the supplier file reads every saved supplier back at once. The
+-- account set keeps no chart of accounts, so the three account names are
+-- empty and the accounts show as their codes.
+SELECT s.*,
+       '' AS suppliersortname,
+       '' AS areaname,
+       '' AS tradename,
+       '' AS rpaccname,
+       '' AS apaccname,
+       '' AS ppaccname
+FROM Gy_Supplier s
