@@ -1,6 +1,8 @@
 #include "app/WindowRegistry.h"
 
 #include "app/MainWindow.h"
+#include "basedata/CodingSchemeWindows.h"
+#include "basedata/CodeTableWindows.h"
 
 namespace ly {
 
@@ -9,6 +11,8 @@ void registerAllWindows(WindowRegistry &registry)
     // The frame's own windows; each subsystem adds a call to its own
     // registration here as its windows are built.
     registry.registerKind(QStringLiteral("XT_frmAbout"), [] { return new XT_frmAbout; });
+    registerCodingSchemeWindows(registry);
+    registerCodeTableWindows(registry);
 }
 
 } // namespace ly

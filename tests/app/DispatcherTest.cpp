@@ -288,8 +288,9 @@ TEST_F(DbDispatch, RowsThatLeadNowhere)
 }
 
 // The generic editors get the edited table as report code, their parameters
-// and the caption before they are shown; the purchasing rows leave the edit
-// right unset.
+// and the caption before they are shown; the purchasing rows, which check a
+// right of their own before opening, set the tree's edit right as their twin
+// base-data rows do.
 TEST_F(DbDispatch, GenericEditorsReceiveTheirTable)
 {
     using Editor = FakeDialogOf<GenericEditorParams>;
@@ -320,7 +321,7 @@ TEST_F(DbDispatch, GenericEditorsReceiveTheirTable)
     EXPECT_EQ(s(t.GridCode), "gy_TradeSet");
     EXPECT_EQ(s(t.CodSchemeIndex), "Cg_TradeSet");
     EXPECT_EQ(s(t.str_SortCode), "TradeCode");
-    EXPECT_FALSE(t.Str_RightEdit.has_value());
+    EXPECT_EQ(s(t.Str_RightEdit.value_or(QStringLiteral("unset"))), "GCg_TradeSet_Edit");
     EXPECT_EQ(helpContextOf(tree), 1101002);
 }
 
