@@ -1,8 +1,8 @@
 #include "app/WindowRegistry.h"
 
 #include "app/MainWindow.h"
-#include "basedata/CodingSchemeWindows.h"
 #include "basedata/CodeTableWindows.h"
+#include "basedata/CodingSchemeWindows.h"
 
 namespace ly {
 
@@ -11,8 +11,8 @@ void registerAllWindows(WindowRegistry &registry)
     // The frame's own windows; each subsystem adds a call to its own
     // registration here as its windows are built.
     registry.registerKind(QStringLiteral("XT_frmAbout"), [] { return new XT_frmAbout; });
-    registerCodingSchemeWindows(registry);
     registerCodeTableWindows(registry);
+    registerCodingSchemeWindows(registry);
 }
 
 } // namespace ly

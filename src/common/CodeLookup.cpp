@@ -1,3 +1,4 @@
+#include "common/InputFilters.h"
 #include "common/CodeLookup.h"
 
 #include "common/Pinyin.h"
@@ -11,16 +12,6 @@ namespace ly {
 
 namespace {
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
 
 const QString kEmpty;
 
@@ -196,14 +187,35 @@ StoredQuery GetHelpFilter(Connection &conn, const QString &helpCode, const QStri
                                        {helpCode.trimmed(), contextKind.trimmed(), contextValue.trimmed()});
     if (rs.recordCount() == 0)
         return {};
-    return StoredQuery{rs.at(0, u"r1").toString().trimmed(), {}};
+    StoredQuery q{rs.at(0, u"r1").toString().trimmed(), {}};
+    for (int i = 1; rs.hasField(QStringLiteral("p%1").arg(i)); ++i)
+        q.args.append(rs.at(0, QStringLiteral("p%1").arg(i)));
+    return q;
+}
+
+const QStringList &warehouseHelpCodes()
+{
+    static const QStringList codes{QStringLiteral("Gy_Warehouse")};
+    return codes;
 }
 
 void registerLookupProcedures()
 {
-    // The one-use query of a lookup in a context. No lookup is restricted
-    // yet, so every answer is '' and the stored query stands.
-    ProcedureRegistry::instance().add(QStringLiteral("KF_SP_Xthelp"), [](Connection &, const QVariantList &) {
+    // The one-use query of a lookup in a context. Only the warehouse lookups
+    // are restricted, by the operator's warehouse rights; the list keeps
+    // every column of Gy_V_Warehouse so that any warehouse lookup's grid
+    // finds its fields. The operator code travels as an argument.
+    ProcedureRegistry::instance().add(QStringLiteral("KF_SP_Xthelp"), [](Connection &, const QVariantList &args) {
+        const QString help = args.value(0).toString().trimmed();
+        const QString kind = args.value(1).toString().trimmed();
+        const bool warehouse = warehouseHelpCodes().contains(help, Qt::CaseInsensitive);
+        if (warehouse && kind.compare(u"czybm", Qt::CaseInsensitive) == 0)
+            return RecordSet(QStringList{QStringLiteral("r1"), QStringLiteral("p1")},
+                             QVector<QVector<QVariant>>{
+                                 {QStringLiteral("SELECT w.* FROM Gy_V_Warehouse w WHERE w.WhCode IN "
+                                                 "(SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?) "
+                                                 "ORDER BY w.WhCode"),
+                                  args.value(2).toString().trimmed()}});
         return RecordSet(QStringList{QStringLiteral("r1")}, QVector<QVector<QVariant>>{{QString()}});
     });
 }

@@ -4,6 +4,7 @@
 #include "db/StoredQuery.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 #include <stdexcept>
@@ -122,13 +123,20 @@ RecordSet runLookupQuery(Connection &conn, const StoredQuery &query, const QStri
 
 // Asks KF_SP_Xthelp for a one-use query of a lookup in a context ("czybm" and
 // the operator code, "whcode" and a warehouse code, "billcode", "billtype").
-// Its trimmed r1 of the first row; empty (the stored query stays) when it has
-// no row or answers ''. Database errors reach the caller.
+// Its trimmed r1 of the first row, with the values of the columns p1, p2, ...
+// that follow as the query's arguments; empty (the stored query stays) when it
+// has no row or answers ''. Database errors reach the caller.
 StoredQuery GetHelpFilter(Connection &conn, const QString &helpCode, const QString &contextKind,
                           const QString &contextValue);
 
-// Registers KF_SP_Xthelp (help code, context kind, context value) -> r1. It
-// answers '' for every lookup for now: no lookup is restricted yet.
+// The lookups that list warehouses (compared as codes compare). In the
+// context "czybm" KF_SP_Xthelp keeps them to the operator's warehouses.
+const QStringList &warehouseHelpCodes();
+
+// Registers KF_SP_Xthelp (help code, context kind, context value) -> r1 and
+// its arguments p1... A warehouse lookup in the context "czybm" gets the rows
+// of Gy_V_Warehouse the operator has a right on (gy_whlimit), his code bound
+// as p1; every other lookup and context gets '' (no restriction).
 void registerLookupProcedures();
 
 // The edit hook of the code lookup's 编辑 button; it does nothing.

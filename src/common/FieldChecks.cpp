@@ -1,3 +1,4 @@
+#include "common/InputFilters.h"
 #include "common/FieldChecks.h"
 
 #include "db/Connection.h"
@@ -9,17 +10,6 @@ namespace ly {
 
 namespace {
 
-// Only the plain blank is trimmed, as the fields trim.
-QString trimBlanks(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
 
 QString columnText(const RecordSet &rs, const QString &column)
 {

@@ -21,18 +21,6 @@ bool refusedBy(KeyCode key, void (*filter)(KeyCode &))
     return k == 0;
 }
 
-// Strips the blanks that a trim removes: the plain blank only, as the fields
-// keep tabs and full-width blanks.
-QString trimBlanks(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
 
 bool dropsMinus(int dataType)
 {
@@ -51,6 +39,17 @@ bool dropsMinus(int dataType)
 NumberPrecisions g_precisions;
 
 } // namespace
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
 
 FieldState FieldState::of(const QLineEdit &field)
 {

@@ -32,6 +32,10 @@ constexpr KeyCode KeyBackspace = 8;
 
 // What the filters that look at the field need of it: its text and the caret
 // (the start of the selection when there is one).
+// Strips the blanks that a trim removes: the plain blank only, as the fields
+// keep tabs and full-width blanks.
+QString trimBlanks(const QString &text);
+
 struct FieldState {
     QString text;
     int selectionStart = 0;

@@ -11,18 +11,6 @@ namespace {
 
 constexpr int kSeriesRollover = 99; // a lettered serial runs 1..99 within its letter
 
-// Runs `work` inside the caller's transaction, or inside one of its own when
-// the caller has none, so that a take is never half done.
-template <typename F>
-auto inTransaction(Connection &conn, F work)
-{
-    if (conn.inTransaction())
-        return work();
-    Transaction t(conn);
-    auto result = work();
-    t.commit();
-    return result;
-}
 
 struct NumberSettings {
     int mode = 0;

@@ -192,6 +192,19 @@ private:
     bool active_ = true;
 };
 
+// Runs `work` inside the caller's transaction, or inside one of its own when
+// the caller has none, so that a service's writes are never half done.
+template <typename F>
+auto inTransaction(Connection &conn, F work)
+{
+    if (conn.inTransaction())
+        return work();
+    Transaction t(conn);
+    auto result = work();
+    t.commit();
+    return result;
+}
+
 // The program's connections: the master connection of the login window, the
 // account-set connection every window uses, and a pending one on which a
 // re-login opens the newly chosen set until it is accepted.

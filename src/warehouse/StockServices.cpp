@@ -25,16 +25,6 @@ QString lineAreaCondition(const QString &area, QVariantList &args)
     return QStringLiteral("MArea = ?");
 }
 
-template <typename F>
-auto inTransaction(Connection &conn, F work)
-{
-    if (conn.inTransaction())
-        return work();
-    Transaction t(conn);
-    auto result = work();
-    t.commit();
-    return result;
-}
 
 } // namespace
 

@@ -205,8 +205,9 @@ TEST_F(DbCodeLookup, OneUseQueryServesOneOpeningAndLeavesTheDefinitionAlone)
 
 TEST_F(DbCodeLookup, HelpFilterComesFromTheRegisteredProcedure)
 {
-    // The installed procedure restricts nothing yet.
-    EXPECT_TRUE(GetHelpFilter(conn(), QStringLiteral("Gy_Warehouse"), QStringLiteral("czybm"), QStringLiteral("001")).isEmpty());
+    // The installed procedure restricts only warehouse lookups by the operator.
+    EXPECT_TRUE(GetHelpFilter(conn(), QStringLiteral("Xs_CZ_CustomerS"), QStringLiteral("czybm"), QStringLiteral("001")).isEmpty());
+    EXPECT_TRUE(GetHelpFilter(conn(), QStringLiteral("Gy_Warehouse"), QStringLiteral("whcode"), QStringLiteral("001")).isEmpty());
 
     QVariantList seen;
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_Xthelp"), [&](Connection &, const QVariantList &args) {

@@ -1,0 +1,85 @@
+#include "basedata/WarehouseAccess.h"
+
+#include "db/Connection.h"
+
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+WarehouseRef refOf(const RecordSet &rs)
+{
+    return {rs.trimmed(u"WhCode"), rs.trimmed(u"WhName"), rs.toBool(u"EndDealFlagWh")};
+}
+
+} // namespace
+
+QVector<WarehouseRef> WarehouseAccess::operatorWarehouses(const QString &operatorCode) const
+{
+    QVector<WarehouseRef> out;
+    for (RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, WhName, EndDealFlagWh FROM KF_V_WhLimit "
+                                                   "WHERE czybm = ? ORDER BY WhCode"),
+                                    {operatorCode.trimmed()});
+         !rs.eof(); rs.moveNext())
+        out.append(refOf(rs));
+    return out;
+}
+
+bool WarehouseAccess::mayUse(const QString &operatorCode, const QString &whCode) const
+{
+    return conn_
+        .scalar(QStringLiteral("SELECT 1 FROM gy_whlimit WHERE czybm = ? AND whcode = ?"),
+                {operatorCode.trimmed(), whCode.trimmed()})
+        .isValid();
+}
+
+std::optional<WarehouseRef> WarehouseAccess::operatorWarehouse(const QString &operatorCode,
+                                                               const QString &codeOrName) const
+{
+    const QString text = codeOrName.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    // A code wins over a name that happens to equal another warehouse's code.
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, WhName, EndDealFlagWh, "
+                                                    "CASE WHEN WhCode = ? THEN 0 ELSE 1 END AS ByName "
+                                                    "FROM KF_V_WhLimit WHERE czybm = ? AND (WhCode = ? OR WhName = ?) "
+                                                    "ORDER BY ByName, WhCode"),
+                                     {text, operatorCode.trimmed(), text, text});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    return refOf(rs);
+}
+
+std::optional<WarehouseInfo> WarehouseAccess::warehouse(const QString &whCode) const
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, WhName, pricemode, deptcode, ishqgl, "
+                                                    "EndDealFlagWh, freezeflag FROM gy_warehouse WHERE WhCode = ?"),
+                                     {whCode.trimmed()});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    WarehouseInfo w;
+    w.code = rs.trimmed(u"WhCode");
+    w.name = rs.trimmed(u"WhName");
+    w.priceMode = rs.trimmed(u"pricemode");
+    w.deptCode = rs.trimmed(u"deptcode");
+    w.areaManaged = rs.toBool(u"ishqgl");
+    w.closed = rs.toBool(u"EndDealFlagWh");
+    w.frozen = rs.toBool(u"freezeflag");
+    return w;
+}
+
+QueryCondition WarehouseAccess::operatorLimit(const QString &column, const QString &operatorCode,
+                                              bool alsoWithoutWarehouse)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    if (!name.match(column).hasMatch())
+        throw std::invalid_argument("operatorLimit: not a column name");
+    QString sql = column + QStringLiteral(" IN (SELECT whcode FROM gy_whlimit WHERE czybm = ?)");
+    if (alsoWithoutWarehouse)
+        sql = QStringLiteral("(%1 OR %2 IS NULL OR %2 = '')").arg(sql, column);
+    return {sql, {operatorCode.trimmed()}};
+}
+
+} // namespace ly
