@@ -30,11 +30,14 @@ TEST_F(DbSupplierStore, SaveAndChange)
     EXPECT_EQ(r.toInt(u"isrz"), 1);
     EXPECT_EQ(r.text(u"ApAccCode"), QStringLiteral("2202"));
 
+    conn().insertRow(QStringLiteral("Gy_SupplierSort"), {{"SupplierSortCode", "01"}, {"SupplierSortName", "元件"},
+                                                         {"CodeLevel", 1}});
     SupplierRecord c = *FindSupplierByCode(conn(), QStringLiteral("S1"));
+    c.suppliersort = QStringLiteral("01");
     c.SupplierName = QStringLiteral("华强电子(深圳)");
     c.stopflag = true;
     EXPECT_TRUE(SupplierStore::update(conn(), c).saved());
-    EXPECT_EQ(FindSupplier(conn(), QStringLiteral("华强电子(深圳)"))->SupplierCode, QStringLiteral("S1"));
+    EXPECT_EQ(FindSupplier(conn(), QStringLiteral("华强电子(深圳)"))->suppliersortname, QStringLiteral("元件"));
     EXPECT_EQ(FindSupplierByName(conn(), QStringLiteral("华强电子"))->SupplierCode, QStringLiteral("S2"));
 
     conn().execute(QStringLiteral("DELETE FROM Gy_Supplier WHERE SupplierCode = 'S1'"));

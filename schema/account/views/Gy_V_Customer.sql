@@ -2,11 +2,13 @@
 -- customer also when a code is NULL or names nothing (the name is then
 -- empty). The customer file reads its list and card here, the customer lookup
 -- its salesperson scope (StopFlag, PersonCode), the platform its customers.
--- The area, department and salesperson names join in as their tables come.
+-- The salesperson's name joins in once the staff table comes.
 SELECT c.*,
-       '' AS AreaName,
+       COALESCE(a.AreaName, '') AS AreaName,
        COALESCE(t.TradeName, '') AS TradeName,
-       '' AS DeptName,
+       COALESCE(d.DeptName, '') AS DeptName,
        '' AS PersonName
 FROM Gy_Customer c
+LEFT JOIN Xs_AreaSet a ON a.AreaCode = c.AreaCode
 LEFT JOIN Xs_TradeSet t ON t.TradeCode = c.TradeCode
+LEFT JOIN Gy_Department d ON d.DeptCode = c.DeptCode

@@ -4,10 +4,13 @@
 -- account set keeps no chart of accounts, so the three account names are
 -- empty and the accounts show as their codes.
 SELECT s.*,
-       '' AS suppliersortname,
-       '' AS areaname,
-       '' AS tradename,
+       COALESCE(k.SupplierSortName, '') AS suppliersortname,
+       COALESCE(a.AreaName, '') AS areaname,
+       COALESCE(t.TradeName, '') AS tradename,
        '' AS rpaccname,
        '' AS apaccname,
        '' AS ppaccname
 FROM Gy_Supplier s
+LEFT JOIN Gy_SupplierSort k ON k.SupplierSortCode = s.suppliersort
+LEFT JOIN Cg_AreaSet a ON a.AreaCode = s.areacode
+LEFT JOIN Cg_TradeSet t ON t.TradeCode = s.tradecode
