@@ -3,6 +3,7 @@
 #include "common/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
+#include "sales/SalesOrderDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -49,11 +50,13 @@ void insertOperator(Connection &conn, const QString &code, const QString &name, 
 }
 
 // The salesperson's rights: the sales group and the sales right codes, but
-// not the month-end close, its undo or the sales options.
+// not the month-end close, its undo, the sales options or the audit and close
+// of sales orders (the manager's).
 QString salesRights(Connection &conn)
 {
     static const QSet<QString> withheld{QStringLiteral("xs_z_monthaccount"), QStringLiteral("xs_z_unmonthaccount"),
-                                        QStringLiteral("xs_syscontrol")};
+                                        QStringLiteral("xs_syscontrol"), QStringLiteral("xs_o_orderbillcheck"),
+                                        QStringLiteral("xs_o_orderbillclose")};
     QString rights;
     for (RecordSet rs = conn.query(QStringLiteral("SELECT gnbm, gnsy, ID FROM xt_xtgnb")); !rs.eof(); rs.moveNext()) {
         const QString code = rs.trimmed(u"gnsy");
@@ -210,6 +213,8 @@ void registerAccountSetSteps(SecretSource secrets)
     });
     Admin::addDemoStep(QStringLiteral("演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
 }
 
 } // namespace ly

@@ -78,6 +78,8 @@ TEST_F(DbComboLists, ItemsInOrderAndTheLastEqualItemShown)
 
 TEST_F(DbComboLists, DocumentDesignSizesTheWindowAndHandsBackItsCodes)
 {
+    // The installation's own design of the sales order gives way to the test's.
+    conn().execute(QStringLiteral("DELETE FROM xt_BillDesign WHERE BillCode = '1401'"));
     conn().insertRow(QStringLiteral("xt_BillDesign"), {{QStringLiteral("BillCode"), QStringLiteral("1401")},
                                                        {QStringLiteral("FormHeight"), 6000},
                                                        {QStringLiteral("FormWidth"), 9000},

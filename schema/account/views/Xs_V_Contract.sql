@@ -1,0 +1,22 @@
+-- One row per sales contract line with its header's columns and the names of
+-- the codes. Sales orders copy audited, open contracts from it. Names of
+-- tables not installed yet read as '' until they are.
+SELECT m.ContractMainId, m.KjYear, m.Period, m.ContractCode, m.ContractDate,
+       m.QuotationMainID, m.QuotationCode, m.CusCode, m.SellTypeCode,
+       m.DeptCode, m.PersonCode, m.ForeignCurrCode, m.exchrate, m.ConVertFlag,
+       m.BuyerSigner, m.SellerSigner, m.SignAddress, m.ConsignAddress,
+       m.PayCode, m.TransferWayCode, m.Ernest, m.FinishDate, m.Remark,
+       m.Maker, m.Checker, m.Closer, m.CloseDate,
+       s.ContractSubId, s.WareCode, s.Quantity, s.TaxUnitPrice, s.TaxMoney,
+       s.TaxRate, s.WholeMoney, s.UnitPrice, s.ContractMoney, s.PrepareDate,
+       s.Remark AS Remarksub, s.capitalTaxUnitPrice, s.capitalUnitPrice,
+       s.capitalTax, s.capitalWholeMoney, s.capitalMoney,
+       c.CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
+       fc.ForeignCurrName, '' AS PayName, '' AS TransferWayName,
+       g.MName, g.model AS Model, g.saleunitname AS SaleUnitName
+FROM XS_ContractSub s
+JOIN XS_ContractMain m ON m.ContractMainId = s.ContractMainId
+LEFT JOIN Gy_Customer c ON c.CusCode = m.CusCode
+LEFT JOIN gy_material g ON g.MNumber = s.WareCode
+LEFT JOIN Xs_SellType st ON st.SellTypeCode = m.SellTypeCode
+LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = m.ForeignCurrCode

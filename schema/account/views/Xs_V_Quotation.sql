@@ -1,0 +1,24 @@
+-- One row per quotation line with its header's columns and the names of the
+-- codes. Sales orders and contracts copy audited, open quotations from it.
+-- Names of tables not installed yet read as '' until they are.
+SELECT m.QuotationMainId, m.QuotationCode, m.QuotationDate, m.KjYear,
+       m.Period, m.CusCode, m.SellTypeCode, m.DeptCode, m.PersonCode,
+       m.ForeignCurrCode, m.exchrate, m.ConVertFlag, m.ConsignAddress,
+       m.PayCode, m.TransferWayCode, m.ContactPerson, m.ContactType, m.Remark,
+       m.Maker, m.Checker, m.Closer, m.CloseCause,
+       s.QuotationSubId, s.WareCode, s.Quantity, s.TaxUnitPrice, s.TaxMoney,
+       s.TaxRate, s.WholeMoney, s.UnitPrice, s.QuotationMoney, s.PrepareDate,
+       s.Remark AS Remarksub, s.ConsultCost, s.pinpai, s.fengzhuang, s.batch,
+       s.baozhuang, s.CusPN, s.MiaoShu, s.capitalTaxUnitPrice,
+       s.capitalUnitPrice, s.capitalTax, s.capitalWholeMoney, s.capitalMoney,
+       s.changqi, s.haiwai, s.jiliao, s.cdown, s.youdingdan, s.youbaojia,
+       s.guanbi, s.xs_ck, s.cg_ck, s.caigou, s.fenpeizhe, s.fenpeiDate,
+       c.CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
+       fc.ForeignCurrName, '' AS PayName, '' AS TransferWayName,
+       g.MName, g.model AS Model, g.saleunitname AS SaleUnitName
+FROM XS_QuotationSub s
+JOIN XS_QuotationMain m ON m.QuotationMainId = s.QuotationMainId
+LEFT JOIN Gy_Customer c ON c.CusCode = m.CusCode
+LEFT JOIN gy_material g ON g.MNumber = s.WareCode
+LEFT JOIN Xs_SellType st ON st.SellTypeCode = m.SellTypeCode
+LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = m.ForeignCurrCode

@@ -1,0 +1,320 @@
+// Writes the spreadsheet templates that the document prints fill, into the
+// folder given as the only argument (the program's folder). The layout of
+// each template is the table of cells below; the prints address cells by
+// row and column, so a cell the print fills must stay where it is here.
+//
+//   lanyue-xlsx-templates <folder>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Style {
+    Plain,
+    Title,      // large, bold, centred
+    Subtitle,   // bold, centred
+    Small,      // small, centred
+    Label,      // bold
+    Head,       // bold, centred, boxed, grey
+    LineText,   // boxed text of a line row
+    LineQty,    // boxed whole number
+    LinePrice,  // boxed price, 2 to 4 decimals
+    LineAmount, // boxed amount, 2 decimals
+    TotalLabel, // bold, right-aligned
+    Total,      // bold amount, boxed
+    Wrap,       // wrapped text
+};
+
+struct Cell {
+    const char *ref;   // top left cell, "A1"
+    const char *merge; // bottom right cell of a merged range, or nullptr
+    Style style;
+    const char *text;  // "" writes an empty cell that keeps the style
+};
+
+struct Sheet {
+    const char *file;
+    std::vector<double> widths; // columns A, B, ...
+    std::vector<Cell> cells;
+    int lastRow;                // print area ends here
+    int lastCol;
+};
+
+// "A1" -> row 0, column 0
+void parse(const char *ref, lxw_row_t *row, lxw_col_t *col)
+{
+    lxw_col_t c = 0;
+    const char *p = ref;
+    while (*p >= 'A' && *p <= 'Z')
+        c = lxw_col_t(c * 26 + (*p++ - 'A' + 1));
+    *col = lxw_col_t(c - 1);
+    *row = lxw_row_t(std::stoi(p) - 1);
+}
+
+std::vector<Cell> lineRow(int row, const std::vector<std::pair<std::string, Style>> &columns)
+{
+    // Kept in static storage: the cells point at these strings.
+    static std::deque<std::string> keep;
+    std::vector<Cell> out;
+    for (const auto &[span, style] : columns) {
+        const auto colon = span.find(':');
+        keep.push_back(span.substr(0, colon) + std::to_string(row));
+        const char *first = keep.back().c_str();
+        const char *last = nullptr;
+        if (colon != std::string::npos) {
+            keep.push_back(span.substr(colon + 1) + std::to_string(row));
+            last = keep.back().c_str();
+        }
+        out.push_back({first, last, style, ""});
+    }
+    return out;
+}
+
+// The proforma invoice. Filled: D6 I6 D7 I7 D8 I8 D10 I10 D11 I11 D12 I12
+// D13 I13 D14 I14 (appended after their labels), "USD" in J16 L16 H22 H23
+// replaced by the order's currency, lines from row 18 (A brand, D name, F
+// description, H batch, I quantity, J price, L amount; four line rows, more
+// lines get copies of row 21), the total in L23 and the remark after A26.
+Sheet proformaInvoice()
+{
+    Sheet s{"PROFORMA INVOICE.xlsx", {4, 4, 4, 12, 10, 12, 10, 10, 11, 9, 6, 13}, {}, 34, 11};
+    auto &c = s.cells;
+    c = {
+        {"A1", "L1", Title, "泓睿電子有限公司"},
+        {"A2", "L2", Subtitle, "HONGRUI ELECTRONICS CO., LIMITED"},
+        {"A3", "L3", Small, "Tel: +852 0000 0000    Fax: +852 0000 0001    E-mail: sales@example.com"},
+        {"A4", "L4", Title, "PROFORMA INVOICE"},
+        {"D6", "G6", Plain, "Date: "},
+        {"I6", "L6", Plain, "Customer No.: "},
+        {"D7", "G7", Plain, "Messrs: "},
+        {"I7", "L7", Plain, "Company: "},
+        {"D8", "G8", Plain, "Address: "},
+        {"I8", "L8", Plain, "Address: "},
+        {"D10", "G10", Plain, "Tel: "},
+        {"I10", "L10", Plain, "Tel: "},
+        {"D11", "G11", Plain, "Fax: "},
+        {"I11", "L11", Plain, "Fax: "},
+        {"D12", "G12", Plain, "Attn: "},
+        {"I12", "L12", Plain, "Attn: "},
+        {"D13", "G13", Plain, "PI No.: "},
+        {"I13", "L13", Plain, "Ship Via: "},
+        {"D14", "G14", Plain, "PO No.: "},
+        {"I14", "L14", Plain, "Payment: "},
+        {"A6", "C6", Label, "To"},
+        {"A13", "C13", Label, "Order"},
+        {"A16", "C16", Head, "Brand"},
+        {"D16", "E16", Head, "Part No."},
+        {"F16", "G16", Head, "Description"},
+        {"H16", nullptr, Head, "D/C"},
+        {"I16", nullptr, Head, "Q'TY (PCS)"},
+        {"J16", "K16", Head, "Unit Price (USD)"},
+        {"L16", nullptr, Head, "Amount (USD)"},
+        {"A17", "C17", Head, "品牌"},
+        {"D17", "E17", Head, "型号"},
+        {"F17", "G17", Head, "描述"},
+        {"H17", nullptr, Head, "批号"},
+        {"I17", nullptr, Head, "数量"},
+        {"J17", "K17", Head, "单价"},
+        {"L17", nullptr, Head, "金额"},
+        {"H22", "K22", TotalLabel, "Currency: USD"},
+        {"L22", nullptr, Plain, ""},
+        {"H23", "K23", TotalLabel, "TOTAL AMOUNT (USD):"},
+        {"L23", nullptr, Total, ""},
+        {"A26", "L26", Wrap, "Remark: "},
+        {"A28", "L28", Label, "Bank Information"},
+        {"A29", "L29", Plain, "Beneficiary: HONGRUI ELECTRONICS CO., LIMITED"},
+        {"A30", "L30", Plain, "Bank: (to be given by the seller)"},
+        {"A31", "L31", Plain, "Account No.: (to be given by the seller)"},
+        {"A33", "F33", Label, "Buyer's signature:"},
+        {"H33", "L33", Label, "For and on behalf of the seller:"},
+    };
+    for (int row = 18; row <= 21; ++row) {
+        const auto line = lineRow(row, {{"A:C", LineText},
+                                        {"D:E", LineText},
+                                        {"F:G", LineText},
+                                        {"H", LineText},
+                                        {"I", LineQty},
+                                        {"J:K", LinePrice},
+                                        {"L", LineAmount}});
+        c.insert(c.end(), line.begin(), line.end());
+    }
+    return s;
+}
+
+// The sales contract. Filled: A2 letterhead (replaced for the second firm),
+// D5 D6 H6 D7 H7 D8 H8 D9 (appended after their labels), lines from row 13
+// (A name, D model, E remark, G quantity, I price, K amount; four line rows,
+// more lines get copies of row 16), the total in K17.
+Sheet salesContract()
+{
+    Sheet s{"销售合同.xlsx", {8, 6, 6, 14, 8, 8, 8, 4, 8, 6, 13}, {}, 32, 10};
+    auto &c = s.cells;
+    c = {
+        {"A2", "K2", Title, "泓睿電子有限公司"},
+        {"A3", "K3", Title, "销 售 合 同"},
+        {"A5", "C5", Label, "需方"},
+        {"D5", "G5", Plain, "客户编号: "},
+        {"D6", "G6", Plain, "签订日期: "},
+        {"H6", "K6", Plain, "合同编号: "},
+        {"D7", "G7", Plain, "需方名称: "},
+        {"H7", "K7", Plain, "联系人: "},
+        {"D8", "G8", Plain, "电话: "},
+        {"H8", "K8", Plain, "传真: "},
+        {"D9", "K9", Plain, "地址: "},
+        {"A11", "C11", Head, "产品名称"},
+        {"D11", nullptr, Head, "型号"},
+        {"E11", "F11", Head, "备注"},
+        {"G11", "H11", Head, "数量"},
+        {"I11", "J11", Head, "单价"},
+        {"K11", nullptr, Head, "金额"},
+        {"A12", "C12", Head, "Description"},
+        {"D12", nullptr, Head, "Model"},
+        {"E12", "F12", Head, "Remark"},
+        {"G12", "H12", Head, "Q'TY"},
+        {"I12", "J12", Head, "Unit Price"},
+        {"K12", nullptr, Head, "Amount"},
+        {"I17", "J17", TotalLabel, "合计金额: "},
+        {"K17", nullptr, Total, ""},
+        {"A19", "K19", Wrap, "一、交货时间及地点: 按双方确认的预发货日期,在供方仓库交货。"},
+        {"A20", "K20", Wrap, "二、付款方式: 按订单约定的付款条件执行。"},
+        {"A21", "K21", Wrap, "三、质量标准: 原厂原包装,符合原厂技术规格。"},
+        {"A22", "K22", Wrap, "四、验收: 需方收货后七日内提出书面异议,逾期视为验收合格。"},
+        {"A23", "K23", Wrap, "五、争议解决: 双方协商解决;协商不成,提交供方所在地人民法院诉讼解决。"},
+        {"A24", "K24", Wrap, "六、本合同一式两份,双方各执一份,经双方签字盖章后生效。"},
+        {"A27", "E27", Label, "需方(盖章):"},
+        {"G27", "K27", Label, "供方(盖章):"},
+        {"A29", "E29", Plain, "代表签字:"},
+        {"G29", "K29", Plain, "代表签字:"},
+        {"A31", "E31", Plain, "日期:"},
+        {"G31", "K31", Plain, "日期:"},
+    };
+    for (int row = 13; row <= 16; ++row) {
+        const auto line = lineRow(row, {{"A:C", LineText},
+                                        {"D", LineText},
+                                        {"E:F", LineText},
+                                        {"G:H", LineQty},
+                                        {"I:J", LinePrice},
+                                        {"K", LineAmount}});
+        c.insert(c.end(), line.begin(), line.end());
+    }
+    return s;
+}
+
+lxw_format *makeFormat(lxw_workbook *wb, Style style)
+{
+    lxw_format *f = workbook_add_format(wb);
+    format_set_font_name(f, "Arial");
+    format_set_font_size(f, 10);
+    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    const auto boxed = [f] { format_set_border(f, LXW_BORDER_THIN); };
+    switch (style) {
+    case Plain:
+        break;
+    case Title:
+        format_set_bold(f);
+        format_set_font_size(f, 16);
+        format_set_align(f, LXW_ALIGN_CENTER);
+        break;
+    case Subtitle:
+        format_set_bold(f);
+        format_set_font_size(f, 12);
+        format_set_align(f, LXW_ALIGN_CENTER);
+        break;
+    case Small:
+        format_set_font_size(f, 8);
+        format_set_align(f, LXW_ALIGN_CENTER);
+        break;
+    case Label:
+        format_set_bold(f);
+        break;
+    case Head:
+        format_set_bold(f);
+        format_set_align(f, LXW_ALIGN_CENTER);
+        format_set_bg_color(f, 0xD9D9D9);
+        boxed();
+        break;
+    case LineText:
+        boxed();
+        break;
+    case LineQty:
+        format_set_num_format(f, "#,##0");
+        boxed();
+        break;
+    case LinePrice:
+        format_set_num_format(f, "#,##0.00##");
+        boxed();
+        break;
+    case LineAmount:
+        format_set_num_format(f, "#,##0.00");
+        boxed();
+        break;
+    case TotalLabel:
+        format_set_bold(f);
+        format_set_align(f, LXW_ALIGN_RIGHT);
+        break;
+    case Total:
+        format_set_bold(f);
+        format_set_num_format(f, "#,##0.00");
+        boxed();
+        break;
+    case Wrap:
+        format_set_text_wrap(f);
+        break;
+    }
+    return f;
+}
+
+bool write(const std::string &folder, const Sheet &s)
+{
+    const std::string path = folder + "/" + s.file;
+    lxw_workbook *wb = workbook_new(path.c_str());
+    if (!wb)
+        return false;
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+    std::vector<lxw_format *> formats;
+    for (int st = Plain; st <= Wrap; ++st)
+        formats.push_back(makeFormat(wb, Style(st)));
+    for (size_t i = 0; i < s.widths.size(); ++i)
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), s.widths[i], nullptr);
+    for (const Cell &cell : s.cells) {
+        lxw_row_t r1, r2;
+        lxw_col_t c1, c2;
+        parse(cell.ref, &r1, &c1);
+        lxw_format *f = formats[size_t(cell.style)];
+        if (cell.merge) {
+            parse(cell.merge, &r2, &c2);
+            worksheet_merge_range(ws, r1, c1, r2, c2, cell.text, f);
+        } else if (*cell.text) {
+            worksheet_write_string(ws, r1, c1, cell.text, f);
+        } else {
+            worksheet_write_blank(ws, r1, c1, f);
+        }
+    }
+    worksheet_set_paper(ws, 9); // A4
+    worksheet_set_margins(ws, 0.4, 0.4, 0.6, 0.6);
+    worksheet_print_area(ws, 0, 0, lxw_row_t(s.lastRow - 1), lxw_col_t(s.lastCol));
+    worksheet_fit_to_pages(ws, 1, 0);
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: lanyue-xlsx-templates <folder>\n");
+        return 2;
+    }
+    for (const Sheet &s : {proformaInvoice(), salesContract()}) {
+        if (!write(argv[1], s)) {
+            std::fprintf(stderr, "cannot write %s/%s\n", argv[1], s.file);
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,861 @@
+#include "print/XlsxWorkbook.h"
+
+#include "print/XlsxXml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <zip.h>
+
+#include <algorithm>
+
+namespace ly {
+
+using xlsx::XmlDocument;
+using xlsx::XmlNode;
+
+XlsxError::XlsxError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+namespace {
+
+const QString kRelOfficeDocument = QStringLiteral("/officeDocument");
+const QString kRelSharedStrings = QStringLiteral("/sharedStrings");
+const QString kRelCalcChain = QStringLiteral("/calcChain");
+const QString kSharedStringsType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+const QString kSharedStringsRelType =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings");
+const QString kMainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+
+[[noreturn]] void notAWorkbook(const QString &path)
+{
+    throw XlsxError(QStringLiteral("文件不是有效的Excel工作簿: %1").arg(path));
+}
+
+QString folderOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// A relationship target relative to the part that owns it, as a package path.
+QString resolveTarget(const QString &ownerPart, const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QStringList parts = (folderOf(ownerPart) + target).split(u'/');
+    QStringList out;
+    for (const QString &p : parts) {
+        if (p == u"..") {
+            if (!out.isEmpty())
+                out.removeLast();
+        } else if (p != u"." && !p.isEmpty()) {
+            out.append(p);
+        }
+    }
+    return out.join(u'/');
+}
+
+QString relsPartOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+int rowOf(const XmlNode *row)
+{
+    return row->attribute(u"r").toInt();
+}
+
+int colOfCell(const XmlNode *cell)
+{
+    int r = 0, c = 0;
+    parseCellRef(cell->attribute(u"r"), &r, &c);
+    return c;
+}
+
+// Text of a shared-string item: its own text or its runs, phonetic hints left out.
+QString itemText(const XmlNode *si)
+{
+    QString out;
+    for (const auto &c : si->children) {
+        if (c->kind != XmlNode::Element)
+            continue;
+        if (c->name == u"t")
+            out += c->innerText();
+        else if (c->name == u"r")
+            if (const XmlNode *t = c->child(u"t"))
+                out += t->innerText();
+    }
+    return out;
+}
+
+bool plainItem(const XmlNode *si)
+{
+    const auto elements = si->childElements();
+    return elements.size() == 1 && elements.front()->name == u"t";
+}
+
+std::unique_ptr<XmlNode> textElement(const QString &name, const QString &text)
+{
+    auto t = XmlNode::element(name);
+    if (!text.isEmpty())
+        t->append(XmlNode::textNode(text));
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n')))
+        t->setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+    return t;
+}
+
+// Shifts a range list ("A1:C3 E5") for a row inserted at `atRow`: ranges
+// below move down, ranges across the row grow.
+QString shiftRanges(const QString &ranges, int atRow)
+{
+    QStringList out;
+    for (const QString &one : ranges.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList ends = one.split(u':');
+        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        if (!parseCellRef(ends.at(0), &r1, &c1)) {
+            out.append(one);
+            continue;
+        }
+        if (ends.size() < 2 || !parseCellRef(ends.at(1), &r2, &c2)) {
+            r2 = r1;
+            c2 = c1;
+        }
+        if (r1 >= atRow)
+            ++r1;
+        if (r2 >= atRow)
+            ++r2;
+        out.append(ends.size() < 2 ? cellRef(r1, c1) : cellRef(r1, c1) + u':' + cellRef(r2, c2));
+    }
+    return out.join(u' ');
+}
+
+void clearValue(XmlNode *cell)
+{
+    for (const char16_t *name : {u"f", u"v", u"is"})
+        while (XmlNode *n = cell->child(QStringView(name)))
+            cell->take(n);
+}
+
+XlsxRange rangeOf(const QString &ref)
+{
+    const QStringList ends = ref.split(u':');
+    XlsxRange r;
+    parseCellRef(ends.at(0), &r.top, &r.left);
+    if (ends.size() < 2 || !parseCellRef(ends.at(1), &r.bottom, &r.right)) {
+        r.bottom = r.top;
+        r.right = r.left;
+    }
+    return r;
+}
+
+const QRegularExpression &plainNumber()
+{
+    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]*)?$"));
+    return re;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- references
+
+bool parseCellRef(QStringView ref, int *row, int *col)
+{
+    qsizetype i = 0;
+    int c = 0, r = 0;
+    if (i < ref.size() && ref[i] == u'$')
+        ++i;
+    const qsizetype lettersStart = i;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (c > 16384)
+            return false;
+        ++i;
+    }
+    if (i == lettersStart)
+        return false;
+    if (i < ref.size() && ref[i] == u'$')
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < ref.size() && ref[i].isDigit()) {
+        r = r * 10 + (ref[i].unicode() - '0');
+        if (r > 1048576)
+            return false;
+        ++i;
+    }
+    if (i == digitsStart || i != ref.size() || r == 0)
+        return false;
+    *row = r;
+    *col = c;
+    return true;
+}
+
+QString columnLetters(int col)
+{
+    QString out;
+    while (col > 0) {
+        const int rem = (col - 1) % 26;
+        out.prepend(QChar(u'A' + rem));
+        col = (col - 1) / 26;
+    }
+    return out;
+}
+
+QString cellRef(int row, int col)
+{
+    return columnLetters(col) + QString::number(row);
+}
+
+// ---------------------------------------------------------------- sheet
+
+XlsxSheet::XlsxSheet(XlsxWorkbook *book, QString name, QString part)
+    : book_(book), name_(std::move(name)), part_(std::move(part)), doc_(std::make_unique<XmlDocument>())
+{
+}
+
+XmlNode *XlsxSheet::sheetData() const
+{
+    return doc_->root->child(u"sheetData");
+}
+
+XmlNode *XlsxSheet::rowNode(int row) const
+{
+    XmlNode *data = sheetData();
+    if (!data)
+        return nullptr;
+    for (XmlNode *r : data->childElements(u"row"))
+        if (rowOf(r) == row)
+            return r;
+    return nullptr;
+}
+
+XmlNode *XlsxSheet::cellNode(int row, int col) const
+{
+    XmlNode *r = rowNode(row);
+    if (!r)
+        return nullptr;
+    for (XmlNode *c : r->childElements(u"c"))
+        if (colOfCell(c) == col)
+            return c;
+    return nullptr;
+}
+
+XmlNode *XlsxSheet::ensureCell(int row, int col)
+{
+    if (XmlNode *c = cellNode(row, col))
+        return c;
+    XmlNode *data = sheetData();
+    if (!data)
+        data = doc_->root->append(XmlNode::element(QStringLiteral("sheetData")));
+    XmlNode *r = rowNode(row);
+    if (!r) {
+        int at = int(data->children.size());
+        for (XmlNode *other : data->childElements(u"row")) {
+            if (rowOf(other) > row) {
+                at = data->indexOf(other);
+                break;
+            }
+        }
+        auto fresh = XmlNode::element(QStringLiteral("row"));
+        fresh->setAttribute(QStringLiteral("r"), QString::number(row));
+        r = data->insert(at, std::move(fresh));
+    }
+    int at = int(r->children.size());
+    for (XmlNode *other : r->childElements(u"c")) {
+        if (colOfCell(other) > col) {
+            at = r->indexOf(other);
+            break;
+        }
+    }
+    auto cell = XmlNode::element(QStringLiteral("c"));
+    cell->setAttribute(QStringLiteral("r"), cellRef(row, col));
+    // A new cell takes the style its row or column gives empty cells.
+    QString style;
+    if (r->attribute(u"customFormat") == u"1" || r->attribute(u"customFormat") == u"true")
+        style = r->attribute(u"s");
+    if (style.isEmpty()) {
+        if (XmlNode *cols = doc_->root->child(u"cols")) {
+            for (XmlNode *c : cols->childElements(u"col")) {
+                if (c->attribute(u"min").toInt() <= col && col <= c->attribute(u"max").toInt()) {
+                    style = c->attribute(u"style");
+                    break;
+                }
+            }
+        }
+    }
+    if (!style.isEmpty() && style != u"0")
+        cell->setAttribute(QStringLiteral("s"), style);
+    return r->insert(at, std::move(cell));
+}
+
+QString XlsxSheet::text(int row, int col) const
+{
+    const XmlNode *c = cellNode(row, col);
+    if (!c)
+        return {};
+    const QString type = c->attribute(u"t");
+    if (type == u"inlineStr") {
+        const XmlNode *is = c->child(u"is");
+        return is ? itemText(is) : QString();
+    }
+    const XmlNode *v = c->child(u"v");
+    const QString value = v ? v->innerText() : QString();
+    if (type == u"s") {
+        bool ok = false;
+        const int index = value.trimmed().toInt(&ok);
+        return ok ? book_->sharedStringAt(index) : QString();
+    }
+    return value;
+}
+
+bool XlsxSheet::isNumber(int row, int col) const
+{
+    const XmlNode *c = cellNode(row, col);
+    if (!c || !c->child(u"v"))
+        return false;
+    const QString type = c->attribute(u"t");
+    return type.isEmpty() || type == u"n";
+}
+
+void XlsxSheet::setString(XmlNode *cell, const QString &text)
+{
+    clearValue(cell);
+    if (text.isEmpty()) {
+        cell->removeAttribute(u"t");
+        return;
+    }
+    cell->setAttribute(QStringLiteral("t"), QStringLiteral("s"));
+    auto v = XmlNode::element(QStringLiteral("v"));
+    v->append(XmlNode::textNode(QString::number(book_->sharedString(text))));
+    cell->append(std::move(v));
+}
+
+void XlsxSheet::setText(int row, int col, const QString &text)
+{
+    setString(ensureCell(row, col), text);
+}
+
+void XlsxSheet::setNumber(int row, int col, const Decimal &value)
+{
+    XmlNode *cell = ensureCell(row, col);
+    clearValue(cell);
+    cell->removeAttribute(u"t");
+    auto v = XmlNode::element(QStringLiteral("v"));
+    v->append(XmlNode::textNode(value.toString()));
+    cell->append(std::move(v));
+}
+
+void XlsxSheet::setValue(int row, int col, const QString &value)
+{
+    if (plainNumber().match(value).hasMatch()) {
+        if (const auto d = Decimal::parse(value.endsWith(u'.') ? value.chopped(1) : value)) {
+            setNumber(row, col, *d);
+            return;
+        }
+    }
+    setText(row, col, value);
+}
+
+void XlsxSheet::appendText(int row, int col, const QString &value)
+{
+    setText(row, col, text(row, col) + value);
+}
+
+void XlsxSheet::replaceInText(int row, int col, const QString &from, const QString &to)
+{
+    const QString current = text(row, col);
+    if (!from.isEmpty() && current.contains(from))
+        setText(row, col, QString(current).replace(from, to, Qt::CaseSensitive));
+}
+
+int XlsxSheet::lastRow() const
+{
+    int last = 0;
+    if (XmlNode *data = sheetData())
+        for (XmlNode *r : data->childElements(u"row"))
+            last = std::max(last, rowOf(r));
+    return last;
+}
+
+QVector<XlsxRange> XlsxSheet::merges() const
+{
+    QVector<XlsxRange> out;
+    if (XmlNode *m = doc_->root->child(u"mergeCells"))
+        for (XmlNode *one : m->childElements(u"mergeCell"))
+            out.append(rangeOf(one->attribute(u"ref")));
+    return out;
+}
+
+void XlsxSheet::insertRowCopy(int sourceRow, int atRow)
+{
+    if (sourceRow < 1 || atRow < 1)
+        throw std::invalid_argument("insertRowCopy: rows are counted from 1");
+    XmlNode *root = doc_->root.get();
+    XmlNode *data = sheetData();
+    if (!data)
+        data = root->append(XmlNode::element(QStringLiteral("sheetData")));
+
+    // Rows at and below the new one move down.
+    for (XmlNode *r : data->childElements(u"row")) {
+        const int n = rowOf(r);
+        if (n < atRow)
+            continue;
+        r->setAttribute(QStringLiteral("r"), QString::number(n + 1));
+        for (XmlNode *c : r->childElements(u"c"))
+            c->setAttribute(QStringLiteral("r"), cellRef(n + 1, colOfCell(c)));
+    }
+    const int source = sourceRow >= atRow ? sourceRow + 1 : sourceRow;
+
+    if (XmlNode *src = rowNode(source)) {
+        auto copy = src->clone();
+        copy->setAttribute(QStringLiteral("r"), QString::number(atRow));
+        for (XmlNode *c : copy->childElements(u"c"))
+            c->setAttribute(QStringLiteral("r"), cellRef(atRow, colOfCell(c)));
+        int at = int(data->children.size());
+        for (XmlNode *other : data->childElements(u"row")) {
+            if (rowOf(other) > atRow) {
+                at = data->indexOf(other);
+                break;
+            }
+        }
+        data->insert(at, std::move(copy));
+    }
+
+    if (XmlNode *m = root->child(u"mergeCells")) {
+        QVector<XlsxRange> inSource;
+        for (XmlNode *one : m->childElements(u"mergeCell")) {
+            one->setAttribute(QStringLiteral("ref"), shiftRanges(one->attribute(u"ref"), atRow));
+            const XlsxRange r = rangeOf(one->attribute(u"ref"));
+            if (r.top == source && r.bottom == source)
+                inSource.append(r);
+        }
+        for (const XlsxRange &r : inSource) {
+            auto one = XmlNode::element(QStringLiteral("mergeCell"));
+            one->setAttribute(QStringLiteral("ref"), cellRef(atRow, r.left) + u':' + cellRef(atRow, r.right));
+            m->append(std::move(one));
+        }
+        if (m->hasAttribute(u"count"))
+            m->setAttribute(QStringLiteral("count"), QString::number(m->childElements(u"mergeCell").size()));
+    }
+
+    const auto shiftAttr = [atRow](XmlNode *n, const QString &attr) {
+        if (n && n->hasAttribute(attr))
+            n->setAttribute(attr, shiftRanges(n->attribute(attr), atRow));
+    };
+    shiftAttr(root->child(u"dimension"), QStringLiteral("ref"));
+    shiftAttr(root->child(u"autoFilter"), QStringLiteral("ref"));
+    for (XmlNode *cf : root->childElements(u"conditionalFormatting"))
+        shiftAttr(cf, QStringLiteral("sqref"));
+    if (XmlNode *dv = root->child(u"dataValidations"))
+        for (XmlNode *one : dv->childElements(u"dataValidation"))
+            shiftAttr(one, QStringLiteral("sqref"));
+    if (XmlNode *links = root->child(u"hyperlinks"))
+        for (XmlNode *one : links->childElements(u"hyperlink"))
+            shiftAttr(one, QStringLiteral("ref"));
+    if (XmlNode *breaks = root->child(u"rowBreaks")) {
+        for (XmlNode *brk : breaks->childElements(u"brk")) {
+            // A break stands after the row it names.
+            const int id = brk->attribute(u"id").toInt();
+            if (id >= atRow)
+                brk->setAttribute(QStringLiteral("id"), QString::number(id + 1));
+        }
+    }
+    shiftDefinedNames(atRow);
+}
+
+void XlsxSheet::updateDimension()
+{
+    XmlNode *dim = doc_->root->child(u"dimension");
+    XmlNode *data = sheetData();
+    if (!dim || !data)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (XmlNode *r : data->childElements(u"row")) {
+        for (XmlNode *c : r->childElements(u"c")) {
+            const int row = rowOf(r), col = colOfCell(c);
+            top = top ? std::min(top, row) : row;
+            left = left ? std::min(left, col) : col;
+            bottom = std::max(bottom, row);
+            right = std::max(right, col);
+        }
+    }
+    if (top == 0)
+        return;
+    dim->setAttribute(QStringLiteral("ref"), top == bottom && left == right
+                                                 ? cellRef(top, left)
+                                                 : cellRef(top, left) + u':' + cellRef(bottom, right));
+}
+
+void XlsxSheet::shiftDefinedNames(int atRow)
+{
+    XmlNode *names = book_->workbook_->root->child(u"definedNames");
+    if (!names)
+        return;
+    // References to this sheet: Sheet1!$A$1:$L$30 or 'My sheet'!A1
+    QString quoted = name_;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    const QString sheetPattern = QStringLiteral("(?:%1|'%2')!")
+                                     .arg(QRegularExpression::escape(name_), QRegularExpression::escape(quoted));
+    const QRegularExpression re(sheetPattern + QStringLiteral("(\\$?[A-Za-z]+\\$?[0-9]+)(?::(\\$?[A-Za-z]+\\$?[0-9]+))?"));
+    const auto shiftOne = [atRow](const QString &ref) {
+        int r = 0, c = 0;
+        if (!parseCellRef(ref, &r, &c) || r < atRow)
+            return ref;
+        // Keep the absolute marks as written.
+        const qsizetype digits = ref.lastIndexOf(QRegularExpression(QStringLiteral("[^0-9]"))) + 1;
+        return ref.left(digits) + QString::number(r + 1);
+    };
+    for (XmlNode *dn : names->childElements(u"definedName")) {
+        const QString formula = dn->innerText();
+        QString out;
+        qsizetype last = 0;
+        auto it = re.globalMatch(formula);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            out += formula.mid(last, m.capturedStart(1) - last);
+            out += shiftOne(m.captured(1));
+            if (m.capturedLength(2) > 0) {
+                out += formula.mid(m.capturedEnd(1), m.capturedStart(2) - m.capturedEnd(1));
+                out += shiftOne(m.captured(2));
+            }
+            last = m.capturedEnd(0);
+        }
+        out += formula.mid(last);
+        if (out != formula) {
+            dn->removeChildren();
+            dn->append(XmlNode::textNode(out));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- workbook
+
+std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw XlsxError(QStringLiteral("文件不存在: %1").arg(path));
+    std::unique_ptr<XlsxWorkbook> book(new XlsxWorkbook);
+    book->path_ = path;
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!za) {
+        if (err == ZIP_ER_NOENT)
+            throw XlsxError(QStringLiteral("文件不存在: %1").arg(path));
+        if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
+            throw XlsxError(QStringLiteral("文件无法读取: %1").arg(path));
+        notAWorkbook(path);
+    }
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    bool ok = n > 0;
+    for (zip_int64_t i = 0; ok && i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !st.name) {
+            ok = false;
+            break;
+        }
+        Entry e;
+        e.name = QString::fromUtf8(st.name);
+        if (e.name.endsWith(u'/'))
+            continue; // folder entries carry nothing
+        e.data.resize(qsizetype(st.size));
+        zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!f) {
+            ok = false;
+            break;
+        }
+        const zip_int64_t got = st.size ? zip_fread(f, e.data.data(), st.size) : 0;
+        zip_fclose(f);
+        if (got != zip_int64_t(st.size)) {
+            ok = false;
+            break;
+        }
+        book->entries_.append(std::move(e));
+    }
+    zip_discard(za);
+    if (!ok)
+        notAWorkbook(path);
+    try {
+        book->load();
+    } catch (const XlsxError &) {
+        throw;
+    } catch (const std::exception &) {
+        notAWorkbook(path);
+    }
+    return book;
+}
+
+XlsxWorkbook::~XlsxWorkbook() = default;
+
+namespace {
+
+std::unique_ptr<XmlDocument> parsePart(const QByteArray &bytes, const QString &path)
+{
+    auto doc = std::make_unique<XmlDocument>();
+    QString error;
+    if (!doc->parse(bytes, &error))
+        notAWorkbook(path);
+    return doc;
+}
+
+// Relationships of a part: id -> (type, target as package path).
+struct Rel {
+    QString id, type, target;
+};
+
+} // namespace
+
+void XlsxWorkbook::load()
+{
+    const auto bytesOf = [this](const QString &name) -> const QByteArray * {
+        for (const Entry &e : entries_)
+            if (e.name == name)
+                return &e.data;
+        return nullptr;
+    };
+    const auto relsOf = [&](const QString &owner) {
+        QVector<Rel> out;
+        const QByteArray *bytes = bytesOf(owner.isEmpty() ? QStringLiteral("_rels/.rels") : relsPartOf(owner));
+        if (!bytes)
+            return out;
+        auto doc = parsePart(*bytes, path_);
+        for (XmlNode *r : doc->root->childElements(u"Relationship"))
+            out.append({r->attribute(u"Id"), r->attribute(u"Type"),
+                        r->attribute(u"TargetMode") == u"External" ? QString()
+                                                                   : resolveTarget(owner, r->attribute(u"Target"))});
+        return out;
+    };
+
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    for (const Rel &r : relsOf(QString()))
+        if (r.type.endsWith(kRelOfficeDocument))
+            workbookPart = r.target;
+    const QByteArray *wb = bytesOf(workbookPart);
+    if (!wb)
+        notAWorkbook(path_);
+    workbook_ = parsePart(*wb, path_);
+    workbookPart_ = workbookPart;
+
+    const QVector<Rel> rels = relsOf(workbookPart);
+    for (const Rel &r : rels)
+        if (r.type.endsWith(kRelSharedStrings))
+            stringsPart_ = r.target;
+    if (!stringsPart_.isEmpty()) {
+        const QByteArray *bytes = bytesOf(stringsPart_);
+        if (!bytes)
+            notAWorkbook(path_);
+        strings_ = parsePart(*bytes, path_);
+        for (XmlNode *si : strings_->root->childElements(u"si"))
+            stringTexts_.append(itemText(si));
+    }
+
+    XmlNode *sheets = workbook_->root->child(u"sheets");
+    if (!sheets)
+        notAWorkbook(path_);
+    for (XmlNode *s : sheets->childElements(u"sheet")) {
+        const QString rid = s->attribute(u"r:id");
+        QString target;
+        for (const Rel &r : rels)
+            if (r.id == rid)
+                target = r.target;
+        const QByteArray *bytes = bytesOf(target);
+        if (target.isEmpty() || !bytes)
+            continue; // a chart sheet or a dangling entry: not ours to fill
+        std::unique_ptr<XlsxSheet> sheet(new XlsxSheet(this, s->attribute(u"name"), target));
+        sheet->doc_ = parsePart(*bytes, path_);
+        if (sheet->doc_->root->name != u"worksheet")
+            continue;
+        // Rows and cells without a reference take the one after their predecessor.
+        if (XmlNode *data = sheet->sheetData()) {
+            int row = 0;
+            for (XmlNode *r : data->childElements(u"row")) {
+                row = r->hasAttribute(u"r") ? rowOf(r) : row + 1;
+                r->setAttribute(QStringLiteral("r"), QString::number(row));
+                int col = 0;
+                for (XmlNode *c : r->childElements(u"c")) {
+                    int rr = 0, cc = 0;
+                    col = parseCellRef(c->attribute(u"r"), &rr, &cc) ? cc : col + 1;
+                    c->setAttribute(QStringLiteral("r"), cellRef(row, col));
+                }
+            }
+        }
+        sheets_.push_back(std::move(sheet));
+    }
+    if (sheets_.empty())
+        notAWorkbook(path_);
+}
+
+QStringList XlsxWorkbook::sheetNames() const
+{
+    QStringList out;
+    for (const auto &s : sheets_)
+        out.append(s->name());
+    return out;
+}
+
+XlsxSheet *XlsxWorkbook::sheet(const QString &name)
+{
+    for (const auto &s : sheets_)
+        if (s->name() == name)
+            return s.get();
+    return nullptr;
+}
+
+XlsxSheet *XlsxWorkbook::sheet(int index)
+{
+    return index >= 0 && index < int(sheets_.size()) ? sheets_[size_t(index)].get() : nullptr;
+}
+
+QString XlsxWorkbook::sharedStringAt(int index) const
+{
+    return index >= 0 && index < stringTexts_.size() ? stringTexts_.at(index) : QString();
+}
+
+int XlsxWorkbook::sharedString(const QString &text)
+{
+    if (!strings_) {
+        strings_ = std::make_unique<XmlDocument>();
+        strings_->hasDeclaration = true;
+        strings_->standalone = true;
+        strings_->root = XmlNode::element(QStringLiteral("sst"));
+        strings_->root->setAttribute(QStringLiteral("xmlns"), kMainNs);
+        stringsPart_.clear(); // added to the package when saving
+        stringsAdded_ = true;
+    }
+    const QVector<XmlNode *> items = strings_->root->childElements(u"si");
+    for (int i = 0; i < items.size(); ++i)
+        if (stringTexts_.at(i) == text && plainItem(items.at(i)))
+            return i;
+    auto si = XmlNode::element(QStringLiteral("si"));
+    si->append(textElement(QStringLiteral("t"), text));
+    strings_->root->append(std::move(si));
+    stringTexts_.append(text);
+    return int(stringTexts_.size()) - 1;
+}
+
+void XlsxWorkbook::saveAs(const QString &path)
+{
+    const auto cannotWrite = [&path]() { return XlsxError(QStringLiteral("文件无法写入: %1").arg(path)); };
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(path_).absoluteFilePath())
+        throw cannotWrite(); // the template is never changed
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists() || (target.exists() && !target.isWritable()))
+        throw cannotWrite();
+
+    QVector<Entry> out = entries_;
+    const auto setEntry = [&out](const QString &name, const QByteArray &data) {
+        for (Entry &e : out) {
+            if (e.name == name) {
+                e.data = data;
+                return;
+            }
+        }
+        out.append({name, data});
+    };
+    const auto bytesOf = [&out](const QString &name) -> QByteArray {
+        for (const Entry &e : out)
+            if (e.name == name)
+                return e.data;
+        return {};
+    };
+
+    const QString workbookPart = workbookPart_;
+    const QString wbRelsPart = relsPartOf(workbookPart);
+
+    // The calculation chain lists formula cells by address; after rows moved it
+    // would be wrong, and a spreadsheet rebuilds it when it is missing.
+    {
+        XmlDocument rels;
+        if (rels.parse(bytesOf(wbRelsPart), nullptr)) {
+            bool changed = false;
+            for (XmlNode *r : rels.root->childElements(u"Relationship")) {
+                if (!r->attribute(u"Type").endsWith(kRelCalcChain))
+                    continue;
+                const QString chain = resolveTarget(workbookPart, r->attribute(u"Target"));
+                out.erase(std::remove_if(out.begin(), out.end(), [&](const Entry &e) { return e.name == chain; }),
+                          out.end());
+                rels.root->take(r);
+                changed = true;
+                XmlDocument types;
+                if (types.parse(bytesOf(QStringLiteral("[Content_Types].xml")), nullptr)) {
+                    for (XmlNode *o : types.root->childElements(u"Override"))
+                        if (o->attribute(u"PartName") == u'/' + chain)
+                            types.root->take(o);
+                    setEntry(QStringLiteral("[Content_Types].xml"), types.serialize());
+                }
+            }
+            if (changed)
+                setEntry(wbRelsPart, rels.serialize());
+        }
+    }
+
+    if (strings_) {
+        if (stringsAdded_ && stringsPart_.isEmpty()) {
+            stringsPart_ = folderOf(workbookPart) + QStringLiteral("sharedStrings.xml");
+            XmlDocument rels;
+            if (!rels.parse(bytesOf(wbRelsPart), nullptr))
+                throw cannotWrite();
+            int n = 1;
+            QStringList ids;
+            for (XmlNode *r : rels.root->childElements(u"Relationship"))
+                ids.append(r->attribute(u"Id"));
+            while (ids.contains(QStringLiteral("rId%1").arg(n)))
+                ++n;
+            auto rel = XmlNode::element(QStringLiteral("Relationship"));
+            rel->setAttribute(QStringLiteral("Id"), QStringLiteral("rId%1").arg(n));
+            rel->setAttribute(QStringLiteral("Type"), kSharedStringsRelType);
+            rel->setAttribute(QStringLiteral("Target"), QStringLiteral("sharedStrings.xml"));
+            rels.root->append(std::move(rel));
+            setEntry(wbRelsPart, rels.serialize());
+            XmlDocument types;
+            if (!types.parse(bytesOf(QStringLiteral("[Content_Types].xml")), nullptr))
+                throw cannotWrite();
+            auto o = XmlNode::element(QStringLiteral("Override"));
+            o->setAttribute(QStringLiteral("PartName"), u'/' + stringsPart_);
+            o->setAttribute(QStringLiteral("ContentType"), kSharedStringsType);
+            types.root->append(std::move(o));
+            setEntry(QStringLiteral("[Content_Types].xml"), types.serialize());
+        }
+        // The reference count covers every shared-string cell of the workbook.
+        int refs = 0;
+        for (const auto &s : sheets_)
+            if (XmlNode *data = s->sheetData())
+                for (XmlNode *r : data->childElements(u"row"))
+                    for (XmlNode *c : r->childElements(u"c"))
+                        if (c->attribute(u"t") == u"s")
+                            ++refs;
+        strings_->root->setAttribute(QStringLiteral("count"), QString::number(refs));
+        strings_->root->setAttribute(QStringLiteral("uniqueCount"),
+                                     QString::number(strings_->root->childElements(u"si").size()));
+        setEntry(stringsPart_, strings_->serialize());
+    }
+    for (const auto &s : sheets_) {
+        s->updateDimension();
+        setEntry(s->part_, s->doc_->serialize());
+    }
+    setEntry(workbookPart, workbook_->serialize());
+
+    // A new package, written beside the target and then moved over it.
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        throw cannotWrite();
+    for (const Entry &e : out) {
+        zip_source_t *src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+        if (!src || zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (src)
+                zip_source_free(src);
+            zip_discard(za);
+            throw cannotWrite();
+        }
+    }
+    if (zip_close(za) != 0) {
+        zip_discard(za);
+        throw cannotWrite();
+    }
+}
+
+} // namespace ly

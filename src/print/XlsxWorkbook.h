@@ -1,0 +1,137 @@
+#pragma once
+#include "db/Decimal.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <stdexcept>
+
+namespace ly {
+
+namespace xlsx {
+struct XmlNode;
+struct XmlDocument;
+}
+
+// A workbook file that cannot be read or written. The message names the file
+// and is meant for the operator.
+class XlsxError : public std::runtime_error {
+public:
+    explicit XlsxError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A rectangle of cells, 1-based rows and columns (column A = 1).
+struct XlsxRange {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    bool operator==(const XlsxRange &) const = default;
+};
+
+// "D6" -> row 6, column 4; false for anything that is no single cell reference.
+bool parseCellRef(QStringView ref, int *row, int *col);
+QString cellRef(int row, int col);
+QString columnLetters(int col);
+
+class XlsxWorkbook;
+
+// One worksheet of a workbook opened from a template. Cells are addressed by
+// row and column number, as the document prints address them; a cell keeps
+// its style when its value changes.
+class XlsxSheet {
+public:
+    QString name() const { return name_; }
+
+    // The cell's value as text: a shared or inline string, or the number or
+    // formula result as stored; "" for an empty or missing cell.
+    QString text(int row, int col) const;
+    bool isNumber(int row, int col) const;
+
+    // Replaces the value. Texts go into the workbook's shared strings.
+    void setText(int row, int col, const QString &text);
+    void setNumber(int row, int col, const Decimal &value);
+    // What a spreadsheet does with a typed value: a plain number (no blanks,
+    // no leading zero before digits, no exponent) becomes a number cell,
+    // anything else text.
+    void setValue(int row, int col, const QString &value);
+    // Appends to the cell's own text, so a label in the template stays in
+    // front of what is filled in; the result is always text.
+    void appendText(int row, int col, const QString &value);
+    // Replaces every `from` in the cell's text by `to` (case-sensitive).
+    void replaceInText(int row, int col, const QString &from, const QString &to);
+
+    // Inserts a copy of `sourceRow` (values, styles, height, merges within the
+    // row) at `atRow`; that row and every row below it move down by one, with
+    // their merges, the sheet's dimension and the print area. Formulas are
+    // copied as written and not rewritten.
+    void insertRowCopy(int sourceRow, int atRow);
+
+    QVector<XlsxRange> merges() const;
+    // Highest row holding a row element; 0 for an empty sheet.
+    int lastRow() const;
+
+private:
+    friend class XlsxWorkbook;
+    XlsxSheet(XlsxWorkbook *book, QString name, QString part);
+    xlsx::XmlNode *sheetData() const;
+    xlsx::XmlNode *rowNode(int row) const;
+    xlsx::XmlNode *cellNode(int row, int col) const;
+    xlsx::XmlNode *ensureCell(int row, int col);
+    void setString(xlsx::XmlNode *cell, const QString &text);
+    void shiftDefinedNames(int atRow);
+    void updateDimension();
+
+    XlsxWorkbook *book_;
+    QString name_;
+    QString part_; // path of the sheet's part inside the package
+    std::unique_ptr<xlsx::XmlDocument> doc_;
+};
+
+// A workbook read whole into memory from an .xlsx file (a template) and
+// written out as a new file; the template itself is never changed. Parts the
+// program does not understand are copied byte for byte.
+class XlsxWorkbook {
+public:
+    // Throws XlsxError naming the file when it is missing or no workbook.
+    static std::unique_ptr<XlsxWorkbook> open(const QString &path);
+    ~XlsxWorkbook();
+    XlsxWorkbook(const XlsxWorkbook &) = delete;
+    XlsxWorkbook &operator=(const XlsxWorkbook &) = delete;
+
+    QString path() const { return path_; }
+    QStringList sheetNames() const;
+    // nullptr when the workbook has no sheet of that name.
+    XlsxSheet *sheet(const QString &name);
+    XlsxSheet *sheet(int index);
+
+    // Writes the workbook to a new file (replacing one that exists). Throws
+    // XlsxError naming the file when it cannot be written.
+    void saveAs(const QString &path);
+
+private:
+    friend class XlsxSheet;
+    XlsxWorkbook() = default;
+    void load();
+    int sharedString(const QString &text); // index of the text, added when new
+    QString sharedStringAt(int index) const;
+
+    struct Entry {
+        QString name;
+        QByteArray data;
+    };
+    QString path_;
+    QString workbookPart_;
+    QVector<Entry> entries_; // in package order
+    std::vector<std::unique_ptr<XlsxSheet>> sheets_;
+    std::unique_ptr<xlsx::XmlDocument> workbook_;
+    std::unique_ptr<xlsx::XmlDocument> strings_;
+    QString stringsPart_;
+    QStringList stringTexts_;
+    bool stringsAdded_ = false;
+};
+
+} // namespace ly

@@ -1,0 +1,60 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ly::xlsx {
+
+// A small XML tree for the parts of a workbook. Names are kept exactly as
+// written (prefix included, no namespace processing) and so is every text
+// node, blanks included, so a part that is read and written back changes only
+// where the program changed it.
+struct XmlNode {
+    enum Kind { Element, Text, CData, Comment, ProcessingInstruction };
+
+    Kind kind = Element;
+    QString name; // element name or processing-instruction target
+    QString text; // text, comment or processing-instruction data
+    QVector<std::pair<QString, QString>> attributes;
+    std::vector<std::unique_ptr<XmlNode>> children;
+    XmlNode *parent = nullptr;
+
+    static std::unique_ptr<XmlNode> element(const QString &name);
+    static std::unique_ptr<XmlNode> textNode(const QString &text);
+
+    QString attribute(QStringView attr) const; // "" when absent
+    bool hasAttribute(QStringView attr) const;
+    void setAttribute(const QString &attr, const QString &value);
+    void removeAttribute(QStringView attr);
+
+    // First child element of that name, or nullptr.
+    XmlNode *child(QStringView childName) const;
+    QVector<XmlNode *> childElements(QStringView childName = {}) const;
+    // Text of all descendant text nodes, in document order.
+    QString innerText() const;
+
+    XmlNode *append(std::unique_ptr<XmlNode> node);
+    XmlNode *insert(int index, std::unique_ptr<XmlNode> node);
+    std::unique_ptr<XmlNode> take(const XmlNode *node);
+    int indexOf(const XmlNode *node) const;
+    void removeChildren();
+
+    std::unique_ptr<XmlNode> clone() const;
+};
+
+// A parsed part: the root element plus what stands before it.
+struct XmlDocument {
+    bool hasDeclaration = false;
+    bool standalone = false;
+    std::vector<std::unique_ptr<XmlNode>> prolog; // comments and processing instructions
+    std::unique_ptr<XmlNode> root;
+
+    // False (with `error` set) when the bytes are no well-formed XML.
+    bool parse(const QByteArray &bytes, QString *error);
+    QByteArray serialize() const;
+};
+
+} // namespace ly::xlsx

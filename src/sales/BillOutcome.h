@@ -1,0 +1,70 @@
+#pragma once
+#include "common/MessageSeam.h"
+
+#include <QString>
+
+namespace ly {
+
+// What a document's check, save or state action ends with, for the window to
+// show and to act on: the exact message (empty when there is nothing to show,
+// e.g. a refused right whose check already told the operator), its icon, and
+// the place the message concerns so that the window can put the focus there.
+struct BillOutcome {
+    enum Focus {
+        NoFocus,
+        HeaderField, // `field` is the header field index
+        LineCell,    // `line` (1 = first line) and `column` (a grid column code; empty = the first data column)
+        Grid,        // the grid as a whole
+    };
+
+    bool ok = true;
+    QString message;
+    int icon = IconInformation;
+    Focus focus = NoFocus;
+    int field = -1;
+    int line = 0;
+    QString column;
+
+    explicit operator bool() const { return ok; }
+
+    static BillOutcome done(const QString &message = {})
+    {
+        BillOutcome o;
+        o.message = message;
+        return o;
+    }
+    static BillOutcome refused(const QString &message, int icon = IconStop)
+    {
+        BillOutcome o;
+        o.ok = false;
+        o.message = message;
+        o.icon = icon;
+        return o;
+    }
+    // A refusal the operator has already been told about, or one the window
+    // takes without a word.
+    static BillOutcome silent()
+    {
+        return refused(QString(), IconNone);
+    }
+    BillOutcome &atField(int index)
+    {
+        focus = HeaderField;
+        field = index;
+        return *this;
+    }
+    BillOutcome &atCell(int lineNumber, const QString &columnCode = {})
+    {
+        focus = LineCell;
+        line = lineNumber;
+        column = columnCode;
+        return *this;
+    }
+    BillOutcome &atGrid()
+    {
+        focus = Grid;
+        return *this;
+    }
+};
+
+} // namespace ly

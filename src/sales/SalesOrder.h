@@ -1,0 +1,190 @@
+#pragma once
+#include "sales/BillOutcome.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace ly {
+
+class Connection;
+
+// The sales order (bill code "1401") as its window holds it: header fields by
+// index with a shown text and a hidden value, grid lines by column code, all
+// as text, exactly what the operator sees. The classes of this folder check,
+// compute, store and print orders from these values; the window copies its
+// fields and grid rows into them and back.
+
+inline const QString kSalesOrderBillCode = QStringLiteral("1401");
+inline const QString kRightOrderEdit = QStringLiteral("Xs_O_OrderBillEdit");
+inline const QString kRightOrderCheck = QStringLiteral("Xs_O_OrderBillCheck");
+inline const QString kRightOrderClose = QStringLiteral("Xs_O_OrderBillClose");
+inline const QString kRightOrderListEdit = QStringLiteral("Xs_O_OrderlistEdit");
+
+// Messages shared by the order's actions.
+inline const QString kOrderVanishedMessage = QStringLiteral("该单据可能被其他用户删除!");
+inline const QString kOrderAuditedEditMessage = QStringLiteral("该单据已审核确认,不能修改或删除!");
+inline const QString kZeroRateMessage = QStringLiteral("汇率不能为零!");
+inline const QString kTryAgainMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
+
+// Header field indexes of the sales order.
+enum SalesOrderField {
+    FieldOrderCode = 0,
+    FieldOrderDate = 1,
+    FieldQuotation = 2,   // hidden: quotation record id
+    FieldContract = 3,    // hidden: contract record id
+    FieldCustomer = 4,    // hidden: customer code
+    FieldSellType = 5,
+    FieldDepartment = 6,
+    FieldSalesperson = 7,
+    FieldCurrency = 8,
+    FieldExchangeRate = 9, // hidden: conversion flag "1" or "0"
+    FieldBuyerSigner = 10,
+    FieldSellerSigner = 11,
+    FieldSignAddress = 12,
+    FieldConsignAddress = 13,
+    FieldPayment = 14,
+    FieldTransferWay = 15,
+    FieldErnest = 16,
+    FieldRemark = 17,
+    FieldMaker = 18,
+    FieldChecker = 19,
+    FieldCloser = 20,
+    FieldBuyer = 21,
+    FieldBillTo = 22,
+    FieldShipTo = 23,
+    FieldMarginUsd = 24,
+    FieldMarginRmb = 25,
+    FieldContact = 26,
+    FieldCustomerOrder = 27,
+    FieldCollection = 28,
+    FieldContact2 = 29,
+    SalesOrderFieldCount = 30
+};
+
+struct SalesOrderHeader {
+    // Shown text of each header field, and the hidden value of those that keep one.
+    QString OrderCode;        // 0
+    QString OrderDate;        // 1, "yyyy-mm-dd"
+    QString QuotationCode;    // 2
+    QString QuotationMainId;
+    QString ContractCode;     // 3
+    QString ContractMainId;
+    QString CusName;          // 4
+    QString CusCode;
+    QString SellTypeName;     // 5
+    QString SellTypeCode;
+    QString DeptName;         // 6
+    QString DeptCode;
+    QString PersonName;       // 7
+    QString PersonCode;
+    QString ForeignCurrName;  // 8
+    QString ForeignCurrCode;
+    QString ExchRate;         // 9
+    QString ConVertFlag;
+    QString BuyerSigner;      // 10
+    QString SellerSigner;     // 11
+    QString SignAddress;      // 12
+    QString ConsignAddress;   // 13
+    QString PayName;          // 14
+    QString PayCode;
+    QString TransferWayName;  // 15
+    QString TransferWayCode;
+    QString Ernest;           // 16
+    QString Remark;           // 17
+    QString Maker;            // 18
+    QString Checker;          // 19
+    QString Closer;           // 20
+    QString Caigou;           // 21
+    QString BillTo;           // 22
+    QString ShipTo;           // 23
+    QString MarginUsd;        // 24 (shown only)
+    QString MarginRmb;        // 25 (shown only)
+    QString LinkmanName;      // 26
+    QString Kehudd;           // 27
+    QString ShouKuanName;     // 28
+    QString ShouKuanCode;
+    QString LinkmanName1;     // 29
+    // The four check boxes 长期, 海外, 急料, Cdown.
+    bool Changqi = false;
+    bool Haiwai = false;
+    bool Jiliao = false;
+    bool Cdown = false;
+
+    // Field `index` by the order's field map; an unknown index gives "" and is not written.
+    QString fieldText(int index) const;
+    QString fieldValue(int index) const; // "" for a field without a hidden value
+    void setField(int index, const QString &text, const QString &value = {});
+};
+
+// Grid column codes of the order's lines, in the order the window loads them.
+const QStringList &salesOrderColumnCodes();
+
+struct SalesOrderLine {
+    QString WareCode;        // "001"
+    QString MName;           // "002"
+    QString Model;           // "003"
+    QString SaleUnitName;    // "004"
+    QString Quantity;        // "005"
+    QString TaxUnitPrice;    // "006"
+    QString TaxMoney;        // "007"
+    QString TaxRate;         // "008", a fraction: 0.17
+    QString WholeMoney;      // "009"
+    QString UnitPrice;       // "010"
+    QString OrderMoney;      // "011"
+    QString PrepareDate;     // "012", "yyyy-mm-dd"
+    QString Remark;          // "013"
+    QString Batch;           // "014"
+    QString Fengzhuang;      // "015" package
+    QString Pinpai;          // "016" brand
+    QString Baozhuang;       // "017" packing
+    QString Cgdj;            // "018" purchase price
+    QString Cgje;            // "019" purchase amount
+    QString Gongyingshang;   // "020" supplier
+    QString Miaoshu;         // "021" description
+    QString RoHS;            // "022"
+    QString Jiaohuotiaojian; // "023" delivery terms
+    QString G_chrq;          // "024" shipping date
+    QString G_chfs;          // "025"
+    QString G_beizhu;        // "026"
+    QString CusPN;           // "027"
+
+    // The cell of a column code; "" and false for a code the order has not.
+    QString cell(QStringView code) const;
+    bool setCell(QStringView code, const QString &text);
+};
+
+// The lines are the grid's marked rows from the first data row down to the
+// first unmarked one; line n (from 1) is grid row FixedRows + n - 1.
+struct SalesOrderDraft {
+    long long id = 0; // record id; 0 for an order not saved yet
+    SalesOrderHeader header;
+    QVector<SalesOrderLine> lines;
+};
+
+// Who works on the order and with which digits. Read once when the window opens.
+struct SalesOrderContext {
+    QString operatorCode;
+    QString operatorName;
+    QDate businessDate;
+    int operatorDept = 0;    // the operator's department as a number: 1 sales, 2 the buyers
+    bool management = false; // Gy_Czygl.Explain is "管理层"
+    int amountDecimals = 2;
+    int priceDecimals = 4;
+    int quantityDecimals = 4;
+
+    bool isBuyer() const { return operatorDept == 2; }
+
+    // From the installed session: its operator, business date and digits,
+    // and the operator's department and role read from `conn`.
+    static SalesOrderContext fromSession(Connection &conn);
+    static SalesOrderContext fromSession();
+};
+
+// The operator's department (Gy_Person.DeptCode of his staff row, read as a
+// whole number; 0 without a row or a number) and whether he is management.
+int readOperatorDept(Connection &conn, const QString &operatorCode);
+bool readIsManagement(Connection &conn, const QString &operatorCode);
+
+} // namespace ly

@@ -1,0 +1,218 @@
+#include "sales/SalesOrderActions.h"
+
+#include "common/Rights.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/SalesOrderStore.h"
+#include "sales/SalesOrderTotals.h"
+
+#include <map>
+
+namespace ly {
+
+namespace {
+
+const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
+const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+const QString kCloseFailed = QStringLiteral("关闭时出错，数据被恢复!");
+const QString kReopenFailed = QStringLiteral("打开时出错，数据被恢复!");
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kNoReply = QStringLiteral("该单据采购没有回复,不能审核!");
+const QString kDelivered = QStringLiteral("该订单已产生发货单,不允许弃审!");
+const QString kInvoiced = QStringLiteral("该订单已开票,不允许弃审!");
+const QString kNotAudited = QStringLiteral("该单据已弃审,不能再弃审!");
+const QString kClosedNoUnaudit = QStringLiteral("该单据已关闭,不能再弃审!");
+const QString kCloseUnaudited = QStringLiteral("该单据没有审核,不能关闭!");
+const QString kAlreadyClosed = QStringLiteral("该单据已关闭,不能再关闭!");
+const QString kAlreadyOpen = QStringLiteral("该单据已打开,不能再打开!");
+
+BillOutcome told(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+// Runs a state action: the right, then one transaction that commits only
+// when the body succeeds.
+template <class Body>
+BillOutcome run(Connection &conn, const SalesOrderContext &ctx, const QString &right, const QString &failed,
+                int failedIcon, Body body)
+{
+    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        BillOutcome o = body();
+        if (o)
+            t.commit();
+        return o;
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Busy)
+            return BillOutcome::refused(kTryAgainMessage);
+        return BillOutcome::refused(failed, failedIcon);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(failed, failedIcon);
+    }
+}
+
+// Replaces the customer's price of a material: every row of the pair goes,
+// one row comes. The row's number is one more than the highest; two audits
+// that take the same one at once collide on the key, and the later tries again.
+void replacePrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
+                  const Decimal &price, const QDate &date)
+{
+    constexpr int attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction sp(conn); // a savepoint inside the audit's transaction
+            conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode = ?"),
+                         {cusCode, wareCode});
+            conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
+                                        "CapitalUnitTaxPrice, PriceDate) "
+                                        "SELECT COALESCE(MAX(PriceListId), 0) + 1, ?, ?, ?, ?, ? FROM Xs_PriceList"),
+                         {cusCode, wareCode, quantity.toVariant(), price.toVariant(), date});
+            sp.commit();
+            return;
+        } catch (const DbError &e) {
+            if (e.kind() != DbError::Duplicate || attempt == attempts)
+                throw;
+        }
+    }
+}
+
+} // namespace
+
+SalesOrderActions::SalesOrderActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+BillOutcome SalesOrderActions::audit(long long id)
+{
+    return run(conn_, ctx_, kRightOrderCheck, kAuditFailed, IconStop, [&]() -> BillOutcome {
+        const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
+        if (!state)
+            return told(kOrderVanishedMessage);
+        if (state->audited())
+            return told(kAlreadyAudited);
+
+        RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice, Cgdj "
+                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
+                                                     "ORDER BY OrderBillSubId"),
+                                      {id});
+        // The buyer's reply is read from the first line the order stores.
+        if (lines.recordCount() > 0) {
+            lines.moveFirst();
+            if (lines.dec(u"Cgdj").isZero())
+                return told(kNoReply);
+        }
+        RecordSet head = conn_.query(QStringLiteral("SELECT CusCode, exchrate, ConVertFlag, QuotationCode "
+                                                    "FROM XS_OrderBillMain WHERE OrderBillMainId = ?"),
+                                     {id});
+        const Decimal rate = head.dec(u"exchrate");
+        const QString flag = QString::number(head.toInt(u"ConVertFlag"));
+        if (lines.recordCount() > 0 && rate.isZero())
+            return BillOutcome::refused(kZeroRateMessage);
+
+        if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
+                                         "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') = ''"),
+                          {ctx_.operatorName, id}) == 0)
+            return told(kAlreadyAudited);
+
+        // One price per customer and material: the last line of a material
+        // gives it. Rows are written in material order, so two audits that
+        // share materials wait for each other instead of deadlocking.
+        const QString customer = head.trimmed(u"CusCode");
+        if (!customer.isEmpty()) {
+            struct Price {
+                QString ware;
+                Decimal quantity;
+                Decimal price;
+            };
+            std::map<QString, Price> prices;
+            for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+                const QString ware = lines.trimmed(u"WareCode");
+                prices[ware.toLower()] = {ware, lines.dec(u"Quantity"),
+                                          toStandardCurrency(lines.dec(u"TaxUnitPrice"), rate, flag,
+                                                             ctx_.priceDecimals)};
+            }
+            for (const auto &[key, p] : prices)
+                replacePrice(conn_, customer, p.ware, p.quantity, p.price, ctx_.businessDate);
+        }
+
+        const QString quotation = head.trimmed(u"QuotationCode");
+        if (!quotation.isEmpty())
+            conn_.execute(QStringLiteral("UPDATE XS_QuotationSub SET youdingdan = 1 "
+                                         "WHERE QuotationMainId IN (SELECT QuotationMainId FROM XS_QuotationMain "
+                                         "WHERE QuotationCode = ?) "
+                                         "AND WareCode IN (SELECT WareCode FROM XS_OrderBillSub "
+                                         "WHERE OrderBillMainId = ?)"),
+                          {quotation, id});
+        return BillOutcome::done(QStringLiteral("审核完毕!"));
+    });
+}
+
+BillOutcome SalesOrderActions::unaudit(long long id)
+{
+    return run(conn_, ctx_, kRightOrderCheck, kUnauditFailed, IconStop, [&]() -> BillOutcome {
+        const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
+        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(ConsignQuantity) AS Consigned, "
+                                                    "SUM(InvoiceQuantity) AS Invoiced "
+                                                    "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
+                                     {id});
+        if (sums.dec(u"Consigned") > Decimal())
+            return told(kDelivered);
+        if (sums.dec(u"Invoiced") > Decimal())
+            return told(kInvoiced);
+        if (!state)
+            return told(kOrderVanishedMessage);
+        if (!state->audited())
+            return told(kNotAudited);
+        if (state->closed())
+            return told(kClosedNoUnaudit);
+        const long long n = conn_.execute(
+            QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
+                           "AND COALESCE(Checker, '') <> '' AND COALESCE(Closer, '') = '' "
+                           "AND COALESCE((SELECT SUM(ConsignQuantity) FROM XS_OrderBillSub s "
+                           "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0 "
+                           "AND COALESCE((SELECT SUM(InvoiceQuantity) FROM XS_OrderBillSub s "
+                           "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0"),
+            {id});
+        if (n == 0)
+            return told(kNotAudited);
+        return BillOutcome::done(QStringLiteral("弃审完毕!"));
+    });
+}
+
+BillOutcome SalesOrderActions::close(long long id)
+{
+    return run(conn_, ctx_, kRightOrderClose, kCloseFailed, IconStop, [&]() -> BillOutcome {
+        const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
+        if (!state)
+            return told(kOrderVanishedMessage);
+        if (!state->audited())
+            return told(kCloseUnaudited);
+        if (state->closed())
+            return told(kAlreadyClosed);
+        if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = ?, CloseDate = ? "
+                                         "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') <> '' "
+                                         "AND COALESCE(Closer, '') = ''"),
+                          {ctx_.operatorName, ctx_.businessDate, id}) == 0)
+            return told(kAlreadyClosed);
+        return BillOutcome::done(QStringLiteral("关闭完毕!"));
+    });
+}
+
+BillOutcome SalesOrderActions::reopen(long long id)
+{
+    return run(conn_, ctx_, kRightOrderClose, kReopenFailed, IconStop, [&]() -> BillOutcome {
+        const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
+        if (!state)
+            return told(kOrderVanishedMessage);
+        if (!state->closed())
+            return told(kAlreadyOpen);
+        if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = '', CloseDate = NULL "
+                                         "WHERE OrderBillMainId = ? AND COALESCE(Closer, '') <> ''"),
+                          {id}) == 0)
+            return told(kAlreadyOpen);
+        return BillOutcome::done(QStringLiteral("打开完毕!"));
+    });
+}
+
+} // namespace ly

@@ -1,0 +1,274 @@
+#include "sales/SalesOrderDemo.h"
+
+#include "common/AccountOptions.h"
+#include "common/Password.h"
+#include "db/Connection.h"
+#include "sales/SalesOrder.h"
+#include "sales/SalesOrderActions.h"
+#include "sales/SalesOrderLineRules.h"
+#include "sales/SalesOrderStore.h"
+#include "sales/SalesOrderTotals.h"
+
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+bool exists(Connection &conn, const QString &sql, const QVariantList &args)
+{
+    return conn.scalar(sql + Dialect::limit(1), args).isValid();
+}
+
+struct DemoMaterial {
+    const char *code;
+    const char *name;  // the part number
+    const char *model; // package
+    const char *brand;
+    const char *description;
+    const char *price; // reference sales price, RMB
+};
+
+const DemoMaterial kMaterials[] = {
+    {"IC0001", "LM358DR", "SOP8", "TI", "双运算放大器", "0.45"},
+    {"IC0002", "NE555DR", "SOP8", "TI", "定时器", "0.38"},
+    {"IC0003", "AMS1117-3.3", "SOT223", "AMS", "LDO稳压器", "0.30"},
+    {"IC0004", "STM32F103C8T6", "LQFP48", "ST", "32位微控制器", "12.50"},
+    {"IC0005", "ATMEGA328P-AU", "TQFP32", "Microchip", "8位微控制器", "15.80"},
+    {"IC0006", "74HC595D", "SOP16", "NXP", "移位寄存器", "0.65"},
+    {"IC0007", "LM2596S-5.0", "TO263", "TI", "开关稳压器", "3.20"},
+    {"IC0008", "IRF540N", "TO220", "Infineon", "MOS管", "2.10"},
+    {"IC0009", "CH340G", "SOP16", "WCH", "USB转串口", "1.90"},
+    {"IC0010", "ESP32-WROOM-32", "模块", "Espressif", "WiFi蓝牙模块", "18.00"},
+};
+
+const DemoMaterial &material(const char *code)
+{
+    for (const DemoMaterial &m : kMaterials)
+        if (qstrcmp(m.code, code) == 0)
+            return m;
+    throw std::logic_error("unknown demo material");
+}
+
+void addReferenceData(Connection &conn)
+{
+    conn.execute(QStringLiteral("UPDATE Gy_ForeignCurrency SET AccRate = 1, i_id = 1 "
+                                "WHERE ForeignCurrCode = 'RMB' AND i_id = 0"));
+    struct Currency {
+        const char *code, *name, *rate;
+        int number;
+    };
+    for (const Currency &c : {Currency{"USD", "美元", "7.1", 2}, Currency{"HKD", "港币", "0.92", 3}})
+        if (!exists(conn, QStringLiteral("SELECT ForeignCurrCode FROM Gy_ForeignCurrency WHERE ForeignCurrCode = ?"),
+                    {QString::fromLatin1(c.code)}))
+            conn.insertRow(QStringLiteral("Gy_ForeignCurrency"),
+                           {{QStringLiteral("ForeignCurrCode"), QString::fromLatin1(c.code)},
+                            {QStringLiteral("ForeignCurrName"), QString::fromUtf8(c.name)},
+                            {QStringLiteral("AccRate"), QString::fromLatin1(c.rate)},
+                            {QStringLiteral("ConvertFlag"), 0},
+                            {QStringLiteral("i_id"), c.number}});
+    for (const auto &[code, name] : {std::pair{"01", "普通销售"}, std::pair{"02", "出口销售"}})
+        if (!exists(conn, QStringLiteral("SELECT SellTypeCode FROM Xs_SellType WHERE SellTypeCode = ?"),
+                    {QString::fromLatin1(code)}))
+            conn.insertRow(QStringLiteral("Xs_SellType"), {{QStringLiteral("SellTypeCode"), QString::fromLatin1(code)},
+                                                           {QStringLiteral("SellTypeName"), QString::fromUtf8(name)}});
+    struct Customer {
+        const char *code, *name, *address;
+    };
+    for (const Customer &c : {Customer{"C001", "深圳市华强电子有限公司", "深圳市福田区华强北路1002号"},
+                              Customer{"C002", "香港明达电子贸易公司", "香港九龙观塘道388号"},
+                              Customer{"C003", "东莞精工科技有限公司", "东莞市长安镇振安路18号"}})
+        if (!exists(conn, QStringLiteral("SELECT CusCode FROM Gy_Customer WHERE CusCode = ?"), {QString::fromLatin1(c.code)}))
+            conn.insertRow(QStringLiteral("Gy_Customer"), {{QStringLiteral("CusCode"), QString::fromLatin1(c.code)},
+                                                           {QStringLiteral("CusName"), QString::fromUtf8(c.name)},
+                                                           {QStringLiteral("DesAddress"), QString::fromUtf8(c.address)}});
+    for (const DemoMaterial &m : kMaterials)
+        if (!exists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = ?"), {QString::fromLatin1(m.code)}))
+            conn.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QString::fromLatin1(m.code)},
+                                                           {QStringLiteral("MName"), QString::fromUtf8(m.name)},
+                                                           {QStringLiteral("model"), QString::fromUtf8(m.model)},
+                                                           {QStringLiteral("baozhuang"), QString::fromUtf8(m.brand)},
+                                                           {QStringLiteral("fengzhuang"), QString::fromUtf8(m.description)},
+                                                           {QStringLiteral("saleunitname"), QStringLiteral("PCS")},
+                                                           {QStringLiteral("cess"), 13},
+                                                           {QStringLiteral("consultprice"), QString::fromLatin1(m.price)},
+                                                           {QStringLiteral("issale"), 1}});
+    for (const auto &[code, name] : {std::pair{"S001", "艾睿电子"}, std::pair{"S002", "安富利"}})
+        if (!exists(conn, QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode = ?"),
+                    {QString::fromLatin1(code)}))
+            conn.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QString::fromLatin1(code)},
+                                                           {QStringLiteral("SupplierName"), QString::fromUtf8(name)}});
+}
+
+void addOperators(Connection &conn)
+{
+    const int highest = conn.scalar(QStringLiteral("SELECT MAX(ID) FROM xt_xtgnb")).toInt();
+    for (const SalesDemoLogin &login : salesDemoLogins()) {
+        if (exists(conn, QStringLiteral("SELECT czybm FROM Gy_Czygl WHERE czybm = ?"), {login.code}))
+            continue;
+        const bool manager = login.role == u"管理层";
+        conn.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID, Explain) VALUES (?, ?, ?, ?, ?)"),
+                     {login.code, login.name, HashPassword(login.password),
+                      manager ? QString(std::max(2000, highest), u'1') : QString(), login.role});
+        // The buyer works with the sales group's rights.
+        if (!manager && exists(conn, QStringLiteral("SELECT groupid FROM System_UserGroup WHERE groupid = 'XS'"), {}))
+            conn.execute(QStringLiteral("INSERT INTO System_UserGroupInfo (userid, groupid) VALUES (?, 'XS')"), {login.code});
+    }
+}
+
+struct DemoLine {
+    const char *material;
+    int quantity;
+    const char *price;    // with tax, in the order's currency
+    const char *purchase; // the buyer's price; "" for none
+    const char *supplier;
+};
+
+SalesOrderDraft demoOrder(const QDate &today, const char *customer, const char *customerName, const char *currency,
+                          const char *currencyName, const char *rate, const QVector<DemoLine> &lines,
+                          const SalesOrderContext &ctx)
+{
+    SalesOrderDraft d;
+    SalesOrderHeader &h = d.header;
+    h.OrderDate = today.toString(u"yyyy-MM-dd");
+    h.CusCode = QString::fromLatin1(customer);
+    h.CusName = QString::fromUtf8(customerName);
+    h.SellTypeCode = QStringLiteral("01");
+    h.ForeignCurrCode = QString::fromLatin1(currency);
+    h.ForeignCurrName = QString::fromUtf8(currencyName);
+    h.ExchRate = QString::fromLatin1(rate);
+    h.ConVertFlag = QStringLiteral("0");
+    h.PersonName = ctx.operatorName;
+    h.PersonCode = ctx.operatorCode;
+    h.Caigou = salesDemoLogins().at(0).name;
+    h.PayName = QStringLiteral("T/T 30天");
+    h.TransferWayName = QStringLiteral("快递");
+    for (const DemoLine &dl : lines) {
+        const DemoMaterial &m = material(dl.material);
+        SalesOrderLine l;
+        l.WareCode = QString::fromLatin1(m.code);
+        l.MName = QString::fromUtf8(m.name);
+        l.Model = QString::fromUtf8(m.model);
+        l.SaleUnitName = QStringLiteral("PCS");
+        l.Pinpai = QString::fromUtf8(m.brand);
+        l.Miaoshu = QString::fromUtf8(m.description);
+        l.Quantity = QString::number(dl.quantity);
+        l.TaxUnitPrice = QString::fromLatin1(dl.price);
+        l.TaxRate = QStringLiteral("0.13");
+        l.PrepareDate = today.addDays(14).toString(u"yyyy-MM-dd");
+        recalcSalesOrderLine(l, u"005", ctx.priceDecimals, ctx.amountDecimals);
+        if (*dl.purchase) {
+            l.Cgdj = QString::fromLatin1(dl.purchase);
+            l.Gongyingshang = QString::fromUtf8(dl.supplier);
+            recalcSalesOrderLine(l, u"018", ctx.priceDecimals, ctx.amountDecimals);
+        }
+        d.lines.append(l);
+    }
+    return d;
+}
+
+void require(const BillOutcome &o)
+{
+    if (!o)
+        throw std::runtime_error(("sales order demo: " + o.message).toStdString());
+}
+
+void addOrders(Connection &conn, const QDate &today)
+{
+    if (exists(conn, QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain"), {}))
+        return;
+    AccountSetParams digits;
+    LoadSessionParams(conn, digits);
+    const auto contextOf = [&](const QString &code, const QString &name, int dept, bool management) {
+        SalesOrderContext c;
+        c.operatorCode = code;
+        c.operatorName = name;
+        c.businessDate = today;
+        c.operatorDept = dept;
+        c.management = management;
+        c.amountDecimals = digits.Int_AmountDecimals;
+        c.priceDecimals = digits.Int_PriceDecimals;
+        c.quantityDecimals = digits.Int_QuantityDecimals;
+        return c;
+    };
+    const SalesOrderContext sales = contextOf(QStringLiteral("002"), QStringLiteral("张丽"), 1, false);
+    const SalesDemoLogin &buyerLogin = salesDemoLogins().at(0);
+    const SalesDemoLogin &managerLogin = salesDemoLogins().at(1);
+    const SalesOrderContext buyer = contextOf(buyerLogin.code, buyerLogin.name, 2, false);
+    const SalesOrderContext manager = contextOf(managerLogin.code, managerLogin.name, 1, true);
+    SalesOrderStore store(conn, sales);
+    const auto save = [&](SalesOrderDraft d) {
+        require(store.save(d, SaveMode::New, {}));
+        return d;
+    };
+
+    // Waiting for the buyer's reply.
+    save(demoOrder(today, "C001", "深圳市华强电子有限公司", "USD", "美元", "7.1",
+                   {{"IC0001", 5000, "0.0700", "", ""}, {"IC0002", 2000, "0.0600", "", ""}}, sales));
+    // Answered by the buyer.
+    SalesOrderDraft answered = save(demoOrder(today, "C002", "香港明达电子贸易公司", "HKD", "港币", "0.92",
+                                              {{"IC0004", 300, "14.8000", "", ""}, {"IC0009", 1000, "2.3000", "", ""}},
+                                              sales));
+    answered.lines[0].Cgdj = QStringLiteral("12.5000");
+    answered.lines[1].Cgdj = QStringLiteral("1.8000");
+    for (SalesOrderLine &l : answered.lines) {
+        l.Gongyingshang = QStringLiteral("艾睿电子");
+        recalcSalesOrderLine(l, u"018", buyer.priceDecimals, buyer.amountDecimals);
+    }
+    require(SalesOrderStore(conn, buyer).save(answered, SaveMode::Edit, {}));
+
+    SalesOrderActions actions(conn, manager);
+    // Audited.
+    const SalesOrderDraft audited =
+        save(demoOrder(today, "C003", "东莞精工科技有限公司", "RMB", "人民币", "1",
+                       {{"IC0003", 10000, "0.3500", "0.2600", "安富利"}, {"IC0006", 3000, "0.7500", "0.5200", "安富利"}},
+                       sales));
+    require(actions.audit(audited.id));
+    // Audited and partly delivered: it can no longer be unaudited.
+    const SalesOrderDraft delivered =
+        save(demoOrder(today, "C001", "深圳市华强电子有限公司", "USD", "美元", "7.1",
+                       {{"IC0007", 800, "0.5200", "0.4200", "艾睿电子"}, {"IC0008", 1200, "0.3500", "0.2700", "艾睿电子"}},
+                       sales));
+    require(actions.audit(delivered.id));
+    {
+        Transaction t(conn);
+        const Decimal quantity(300);
+        const Decimal money = Decimal::fromString(u"156");
+        addSalesOrderDelivered(conn, delivered.id, QStringLiteral("IC0007"), quantity, money,
+                               (money * Decimal::fromString(u"7.1")).rounded(digits.Int_AmountDecimals));
+        t.commit();
+    }
+    // Audited and closed.
+    const SalesOrderDraft closed =
+        save(demoOrder(today, "C002", "香港明达电子贸易公司", "USD", "美元", "7.1",
+                       {{"IC0010", 50, "3.2000", "2.6000", "安富利"}, {"IC0005", 100, "2.6000", "2.0500", "艾睿电子"}},
+                       sales));
+    require(actions.audit(closed.id));
+    require(actions.close(closed.id));
+}
+
+} // namespace
+
+const QVector<SalesDemoLogin> &salesDemoLogins()
+{
+    static const QVector<SalesDemoLogin> logins{
+        {QStringLiteral("003"), QStringLiteral("王强"), QStringLiteral("buyer123"), QStringLiteral("采购员")},
+        {QStringLiteral("004"), QStringLiteral("刘总"), QStringLiteral("manager123"), QStringLiteral("管理层")},
+    };
+    return logins;
+}
+
+void addSalesOrderDemoData(Connection &conn, const QDate &today)
+{
+    {
+        Transaction t(conn);
+        addReferenceData(conn);
+        addOperators(conn);
+        t.commit();
+    }
+    // Each order is saved, audited and closed in its own transactions, as
+    // the windows do.
+    addOrders(conn, today);
+}
+
+} // namespace ly

@@ -1,0 +1,203 @@
+#include "sales/SalesOrderPrints.h"
+
+#include "common/MessageSeam.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "print/XlsxWorkbook.h"
+#include "sales/SalesOrderLineRules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+
+namespace ly {
+
+namespace {
+
+constexpr int kTemplateLines = 4;
+
+// Columns by letter, as the cell maps give them.
+constexpr int A = 1, D = 4, E = 5, F = 6, G = 7, H = 8, I = 9, J = 10, K = 11, L = 12;
+
+XlsxSheet &firstSheet(XlsxWorkbook &book)
+{
+    XlsxSheet *s = book.sheet(QStringLiteral("Sheet1"));
+    if (!s)
+        throw XlsxError(QStringLiteral("模板中没有工作表Sheet1: %1").arg(book.path()));
+    return *s;
+}
+
+// Copies of the last line row below it, one for each line beyond the template's.
+int makeLineRows(XlsxSheet &sheet, int lastLineRow, int lines)
+{
+    const int extra = std::max(0, lines - kTemplateLines);
+    for (int i = 0; i < extra; ++i)
+        sheet.insertRowCopy(lastLineRow, lastLineRow + 1);
+    return extra;
+}
+
+void writeTotal(XlsxSheet &sheet, int row, int col, const Decimal &total, int decimals)
+{
+    if (sheet.text(row, col).isEmpty())
+        sheet.setNumber(row, col, total.rounded(decimals));
+    else
+        sheet.appendText(row, col, fixedText(total, decimals));
+}
+
+} // namespace
+
+std::optional<PrintContact> findPrintContact(Connection &conn, const QString &cusCode, const QString &linkmanName)
+{
+    // Contacts are kept by the customer files; without their view no contact is known.
+    if (linkmanName.trimmed().isEmpty() || !conn.catalog().view(u"Gy_V_Customer_lin"))
+        return std::nullopt;
+    RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Gy_V_Customer_lin WHERE CusCode = ? AND linkmanName = ?"),
+                              {cusCode.trimmed(), linkmanName.trimmed()});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.hasField(c) ? rs.trimmed(c) : QString(); };
+    return PrintContact{t(u"dizhi"), t(u"linkmanName"), t(u"Cusname"), t(u"tel"),
+                        t(u"Model"), t(u"Address"),     t(u"cuscode")};
+}
+
+SalesOrderPrints::SalesOrderPrints(QString templateFolder, QString outputFolder)
+    : templates_(templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(templateFolder)),
+      output_(outputFolder.isEmpty() ? QDir::temp().filePath(QStringLiteral("lanyue-prints")) : std::move(outputFolder))
+{
+}
+
+QString SalesOrderPrints::outputFile(const SalesOrderDraft &order, const QString &what) const
+{
+    // The order number names the file; characters no file name may hold become "_".
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    QString number = order.header.OrderCode.trimmed();
+    number.replace(unsafe, QStringLiteral("_"));
+    if (number.isEmpty())
+        number = QStringLiteral("未保存");
+    return QDir(output_).filePath(number + u' ' + what + QStringLiteral(".xlsx"));
+}
+
+PrintResult SalesOrderPrints::proformaInvoice(const SalesOrderDraft &order, const std::optional<PrintContact> &contact,
+                                              const std::optional<PrintContact> &secondContact,
+                                              int amountDecimals) const
+{
+    PrintResult r;
+    r.file = outputFile(order, QStringLiteral("PROFORMA INVOICE"));
+    try {
+        auto book = XlsxWorkbook::open(QDir(templates_).filePath(proformaTemplate()));
+        XlsxSheet &s = firstSheet(*book);
+        const SalesOrderHeader &h = order.header;
+
+        const QString currency = h.ForeignCurrCode.trimmed();
+        if (currency != u"USD")
+            for (const auto &[row, col] : {std::pair{16, J}, std::pair{16, L}, std::pair{22, H}, std::pair{23, H}})
+                s.replaceInText(row, col, QStringLiteral("USD"), currency);
+
+        const int extra = makeLineRows(s, 21, int(order.lines.size()));
+        const auto below = [extra](int row) { return row + extra; }; // rows under the line rows
+
+        s.appendText(6, D, h.OrderDate.trimmed());
+        s.appendText(6, I, h.CusCode.trimmed());
+        s.appendText(7, D, h.CusName.trimmed());
+        s.appendText(13, D, h.OrderCode.trimmed());
+        s.appendText(14, D, h.Kehudd.trimmed());
+        s.appendText(13, I, h.TransferWayName.trimmed());
+        s.appendText(14, I, h.PayName.trimmed());
+        s.appendText(below(26), A, h.Remark.trimmed());
+        if (contact) {
+            s.appendText(8, D, contact->dizhi);
+            s.appendText(12, D, contact->linkmanName);
+            s.appendText(7, I, contact->cusname);
+            s.appendText(10, D, contact->tel);
+            s.appendText(11, D, contact->model);
+        }
+        if (secondContact) {
+            s.appendText(8, I, secondContact->dizhi);
+            s.appendText(12, I, secondContact->linkmanName);
+            s.appendText(10, I, secondContact->tel);
+            s.appendText(11, I, secondContact->model);
+        }
+
+        Decimal total;
+        int row = 18;
+        for (const SalesOrderLine &l : order.lines) {
+            s.setText(row, A, l.Pinpai.trimmed());
+            s.setText(row, D, l.MName.trimmed());
+            s.setText(row, F, l.Miaoshu.trimmed());
+            s.setText(row, H, l.Batch.trimmed());
+            s.setValue(row, I, l.Quantity.trimmed());
+            s.setValue(row, J, l.TaxUnitPrice.trimmed());
+            s.setValue(row, L, l.WholeMoney.trimmed());
+            total += leadingNumber(l.WholeMoney);
+            ++row;
+        }
+        writeTotal(s, below(23), L, total, amountDecimals);
+
+        QDir().mkpath(output_);
+        book->saveAs(r.file);
+    } catch (const XlsxError &e) {
+        r.message = e.message();
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+PrintResult SalesOrderPrints::salesContract(const SalesOrderDraft &order, const std::optional<PrintContact> &contact,
+                                            bool beichen, int amountDecimals) const
+{
+    PrintResult r;
+    r.file = outputFile(order, QStringLiteral("销售合同"));
+    try {
+        auto book = XlsxWorkbook::open(QDir(templates_).filePath(contractTemplate()));
+        XlsxSheet &s = firstSheet(*book);
+        const SalesOrderHeader &h = order.header;
+        if (beichen)
+            s.setText(2, A, beichenLetterhead());
+
+        const int extra = makeLineRows(s, 16, int(order.lines.size()));
+        s.appendText(7, D, h.CusName.trimmed());
+        s.appendText(6, D, h.OrderDate.trimmed());
+        s.appendText(6, H, h.OrderCode.trimmed());
+        if (contact) {
+            s.appendText(7, H, contact->linkmanName);
+            s.appendText(5, D, contact->cuscode);
+            s.appendText(8, D, contact->tel);
+            s.appendText(8, H, contact->model);
+            s.appendText(9, D, contact->address);
+        }
+
+        Decimal total;
+        int row = 13;
+        for (const SalesOrderLine &l : order.lines) {
+            s.setText(row, A, l.MName.trimmed());
+            s.setText(row, D, l.Model.trimmed());
+            s.setText(row, E, l.Remark.trimmed());
+            s.setValue(row, G, l.Quantity.trimmed());
+            s.setValue(row, I, l.TaxUnitPrice.trimmed());
+            s.setValue(row, K, l.WholeMoney.trimmed());
+            total += leadingNumber(l.WholeMoney);
+            ++row;
+        }
+        writeTotal(s, 17 + extra, K, total, amountDecimals);
+
+        QDir().mkpath(output_);
+        book->saveAs(r.file);
+    } catch (const XlsxError &e) {
+        r.message = e.message();
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+bool SalesOrderPrints::askBeichenLetterhead()
+{
+    return ShowMsgTitled(QStringLiteral("选择提示"),
+                         QStringLiteral("请选择打印的抬头，\n是为'") + beichenLetterhead() +
+                             QStringLiteral("'抬头，\n否为'泓睿電子有限公司'抬头"),
+                         MsgYesNo, IconQuestion) == ResultYes;
+}
+
+} // namespace ly

@@ -1,0 +1,554 @@
+#include "sales/SalesOrderStore.h"
+
+#include "common/Numbering.h"
+#include "common/PeriodChecks.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/SalesOrderLineRules.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，程序自动恢复保存前状态!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有填写采购价！");
+const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须大于等于订单日期!");
+const QString kMaterialMissing = QStringLiteral("此存货编码不存在!");
+const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
+const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
+
+// Lines with something delivered or invoiced block every change of the order.
+const QString kNothingRunning = QStringLiteral(
+    "NOT EXISTS (SELECT 1 FROM XS_OrderBillSub r WHERE r.OrderBillMainId = XS_OrderBillMain.OrderBillMainId "
+    "AND (r.ConsignQuantity <> 0 OR r.InvoiceQuantity <> 0))");
+
+QString lineMessage(int n, const QString &message)
+{
+    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
+}
+
+QString dateText(const QDate &d)
+{
+    return d.isValid() && d.year() != 1900 ? d.toString(u"yyyy-MM-dd") : QString();
+}
+
+QString numberText(const RecordSet &rs, QStringView column)
+{
+    return rs.isNull(column) ? QString() : rs.dec(column).toString();
+}
+
+bool readsTrue(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    return !leadingNumber(t).isZero();
+}
+
+// Up to 15 significant digits, as the margin fields show a computed value.
+QString significantText(const Decimal &value)
+{
+    const Decimal a = value.abs();
+    int decimals = 15;
+    if (a >= Decimal(1)) {
+        decimals = 15 - int(QString::number(a.toInt64()).size());
+    } else if (!a.isZero()) {
+        int zeros = 0;
+        Decimal v = a;
+        while (v < Decimal::fromString(u"0.1") && zeros < Decimal::kMaxScale) {
+            v *= Decimal(10);
+            ++zeros;
+        }
+        decimals = zeros + 15;
+    }
+    return value.rounded(std::clamp(decimals, 0, int(Decimal::kMaxScale))).toString();
+}
+
+} // namespace
+
+QString normalizedConvertFlag(const QString &flag)
+{
+    return readsTrue(flag) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals)
+{
+    const Decimal v = normalizedConvertFlag(flag) == u"1" ? value / rate : value * rate;
+    return v.rounded(decimals);
+}
+
+SalesOrderStore::SalesOrderStore(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+// ---------------------------------------------------------------- load
+
+std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderBillMainId = ? "
+                                              "ORDER BY OrderBillSubId"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+
+    LoadedSalesOrder out;
+    SalesOrderDraft &d = out.draft;
+    SalesOrderHeader &h = d.header;
+    d.id = id;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    const auto idText = [&rs](QStringView c) {
+        const long long v = rs.toInt64(c);
+        return v == 0 ? QString() : QString::number(v);
+    };
+    h.OrderCode = t(u"OrderCode");
+    h.OrderDate = dateText(rs.date(u"OrderDate"));
+    h.QuotationCode = t(u"QuotationCode");
+    h.QuotationMainId = idText(u"QuotationMainID");
+    h.ContractCode = t(u"ContractCode");
+    h.ContractMainId = idText(u"ConTractMainID");
+    h.CusName = t(u"CusName");
+    h.CusCode = t(u"CusCode");
+    h.SellTypeName = t(u"SellTypeName");
+    h.SellTypeCode = t(u"SellTypeCode");
+    h.DeptName = t(u"DeptName");
+    h.DeptCode = t(u"DeptCode");
+    h.PersonName = t(u"PersonName");
+    h.PersonCode = t(u"PersonCode");
+    h.ForeignCurrName = t(u"ForeignCurrName");
+    h.ForeignCurrCode = t(u"ForeignCurrCode");
+    h.ExchRate = numberText(rs, u"exchrate");
+    h.ConVertFlag = QString::number(rs.toInt(u"ConVertFlag"));
+    h.BuyerSigner = t(u"BuyerSigner");
+    h.SellerSigner = t(u"SellerSigner");
+    h.SignAddress = t(u"SignAddress");
+    h.ConsignAddress = t(u"ConsignAddress");
+    h.PayName = t(u"PayName");
+    h.PayCode = t(u"PayCode");
+    h.TransferWayName = t(u"TransferWayName");
+    h.TransferWayCode = t(u"TransferWayCode");
+    h.Ernest = numberText(rs, u"Ernest");
+    h.Remark = t(u"Remark");
+    h.Maker = t(u"Maker");
+    h.Checker = t(u"Checker");
+    h.Closer = t(u"Closer");
+    h.Caigou = t(u"caigou");
+    h.BillTo = t(u"BillTo");
+    h.ShipTo = t(u"ShipTo");
+    h.LinkmanName = t(u"linkmanName");
+    h.Kehudd = t(u"kehudd");
+    h.ShouKuanName = t(u"ShouKuanName");
+    h.ShouKuanCode = t(u"ShouKuanCode");
+    h.LinkmanName1 = t(u"linkmanName1");
+    h.Changqi = rs.toBool(u"changqi");
+    h.Haiwai = rs.toBool(u"haiwai");
+    h.Jiliao = rs.toBool(u"jiliao");
+    h.Cdown = rs.toBool(u"cdown");
+
+    Decimal margin;
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        SalesOrderLine l;
+        l.WareCode = t(u"WareCode");
+        l.MName = t(u"MName");
+        l.Model = t(u"Model");
+        l.SaleUnitName = t(u"SaleUnitName");
+        l.Quantity = numberText(rs, u"Quantity");
+        l.TaxUnitPrice = numberText(rs, u"TaxUnitPrice");
+        l.TaxMoney = numberText(rs, u"TaxMoney");
+        l.TaxRate = numberText(rs, u"TaxRate");
+        l.WholeMoney = numberText(rs, u"WholeMoney");
+        l.UnitPrice = numberText(rs, u"UnitPrice");
+        l.OrderMoney = numberText(rs, u"OrderMoney");
+        l.PrepareDate = dateText(rs.date(u"PrepareDate"));
+        l.Remark = t(u"Remarksub");
+        l.Batch = t(u"batch");
+        l.Fengzhuang = t(u"fengzhuang");
+        l.Pinpai = t(u"pinpai");
+        l.Baozhuang = t(u"baozhuang");
+        l.Cgdj = numberText(rs, u"Cgdj");
+        l.Cgje = numberText(rs, u"Cgje");
+        l.Gongyingshang = t(u"gongyingshang");
+        l.Miaoshu = t(u"miaoshu");
+        l.RoHS = t(u"RoHS");
+        l.Jiaohuotiaojian = t(u"jiaohuotiaojian");
+        l.CusPN = t(u"CusPN");
+        l.G_chrq = dateText(rs.date(u"G_chrq"));
+        l.G_chfs = t(u"G_chfs");
+        l.G_beizhu = t(u"G_beizhu");
+        if (!rs.dec(u"Cgdj").isZero())
+            margin += rs.dec(u"WholeMoney") - rs.dec(u"Cgje");
+        d.lines.append(std::move(l));
+    }
+
+    if (ctx_.management) {
+        RecordSet rmb = conn_.query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
+                                                   "WHERE ForeignCurrCode = ?"),
+                                    {QStringLiteral("RMB")});
+        const QString currency = h.ForeignCurrCode.trimmed().toUpper();
+        if (rmb.recordCount() > 0 && (currency == u"USD" || currency == u"RMB")) {
+            const Decimal rate = rmb.dec(u"AccRate");
+            const bool flag = rmb.toBool(u"ConvertFlag");
+            if (rate.isZero()) {
+                out.marginNote = QStringLiteral("人民币汇率为零,不能计算毛利!");
+            } else if (currency == u"USD") {
+                h.MarginUsd = significantText(margin);
+                h.MarginRmb = significantText(flag ? margin * rate : margin / rate);
+                out.marginComputed = true;
+            } else {
+                h.MarginUsd = significantText(flag ? margin / rate : margin * rate);
+                h.MarginRmb = significantText(margin);
+                out.marginComputed = true;
+            }
+        }
+    }
+    return out;
+}
+
+BillOutcome SalesOrderStore::checkEditable(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
+    if (rs.recordCount() > 0 && !rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome SalesOrderStore::checkHeader(const SalesOrderDraft &draft, SaveMode mode,
+                                         const QVector<HeaderFieldRule> &rules) const
+{
+    if (mode == SaveMode::New && ctx_.isBuyer())
+        return BillOutcome::silent();
+    QVector<HeaderFieldRule> ordered = rules;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
+    for (const HeaderFieldRule &r : ordered) {
+        const QString text = draft.header.fieldText(r.index).trimmed();
+        if (r.notAllowEmpty == 1 && text.isEmpty())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
+        if (r.notAllowEmpty == 2 && leadingNumber(text).isZero())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    // The materials of all lines in one read; codes compare as the database compares them.
+    QSet<QString> known;
+    {
+        QStringList codes;
+        QSet<QString> seen;
+        for (const SalesOrderLine &l : draft.lines) {
+            const QString c = l.WareCode.trimmed();
+            if (!c.isEmpty() && !seen.contains(c.toLower())) {
+                seen.insert(c.toLower());
+                codes.append(c);
+            }
+        }
+        constexpr int chunk = 400;
+        for (qsizetype i = 0; i < codes.size(); i += chunk) {
+            const QStringList part = codes.mid(i, chunk);
+            QVariantList args;
+            for (const QString &c : part)
+                args.append(c);
+            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") +
+                                           Dialect::inList(int(part.size())),
+                                       args);
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                known.insert(rs.trimmed(u"MNumber").toLower());
+        }
+    }
+
+    const QDate orderDate = parseTypedDate(draft.header.OrderDate);
+    int n = 0;
+    for (const SalesOrderLine &l : draft.lines) {
+        ++n;
+        if (ctx_.isBuyer() && l.Cgdj.trimmed().isEmpty())
+            return BillOutcome::refused(kBuyerPriceMissing);
+        const QString prepare = l.PrepareDate.trimmed();
+        if (!prepare.isEmpty()) {
+            const QDate d = parseTypedDate(prepare);
+            if (!d.isValid())
+                return BillOutcome::refused(lineMessage(n, QStringLiteral("非法公历日期!(格式:%1)")
+                                                               .arg(ctx_.businessDate.toString(u"yyyy-MM-dd"))))
+                    .atCell(n, QStringLiteral("012"));
+            if (orderDate.isValid() && d < orderDate)
+                return BillOutcome::refused(lineMessage(n, kPrepareBeforeOrder)).atCell(n);
+        }
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingNumber(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        if (!known.contains(l.WareCode.trimmed().toLower()))
+            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
+    }
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    if (leadingNumber(draft.header.ExchRate).isZero())
+        return BillOutcome::refused(kZeroRateMessage).atField(FieldExchangeRate);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome SalesOrderStore::save(SalesOrderDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
+                                  const std::function<bool(SalesOrderDraft &)> &headerFieldChecks)
+{
+    if (BillOutcome o = checkHeader(draft, mode, rules.header); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+    const QDate orderDate = parseTypedDate(draft.header.OrderDate);
+    if (!orderDate.isValid())
+        return BillOutcome::refused(QStringLiteral("非法公历日期!(格式:%1)")
+                                        .arg(QDate::currentDate().toString(u"yyyy-MM-dd")))
+            .atField(FieldOrderDate);
+    const PeriodResult period = CheckSalesPeriod(conn_, orderDate); // tells the operator itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(FieldOrderDate);
+    return write(draft, mode, period.year, period.period);
+}
+
+BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int year, int period)
+{
+    SalesOrderHeader &h = draft.header;
+    const QString flag = normalizedConvertFlag(h.ConVertFlag);
+    const Decimal rate = leadingNumber(h.ExchRate);
+    const QDate orderDate = parseTypedDate(h.OrderDate);
+    const auto flagValue = [](bool b) { return b ? 1 : 0; };
+
+    QVariantMap header{
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("OrderDate"), orderDate},
+        {QStringLiteral("QuotationMainID"), leadingNumber(h.QuotationMainId.trimmed()).toInt64()},
+        {QStringLiteral("QuotationCode"), h.QuotationCode.trimmed()},
+        {QStringLiteral("ConTractMainID"), leadingNumber(h.ContractMainId.trimmed()).toInt64()},
+        {QStringLiteral("ContractCode"), h.ContractCode.trimmed()},
+        {QStringLiteral("CusCode"), h.CusCode.trimmed()},
+        {QStringLiteral("SellTypeCode"), h.SellTypeCode.trimmed()},
+        {QStringLiteral("DeptCode"), h.DeptCode.trimmed()},
+        {QStringLiteral("PersonCode"), h.PersonCode.trimmed()},
+        {QStringLiteral("ForeignCurrCode"), h.ForeignCurrCode.trimmed()},
+        {QStringLiteral("exchrate"), rate.toVariant()},
+        {QStringLiteral("ConVertFlag"), flag.toInt()},
+        {QStringLiteral("BuyerSigner"), h.BuyerSigner.trimmed()},
+        {QStringLiteral("SellerSigner"), h.SellerSigner.trimmed()},
+        {QStringLiteral("SignAddress"), h.SignAddress.trimmed()},
+        {QStringLiteral("ConsignAddress"), h.ConsignAddress.trimmed()},
+        {QStringLiteral("PayCode"), h.PayCode.trimmed()},
+        {QStringLiteral("TransferWayCode"), h.TransferWayCode.trimmed()},
+        {QStringLiteral("BillTo"), h.BillTo.trimmed()},
+        {QStringLiteral("ShipTo"), h.ShipTo.trimmed()},
+        {QStringLiteral("linkmanName"), h.LinkmanName.trimmed()},
+        {QStringLiteral("linkmanName1"), h.LinkmanName1.trimmed()},
+        {QStringLiteral("kehudd"), h.Kehudd.trimmed()},
+        {QStringLiteral("ShouKuanCode"), h.ShouKuanCode.trimmed()},
+        {QStringLiteral("caigou"), h.Caigou.trimmed()},
+        {QStringLiteral("Remark"), h.Remark.trimmed()},
+        {QStringLiteral("Checker"), QString()},
+        {QStringLiteral("changqi"), flagValue(h.Changqi)},
+        {QStringLiteral("haiwai"), flagValue(h.Haiwai)},
+        {QStringLiteral("jiliao"), flagValue(h.Jiliao)},
+        {QStringLiteral("cdown"), flagValue(h.Cdown)},
+    };
+    // An emptied deposit leaves the stored one.
+    if (!h.Ernest.trimmed().isEmpty())
+        header.insert(QStringLiteral("Ernest"), leadingNumber(h.Ernest).rounded(ctx_.amountDecimals).toVariant());
+
+    long long id = draft.id;
+    QString number = h.OrderCode.trimmed();
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The sales period may have been closed since it was checked.
+        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
+                .toInt() != 0)
+            return BillOutcome::refused(kPeriodClosed).atField(FieldOrderDate);
+
+        if (mode == SaveMode::New) {
+            number = NextBillNumber(conn_, kSalesOrderBillCode, NumberTake::Take).number;
+            if (number.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kSalesOrderBillCode));
+            id = NextBillId(conn_, kSalesOrderBillCode);
+            header.insert(QStringLiteral("OrderBillMainId"), id);
+            header.insert(QStringLiteral("OrderCode"), number);
+            header.insert(QStringLiteral("Maker"), ctx_.operatorName);
+            header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
+            conn_.insertRow(QStringLiteral("XS_OrderBillMain"), header);
+            if (!h.CusCode.trimmed().isEmpty())
+                conn_.execute(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"),
+                              {h.CusCode.trimmed()});
+        } else {
+            // The guard: still unaudited and nothing delivered or invoiced. The
+            // statement also holds the row until the commit.
+            const long long guarded = conn_.execute(
+                QStringLiteral("UPDATE XS_OrderBillMain SET Xs_ck = 0, Cg_ck = 0%1 "
+                               "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') = '' AND ")
+                        .arg(ctx_.isBuyer() ? QStringLiteral(", caigouhuifu = 1") : QString()) +
+                    kNothingRunning,
+                {id});
+            if (guarded == 0) {
+                const bool exists = conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain "
+                                                                "WHERE OrderBillMainId = ?"),
+                                                 {id})
+                                        .isValid();
+                return BillOutcome::refused(exists ? kOrderAuditedEditMessage : kOrderVanishedMessage);
+            }
+            header.insert(QStringLiteral("OrderCode"), number);
+            conn_.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), id}}, header);
+            conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
+        }
+
+        writingLines = true;
+        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+        for (const SalesOrderLine &l : draft.lines) {
+            ++lineNo;
+            const Decimal taxPrice = leadingNumber(l.TaxUnitPrice).rounded(pd);
+            const Decimal price = leadingNumber(l.UnitPrice).rounded(pd);
+            const Decimal tax = leadingNumber(l.TaxMoney).rounded(ad);
+            const Decimal whole = leadingNumber(l.WholeMoney).rounded(ad);
+            const Decimal net = leadingNumber(l.OrderMoney).rounded(ad);
+            QVariantMap line{
+                {QStringLiteral("OrderBillSubId"), lineNo},
+                {QStringLiteral("OrderBillMainId"), id},
+                {QStringLiteral("OrderCode"), number},
+                {QStringLiteral("WareCode"), l.WareCode.trimmed()},
+                {QStringLiteral("Quantity"), leadingNumber(l.Quantity).rounded(qd).toVariant()},
+                {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
+                {QStringLiteral("TaxMoney"), tax.toVariant()},
+                {QStringLiteral("TaxRate"), leadingNumber(l.TaxRate).toVariant()},
+                {QStringLiteral("WholeMoney"), whole.toVariant()},
+                {QStringLiteral("UnitPrice"), price.toVariant()},
+                {QStringLiteral("OrderMoney"), net.toVariant()},
+                {QStringLiteral("PrepareDate"), parseTypedDate(l.PrepareDate)},
+                {QStringLiteral("Remark"), l.Remark},
+                {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
+                {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
+                {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
+                {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
+                {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
+                {QStringLiteral("batch"), l.Batch.trimmed()},
+                {QStringLiteral("fengzhuang"), l.Fengzhuang.trimmed()},
+                {QStringLiteral("pinpai"), l.Pinpai.trimmed()},
+                {QStringLiteral("baozhuang"), l.Baozhuang.trimmed()},
+                {QStringLiteral("Cgdj"), leadingNumber(l.Cgdj).rounded(pd).toVariant()},
+                {QStringLiteral("Cgje"), leadingNumber(l.Cgje).rounded(ad).toVariant()},
+                {QStringLiteral("gongyingshang"), l.Gongyingshang.trimmed()},
+                {QStringLiteral("RoHS"), l.RoHS.trimmed()},
+                {QStringLiteral("jiaohuotiaojian"), l.Jiaohuotiaojian.trimmed()},
+                {QStringLiteral("miaoshu"), l.Miaoshu.trimmed()},
+                {QStringLiteral("G_chrq"), parseTypedDate(l.G_chrq)},
+                {QStringLiteral("G_chfs"), l.G_chfs.trimmed()},
+                {QStringLiteral("G_beizhu"), l.G_beizhu.trimmed()},
+                {QStringLiteral("CusPN"), l.CusPN.trimmed()},
+            };
+            conn_.insertRow(QStringLiteral("XS_OrderBillSub"), line);
+        }
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
+                .atCell(lineNo);
+        if (e.kind() == DbError::OutOfRange)
+            return BillOutcome::refused(kHeaderOutOfRange);
+        if (e.kind() == DbError::Busy)
+            return BillOutcome::refused(kTryAgainMessage);
+        return BillOutcome::refused(kSaveFailed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kSaveFailed);
+    }
+    draft.id = id;
+    h.OrderCode = number;
+    h.ConVertFlag = flag;
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+}
+
+// ---------------------------------------------------------------- delete
+
+BillOutcome SalesOrderStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.recordCount() == 0)
+            return BillOutcome::refused(kOrderVanishedMessage, IconInformation);
+        if (!rs.trimmed(u"Checker").isEmpty() ||
+            conn_.scalar(QStringLiteral("SELECT 1 FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
+                                        "AND (ConsignQuantity <> 0 OR InvoiceQuantity <> 0)"),
+                         {id})
+                .isValid())
+            return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation);
+        conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
+        t.commit();
+    } catch (const DbError &e) {
+        return BillOutcome::refused(e.kind() == DbError::Busy ? kTryAgainMessage : kDeleteFailed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- navigation
+
+QVector<long long> SalesOrderStore::navigationByDate(const QDate &date)
+{
+    QVector<long long> out;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE OrderDate = ? "
+                                              "ORDER BY OrderBillMainId"),
+                               {date});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out.append(rs.toInt64(u"OrderBillMainId"));
+    return out;
+}
+
+QVector<long long> SalesOrderStore::navigationByCondition(const QueryCondition &condition)
+{
+    QVector<long long> out;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT DISTINCT OrderBillMainId FROM Xs_V_OrderBill a ") +
+                                   condition.sql + QStringLiteral(" ORDER BY OrderBillMainId"),
+                               condition.args);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out.append(rs.toInt64(u"OrderBillMainId"));
+    return out;
+}
+
+RecordSet SalesOrderStore::listLines(const QueryCondition &condition)
+{
+    return conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill a ") + condition.sql +
+                           QStringLiteral(" ORDER BY a.OrderDate DESC, a.OrderBillMainId, a.OrderBillSubId"),
+                       condition.args);
+}
+
+long long SalesOrderStore::markViewed(const QueryCondition &condition, bool bySales)
+{
+    // Through the view, so that a condition on the list's columns (alias a)
+    // marks exactly the orders it lists.
+    return conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET %1 = 1 WHERE OrderBillMainId IN "
+                                        "(SELECT a.OrderBillMainId FROM Xs_V_OrderBill a ")
+                                 .arg(bySales ? QStringLiteral("Xs_ck") : QStringLiteral("Cg_ck")) +
+                             condition.sql + u')',
+                         condition.args);
+}
+
+bool SalesOrderStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id})
+        .isValid();
+}
+
+} // namespace ly

@@ -1,0 +1,120 @@
+#pragma once
+#include "common/QueryCondition.h"
+#include "common/Session.h"
+#include "sales/SalesOrder.h"
+
+#include <QDate>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// The emptiness rule of a header field (from its field layout): 1 must not be
+// empty, 2 must not be zero; `name` is the field's caption.
+struct HeaderFieldRule {
+    int index = 0;
+    QString name;
+    int notAllowEmpty = 0;
+};
+
+// The emptiness rule of a grid column (from its grid layout), in the grid's
+// column order from its first data column: 1 must not be empty, 2 must not be
+// zero; `emptyMessage` is what a line that breaks it is told.
+struct LineColumnRule {
+    QString code;
+    int notAllowEmpty = 0;
+    QString emptyMessage;
+};
+
+struct SalesOrderSaveRules {
+    QVector<HeaderFieldRule> header;
+    QVector<LineColumnRule> columns;
+};
+
+enum class SaveMode {
+    New,  // the window's new entry: number and record id are taken by the save
+    Edit, // an existing order: its header is rewritten and its lines replaced
+};
+
+// An order read for its window. The margin fields (24 in US dollars, 25 in
+// RMB) are computed for management operators only, for orders in USD or RMB;
+// `marginComputed` tells the window to show them, `marginNote` why they could
+// not be computed when the RMB rate is unusable.
+struct LoadedSalesOrder {
+    SalesOrderDraft draft;
+    bool marginComputed = false;
+    QString marginNote;
+};
+
+// Loading, checking, saving and deleting sales orders in XS_OrderBillMain and
+// XS_OrderBillSub. Each writing action is one transaction that re-checks its
+// guard inside it; nothing is shown from here except the period check's own
+// message: every outcome comes back to the window.
+class SalesOrderStore {
+public:
+    SalesOrderStore(Connection &conn, SalesOrderContext ctx);
+
+    // The order with its lines in line order, as the window shows it: texts
+    // trimmed, stored numbers as plain number text, dates yyyy-mm-dd (empty
+    // for none). nullopt when the order no longer exists: the window says
+    // kOrderVanishedMessage and blanks itself.
+    std::optional<LoadedSalesOrder> load(long long id);
+
+    // Whether the order may be changed or deleted (no auditor). An order that
+    // no longer exists passes: the save or the delete finds out.
+    BillOutcome checkEditable(long long id);
+
+    // The save in one call, in the order the operator is told: a buyer's new
+    // order is refused silently; required header fields; then
+    // `headerFieldChecks` (the window's own field checks, which may fill the
+    // order from a quotation or contract: it updates `draft` and returns
+    // false, after telling the operator, to stop); the lines; the exchange
+    // rate; the sales period (which tells the operator itself); and the
+    // transaction. On success `draft` holds the record id, the number taken
+    // and the normalised conversion flag.
+    BillOutcome save(SalesOrderDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
+                     const std::function<bool(SalesOrderDraft &)> &headerFieldChecks = {});
+
+    // The steps of save() before the transaction, for a window that runs them
+    // one at a time.
+    BillOutcome checkHeader(const SalesOrderDraft &draft, SaveMode mode, const QVector<HeaderFieldRule> &rules) const;
+    BillOutcome checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules);
+
+    // Deletes an order that is not audited and has nothing delivered or
+    // invoiced, lines first, in one transaction. Refusals: kOrderVanishedMessage,
+    // kOrderAuditedEditMessage.
+    BillOutcome remove(long long id);
+
+    // Navigation sets: the orders of a date (open mode "1"), and the distinct
+    // orders of a list's condition over Xs_V_OrderBill (open mode "2"); both
+    // in ascending id order.
+    QVector<long long> navigationByDate(const QDate &date);
+    QVector<long long> navigationByCondition(const QueryCondition &condition);
+
+    // The order list: the lines of Xs_V_OrderBill (alias a) under a list's
+    // condition, newest order date first.
+    RecordSet listLines(const QueryCondition &condition);
+    // Marks the orders of a list's condition viewed by sales (Xs_ck) or by
+    // purchasing (Cg_ck); returns how many orders were marked.
+    long long markViewed(const QueryCondition &condition, bool bySales);
+    // Whether the order still exists (the list checks before opening it).
+    bool exists(long long id);
+
+private:
+    BillOutcome write(SalesOrderDraft &draft, SaveMode mode, int year, int period);
+
+    Connection &conn_;
+    SalesOrderContext ctx_;
+};
+
+// "1" when a conversion flag reads as true ("1", "True", a non-zero number), else "0".
+QString normalizedConvertFlag(const QString &flag);
+// An amount of the order's currency in the standard currency: divided by the
+// rate when the flag is "1", multiplied otherwise, rounded to `decimals`.
+// The rate must not be zero.
+Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals);
+
+} // namespace ly

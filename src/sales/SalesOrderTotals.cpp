@@ -1,0 +1,88 @@
+#include "sales/SalesOrderTotals.h"
+
+#include "db/Catalog.h"
+#include "db/Connection.h"
+
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+void requireTransaction(const Connection &conn, const char *what)
+{
+    if (!conn.inTransaction())
+        throw std::logic_error(std::string(what) + ": runs inside the caller's transaction");
+}
+
+// "col = ROUND(col + ?, scale)" with the column's own scale.
+QString add(const Connection &conn, const QString &column)
+{
+    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    return conn.dialect().relativeUpdate(column, c ? c->scale : 6);
+}
+
+QVariant bound(const Decimal &d, const Connection &conn, const QString &column)
+{
+    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    return d.rounded(c ? c->scale : 6).toVariant();
+}
+
+} // namespace
+
+std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId)
+{
+    requireTransaction(conn, "lockSalesOrder");
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
+                                             "WHERE OrderBillMainId = ?") +
+                                  conn.dialect().forUpdate(),
+                              {orderId});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    SalesOrderState s;
+    s.id = orderId;
+    s.checker = rs.trimmed(u"Checker");
+    s.closer = rs.trimmed(u"Closer");
+    return s;
+}
+
+long long addSalesOrderDelivered(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
+                                 const Decimal &money, const Decimal &capitalMoney)
+{
+    requireTransaction(conn, "addSalesOrderDelivered");
+    if (!lockSalesOrder(conn, orderId))
+        return 0;
+    const QString q = QStringLiteral("ConsignQuantity"), m = QStringLiteral("ConsignMoney"),
+                  c = QStringLiteral("CapConsignMoney");
+    return conn.execute(QStringLiteral("UPDATE XS_OrderBillSub SET %1, %2, %3 WHERE OrderBillMainId = ? AND WareCode = ?")
+                            .arg(add(conn, q), add(conn, m), add(conn, c)),
+                        {bound(quantity, conn, q), bound(money, conn, m), bound(capitalMoney, conn, c), orderId,
+                         wareCode.trimmed()});
+}
+
+long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
+                                const Decimal &money, const Decimal &capitalMoney, bool cashSale)
+{
+    requireTransaction(conn, "addSalesOrderInvoiced");
+    if (!lockSalesOrder(conn, orderId))
+        return 0;
+    const QString q = QStringLiteral("InvoiceQuantity"), m = QStringLiteral("InvoiceMoney"),
+                  c = QStringLiteral("CapInvoiceMoney"), rm = QStringLiteral("ReturnMoney"),
+                  rc = QStringLiteral("CapReturnMoney");
+    QString sets = QStringLiteral("%1, %2, %3").arg(add(conn, q), add(conn, m), add(conn, c));
+    QVariantList args{bound(quantity, conn, q), bound(money, conn, m), bound(capitalMoney, conn, c)};
+    if (cashSale) {
+        sets += QStringLiteral(", %1, %2").arg(add(conn, rm), add(conn, rc));
+        args << bound(money, conn, rm) << bound(capitalMoney, conn, rc);
+    }
+    args << orderId << orderId << wareCode.trimmed();
+    return conn.execute(QStringLiteral("UPDATE XS_OrderBillSub SET %1 WHERE OrderBillMainId = ? AND OrderBillSubId = "
+                                       "(SELECT MIN(OrderBillSubId) FROM XS_OrderBillSub "
+                                       "WHERE OrderBillMainId = ? AND WareCode = ?)")
+                            .arg(sets),
+                        args);
+}
+
+} // namespace ly

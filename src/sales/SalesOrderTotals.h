@@ -1,0 +1,42 @@
+#pragma once
+#include "db/Decimal.h"
+
+#include <QString>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// The running totals that deliveries, returns and invoices keep on sales
+// order lines. Every function runs inside the caller's transaction (it
+// throws std::logic_error outside one) and first takes the order's row lock,
+// so an unaudit of the order waits for the caller's commit and then sees what
+// it wrote. Values are added relatively (x = x + ?), rounded to the columns;
+// pass negative values to take back (returns, unaudits, voids).
+
+struct SalesOrderState {
+    long long id = 0;
+    QString checker; // trimmed; "" = not audited
+    QString closer;  // trimmed; "" = open
+    bool audited() const { return !checker.isEmpty(); }
+    bool closed() const { return !closer.isEmpty(); }
+    bool auditedAndOpen() const { return audited() && !closed(); }
+};
+
+// The order's state read under its row lock; nullopt when the order no longer exists.
+std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId);
+
+// Delivered quantity, amount in the order's currency and in the standard
+// currency, on every line of the order with the material. Returns the number
+// of lines changed (0 when the order or the material is not there).
+long long addSalesOrderDelivered(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
+                                 const Decimal &money, const Decimal &capitalMoney);
+
+// Invoiced quantity and amounts on the first line (lowest line number) of the
+// order with the material; a cash sale also adds the amounts to ReturnMoney
+// and CapReturnMoney. Returns the number of lines changed (0 or 1).
+long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
+                                const Decimal &money, const Decimal &capitalMoney, bool cashSale);
+
+} // namespace ly
