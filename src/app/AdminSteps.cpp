@@ -147,8 +147,9 @@ void ensureStandardCurrency(Connection &conn)
     const QString code = QStringLiteral("RMB");
     if (conn.execute(QStringLiteral("UPDATE Gy_ForeignCurrency SET StandardFlag = 1 WHERE ForeignCurrCode = ?"),
                      {code}) == 0)
-        conn.execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, StandardFlag) "
-                                    "VALUES (?, ?, 1)"),
+        // Row number 1: currencies added later count on from it.
+        conn.execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, AccRate, "
+                                    "AdjustRate, IDec, StandardFlag, i_id) VALUES (?, ?, 1, 1, 2, 1, 1)"),
                      {code, QStringLiteral("人民币")});
 }
 

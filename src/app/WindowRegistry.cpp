@@ -1,8 +1,9 @@
 #include "app/WindowRegistry.h"
 
 #include "app/MainWindow.h"
-#include "basedata/CodeTableWindows.h"
 #include "basedata/CodingSchemeWindows.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/OrgWindows.h"
 
 namespace ly {
 
@@ -11,8 +12,9 @@ void registerAllWindows(WindowRegistry &registry)
     // The frame's own windows; each subsystem adds a call to its own
     // registration here as its windows are built.
     registry.registerKind(QStringLiteral("XT_frmAbout"), [] { return new XT_frmAbout; });
-    registerCodeTableWindows(registry);
     registerCodingSchemeWindows(registry);
+    registerCodeTableWindows(registry);
+    registerOrgWindows(registry);
 }
 
 } // namespace ly

@@ -1,4 +1,5 @@
 #include "app/AdminSteps.h"
+#include "basedata/CodeTableWindows.h"
 #include "db/Admin.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 static void registerAdminSteps()
 {
     ly::registerAccountSetSteps();
+    ly::registerCodeTableDemoSteps();
 }
 
 int main(int argc, char *argv[])

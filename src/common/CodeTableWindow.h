@@ -247,6 +247,8 @@ public:
     // Opens the window as the dispatcher's first show does (done by the first
     // show when not called before). Database errors reach the caller.
     void FormLoad();
+    // The next FormLoad (or show) reads layouts and list again.
+    void reloadOnNextShow() { loaded_ = false; }
 
 protected:
     // --- opening and closing ---------------------------------------------------

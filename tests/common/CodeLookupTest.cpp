@@ -123,6 +123,10 @@ protected:
             conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
                                                           {QStringLiteral("czymc"), QString::fromUtf8(name)},
                                                           {QStringLiteral("Explain"), QString::fromUtf8(explain)}});
+        // The salespeople the customers name.
+        for (const char *person : {"002", "003"})
+            conn().insertRow(QStringLiteral("Gy_Person"), {{QStringLiteral("PersonCode"), QString::fromUtf8(person)},
+                                                           {QStringLiteral("PersonName"), QString::fromUtf8(person)}});
         for (const auto &[code, name, person, stop] :
              {std::tuple("C01", "北京电子", "002", 0), std::tuple("C02", "上海电子", "003", 0),
               std::tuple("C03", "深圳电子", "002", 1), std::tuple("A10", "天津电子", "002", 0)})

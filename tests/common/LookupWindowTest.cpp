@@ -58,6 +58,10 @@ protected:
         for (const auto &[code, explain] : {std::pair("001", "管理层"), std::pair("002", "业务员")})
             conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
                                                           {QStringLiteral("Explain"), QString::fromUtf8(explain)}});
+        // The salespeople the customers name.
+        for (const char *person : {"002", "003"})
+            conn().insertRow(QStringLiteral("Gy_Person"), {{QStringLiteral("PersonCode"), QString::fromUtf8(person)},
+                                                           {QStringLiteral("PersonName"), QString::fromUtf8(person)}});
         for (const auto &[code, name, person, stop] :
              {std::tuple("C05", "上海电子", "003", 0), std::tuple("C01", "北京电子", "002", 0),
               std::tuple("A10", "天津北京路店", "003", 0), std::tuple("C03", "深圳电子", "002", 1),

@@ -40,6 +40,9 @@ protected:
         DbTest::SetUp();
         registerWarehouseProcedures();
         material(M1);
+        // Stock rows refer to their warehouse.
+        for (const QString &wh : {W1, QStringLiteral("02")})
+            conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", wh}, {"WhName", wh}});
     }
 
     void material(const QString &code, const char *high = "0", const char *low = "0", const char *now = "0")

@@ -1,0 +1,26 @@
+#pragma once
+#include "common/GridEditWindow.h"
+#include "common/WindowRegistry.h"
+
+namespace ly {
+
+// The numbering settings ("单据设置"): one row per bill code of Gy_BillNumber,
+// whose mode, prefix, code length, total length and serial kind are edited in
+// place until the bill type has handed out its first record id. The prefix's
+// length plus the code length must stay within the total length, whichever of
+// the three cells was changed last.
+class Gy_BillNumber : public GridEditWindow {
+    Q_OBJECT
+public:
+    explicit Gy_BillNumber(QWidget *parent = nullptr);
+
+protected:
+    void loadRows(Connection &conn) override;
+    std::optional<QString> cellRule(int row, int col) override;
+    void writeRow(Connection &conn, int row) override;
+    bool canEditRow(int row) const override;
+};
+
+inline constexpr WindowKind<> Gy_BillNumberKind{"Gy_BillNumber"};
+
+} // namespace ly
