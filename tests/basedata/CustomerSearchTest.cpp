@@ -10,6 +10,8 @@ protected:
     void SetUp() override
     {
         BaseDataTest::SetUp();
+        for (const char *p : {"001", "002"})
+            conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", p}, {"PersonName", p}});
         const auto add = [&](const char *code, const char *name, const char *vendor, const char *person) {
             conn().insertRow(QStringLiteral("Gy_Customer"),
                              {{"CusCode", code}, {"CusName", name}, {"VendorCode", vendor}, {"PersonCode", person}});

@@ -190,8 +190,9 @@ TEST_F(DbCustomerStore, FindByCodeOrName)
     conn().insertRow(QStringLiteral("Xs_TradeSet"), {{"TradeCode", "T1"}, {"TradeName", "电子"}});
     conn().insertRow(QStringLiteral("Xs_AreaSet"), {{"AreaCode", "01"}, {"AreaName", "华南"}, {"CodeLevel", 1}});
     conn().insertRow(QStringLiteral("Gy_Department"), {{"DeptCode", "D1"}, {"DeptName", "销售部"}});
+    conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", "P1"}, {"PersonName", "张丽"}, {"DeptCode", "D1"}});
     conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C1"}, {"CusName", "C2"}, {"TradeCode", "T1"},
-                                                     {"AreaCode", "01"}, {"DeptCode", "D1"},
+                                                     {"AreaCode", "01"}, {"DeptCode", "D1"}, {"PersonCode", "P1"},
                                                      {"DesAddress", "收货地"}, {"TaxCode", "440300"}});
     addCustomerRow(QStringLiteral("C2"), QStringLiteral("乙公司"));
     EXPECT_EQ(FindCustomer(conn(), QStringLiteral("C2"))->CusName, QStringLiteral("乙公司"));
@@ -202,6 +203,7 @@ TEST_F(DbCustomerStore, FindByCodeOrName)
     EXPECT_EQ(byName->AreaName, QStringLiteral("华南"));
     EXPECT_EQ(byName->DeptCode, QStringLiteral("D1"));
     EXPECT_EQ(byName->DeptName, QStringLiteral("销售部"));
+    EXPECT_EQ(byName->PersonName, QStringLiteral("张丽"));
     EXPECT_EQ(byName->DesAddress, QStringLiteral("收货地"));
     EXPECT_EQ(byName->TaxCode, QStringLiteral("440300"));
     EXPECT_FALSE(FindCustomer(conn(), QStringLiteral("无此客户")));
