@@ -1,5 +1,6 @@
 #include "app/AdminSteps.h"
 
+#include "basedata/ClassificationDemo.h"
 #include "common/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
@@ -216,6 +217,8 @@ void registerAccountSetSteps(SecretSource secrets)
                        [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("分类演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addClassificationDemoData(conn); });
 }
 
 } // namespace ly

@@ -184,6 +184,10 @@ void GridEditWindow::loadWindow()
     editorLock_ = false;
     LoadRecords();
     Lab_OperStatus->setText(QStringLiteral("2"));
+    // The cursor starts on the first data cell, as the grid's focus would put it.
+    Grid &g = *WglrGrid;
+    if (g.Rows() > g.FixedRows())
+        moveTo(g.FixedRows(), std::clamp(layout_.Settings.BeginCol, g.FixedCols(), std::max(0, g.Cols() - 1)));
 }
 
 void GridEditWindow::LoadRecords()
@@ -688,6 +692,17 @@ void GridEditWindow::nextUsableCell()
         if (++c > lastCol) {
             c = begin;
             ++r;
+        }
+    }
+    // Past the last row (unusable columns after the cursor on the last row):
+    // no row is ever added; the search wraps to the row's first usable cell.
+    if (g.Row() != lastRow)
+        return;
+    for (c = begin; c <= lastCol; ++c) {
+        if (usableCol(c)) {
+            if (c != g.Col())
+                WglrGrid->Select(lastRow, c);
+            return;
         }
     }
 }

@@ -1,5 +1,5 @@
 #include "app/DispatchTestSupport.h"
-#include "basedata/CodeSchemeWindow.h"
+#include "basedata/Gy_CodeScheme.h"
 #include "common/CodeScheme.h"
 #include "common/Grid.h"
 #include "print/PreviewWindow.h"

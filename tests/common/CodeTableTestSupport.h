@@ -68,6 +68,8 @@ protected:
         return out;
     }
 
+public:
+    // Steps through a window, also for fixtures of their own.
     static void press(ly::CodeTableWindow &w, const char *key)
     {
         QAction *a = w.toolButton(QString::fromLatin1(key));
@@ -127,6 +129,7 @@ protected:
                 return i;
         return -1;
     }
+protected:
     // One value of a row, or "<none>" when the row is missing.
     QString valueOf(const QString &sql, const QVariantList &args)
     {

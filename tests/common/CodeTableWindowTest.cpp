@@ -4,6 +4,8 @@
 
 #include "basedata/Gy_InOutClass.h"
 #include "common/Rights.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 
 #include <QRadioButton>
 #include <QTabWidget>
@@ -282,4 +284,30 @@ TEST_F(DbCodeTable, KeysOfTheWindow)
     QTest::keyRelease(w->CzxsGrid, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(newMessages(), QStringList{"请确认是否删除当前记录?"});
     EXPECT_EQ(nameOf("9"), "<none>");
+}
+
+TEST_F(DbCodeTable, PrintsTheListWithItsTitleAndPageSettings)
+{
+    test::RecordingPrinters printers;
+    auto w = open<Gy_InOutClass>();
+    QString caption, texts;
+    ui().onDialog([&](QDialog &d) {
+        auto &preview = dynamic_cast<DY_Tybbyldy &>(d);
+        caption = preview.windowTitle();
+        texts = preview.document().texts(0).join(u',');
+        return QDialog::Rejected;
+    });
+    press(*w, "yl");
+    EXPECT_EQ(caption, "报表预览_收发类别");
+    EXPECT_TRUE(texts.contains("收 发 类 别 设 置")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("销售出库"));
+    // Ctrl+P prints through the print options; not while a row is edited.
+    ui().onDialog([](QDialog &) { return QDialog::Rejected; });
+    QTest::keyRelease(w->CzxsGrid, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(ui().dialogs().size(), 2);
+    EXPECT_EQ(ui().dialogs().last().className, "ly::DY_DytsFrm");
+    press(*w, "zj");
+    QTest::keyRelease(w->LrText[0], Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(ui().dialogs().size(), 2);
+    EXPECT_TRUE(printers.jobs.isEmpty());
 }

@@ -1,4 +1,4 @@
-#include "basedata/CodeSchemeWindow.h"
+#include "basedata/Gy_CodeScheme.h"
 
 #include "common/CodeScheme.h"
 #include "common/Grid.h"

@@ -1,0 +1,48 @@
+#pragma once
+#include "common/WindowRegistry.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ly {
+
+inline constexpr WindowKind<> Gy_DeptAllotKind{"Gy_DeptAllot"};
+
+// 部门分配: the department tree with a check box per department, checked
+// where the department serves the module chosen in "系统名称:"; saving writes
+// that module's flag of every department in one transaction.
+class Gy_DeptAllot : public QDialog {
+    Q_OBJECT
+public:
+    explicit Gy_DeptAllot(QWidget *parent = nullptr);
+
+    QToolBar *SzToolbar = nullptr; // "bc" 保存, "sx" 刷新, "bz" 帮助, "tc" 退出
+    QComboBox *Combo1 = nullptr;   // the modules, in the order of their flags
+    QTreeWidget *TreeView = nullptr;
+
+    // What every showing does: the module list, its first entry, the tree.
+    void loadWindow();
+    // Rebuilds the tree for the chosen module; unsaved checks are dropped.
+    void Add_Tree();
+    void Save();
+
+    QTreeWidgetItem *rootNode() const;
+    QTreeWidgetItem *departmentNode(const QString &code) const;
+    QAction *toolButton(const QString &key) const;
+    // The module of the chosen entry (0 to 4); -1 when none is chosen.
+    int module() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void nodeChanged(QTreeWidgetItem *item);
+    QVector<QTreeWidgetItem *> departmentNodes() const;
+    int settingChecks_ = 0;
+};
+
+} // namespace ly

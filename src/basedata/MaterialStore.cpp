@@ -1,0 +1,324 @@
+#include "basedata/MaterialStore.h"
+
+#include "common/FieldChecks.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+#include <QRegularExpression>
+
+namespace ly {
+
+namespace {
+
+enum class Kind {
+    Text,     // the trimmed text
+    Number,   // the number the text starts with, 0 when none
+    CodeName, // tag = code column, text = name column, both stored
+    Code,     // tag = code column stored; the text shows the view's name
+    Shown,    // shown from the view only
+};
+
+struct FieldSpec {
+    const char16_t *column; // the text's column of Gy_V_material
+    const char16_t *tagColumn;
+    Kind kind;
+};
+
+// Field index -> column. The record panel's 48 fields.
+constexpr FieldSpec kFieldSpecs[MaterialPanelValues::kFields] = {
+    {u"MNumber", nullptr, Kind::Text},            // 0
+    {u"MName", nullptr, Kind::Text},              // 1
+    {u"model", nullptr, Kind::Text},              // 2
+    {u"primaryunitname", u"primaryunit", Kind::CodeName}, // 3
+    {u"purunitname", u"purunit", Kind::CodeName}, // 4
+    {u"PurInvCon1", nullptr, Kind::Number},       // 5
+    {u"PurInvCon2", nullptr, Kind::Number},       // 6
+    {u"saleunitname", u"saleunit", Kind::CodeName}, // 7
+    {u"SaleInvCon1", nullptr, Kind::Number},      // 8
+    {u"SaleInvCon2", nullptr, Kind::Number},      // 9
+    {u"pursortname", u"pursortcode", Kind::Code}, // 10
+    {u"invsortname", u"invsortcode", Kind::Code}, // 11
+    {u"whname", u"whcode", Kind::Code},           // 12
+    {u"cess", nullptr, Kind::Number},             // 13
+    {u"caizhi", nullptr, Kind::Text},             // 14
+    {u"sellaccname", nullptr, Kind::Shown},       // 15
+    {u"selltaxaccname", nullptr, Kind::Shown},    // 16
+    {u"planprice", nullptr, Kind::Number},        // 17
+    {u"consultcost", nullptr, Kind::Number},      // 18
+    {u"consultprice", nullptr, Kind::Number},     // 19
+    {u"lowprice", nullptr, Kind::Number},         // 20
+    {u"newincost", nullptr, Kind::Number},        // 21
+    {u"newoutcost", nullptr, Kind::Number},       // 22
+    {u"highprice", nullptr, Kind::Number},        // 23
+    {u"HighStorage", nullptr, Kind::Number},      // 24
+    {u"LowStorage", nullptr, Kind::Number},       // 25
+    {u"safequan", nullptr, Kind::Number},         // 26
+    {u"overpurstandard", nullptr, Kind::Number},  // 27
+    {u"colligatestorage", nullptr, Kind::Shown},  // 28
+    {u"NowStorage", nullptr, Kind::Shown},        // 29
+    {u"AllocateStorage", nullptr, Kind::Shown},   // 30
+    {u"usestorage", nullptr, Kind::Shown},        // 31
+    {u"speakquan", nullptr, Kind::Shown},         // 32
+    {u"waitaccpetquan", nullptr, Kind::Shown},    // 33
+    {u"advcourse", nullptr, Kind::Number},        // 34
+    {u"batch", nullptr, Kind::Number},            // 35
+    {u"techwarcode", nullptr, Kind::Text},        // 36
+    {u"checktype", nullptr, Kind::Number},        // 37
+    {u"unitweight", nullptr, Kind::Number},       // 38
+    {u"unitbulk", nullptr, Kind::Number},         // 39
+    {u"barcode", nullptr, Kind::Text},            // 40
+    {u"lowlevel", nullptr, Kind::Text},           // 41
+    {u"partno", nullptr, Kind::Text},             // 42
+    {u"drawingno", nullptr, Kind::Text},          // 43
+    {u"puraccname", nullptr, Kind::Shown},        // 44
+    {u"purtaxaccname", nullptr, Kind::Shown},     // 45
+    {u"fengzhuang", nullptr, Kind::Text},         // 46
+    {u"baozhuang", nullptr, Kind::Text},          // 47
+};
+
+constexpr const char16_t *kCheckColumns[MaterialPanelValues::kChecks] = {
+    u"issale", u"ispurchase", u"isproduce", u"isuse", u"ischarge", u"issubmit",
+    u"isbzqgl", u"ispcgl", u"isfew", u"ischeck", u"isbpbj", u"stopflag",
+};
+
+constexpr const char16_t *kListColumns[MaterialPanelValues::kLists] = {u"batchmeas", u"abcsort", u"propertyid"};
+
+const QString kCodeTaken = QStringLiteral("物料编码重复!");
+const QString kTripleTaken = QStringLiteral("物料名称+规格型号+材质不能重复!");
+
+// The number a text starts with, as text the data layer rounds to its column
+// ("" and "abc" are 0).
+QString numberText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return QStringLiteral("0");
+    QString n = m.captured(0);
+    if (n.startsWith(u'+'))
+        n.remove(0, 1);
+    if (n.endsWith(u'.'))
+        n.chop(1);
+    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
+        n.insert(n.indexOf(u'.'), u'0');
+    return n;
+}
+
+QString cell(const RecordSet &rs, const char16_t *column)
+{
+    const int c = rs.fieldIndex(column);
+    return c < 0 ? QString() : rs.text(rs.position(), c).trimmed();
+}
+
+} // namespace
+
+bool isShownOnlyMaterialField(int index)
+{
+    return index >= 0 && index < MaterialPanelValues::kFields && kFieldSpecs[index].kind == Kind::Shown;
+}
+
+bool isLockedInUseField(int index)
+{
+    return (index >= 3 && index <= 9) || index == 17;
+}
+
+bool isLockedInUseCheck(int box)
+{
+    return box >= 0 && box <= 7;
+}
+
+MaterialPanelValues MaterialPanelValues::forNew(const std::array<QString, kLists> &firstItems)
+{
+    MaterialPanelValues v;
+    v.checked.fill(true);
+    for (int i : {5, 6, 8, 9})
+        v.text[i] = QStringLiteral("1");
+    v.text[13] = QStringLiteral("17");
+    v.list = firstItems;
+    return v;
+}
+
+MaterialPanelValues MaterialPanelValues::fromView(const RecordSet &rs)
+{
+    MaterialPanelValues v;
+    v.checked.fill(true);
+    for (int i = 0; i < kFields; ++i) {
+        v.text[i] = cell(rs, kFieldSpecs[i].column);
+        if (kFieldSpecs[i].tagColumn)
+            v.tag[i] = cell(rs, kFieldSpecs[i].tagColumn);
+    }
+    for (int b = 0; b < kChecks; ++b)
+        v.check[b] = rs.hasField(kCheckColumns[b]) && rs.toBool(kCheckColumns[b]);
+    for (int k = 0; k < kLists; ++k)
+        v.list[k] = cell(rs, kListColumns[k]);
+    return v;
+}
+
+std::optional<MaterialRefusal> MaterialStore::checkPanel(MaterialPanelValues &v) const
+{
+    const QVector<FieldLayout> rows = layout_.fields();
+    for (const FieldLayout &f : rows) {
+        if (f.index >= MaterialPanelValues::kFields)
+            continue;
+        if (const auto message = requiredFieldMessage(f, v.text[f.index]))
+            return MaterialRefusal{.message = *message, .field = f.index};
+    }
+    for (const FieldLayout &f : rows) {
+        const int i = f.index;
+        if (i >= MaterialPanelValues::kFields || !f.checksOnSave() || v.checked[i])
+            continue;
+        const FieldCheckOutcome out = checkFieldContent(conn_, f, v.text[i]);
+        if (!out.passed)
+            return MaterialRefusal{.message = out.message, .field = i};
+        const QString before = v.text[i] + u'\x1f' + v.tag[i];
+        if (out.text)
+            v.text[i] = *out.text;
+        if (out.tag)
+            v.tag[i] = *out.tag;
+        v.checked[i] = true;
+        // A new primary unit is also the purchase and the sales unit.
+        if (i == 3 && before != v.text[i] + u'\x1f' + v.tag[i]) {
+            for (int to : {4, 7}) {
+                v.text[to] = v.text[3];
+                v.tag[to] = v.tag[3];
+            }
+        }
+    }
+    bool attribute = false;
+    for (int b = 0; b <= 5; ++b)
+        attribute = attribute || v.check[b];
+    if (!attribute)
+        return MaterialRefusal{.message = QStringLiteral("请选择物料属性!"), .checkBox = 0, .firstPage = true};
+    if (v.check[6] && !v.check[7])
+        return MaterialRefusal{.message = QStringLiteral("进行保质期管理的物料必须进行批次管理!"), .checkBox = 7,
+                               .firstPage = true};
+    return std::nullopt;
+}
+
+QVariantMap MaterialStore::rowValues(const MaterialPanelValues &v, bool isNew)
+{
+    QVariantMap row;
+    for (int i = 0; i < MaterialPanelValues::kFields; ++i) {
+        const FieldSpec &f = kFieldSpecs[i];
+        const QString column = QString::fromUtf16(f.column);
+        switch (f.kind) {
+        case Kind::Text:
+            if (i != 0 || isNew)
+                row.insert(column, v.text[i].trimmed());
+            break;
+        case Kind::Number:
+            row.insert(column, numberText(v.text[i]));
+            break;
+        case Kind::CodeName:
+            row.insert(column, v.text[i].trimmed());
+            row.insert(QString::fromUtf16(f.tagColumn), v.tag[i].trimmed());
+            break;
+        case Kind::Code:
+            // '' is written as NULL: no class, no default warehouse.
+            row.insert(QString::fromUtf16(f.tagColumn), v.tag[i].trimmed());
+            break;
+        case Kind::Shown:
+            break;
+        }
+    }
+    // checktype is a whole number.
+    row.insert(QStringLiteral("checktype"), numberText(v.text[37]).section(u'.', 0, 0));
+    for (int b = 0; b < MaterialPanelValues::kChecks; ++b)
+        row.insert(QString::fromUtf16(kCheckColumns[b]), v.check[b] ? 1 : 0);
+    row.insert(QStringLiteral("batchmeas"), v.list[0].trimmed());
+    row.insert(QStringLiteral("abcsort"), v.list[1].trimmed());
+    row.insert(QStringLiteral("propertyid"), v.list[2].trimmed().left(1));
+    return row;
+}
+
+std::optional<MaterialRefusal> MaterialStore::duplicateOf(const MaterialPanelValues &v, bool isNew)
+{
+    const QString code = v.text[0].trimmed();
+    if (isNew && conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = ?"), {code}).recordCount())
+        return MaterialRefusal{.message = kCodeTaken, .field = 0};
+    QString sql = QStringLiteral("SELECT MNumber FROM gy_material WHERE MName = ? AND model = ? AND caizhi = ?");
+    QVariantList args{v.text[1].trimmed(), v.text[2].trimmed(), v.text[14].trimmed()};
+    if (!isNew) {
+        sql += QStringLiteral(" AND MNumber <> ?");
+        args << code;
+    }
+    if (conn_.query(sql, args).recordCount())
+        return MaterialRefusal{.message = kTripleTaken, .field = 1};
+    return std::nullopt;
+}
+
+std::optional<MaterialRefusal> MaterialStore::save(MaterialPanelValues &v, bool isNew)
+{
+    if (auto r = checkPanel(v))
+        return r;
+    if (auto r = duplicateOf(v, isNew))
+        return r;
+    const QString code = v.text[0].trimmed();
+    try {
+        Transaction t(conn_);
+        if (isNew)
+            conn_.insertRow(QStringLiteral("gy_material"), rowValues(v, true));
+        else
+            conn_.updateRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), code}}, rowValues(v, false));
+        t.commit();
+    } catch (const DbError &e) {
+        switch (e.kind()) {
+        case DbError::Duplicate:
+            // Another workstation stored the same code or triple since the
+            // checks above: tell which, as the checks would have.
+            if (auto r = duplicateOf(v, isNew))
+                return r;
+            return MaterialRefusal{.message = isNew ? kCodeTaken : kTripleTaken, .field = isNew ? 0 : 1};
+        case DbError::OutOfRange:
+            return MaterialRefusal{.message = QStringLiteral("录入数据超出允许范围!")};
+        case DbError::Conflict:
+            return MaterialRefusal{.message = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!"),
+                                   .icon = IconInformation};
+        case DbError::ConnectionLost:
+        case DbError::Busy:
+            throw;
+        default:
+            return MaterialRefusal{.message = QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!")};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<MaterialRefusal> MaterialStore::remove(const QString &code)
+{
+    try {
+        Transaction t(conn_);
+        conn_.execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = ?"), {code.trimmed()});
+        t.commit();
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::InUse)
+            return MaterialRefusal{.message = QStringLiteral("此物料已经被使用,不能删除!")};
+        if (e.kind() == DbError::ConnectionLost)
+            throw;
+        return MaterialRefusal{.message = QStringLiteral("出现未知情况,此物料不能被删除!")};
+    }
+    return std::nullopt;
+}
+
+bool MaterialStore::isInUse(const QString &code)
+{
+    Transaction t(conn_);
+    try {
+        conn_.execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = ?"), {code.trimmed()});
+    } catch (const DbError &e) {
+        t.rollback();
+        if (e.kind() == DbError::InUse)
+            return true;
+        throw;
+    }
+    // A trial only: the material stays.
+    t.rollback();
+    return false;
+}
+
+RecordSet MaterialStore::viewRow(const QString &code)
+{
+    return conn_.query(QStringLiteral("SELECT * FROM Gy_V_material WHERE MNumber = ?"), {code.trimmed()});
+}
+
+} // namespace ly

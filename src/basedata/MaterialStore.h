@@ -1,0 +1,99 @@
+#pragma once
+#include "common/MessageSeam.h"
+#include "common/TextInputLayout.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <array>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+class RecordSet;
+
+// What the material file's record panel holds: the texts and tags of its 48
+// fields (the lookup fields show the name and keep the code in the tag),
+// whether each field's text needs no check (written by the program, or
+// passed), the texts of its three lists and its twelve check boxes.
+struct MaterialPanelValues {
+    static constexpr int kFields = 48;
+    static constexpr int kLists = 3;
+    static constexpr int kChecks = 12;
+
+    std::array<QString, kFields> text{};
+    std::array<QString, kFields> tag{};
+    std::array<bool, kFields> checked{};
+    std::array<QString, kLists> list{};
+    std::array<bool, kChecks> check{};
+
+    // A new material: empty, rates 1 / 1, tax rate 17, every field checked,
+    // every box cleared; lists as given (their first items).
+    static MaterialPanelValues forNew(const std::array<QString, kLists> &firstItems = {});
+    // The panel of the current row of a Gy_V_material result: texts trimmed,
+    // numbers in their shortest form, the six lookup fields' codes in the tags.
+    static MaterialPanelValues fromView(const RecordSet &rs);
+};
+
+// The fields whose values only show what others keep (account names and
+// stock figures): never written.
+bool isShownOnlyMaterialField(int index);
+// The fields and boxes locked while the material shown is in use.
+bool isLockedInUseField(int index);
+bool isLockedInUseCheck(int box);
+
+// Why a save or delete stopped: the message (OK button, `icon`), where the
+// focus goes (a field, or a check box) and whether the panel's first page
+// ("基本信息") is to be shown.
+struct MaterialRefusal {
+    QString message{};
+    int icon = IconStop;
+    int field = -1;
+    int checkBox = -1;
+    bool firstPage = false;
+};
+
+// The material file's rules, without a window: the save's checks in their
+// order, its duplicate checks and the write in one transaction, the delete and
+// the in-use test. Every value is bound.
+class MaterialStore {
+public:
+    MaterialStore(Connection &conn, const TextInputLayout &layout) : conn_(conn), layout_(layout) {}
+
+    // The checks before anything is looked up, in order: required fields by
+    // the layout ("不能为空!", "不能为零!"), the field checks of fields whose
+    // Judge_Time is 0 or 2 and that are not checked (they may rewrite a text
+    // and its tag; a change of field 3 passes on to fields 4 and 7), at least
+    // one attribute, shelf life only with batches.
+    std::optional<MaterialRefusal> checkPanel(MaterialPanelValues &v) const;
+
+    // checkPanel, the duplicate checks and the write: a new material is
+    // inserted, an edited one updated by its code. Nothing is written when a
+    // refusal comes back. Two workstations saving the same code or triple at
+    // once: the unique keys refuse the second with the same messages; an
+    // edit of a material deleted meanwhile is refused too.
+    std::optional<MaterialRefusal> save(MaterialPanelValues &v, bool isNew);
+
+    // The columns a save writes from a panel (MNumber for a new material only).
+    static QVariantMap rowValues(const MaterialPanelValues &v, bool isNew);
+
+    // Deletes a material; refused with "此物料已经被使用,不能删除!" when other
+    // rows refer to it, "出现未知情况,此物料不能被删除!" on any other failure.
+    std::optional<MaterialRefusal> remove(const QString &code);
+
+    // Whether other rows refer to the material: a delete tried in a
+    // transaction of its own (a savepoint inside an open one) that is always
+    // rolled back. Other database failures reach the caller.
+    bool isInUse(const QString &code);
+
+    // The material's row of Gy_V_material (an empty result when it is gone).
+    RecordSet viewRow(const QString &code);
+
+private:
+    std::optional<MaterialRefusal> duplicateOf(const MaterialPanelValues &v, bool isNew);
+
+    Connection &conn_;
+    const TextInputLayout &layout_;
+};
+
+} // namespace ly

@@ -1,0 +1,251 @@
+#include "basedata/WarehousePowerWindows.h"
+#include "basedata/WarehouseRights.h"
+
+#include "OrgFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace ly;
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+QStringList texts(const QListWidget &l)
+{
+    QStringList out;
+    for (int i = 0; i < l.count(); ++i)
+        out << l.item(i)->text();
+    return out;
+}
+
+QStringList itemCodes(const QListWidget &l)
+{
+    QStringList out;
+    for (int i = 0; i < l.count(); ++i)
+        out << Gy_WarehousePower::operatorCodeOf(l.item(i));
+    return out;
+}
+
+void choose(QListWidget &l, const QString &code)
+{
+    for (int i = 0; i < l.count(); ++i)
+        if (Gy_WarehousePower::operatorCodeOf(l.item(i)) == code) {
+            l.setCurrentRow(i);
+            return;
+        }
+    ADD_FAILURE() << "no item of " << code.toStdString();
+}
+
+} // namespace
+
+// Operators 001 管理员, 002 张丽, 003 张丽 (the same name), 004 王五, and three warehouses.
+class DbWarehouseRights : public OrgWindowTest {
+protected:
+    void SetUp() override
+    {
+        OrgWindowTest::SetUp();
+        addOperator(QStringLiteral("003"), u8("张丽"));
+        addOperator(QStringLiteral("004"), u8("王五"));
+        for (const char *code : {"W1", "W2", "W3"})
+            conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", code}, {"WhName", u8("仓库") + code}});
+    }
+    void right(const QString &op, const QString &wh)
+    {
+        conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", op}, {"whcode", wh}});
+    }
+    QStringList rightsOf(const QString &wh)
+    {
+        QStringList out;
+        for (RecordSet rs = conn().query(QStringLiteral("SELECT czybm FROM gy_whlimit WHERE whcode = ? ORDER BY czybm"), {wh});
+             !rs.eof(); rs.moveNext())
+            out << rs.trimmed(u"czybm");
+        return out;
+    }
+    QStringList warehousesOf(const QString &op)
+    {
+        QStringList out;
+        for (RecordSet rs = conn().query(QStringLiteral("SELECT whcode FROM gy_whlimit WHERE czybm = ? ORDER BY whcode"), {op});
+             !rs.eof(); rs.moveNext())
+            out << rs.trimmed(u"whcode");
+        return out;
+    }
+    ScriptedResponder ui_;
+};
+
+TEST_F(DbWarehouseRights, MoveButtonsActOnTheOperatorChosen)
+{
+    right(QStringLiteral("003"), QStringLiteral("W1"));
+    Gy_WarehousePower w;
+    w.setWindowParams({QStringLiteral("W1"), u8("仓库W1")});
+    EXPECT_EQ(w.Label1->text(), u8("仓库：仓库W1"));
+    EXPECT_EQ(texts(*w.List1), QStringList{u8("  张丽")});
+    EXPECT_EQ(itemCodes(*w.List2), (QStringList{"001", "002", "003", "004"})) << "every operator, rights or not";
+
+    // Nothing chosen: nothing happens.
+    w.CmdAdd[0]->click();
+    w.CmdDel[0]->click();
+    EXPECT_EQ(rightsOf(QStringLiteral("W1")), QStringList{"003"});
+
+    // The other 张丽 gets the right, not the first of that name.
+    choose(*w.List2, QStringLiteral("002"));
+    w.CmdAdd[0]->click();
+    EXPECT_EQ(rightsOf(QStringLiteral("W1")), (QStringList{"002", "003"}));
+    EXPECT_EQ(itemCodes(*w.List1), (QStringList{"003", "002"}));
+
+    // A pair that exists, also one written meanwhile at another workstation.
+    choose(*w.List2, QStringLiteral("003"));
+    ui_.answer(ResultOk);
+    w.CmdAdd[0]->click();
+    openSecond()->insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "004"}, {"whcode", "W1"}});
+    choose(*w.List2, QStringLiteral("004"));
+    ui_.answer(ResultOk);
+    w.CmdAdd[0]->click();
+    EXPECT_EQ(ui_.texts(), (QStringList{u8("此人已存在!"), u8("此人已存在!")}));
+    EXPECT_EQ(ui_.messages().first().icon, IconStop);
+    EXPECT_EQ(itemCodes(*w.List1), (QStringList{"003", "002"}));
+
+    // ">>" adds the others and passes over the pairs there are, silently.
+    w.CmdAdd[1]->click();
+    EXPECT_EQ(rightsOf(QStringLiteral("W1")), (QStringList{"001", "002", "003", "004"}));
+    EXPECT_EQ(itemCodes(*w.List1), (QStringList{"003", "002", "001"}));
+    EXPECT_EQ(ui_.messages().size(), 2);
+
+    // "<" takes the right of the 张丽 chosen.
+    choose(*w.List1, QStringLiteral("002"));
+    w.CmdDel[0]->click();
+    EXPECT_EQ(rightsOf(QStringLiteral("W1")), (QStringList{"001", "003", "004"}));
+    EXPECT_EQ(itemCodes(*w.List1), (QStringList{"003", "001"}));
+
+    w.CmdDel[1]->click();
+    EXPECT_EQ(rightsOf(QStringLiteral("W1")), QStringList{"004"}) << "only the rights the list showed go";
+    EXPECT_EQ(w.List1->count(), 0);
+    w.CmdDel[1]->click();
+    EXPECT_EQ(ui_.messages().size(), 2);
+}
+
+TEST_F(DbWarehouseRights, PerOperatorSaveReplacesExactlyTheCheckedRows)
+{
+    right(QStringLiteral("001"), QStringLiteral("W1"));
+    right(QStringLiteral("001"), QStringLiteral("W2"));
+    right(QStringLiteral("002"), QStringLiteral("W1"));
+    Gy_WarehousePersonPower w;
+    w.loadWindow();
+    EXPECT_EQ(w.Cmb_Person->currentText(), u8("001-管理员"));
+    QTreeWidgetItem *root = w.rootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), u8("仓库"));
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(0)->text(0), u8("(W1)仓库W1"));
+    EXPECT_EQ(root->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.warehouseNode(QStringLiteral("W2"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.warehouseNode(QStringLiteral("W3"))->checkState(0), Qt::Unchecked);
+
+    w.warehouseNode(QStringLiteral("W1"))->setCheckState(0, Qt::Unchecked);
+    w.warehouseNode(QStringLiteral("W3"))->setCheckState(0, Qt::Checked);
+    ui_.answer(ResultOk);
+    w.toolButton(QStringLiteral("bc"))->trigger();
+    EXPECT_EQ(ui_.texts(), QStringList{u8("保存完毕!")});
+    EXPECT_EQ(warehousesOf(QStringLiteral("001")), (QStringList{"W2", "W3"}));
+    EXPECT_EQ(warehousesOf(QStringLiteral("002")), QStringList{"W1"}) << "other operators keep theirs";
+
+    // Nothing checked removes them all.
+    w.rootNode()->setCheckState(0, Qt::Unchecked);
+    ui_.answer(ResultOk);
+    w.toolButton(QStringLiteral("bc"))->trigger();
+    EXPECT_TRUE(warehousesOf(QStringLiteral("001")).isEmpty());
+}
+
+TEST_F(DbWarehouseRights, OperatorTypedByCodeNameOrItem)
+{
+    right(QStringLiteral("002"), QStringLiteral("W3"));
+    Gy_WarehousePersonPower w;
+    w.loadWindow();
+    const auto enter = [&](const QString &typed) {
+        w.Cmb_Person->setEditText(typed);
+        QTest::keyClick(w.Cmb_Person->lineEdit(), Qt::Key_Return);
+    };
+    enter(u8(" 张丽 "));
+    EXPECT_EQ(w.Cmb_Person->currentText(), u8("002-张丽")) << "a name finds its lowest code";
+    EXPECT_EQ(w.warehouseNode(QStringLiteral("W3"))->checkState(0), Qt::Checked);
+    enter(QStringLiteral("003"));
+    EXPECT_EQ(w.Cmb_Person->currentText(), u8("003-张丽"));
+    EXPECT_EQ(w.rootNode()->checkState(0), Qt::Unchecked);
+    enter(u8("004-王五"));
+    EXPECT_EQ(w.operatorCode(), QStringLiteral("004"));
+
+    // Unsaved checks go when another operator is loaded.
+    w.warehouseNode(QStringLiteral("W1"))->setCheckState(0, Qt::Checked);
+    ui_.answer(ResultOk);
+    enter(QStringLiteral("nobody"));
+    EXPECT_EQ(ui_.texts(), QStringList{u8("无此操作员!")});
+    EXPECT_EQ(w.warehouseNode(QStringLiteral("W1"))->checkState(0), Qt::Checked) << "the tree stays as it was";
+    ui_.answer(ResultOk);
+    w.toolButton(QStringLiteral("bc"))->trigger();
+    EXPECT_TRUE(warehousesOf(QStringLiteral("004")).isEmpty()) << "nothing saved for an unknown operator";
+    enter(QStringLiteral("004"));
+    EXPECT_EQ(w.warehouseNode(QStringLiteral("W1"))->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(DbWarehouseRights, TreeCheckRules)
+{
+    Gy_WarehousePersonPower w;
+    w.loadWindow();
+    QTreeWidgetItem *root = w.rootNode();
+    EXPECT_EQ(root->checkState(0), Qt::Unchecked);
+    root->setCheckState(0, Qt::Checked);
+    for (const char *wh : {"W1", "W2", "W3"})
+        EXPECT_EQ(w.warehouseNode(QString::fromLatin1(wh))->checkState(0), Qt::Checked) << wh;
+    root->setCheckState(0, Qt::Unchecked);
+    w.warehouseNode(QStringLiteral("W2"))->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(root->checkState(0), Qt::Checked);
+    w.warehouseNode(QStringLiteral("W3"))->setCheckState(0, Qt::Checked);
+    w.warehouseNode(QStringLiteral("W2"))->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(root->checkState(0), Qt::Checked) << "W3 is still checked";
+    w.warehouseNode(QStringLiteral("W3"))->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(root->checkState(0), Qt::Unchecked);
+}
+
+// Two workstations saving one operator's rights at the same moment: both
+// saves go through, one after the other, and the rows are exactly one of them.
+TEST_F(DbWarehouseRights, TwoWorkstationsSavingOneOperator)
+{
+    const ConnectionParams p = params();
+    const QStringList sets[2] = {{"W1", "W2"}, {"W2", "W3"}};
+    std::mutex m;
+    QStringList errors;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                Connection c;
+                c.open(p);
+                ++ready;
+                while (ready < 2)
+                    std::this_thread::yield();
+                for (int i = 0; i < 30; ++i)
+                    WarehouseRights(c).replaceOperatorRights(QStringLiteral("002"), sets[t]);
+            } catch (const std::exception &e) {
+                std::lock_guard l(m);
+                errors << QString::fromUtf8(e.what());
+                ++ready;
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(errors, QStringList{});
+    const QStringList now = warehousesOf(QStringLiteral("002"));
+    EXPECT_TRUE(now == sets[0] || now == sets[1]) << now.join(u',').toStdString();
+}
