@@ -5,7 +5,7 @@
 
 namespace ly {
 
-Decimal leadingNumber(const QString &text)
+Decimal leadingDecimal(const QString &text)
 {
     const QString t = text.trimmed();
     qsizetype end = 0;

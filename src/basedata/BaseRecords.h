@@ -12,7 +12,7 @@ class Connection;
 
 // The number a typed text begins with ("12abc" is 12, "abc" and "" are 0,
 // "-3.5x" is -3.5), as the files store credit limits and balances.
-Decimal leadingNumber(const QString &text);
+Decimal leadingDecimal(const QString &text);
 
 // A typed date as the files store it: the date when the trimmed text reads
 // as one (yyyy-mm-dd, yyyy/m/d, yyyy.m.d), else an invalid date.

@@ -68,15 +68,6 @@ QueryCondition publicCustomersCondition()
     return {QStringLiteral("PersonCode IS NULL"), {}};
 }
 
-QueryCondition bothConditions(const QueryCondition &a, const QueryCondition &b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return {QStringLiteral("(") + a.sql + QStringLiteral(") AND (") + b.sql + QStringLiteral(")"), a.args + b.args};
-}
-
 QueryCondition supplierSearchCondition(const SupplierSearch &s, const Dialect &d)
 {
     Terms t;

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/QueryCondition.h"
+#include "common/QueryDialog.h"
 #include "db/Decimal.h"
 
 #include <QString>
@@ -34,9 +35,6 @@ QueryCondition customerSearchCondition(const CustomerSearch &search, const Diale
 QueryCondition ownCustomersCondition(const QString &operatorCode);
 // The customers without a salesperson.
 QueryCondition publicCustomersCondition();
-
-// Both conditions (either may be empty).
-QueryCondition bothConditions(const QueryCondition &a, const QueryCondition &b);
 
 // The supplier query dialog's conditions. A code condition applies when its
 // field shows a text (its tag then compared, '' matching nothing); a balance

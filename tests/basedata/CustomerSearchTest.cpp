@@ -81,7 +81,7 @@ TEST_F(DbCustomerSearch, DialogStatesToCustomers)
                   .recordCount(),
               1);
     // An operator's own customers, and those without a salesperson.
-    EXPECT_EQ(listed(bothConditions(customerSearchCondition({.nameText = "公司"}, conn().dialect()),
+    EXPECT_EQ(listed(andConditions(customerSearchCondition({.nameText = "公司"}, conn().dialect()),
                                     ownCustomersCondition(QStringLiteral("002")))),
               QStringList{"XAB"});
     EXPECT_EQ(listed(publicCustomersCondition()), QStringList{"C3"});

@@ -24,7 +24,7 @@ TEST_F(DbCustomerStore, NewCustomerTakesThePreviewedNumber)
     CustomerRecord c = customer(QStringLiteral("  深圳华强电子  "));
     c.shiming = QStringLiteral(" 华强 ");
     c.Address = QStringLiteral(" 深南路 ");
-    c.creditmoney = leadingNumber(QStringLiteral("12abc"));
+    c.creditmoney = leadingDecimal(QStringLiteral("12abc"));
     c.relationdate = typedDate(QStringLiteral("2024/3/1"));
     c.creditdate = typedDate(QStringLiteral("no date"));
     c.POdingdan = true;

@@ -63,12 +63,12 @@ TEST(SimilarNames, OptionValueAndQuestion)
 
 TEST(BaseRecords, LeadingNumbersAndTypedDates)
 {
-    EXPECT_EQ(leadingNumber(QStringLiteral("12abc")), Decimal(12));
-    EXPECT_EQ(leadingNumber(QStringLiteral("abc")), Decimal(0));
-    EXPECT_EQ(leadingNumber(QString()), Decimal(0));
-    EXPECT_EQ(leadingNumber(QStringLiteral(" -3.25x")), *Decimal::parse(u"-3.25"));
-    EXPECT_EQ(leadingNumber(QStringLiteral(".5")), *Decimal::parse(u"0.5"));
-    EXPECT_EQ(leadingNumber(QStringLiteral("7.")), Decimal(7));
+    EXPECT_EQ(leadingDecimal(QStringLiteral("12abc")), Decimal(12));
+    EXPECT_EQ(leadingDecimal(QStringLiteral("abc")), Decimal(0));
+    EXPECT_EQ(leadingDecimal(QString()), Decimal(0));
+    EXPECT_EQ(leadingDecimal(QStringLiteral(" -3.25x")), *Decimal::parse(u"-3.25"));
+    EXPECT_EQ(leadingDecimal(QStringLiteral(".5")), *Decimal::parse(u"0.5"));
+    EXPECT_EQ(leadingDecimal(QStringLiteral("7.")), Decimal(7));
 
     EXPECT_EQ(typedDate(QStringLiteral("2024/5/1")), QDate(2024, 5, 1));
     EXPECT_EQ(typedDate(QStringLiteral(" 2024-02-29 ")), QDate(2024, 2, 29));

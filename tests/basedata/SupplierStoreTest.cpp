@@ -13,7 +13,7 @@ class DbSupplierStore : public BaseDataTest {};
 TEST_F(DbSupplierStore, SaveAndChange)
 {
     SupplierRecord s = supplier(QStringLiteral(" S1 "), QStringLiteral(" 华强电子 "));
-    s.payment = leadingNumber(QStringLiteral("100.5"));
+    s.payment = leadingDecimal(QStringLiteral("100.5"));
     s.isrz = true;
     s.lastpaymentdate = typedDate(QStringLiteral("2005-02-30"));
     s.ApAccCode = QStringLiteral("2202");
