@@ -2,8 +2,10 @@
 
 #include "app/MainWindow.h"
 #include "basedata/CodingSchemeWindows.h"
+#include "basedata/CustomerFile.h"
 #include "basedata/CodeTableWindows.h"
 #include "basedata/OrgWindows.h"
+#include "basedata/SupplierFile.h"
 
 namespace ly {
 
@@ -15,6 +17,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerCodingSchemeWindows(registry);
     registerCodeTableWindows(registry);
     registerOrgWindows(registry);
+    registerCustomerWindows(registry);
+    registerSupplierWindows(registry);
 }
 
 } // namespace ly

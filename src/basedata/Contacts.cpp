@@ -243,4 +243,10 @@ int ContactBook::remove(Connection &conn, OwnerKind kind, const QString &ownerCo
     return int(n);
 }
 
+int ContactBook::removeAllOf(Connection &conn, OwnerKind kind, const QString &ownerCode)
+{
+    return int(conn.execute(QStringLiteral("DELETE FROM Gy_linkman WHERE mokuai = ? AND linkmanCode = ?"),
+                            {kindValue(kind), ownerCode.trimmed()}));
+}
+
 } // namespace ly

@@ -109,6 +109,9 @@ public:
     // Deletes the contact of the owner named by its two parts; the rows deleted.
     static int remove(Connection &conn, OwnerKind kind, const QString &ownerCode, const QString &linkmanName1,
                       const QString &linkmanName2);
+    // Deletes every contact of an owner (inside the caller's transaction
+    // when it has one); the rows deleted.
+    static int removeAllOf(Connection &conn, OwnerKind kind, const QString &ownerCode);
 };
 
 } // namespace ly

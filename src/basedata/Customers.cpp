@@ -1,6 +1,7 @@
 #include "basedata/Customers.h"
 
 #include "basedata/BaseRecords.h"
+#include "basedata/Contacts.h"
 #include "basedata/SimilarNames.h"
 #include "common/Numbering.h"
 #include "db/Connection.h"
@@ -260,7 +261,7 @@ CustomerStore::DeleteOutcome CustomerStore::remove(Connection &conn, const QStri
         }
         // Its contacts go with it, so that a later customer of this code does
         // not inherit them.
-        conn.execute(QStringLiteral("DELETE FROM Gy_linkman WHERE mokuai = 1 AND linkmanCode = ?"), {c});
+        ContactBook::removeAllOf(conn, OwnerKind::Customer, c);
         t.commit();
     } catch (const DbError &e) {
         if (e.kind() == DbError::ConnectionLost)

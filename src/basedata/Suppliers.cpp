@@ -1,6 +1,7 @@
 #include "basedata/Suppliers.h"
 
 #include "basedata/BaseRecords.h"
+#include "basedata/Contacts.h"
 #include "basedata/SimilarNames.h"
 #include "db/Connection.h"
 
@@ -171,7 +172,7 @@ SupplierStore::DeleteOutcome SupplierStore::remove(Connection &conn, const QStri
                 throw;
             return e.kind() == DbError::InUse ? DeleteOutcome::InUse : DeleteOutcome::Failed;
         }
-        conn.execute(QStringLiteral("DELETE FROM Gy_linkman WHERE mokuai = 2 AND linkmanCode = ?"), {c});
+        ContactBook::removeAllOf(conn, OwnerKind::Supplier, c);
         t.commit();
     } catch (const DbError &e) {
         if (e.kind() == DbError::ConnectionLost)
