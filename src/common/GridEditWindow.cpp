@@ -939,6 +939,17 @@ void GridEditWindow::reject()
     QDialog::reject();
 }
 
+void GridEditWindow::keyPressEvent(QKeyEvent *event)
+{
+    // The window closes through 退出 and its close box only; Esc belongs to
+    // the editors and the grid.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void GridEditWindow::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);

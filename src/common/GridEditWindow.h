@@ -145,6 +145,7 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void reject() override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -10,8 +10,6 @@ using namespace ly;
 
 namespace {
 
-std::string s(const QString &t) { return t.toStdString(); }
-
 // A small settings window on the template: rows "A", the locked "L" and "B";
 // its writes are recorded ("A|name|qty|kind"), and the next one may be made
 // to fail as a refused database write does.
