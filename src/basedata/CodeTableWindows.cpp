@@ -80,7 +80,7 @@ void addCodeTableDemoData(Connection &conn)
         if (exists(conn, QStringLiteral("SELECT 1 FROM Gy_ForeignCurrency WHERE ForeignCurrCode = ?"), {QString::fromUtf8(code)}))
             continue;
         conn.execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, AccRate, AdjustRate, "
-                                    "ConVertFlag, IDec, StandardFlag, i_id) SELECT ?, ?, ?, ?, 0, 2, 0, "
+                                    "ConvertFlag, IDec, StandardFlag, i_id) SELECT ?, ?, ?, ?, 0, 2, 0, "
                                     "COALESCE(MAX(i_id), 0) + 1 FROM Gy_ForeignCurrency"),
                      {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromLatin1(rate), QString::fromLatin1(rate)});
     }

@@ -17,7 +17,7 @@ namespace {
 const QString kRate = QStringLiteral("AccRate");
 const QString kAdjust = QStringLiteral("AdjustRate");
 const QString kDecimals = QStringLiteral("IDec");
-const QString kConvert = QStringLiteral("ConVertFlag");
+const QString kConvert = QStringLiteral("ConvertFlag");
 constexpr int kMaxDecimals = 6;
 
 // A number of the list: blank when it is 0 or holds nothing.
@@ -131,7 +131,7 @@ void Gy_ForeignCurrency::insertRecord(Connection &conn, const QVariantMap &value
 {
     // The row number follows the highest one, in the same statement.
     conn.execute(QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName, AccRate, AdjustRate, "
-                                "ConVertFlag, IDec, i_id) SELECT ?, ?, ?, ?, ?, ?, COALESCE(MAX(i_id), 0) + 1 "
+                                "ConvertFlag, IDec, i_id) SELECT ?, ?, ?, ?, ?, ?, COALESCE(MAX(i_id), 0) + 1 "
                                 "FROM Gy_ForeignCurrency"),
                  {values.value(desc_.codeColumn), values.value(desc_.nameColumn), values.value(kRate),
                   values.value(kAdjust), values.value(kConvert), values.value(kDecimals)});
