@@ -119,6 +119,7 @@ Gy_PayCon::Gy_PayCon(QWidget *parent) : CodeTableWindow(description(), parent)
 void Gy_PayCon::FillGridRows(const RecordSet &rec, int row)
 {
     CodeTableWindow::FillGridRows(rec, row);
+    setCell(row, QStringLiteral("005"), rec.dec(u"PayFarate1").toString());
     // Steps 2 to 4 show only when they hold a value.
     for (int k = 2; k <= 4; ++k) {
         const QString days = QStringLiteral("PayFadays%1").arg(k);
@@ -126,7 +127,7 @@ void Gy_PayCon::FillGridRows(const RecordSet &rec, int row)
         setCell(row, QStringLiteral("%1").arg(2 * k + 2, 3, 10, QLatin1Char('0')),
                 rec.dec(days).isZero() ? QString() : rec.trimmed(days));
         setCell(row, QStringLiteral("%1").arg(2 * k + 3, 3, 10, QLatin1Char('0')),
-                rec.dec(rate).isZero() ? QString() : rec.trimmed(rate));
+                rec.dec(rate).isZero() ? QString() : rec.dec(rate).toString());
     }
 }
 
@@ -156,10 +157,13 @@ void Gy_PayCon::clearOwnControls()
 
 void Gy_PayCon::showOwnValues(const RecordSet &row)
 {
+    // Rates show in their shortest form on both engines ("1", not
+    // "1.00000000"), as they were typed and as the notation names them.
     storedSteps_.creditDays = row.trimmed(u"PayCredays");
     for (int k = 1; k <= 4; ++k) {
         storedSteps_.days[k - 1] = row.trimmed(QStringLiteral("PayFadays%1").arg(k));
-        storedSteps_.rates[k - 1] = row.trimmed(QStringLiteral("PayFarate%1").arg(k));
+        storedSteps_.rates[k - 1] = row.dec(QStringLiteral("PayFarate%1").arg(k)).toString();
+        setFieldValue(PayconField::rate(k), storedSteps_.rates[k - 1]);
     }
 }
 

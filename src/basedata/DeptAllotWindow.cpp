@@ -1,6 +1,6 @@
 #include "basedata/DeptAllotWindow.h"
 
-#include "basedata/DepartmentStore.h"
+#include "basedata/DeptAllotment.h"
 #include "common/ActionGuard.h"
 #include "common/ComboLists.h"
 #include "common/Help.h"

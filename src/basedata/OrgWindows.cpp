@@ -2,6 +2,7 @@
 
 #include "basedata/BillNumberWindow.h"
 #include "basedata/CarrierPayconWindows.h"
+#include "basedata/DepartmentWindow.h"
 #include "basedata/DeptAllotWindow.h"
 #include "basedata/WarehousePowerWindows.h"
 #include "basedata/WarehouseWindow.h"
@@ -22,6 +23,7 @@ template <class W> W *fresh()
 
 void registerOrgWindows(WindowRegistry &registry)
 {
+    registry.registerKind(Gy_DepartmentKind, [] { return fresh<Gy_Department>(); });
     registry.registerKind(Gy_WarehouseKind, [] { return fresh<Gy_Warehouse>(); });
     registry.registerKind(Gy_TransferCompanyKind, [] { return fresh<Gy_TransferCompany>(); });
     registry.registerKind(Gy_PayConKind, [] { return fresh<Gy_PayCon>(); });

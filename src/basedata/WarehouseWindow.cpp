@@ -2,7 +2,7 @@
 
 #include "basedata/TextValue.h"
 #include "basedata/WarehousePowerWindows.h"
-#include "basedata/WarehouseStore.h"
+#include "basedata/RuleRefusal.h"
 #include "common/ActionGuard.h"
 #include "common/ComboLists.h"
 #include "common/Grid.h"
@@ -170,6 +170,8 @@ void Gy_Warehouse::showOwnValues(const RecordSet &row)
         Lrcomb[i]->setCurrentIndex(at);
         Lrcomb[i]->setProperty("storedText", stored);
     }
+    // The fund quota in its shortest form on both engines.
+    setFieldValue(kFund, row.dec(u"moneyration").toString());
     LrCheck[0]->setChecked(row.toBool(u"chhsuseflag"));
     LrCheck[1]->setChecked(row.toBool(u"ishqgl"));
     LrCheck[2]->setChecked(row.toBool(u"isrepertory"));

@@ -12,6 +12,9 @@ namespace ly {
 
 inline constexpr WindowKind<> Gy_WarehouseKind{"Gy_Warehouse"};
 
+// The note of a warehouse in use, also the refusal of a change to what it keeps.
+inline const QString kWarehouseInUseNotice = QStringLiteral("说明：此仓库已被使用，只能修改部分属性!");
+
 // 仓库档案设置: the warehouses, with their department, prefix, attribute,
 // price mode and flags. A warehouse that other rows refer to keeps its
 // prefix, attribute, price mode and area management (the four controls are
