@@ -4,6 +4,7 @@
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/BaseRecords.h"
 #include "basedata/Contacts.h"
+#include "basedata/Gy_SupplierSort.h"
 #include "basedata/SimilarNames.h"
 #include "common/ActionGuard.h"
 #include "common/EntryField.h"
@@ -382,6 +383,11 @@ void registerSupplierWindows(WindowRegistry &registry)
 {
     registry.registerKind(Gy_SupplierKind, [] {
         auto *w = new Gy_Supplier;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    });
+    registry.registerKind(Gy_SupplierSortKind, [] {
+        auto *w = new Gy_SupplierSort;
         w->setAttribute(Qt::WA_DeleteOnClose);
         return w;
     });
