@@ -215,12 +215,7 @@ void Gy_Customer::OnLoad()
     CodeTableWindow::OnLoad();
     fillList_ = true;
 
-    if (WindowRegistry::hasCurrent() && WindowRegistry::current().isRegistered(kQueryKind)) {
-        if (auto *q = WindowRegistry::current().instance<QueryDialog>(kQueryKind)) {
-            disconnect(queryConnection_);
-            queryConnection_ = connect(q, &QueryDialog::conditionsConfirmed, Timer1, qOverload<>(&QTimer::start));
-        }
-    }
+    connectQueryDialog();
     navigator->EnableNavButtons();
 
     switch (handOver_.XinZengOrXiuGai) {
@@ -286,8 +281,21 @@ void Gy_Customer::loadList(const QueryCondition &condition)
     navigator->EnableNavButtons();
 }
 
+void Gy_Customer::connectQueryDialog()
+{
+    // The dialog's OK fills this list (the dialog may have been made anew
+    // since the window opened: another customer file unloaded it).
+    if (!WindowRegistry::hasCurrent() || !WindowRegistry::current().isRegistered(kQueryKind))
+        return;
+    if (auto *q = WindowRegistry::current().instance<QueryDialog>(kQueryKind)) {
+        disconnect(queryConnection_);
+        queryConnection_ = connect(q, &QueryDialog::conditionsConfirmed, Timer1, qOverload<>(&QTimer::start));
+    }
+}
+
 void Gy_Customer::ShowQueryDialog()
 {
+    connectQueryDialog();
     execWindow(Gy_CustomerQueryKind);
 }
 

@@ -83,6 +83,7 @@ protected:
 private:
     bool handedOver() const { return handOver_.XinZengOrXiuGai != CustomerFileOpen::Browse; }
     void arrangePanel();
+    void connectQueryDialog();
     void lockSalesperson();
     void codeLeft();
     void newCustomerSaved(const QString &code);
