@@ -1,6 +1,7 @@
 #include "app/AdminSteps.h"
 
 #include "basedata/ClassificationDemo.h"
+#include "basedata/OrgDemo.h"
 #include "common/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
@@ -215,10 +216,13 @@ void registerAccountSetSteps(SecretSource secrets)
     });
     Admin::addDemoStep(QStringLiteral("演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
-    Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
-                       [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("分类演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addClassificationDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
+    // After every demo operator exists, so that each gets his warehouse rights.
+    Admin::addDemoStep(QStringLiteral("部门、仓库和付款条件演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addOrgDemoData(conn); });
 }
 
 } // namespace ly

@@ -359,6 +359,12 @@ QStringList extraRightCodes()
     QStringList out;
     for (const GenericEditorSpec &e : genericEditors())
         out << e.rightEdit;
+    // The organisation windows' own actions: edits, the department allotment
+    // and the two warehouse-rights windows.
+    out << QStringLiteral("Gy_Department_Edit") << QStringLiteral("Gy_Department_Allot")
+        << QStringLiteral("Gy_Warehouse_Edit") << QStringLiteral("Gy_Warehouse_Power")
+        << QStringLiteral("Gy_Warehouse_PersonPower") << QStringLiteral("Gy_TransferCompany_Edit")
+        << QStringLiteral("Gy_Paycon_Edit");
     return out;
 }
 

@@ -108,7 +108,8 @@ const QVector<GenericEditorSpec> &genericEditors();
 const GenericEditorSpec *findGenericEditor(const QString &table);
 
 // Right codes that windows check besides the dispatch rows' own (the generic
-// editors' Str_RightEdit codes): they need a function row like any other.
+// editors' Str_RightEdit codes, the organisation windows' edit and rights
+// codes): they need a function row like any other.
 QStringList extraRightCodes();
 
 // The four desktop groups in the order the tree shows them.

@@ -89,7 +89,7 @@ void addCodeTableDemoData(Connection &conn)
     for (const auto &[code, name, dept, prop] :
          {std::tuple("001", "王建国", "01", "总经理"), std::tuple("002", "张丽", "0201", "业务员"),
           std::tuple("003", "李明", "0201", "业务员"), std::tuple("004", "陈晓燕", "03", "采购员"),
-          std::tuple("005", "刘强", "", "仓管员")}) {
+          std::tuple("005", "刘强", "04", "仓管员")}) {
         if (exists(conn, QStringLiteral("SELECT 1 FROM Gy_Person WHERE PersonCode = ?"), {QString::fromUtf8(code)}))
             continue;
         const QString deptCode = QString::fromUtf8(dept);

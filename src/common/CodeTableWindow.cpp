@@ -246,6 +246,8 @@ void CodeTableWindow::OnLoad()
     GsToolbar = makeGridFormatToolbar(CzxsGrid, GridCode, &gridLayout_, GridFormatButtons::All, this);
     GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
     toolbars_->addWidget(GsToolbar);
+    GsToolbar->show();
+    outer_->activate();
 
     LoadRecords();
 

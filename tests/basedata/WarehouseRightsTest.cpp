@@ -217,6 +217,37 @@ TEST_F(DbWarehouseRights, TreeCheckRules)
     EXPECT_EQ(root->checkState(0), Qt::Unchecked);
 }
 
+// A pair another workstation is writing at this moment: the key turns the
+// second insert into "already there", not a failure.
+TEST_F(DbWarehouseRights, PairWrittenMeanwhileElsewhereCountsAsThere)
+{
+    const ConnectionParams p = params();
+    std::atomic<bool> written{false};
+    QString error;
+    std::thread other([&] {
+        try {
+            Connection c;
+            c.open(p);
+            Transaction t(c);
+            c.execute(QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) VALUES ('004', 'W2')"));
+            written = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            t.commit();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+            written = true;
+        }
+    });
+    while (!written)
+        std::this_thread::yield();
+    bool added = true;
+    EXPECT_NO_THROW(added = WarehouseRights(conn()).grant(QStringLiteral("004"), QStringLiteral("W2")));
+    other.join();
+    EXPECT_EQ(error, QString());
+    EXPECT_FALSE(added);
+    EXPECT_EQ(rightsOf(QStringLiteral("W2")), QStringList{"004"});
+}
+
 // Two workstations saving one operator's rights at the same moment: both
 // saves go through, one after the other, and the rows are exactly one of them.
 TEST_F(DbWarehouseRights, TwoWorkstationsSavingOneOperator)
