@@ -1,6 +1,7 @@
 #include "app/AdminSteps.h"
 
 #include "basedata/ClassificationDemo.h"
+#include "basedata/MaterialDemo.h"
 #include "basedata/OrgDemo.h"
 #include "common/Password.h"
 #include "db/Admin.h"
@@ -223,6 +224,9 @@ void registerAccountSetSteps(SecretSource secrets)
     // After every demo operator exists, so that each gets his warehouse rights.
     Admin::addDemoStep(QStringLiteral("部门、仓库和付款条件演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addOrgDemoData(conn); });
+    // After the warehouses and units, which the components name.
+    Admin::addDemoStep(QStringLiteral("物料演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addMaterialDemoData(conn); });
 }
 
 } // namespace ly

@@ -4,6 +4,7 @@
 #include "basedata/CodingSchemeWindows.h"
 #include "basedata/CustomerFile.h"
 #include "basedata/CodeTableWindows.h"
+#include "basedata/Gy_Material.h"
 #include "basedata/OrgWindows.h"
 #include "basedata/SupplierFile.h"
 
@@ -19,6 +20,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerOrgWindows(registry);
     registerCustomerWindows(registry);
     registerSupplierWindows(registry);
+    registerMaterialWindows(registry);
 }
 
 } // namespace ly

@@ -251,6 +251,9 @@ public:
     QueryDialogResult windowResult() const override { return result_; }
 
     // --- Controls (the design's names) -------------------------------------------
+    // They exist from construction; the field layout is applied on first use
+    // (the first showing or any reader above), which empties the fields: an
+    // opener that fills a field before showing the dialog goes through field().
     QFrame *Frame1 = nullptr;
     QVector<EntryField *> LrText;           // by field index; nullptr where the design has none
     QVector<QLabel *> Label1;               // by field index

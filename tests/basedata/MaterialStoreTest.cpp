@@ -1,4 +1,5 @@
 #include "basedata/Material.h"
+#include "basedata/MaterialDemo.h"
 #include "basedata/MaterialStore.h"
 #include "common/Conversions.h"
 #include "common/TextInputLayout.h"
@@ -263,4 +264,15 @@ TEST_F(DbMaterialStore, TheFinderTakesTheLowestCodeAmongWhatTheFilterAccepts)
     MaterialRecord zero = m;
     zero.saleinvcon2 = Decimal();
     EXPECT_THROW(zero.salesToStock(Decimal(1)), ConversionError);
+}
+
+TEST_F(DbMaterialStore, TheDemoDataGoesInOnce)
+{
+    addMaterialDemoData(conn());
+    addMaterialDemoData(conn());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM gy_material WHERE MNumber LIKE 'M%'")).toInt(), 32);
+    // Every component has its classes and, as the first warehouse, W1.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_V_material WHERE invsortname = '' OR "
+                                           "pursortname = '' OR whname <> '总仓'")).toInt(), 0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT EndFlag FROM Cg_PurSort WHERE PurSortCode = '01'")).toInt(), 0);
 }

@@ -355,3 +355,29 @@ TEST(QueryDialogLayout, ButtonsFollowTheFieldsListsAndOptionsInTheTabOrder)
     EXPECT_EQ(tabIndexOf(&dialog, dialog.Cmd_Clear), 14);
     EXPECT_EQ(tabIndexOf(&dialog, dialog.UnloadCheck), -1);
 }
+
+TEST_F(DbQueryDialog, ALabelsTagNamesTheColumnOnlyWhenTheCopyListsIt)
+{
+    QueryDialogDesign d;
+    d.name = kGroup;
+    d.columns = {QStringLiteral("czybm"), QStringLiteral("czymc")};
+    d.fields = {{.index = 0, .label = QStringLiteral("编码:"), .labelTag = QStringLiteral("czybm"),
+                 .compare = QueryCompare::Prefix}};
+    QueryDialog dialog(d);
+    dialog.show();
+    dialog.field(0)->setValue(QStringLiteral("0_"));
+    const QueryCondition c = dialog.condition(Dialect(Engine::SQLite));
+    EXPECT_EQ(c.sql, QStringLiteral("czybm LIKE ? ESCAPE '\\'"));
+    EXPECT_EQ(c.args, QVariantList{QStringLiteral("0\\_%")});
+    // A copy that switches the compared column at run time stays within its list.
+    dialog.setLabelTag(0, QStringLiteral("czymc"));
+    EXPECT_EQ(dialog.condition(Dialect(Engine::SQLite)).sql.left(5), QStringLiteral("czymc"));
+    dialog.setLabelTag(0, QStringLiteral("czmm"));
+    EXPECT_THROW(dialog.condition(Dialect(Engine::SQLite)), std::invalid_argument);
+    // The condition runs: the escaped "_" finds nothing, a plain prefix finds both operators.
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT czybm FROM Gy_Czygl") + whereClause(c), c.args).recordCount(), 0);
+    dialog.setLabelTag(0, QStringLiteral("czybm"));
+    dialog.field(0)->setValue(QStringLiteral("00"));
+    const QueryCondition all = dialog.condition(conn().dialect());
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT czybm FROM Gy_Czygl") + whereClause(all), all.args).recordCount(), 2);
+}

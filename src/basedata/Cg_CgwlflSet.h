@@ -1,0 +1,24 @@
+#pragma once
+#include "common/CodeTreeWindow.h"
+#include "common/WindowRegistry.h"
+
+namespace ly {
+
+inline constexpr WindowKind<> Cg_CgwlflSetKind{"Cg_CgwlflSet"};
+
+// 采购物料分类设置: the purchase material classes, a tree under the coding
+// scheme item "Cg_CgwlflSet". Whoever may open the window may keep the
+// classes; a class with subclasses, or one that materials name, stays.
+class Cg_CgwlflSet : public CodeTreeWindow {
+    Q_OBJECT
+public:
+    explicit Cg_CgwlflSet(QWidget *parent = nullptr);
+    static CodeTreeDescription description();
+
+protected:
+    // The parent's leaf flag is cleared on exactly one row: a parent deleted
+    // by another workstation since the code was checked refuses the insert.
+    void writeRelatedRows(Connection &conn, bool adding, const QString &code) override;
+};
+
+} // namespace ly

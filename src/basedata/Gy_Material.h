@@ -1,0 +1,176 @@
+#pragma once
+#include "basedata/MaterialStore.h"
+#include "common/EntryField.h"
+#include "common/GridLayout.h"
+#include "common/QueryCondition.h"
+#include "common/WindowRegistry.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QVector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ly {
+
+class DY_Dyymsz;
+class Grid;
+class QueryDialog;
+
+inline constexpr WindowKind<> Gy_MaterialKind{"Gy_Material"};
+
+// 物料档案设置: the material file. On the left the stock classes (a click
+// lists the class's materials and its subclasses'), on the right the list of
+// materials (filled by the query dialog's OK, 刷新 or a class) and the record
+// panel of one material on two pages. The rules live in MaterialStore; this
+// window shows, collects and calls them.
+class Gy_Material : public QDialog {
+    Q_OBJECT
+public:
+    enum Mode { Browse = 0, New = 1, Edit = 2 };
+
+    explicit Gy_Material(QWidget *parent = nullptr);
+    ~Gy_Material() override;
+
+    // --- values of the window ---------------------------------------------------
+    int EditMode = Browse;
+    QString ReportTitle;        // "物 料 档 案 设 置"
+    QString Str_RightEdit;      // "Gy_material_Edit"
+    QString CurrentRecordSql;   // the code of the material last read into the panel
+    QueryCondition ListCondition; // the condition of the list as last loaded
+
+    // --- controls -----------------------------------------------------------------
+    QTreeWidget *Tree_List = nullptr;
+    QFrame *imgSplitter = nullptr;
+    QFrame *picSplitter = nullptr;
+    QTabWidget *StTab = nullptr;  // "列表视图", "单张视图"
+    Grid *CzxsGrid = nullptr;
+    QToolBar *SzToolbar = nullptr;
+    QToolBar *GsToolbar = nullptr;
+    QTimer *Timer1 = nullptr;     // one query after the query dialog's OK
+    QWidget *Frame1 = nullptr;    // the record panel
+    QTabWidget *SSTab1 = nullptr; // "基本信息", "辅助信息"
+    QVector<EntryField *> LrText;        // 48
+    QVector<QLabel *> TsLabel;           // 48
+    QVector<QComboBox *> Lrcomb;         // 3
+    QVector<QCheckBox *> LrCheck;        // 12
+    QVector<QToolButton *> Ydcommand1;   // by field index; nullptr where none stands
+    QPushButton *BcCommand = nullptr;
+    QPushButton *QxCommand = nullptr;
+    QPushButton *Command1 = nullptr; // first
+    QPushButton *Command2 = nullptr; // previous
+    QPushButton *Command3 = nullptr; // next
+    QPushButton *Command4 = nullptr; // last
+    QLabel *lblMsg = nullptr;
+
+    QAction *toolButton(const QString &key) const;
+
+    // --- the list and the tree ------------------------------------------------------
+    // Lists the materials of the condition (empty: every material) in code order.
+    void LoadRecords(const QueryCondition &condition = {});
+    // The columns the list selects from Gy_V_material (prices of 0 as NULL).
+    static QString listColumns();
+    // Writes the listed columns of the current record into a grid row.
+    void FillGridRows(const RecordSet &rs, int row);
+    void PrintList(bool preview);
+    void Add_Tree();
+    // The query of the material query dialog's conditions (Timer1's tick).
+    void RunQuery();
+    // Lays tree, splitter and tabs out for a splitter position (twips);
+    // `x` receives the position used.
+    void SizeControls(int &x);
+    int splitterPosition() const { return splitterX_; }
+    // The node of a key ("T" root, "T" + class code).
+    QTreeWidgetItem *node(const QString &key) const;
+    void nodeClicked(QTreeWidgetItem *item);
+
+    // --- the record panel -------------------------------------------------------------
+    void AddRecord(); // 增加 and Ctrl+A
+    bool ShowRecord(int mode);
+    void FillRecordPanel(const RecordSet &rs);
+    void EnableUsedMaterialFields(bool enabled);
+    void EditRecord();
+    void DeleteRecord();
+    void EnterEditState();
+    void EnterBrowseState();
+    void CancelEdit();
+    void SetNavigationButtons();
+    void LayoutHeaderFields();
+    void LookupHeaderField(int index);
+    bool CheckHeaderField(int index);
+    bool SaveRecord();
+    // A navigation button: 1 first, 2 previous, 3 next, 4 last.
+    void Navigate(int which);
+
+    // What the panel holds now, and the same written back.
+    MaterialPanelValues panelValues() const;
+    void showPanelValues(const MaterialPanelValues &v, bool asEdits);
+
+    const TextInputLayout &fieldLayout() const { return fieldLayout_; }
+    const GridLayout &gridLayout() const { return gridLayout_; }
+    bool isLoading() const { return loading_ > 0; }
+    bool isLoaded() const { return loaded_; }
+    // The code of the list's current row; empty on a title row.
+    QString currentCode() const;
+    bool isDataRow() const;
+    // Opens the window as its first show does. Database errors reach the caller.
+    void FormLoad();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPanel();
+    void buildWindow();
+    void runToolbar(const QString &key);
+    bool handleCtrlKey(int key);
+    void setBrowseButtonsEnabled(bool on);
+    void connectQueryDialog();
+    void openQueryDialog();
+    void passOnPrimaryUnit();
+    void existingCodeLookup();
+    void focusField(int index);
+    void focusCheckBox(int box);
+    void showRefusal(const MaterialRefusal &r);
+    MaterialStore store();
+
+    struct LoadingGuard {
+        explicit LoadingGuard(Gy_Material &w) : w_(w) { ++w_.loading_; }
+        ~LoadingGuard() { --w_.loading_; }
+        Gy_Material &w_;
+    };
+
+    TextInputLayout fieldLayout_;
+    GridLayout gridLayout_;
+    DY_Dyymsz *pageSetup_ = nullptr;
+    QHBoxLayout *toolbars_ = nullptr;
+    QPointer<QueryDialog> query_;
+    QStringList browseOnlyKeys_;
+    QVector<QWidget *> panelTabChain_;
+    int loading_ = 0;
+    int splitterX_ = 2820;
+    bool loaded_ = false;
+    bool saveLocked_ = false;
+    bool splitterDragging_ = false;
+};
+
+// The material file, its query dialog and the purchase class tree for the
+// dispatcher's codes "Cg_Material", "KF_Material", "Gy_Material", "Cg_wlsort".
+void registerMaterialWindows(WindowRegistry &registry);
+
+} // namespace ly

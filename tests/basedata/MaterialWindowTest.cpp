@@ -1,0 +1,443 @@
+#include "basedata/Cg_CgwlflSet.h"
+#include "basedata/Gy_Material.h"
+#include "basedata/MaterialQuery.h"
+#include "common/CodeTableTestSupport.h"
+#include "common/EnterToTab.h"
+#include "common/Rights.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+struct MaterialRow {
+    const char *code, *name, *model, *invsort, *pursort, *wh;
+    int stop;
+    const char *abc;
+    const char *planprice;
+};
+
+const MaterialRow kMaterials[] = {
+    {"A%1", "R 10%", "0603", "0101", "01", "W1", 0, "A", "1.5"},
+    {"A_2", "R_10K", "0805", "0102", "", "", 1, "B", "0"},
+    {"AB3", "RA10K", "0603", "02", "", "", 0, "", "0"},
+    {"b01", "C01", "SOT", "01", "", "", 0, "", "0"},
+};
+
+} // namespace
+
+class DbMaterialWindow : public DbCodeTableTest {
+protected:
+    void SetUp() override
+    {
+        DbCodeTableTest::SetUp();
+        grant({QStringLiteral("Gy_material_Edit")});
+        WindowRegistry::install(&registry_);
+        registerMaterialWindows(registry_);
+        for (const auto &[code, name, parent] : {std::tuple{"01", "原材料", ""}, std::tuple{"0101", "电阻", "01"},
+                                                 std::tuple{"0102", "电容", "01"}, std::tuple{"02", "成品", ""}})
+            conn().insertRow(QStringLiteral("Kf_InvSort"),
+                             {{"InvSortCode", code}, {"InvSortName", name}, {"ParentCode", parent}});
+        conn().insertRow(QStringLiteral("Cg_PurSort"), {{"PurSortCode", "01"}, {"PurSortName", "电阻类"}, {"CodeLevel", 1}});
+        conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", "W1"}, {"WhName", "总仓"}});
+        for (const MaterialRow &m : kMaterials)
+            conn().insertRow(QStringLiteral("gy_material"),
+                             {{"MNumber", m.code}, {"MName", m.name}, {"model", m.model}, {"invsortcode", m.invsort},
+                              {"pursortcode", m.pursort}, {"whcode", m.wh}, {"stopflag", m.stop}, {"abcsort", m.abc},
+                              {"planprice", m.planprice}, {"issale", 1}});
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        WindowRegistry::install(nullptr);
+        DbCodeTableTest::TearDown();
+    }
+
+    Gy_Material &openWindow()
+    {
+        window_ = std::make_unique<Gy_Material>();
+        window_->show();
+        window_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        EXPECT_TRUE(window_->isLoaded());
+        return *window_;
+    }
+    QStringList listed(Gy_Material &w)
+    {
+        QStringList out;
+        const Grid &g = *w.CzxsGrid;
+        const int col = w.gridLayout().ColOf(u"001");
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, col);
+        return out;
+    }
+    bool select(Gy_Material &w, const QString &code)
+    {
+        const QStringList l = listed(w);
+        const int i = int(l.indexOf(code));
+        if (i < 0)
+            return false;
+        w.CzxsGrid->setRow(w.CzxsGrid->FixedRows() + i);
+        return true;
+    }
+    void press(Gy_Material &w, const char *key)
+    {
+        QAction *a = w.toolButton(QString::fromLatin1(key));
+        ASSERT_NE(a, nullptr) << key;
+        a->trigger();
+    }
+
+    WindowRegistry registry_;
+    std::unique_ptr<Gy_Material> window_;
+};
+
+// The material query's conditions on a small fixture: partial matches that
+// take "%" and "_" literally and ignore case, the stop flag and ABC lists, the
+// codes kept in the tags, and the class tree's prefix with subclasses.
+TEST_F(DbMaterialWindow, QueryConditionsAndClassClicksListTheRightMaterials)
+{
+    Gy_Material &w = openWindow();
+    auto *q = registry_.existing<Gy_MaterialQuery>(QStringLiteral("Gy_MaterialQuery"));
+    ASSERT_NE(q, nullptr);
+    q->show();
+    struct Case {
+        const char *what;
+        std::function<void(Gy_MaterialQuery &)> set;
+        const char *codes;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto &) {}, "A%1 A_2 AB3 b01"},
+        {"percent", [](auto &d) { d.LrText[0]->setValue(QStringLiteral("%")); }, "A%1"},
+        {"underscore", [](auto &d) { d.LrText[0]->setValue(QStringLiteral("_")); }, "A_2"},
+        {"case", [](auto &d) { d.LrText[0]->setValue(QStringLiteral("a")); }, "A%1 A_2 AB3"},
+        {"name", [](auto &d) { d.LrText[1]->setValue(QStringLiteral("10K")); }, "A_2 AB3"},
+        {"model", [](auto &d) { d.LrText[2]->setValue(QStringLiteral("0603")); }, "A%1 AB3"},
+        {"stopped", [](auto &d) { d.Lrcomb[0]->setCurrentIndex(1); }, "A_2"},
+        {"in use", [](auto &d) { d.Lrcomb[0]->setCurrentIndex(2); }, "A%1 AB3 b01"},
+        {"blank stop", [](auto &d) { d.Lrcomb[0]->setCurrentIndex(0); }, "A%1 A_2 AB3 b01"},
+        {"abc", [](auto &d) { d.Lrcomb[1]->setCurrentIndex(1); }, "A%1"},
+        {"stock class tag", [](auto &d) { d.LrText[4]->setValue(QStringLiteral("电阻"), QStringLiteral("0101")); }, "A%1"},
+        {"class text without tag", [](auto &d) { d.LrText[3]->setValue(QStringLiteral("电阻类")); }, ""},
+        {"warehouse", [](auto &d) { d.LrText[5]->setValue(QStringLiteral("总仓"), QStringLiteral("w1")); }, "A%1"},
+    };
+    for (const Case &c : cases) {
+        QTest::mousePress(q->Cmd_Clear, Qt::LeftButton);
+        c.set(*q);
+        w.LoadRecords(q->condition());
+        EXPECT_EQ(listed(w).join(u' '), QString::fromUtf8(c.codes)) << c.what;
+    }
+    for (const auto &[key, codes] : {std::pair{"T01", "A_2 A%1 b01"}, std::pair{"T0101", "A%1"},
+                                     std::pair{"T02", "AB3"}, std::pair{"T", "A%1 A_2 AB3 b01"}}) {
+        w.nodeClicked(w.node(QString::fromLatin1(key)));
+        QStringList got = listed(w);
+        got.sort();
+        QStringList want = QString::fromUtf8(codes).split(u' ');
+        want.sort();
+        EXPECT_EQ(got, want) << key;
+    }
+    // The tree: the root, its classes, subclasses under their parents.
+    QTreeWidgetItem *c01 = w.node(QStringLiteral("T01"));
+    ASSERT_NE(c01, nullptr);
+    EXPECT_EQ(c01->text(0), QStringLiteral("(01)原材料"));
+    EXPECT_EQ(c01->childCount(), 2);
+    EXPECT_EQ(w.node(QStringLiteral("T"))->text(0), QStringLiteral("库存物料分类"));
+}
+
+TEST_F(DbMaterialWindow, TheQueryDialogsOkStartsOneQueryAndPricesOfZeroShowEmpty)
+{
+    Gy_Material &w = openWindow();
+    EXPECT_TRUE(listed(w).isEmpty()); // the list waits for a query
+    auto *q = registry_.existing<Gy_MaterialQuery>(QStringLiteral("Gy_MaterialQuery"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(tabIndexOf(q, q->Cmd_Clear), 10);
+    q->show();
+    q->LrText[2]->setValue(QStringLiteral("0603"));
+    q->QdCommand->click();
+    EXPECT_FALSE(q->isVisible());
+    ASSERT_TRUE(w.Timer1->isActive());
+    QTest::qWait(20);
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("A%1"), QStringLiteral("AB3")}));
+    const int price = w.gridLayout().ColOf(u"011");
+    EXPECT_EQ(w.CzxsGrid->TextMatrix(w.CzxsGrid->FixedRows(), price), QStringLiteral("1.5"));
+    EXPECT_EQ(w.CzxsGrid->TextMatrix(w.CzxsGrid->FixedRows() + 1, price), QString());
+    // Closing the window unloads its dialog: the next one starts empty.
+    QPointer<QWidget> dialog = q;
+    w.close();
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(DbMaterialWindow, ANewMaterialStartsFromTheDefaultsAndIsListedWhenSaved)
+{
+    Gy_Material &w = openWindow();
+    w.LoadRecords();
+    // A stopped material shown first: the new one is in use all the same.
+    ASSERT_TRUE(select(w, QStringLiteral("A_2")));
+    w.EditRecord();
+    EXPECT_TRUE(w.LrCheck[11]->isChecked());
+    w.CancelEdit();
+    press(w, "zj");
+    EXPECT_EQ(w.EditMode, Gy_Material::New);
+    for (int i : {5, 6, 8, 9})
+        EXPECT_EQ(w.LrText[i]->text(), QStringLiteral("1")) << i;
+    EXPECT_EQ(w.LrText[13]->text(), QStringLiteral("17"));
+    for (QCheckBox *c : std::as_const(w.LrCheck))
+        EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+    EXPECT_EQ(w.Lrcomb[2]->currentIndex(), 0);
+    EXPECT_TRUE(w.LrText[0]->isEnabled());
+    EXPECT_FALSE(w.lblMsg->isVisibleTo(&w));
+    EXPECT_FALSE(w.toolButton(QStringLiteral("sc"))->isEnabled());
+
+    type(w.LrText[0], QStringLiteral("A00"));
+    type(w.LrText[1], QStringLiteral("NE555"));
+    w.LrCheck[0]->setChecked(true);
+    ui().answer(ResultOk);
+    QTest::mouseClick(w.BcCommand, Qt::LeftButton);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("保存完毕!")});
+    // In code order, as the database orders codes.
+    EXPECT_EQ(listed(w).join(u' '), QStringLiteral("A%1 A00 A_2 AB3 b01"));
+    EXPECT_EQ(w.EditMode, Gy_Material::New);
+    EXPECT_EQ(w.LrText[0]->text(), QString());
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT propertyid FROM gy_material WHERE MNumber = 'A00'"), {}),
+              QStringLiteral("M"));
+}
+
+TEST_F(DbMaterialWindow, AMaterialInUseLocksItsUnitsRatesAndAttributesAndStays)
+{
+    conn().insertRow(QStringLiteral("Kf_NowQuan"),
+                     {{"WhCode", "W1"}, {"MNumber", "A%1"}, {"MArea", ""}, {"BatchNum", ""}, {"EndQuan", "2"}});
+    Gy_Material &w = openWindow();
+    w.LoadRecords();
+    ASSERT_TRUE(select(w, QStringLiteral("A%1")));
+    w.EditRecord();
+    ASSERT_EQ(w.EditMode, Gy_Material::Edit);
+    for (int i = 0; i < 48; ++i) {
+        const bool locked = i == 0 || (i >= 3 && i <= 9) || i == 17;
+        EXPECT_EQ(w.LrText[i]->isEnabled(), !locked) << i;
+    }
+    for (int i : {3, 4, 7})
+        EXPECT_FALSE(w.Ydcommand1[i]->isEnabled()) << i;
+    for (int b = 0; b < 12; ++b)
+        EXPECT_EQ(w.LrCheck[b]->isEnabled(), b > 7) << b;
+    EXPECT_TRUE(w.lblMsg->isVisibleTo(&w));
+    EXPECT_EQ(w.LrText[12]->text(), QStringLiteral("总仓"));
+    EXPECT_EQ(w.LrText[12]->tag(), QStringLiteral("W1"));
+    w.CancelEdit();
+
+    // Another material shows everything open again; the trial delete kept both.
+    ASSERT_TRUE(select(w, QStringLiteral("AB3")));
+    w.EditRecord();
+    EXPECT_TRUE(w.LrText[5]->isEnabled());
+    EXPECT_FALSE(w.lblMsg->isVisibleTo(&w));
+    w.CancelEdit();
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT COUNT(*) FROM gy_material"), {}), QStringLiteral("4"));
+
+    ASSERT_TRUE(select(w, QStringLiteral("A%1")));
+    ui().answer(ResultOk, 2);
+    press(w, "sc");
+    EXPECT_EQ(newMessages(), (QStringList{QStringLiteral("请确认是否删除当前记录?"), QStringLiteral("此物料已经被使用,不能删除!")}));
+    EXPECT_TRUE(listed(w).contains(QStringLiteral("A%1")));
+    ASSERT_TRUE(select(w, QStringLiteral("AB3")));
+    ui().answer(ResultOk);
+    press(w, "sc");
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("请确认是否删除当前记录?")});
+    EXPECT_FALSE(listed(w).contains(QStringLiteral("AB3")));
+}
+
+TEST_F(DbMaterialWindow, UnitsPassOnAndShelfLifeKeepsToBatches)
+{
+    conn().execute(QStringLiteral("UPDATE gy_material SET isbzqgl = 1, ispcgl = 0 WHERE MNumber = 'AB3'"));
+    Gy_Material &w = openWindow();
+    press(w, "zj");
+    type(w.LrText[3], QStringLiteral("PCS"));
+    EXPECT_EQ(w.LrText[4]->text(), QStringLiteral("PCS"));
+    EXPECT_EQ(w.LrText[7]->text(), QStringLiteral("PCS"));
+    type(w.LrText[4], QStringLiteral("BOX"));
+    EXPECT_EQ(w.LrText[7]->text(), QStringLiteral("PCS"));
+    EXPECT_EQ(w.LrText[3]->text(), QStringLiteral("PCS"));
+
+    w.LrCheck[6]->setChecked(true);
+    EXPECT_TRUE(w.LrCheck[7]->isChecked());
+    w.LrCheck[7]->setChecked(false);
+    EXPECT_FALSE(w.LrCheck[6]->isChecked());
+    w.LrCheck[7]->setChecked(true);
+    EXPECT_FALSE(w.LrCheck[6]->isChecked());
+    w.LrCheck[6]->setChecked(true);
+    w.LrCheck[6]->setChecked(false);
+    EXPECT_TRUE(w.LrCheck[7]->isChecked());
+    w.CancelEdit();
+
+    w.LoadRecords();
+    ASSERT_TRUE(select(w, QStringLiteral("AB3")));
+    w.EditRecord();
+    EXPECT_FALSE(w.LrCheck[6]->isChecked());
+    EXPECT_FALSE(w.LrCheck[7]->isChecked());
+}
+
+TEST_F(DbMaterialWindow, NavigationButtonsFollowTheListAndDropAHalfEnteredMaterial)
+{
+    Gy_Material &w = openWindow();
+    w.nodeClicked(w.node(QStringLiteral("T02")));
+    ASSERT_TRUE(select(w, QStringLiteral("AB3")));
+    w.EditRecord();
+    for (QPushButton *b : {w.Command1, w.Command2, w.Command3, w.Command4})
+        EXPECT_FALSE(b->isEnabled());
+    w.CancelEdit();
+
+    w.LoadRecords();
+    press(w, "zj");
+    type(w.LrText[0], QStringLiteral("NEW"));
+    QTest::mouseClick(w.Command4, Qt::LeftButton); // no question: the entry goes
+    EXPECT_EQ(w.EditMode, Gy_Material::Edit);
+    EXPECT_EQ(w.LrText[0]->text(), QStringLiteral("b01"));
+    EXPECT_FALSE(w.LrText[0]->isEnabled());
+    EXPECT_TRUE(w.Command1->isEnabled() && w.Command2->isEnabled());
+    EXPECT_FALSE(w.Command3->isEnabled() || w.Command4->isEnabled());
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_EQ(w.LrText[0]->text(), QStringLiteral("A%1"));
+    EXPECT_FALSE(w.Command1->isEnabled() || w.Command2->isEnabled());
+    EXPECT_TRUE(w.Command3->isEnabled() && w.Command4->isEnabled());
+    QTest::mouseClick(w.Command3, Qt::LeftButton);
+    EXPECT_EQ(w.LrText[0]->text(), QStringLiteral("A_2"));
+    EXPECT_TRUE(w.Command2->isEnabled() && w.Command3->isEnabled());
+}
+
+TEST_F(DbMaterialWindow, WithoutTheRightAMaterialIsShownButNotSaved)
+{
+    grant({});
+    Gy_Material &w = openWindow();
+    w.LoadRecords();
+    ui().answer(ResultOk);
+    press(w, "zj");
+    EXPECT_EQ(newMessages(), QStringList{rightRefusedMessage()});
+    EXPECT_EQ(w.EditMode, Gy_Material::Browse);
+    ASSERT_TRUE(select(w, QStringLiteral("A_2")));
+    w.EditRecord();
+    EXPECT_EQ(w.EditMode, Gy_Material::Edit);
+    EXPECT_EQ(w.LrText[1]->text(), QStringLiteral("R_10K"));
+    EXPECT_FALSE(w.BcCommand->isEnabled());
+    EXPECT_TRUE(newMessages().isEmpty());
+}
+
+TEST_F(DbMaterialWindow, AMaterialGoneOrTypedAgainIsToldAbout)
+{
+    Gy_Material &w = openWindow();
+    w.LoadRecords();
+    ASSERT_TRUE(select(w, QStringLiteral("AB3")));
+    openSecond()->execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = 'AB3'"));
+    ui().answer(ResultOk);
+    w.EditRecord();
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("该记录已经被其他人删除,请刷新当前数据!")});
+    EXPECT_EQ(w.EditMode, Gy_Material::Browse);
+    EXPECT_TRUE(listed(w).contains(QStringLiteral("AB3")));
+
+    // The code of an existing material typed for a new one brings its values;
+    // the save refuses the code.
+    press(w, "zj");
+    type(w.LrText[0], QStringLiteral("A_2"));
+    w.LrText[1]->setFocus();
+    EXPECT_EQ(w.LrText[1]->text(), QStringLiteral("R_10K"));
+    EXPECT_EQ(w.LrText[2]->text(), QStringLiteral("0805"));
+    EXPECT_TRUE(w.LrText[0]->isEnabled());
+    EXPECT_EQ(w.EditMode, Gy_Material::New);
+    w.LrCheck[0]->setChecked(true);
+    ui().answer(ResultOk);
+    QTest::mouseClick(w.BcCommand, Qt::LeftButton);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("物料编码重复!")});
+    EXPECT_EQ(w.focusWidget(), w.LrText[0]);
+}
+
+// --- the purchase material class tree -------------------------------------------
+
+class DbPurchaseClassTree : public DbCodeTableTest {
+protected:
+    void SetUp() override
+    {
+        DbCodeTableTest::SetUp();
+        grant({QStringLiteral("Cg_wlsort")});
+        conn().execute(QStringLiteral("UPDATE Gy_CodeScheme SET CodeScheme = '223' WHERE ItemCode = 'Cg_CgwlflSet'"));
+    }
+    std::unique_ptr<Cg_CgwlflSet> openTree() { return open<Cg_CgwlflSet>(); }
+    void add(Cg_CgwlflSet &w, const QString &code, const QString &name, int messages = 1)
+    {
+        if (w.EditState != CodeTableWindow::New)
+            press(w, "zj");
+        type(w.LrText[0], code);
+        type(w.LrText[1], name);
+        ui().answer(ResultOk, messages);
+        save(w);
+    }
+    QString endFlag(const QString &code)
+    {
+        return valueOf(QStringLiteral("SELECT EndFlag FROM Cg_PurSort WHERE PurSortCode = ?"), {code});
+    }
+};
+
+TEST_F(DbPurchaseClassTree, CodesFollowTheSchemeAndParentsKeepTheirLeafFlag)
+{
+    auto w = openTree();
+    const struct {
+        const char *code, *name, *message;
+    } cases[] = {
+        {"010", "甲", "非法编码方式!"},   {"01", "电阻", "保存完毕!"},   {"01001", "甲", "非法编码方式!"},
+        {"0201", "甲", "没有上级编码!"}, {"0101", "贴片电阻", "保存完毕!"}, {"010101", "甲", "非法编码方式!"},
+        {"0101001", "0603电阻", "保存完毕!"}, {"01010010", "甲", "非法编码方式!"}, {"02", "电阻", "分类名称重复!"},
+    };
+    for (const auto &c : cases) {
+        add(*w, QString::fromUtf8(c.code), QString::fromUtf8(c.name));
+        EXPECT_EQ(newMessages(), QStringList{QString::fromUtf8(c.message)}) << c.code;
+    }
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT ParentCode FROM Cg_PurSort WHERE PurSortCode = '0101001'"), {}),
+              QStringLiteral("0101"));
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT CodeLevel FROM Cg_PurSort WHERE PurSortCode = '0101001'"), {}),
+              QStringLiteral("3"));
+    EXPECT_EQ(endFlag(QStringLiteral("01")), QStringLiteral("0"));
+    EXPECT_EQ(endFlag(QStringLiteral("0101")), QStringLiteral("0"));
+    EXPECT_EQ(endFlag(QStringLiteral("0101001")), QStringLiteral("1"));
+    w->CancelEdit();
+
+    // A class with subclasses stays; deleting the last subclass makes its parent a leaf.
+    ASSERT_TRUE(select(*w, QStringLiteral("0101")));
+    ui().answer(ResultOk, 2);
+    press(*w, "sc");
+    EXPECT_EQ(newMessages(), (QStringList{QStringLiteral("请确认是否删除当前记录?"), QStringLiteral("该项有下级,不能删除!")}));
+    ASSERT_TRUE(select(*w, QStringLiteral("0101001")));
+    ui().answer(ResultOk);
+    press(*w, "sc");
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("请确认是否删除当前记录?")});
+    EXPECT_EQ(endFlag(QStringLiteral("0101")), QStringLiteral("1"));
+    EXPECT_EQ(w->node(QStringLiteral("T0101001")), nullptr);
+
+    // A class that a material names stays, and keeps its node.
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M1"}, {"MName", "R"}, {"pursortcode", "0101"}});
+    ASSERT_TRUE(select(*w, QStringLiteral("0101")));
+    ui().answer(ResultOk, 2);
+    press(*w, "sc");
+    EXPECT_EQ(newMessages(),
+              (QStringList{QStringLiteral("请确认是否删除当前记录?"), QStringLiteral("该采购物料分类已经被使用,不能删除!")}));
+    EXPECT_NE(w->node(QStringLiteral("T0101")), nullptr);
+    EXPECT_EQ(endFlag(QStringLiteral("01")), QStringLiteral("0"));
+}
+
+TEST_F(DbPurchaseClassTree, AClassIsNotStoredUnderAParentDeletedMeanwhile)
+{
+    conn().insertRow(QStringLiteral("Cg_PurSort"), {{"PurSortCode", "01"}, {"PurSortName", "电阻"}, {"CodeLevel", 1}});
+    auto w = openTree();
+    press(*w, "zj");
+    type(w->LrText[0], QStringLiteral("0101"));
+    type(w->LrText[1], QStringLiteral("贴片电阻"));
+    // The code check finds 01 in the list; another workstation deletes it.
+    ASSERT_TRUE(w->CheckHeaderField(0));
+    openSecond()->execute(QStringLiteral("DELETE FROM Cg_PurSort WHERE PurSortCode = '01'"));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!")});
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT COUNT(*) FROM Cg_PurSort"), {}), QStringLiteral("0"));
+}
