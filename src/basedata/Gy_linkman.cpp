@@ -323,8 +323,8 @@ bool Gy_linkman::SaveNewContact()
     ContactBook::Outcome outcome;
     try {
         outcome = ContactBook::add(Session::current().DataConnect(), ownerKind(), Text[0]->tag(), e);
-    } catch (const DbError &e) {
-        ShowMsg(e.kind() == DbError::ConnectionLost ? actionFailureMessage(&e) : ContactText::SaveFailed, MsgOk,
+    } catch (const DbError &err) {
+        ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : ContactText::SaveFailed, MsgOk,
                 IconStop);
         return false;
     }
@@ -355,8 +355,8 @@ bool Gy_linkman::SaveEditedContact()
     try {
         outcome = ContactBook::change(Session::current().DataConnect(), ownerKind(), Text[0]->tag(), e.linkmanName1,
                                       e.linkmanName2, e);
-    } catch (const DbError &e) {
-        ShowMsg(e.kind() == DbError::ConnectionLost ? actionFailureMessage(&e) : ContactText::SaveFailed, MsgOk,
+    } catch (const DbError &err) {
+        ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : ContactText::SaveFailed, MsgOk,
                 IconStop);
         return false;
     }
@@ -378,8 +378,8 @@ void Gy_linkman::DeleteContact()
         return;
     try {
         ContactBook::remove(Session::current().DataConnect(), ownerKind(), Cd_code, fieldText(2), fieldText(3));
-    } catch (const DbError &e) {
-        ShowMsg(e.kind() == DbError::ConnectionLost ? actionFailureMessage(&e) : ContactText::SaveFailed, MsgOk,
+    } catch (const DbError &err) {
+        ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : ContactText::SaveFailed, MsgOk,
                 IconStop);
         return;
     }
