@@ -12,12 +12,12 @@ class Dialect;
 
 // The customer query dialog's five conditions, as its fields hold them.
 struct CustomerSearch {
-    QString nameText;        // field 0 "客户名称:"
-    QString email;           // field 1 "E_Mail:"
-    QString tel;             // field 2 "电话:"
-    QString fax;             // field 3 "传真:"
-    QString salespersonText; // field 4 "所属业务员:" (the name shown)
-    QString salespersonCode; // its tag
+    QString nameText{};        // field 0 "客户名称:"
+    QString email{};           // field 1 "E_Mail:"
+    QString tel{};             // field 2 "电话:"
+    QString fax{};             // field 3 "传真:"
+    QString salespersonText{}; // field 4 "所属业务员:" (the name shown)
+    QString salespersonCode{}; // its tag
 };
 
 // The condition on customers the dialog stands for, over columns that both
@@ -40,12 +40,12 @@ QueryCondition publicCustomersCondition();
 // field shows a text (its tag then compared, '' matching nothing); a balance
 // bound when its field holds text.
 struct SupplierSearch {
-    QString nameText;                   // contains
-    std::optional<QString> sortCode;    // suppliersort equals
-    std::optional<QString> areaCode;    // areacode equals
-    std::optional<QString> tradeCode;   // tradecode equals
-    std::optional<Decimal> paymentFrom; // payment at least
-    std::optional<Decimal> paymentTo;   // payment at most
+    QString nameText{};                   // contains
+    std::optional<QString> sortCode{};    // suppliersort equals
+    std::optional<QString> areaCode{};    // areacode equals
+    std::optional<QString> tradeCode{};   // tradecode equals
+    std::optional<Decimal> paymentFrom{}; // payment at least
+    std::optional<Decimal> paymentTo{};   // payment at most
     int certified = 0;                  // 1 isrz = 1, 2 isrz = 0, else no condition
     int evaluated = 0;                  // 1 evalflag = 1, 2 evalflag = 0, else no condition
 };

@@ -49,8 +49,9 @@ TEST_F(DbCustomerDispatch, FilesOpenWithTheirQueryDialogs)
         auto *w = registry_.existing<CodeTableWindow>(QString::fromLatin1(r.window));
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
-        if (r.help)
+        if (r.help) {
             EXPECT_EQ(helpContextOf(w), r.help);
+        }
         QElapsedTimer t;
         t.start();
         while (w->CzxsGrid->Rows() == w->CzxsGrid->FixedRows() && t.elapsed() < 1000)
