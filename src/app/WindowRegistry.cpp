@@ -7,6 +7,7 @@
 #include "basedata/Gy_Material.h"
 #include "basedata/OrgWindows.h"
 #include "basedata/SupplierFile.h"
+#include "sales/SalesOrderWindow.h"
 
 namespace ly {
 
@@ -21,6 +22,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerCustomerWindows(registry);
     registerSupplierWindows(registry);
     registerMaterialWindows(registry);
+    registerSalesOrderWindows(registry);
 }
 
 } // namespace ly
