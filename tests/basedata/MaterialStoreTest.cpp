@@ -98,7 +98,16 @@ TEST_F(DbMaterialStore, AFieldCheckGivesNameAndCodeAndAPrimaryUnitPassesOn)
     v.checked[10] = false;
     v.text[12] = QStringLiteral("w1"); // found by its code, shown by its name
     v.checked[12] = false;
+    // A primary unit found by its check is the purchase and the sales unit too.
+    conn().insertRow(QStringLiteral("Gy_UnitSet"), {{"UnitCode", "PCS"}, {"UnitName", "个"}});
+    v.text[3] = QStringLiteral("pcs");
+    v.checked[3] = false;
     ASSERT_FALSE(save(v));
+    for (const char *column : {"primaryunit", "purunit", "saleunit"})
+        EXPECT_EQ(value("M1", column).toString(), QStringLiteral("PCS")) << column;
+    EXPECT_EQ(value("M1", "saleunitname").toString(), QStringLiteral("个"));
+    // A unit a material names stays.
+    EXPECT_EQ(failureOf([&] { conn().execute(QStringLiteral("DELETE FROM Gy_UnitSet")); }), DbError::InUse);
     EXPECT_EQ(value("M1", "pursortcode").toString(), QStringLiteral("01"));
     EXPECT_EQ(value("M1", "whcode").toString(), QStringLiteral("W1"));
     const RecordSet row = MaterialStore(conn(), layout_).viewRow(QStringLiteral("M1"));

@@ -1,6 +1,7 @@
 #include "basedata/Cg_CgwlflSet.h"
 #include "basedata/Gy_Material.h"
 #include "basedata/MaterialQuery.h"
+#include "common/CodeLookupWindow.h"
 #include "common/CodeTableTestSupport.h"
 #include "common/EnterToTab.h"
 #include "common/Rights.h"
@@ -194,6 +195,11 @@ TEST_F(DbMaterialWindow, ANewMaterialStartsFromTheDefaultsAndIsListedWhenSaved)
     EXPECT_TRUE(w.LrText[0]->isEnabled());
     EXPECT_FALSE(w.lblMsg->isVisibleTo(&w));
     EXPECT_FALSE(w.toolButton(QStringLiteral("sc"))->isEnabled());
+    // Enter moves on through the panel up to the buttons, not from the description and brand.
+    EXPECT_EQ(tabIndexOf(&w, w.LrText[0]), 0);
+    EXPECT_EQ(tabIndexOf(&w, w.LrCheck[7]), 21);
+    EXPECT_EQ(tabIndexOf(&w, w.LrText[17]), 27);
+    EXPECT_GE(tabIndexOf(&w, w.LrText[46]), 65);
 
     type(w.LrText[0], QStringLiteral("A00"));
     type(w.LrText[1], QStringLiteral("NE555"));
@@ -254,14 +260,36 @@ TEST_F(DbMaterialWindow, AMaterialInUseLocksItsUnitsRatesAndAttributesAndStays)
 TEST_F(DbMaterialWindow, UnitsPassOnAndShelfLifeKeepsToBatches)
 {
     conn().execute(QStringLiteral("UPDATE gy_material SET isbzqgl = 1, ispcgl = 0 WHERE MNumber = 'AB3'"));
+    for (const auto &[code, name] : {std::pair{"BOX", "箱"}, std::pair{"PCS", "个"}})
+        conn().insertRow(QStringLiteral("Gy_UnitSet"), {{"UnitCode", code}, {"UnitName", name}});
     Gy_Material &w = openWindow();
     press(w, "zj");
     type(w.LrText[3], QStringLiteral("PCS"));
     EXPECT_EQ(w.LrText[4]->text(), QStringLiteral("PCS"));
     EXPECT_EQ(w.LrText[7]->text(), QStringLiteral("PCS"));
-    type(w.LrText[4], QStringLiteral("BOX"));
-    EXPECT_EQ(w.LrText[7]->text(), QStringLiteral("PCS"));
-    EXPECT_EQ(w.LrText[3]->text(), QStringLiteral("PCS"));
+    // Chosen in the unit lookup: the name shows, the code is kept, and the
+    // purchase and sales units follow; choosing one of those changes only it.
+    const auto choose = [&](int field, const char *code) {
+        ui().onDialog([code](QDialog &d) {
+            auto &lookup = static_cast<LookupDialogBase &>(d);
+            const Grid &g = *lookup.CzxsGrid;
+            for (int r = g.FixedRows(); r < g.Rows(); ++r)
+                if (g.TextMatrix(r, lookup.gridLayout().ColOf(u"001")) == QString::fromLatin1(code))
+                    lookup.CzxsGrid->setRow(r);
+            QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+            return d.result();
+        });
+        QTest::keyClick(w.LrText[field], Qt::Key_F2);
+    };
+    choose(3, "BOX");
+    for (int i : {3, 4, 7}) {
+        EXPECT_EQ(w.LrText[i]->text(), QStringLiteral("箱")) << i;
+        EXPECT_EQ(w.LrText[i]->tag(), QStringLiteral("BOX")) << i;
+    }
+    choose(4, "PCS");
+    EXPECT_EQ(w.LrText[4]->tag(), QStringLiteral("PCS"));
+    EXPECT_EQ(w.LrText[3]->tag(), QStringLiteral("BOX"));
+    EXPECT_EQ(w.LrText[7]->tag(), QStringLiteral("BOX"));
 
     w.LrCheck[6]->setChecked(true);
     EXPECT_TRUE(w.LrCheck[7]->isChecked());
