@@ -5,6 +5,7 @@
 #include "basedata/CodeTableWindows.h"
 #include "basedata/Gy_Material.h"
 #include "basedata/OrgWindows.h"
+#include "sales/SalesOrderWindow.h"
 
 namespace ly {
 
@@ -17,6 +18,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerCodeTableWindows(registry);
     registerOrgWindows(registry);
     registerMaterialWindows(registry);
+    registerSalesOrderWindows(registry);
 }
 
 } // namespace ly

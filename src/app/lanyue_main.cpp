@@ -6,6 +6,7 @@
 #include "common/Help.h"
 #include "common/Session.h"
 #include "common/Translations.h"
+#include "print/DocumentPrintService.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     ly::registerAllProcedures();
     ly::registerAllWindows(registry);
     ly::installHelpKey();
+    ly::installDocumentPrintService();
 
     ly::XT_login login;
     ly::ProgramFrame frame(login);
