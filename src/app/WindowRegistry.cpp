@@ -2,9 +2,11 @@
 
 #include "app/MainWindow.h"
 #include "basedata/CodingSchemeWindows.h"
+#include "basedata/CustomerFile.h"
 #include "basedata/CodeTableWindows.h"
 #include "basedata/Gy_Material.h"
 #include "basedata/OrgWindows.h"
+#include "basedata/SupplierFile.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
 
@@ -18,6 +20,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerCodingSchemeWindows(registry);
     registerCodeTableWindows(registry);
     registerOrgWindows(registry);
+    registerCustomerWindows(registry);
+    registerSupplierWindows(registry);
     registerMaterialWindows(registry);
     registerSalesOrderWindows(registry);
     registerOrderListWindows(registry);

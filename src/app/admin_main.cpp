@@ -1,5 +1,6 @@
 #include "app/AdminSteps.h"
 #include "basedata/CodeTableWindows.h"
+#include "basedata/CustomerDemo.h"
 #include "db/Admin.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@ static void registerAdminSteps()
 {
     ly::registerAccountSetSteps();
     ly::registerCodeTableDemoSteps();
+    ly::registerCustomerDemoSteps();
 }
 
 int main(int argc, char *argv[])

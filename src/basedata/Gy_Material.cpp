@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -256,6 +257,12 @@ void Gy_Material::buildPanel()
         place(extraGrid, label, Lrcomb[k], nullptr, 11 + k, 0);
     }
 
+    // The page tabs are chosen with the mouse (or by the save and the field
+    // checks): the panel's fields lead the window's tab order.
+    SSTab1->setFocusPolicy(Qt::NoFocus);
+    SSTab1->tabBar()->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *w : SSTab1->tabBar()->findChildren<QWidget *>())
+        w->setFocusPolicy(Qt::NoFocus);
     SSTab1->addTab(basic, QStringLiteral("基本信息"));
     SSTab1->addTab(extra, QStringLiteral("辅助信息"));
     outer->addWidget(SSTab1, 1);

@@ -56,13 +56,29 @@ std::optional<std::pair<QString, QString>> codePrefixRange(const QString &prefix
     return std::make_pair(low, high);
 }
 
+// The number a text starts with, as text ("12abc" "12", "" "0").
+QString leadingNumberText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return QStringLiteral("0");
+    QString n = m.captured(0);
+    if (n.startsWith(u'+'))
+        n.remove(0, 1);
+    if (n.endsWith(u'.'))
+        n.chop(1);
+    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
+        n.insert(n.indexOf(u'.'), u'0');
+    return n;
+}
+
 QVariant boundValue(const QVariant &value, QueryValueKind kind)
 {
     switch (kind) {
     case QueryValueKind::Number:
-        if (value.typeId() == QMetaType::QString)
-            return leadingNumber(value.toString());
-        return value;
+        // Exact, as text: the placeholder casts it to a decimal.
+        return value.typeId() == QMetaType::QString ? leadingNumberText(value.toString()) : QVariant(value.toString());
     case QueryValueKind::Date:
     case QueryValueKind::Text:
         if (value.typeId() == QMetaType::QDate)
@@ -122,17 +138,20 @@ QueryConditionBuilder &QueryConditionBuilder::add(const QString &column, QueryCo
             t = {dialect_.likeClause(c), {Dialect::likePrefix(value.toString())}};
         break;
     case QueryCompare::Equal:
-        t = {c + QStringLiteral(" = ?"), {boundValue(value, kind)}};
-        break;
     case QueryCompare::NotEqual:
-        t = {c + QStringLiteral(" <> ?"), {boundValue(value, kind)}};
-        break;
     case QueryCompare::AtLeast:
-        t = {c + QStringLiteral(" >= ?"), {boundValue(value, kind)}};
+    case QueryCompare::AtMost: {
+        const char *op = compare == QueryCompare::Equal      ? " = "
+                         : compare == QueryCompare::NotEqual ? " <> "
+                         : compare == QueryCompare::AtLeast  ? " >= "
+                                                             : " <= ";
+        // A number is bound as exact text and compared as a decimal, whatever
+        // the column's own numeric type.
+        const QString placeholder = kind == QueryValueKind::Number ? dialect_.castDecimal(QStringLiteral("?"))
+                                                                   : QStringLiteral("?");
+        t = {c + QLatin1String(op) + placeholder, {boundValue(value, kind)}};
         break;
-    case QueryCompare::AtMost:
-        t = {c + QStringLiteral(" <= ?"), {boundValue(value, kind)}};
-        break;
+    }
     case QueryCompare::Blank:
         t = {QStringLiteral("(%1 = '' OR %1 IS NULL)").arg(c), {}};
         break;
@@ -263,8 +282,6 @@ void QueryDialog::buildControls()
         // The design's buttons (and the array's first, button 0) stand from the start.
         if (fd.lookupButtonInDesign || fd.index == 0)
             Ydcommand1[fd.index] = button;
-        else
-            button->setProperty("lyCreatable", true);
         tabChain << field;
     }
     for (const QueryComboDesign &cd : design_.combos) {

@@ -195,6 +195,11 @@ TEST_F(DbMaterialWindow, ANewMaterialStartsFromTheDefaultsAndIsListedWhenSaved)
     EXPECT_TRUE(w.LrText[0]->isEnabled());
     EXPECT_FALSE(w.lblMsg->isVisibleTo(&w));
     EXPECT_FALSE(w.toolButton(QStringLiteral("sc"))->isEnabled());
+    // Enter moves on through the panel up to the buttons, not from the description and brand.
+    EXPECT_EQ(tabIndexOf(&w, w.LrText[0]), 0);
+    EXPECT_EQ(tabIndexOf(&w, w.LrCheck[7]), 21);
+    EXPECT_EQ(tabIndexOf(&w, w.LrText[17]), 27);
+    EXPECT_GE(tabIndexOf(&w, w.LrText[46]), 65);
 
     type(w.LrText[0], QStringLiteral("A00"));
     type(w.LrText[1], QStringLiteral("NE555"));

@@ -333,9 +333,9 @@ TEST(QueryConditionBuilder, ColumnsComeFromTheListAndValuesAreBound)
         .add(QStringLiteral("Qty"), QueryCompare::AtMost, QStringLiteral("12abc"), QueryValueKind::Number)
         .add(QStringLiteral("MNumber"), QueryCompare::CodePrefix, QStringLiteral("aZ"));
     const QueryCondition c = b.condition();
-    EXPECT_EQ(c.sql, QStringLiteral("MNumber LIKE ? ESCAPE '\\' AND OrderDate >= ? AND Qty <= ? AND "
+    EXPECT_EQ(c.sql, QStringLiteral("MNumber LIKE ? ESCAPE '\\' AND OrderDate >= ? AND Qty <= CAST(? AS NUMERIC) AND "
                                     "(MNumber >= ? AND MNumber < ?)"));
-    EXPECT_EQ(c.args, (QVariantList{QStringLiteral("%5\\%\\_%"), QStringLiteral("2024-01-02"), 12.0,
+    EXPECT_EQ(c.args, (QVariantList{QStringLiteral("%5\\%\\_%"), QStringLiteral("2024-01-02"), QStringLiteral("12"),
                                     QStringLiteral("az"), QStringLiteral("a{")}));
     EXPECT_THROW(b.add(QStringLiteral("MNumber; DROP TABLE x"), QueryCompare::Equal, 1), std::invalid_argument);
     EXPECT_EQ(whereClause({}), QString());
@@ -380,4 +380,30 @@ TEST_F(DbQueryDialog, ALabelsTagNamesTheColumnOnlyWhenTheCopyListsIt)
     dialog.field(0)->setValue(QStringLiteral("00"));
     const QueryCondition all = dialog.condition(conn().dialect());
     EXPECT_EQ(conn().query(QStringLiteral("SELECT czybm FROM Gy_Czygl") + whereClause(all), all.args).recordCount(), 2);
+}
+
+// Dates and numbers compare as the columns hold them, on both engines.
+TEST_F(DbQueryDialog, DateAndNumberRangesRunOnTheEngine)
+{
+    for (int p = 1; p <= 3; ++p)
+        conn().insertRow(QStringLiteral("gy_kjrlb"), {{"KjYear", 2024}, {"Period", p}, {"qsrq", QDate(2024, p, 1)},
+                                                      {"zzrq", QDate(2024, p, 1).addMonths(1).addDays(-1)}});
+    const auto periods = [&](const QueryCondition &c) {
+        QStringList out;
+        const RecordSet rs = conn().query(QStringLiteral("SELECT Period FROM gy_kjrlb") + whereClause(c) +
+                                              QStringLiteral(" ORDER BY Period"),
+                                          c.args);
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << rs.text(r, 0);
+        return out.join(u',');
+    };
+    const QStringList columns{QStringLiteral("qsrq"), QStringLiteral("Period")};
+    QueryConditionBuilder dates(conn().dialect(), columns);
+    dates.add(QStringLiteral("qsrq"), QueryCompare::AtLeast, QStringLiteral("2024-02-01"), QueryValueKind::Date)
+        .add(QStringLiteral("qsrq"), QueryCompare::AtMost, QDate(2024, 3, 1), QueryValueKind::Date);
+    EXPECT_EQ(periods(dates.condition()), QStringLiteral("2,3"));
+    QueryConditionBuilder numbers(conn().dialect(), columns);
+    numbers.add(QStringLiteral("Period"), QueryCompare::AtMost, QStringLiteral("2.5x"), QueryValueKind::Number)
+        .add(QStringLiteral("Period"), QueryCompare::NotEqual, 1, QueryValueKind::Number);
+    EXPECT_EQ(periods(numbers.condition()), QStringLiteral("2"));
 }

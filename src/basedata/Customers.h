@@ -1,0 +1,147 @@
+#pragma once
+#include "db/Decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+class RecordSet;
+
+// One customer of Gy_Customer as the customer file keeps it and as documents
+// read it (with the names of its coded references from Gy_V_Customer).
+// Codes are '' for none (NULL in the table).
+struct CustomerRecord {
+    QString CusCode;
+    QString CusName;
+    QString shiming;    // alias, kept as typed
+    QString VendorCode; // English name
+    QDate relationdate; // invalid: none
+    QString AreaCode;
+    QString TradeCode;
+    QString PersonCode; // salesperson
+    QString DeptCode;
+    QString CusSuper;
+    QString fictperson;
+    QString Address;
+    QString DesAddress;
+    QString postcode;
+    QString worknet;
+    QString email;
+    QString contactperson;
+    QString contacttype;
+    QString Bank;
+    QString BankAccount;
+    QString TaxCode;
+    QString creditgrade;
+    Decimal creditmoney;
+    Decimal creditagemoney;
+    QDate creditdate; // invalid: a new customer stores NULL, a change keeps what is stored
+    bool stopflag = false;
+    bool POdingdan = false;
+    QString ArAccCode;
+    QString PrAccCode;
+    // Written by the save, read only.
+    QString JianDangRen;
+    QDate JianDangRiQi;
+    QString XiuGaiRen;
+    QDate XiuGaiRiQi;
+    // Names of the coded references (Gy_V_Customer), read only.
+    QString AreaName;
+    QString TradeName;
+    QString DeptName;
+    QString PersonName;
+
+    // A record from a row of Gy_V_Customer (or Gy_Customer: the names stay empty).
+    static CustomerRecord fromRow(const RecordSet &row);
+};
+
+// The status the customer card shows for the two flags.
+enum class CustomerStatus { Active, Trading, Stopped };
+CustomerStatus customerStatus(bool stopflag, bool POdingdan); // stopped wins over trading
+QString customerStatusText(CustomerStatus status);            // "活动", "交易", "停用"
+// The status of a text; anything but "交易" and "停用" is active.
+CustomerStatus customerStatusOf(const QString &text);
+
+// Messages of the customer file.
+namespace CustomerText {
+inline const QString DuplicateName = QStringLiteral("客户名称重复!");
+inline const QString DuplicateCode = QStringLiteral("客户编码重复!");
+inline const QString InUse = QStringLiteral("此客户已经被使用,不能删除!");
+inline const QString DeleteFailed = QStringLiteral("出现未知情况,此客户不能被删除!");
+inline const QString NoContacts = QStringLiteral("此客户没有联系人的资料!");
+} // namespace CustomerText
+
+// The bill code customer codes are numbered under.
+inline const QString kCustomerBillCode = QStringLiteral("3301");
+
+// Reading and writing customers, without a window. Every write is one
+// transaction on the given connection; its checks are repeated there, behind
+// the table's unique keys, so that two workstations saving at once get the
+// same messages as one that checked first.
+class CustomerStore {
+public:
+    // The code a new customer would get now; nothing is taken.
+    static QString previewCode(Connection &conn, const QDate &clock = QDate::currentDate());
+
+    // Whether another customer (any code but exceptCode) has this name (trimmed, exact).
+    static bool nameTaken(Connection &conn, const QString &name, const QString &exceptCode = {});
+    static bool codeExists(Connection &conn, const QString &code);
+
+    // The names of the other customers similar to `name` (every customer when
+    // exceptCode is empty), by the option "gy_customer".
+    static QStringList similarNames(Connection &conn, const QString &name, const QString &exceptCode = {});
+
+    struct SaveOutcome {
+        enum Kind {
+            Saved,
+            DuplicateName, // "客户名称重复!": nothing written
+            DuplicateCode, // "客户编码重复!": the number stays taken, nothing else written
+            Vanished,      // the changed customer was deleted meanwhile: nothing written
+            NoNumber,      // "3301" makes no number: nothing written
+        };
+        Kind kind = Saved;
+        QString code;    // the customer's code (on a new one: the number taken)
+        QString message; // what the operator is told ("保存完毕!" when saved)
+        bool saved() const { return kind == Saved; }
+    };
+
+    // A new customer: in one transaction the name test, the number of "3301"
+    // (taken; it stays taken when the code turns out to exist), the code test
+    // and the insert, stamped with the operator's name and `today`. The
+    // record's CusCode is ignored. Database failures are thrown (rolled back).
+    static SaveOutcome insert(Connection &conn, const CustomerRecord &rec, const QString &operatorName,
+                              const QDate &today = QDate::currentDate(), const QDate &clock = QDate::currentDate());
+    // A change of the customer rec.CusCode: the name test and the update
+    // (code and creation stamp kept; creditdate kept when invalid), stamped as
+    // changed by the operator on `today`.
+    static SaveOutcome update(Connection &conn, const CustomerRecord &rec, const QString &operatorName,
+                              const QDate &today = QDate::currentDate());
+
+    enum class DeleteOutcome {
+        Deleted,  // the customer and its own contacts are gone (also when another user deleted it first)
+        InUse,    // "此客户已经被使用,不能删除!": other rows refer to it; nothing deleted
+        Failed,   // "出现未知情况,此客户不能被删除!": nothing deleted
+    };
+    // Deletes a customer and its contacts (owner kind 1) in one transaction.
+    static DeleteOutcome remove(Connection &conn, const QString &code);
+    static QString deleteMessage(DeleteOutcome outcome);
+
+    // The columns a save writes, as insertRow/updateRow take them.
+    static QVariantMap columnValues(const CustomerRecord &rec, bool adding);
+};
+
+// --- readers for documents and other subsystems ---------------------------
+
+// The customer of a code (as codes compare), from Gy_V_Customer.
+std::optional<CustomerRecord> FindCustomerByCode(Connection &conn, const QString &code);
+// The customer of a name (trimmed, exact; names are unique).
+std::optional<CustomerRecord> FindCustomerByName(Connection &conn, const QString &name);
+// A customer found by its code, else by its name.
+std::optional<CustomerRecord> FindCustomer(Connection &conn, const QString &codeOrName);
+
+} // namespace ly

@@ -1,0 +1,106 @@
+#pragma once
+#include "basedata/Contacts.h"
+#include "common/WindowRegistry.h"
+
+#include <QDialog>
+#include <QVector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace ly {
+
+class EntryField;
+class FieldGroup;
+
+// What the contact editor does with the owner's contacts (SheZhiCode).
+enum class ContactEditMode {
+    Add = 1,  // adds contacts one after another ("添加联系人")
+    Edit = 2, // pages through the owner's contacts, changes and deletes them ("修改联系人")
+    View = 3, // pages through them only ("查看联系人")
+};
+
+// How an opener opens the contact editor: the owner kind (MoKuaiCode 1
+// customer, 2 supplier), the mode, the owner's code (Cd_code), name and alias.
+struct ContactEditorParams {
+    int MoKuaiCode = 1;
+    ContactEditMode SheZhiCode = ContactEditMode::Add;
+    QString Cd_code{};    // the owner's code
+    QString ownerName{};  // shown in field 0 (the code is its tag)
+    QString ownerAlias{}; // shown in field 1 (shiming)
+};
+
+inline constexpr WindowKind<ContactEditorParams> Gy_linkmanKind{"Gy_linkman"};
+
+// Opens the contact editor modally for an owner and waits until it closes.
+void OpenContactEditor(const ContactEditorParams &params);
+
+// 添加联系人 / 修改联系人: the contact editor shared by customers and suppliers.
+// Its fields come from the field group "Gy_Customer_Xl"; its messages carry
+// the titles "系统提示" and "提示".
+class Gy_linkman : public QDialog, public ParameterizedWindow<ContactEditorParams> {
+    Q_OBJECT
+public:
+    explicit Gy_linkman(QWidget *parent = nullptr);
+    ~Gy_linkman() override;
+
+    // Loads the editor for an owner (the window's load): the layout, the
+    // owner, the mode, and in Edit and View the owner's contacts.
+    void setWindowParams(const ContactEditorParams &params) override;
+
+    // --- the window's values ---------------------------------------------------
+    int MoKuaiCode = 1;
+    ContactEditMode SheZhiCode = ContactEditMode::Add;
+    QString Cd_code;
+
+    // --- controls ----------------------------------------------------------------
+    QVector<EntryField *> Text;        // fields 0 to 20
+    QComboBox *Combo1 = nullptr;       // sex
+    QToolButton *Ydcommand1 = nullptr; // the birthday's lookup button
+    QPushButton *SaveButton = nullptr;   // Command1(0) "保存(&Q)"
+    QPushButton *CancelButton = nullptr; // Command1(1) "取消(&X)"
+    QPushButton *DeleteButton = nullptr; // Command1(2) "删除(&D)"
+    QPushButton *FirstButton = nullptr;  // Command2(0) "第一个"
+    QPushButton *PrevButton = nullptr;   // Command2(1) "上一个"
+    QPushButton *NextButton = nullptr;   // Command2(2) "下一个"
+    QPushButton *LastButton = nullptr;   // Command2(3) "最后一个"
+
+    // --- members -----------------------------------------------------------------
+    void LoadContacts();
+    void LoadRecords();
+    void ShowRecord();
+    void ClearContactFields();
+    bool SaveNewContact();
+    bool SaveEditedContact();
+    void DeleteContact();
+    void MoveFirst();
+    void MovePrevious();
+    void MoveNext();
+    void MoveLast();
+    void LayoutHeaderFields();
+    void LookupHeaderField(int index);
+
+    OwnerKind ownerKind() const { return ownerKindOf(MoKuaiCode); }
+    // The owner's contacts as last read, and the one shown (-1: none).
+    const QVector<Contact> &contacts() const { return list_; }
+    int position() const { return pos_; }
+    // The entry as the fields hold it.
+    ContactFields entry() const;
+
+private:
+    void buildWindow();
+    void save();
+    void setPagingEnabled(bool on);
+    QString fieldText(int index) const;
+
+    FieldGroup *group_ = nullptr;
+    QVector<QLabel *> labels_;
+    QVector<Contact> list_;
+    int pos_ = -1;
+};
+
+void registerContactEditor(WindowRegistry &registry);
+
+} // namespace ly

@@ -1,0 +1,396 @@
+#include "basedata/SupplierFile.h"
+
+#include "basedata/BaseDataPanels.h"
+#include "basedata/BaseQueryDialogs.h"
+#include "basedata/BaseRecords.h"
+#include "basedata/Contacts.h"
+#include "basedata/Gy_SupplierSort.h"
+#include "basedata/SimilarNames.h"
+#include "common/ActionGuard.h"
+#include "common/EntryField.h"
+#include "common/Grid.h"
+#include "common/MessageSeam.h"
+#include "common/QueryDialog.h"
+#include "common/Session.h"
+#include "db/Connection.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ly {
+
+namespace {
+
+const QString kQueryKind = QStringLiteral("Gy_SupplierQuery");
+
+const int kLeftColumn[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const int kRightColumn[] = {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+
+struct RedrawOff {
+    Grid &g;
+    explicit RedrawOff(Grid &grid) : g(grid) { g.setRedraw(false); }
+    ~RedrawOff() { g.setRedraw(true); }
+};
+
+} // namespace
+
+CodeTableDescription Gy_Supplier::description()
+{
+    CodeTableDescription d;
+    d.windowName = QStringLiteral("Gy_Supplier");
+    d.caption = QStringLiteral("供应商设置");
+    d.reportTitle = QStringLiteral("供 应 商 设 置");
+    d.rightEdit = QStringLiteral("Gy_Supplier_Edit");
+    d.table = QStringLiteral("Gy_Supplier");
+    d.view = QStringLiteral("Gy_V_Supplier");
+    d.codeColumn = QStringLiteral("SupplierCode");
+    d.nameColumn = QStringLiteral("SupplierName");
+    d.entityWord = QStringLiteral("供应商");
+    d.enterTabLimit = 34;
+    const auto text = [](int i, const char *caption, const char *column) {
+        return CodeTableField{i, QString::fromUtf8(caption), QString::fromLatin1(column), {}, {}};
+    };
+    const auto pair = [](int i, const char *caption, const char *code, const char *name) {
+        return CodeTableField{i, QString::fromUtf8(caption), QString::fromLatin1(code), QString::fromLatin1(name),
+                              QString::fromLatin1(code)};
+    };
+    // There is no chart of accounts in the account set: the three account
+    // fields show and keep the account code itself.
+    d.fields = {
+        text(0, "供应商编码:", "SupplierCode"),        text(1, "供应商名称:", "SupplierName"),
+        text(2, "供应商简称:", "supplierforshort"),
+        pair(3, "所属供应商分类:", "suppliersort", "suppliersortname"),
+        pair(4, "所属地区:", "areacode", "areaname"), pair(5, "所属行业:", "tradecode", "tradename"),
+        text(6, "地址:", "address"),                    text(7, "邮政编码:", "postcode"),
+        text(8, "纳税人登记号:", "taxpayer"),          text(9, "开户银行:", "bank"),
+        text(10, "银行账号:", "BankAccount"),           text(11, "发展日期:", "relationdate"),
+        text(12, "法人:", "fictperson"),                text(13, "E-Mail:", "email"),
+        text(14, "信用等级:", "creditgrade"),           text(15, "网址:", "worknet"),
+        text(16, "联系人:", "contactperson"),           text(17, "联系方式:", "contacttype"),
+        text(18, "付款科目:", "rpacccode"),             text(19, "应付科目:", "ApAccCode"),
+        text(20, "预付科目:", "PpAccCode"),             text(21, "应付余额:", "payment"),
+        text(22, "最后付款日期:", "lastpaymentdate"),  text(23, "最后付款金额:", "lastpaymentmoney"),
+        text(24, "实名:", "shiming"),                   text(25, "Vendor Code:", "VendorID"),
+    };
+    const std::pair<const char *, const char *> columns[] = {
+        {"001", "suppliercode"}, {"002", "supplierName"},     {"003", "supplierforshort"}, {"004", "suppliersortname"},
+        {"005", "areaname"},     {"006", "tradename"},        {"007", "address"},          {"008", "postcode"},
+        {"009", "taxpayer"},     {"010", "Bank"},             {"011", "BankAccount"},      {"012", "relationdate"},
+        {"013", "fictperson"},   {"014", "email"},            {"015", "contactperson"},    {"016", "contacttype"},
+        {"017", "creditgrade"},  {"018", "isrz"},             {"019", "evalflag"},         {"020", "stopflag"},
+    };
+    for (const auto &[key, column] : columns)
+        d.columns.append({QString::fromLatin1(key), QString::fromLatin1(column)});
+    return d;
+}
+
+Gy_Supplier::Gy_Supplier(QWidget *parent) : CodeTableWindow(description(), parent)
+{
+    auto *flags = new QWidget;
+    auto *row = new QHBoxLayout(flags);
+    row->setContentsMargins(0, 0, 0, 0);
+    const char *captions[] = {"通过质量认证:", "评估标志:", "停用标志:"};
+    for (int i = 0; i < 3; ++i) {
+        auto *c = new QCheckBox(QString::fromUtf8(captions[i]), flags);
+        c->setObjectName(QStringLiteral("LrCheck_%1").arg(i));
+        c->setLayoutDirection(Qt::RightToLeft);
+        row->addWidget(c);
+        LrCheck << c;
+    }
+    row->addStretch(1);
+    addOwnRow(nullptr, flags, {LrCheck[0], LrCheck[1], LrCheck[2]});
+
+    navigator = new RecordNavigator(CzxsGrid, Frame1, [this] {
+        EditState = Edit;
+        if (ShowRecord(ShowCurrent)) {
+            focusField(1);
+            if (EntryField *code = field(0))
+                code->setEnabled(false);
+        }
+    });
+    arrangePanel();
+
+    QAction *query = addToolButton(QStringLiteral("cx"), QStringLiteral("查询"), QStringLiteral("sx"));
+    connect(query, &QAction::triggered, this, guarded(this, &Gy_Supplier::ShowQueryDialog));
+
+    contacts = new ContactsPanel(OwnerKind::Supplier, CzxsGrid, &gridLayout_, this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &Gy_Supplier::runDialogQuery));
+    connect(CzxsGrid, &Grid::AfterRowColChange, this, [this] { navigator->EnableNavButtons(); });
+}
+
+Gy_Supplier::~Gy_Supplier() = default;
+
+void Gy_Supplier::arrangePanel()
+{
+    auto *outer = qobject_cast<QVBoxLayout *>(Frame1->layout());
+    auto *grid = outer ? qobject_cast<QGridLayout *>(outer->itemAt(0)->layout()) : nullptr;
+    if (!grid)
+        return;
+    const auto place = [&](QWidget *w, int row, int col, int span = 1) {
+        if (!w)
+            return;
+        grid->removeWidget(w);
+        grid->addWidget(w, row, col, 1, span, span == 1 ? Qt::Alignment() : Qt::AlignLeft);
+    };
+    int row = 0;
+    for (int index : kLeftColumn) {
+        place(TsLabel.value(index), row, 0);
+        place(LrText.value(index), row, 1);
+        place(Ydcommand1.value(index), row, 2);
+        ++row;
+    }
+    int right = 0;
+    for (int index : kRightColumn) {
+        place(TsLabel.value(index), right, 4);
+        place(LrText.value(index), right, 5);
+        place(Ydcommand1.value(index), right, 6);
+        ++right;
+    }
+    place(LrCheck.value(0) ? LrCheck[0]->parentWidget() : nullptr, std::max(row, right), 0, 7);
+    for (int c = 0; c < 8; ++c)
+        grid->setColumnStretch(c, 0);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(5, 1);
+    grid->setColumnMinimumWidth(3, 12);
+    outer->insertWidget(0, navigator->buttonRow);
+}
+
+void Gy_Supplier::OnLoad()
+{
+    fillList_ = false;
+    CodeTableWindow::OnLoad();
+    fillList_ = true;
+    if (WindowRegistry::hasCurrent() && WindowRegistry::current().isRegistered(kQueryKind))
+        if (auto *q = WindowRegistry::current().instance<QueryDialog>(kQueryKind))
+            q->handOverToTimer(Timer1, this);
+    navigator->EnableNavButtons();
+}
+
+void Gy_Supplier::LoadRecords()
+{
+    if (!fillList_) {
+        CzxsGrid->setRows(CzxsGrid->FixedRows());
+        return;
+    }
+    loadList({});
+}
+
+void Gy_Supplier::loadList(const QueryCondition &c)
+{
+    Grid &g = *CzxsGrid;
+    {
+        RedrawOff redraw(g);
+        g.setRows(g.FixedRows());
+        RecordSet rs = Session::current().DataConnect().query(
+            QStringLiteral("SELECT * FROM Gy_V_Supplier") + whereClause(c) + QStringLiteral(" ORDER BY SupplierCode"),
+            c.args);
+        const int height = gridLayout_.Settings.DataRowHeight;
+        for (; !rs.eof(); rs.moveNext()) {
+            const int row = g.AddItem();
+            FillGridRows(rs, row);
+            if (height > 0)
+                g.setRowHeight(row, height);
+        }
+    }
+    navigator->EnableNavButtons();
+}
+
+void Gy_Supplier::FillGridRows(const RecordSet &rec, int row)
+{
+    CodeTableWindow::FillGridRows(rec, row);
+    setCell(row, QStringLiteral("012"), dateText(rec.date(u"relationdate")));
+}
+
+void Gy_Supplier::ShowQueryDialog()
+{
+    if (auto *q = WindowRegistry::current().instance<QueryDialog>(kQueryKind))
+        q->handOverToTimer(Timer1, this);
+    execWindow(Gy_SupplierQueryKind);
+}
+
+void Gy_Supplier::runDialogQuery()
+{
+    auto *q = WindowRegistry::current().existing<QueryDialog>(kQueryKind);
+    loadList(q ? q->condition() : QueryCondition{});
+}
+
+void Gy_Supplier::clearOwnControls()
+{
+    // The flags keep what they showed, for the next supplier.
+    Str_ShownName.clear();
+}
+
+void Gy_Supplier::showOwnValues(const RecordSet &row)
+{
+    LrCheck[0]->setChecked(row.toBool(u"isrz"));
+    LrCheck[1]->setChecked(row.toBool(u"evalflag"));
+    LrCheck[2]->setChecked(row.toBool(u"stopflag"));
+    setFieldValue(11, dateText(row.date(u"relationdate")));
+    setFieldValue(22, dateText(row.date(u"lastpaymentdate")));
+    setFieldValue(21, row.dec(u"payment").toString());
+    setFieldValue(23, row.dec(u"lastpaymentmoney").toString());
+    Str_ShownName = row.trimmed(u"SupplierName");
+}
+
+void Gy_Supplier::EditRecord()
+{
+    CodeTableWindow::EditRecord();
+    navigator->EnableNavButtons();
+}
+
+SupplierRecord Gy_Supplier::cardRecord() const
+{
+    const auto text = [this](int i) { return field(i) ? field(i)->text().trimmed() : QString(); };
+    const auto tag = [this](int i) { return field(i) ? field(i)->tag().trimmed() : QString(); };
+    SupplierRecord s;
+    s.SupplierCode = text(0);
+    s.SupplierName = text(1);
+    s.supplierforshort = text(2);
+    s.suppliersort = tag(3);
+    s.areacode = tag(4);
+    s.tradecode = tag(5);
+    s.address = text(6);
+    s.postcode = text(7);
+    s.taxpayer = text(8);
+    s.bank = text(9);
+    s.BankAccount = text(10);
+    s.relationdate = typedDate(text(11));
+    s.fictperson = text(12);
+    s.email = text(13);
+    s.creditgrade = text(14);
+    s.worknet = text(15);
+    s.contactperson = text(16);
+    s.contacttype = text(17);
+    s.rpacccode = text(18);
+    s.ApAccCode = text(19);
+    s.PpAccCode = text(20);
+    s.payment = leadingDecimal(text(21));
+    s.lastpaymentdate = typedDate(text(22));
+    s.lastpaymentmoney = leadingDecimal(text(23));
+    s.shiming = text(24);
+    s.VendorID = text(25);
+    s.isrz = LrCheck[0]->checkState() != Qt::Unchecked;
+    s.evalflag = LrCheck[1]->checkState() != Qt::Unchecked;
+    s.stopflag = LrCheck[2]->checkState() != Qt::Unchecked;
+    return s;
+}
+
+bool Gy_Supplier::SaveRecord()
+{
+    const QVector<FieldLayout> rows = fieldLayout_.fields();
+    for (const FieldLayout &r : rows)
+        if (EntryField *f = field(r.index); f && !f->checkRequired())
+            return false;
+    for (const FieldLayout &r : rows)
+        if (field(r.index) && r.checksOnSave() && !CheckHeaderField(r.index))
+            return false;
+
+    const bool adding = EditState == New;
+    const SupplierRecord card = cardRecord();
+    Connection &conn = Session::current().DataConnect();
+    if (adding || card.SupplierName != Str_ShownName) {
+        const QStringList similar =
+            SupplierStore::similarNames(conn, card.SupplierName, adding ? QString() : card.SupplierCode);
+        if (!similar.isEmpty() &&
+            ShowMsg(similarNamesQuestion(QStringLiteral("供应商"), similar), MsgYesNo, IconQuestion) != ResultYes) {
+            focusField(1);
+            return false;
+        }
+    }
+    SupplierStore::SaveOutcome out;
+    try {
+        out = adding ? SupplierStore::insert(conn, card) : SupplierStore::update(conn, card);
+    } catch (const DbError &e) {
+        ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
+                                                                                  : BaseText::SaveFailed,
+                MsgOk, IconStop);
+        return false;
+    }
+    switch (out.kind) {
+    case SupplierStore::SaveOutcome::Saved:
+        if (adding)
+            supplierAdded(card.SupplierCode);
+        else
+            supplierChanged(card.SupplierCode);
+        return true;
+    case SupplierStore::SaveOutcome::DuplicateCode:
+        ShowMsg(out.message, MsgOk, IconStop);
+        focusField(0);
+        return false;
+    case SupplierStore::SaveOutcome::Vanished:
+        ShowMsg(out.message, MsgOk, IconInformation);
+        CancelEdit();
+        return false;
+    }
+    return false;
+}
+
+void Gy_Supplier::supplierAdded(const QString &code)
+{
+    Grid &g = *CzxsGrid;
+    const RecordSet rs = readRow(Session::current().DataConnect(), code);
+    if (rs.recordCount() > 0) {
+        const int row = g.AddItem();
+        if (gridLayout_.Settings.DataRowHeight > 0)
+            g.setRowHeight(row, gridLayout_.Settings.DataRowHeight);
+        FillGridRows(rs, row);
+    }
+    ShowMsg(BaseText::Saved, MsgOk, IconInformation);
+    // The next supplier is entered at once.
+    ShowRecord(ClearForNew);
+    focusField(0);
+    const int codeCol = gridLayout_.ColOf(u"001");
+    if (codeCol >= 0 && g.Rows() > g.FixedRows()) {
+        g.SortByColumn(codeCol, SortStringAscending);
+        const int row = findCodeRow(code);
+        if (row >= 0)
+            g.Select(row, codeCol);
+    }
+    navigator->EnableNavButtons();
+}
+
+void Gy_Supplier::supplierChanged(const QString &code)
+{
+    const RecordSet rs = readRow(Session::current().DataConnect(), code);
+    const int row = findCodeRow(code);
+    if (rs.recordCount() > 0 && row >= 0)
+        FillGridRows(rs, row);
+}
+
+void Gy_Supplier::deleteRelatedRows(Connection &conn, const QString &code)
+{
+    ContactBook::removeAllOf(conn, OwnerKind::Supplier, code);
+}
+
+void Gy_Supplier::closeEvent(QCloseEvent *event)
+{
+    CodeTableWindow::closeEvent(event);
+    unloadQueryDialog(kQueryKind);
+}
+
+void registerSupplierWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Gy_SupplierKind, [] {
+        auto *w = new Gy_Supplier;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    });
+    registry.registerKind(Gy_SupplierSortKind, [] {
+        auto *w = new Gy_SupplierSort;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    });
+}
+
+} // namespace ly

@@ -1,0 +1,102 @@
+#pragma once
+#include "db/Decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+class RecordSet;
+
+// One supplier of Gy_Supplier as the supplier file keeps it and as documents
+// read it (with the names of its class, area and trade from Gy_V_Supplier).
+// Codes are '' for none (NULL in the table for class, area and trade).
+struct SupplierRecord {
+    QString SupplierCode;
+    QString SupplierName;
+    QString supplierforshort;
+    QString suppliersort;
+    QString areacode;
+    QString tradecode;
+    QString address;
+    QString postcode;
+    QString taxpayer;
+    QString bank;
+    QString BankAccount;
+    QDate relationdate; // invalid: none
+    QString fictperson;
+    QString email;
+    QString creditgrade;
+    QString worknet;
+    QString contactperson;
+    QString contacttype;
+    QString rpacccode; // payment account
+    QString ApAccCode; // payables account
+    QString PpAccCode; // prepayment account
+    Decimal payment;
+    QDate lastpaymentdate;
+    Decimal lastpaymentmoney;
+    QString shiming;
+    QString VendorID;
+    bool isrz = false;
+    bool evalflag = false;
+    bool stopflag = false;
+    // Names from Gy_V_Supplier, read only.
+    QString suppliersortname;
+    QString areaname;
+    QString tradename;
+
+    static SupplierRecord fromRow(const RecordSet &row);
+};
+
+namespace SupplierText {
+inline const QString DuplicateCode = QStringLiteral("供应商编码重复!");
+inline const QString InUse = QStringLiteral("此供应商已经被使用,不能删除!");
+inline const QString DeleteFailed = QStringLiteral("出现未知情况,此供应商不能被删除!");
+inline const QString NoContacts = QStringLiteral("此供应商没有联系人的资料!");
+inline const QString BalanceRange = QStringLiteral("应付余额范围应由小到大!");
+} // namespace SupplierText
+
+// Reading and writing suppliers, without a window; each write one transaction.
+class SupplierStore {
+public:
+    static bool codeExists(Connection &conn, const QString &code);
+    // The names of the other suppliers similar to `name` (every supplier when
+    // exceptCode is empty), by the option "gy_supplier".
+    static QStringList similarNames(Connection &conn, const QString &name, const QString &exceptCode = {});
+
+    struct SaveOutcome {
+        enum Kind {
+            Saved,
+            DuplicateCode, // "供应商编码重复!"
+            Vanished,      // the changed supplier was deleted meanwhile: nothing written
+        };
+        Kind kind = Saved;
+        QString message;
+        bool saved() const { return kind == Saved; }
+    };
+    // A new supplier: the code test repeated in the transaction, behind the key.
+    static SaveOutcome insert(Connection &conn, const SupplierRecord &rec);
+    // A change of the supplier rec.SupplierCode (its code stays).
+    static SaveOutcome update(Connection &conn, const SupplierRecord &rec);
+
+    enum class DeleteOutcome { Deleted, InUse, Failed };
+    // Deletes a supplier and its contacts (owner kind 2) in one transaction.
+    static DeleteOutcome remove(Connection &conn, const QString &code);
+    static QString deleteMessage(DeleteOutcome outcome);
+
+    static QVariantMap columnValues(const SupplierRecord &rec, bool adding);
+};
+
+// --- readers for documents and other subsystems ---------------------------
+std::optional<SupplierRecord> FindSupplierByCode(Connection &conn, const QString &code);
+// The supplier of a name (trimmed, exact); the lowest code when several share it.
+std::optional<SupplierRecord> FindSupplierByName(Connection &conn, const QString &name);
+// A supplier found by its code, else by its name.
+std::optional<SupplierRecord> FindSupplier(Connection &conn, const QString &codeOrName);
+
+} // namespace ly

@@ -1,0 +1,229 @@
+#include "BaseDataFixture.h"
+
+#include "basedata/BaseRecords.h"
+#include "common/Numbering.h"
+#include "db/Connection.h"
+
+using namespace ly;
+
+namespace {
+const QDate kToday(2024, 3, 15);
+}
+
+class DbCustomerStore : public BaseDataTest {};
+
+// A new card previews the number without taking it; the save takes exactly
+// that number and stores the card: trimmed texts, NULL for empty codes and
+// dates, the status flags, the creation stamp.
+TEST_F(DbCustomerStore, NewCustomerTakesThePreviewedNumber)
+{
+    const QString preview = CustomerStore::previewCode(conn(), kToday);
+    ASSERT_FALSE(preview.isEmpty());
+    EXPECT_EQ(CustomerStore::previewCode(conn(), kToday), preview);
+
+    CustomerRecord c = customer(QStringLiteral("  深圳华强电子  "));
+    c.shiming = QStringLiteral(" 华强 ");
+    c.Address = QStringLiteral(" 深南路 ");
+    c.creditmoney = leadingDecimal(QStringLiteral("12abc"));
+    c.relationdate = typedDate(QStringLiteral("2024/3/1"));
+    c.creditdate = typedDate(QStringLiteral("no date"));
+    c.POdingdan = true;
+    const CustomerStore::SaveOutcome out = CustomerStore::insert(conn(), c, QStringLiteral("张丽"), kToday, kToday);
+    ASSERT_EQ(out.kind, CustomerStore::SaveOutcome::Saved);
+    EXPECT_EQ(out.message, QStringLiteral("保存完毕!"));
+    EXPECT_EQ(out.code, preview);
+    EXPECT_NE(CustomerStore::previewCode(conn(), kToday), preview);
+
+    const RecordSet r = conn().query(QStringLiteral("SELECT * FROM Gy_Customer WHERE CusCode = ?"), {preview});
+    ASSERT_FALSE(r.eof());
+    EXPECT_EQ(r.text(u"CusName"), QStringLiteral("深圳华强电子"));
+    EXPECT_EQ(r.text(u"shiming"), QStringLiteral(" 华强 ")); // the alias as typed
+    EXPECT_EQ(r.text(u"Address"), QStringLiteral("深南路"));
+    for (const char16_t *col : {u"AreaCode", u"TradeCode", u"PersonCode", u"DeptCode", u"creditdate"})
+        EXPECT_TRUE(r.isNull(col)) << QString::fromUtf16(col).toStdString();
+    EXPECT_EQ(r.date(u"relationdate"), QDate(2024, 3, 1));
+    EXPECT_EQ(r.dec(u"creditmoney"), Decimal(12));
+    EXPECT_EQ(r.toInt(u"stopflag"), 0);
+    EXPECT_EQ(r.toInt(u"POdingdan"), 1);
+    EXPECT_EQ(r.text(u"JianDangRen"), QStringLiteral("张丽"));
+    EXPECT_EQ(r.date(u"JianDangRiQi"), kToday);
+    EXPECT_EQ(r.text(u"XiuGaiRen"), QString());
+
+    // The view lists it with empty names for its empty codes.
+    const std::optional<CustomerRecord> v = FindCustomerByCode(conn(), preview.toLower());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->CusName, QStringLiteral("深圳华强电子"));
+    EXPECT_EQ(v->TradeName, QString());
+    EXPECT_EQ(customerStatusText(customerStatus(v->stopflag, v->POdingdan)), QStringLiteral("交易"));
+}
+
+// A name another customer has is refused before a number is taken; a code
+// already on file is refused after, and its number stays taken, so the next
+// card previews the following one.
+TEST_F(DbCustomerStore, DuplicateNameAndCode)
+{
+    addCustomerRow(QStringLiteral("OLD1"), QStringLiteral("甲公司"));
+    const QString first = CustomerStore::previewCode(conn(), kToday);
+
+    CustomerStore::SaveOutcome out = CustomerStore::insert(conn(), customer(QStringLiteral(" 甲公司")), {}, kToday, kToday);
+    EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::DuplicateName);
+    EXPECT_EQ(out.message, QStringLiteral("客户名称重复!"));
+    EXPECT_EQ(CustomerStore::previewCode(conn(), kToday), first);
+
+    addCustomerRow(first, QStringLiteral("手工编码的客户"));
+    out = CustomerStore::insert(conn(), customer(QStringLiteral("乙公司")), {}, kToday, kToday);
+    EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::DuplicateCode);
+    EXPECT_EQ(out.message, QStringLiteral("客户编码重复!"));
+    EXPECT_EQ(out.code, first);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_Customer WHERE CusName = ?"), {QStringLiteral("乙公司")}), 0);
+
+    const QString second = CustomerStore::previewCode(conn(), kToday);
+    EXPECT_NE(second, first);
+    out = CustomerStore::insert(conn(), customer(QStringLiteral("乙公司")), {}, kToday, kToday);
+    EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::Saved);
+    EXPECT_EQ(out.code, second);
+
+    // Without numbering settings there is no number and nothing is written.
+    conn().execute(QStringLiteral("DELETE FROM Gy_Maxnum"));
+    conn().execute(QStringLiteral("DELETE FROM Gy_BillNumber WHERE BillCode = '3301'"));
+    out = CustomerStore::insert(conn(), customer(QStringLiteral("丙公司")), {}, kToday, kToday);
+    EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::NoNumber);
+    EXPECT_FALSE(out.message.isEmpty());
+}
+
+// A change keeps code and creation stamp, stamps the changer, refuses another
+// customer's name but keeps its own, keeps a credit date given as no date,
+// and stores the status as its two flags; a customer deleted meanwhile is
+// reported and nothing is written.
+TEST_F(DbCustomerStore, ChangeOfACustomer)
+{
+    addCustomerRow(QStringLiteral("C1"), QStringLiteral("甲公司"));
+    addCustomerRow(QStringLiteral("C2"), QStringLiteral("乙公司"));
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET creditdate = ?, POdingdan = 1, JianDangRen = ? "
+                                  "WHERE CusCode = 'C1'"),
+                   {QDate(2024, 1, 31), QStringLiteral("王")});
+
+    CustomerRecord c = *FindCustomerByCode(conn(), QStringLiteral("C1"));
+    c.CusName = QStringLiteral("乙公司");
+    CustomerStore::SaveOutcome out = CustomerStore::update(conn(), c, QStringLiteral("张丽"), kToday);
+    EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::DuplicateName);
+
+    c.CusName = QStringLiteral("甲公司");
+    c.creditdate = typedDate(QStringLiteral("30天"));
+    const CustomerStatus status = customerStatusOf(QStringLiteral("停用"));
+    c.stopflag = status == CustomerStatus::Stopped;
+    c.POdingdan = status == CustomerStatus::Trading;
+    out = CustomerStore::update(conn(), c, QStringLiteral("张丽"), kToday);
+    ASSERT_EQ(out.kind, CustomerStore::SaveOutcome::Saved);
+    const CustomerRecord r = *FindCustomerByCode(conn(), QStringLiteral("C1"));
+    EXPECT_EQ(r.creditdate, QDate(2024, 1, 31));
+    EXPECT_TRUE(r.stopflag);
+    EXPECT_FALSE(r.POdingdan);
+    EXPECT_EQ(r.JianDangRen, QStringLiteral("王"));
+    EXPECT_EQ(r.XiuGaiRen, QStringLiteral("张丽"));
+    EXPECT_EQ(r.XiuGaiRiQi, kToday);
+    EXPECT_EQ(customerStatusText(customerStatus(true, true)), QStringLiteral("停用"));
+    EXPECT_EQ(customerStatusText(customerStatus(false, false)), QStringLiteral("活动"));
+
+    conn().execute(QStringLiteral("DELETE FROM Gy_Customer WHERE CusCode = 'C1'"));
+    out = CustomerStore::update(conn(), c, QStringLiteral("张丽"), kToday);
+    EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::Vanished);
+    EXPECT_EQ(out.message, QStringLiteral("该记录已经被其他人删除,请刷新当前数据!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_Customer WHERE CusCode = 'C1'")), 0);
+}
+
+// A customer that a document names stays, with its contacts; once free it
+// goes with its own contacts, and a supplier's contacts under the same code stay.
+TEST_F(DbCustomerStore, DeleteInUseAndContactsGoWithTheCustomer)
+{
+    addCustomerRow(QStringLiteral("C1"), QStringLiteral("甲公司"));
+    addSupplierRow(QStringLiteral("C1"), QStringLiteral("甲供应商"));
+    ASSERT_EQ(ContactBook::add(conn(), OwnerKind::Customer, QStringLiteral("C1"), contact(QStringLiteral("张三"))),
+              ContactBook::Outcome::Saved);
+    ASSERT_EQ(ContactBook::add(conn(), OwnerKind::Supplier, QStringLiteral("C1"), contact(QStringLiteral("李四"))),
+              ContactBook::Outcome::Saved);
+    makeReferringTable(QStringLiteral("t_cus_doc"), QStringLiteral("Gy_Customer"), QStringLiteral("CusCode"));
+    conn().execute(QStringLiteral("INSERT INTO t_cus_doc (RefCode) VALUES ('C1')"));
+
+    CustomerStore::DeleteOutcome out = CustomerStore::remove(conn(), QStringLiteral("C1"));
+    EXPECT_EQ(out, CustomerStore::DeleteOutcome::InUse);
+    EXPECT_EQ(CustomerStore::deleteMessage(out), QStringLiteral("此客户已经被使用,不能删除!"));
+    EXPECT_TRUE(FindCustomerByCode(conn(), QStringLiteral("C1")));
+    EXPECT_TRUE(ContactBook::hasContacts(conn(), OwnerKind::Customer, QStringLiteral("C1")));
+
+    conn().execute(QStringLiteral("DELETE FROM t_cus_doc"));
+    EXPECT_EQ(CustomerStore::remove(conn(), QStringLiteral("C1")), CustomerStore::DeleteOutcome::Deleted);
+    EXPECT_FALSE(FindCustomerByCode(conn(), QStringLiteral("C1")));
+    EXPECT_FALSE(ContactBook::hasContacts(conn(), OwnerKind::Customer, QStringLiteral("C1")));
+    EXPECT_TRUE(ContactBook::hasContacts(conn(), OwnerKind::Supplier, QStringLiteral("C1")));
+
+    // A new customer of the code starts without contacts.
+    addCustomerRow(QStringLiteral("C1"), QStringLiteral("新甲公司"));
+    EXPECT_TRUE(ContactBook::contactsOf(conn(), OwnerKind::Customer, QStringLiteral("C1")).isEmpty());
+}
+
+// The similar-name test reads every other customer and the account set's
+// option; without its row the default share holds.
+TEST_F(DbCustomerStore, SimilarNamesFromTheTable)
+{
+    addCustomerRow(QStringLiteral("C1"), QStringLiteral("XBCDY"));
+    addCustomerRow(QStringLiteral("C2"), QStringLiteral("ABCD"));
+    addCustomerRow(QStringLiteral("C3"), QStringLiteral("QQQQ"));
+    // 60 installed: XBCDY shares 75 of ABCD.
+    EXPECT_EQ(CustomerStore::similarNames(conn(), QStringLiteral("ABCD"), QStringLiteral("C2")),
+              QStringList{QStringLiteral("XBCDY")});
+    QStringList all = CustomerStore::similarNames(conn(), QStringLiteral("ABCD"));
+    all.sort();
+    EXPECT_EQ(all, (QStringList{QStringLiteral("ABCD"), QStringLiteral("XBCDY")}));
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '80' WHERE ItemCode = 'gy_customer'"));
+    EXPECT_TRUE(CustomerStore::similarNames(conn(), QStringLiteral("ABCD"), QStringLiteral("C2")).isEmpty());
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '' WHERE ItemCode = 'gy_customer'"));
+    EXPECT_EQ(CustomerStore::similarNames(conn(), QStringLiteral("ABCD"), QStringLiteral("C2")).size(), 1);
+    conn().execute(QStringLiteral("DELETE FROM Gy_AccInformation WHERE ItemCode = 'gy_customer'"));
+    EXPECT_EQ(CustomerStore::similarNames(conn(), QStringLiteral("ABCD"), QStringLiteral("C2")).size(), 1);
+    EXPECT_TRUE(CustomerStore::similarNames(conn(), QStringLiteral(" "), QStringLiteral("C2")).isEmpty());
+}
+
+// Readers of later documents: by code or by name, the code first.
+TEST_F(DbCustomerStore, FindByCodeOrName)
+{
+    conn().insertRow(QStringLiteral("Xs_TradeSet"), {{"TradeCode", "T1"}, {"TradeName", "电子"}});
+    conn().insertRow(QStringLiteral("Xs_AreaSet"), {{"AreaCode", "01"}, {"AreaName", "华南"}, {"CodeLevel", 1}});
+    conn().insertRow(QStringLiteral("Gy_Department"), {{"DeptCode", "D1"}, {"DeptName", "销售部"}});
+    conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", "P1"}, {"PersonName", "张丽"}, {"DeptCode", "D1"}});
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C1"}, {"CusName", "C2"}, {"TradeCode", "T1"},
+                                                     {"AreaCode", "01"}, {"DeptCode", "D1"}, {"PersonCode", "P1"},
+                                                     {"DesAddress", "收货地"}, {"TaxCode", "440300"}});
+    addCustomerRow(QStringLiteral("C2"), QStringLiteral("乙公司"));
+    EXPECT_EQ(FindCustomer(conn(), QStringLiteral("C2"))->CusName, QStringLiteral("乙公司"));
+    const std::optional<CustomerRecord> byName = FindCustomerByName(conn(), QStringLiteral(" C2 "));
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->CusCode, QStringLiteral("C1"));
+    EXPECT_EQ(byName->TradeName, QStringLiteral("电子"));
+    EXPECT_EQ(byName->AreaName, QStringLiteral("华南"));
+    EXPECT_EQ(byName->DeptCode, QStringLiteral("D1"));
+    EXPECT_EQ(byName->DeptName, QStringLiteral("销售部"));
+    EXPECT_EQ(byName->PersonName, QStringLiteral("张丽"));
+    EXPECT_EQ(byName->DesAddress, QStringLiteral("收货地"));
+    EXPECT_EQ(byName->TaxCode, QStringLiteral("440300"));
+    EXPECT_FALSE(FindCustomer(conn(), QStringLiteral("无此客户")));
+}
+
+// Two workstations at once: one wins, the other gets its message.
+TEST_F(DbCustomerStore, TwoWorkstationsSavingAtOnce)
+{
+    // The same new name.
+    auto outcome = raceAgainst<CustomerStore::SaveOutcome>(
+        [](Connection &a) { a.insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "A1"}, {"CusName", "同名公司"}}); },
+        [](Connection &b) { return CustomerStore::insert(b, customer(QStringLiteral("同名公司")), {}, kToday, kToday); });
+    EXPECT_EQ(outcome.kind, CustomerStore::SaveOutcome::DuplicateName);
+
+    // A code written by hand on one workstation that the other takes as its number.
+    const QString next = CustomerStore::previewCode(conn(), kToday);
+    outcome = raceAgainst<CustomerStore::SaveOutcome>(
+        [&](Connection &a) { a.insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", next}, {"CusName", "手工"}}); },
+        [](Connection &b) { return CustomerStore::insert(b, customer(QStringLiteral("新公司")), {}, kToday, kToday); });
+    EXPECT_EQ(outcome.kind, CustomerStore::SaveOutcome::DuplicateCode);
+    EXPECT_EQ(outcome.code, next);
+    EXPECT_NE(CustomerStore::previewCode(conn(), kToday), next);
+}
