@@ -335,14 +335,50 @@ bool XT_Main::closeAccountSetWindows()
     return true;
 }
 
+namespace {
+
+// A list or report closes itself (its 退出 button, Esc, the dispatcher's
+// unload) without knowing that it sits in a workspace frame: the frame must
+// go with it, or an empty frame stays on top of the desktop. A window that
+// only hides keeps its frame for its next showing; one that is deleted takes
+// its frame along.
+class WorkspaceFrameFollower : public QObject {
+public:
+    WorkspaceFrameFollower(QWidget *window, QMdiSubWindow *frame) : QObject(frame), window_(window), frame_(frame)
+    {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Close) {
+            // Whether the close was accepted is known only once the window has handled it.
+            QTimer::singleShot(0, frame_, [w = window_, f = frame_] {
+                if (f && (!w || w->isHidden()))
+                    f->hide();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QMdiSubWindow> frame_;
+};
+
+} // namespace
+
 void XT_Main::showInWorkspace(QWidget *window)
 {
     QMdiSubWindow *sub = nullptr;
     for (QMdiSubWindow *s : mdiArea_->subWindowList())
         if (s->widget() == window)
             sub = s;
-    if (!sub)
+    if (!sub) {
         sub = mdiArea_->addSubWindow(window);
+        new WorkspaceFrameFollower(window, sub);
+    }
     window->show();
     sub->showMaximized();
     mdiArea_->setActiveSubWindow(sub);

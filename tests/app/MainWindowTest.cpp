@@ -186,6 +186,34 @@ TEST_F(DbMainWindow, WindowsOfTheOldAccountSetClose)
     EXPECT_EQ(registry_.existing(QStringLiteral("Xt_Control")), main.desktop());
 }
 
+// A list that closes itself takes its workspace frame along, so no empty frame
+// is left over the desktop; shown again it gets a frame again.
+TEST_F(DbMainWindow, AClosedListLeavesNoEmptyFrame)
+{
+    XT_Main main;
+    main.show();
+    registerFake<FakeWindow>(QStringLiteral("Xs_O_OrderList"), Placement::Workspace);
+    auto *list = registry_.instance<FakeWindow>(QStringLiteral("Xs_O_OrderList"));
+    main.showInWorkspace(list);
+    auto *frame = qobject_cast<QMdiSubWindow *>(list->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isVisible());
+
+    list->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+
+    main.showInWorkspace(list);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(list->isVisible());
+
+    QPointer<QMdiSubWindow> gone = frame;
+    delete list;
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
 // The program's frame from the login's OK to the desktop: the main window
 // opens, the desktop shows the operator's functions, the login completes into
 // the status bar; a re-login shows the login window again and its Cancel
