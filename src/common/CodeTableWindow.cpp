@@ -248,6 +248,11 @@ void CodeTableWindow::OnLoad()
     toolbars_->addWidget(GsToolbar);
     GsToolbar->show();
     outer_->activate();
+    // A copy's own buttons must not push 退出 behind the toolbar's overflow arrow.
+    const int toolbarsWidth = SzToolbar->sizeHint().width() + GsToolbar->sizeHint().width()
+                              + twipsToPixels(600, this);
+    if (width() < toolbarsWidth)
+        resize(toolbarsWidth, height());
 
     LoadRecords();
 
