@@ -219,14 +219,22 @@ void registerAccountSetSteps(SecretSource secrets)
                        [](Connection &conn, const AccountSetInfo &) { addDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("分类演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addClassificationDemoData(conn); });
-    Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
-                       [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
+    // The buyer, the manager and what orders name, before the steps that give
+    // operators warehouse rights and customers contacts.
+    Admin::addDemoStep(QStringLiteral("销售订单的客户、物料和操作员"),
+                       [](Connection &conn, const AccountSetInfo &) { addSalesDemoReferenceData(conn); });
     // After every demo operator exists, so that each gets his warehouse rights.
     Admin::addDemoStep(QStringLiteral("部门、仓库和付款条件演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addOrgDemoData(conn); });
     // After the warehouses and units, which the components name.
     Admin::addDemoStep(QStringLiteral("物料演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addMaterialDemoData(conn); });
+}
+
+void registerSalesOrderDemoSteps()
+{
+    Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
 }
 
 } // namespace ly

@@ -66,4 +66,9 @@ const QVector<DemoLogin> &demoLogins();
 // next and the standard currency; on "demo", the demo data.
 void registerAccountSetSteps(SecretSource secrets = {});
 
+// Registers the demo's sales orders. They name departments, staff, payment
+// terms, transport and collection ways and contacts, so this goes after every
+// other demo step.
+void registerSalesOrderDemoSteps();
+
 } // namespace ly

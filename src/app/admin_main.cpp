@@ -15,6 +15,7 @@ static void registerAdminSteps()
     ly::registerAccountSetSteps();
     ly::registerCodeTableDemoSteps();
     ly::registerCustomerDemoSteps();
+    ly::registerSalesOrderDemoSteps(); // last: the orders name what the others add
 }
 
 int main(int argc, char *argv[])

@@ -85,12 +85,17 @@ void addCodeTableDemoData(Connection &conn)
                      {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromLatin1(rate), QString::fromLatin1(rate)});
     }
 
-    // Staff; a department only where the demo set has it.
+    // Staff; a department only where the demo set has it. An operator's code
+    // is also his staff code: the demo operators 002 (salesperson), 003
+    // (buyer) and 004 (manager) are staff of the sales department 01, the
+    // purchasing department 02 and the management office 03.
     for (const auto &[code, name, dept, prop] :
-         {std::tuple("001", "王建国", "01", "总经理"), std::tuple("002", "张丽", "0201", "业务员"),
-          std::tuple("003", "李明", "0201", "业务员"), std::tuple("004", "陈晓燕", "03", "采购员"),
-          std::tuple("005", "刘强", "04", "仓管员")}) {
-        if (exists(conn, QStringLiteral("SELECT 1 FROM Gy_Person WHERE PersonCode = ?"), {QString::fromUtf8(code)}))
+         {std::tuple("001", "王建国", "03", "总经理"), std::tuple("002", "张丽", "01", "业务员"),
+          std::tuple("003", "王强", "02", "采购员"), std::tuple("004", "刘总", "03", "销售总监"),
+          std::tuple("005", "刘强", "04", "仓管员"), std::tuple("006", "李明", "0101", "业务员"),
+          std::tuple("007", "陈晓燕", "02", "采购员")}) {
+        if (exists(conn, QStringLiteral("SELECT 1 FROM Gy_Person WHERE PersonCode = ? OR PersonName = ?"),
+                   {QString::fromUtf8(code), QString::fromUtf8(name)}))
             continue;
         const QString deptCode = QString::fromUtf8(dept);
         const bool hasDept =

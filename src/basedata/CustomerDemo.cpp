@@ -37,6 +37,8 @@ void addCustomerDemoData(Connection &conn)
 
     const QString area = firstCode(conn, QStringLiteral("SELECT AreaCode FROM Xs_AreaSet WHERE EndFlag = 1 ORDER BY AreaCode"));
     const bool salesperson = exists(conn, QStringLiteral("SELECT 1 FROM Gy_Person WHERE PersonCode = '002'"));
+    const QString department = firstCode(conn, QStringLiteral("SELECT DeptCode FROM Gy_Department WHERE XsFlag = 1 "
+                                                              "ORDER BY DeptCode"));
     struct DemoCustomer {
         const char *code, *name, *alias, *english, *trade, *address, *bank, *account, *tax, *grade, *credit;
     };
@@ -57,6 +59,7 @@ void addCustomerDemoData(Connection &conn)
                         {QStringLiteral("TradeCode"), QString::fromLatin1(c.trade)},
                         {QStringLiteral("AreaCode"), area},
                         {QStringLiteral("PersonCode"), salesperson ? QStringLiteral("002") : QString()},
+                        {QStringLiteral("DeptCode"), department},
                         {QStringLiteral("Address"), QString::fromUtf8(c.address)},
                         {QStringLiteral("DesAddress"), QString::fromUtf8(c.address)},
                         {QStringLiteral("Bank"), QString::fromUtf8(c.bank)},

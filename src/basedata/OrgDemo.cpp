@@ -22,10 +22,13 @@ void addOrgDemoData(Connection &conn)
         const char *code, *name, *prop;
         int cwzz, cg, xs, kf;
     };
+    // The sales and purchasing windows read a staff member's department code
+    // as a number: 1 the sales department, 2 the buyers. So 销售部 is 01 and
+    // 采购部 02; the sales groups below 销售部 read as 101 and 102.
     const Dept departments[] = {
-        {"01", "总经理办公室", "行政部门", 1, 0, 0, 0}, {"02", "销售部", "销售部门", 0, 0, 1, 0},
-        {"0201", "销售一部", "销售部门", 0, 0, 1, 0},   {"0202", "销售二部", "销售部门", 0, 0, 1, 0},
-        {"03", "采购部", "采购部门", 0, 1, 0, 0},       {"04", "仓储部", "仓储部门", 0, 0, 0, 1},
+        {"01", "销售部", "销售部门", 0, 0, 1, 0},       {"0101", "销售一部", "销售部门", 0, 0, 1, 0},
+        {"0102", "销售二部", "销售部门", 0, 0, 1, 0},   {"02", "采购部", "采购部门", 0, 1, 0, 0},
+        {"03", "总经理办公室", "行政部门", 1, 0, 0, 0}, {"04", "仓储部", "仓储部门", 0, 0, 0, 1},
         {"05", "财务部", "财务部门", 1, 0, 0, 0},
     };
     for (const Dept &d : departments) {

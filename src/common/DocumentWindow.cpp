@@ -5,6 +5,7 @@
 #include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/Numbering.h"
+#include "common/OperatorDept.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "common/TextInputLayout.h"
@@ -279,7 +280,7 @@ void DocumentWindow::loadWindow()
 
         if (desc_.hasLines)
             entry->load(design.gridCode);
-        readOperatorDept();
+        Int_OperatorDept = readOperatorDept(c, login().Str_OperatorCode);
         applyOperatorRules();
         if (desc_.hasLines)
             entry->LayoutTotalsGrid();
@@ -291,19 +292,6 @@ void DocumentWindow::loadWindow()
         ApplyOpenMode(Lab_Djclzt->text().trimmed());
         afterOpenMode();
     });
-}
-
-void DocumentWindow::readOperatorDept()
-{
-    Int_OperatorDept = 0;
-    RecordSet rs = conn().query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
-                                {login().Str_OperatorCode.trimmed()});
-    if (rs.recordCount() == 0)
-        return;
-    bool ok = false;
-    const int dept = rs.trimmed(u"DeptCode").toInt(&ok);
-    // A code that is no 16-bit whole number names no department the windows know.
-    Int_OperatorDept = ok && dept >= -32768 && dept <= 32767 ? dept : 0;
 }
 
 void DocumentWindow::ApplyOpenMode(const QString &mode)

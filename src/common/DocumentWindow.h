@@ -123,7 +123,7 @@ public:
 
     // --- window state -------------------------------------------------------
     BillDesignInfo design;               // the five design values
-    int Int_OperatorDept = 0;            // Gy_Person.DeptCode of the operator as a number (0: none)
+    int Int_OperatorDept = 0;            // the operator's department (readOperatorDept), read when the window loads
     bool Bl_BillChanged = false;         // this window wrote the database since it opened
     QueryCondition Str_QueryCondi{};     // the condition of the list that opened it (mode "2")
 
@@ -282,7 +282,6 @@ private:
     bool handleWindowKey(QWidget *target, QKeyEvent *event);
     void wireField(EntryField *field);
     void orderTabStops();
-    void readOperatorDept();
     void findInNavigation();
     bool defaultStateAction(StateAction action);
 

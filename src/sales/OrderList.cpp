@@ -104,14 +104,14 @@ ListDeleteOutcome Xs_O_OrderList::deleteRecord(Connection &conn, qint64 id)
 DocumentResult Xs_O_OrderList::openDocument(const DocumentOpen &open)
 {
     // Purchasing opens an order of the list for its buyer's reply.
-    if (Bumencode == 2 && open.Str_CallParam == OpenMode::FromList)
+    if (Bumencode == kBuyerDept && open.Str_CallParam == OpenMode::FromList)
         return execWindow(Xs_O_OrderBillReplyKind, SalesOrderOpen{open, true});
     return ListWindow::openDocument(open);
 }
 
 void Xs_O_OrderList::afterReadyQuery(Connection &conn, const QueryCondition &condition)
 {
-    SalesOrderStore(conn, listContext(Bumencode)).markViewed(condition, Bumencode == 1);
+    SalesOrderStore(conn, listContext(Bumencode)).markViewed(condition, Bumencode == kSalesDept);
 }
 
 QueryCondition orderListReadyCondition(const QString &operatorCode, const QString &operatorName, int department)
@@ -120,7 +120,7 @@ QueryCondition orderListReadyCondition(const QString &operatorCode, const QStrin
         return {QStringLiteral(" WHERE (a.Checker = '' OR a.Checker IS NULL) "
                                "AND (a.caigouhuifu = 0 OR a.caigouhuifu IS NULL)"),
                 {}};
-    if (department == 1)
+    if (department == kSalesDept)
         return {QStringLiteral(" WHERE a.PersonCode = ? AND (a.Xs_ck = 0 OR a.Xs_ck IS NULL)"),
                 {operatorCode.trimmed()}};
     return {QStringLiteral(" WHERE a.caigou = ? AND (a.Cg_ck = 0 OR a.Cg_ck IS NULL)"), {operatorName.trimmed()}};

@@ -83,9 +83,14 @@ void Xs_O_OrderQuery::applyOperatorLimit()
     if (!isLimitedOperator())
         return;
     Connection &conn = Session::current().DataConnect();
-    const bool sales = readOperatorDept(conn, Session::current().ctx.Str_OperatorCode) == 1;
+    const bool sales = readOperatorDept(conn, Session::current().ctx.Str_OperatorCode) == kSalesDept;
     if (EntryField *other = LrText.value(sales ? Buyer : Salesperson))
         other->clearValue();
+    // The kept field holds the operator's own name and code and cannot be
+    // edited: checking it on OK would look his name up among the staff, and a
+    // salesperson whose operator name is not his staff name could never query.
+    if (EntryField *own = LrText.value(sales ? Salesperson : Buyer))
+        own->setValue(own->text(), own->tag());
 }
 
 void Xs_O_OrderQuery::addConditionTerms(QueryConditionBuilder &builder)

@@ -2,7 +2,6 @@
 
 #include "common/AccountOptions.h"
 #include "common/Session.h"
-#include "db/Catalog.h"
 #include "db/Connection.h"
 
 #include <array>
@@ -130,17 +129,6 @@ bool SalesOrderLine::setCell(QStringView code, const QString &text)
         }
     }
     return false;
-}
-
-int readOperatorDept(Connection &conn, const QString &operatorCode)
-{
-    // Staff are kept by the coding-scheme windows; without their table nobody
-    // belongs to a department.
-    if (!conn.catalog().table(u"Gy_Person"))
-        return 0;
-    RecordSet rs = conn.query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
-                              {operatorCode.trimmed()});
-    return rs.recordCount() > 0 ? leadingWholeNumber(rs.trimmed(u"DeptCode")) : 0;
 }
 
 bool readIsManagement(Connection &conn, const QString &operatorCode)

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/OperatorDept.h"
 #include "sales/BillOutcome.h"
 
 #include <QDate>
@@ -174,7 +175,7 @@ struct SalesOrderContext {
     int priceDecimals = 4;
     int quantityDecimals = 4;
 
-    bool isBuyer() const { return operatorDept == 2; }
+    bool isBuyer() const { return operatorDept == kBuyerDept; }
 
     // From the installed session: its operator, business date and digits,
     // and the operator's department and role read from `conn`.
@@ -182,9 +183,8 @@ struct SalesOrderContext {
     static SalesOrderContext fromSession();
 };
 
-// The operator's department (Gy_Person.DeptCode of his staff row, read as a
-// whole number; 0 without a row or a number) and whether he is management.
-int readOperatorDept(Connection &conn, const QString &operatorCode);
+// Whether the operator is management (readOperatorDept, common/OperatorDept.h,
+// gives his department).
 bool readIsManagement(Connection &conn, const QString &operatorCode);
 
 } // namespace ly

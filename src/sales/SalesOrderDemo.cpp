@@ -20,6 +20,10 @@ bool exists(Connection &conn, const QString &sql, const QVariantList &args)
     return conn.scalar(sql + Dialect::limit(1), args).isValid();
 }
 
+// The salesperson of the base demo data, who makes every demo order.
+const QString kSalespersonCode = QStringLiteral("002");
+const QString kSalespersonName = QStringLiteral("张丽");
+
 struct DemoMaterial {
     const char *code;
     const char *name;  // the part number
@@ -124,9 +128,45 @@ struct DemoLine {
     const char *supplier;
 };
 
-SalesOrderDraft demoOrder(const QDate &today, const char *customer, const char *customerName, const char *currency,
-                          const char *currencyName, const char *rate, const QVector<DemoLine> &lines,
-                          const SalesOrderContext &ctx)
+// What every demo order names besides its customer: the salesperson's
+// department, payment terms, transport and collection way, where the demo set
+// has them (a missing one stays empty).
+struct DemoHeader {
+    QString deptCode, deptName, personName, payCode, payName, transferCode, transferName, collectionCode,
+        collectionName;
+};
+
+std::pair<QString, QString> codeAndName(Connection &conn, const QString &sql, const QVariantList &args = {})
+{
+    RecordSet rs = conn.query(sql + Dialect::limit(1), args);
+    if (rs.recordCount() == 0)
+        return {};
+    return {RecordSet::variantText(rs.at(0, 0)).trimmed(), RecordSet::variantText(rs.at(0, 1)).trimmed()};
+}
+
+DemoHeader demoHeader(Connection &conn, const SalesOrderContext &sales)
+{
+    DemoHeader h;
+    // As a new order defaults: the first sales department.
+    std::tie(h.deptCode, h.deptName) =
+        codeAndName(conn, QStringLiteral("SELECT DeptCode, DeptName FROM Gy_Department WHERE XsFlag = 1 ORDER BY DeptCode"));
+    h.personName = conn.scalar(QStringLiteral("SELECT PersonName FROM Gy_Person WHERE PersonCode = ?"), {sales.operatorCode})
+                       .toString()
+                       .trimmed();
+    if (h.personName.isEmpty())
+        h.personName = sales.operatorName;
+    std::tie(h.payCode, h.payName) =
+        codeAndName(conn, QStringLiteral("SELECT PayCode, PayName FROM Gy_Paycon WHERE PayCode = '02'"));
+    std::tie(h.transferCode, h.transferName) = codeAndName(
+        conn, QStringLiteral("SELECT TransferWayCode, TransferWayName FROM Gy_TransferWay WHERE TransferWayCode = '01'"));
+    std::tie(h.collectionCode, h.collectionName) =
+        codeAndName(conn, QStringLiteral("SELECT SSCode, SSName FROM Gy_Settlement WHERE SSCode = '02'"));
+    return h;
+}
+
+SalesOrderDraft demoOrder(Connection &conn, const DemoHeader &head, const QDate &today, const char *customer,
+                          const char *customerName, const char *currency, const char *currencyName, const char *rate,
+                          const QVector<DemoLine> &lines, const SalesOrderContext &ctx)
 {
     SalesOrderDraft d;
     SalesOrderHeader &h = d.header;
@@ -138,11 +178,24 @@ SalesOrderDraft demoOrder(const QDate &today, const char *customer, const char *
     h.ForeignCurrName = QString::fromUtf8(currencyName);
     h.ExchRate = QString::fromLatin1(rate);
     h.ConVertFlag = QStringLiteral("0");
-    h.PersonName = ctx.operatorName;
+    h.DeptCode = head.deptCode;
+    h.DeptName = head.deptName;
+    h.PersonName = head.personName;
     h.PersonCode = ctx.operatorCode;
     h.Caigou = salesDemoLogins().at(0).name;
-    h.PayName = QStringLiteral("T/T 30天");
-    h.TransferWayName = QStringLiteral("快递");
+    h.PayCode = head.payCode;
+    h.PayName = head.payName;
+    h.TransferWayCode = head.transferCode;
+    h.TransferWayName = head.transferName;
+    h.ShouKuanCode = head.collectionCode;
+    h.ShouKuanName = head.collectionName;
+    // The customer's first contact, whom the prints then find.
+    h.LinkmanName = conn.scalar(QStringLiteral("SELECT linkmanName FROM Gy_V_Customer_lin WHERE CusCode = ? "
+                                               "AND linkmanName IS NOT NULL ORDER BY linkmanName") +
+                                    Dialect::limit(1),
+                                {h.CusCode})
+                        .toString()
+                        .trimmed();
     for (const DemoLine &dl : lines) {
         const DemoMaterial &m = material(dl.material);
         SalesOrderLine l;
@@ -191,22 +244,23 @@ void addOrders(Connection &conn, const QDate &today)
         c.quantityDecimals = digits.Int_QuantityDecimals;
         return c;
     };
-    const SalesOrderContext sales = contextOf(QStringLiteral("002"), QStringLiteral("张丽"), 1, false);
+    const SalesOrderContext sales = contextOf(kSalespersonCode, kSalespersonName, kSalesDept, false);
     const SalesDemoLogin &buyerLogin = salesDemoLogins().at(0);
     const SalesDemoLogin &managerLogin = salesDemoLogins().at(1);
-    const SalesOrderContext buyer = contextOf(buyerLogin.code, buyerLogin.name, 2, false);
-    const SalesOrderContext manager = contextOf(managerLogin.code, managerLogin.name, 1, true);
+    const SalesOrderContext buyer = contextOf(buyerLogin.code, buyerLogin.name, kBuyerDept, false);
+    const SalesOrderContext manager = contextOf(managerLogin.code, managerLogin.name, kSalesDept, true);
     SalesOrderStore store(conn, sales);
+    const DemoHeader head = demoHeader(conn, sales);
     const auto save = [&](SalesOrderDraft d) {
         require(store.save(d, SaveMode::New, {}));
         return d;
     };
 
     // Waiting for the buyer's reply.
-    save(demoOrder(today, "C001", "深圳市华强电子有限公司", "USD", "美元", "7.1",
+    save(demoOrder(conn, head, today, "C001", "深圳市华强电子有限公司", "USD", "美元", "7.1",
                    {{"IC0001", 5000, "0.0700", "", ""}, {"IC0002", 2000, "0.0600", "", ""}}, sales));
     // Answered by the buyer.
-    SalesOrderDraft answered = save(demoOrder(today, "C002", "香港明达电子贸易公司", "HKD", "港币", "0.92",
+    SalesOrderDraft answered = save(demoOrder(conn, head, today, "C002", "香港明达电子贸易公司", "HKD", "港币", "0.92",
                                               {{"IC0004", 300, "14.8000", "", ""}, {"IC0009", 1000, "2.3000", "", ""}},
                                               sales));
     answered.lines[0].Cgdj = QStringLiteral("12.5000");
@@ -220,13 +274,13 @@ void addOrders(Connection &conn, const QDate &today)
     SalesOrderActions actions(conn, manager);
     // Audited.
     const SalesOrderDraft audited =
-        save(demoOrder(today, "C003", "东莞精工科技有限公司", "RMB", "人民币", "1",
+        save(demoOrder(conn, head, today, "C003", "东莞精工科技有限公司", "RMB", "人民币", "1",
                        {{"IC0003", 10000, "0.3500", "0.2600", "安富利"}, {"IC0006", 3000, "0.7500", "0.5200", "安富利"}},
                        sales));
     require(actions.audit(audited.id));
     // Audited and partly delivered: it can no longer be unaudited.
     const SalesOrderDraft delivered =
-        save(demoOrder(today, "C001", "深圳市华强电子有限公司", "USD", "美元", "7.1",
+        save(demoOrder(conn, head, today, "C001", "深圳市华强电子有限公司", "USD", "美元", "7.1",
                        {{"IC0007", 800, "0.5200", "0.4200", "艾睿电子"}, {"IC0008", 1200, "0.3500", "0.2700", "艾睿电子"}},
                        sales));
     require(actions.audit(delivered.id));
@@ -240,7 +294,7 @@ void addOrders(Connection &conn, const QDate &today)
     }
     // Audited and closed.
     const SalesOrderDraft closed =
-        save(demoOrder(today, "C002", "香港明达电子贸易公司", "USD", "美元", "7.1",
+        save(demoOrder(conn, head, today, "C002", "香港明达电子贸易公司", "USD", "美元", "7.1",
                        {{"IC0010", 50, "3.2000", "2.6000", "安富利"}, {"IC0005", 100, "2.6000", "2.0500", "艾睿电子"}},
                        sales));
     require(actions.audit(closed.id));
@@ -258,12 +312,30 @@ const QVector<SalesDemoLogin> &salesDemoLogins()
     return logins;
 }
 
+void addSalesDemoReferenceData(Connection &conn)
+{
+    Transaction t(conn);
+    addReferenceData(conn);
+    addOperators(conn);
+    t.commit();
+}
+
 void addSalesOrderDemoData(Connection &conn, const QDate &today)
 {
+    addSalesDemoReferenceData(conn);
     {
+        // The demo's own customers go to the salesperson and her department
+        // once the staff and departments are there.
         Transaction t(conn);
-        addReferenceData(conn);
-        addOperators(conn);
+        const QString dept = codeAndName(conn, QStringLiteral("SELECT DeptCode, DeptName FROM Gy_Department "
+                                                              "WHERE XsFlag = 1 ORDER BY DeptCode"))
+                                 .first;
+        if (!dept.isEmpty() &&
+            exists(conn, QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {kSalespersonCode}))
+            for (const char *code : {"C001", "C002", "C003"})
+                conn.execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = ?, DeptCode = ? "
+                                            "WHERE CusCode = ? AND PersonCode IS NULL AND DeptCode IS NULL"),
+                             {kSalespersonCode, dept, QString::fromLatin1(code)});
         t.commit();
     }
     // Each order is saved, audited and closed in its own transactions, as

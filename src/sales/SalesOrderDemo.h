@@ -7,12 +7,21 @@ namespace ly {
 
 class Connection;
 
-// The sales order part of the demo account set: currencies with rates, sell
-// types, customers, electronic components, suppliers, a buyer and a manager,
-// and orders dated `today` in each state (waiting for the buyer's reply,
-// answered, audited, partly delivered, closed). Runs after the base demo
-// data (operators, calendar, standard currency) and adds only what is
-// missing; the orders only when the set has none.
+// What the sales orders of the demo account set name, and the people who
+// make them: currencies with rates, sell types, customers, electronic
+// components, suppliers, a buyer and a manager. Runs after the base demo
+// data (operators, calendar, standard currency), before the other demo steps
+// that add contacts to these customers and warehouse rights to these
+// operators; adds only what is missing.
+void addSalesDemoReferenceData(Connection &conn);
+
+// addSalesDemoReferenceData, then orders dated `today` in each state (waiting
+// for the buyer's reply, answered, audited, partly delivered, closed), made
+// by the salesperson 002 of her department with payment terms, transport and
+// collection ways and the customer's first contact where the demo set has
+// them, so the last demo step; the orders only when the set has none. The
+// demo's customers without salesperson and department get 002 and the first
+// sales department.
 void addSalesOrderDemoData(Connection &conn, const QDate &today = QDate::currentDate());
 
 struct SalesDemoLogin {

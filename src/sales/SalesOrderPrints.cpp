@@ -1,7 +1,6 @@
 #include "sales/SalesOrderPrints.h"
 
 #include "common/MessageSeam.h"
-#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "print/XlsxWorkbook.h"
 #include "sales/SalesOrderLineRules.h"
@@ -48,8 +47,7 @@ void writeTotal(XlsxSheet &sheet, int row, int col, const Decimal &total, int de
 
 std::optional<PrintContact> findPrintContact(Connection &conn, const QString &cusCode, const QString &linkmanName)
 {
-    // Contacts are kept by the customer files; without their view no contact is known.
-    if (linkmanName.trimmed().isEmpty() || !conn.catalog().view(u"Gy_V_Customer_lin"))
+    if (linkmanName.trimmed().isEmpty())
         return std::nullopt;
     RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Gy_V_Customer_lin WHERE CusCode = ? AND linkmanName = ?"),
                               {cusCode.trimmed(), linkmanName.trimmed()});

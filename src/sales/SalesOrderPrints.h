@@ -19,8 +19,9 @@ struct PrintContact {
     QString cuscode;
 };
 
-// The contact of `cusCode` named `linkmanName`; none when the name is empty,
-// when the customer has no such contact or the contact view is not installed.
+// The contact of `cusCode` named `linkmanName` (the first row of
+// Gy_V_Customer_lin for both); none when the name is empty or the customer has
+// no such contact.
 std::optional<PrintContact> findPrintContact(Connection &conn, const QString &cusCode, const QString &linkmanName);
 
 struct PrintResult {

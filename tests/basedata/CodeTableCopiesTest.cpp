@@ -398,15 +398,15 @@ TEST_F(DbCodeTableDemo, TheUsDollarIsRowNumberTwoAndRowsAreAddedOnce)
 {
     conn().execute(QStringLiteral("DELETE FROM Gy_ForeignCurrency"));
     ensureStandardCurrency(conn());
-    conn().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName, CodeLevel) VALUES ('03', '采购部', 1)"));
+    conn().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName, CodeLevel) VALUES ('02', '采购部', 1)"));
     addCodeTableDemoData(conn());
     addCodeTableDemoData(conn());
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ForeignCurrCode FROM Gy_ForeignCurrency WHERE i_id = 2")).toString(), "USD");
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT i_id FROM Gy_ForeignCurrency WHERE StandardFlag = 1")).toInt(), 1);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_ForeignCurrency")).toInt(), 4);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutClass")).toInt(), 8);
-    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_V_Person")).toInt(), 5);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_V_Person")).toInt(), 7);
     // Staff take a department only where the set has it.
-    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT DeptName FROM Gy_V_Person WHERE PersonCode = '004'")).toString(), "采购部");
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT DeptName FROM Gy_V_Person WHERE PersonCode = '003'")).toString(), "采购部");
     EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = '002'")).isNull());
 }

@@ -22,7 +22,7 @@ TEST_F(DbOrgDemo, RowsServeTheReadersAndRepeatHarmlessly)
     EXPECT_EQ(count("gy_whlimit"), rights);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_Department WHERE CodeLevel = 2")).toInt(), 2);
 
-    EXPECT_EQ(FirstSalesDepartment(conn())->code, QStringLiteral("02"));
+    EXPECT_EQ(FirstSalesDepartment(conn())->code, QStringLiteral("01"));
     const WarehouseAccess access(conn());
     EXPECT_TRUE(access.warehouse(QStringLiteral("001"))->planPrice());
     EXPECT_TRUE(access.warehouse(QStringLiteral("002"))->areaManaged);

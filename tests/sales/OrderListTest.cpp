@@ -306,7 +306,8 @@ TEST_F(DbOrderList, DateRangeMustRunFromSmallToLarge)
 // Operators outside management are fixed to themselves: a salesperson as
 // salesperson, anyone else as buyer; both fields locked, kept by 全清; the
 // list then holds only their orders. Management has both fields free; a
-// salesperson's code typed without a lookup still selects his orders.
+// salesperson's code typed without a lookup is checked on OK, shows his name
+// and selects his orders.
 TEST_F(DbOrderList, RestrictedOperatorsSeeOnlyTheirOwnOrders)
 {
     order(QStringLiteral("PI-S"), {QStringLiteral("M001")}, QStringLiteral("2024-04-15"),
@@ -324,7 +325,7 @@ TEST_F(DbOrderList, RestrictedOperatorsSeeOnlyTheirOwnOrders)
         {"002", "", "李丽", "", true, "PI-S"},
         {"003", "", "", "王采购", true, "PI-B"},
         {"001", "", "", "", false, "PI-B,PI-S,PI-X"},
-        {"001", "002", "002", "", false, "PI-S"},
+        {"001", "002", "李丽", "", false, "PI-S"},
     };
     for (const Case &c : cases) {
         login(QString::fromUtf8(c.op));
@@ -346,6 +347,62 @@ TEST_F(DbOrderList, RestrictedOperatorsSeeOnlyTheirOwnOrders)
         EXPECT_EQ(str(numbers), c.numbers) << c.op;
         closeList();
     }
+}
+
+// Department and salesperson are checked against their tables on OK and
+// compare the code they found; the list names both. A salesperson fixed to
+// himself queries also when his operator name is not his staff name.
+TEST_F(DbOrderList, DepartmentAndSalespersonAreCheckedAndCompareTheirCodes)
+{
+    order(QStringLiteral("PI-S"), {QStringLiteral("M001")}, QStringLiteral("2024-04-15"),
+          {{QStringLiteral("DeptCode"), QStringLiteral("1")}, {QStringLiteral("PersonCode"), QStringLiteral("002")}});
+    order(QStringLiteral("PI-B"), {QStringLiteral("M001")}, QStringLiteral("2024-04-15"),
+          {{QStringLiteral("DeptCode"), QStringLiteral("2")}, {QStringLiteral("PersonCode"), QStringLiteral("003")}});
+    order(QStringLiteral("PI-X"));
+    struct Case {
+        int field;
+        const char *typed, *refusal, *shown, *numbers;
+    } cases[] = {
+        {Xs_O_OrderQuery::Department, "采购部", "", "采购部", "PI-B"},
+        {Xs_O_OrderQuery::Department, "1", "", "销售部", "PI-S"},
+        {Xs_O_OrderQuery::Salesperson, "王采购", "", "王采购", "PI-B"},
+        {Xs_O_OrderQuery::Department, "财务部", "此部门不存在!", "财务部", ""},
+        {Xs_O_OrderQuery::Salesperson, "赵六", "此销售员不存在!", "赵六", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        freshUi();
+        if (*c.refusal)
+            ui->answer(ResultOk);
+        bool refused = false;
+        dispatchList([&](Xs_O_OrderQuery &q) {
+            noDates(q);
+            q.LrText[c.field]->insert(QString::fromUtf8(c.typed));
+            q.QdCommand->click();
+            refused = q.isVisible();
+            if (refused)
+                q.QxCommand->click();
+        }, Then::Nothing);
+        ASSERT_NE(list_, nullptr);
+        EXPECT_EQ(refused, *c.refusal != 0);
+        EXPECT_EQ(str(ui->texts()), c.refusal);
+        EXPECT_EQ(dialog()->text(c.field), QString::fromUtf8(c.shown));
+        EXPECT_EQ(str(column(QStringLiteral("002"))), c.numbers);
+        if (QString::fromUtf8(c.numbers) == u"PI-S") {
+            EXPECT_EQ(str(column(QStringLiteral("011"))), "销售部");
+            EXPECT_EQ(str(column(QStringLiteral("012"))), "李丽");
+        }
+        closeList();
+    }
+
+    conn().execute(QStringLiteral("UPDATE Gy_Person SET PersonName = '李丽华' WHERE PersonCode = '002'"));
+    freshUi();
+    login(QStringLiteral("002"));
+    dispatchList(noDates);
+    ASSERT_NE(list_, nullptr);
+    EXPECT_TRUE(ui->texts().isEmpty()) << str(ui->texts());
+    EXPECT_EQ(str(column(QStringLiteral("002"))), "PI-S");
+    EXPECT_EQ(str(column(QStringLiteral("012"))), "李丽华");
 }
 
 // The sales platform's ready condition: queried a moment after the list

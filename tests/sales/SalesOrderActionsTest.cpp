@@ -196,8 +196,9 @@ TEST_F(DbSalesOrderActions, UnauditIsRefusedWhileAnythingIsDeliveredOrInvoiced)
                           Case{"ConsignQuantity", "-3", true, QStringLiteral("弃审完毕!")}}) {
         SCOPED_TRACE(std::string(c.column) + c.amount);
         const long long id = saveNew({QStringLiteral("M001"), QStringLiteral("M002")});
-        if (c.audit)
+        if (c.audit) {
             ASSERT_TRUE(actions().audit(id));
+        }
         conn().execute(QStringLiteral("UPDATE XS_OrderBillSub SET %1 = ? WHERE OrderBillMainId = ? AND OrderBillSubId = 2")
                            .arg(QString::fromLatin1(c.column)),
                        {QString::fromLatin1(c.amount), id});

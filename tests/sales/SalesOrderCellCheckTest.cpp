@@ -58,7 +58,8 @@ TEST_F(DbSalesOrderCellCheck, CellsAreCheckedAndFilledByTheirColumn)
             EXPECT_EQ(o.column, code);
         }
         EXPECT_EQ(line.cell(code), c.cellAfter);
-        if (!c.otherCode.isEmpty())
+        if (!c.otherCode.isEmpty()) {
             EXPECT_EQ(line.cell(c.otherCode), c.otherAfter);
+        }
     }
 }

@@ -1,7 +1,13 @@
 #include "app/AdminSteps.h"
+#include "basedata/ClassificationDemo.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/CustomerDemo.h"
+#include "basedata/MaterialDemo.h"
+#include "basedata/OrgDemo.h"
 #include "common/Password.h"
 #include "common/Rights.h"
 #include "sales/SalesOrderDemo.h"
+#include "sales/SalesOrderPrints.h"
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
 
@@ -11,8 +17,15 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
 {
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
+    // The demo steps in the admin command's order, twice.
     for (int run = 0; run < 2; ++run) {
         ly::addDemoData(conn(), today);
+        ly::addClassificationDemoData(conn());
+        ly::addSalesDemoReferenceData(conn());
+        ly::addOrgDemoData(conn());
+        ly::addMaterialDemoData(conn());
+        ly::addCodeTableDemoData(conn());
+        ly::addCustomerDemoData(conn());
         ly::addSalesOrderDemoData(conn(), today);
     }
     const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
@@ -43,5 +56,25 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
         EXPECT_FALSE(granted(right, buyer)) << right;
         EXPECT_TRUE(granted(right, manager)) << right;
     }
+
+    // The operators are staff of their departments: the salesperson of sales
+    // (1), the buyer of purchasing (2), the manager of neither.
+    EXPECT_EQ(ly::readOperatorDept(conn(), salesperson), ly::kSalesDept);
+    EXPECT_EQ(ly::readOperatorDept(conn(), buyer), ly::kBuyerDept);
+    EXPECT_EQ(ly::readOperatorDept(conn(), manager), 3);
+    // Every order names its department, salesperson, terms, transport and
+    // collection; the demo's customers belong to the salesperson.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_V_OrderBill WHERE DeptName = '销售部' AND PersonName = '张丽' "
+                                    "AND PayName = '月结30天' AND TransferWayName = '快递' AND ShouKuanName = '电汇'")),
+              number(QStringLiteral("SELECT COUNT(*) FROM Xs_V_OrderBill")));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_Customer WHERE CusCode IN ('C001', 'C002', 'C003') "
+                                    "AND PersonCode = '002' AND DeptCode = '01'")),
+              3);
+    // A contact the prints find.
+    const QString contact =
+        conn().scalar(QStringLiteral("SELECT MAX(linkmanName) FROM XS_OrderBillMain WHERE CusCode = 'C001'")).toString();
+    const auto found = ly::findPrintContact(conn(), QStringLiteral("C001"), contact);
+    ASSERT_TRUE(found) << contact.toStdString();
+    EXPECT_FALSE(found->tel.isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty());
 }

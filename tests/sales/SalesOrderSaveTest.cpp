@@ -4,19 +4,11 @@
 #include "sales/SalesOrderActions.h"
 
 using ly::BillOutcome;
+using ly::Connection;
 using ly::Decimal;
 using ly::SalesOrderDraft;
 using ly::SalesOrderStore;
 using ly::SaveMode;
-
-namespace {
-
-Decimal dec(const QVariant &v)
-{
-    return Decimal::fromVariant(v);
-}
-
-} // namespace
 
 class DbSalesOrderSave : public SalesOrderDbTest {};
 
@@ -255,6 +247,82 @@ TEST_F(DbSalesOrderSave, AnEditRewritesTheHeaderAndRenumbersTheLines)
     // A buyer's save marks the reply.
     ASSERT_TRUE(SalesOrderStore(conn(), context(QStringLiteral("003"))).save(d, SaveMode::Edit, {}));
     EXPECT_EQ(value(QStringLiteral("SELECT caigouhuifu FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {d.id}).toInt(), 1);
+}
+
+// Orders, quotations and contracts show the names of their department,
+// salesperson, payment terms, transport and collection way; a code that names
+// nothing (or none) keeps the document listed with an empty name.
+TEST_F(DbSalesOrderSave, TheViewsNameTheCodesAndKeepADocumentWhoseCodesNameNothing)
+{
+    Connection &c = conn();
+    c.insertRow(QStringLiteral("Gy_Department"), {{QStringLiteral("DeptCode"), QStringLiteral("01")},
+                                                  {QStringLiteral("DeptName"), QStringLiteral("销售部")}});
+    c.insertRow(QStringLiteral("Gy_Person"), {{QStringLiteral("PersonCode"), QStringLiteral("002")},
+                                              {QStringLiteral("PersonName"), QStringLiteral("李丽")},
+                                              {QStringLiteral("DeptCode"), QStringLiteral("01")}});
+    c.insertRow(QStringLiteral("Gy_Paycon"), {{QStringLiteral("PayCode"), QStringLiteral("02")},
+                                              {QStringLiteral("PayName"), QStringLiteral("月结30天")}});
+    c.insertRow(QStringLiteral("Gy_TransferWay"), {{QStringLiteral("TransferWayCode"), QStringLiteral("01")},
+                                                   {QStringLiteral("TransferWayName"), QStringLiteral("快递")}});
+    c.insertRow(QStringLiteral("Gy_Settlement"), {{QStringLiteral("SSCode"), QStringLiteral("02")},
+                                                  {QStringLiteral("SSName"), QStringLiteral("电汇")}});
+    const QVariantMap codes{{QStringLiteral("DeptCode"), QStringLiteral("01")},
+                            {QStringLiteral("PersonCode"), QStringLiteral("002")},
+                            {QStringLiteral("PayCode"), QStringLiteral("02")},
+                            {QStringLiteral("TransferWayCode"), QStringLiteral("01")}};
+    const QVariantMap unknown{{QStringLiteral("DeptCode"), QStringLiteral("99")},
+                              {QStringLiteral("PersonCode"), QStringLiteral("999")},
+                              {QStringLiteral("PayCode"), QStringLiteral("99")},
+                              {QStringLiteral("TransferWayCode"), QString()}};
+    const auto names = [&](const QString &view, const QString &idColumn, long long id, bool collection) {
+        QString sql = QStringLiteral("SELECT DeptName, PersonName, PayName, TransferWayName");
+        if (collection)
+            sql += QStringLiteral(", ShouKuanName");
+        ly::RecordSet rs = conn().query(sql + QStringLiteral(" FROM ") + view + QStringLiteral(" WHERE ") + idColumn +
+                                            QStringLiteral(" = ?"),
+                                        {id});
+        QStringList out;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            for (int f = 0; f < rs.fieldCount(); ++f)
+                out << ly::RecordSet::variantText(rs.at(i, f)).trimmed();
+        return out.join(u'|');
+    };
+
+    SalesOrderDraft d = draft({QStringLiteral("M001"), QStringLiteral("M002")});
+    d.header.DeptCode = QStringLiteral("01");
+    d.header.PersonCode = QStringLiteral("002");
+    d.header.PayCode = QStringLiteral("02");
+    d.header.TransferWayCode = QStringLiteral("01");
+    d.header.ShouKuanCode = QStringLiteral("02");
+    saveNew(d);
+    EXPECT_EQ(names(QStringLiteral("Xs_V_OrderBill"), QStringLiteral("OrderBillMainId"), d.id, true),
+              QStringLiteral("销售部|李丽|月结30天|快递|电汇|销售部|李丽|月结30天|快递|电汇"));
+    const auto loaded = SalesOrderStore(conn(), context()).load(d.id);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->draft.header.fieldText(ly::FieldDepartment), QStringLiteral("销售部"));
+    EXPECT_EQ(loaded->draft.header.fieldValue(ly::FieldSalesperson), QStringLiteral("002"));
+    EXPECT_EQ(loaded->draft.header.fieldText(ly::FieldCollection), QStringLiteral("电汇"));
+
+    QVariantMap orderUnknown = unknown;
+    orderUnknown.insert(QStringLiteral("ShouKuanCode"), QStringLiteral("99"));
+    c.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), d.id}}, orderUnknown);
+    EXPECT_EQ(names(QStringLiteral("Xs_V_OrderBill"), QStringLiteral("OrderBillMainId"), d.id, true),
+              QStringLiteral("|||||||||"));
+
+    for (const auto &[table, view, id, sub] :
+         {std::tuple{"XS_QuotationMain", "Xs_V_Quotation", "QuotationMainId", "XS_QuotationSub"},
+          std::tuple{"XS_ContractMain", "Xs_V_Contract", "ContractMainId", "XS_ContractSub"}}) {
+        SCOPED_TRACE(view);
+        QVariantMap header = codes;
+        header.insert(QString::fromLatin1(id), 5);
+        c.insertRow(QString::fromLatin1(table), header);
+        c.insertRow(QString::fromLatin1(sub), {{QString::fromLatin1(id), 5},
+                                               {QString::fromLatin1(id).replace(QStringLiteral("Main"), QStringLiteral("Sub")), 1},
+                                               {QStringLiteral("WareCode"), QStringLiteral("M001")}});
+        EXPECT_EQ(names(QString::fromLatin1(view), QString::fromLatin1(id), 5, false), QStringLiteral("销售部|李丽|月结30天|快递"));
+        c.updateRow(QString::fromLatin1(table), {{QString::fromLatin1(id), 5}}, unknown);
+        EXPECT_EQ(names(QString::fromLatin1(view), QString::fromLatin1(id), 5, false), QStringLiteral("|||"));
+    }
 }
 
 TEST_F(DbSalesOrderSave, AnEditSavedAfterAnotherWorkstationAuditedOrDeletedTheOrderIsRefused)

@@ -1,6 +1,8 @@
 #include "sales/SalesOrderFixture.h"
 
 #include "app/Dispatcher.h"
+#include "basedata/Contacts.h"
+#include "common/CodeLookupWindow.h"
 #include "common/Help.h"
 #include "common/InputFilters.h"
 #include "common/WindowRegistry.h"
@@ -14,7 +16,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using namespace ly;
@@ -105,8 +109,10 @@ protected:
         f->selectAll();
         if (text.isEmpty())
             QTest::keyClick(f, Qt::Key_Backspace);
-        else
+        else if (text.toLatin1() == text.toUtf8())
             QTest::keyClicks(f, text);
+        else
+            f->insert(text); // keys exist for ASCII only; an insert is an edit too
         w.LrText(next)->setFocus(Qt::MouseFocusReason);
     }
 
@@ -247,9 +253,14 @@ TEST_F(DbSalesOrderWindow, BuyersAnswerAndOnlyManagementSeesPurchasePrices)
 
 TEST_F(DbSalesOrderWindow, ACustomerBringsItsDefaultsAndACurrencyItsRate)
 {
+    for (const auto &[owner, name] : {std::pair{"C002", "黄家明"}, std::pair{"C002", "陈志强"}, std::pair{"C001", "林晓敏"}}) {
+        ContactFields f;
+        f.linkmanName1 = QString::fromUtf8(name);
+        f.xingbie = QStringLiteral("男");
+        ASSERT_EQ(ContactBook::add(conn(), OwnerKind::Customer, QString::fromLatin1(owner), f),
+                  ContactBook::Outcome::Saved);
+    }
     // A contact is looked up among the customer's: none before there is one.
-    conn().execute(QStringLiteral("UPDATE Xt_text_input SET help_flag = 1, help_type = 0 "
-                                  "WHERE Text_Group_Code = 'Xs_O_OrderBill' AND text_index = 26"));
     Xs_O_OrderBill &w = open({});
     w.LrText(FieldContact)->setFocus();
     ui->answer(ResultOk);
@@ -265,6 +276,26 @@ TEST_F(DbSalesOrderWindow, ACustomerBringsItsDefaultsAndACurrencyItsRate)
     EXPECT_EQ(w.headerTag(FieldDepartment), QStringLiteral("01"));
     EXPECT_EQ(w.headerText(FieldConsignAddress), QStringLiteral("深圳福田"));
 
+    // Now the lookup starts from the customer's code and lists his contacts only.
+    QStringList listed;
+    ui->onDialog([&listed](QDialog &d) {
+        auto &lookup = static_cast<XT_TybmczFrm &>(d);
+        for (int i = 0; i < 200 && lookup.Timer1->isActive(); ++i)
+            QTest::qWait(5);
+        for (int r = 0; r < lookup.list().rowCount(); ++r)
+            listed << lookup.list().code(r);
+        listed.sort();
+        lookup.CodeText->setText(QStringLiteral("黄"));
+        QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+        return d.result();
+    });
+    w.LrText(FieldContact)->setFocus();
+    QTest::keyClick(w.LrText(FieldContact), Qt::Key_F2);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("陈志强"), QStringLiteral("黄家明")}));
+    EXPECT_EQ(w.headerText(FieldContact), QStringLiteral("黄家明"));
+    // The closed lookup leaves no active window offscreen.
+    QApplication::setActiveWindow(&w);
+
     type(w, FieldCurrency, QStringLiteral("RMB"), FieldSellType);
     EXPECT_EQ(std::pair(w.headerText(FieldExchangeRate), w.headerTag(FieldExchangeRate)),
               std::pair(QStringLiteral("1"), QStringLiteral("0")));
@@ -273,6 +304,92 @@ TEST_F(DbSalesOrderWindow, ACustomerBringsItsDefaultsAndACurrencyItsRate)
     EXPECT_TRUE(w.headerText(FieldExchangeRate).isEmpty());
     EXPECT_TRUE(w.headerTag(FieldExchangeRate).isEmpty());
     EXPECT_EQ(ui->messages().size(), 1);
+}
+
+// Department, salesperson, payment terms, transport way, buyer and collection
+// take the code of a row of their table, by code or by name, and refuse a text
+// that names none; the order stores the codes and shows the view's names when
+// it is opened again.
+TEST_F(DbSalesOrderWindow, CodedHeaderFieldsKeepTheirTablesCodeAndRefuseAnUnknownOne)
+{
+    Connection &c = conn();
+    c.insertRow(QStringLiteral("Gy_Paycon"), {{QStringLiteral("PayCode"), QStringLiteral("02")},
+                                              {QStringLiteral("PayName"), QStringLiteral("月结30天")}});
+    c.insertRow(QStringLiteral("Gy_TransferWay"), {{QStringLiteral("TransferWayCode"), QStringLiteral("01")},
+                                                   {QStringLiteral("TransferWayName"), QStringLiteral("快递")}});
+    c.insertRow(QStringLiteral("Gy_Settlement"), {{QStringLiteral("SSCode"), QStringLiteral("02")},
+                                                  {QStringLiteral("SSName"), QStringLiteral("电汇")}});
+    struct Case {
+        int field;
+        const char *typed, *shown, *code, *refusal;
+    };
+    const Case cases[] = {
+        {FieldDepartment, "采购部", "采购部", "02", "此部门不存在!"},
+        {FieldSalesperson, "003", "王采购", "003", "此销售员不存在!"},
+        {FieldPayment, "月结30天", "月结30天", "02", "此付款条件不存在!"},
+        {FieldTransferWay, "01", "快递", "01", "此运输方式不存在!"},
+        {FieldBuyer, "王采购", "王采购", "003", "此采购员不存在!"},
+        {FieldCollection, "电汇", "电汇", "02", "此收款方式不存在!"},
+    };
+    Xs_O_OrderBill &w = open({});
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.refusal);
+        ui->answer(ResultOk);
+        type(w, k.field, QStringLiteral("ZZ9"), FieldRemark);
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(k.refusal));
+        EXPECT_EQ(QApplication::focusWidget(), w.LrText(k.field));
+        type(w, k.field, QString::fromUtf8(k.typed), FieldRemark);
+        EXPECT_EQ(std::pair(w.headerText(k.field), w.headerTag(k.field)),
+                  std::pair(QString::fromUtf8(k.shown), QString::fromUtf8(k.code)));
+    }
+    EXPECT_EQ(ui->messages().size(), std::size(cases));
+
+    type(w, FieldCustomer, QStringLiteral("C001"), FieldSellType);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M001"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().last().toStdString();
+    const qint64 id = w.billId();
+    EXPECT_EQ(value(QStringLiteral("SELECT DeptCode || PersonCode || PayCode || TransferWayCode || ShouKuanCode || caigou "
+                                   "FROM XS_OrderBillMain WHERE OrderBillMainId = ?"),
+                    {id})
+                  .toString(),
+              QStringLiteral("02003020102王采购"));
+
+    Xs_O_OrderBill &again = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}});
+    for (const Case &k : cases)
+        if (k.field != FieldBuyer) // the buyer is stored by his name alone
+            EXPECT_EQ(std::pair(again.headerText(k.field), again.headerTag(k.field)),
+                      std::pair(QString::fromUtf8(k.shown), QString::fromUtf8(k.code)));
+    EXPECT_EQ(again.headerText(FieldBuyer), QStringLiteral("王采购"));
+}
+
+// The window, the save and the list take the operator's department from his
+// staff row alike: its code read as a whole number, so "02" and "2" make a
+// buyer and a sub-department "0201" does not.
+TEST_F(DbSalesOrderWindow, TheOperatorsDepartmentIsHisStaffRowsCodeReadAsANumber)
+{
+    for (const char *code : {"2", "0201"})
+        conn().insertRow(QStringLiteral("Gy_Department"), {{QStringLiteral("DeptCode"), QString::fromLatin1(code)},
+                                                           {QStringLiteral("DeptName"), QString::fromLatin1(code)}});
+    struct Case {
+        const char *dept; // nullptr: no staff row
+        int number;
+    };
+    login(QStringLiteral("003"));
+    for (const Case &k : {Case{"02", 2}, Case{"2", 2}, Case{"0201", 201}, Case{nullptr, 0}}) {
+        SCOPED_TRACE(k.dept ? k.dept : "none");
+        if (k.dept)
+            conn().execute(QStringLiteral("UPDATE Gy_Person SET DeptCode = ? WHERE PersonCode = '003'"),
+                           {QString::fromLatin1(k.dept)});
+        else
+            conn().execute(QStringLiteral("DELETE FROM Gy_Person WHERE PersonCode = '003'"));
+        EXPECT_EQ(readOperatorDept(conn(), QStringLiteral("003")), k.number);
+        Xs_O_OrderBill &w = open({});
+        EXPECT_EQ(w.Int_OperatorDept, k.number);
+        EXPECT_EQ(w.context().operatorDept, k.number);
+        EXPECT_EQ(w.LrText(FieldCustomer)->isEnabled(), k.number != 2);
+    }
 }
 
 TEST_F(DbSalesOrderWindow, ASourceDocumentReplacesTheLinesAndAStoredOrderIsNotFilledAgain)
@@ -338,7 +455,16 @@ TEST_F(DbSalesOrderWindow, AVanishedOrderIsToldAndLeavesNothingOnScreen)
 
 TEST_F(DbSalesOrderWindow, ThePrintButtonsFillTheTemplatesAndOpenTheWorkbook)
 {
-    const long long id = saveNew({QStringLiteral("M001"), QStringLiteral("M002")});
+    // The contact's details come from the customer's contacts.
+    ContactFields contact;
+    contact.linkmanName1 = QStringLiteral("林晓敏");
+    contact.xingbie = QStringLiteral("女");
+    contact.tel = QStringLiteral("0755-83216602");
+    contact.dizhi = QStringLiteral("华强北路1002号");
+    ASSERT_EQ(ContactBook::add(conn(), OwnerKind::Customer, QStringLiteral("C001"), contact), ContactBook::Outcome::Saved);
+    SalesOrderDraft d = draft({QStringLiteral("M001"), QStringLiteral("M002")});
+    d.header.LinkmanName = QStringLiteral("林晓敏");
+    const long long id = saveNew(d);
     QTemporaryDir out;
     QStringList opened;
     installSpreadsheetOpener([&opened](const QString &file) {
@@ -355,6 +481,10 @@ TEST_F(DbSalesOrderWindow, ThePrintButtonsFillTheTemplatesAndOpenTheWorkbook)
     auto book = XlsxWorkbook::open(opened.last());
     EXPECT_EQ(book->sheet(0)->text(18, 4), QStringLiteral("LM358DR"));
     EXPECT_EQ(book->sheet(0)->text(19, 4), QStringLiteral("NE555DR"));
+    EXPECT_TRUE(book->sheet(0)->text(12, 4).endsWith(u"林晓敏"));
+    EXPECT_TRUE(book->sheet(0)->text(10, 4).endsWith(u"0755-83216602"));
+    EXPECT_TRUE(book->sheet(0)->text(8, 4).endsWith(u"华强北路1002号"));
+    EXPECT_TRUE(book->sheet(0)->text(7, 9).endsWith(u"深圳华强电子"));
 
     ui->answer(ResultNo);
     w.runToolbarAction(QStringLiteral("dy"));

@@ -1,9 +1,8 @@
 -- One row per sales order line: every column of the order's header under its
 -- own name, every column of the line (its remark as Remarksub), and the names
 -- of the codes both carry. Windows load an order from it, the order list and
--- later documents filter on it.
--- Names of tables not installed yet (staff, departments, terms, transport
--- ways, collections) read as '' until they are.
+-- later documents filter on it. A code that names nothing (or none) still
+-- lists the order, its name then empty.
 SELECT m.OrderBillMainId, m.KjYear, m.Period, m.OrderCode, m.OrderDate,
        m.QuotationMainID, m.QuotationCode, m.ConTractMainID, m.ContractCode,
        m.CusCode, m.SellTypeCode, m.DeptCode, m.PersonCode, m.ForeignCurrCode,
@@ -22,9 +21,14 @@ SELECT m.OrderBillMainId, m.KjYear, m.Period, m.OrderCode, m.OrderDate,
        s.CusPN, s.ConsignQuantity, s.ConsignMoney, s.CapConsignMoney,
        s.InvoiceQuantity, s.InvoiceMoney, s.CapInvoiceMoney, s.ReturnMoney,
        s.CapReturnMoney,
-       c.CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
-       fc.ForeignCurrName, '' AS PayName, '' AS TransferWayName,
-       '' AS ShouKuanName, g.MName, g.model AS Model, g.saleunitname AS SaleUnitName,
+       c.CusName, st.SellTypeName,
+       COALESCE(d.DeptName, '') AS DeptName,
+       COALESCE(p.PersonName, '') AS PersonName,
+       fc.ForeignCurrName,
+       COALESCE(pc.PayName, '') AS PayName,
+       COALESCE(tw.TransferWayName, '') AS TransferWayName,
+       COALESCE(sk.SSName, '') AS ShouKuanName,
+       g.MName, g.model AS Model, g.saleunitname AS SaleUnitName,
        g.consultcost AS ConsultCost
 FROM XS_OrderBillSub s
 JOIN XS_OrderBillMain m ON m.OrderBillMainId = s.OrderBillMainId
@@ -32,3 +36,8 @@ LEFT JOIN Gy_Customer c ON c.CusCode = m.CusCode
 LEFT JOIN gy_material g ON g.MNumber = s.WareCode
 LEFT JOIN Xs_SellType st ON st.SellTypeCode = m.SellTypeCode
 LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = m.ForeignCurrCode
+LEFT JOIN Gy_Department d ON d.DeptCode = m.DeptCode
+LEFT JOIN Gy_Person p ON p.PersonCode = m.PersonCode
+LEFT JOIN Gy_Paycon pc ON pc.PayCode = m.PayCode
+LEFT JOIN Gy_TransferWay tw ON tw.TransferWayCode = m.TransferWayCode
+LEFT JOIN Gy_Settlement sk ON sk.SSCode = m.ShouKuanCode

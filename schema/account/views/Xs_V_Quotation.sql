@@ -1,6 +1,6 @@
 -- One row per quotation line with its header's columns and the names of the
 -- codes. Sales orders and contracts copy audited, open quotations from it.
--- Names of tables not installed yet read as '' until they are.
+-- A code that names nothing leaves its name empty.
 SELECT m.QuotationMainId, m.QuotationCode, m.QuotationDate, m.KjYear,
        m.Period, m.CusCode, m.SellTypeCode, m.DeptCode, m.PersonCode,
        m.ForeignCurrCode, m.exchrate, m.ConVertFlag, m.ConsignAddress,
@@ -13,8 +13,12 @@ SELECT m.QuotationMainId, m.QuotationCode, m.QuotationDate, m.KjYear,
        s.capitalUnitPrice, s.capitalTax, s.capitalWholeMoney, s.capitalMoney,
        s.changqi, s.haiwai, s.jiliao, s.cdown, s.youdingdan, s.youbaojia,
        s.guanbi, s.xs_ck, s.cg_ck, s.caigou, s.fenpeizhe, s.fenpeiDate,
-       c.CusName, st.SellTypeName, '' AS DeptName, '' AS PersonName,
-       fc.ForeignCurrName, '' AS PayName, '' AS TransferWayName,
+       c.CusName, st.SellTypeName,
+       COALESCE(d.DeptName, '') AS DeptName,
+       COALESCE(p.PersonName, '') AS PersonName,
+       fc.ForeignCurrName,
+       COALESCE(pc.PayName, '') AS PayName,
+       COALESCE(tw.TransferWayName, '') AS TransferWayName,
        g.MName, g.model AS Model, g.saleunitname AS SaleUnitName
 FROM XS_QuotationSub s
 JOIN XS_QuotationMain m ON m.QuotationMainId = s.QuotationMainId
@@ -22,3 +26,7 @@ LEFT JOIN Gy_Customer c ON c.CusCode = m.CusCode
 LEFT JOIN gy_material g ON g.MNumber = s.WareCode
 LEFT JOIN Xs_SellType st ON st.SellTypeCode = m.SellTypeCode
 LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = m.ForeignCurrCode
+LEFT JOIN Gy_Department d ON d.DeptCode = m.DeptCode
+LEFT JOIN Gy_Person p ON p.PersonCode = m.PersonCode
+LEFT JOIN Gy_Paycon pc ON pc.PayCode = m.PayCode
+LEFT JOIN Gy_TransferWay tw ON tw.TransferWayCode = m.TransferWayCode

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+namespace ly {
+
+class Connection;
+
+// The operator's department as the sales and purchasing windows tell their
+// operators apart: the DeptCode of the staff row (Gy_Person) whose code is
+// the operator's code, read as a whole number ("01" and "1" are both 1).
+// 1 marks the sales department, 2 the buyers of purchasing; an operator
+// without a staff row, or whose department code holds no number, gives 0.
+inline constexpr int kSalesDept = 1;
+inline constexpr int kBuyerDept = 2;
+int readOperatorDept(Connection &conn, const QString &operatorCode);
+
+} // namespace ly
