@@ -303,8 +303,19 @@ TEST_F(DbSalesOrderSave, TheViewsNameTheCodesAndKeepADocumentWhoseCodesNameNothi
     EXPECT_EQ(loaded->draft.header.fieldValue(ly::FieldSalesperson), QStringLiteral("002"));
     EXPECT_EQ(loaded->draft.header.fieldText(ly::FieldCollection), QStringLiteral("电汇"));
 
-    QVariantMap orderUnknown = unknown;
-    orderUnknown.insert(QStringLiteral("ShouKuanCode"), QStringLiteral("99"));
+    // The order's department, terms, transport way and collection are keys of
+    // their tables: a code that names nothing is refused; none is NULL. Its
+    // salesperson is the operator's code and need not be on the staff.
+    EXPECT_EQ(failureOf([&] {
+                  c.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), d.id}},
+                              {{QStringLiteral("DeptCode"), QStringLiteral("99")}});
+              }),
+              ly::DbError::InUse);
+    const QVariantMap orderUnknown{{QStringLiteral("DeptCode"), QString()},
+                                   {QStringLiteral("PersonCode"), QStringLiteral("999")},
+                                   {QStringLiteral("PayCode"), QString()},
+                                   {QStringLiteral("TransferWayCode"), QString()},
+                                   {QStringLiteral("ShouKuanCode"), QString()}};
     c.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), d.id}}, orderUnknown);
     EXPECT_EQ(names(QStringLiteral("Xs_V_OrderBill"), QStringLiteral("OrderBillMainId"), d.id, true),
               QStringLiteral("|||||||||"));
