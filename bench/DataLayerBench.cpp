@@ -5,16 +5,15 @@
 //
 // SQLite runs always. PostgreSQL runs when LANYUE_TEST_PG_SERVER and the
 // owner credentials are set (./test.sh exports them for its server).
+#include "BenchSupport.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/SchemaDdl.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -22,6 +21,8 @@
 #include <map>
 
 namespace {
+
+namespace bench = ly::bench;
 
 constexpr int kFetchRows = 100000;
 constexpr int kInsertRows = 10000;
@@ -59,28 +60,12 @@ const ly::Catalog &benchCatalog()
 Target makeTarget(ly::Engine engine)
 {
     Target t;
-    t.params.engine = engine;
-    if (engine == ly::Engine::SQLite) {
-        t.params.server = tempDir().path();
-        t.params.database = QStringLiteral("bench");
-        t.params.createIfMissing = true;
-        t.available = true;
+    const auto params = bench::scratchParams(engine, QStringLiteral("bench"));
+    if (!params)
         return t;
-    }
-    const QString server = qEnvironmentVariable("LANYUE_TEST_PG_SERVER");
-    if (server.isEmpty())
-        return t;
-    t.params.server = server;
-    t.params.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
-    t.params.password = qEnvironmentVariable("LANYUE_TEST_PG_OWNER_PASSWORD");
-    t.params.database = QStringLiteral("lanyue_bench_%1").arg(QCoreApplication::applicationPid());
+    t.params = *params;
     try {
-        ly::Connection admin;
-        ly::ConnectionParams p = t.params;
-        p.database = QStringLiteral("postgres");
-        admin.open(p);
-        admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + t.params.database);
-        admin.executeDirect(ly::Dialect::createDatabase(t.params.database));
+        bench::createScratchDatabase(t.params);
         t.available = true;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "PostgreSQL benchmarks skipped: %s\n", e.what());
@@ -161,16 +146,9 @@ void BM_FetchBare(benchmark::State &state, ly::Engine e)
     }
     ly::Connection &c = connection(e);
     for (auto _ : state) {
-        QSqlQuery q(c.rawDatabase());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlQuery q = bench::bareQuery(c.rawDatabase());
         q.exec(kSelect);
-        long long sink = 0;
-        const int n = q.record().count();
-        while (q.next())
-            for (int col = 0; col < n; ++col)
-                sink += q.value(col).isValid();
-        benchmark::DoNotOptimize(sink);
+        bench::readEveryValue(q);
     }
 }
 
@@ -219,8 +197,9 @@ void BM_InsertBare(benchmark::State &state, ly::Engine e)
 struct Registrar {
     Registrar()
     {
-        for (auto [e, name] : {std::pair{ly::Engine::SQLite, "sqlite"}, std::pair{ly::Engine::PostgreSQL, "postgresql"}}) {
-            const std::string n = name;
+        for (const bench::EngineName &eng : bench::kEngines) {
+            const ly::Engine e = eng.engine;
+            const std::string n = eng.name;
             benchmark::RegisterBenchmark(("fetch100k/bare/" + n).c_str(), BM_FetchBare, e)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("fetch100k/layer/" + n).c_str(), BM_FetchLayer, e)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("insert10k/bare/" + n).c_str(), BM_InsertBare, e)->Unit(benchmark::kMillisecond);
@@ -242,18 +221,12 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const char *what : {"fetch100k", "insert10k"})
-            for (const char *eng : {"sqlite", "postgresql"}) {
-                const std::string bare = std::string(what) + "/bare/" + eng;
-                const std::string layer = std::string(what) + "/layer/" + eng;
-                if (times_.count(bare) && times_.count(layer) && times_[bare] > 0)
-                    std::printf("ratio %s %s: layer/bare = %.2f (target %s)\n", what, eng,
-                                times_[layer] / times_[bare], std::string(what) == "fetch100k" ? "<= 1.5" : "<= 1.3");
-            }
+        bench::printRatio(times_, "fetch100k", "layer", "bare", 1.5);
+        bench::printRatio(times_, "insert10k", "layer", "bare", 1.3);
     }
 
 private:
-    std::map<std::string, double> times_;
+    bench::Times times_;
 };
 
 } // namespace
@@ -270,16 +243,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     connections().clear();
-    if (target(ly::Engine::PostgreSQL).available) {
-        try {
-            ly::Connection admin;
-            ly::ConnectionParams p = target(ly::Engine::PostgreSQL).params;
-            const QString db = p.database;
-            p.database = QStringLiteral("postgres");
-            admin.open(p);
-            admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)"));
-        } catch (...) {
-        }
-    }
+    if (target(ly::Engine::PostgreSQL).available)
+        bench::dropScratchDatabase(target(ly::Engine::PostgreSQL).params);
     return 0;
 }

@@ -5,21 +5,21 @@
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
+#include "BenchSupport.h"
 #include "common/Grid.h"
 #include "db/Connection.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 
 namespace {
+
+namespace bench = ly::bench;
 
 constexpr int kRows = 100000;
 const QString kSelect = QStringLiteral(
@@ -28,15 +28,8 @@ const QString kSelect = QStringLiteral(
 struct GridTarget {
     ly::ConnectionParams params;
     std::unique_ptr<ly::Connection> conn;
-    bool available = false;
     bool tried = false;
 };
-
-QTemporaryDir &gridTempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 std::map<int, GridTarget> &gridTargets()
 {
@@ -44,79 +37,41 @@ std::map<int, GridTarget> &gridTargets()
     return targets;
 }
 
-// Mean seconds per iteration of each benchmark's last run, for the ratios.
-std::map<std::string, double> &gridTimes()
+bench::Times &gridTimes()
 {
-    static std::map<std::string, double> times;
+    static bench::Times times;
     return times;
 }
 
 // Runs as the application ends: the connections must close while Qt's SQL
 // drivers are still there.
-void closeGridTargets()
-{
-    for (auto &[engine, t] : gridTargets())
-        t.conn.reset();
-    auto it = gridTargets().find(int(ly::Engine::PostgreSQL));
-    if (it == gridTargets().end() || !it->second.available)
-        return;
-    try {
-        ly::Connection admin;
-        ly::ConnectionParams p = it->second.params;
-        const QString db = p.database;
-        p.database = QStringLiteral("postgres");
-        admin.open(p);
-        admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)"));
-    } catch (...) {
-    }
-}
-
 void printGridRatios()
 {
-    for (const char *eng : {"sqlite", "postgresql"}) {
-        const std::string bare = std::string("grid-load100k/bare/") + eng;
-        const std::string grid = std::string("grid-load100k/grid/") + eng;
-        auto &t = gridTimes();
-        if (t.count(bare) && t.count(grid) && t[bare] > 0)
-            std::printf("ratio grid load100k %s: grid/bare = %.2f (target <= 2)\n", eng, t[grid] / t[bare]);
-    }
+    bench::printRatio(gridTimes(), "grid load100k", "grid", "bare", 2);
     std::fflush(stdout);
-    closeGridTargets();
+    for (auto &[engine, t] : gridTargets()) {
+        if (!t.conn)
+            continue;
+        t.conn.reset();
+        bench::dropScratchDatabase(t.params);
+    }
 }
 
 ly::Connection *gridConnection(ly::Engine engine)
 {
     GridTarget &t = gridTargets()[int(engine)];
     if (t.tried)
-        return t.available ? t.conn.get() : nullptr;
+        return t.conn.get();
     t.tried = true;
-    t.params.engine = engine;
+    const auto params = bench::scratchParams(engine, QStringLiteral("gridbench"));
+    if (!params)
+        return nullptr;
+    t.params = *params;
     const bool pg = engine == ly::Engine::PostgreSQL;
-    if (!pg) {
-        t.params.server = gridTempDir().path();
-        t.params.database = QStringLiteral("gridbench");
-        t.params.createIfMissing = true;
-    } else {
-        const QString server = qEnvironmentVariable("LANYUE_TEST_PG_SERVER");
-        if (server.isEmpty())
-            return nullptr;
-        t.params.server = server;
-        t.params.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
-        t.params.password = qEnvironmentVariable("LANYUE_TEST_PG_OWNER_PASSWORD");
-        t.params.database = QStringLiteral("lanyue_gridbench_%1").arg(QCoreApplication::applicationPid());
-    }
     try {
-        if (pg) {
-            ly::Connection admin;
-            ly::ConnectionParams p = t.params;
-            p.database = QStringLiteral("postgres");
-            admin.open(p);
-            admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + t.params.database);
-            admin.executeDirect(QStringLiteral("CREATE DATABASE ") + t.params.database);
-        }
+        bench::createScratchDatabase(t.params);
         t.conn = std::make_unique<ly::Connection>();
         t.conn->open(t.params);
-        t.available = true;
         ly::Connection &c = *t.conn;
         c.executeDirect(QStringLiteral("DROP TABLE IF EXISTS grid_bench"));
         c.executeDirect(QStringLiteral("CREATE TABLE grid_bench (id %1 PRIMARY KEY, code %2, name %2, qty %3, "
@@ -134,11 +89,11 @@ ly::Connection *gridConnection(ly::Engine engine)
                             .arg(pg ? QStringLiteral("DATE '2026-12-17'") : QStringLiteral("'2026-12-17'"), rows)
                             .replace(QStringLiteral("%%"), QStringLiteral("%")));
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "grid benchmark on %s skipped: %s\n", pg ? "PostgreSQL" : "SQLite", e.what());
-        t.available = false;
+        std::fprintf(stderr, "grid benchmark on %s skipped: %s\n", bench::engineTitle(engine), e.what());
         t.conn.reset();
+        bench::dropScratchDatabase(t.params);
     }
-    return t.available ? t.conn.get() : nullptr;
+    return t.conn.get();
 }
 
 void BM_GridBare(benchmark::State &state, ly::Engine e, std::string name)
@@ -148,23 +103,15 @@ void BM_GridBare(benchmark::State &state, ly::Engine e, std::string name)
         state.SkipWithError("engine not available");
         return;
     }
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
-        QSqlQuery q(c->rawDatabase());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlQuery q = bench::bareQuery(c->rawDatabase());
         q.exec(kSelect);
-        long long sink = 0;
-        const int n = q.record().count();
-        while (q.next())
-            for (int col = 0; col < n; ++col)
-                sink += q.value(col).isValid();
-        benchmark::DoNotOptimize(sink);
-        total += timer.nsecsElapsed() / 1e9;
+        bench::readEveryValue(q);
+        timer.stop();
     }
-    gridTimes()[name] = total / double(state.iterations());
+    timer.keep(gridTimes(), name, state);
 }
 
 void BM_GridLoad(benchmark::State &state, ly::Engine e, std::string name)
@@ -184,9 +131,8 @@ void BM_GridLoad(benchmark::State &state, ly::Engine e, std::string name)
     grid.setColFormat(6, QStringLiteral("#,##0.00"));
     grid.setColDataType(11, ly::GridDataBoolean);
     QImage canvas(grid.size(), QImage::Format_ARGB32_Premultiplied);
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
         grid.setRedraw(false);
         {
@@ -196,25 +142,20 @@ void BM_GridLoad(benchmark::State &state, ly::Engine e, std::string name)
         grid.setRedraw(true);
         grid.render(&canvas); // the first screen, formatted
         benchmark::DoNotOptimize(grid.Rows());
-        total += timer.nsecsElapsed() / 1e9;
+        timer.stop();
         // Emptying the grid for the next round is not loading (the bare loop
         // frees its query outside its timing as well).
         grid.setRows(grid.FixedRows());
     }
     grid.setRows(grid.FixedRows());
-    gridTimes()[name] = total / double(state.iterations());
+    timer.keep(gridTimes(), name, state);
 }
 
 struct GridRegistrar {
     GridRegistrar()
     {
         qAddPostRoutine(printGridRatios);
-        for (auto [e, eng] : {std::pair{ly::Engine::SQLite, "sqlite"}, std::pair{ly::Engine::PostgreSQL, "postgresql"}}) {
-            const std::string bare = std::string("grid-load100k/bare/") + eng;
-            const std::string grid = std::string("grid-load100k/grid/") + eng;
-            benchmark::RegisterBenchmark(bare.c_str(), BM_GridBare, e, bare)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(grid.c_str(), BM_GridLoad, e, grid)->Unit(benchmark::kMillisecond);
-        }
+        bench::registerRatioPair("grid load100k", "bare", BM_GridBare, "grid", BM_GridLoad);
     }
 };
 

@@ -5,12 +5,11 @@
 //
 // PostgreSQL runs when LANYUE_TEST_PG_SERVER and the owner credentials are
 // set (scripts/bench.sh exports them for its server).
+#include "BenchSupport.h"
 #include "common/CodeLookup.h"
 #include "db/Connection.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +17,8 @@
 #include <memory>
 
 namespace {
+
+namespace bench = ly::bench;
 
 constexpr int kRows = 600000;
 const QString kMiss = QStringLiteral("ZZ不存在");
@@ -59,38 +60,17 @@ void loadRows(ly::Connection &c, Loaded &out)
 Loaded load(ly::Engine engine)
 {
     Loaded out;
-    ly::ConnectionParams p;
-    p.engine = engine;
+    const auto params = bench::scratchParams(engine, QStringLiteral("bench_lookup"));
+    if (!params)
+        return out;
     try {
-        if (engine == ly::Engine::SQLite) {
-            static QTemporaryDir dir;
-            p.server = dir.path();
-            p.database = QStringLiteral("bench_lookup");
-            p.createIfMissing = true;
-            ly::Connection c;
-            c.open(p);
-            loadRows(c, out);
-            return out;
-        }
-        const QString server = qEnvironmentVariable("LANYUE_TEST_PG_SERVER");
-        if (server.isEmpty())
-            return out;
-        p.server = server;
-        p.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
-        p.password = qEnvironmentVariable("LANYUE_TEST_PG_OWNER_PASSWORD");
-        p.database = QStringLiteral("postgres");
-        ly::Connection admin;
-        admin.open(p);
-        const QString db = QStringLiteral("lanyue_bench_lookup_%1").arg(QCoreApplication::applicationPid());
-        admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + db);
-        admin.executeDirect(QStringLiteral("CREATE DATABASE ") + db);
+        bench::createScratchDatabase(*params);
         {
             ly::Connection c;
-            p.database = db;
-            c.open(p);
+            c.open(*params);
             loadRows(c, out);
         }
-        admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)"));
+        bench::dropScratchDatabase(*params);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "lookup benchmark on %s skipped: %s\n",
                      engine == ly::Engine::SQLite ? "sqlite" : "postgresql", e.what());
@@ -110,17 +90,8 @@ Loaded &loaded(ly::Engine e)
 
 // Seconds per keystroke, by engine and kind, printed as ratios at exit.
 struct Ratios {
-    std::map<std::string, double> seconds;
-    ~Ratios()
-    {
-        for (const char *eng : {"sqlite", "postgresql"}) {
-            const std::string bare = std::string("bare/") + eng;
-            const std::string lookup = std::string("locate/") + eng;
-            if (seconds.count(bare) && seconds.count(lookup) && seconds[bare] > 0)
-                std::printf("ratio lookup locate600k %s: locate/bare = %.2f (target <= 3)\n", eng,
-                            seconds[lookup] / seconds[bare]);
-        }
-    }
+    bench::Times seconds;
+    ~Ratios() { bench::printRatio(seconds, "lookup locate600k", "locate", "bare", 3); }
 };
 Ratios g_ratios;
 
@@ -141,7 +112,7 @@ int bareLocate(const Loaded &l)
     return -1;
 }
 
-void BM_Keystroke(benchmark::State &state, ly::Engine e, bool bare, std::string key)
+void BM_Keystroke(benchmark::State &state, ly::Engine e, bool bare, std::string ratioKey)
 {
     Loaded &l = loaded(e);
     if (!l.available) {
@@ -155,16 +126,17 @@ void BM_Keystroke(benchmark::State &state, ly::Engine e, bool bare, std::string 
         found += bare ? bareLocate(l) : l.list.locate(kMiss, true);
     benchmark::DoNotOptimize(found);
     // The framework's last, longest run is the one kept.
-    g_ratios.seconds[key] = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
+    g_ratios.seconds[ratioKey] = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
 }
 
 struct Registrar {
     Registrar()
     {
-        for (auto [e, eng] : {std::pair{ly::Engine::SQLite, "sqlite"}, std::pair{ly::Engine::PostgreSQL, "postgresql"}}) {
+        for (const bench::EngineName &eng : bench::kEngines) {
             for (bool bare : {true, false}) {
-                const std::string key = std::string(bare ? "bare/" : "locate/") + eng;
-                benchmark::RegisterBenchmark(("lookup600k/" + key).c_str(), BM_Keystroke, e, bare, key)
+                const char *side = bare ? "bare" : "locate";
+                benchmark::RegisterBenchmark(bench::benchName("lookup600k", side, eng.name).c_str(), BM_Keystroke,
+                                             eng.engine, bare, bench::benchName("lookup locate600k", side, eng.name))
                     ->Unit(benchmark::kMillisecond);
             }
         }

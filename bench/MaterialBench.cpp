@@ -11,22 +11,18 @@
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
+#include "BenchSupport.h"
 #include "basedata/Gy_Material.h"
 #include "basedata/Material.h"
 #include "basedata/MaterialQuery.h"
 #include "common/Grid.h"
 #include "common/Session.h"
 #include "common/WindowRegistry.h"
-#include "db/Admin.h"
-#include "db/Catalog.h"
 #include "db/Connection.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <benchmark/benchmark.h>
 
@@ -35,30 +31,13 @@
 
 namespace {
 
+namespace bench = ly::bench;
+
 constexpr int kMaterials = 600000;
 
-struct MaterialTarget {
-    ly::InstallSettings settings;
-    QString database;
-    std::unique_ptr<ly::Session> session;
-    bool tried = false;
-};
-
-QTemporaryDir &materialTempDir()
+bench::Times &materialTimes()
 {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-std::map<int, MaterialTarget> &materialTargets()
-{
-    static std::map<int, MaterialTarget> targets;
-    return targets;
-}
-
-std::map<std::string, double> &materialTimes()
-{
-    static std::map<std::string, double> times;
+    static bench::Times times;
     return times;
 }
 
@@ -83,43 +62,6 @@ std::pair<double, double> memoryMb()
         }
     }
     return {rss, peak};
-}
-
-void printMaterialRatios()
-{
-    const struct {
-        const char *what, *a, *b;
-        double target;
-    } ratios[] = {
-        {"finder-code", "finder", "bare", 5},       {"finder-name", "finder", "bare", 5},
-        {"finder-name-model", "finder", "bare", 5}, {"class-list", "list", "bare", 2},
-        {"purchase-class-list", "list", "bare", 2}, {"full-list600k", "list", "bare", 3},
-        {"code-contains", "list", "bare", 3},
-    };
-    for (const char *eng : {"sqlite", "postgresql"}) {
-        auto &t = materialTimes();
-        for (const auto &r : ratios) {
-            const std::string a = std::string("material-") + r.what + "/" + r.a + "/" + eng;
-            const std::string b = std::string("material-") + r.what + "/" + r.b + "/" + eng;
-            if (t.count(a) && t.count(b) && t[b] > 0)
-                std::printf("ratio material %s %s: %s/%s = %.2f (target <= %g)\n", r.what, eng, r.a, r.b, t[a] / t[b],
-                            r.target);
-        }
-        if (materialNotes().count(eng))
-            std::printf("%s\n", materialNotes()[eng].c_str());
-    }
-    std::fflush(stdout);
-    for (auto &[engine, t] : materialTargets()) {
-        if (t.session)
-            t.session->DataConnect().close();
-        t.session.reset();
-        if (engine == int(ly::Engine::PostgreSQL) && !t.database.isEmpty()) {
-            try {
-                ly::Admin(t.settings, t.settings.defaultServer).dropDatabase(t.database);
-            } catch (...) {
-            }
-        }
-    }
 }
 
 void fill(ly::Connection &c)
@@ -165,74 +107,47 @@ void fill(ly::Connection &c)
     c.beginTrans();
     c.executeDirect(cols + select.arg(kMaterials));
     c.commitTrans();
-    if (pg)
-        c.executeDirect(QStringLiteral("ANALYZE"));
-    else
-        c.executeDirect(QStringLiteral("ANALYZE"));
+    c.executeDirect(QStringLiteral("ANALYZE"));
 }
 
+bench::BenchAccountSets &materialSets()
+{
+    static bench::BenchAccountSets sets(QStringLiteral("materialbench"), "material", [](ly::Session &s) {
+        s.params.Int_PriceWidth = 16;
+        s.params.Int_PriceDecimals = 4;
+        fill(s.DataConnect());
+    });
+    return sets;
+}
+
+void printMaterialRatios()
+{
+    const struct {
+        const char *what, *a, *b;
+        double target;
+    } ratios[] = {
+        {"finder-code", "finder", "bare", 5},       {"finder-name", "finder", "bare", 5},
+        {"finder-name-model", "finder", "bare", 5}, {"class-list", "list", "bare", 2},
+        {"purchase-class-list", "list", "bare", 2}, {"full-list600k", "list", "bare", 3},
+        {"code-contains", "list", "bare", 3},
+    };
+    for (const bench::EngineName &eng : bench::kEngines) {
+        for (const auto &r : ratios)
+            bench::printRatio(materialTimes(), std::string("material ") + r.what, r.a, r.b, r.target, eng.name);
+        if (materialNotes().count(eng.name))
+            std::printf("%s\n", materialNotes()[eng.name].c_str());
+    }
+    std::fflush(stdout);
+    materialSets().close();
+}
+
+// The engine's session, installed as the current one.
 ly::Session *materialSession(ly::Engine engine)
 {
-    MaterialTarget &t = materialTargets()[int(engine)];
-    if (t.tried) {
-        if (t.session)
-            ly::Session::install(t.session.get());
-        return t.session.get();
-    }
-    t.tried = true;
-    ly::InstallSettings &s = t.settings;
-    s.engine = engine;
-    if (engine == ly::Engine::SQLite) {
-        s.defaultServer = materialTempDir().path();
-        t.database = QStringLiteral("materialbench");
-    } else {
-        s.defaultServer = qEnvironmentVariable("LANYUE_TEST_PG_SERVER");
-        if (s.defaultServer.isEmpty())
-            return nullptr;
-        s.ownerUser = s.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
-        s.ownerPassword = s.password = qEnvironmentVariable("LANYUE_TEST_PG_OWNER_PASSWORD");
-        t.database = QStringLiteral("lanyue_materialbench_%1").arg(QCoreApplication::applicationPid());
-    }
-    try {
-        ly::Admin admin(s, s.defaultServer);
-        admin.setProgress([](const QString &) {});
-        if (admin.databaseExists(t.database))
-            admin.dropDatabase(t.database);
-        admin.createEmptyDatabase(t.database);
-        admin.upgradeDatabase(t.database, ly::Catalog::accountSet(), false);
-        t.session = std::make_unique<ly::Session>();
-        t.session->params.Int_PriceWidth = 16;
-        t.session->params.Int_PriceDecimals = 4;
-        t.session->DataConnect().open(admin.params(t.database, true));
-        fill(t.session->DataConnect());
-        ly::Session::install(t.session.get());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "material benchmark on %s skipped: %s\n",
-                     engine == ly::Engine::SQLite ? "SQLite" : "PostgreSQL", e.what());
-        t.session.reset();
-    }
-    return t.session.get();
-}
-
-// Runs a bare query and reads every value of every row; returns the rows.
-long long bareRows(ly::Connection &c, const QString &sql, const QVariantList &args)
-{
-    QSqlQuery q(c.rawDatabase());
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.prepare(sql);
-    for (const QVariant &a : args)
-        q.addBindValue(a);
-    q.exec();
-    long long rows = 0, sink = 0;
-    const int n = q.record().count();
-    while (q.next()) {
-        ++rows;
-        for (int col = 0; col < n; ++col)
-            sink += q.value(col).isValid();
-    }
-    benchmark::DoNotOptimize(sink);
-    return rows;
+    ly::Session *s = materialSets().session(engine);
+    if (s)
+        ly::Session::install(s);
+    return s;
 }
 
 QString codeOf(long long n) { return QStringLiteral("M%1").arg(n, 7, 10, QLatin1Char('0')); }
@@ -251,29 +166,21 @@ void BM_FinderBare(benchmark::State &state, ly::Engine e, Kind kind, std::string
                         : kind == Kind::Name ? QStringLiteral("SELECT * FROM gy_material WHERE MName = ?")
                                              : QStringLiteral("SELECT * FROM gy_material WHERE MName = ? AND model = ?");
     // Prepared once, as the data layer keeps its statements.
-    QSqlQuery q(c.rawDatabase());
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QSqlQuery q = bench::bareQuery(c.rawDatabase());
     q.prepare(sql);
     long long n = 1;
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
         n = (n * 7919) % 199999 + 1;
-        QElapsedTimer timer;
         timer.start();
         q.addBindValue(kind == Kind::Code ? codeOf(n) : QStringLiteral("PN%1").arg(n));
         if (kind == Kind::NameModel)
             q.addBindValue(QStringLiteral("P%1").arg(n % 7));
         q.exec();
-        long long sink = 0;
-        const int cols = q.record().count();
-        while (q.next())
-            for (int col = 0; col < cols; ++col)
-                sink += q.value(col).isValid();
-        benchmark::DoNotOptimize(sink);
-        total += timer.nsecsElapsed() / 1e9;
+        bench::readEveryValue(q);
+        timer.stop();
     }
-    materialTimes()[name] = total / double(state.iterations());
+    timer.keep(materialTimes(), name, state);
 }
 
 void BM_Finder(benchmark::State &state, ly::Engine e, Kind kind, std::string name)
@@ -285,10 +192,9 @@ void BM_Finder(benchmark::State &state, ly::Engine e, Kind kind, std::string nam
     }
     ly::MaterialFinder finder(s->DataConnect());
     long long n = 1;
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
         n = (n * 7919) % 199999 + 1;
-        QElapsedTimer timer;
         timer.start();
         std::optional<ly::MaterialRecord> m;
         if (kind == Kind::Code)
@@ -297,11 +203,11 @@ void BM_Finder(benchmark::State &state, ly::Engine e, Kind kind, std::string nam
             m = finder.byCodeOrName(QStringLiteral("PN%1").arg(n), ly::SaleableOnly);
         else
             m = finder.byNameAndModel(QStringLiteral("PN%1").arg(n), QStringLiteral("P%1").arg(n % 7));
-        total += timer.nsecsElapsed() / 1e9;
+        timer.stop();
         if (!m || (kind == Kind::Name && m->MNumber != codeOf(n)))
             state.SkipWithError("the finder missed");
     }
-    materialTimes()[name] = total / double(state.iterations());
+    timer.keep(materialTimes(), name, state);
 }
 
 enum class ListKind { StockClass, PurchaseClass, Full, Contains };
@@ -334,14 +240,13 @@ void BM_ListBare(benchmark::State &state, ly::Engine e, ListKind kind, std::stri
         return;
     }
     const auto [sql, args] = bareList(kind);
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(bareRows(s->DataConnect(), sql, args));
-        total += timer.nsecsElapsed() / 1e9;
+        benchmark::DoNotOptimize(bench::bareRows(s->DataConnect().rawDatabase(), sql, args));
+        timer.stop();
     }
-    materialTimes()[name] = total / double(state.iterations());
+    timer.keep(materialTimes(), name, state);
 }
 
 void BM_List(benchmark::State &state, ly::Engine e, ListKind kind, std::string name, std::string engine)
@@ -362,11 +267,10 @@ void BM_List(benchmark::State &state, ly::Engine e, ListKind kind, std::string n
         q->LrText[3]->setValue(QStringLiteral("采购类0705"), QStringLiteral("0705"));
     if (kind == ListKind::Contains)
         q->LrText[0]->setValue(QStringLiteral("4321"));
-    const long long expected = bareRows(s->DataConnect(), bareList(kind).first, bareList(kind).second);
+    const long long expected = bench::bareRows(s->DataConnect().rawDatabase(), bareList(kind).first, bareList(kind).second);
     const auto before = memoryMb();
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
         switch (kind) {
         case ListKind::StockClass:
@@ -379,7 +283,7 @@ void BM_List(benchmark::State &state, ly::Engine e, ListKind kind, std::string n
             w.LoadRecords(q->condition());
             break;
         }
-        total += timer.nsecsElapsed() / 1e9;
+        timer.stop();
         const long long rows = w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows();
         if (rows != expected)
             state.SkipWithError("the list holds other rows than the bare query");
@@ -395,27 +299,28 @@ void BM_List(benchmark::State &state, ly::Engine e, ListKind kind, std::string n
                                       .arg(after.second, 0, 'f', 0)
                                       .toStdString();
     }
-    materialTimes()[name] = total / double(state.iterations());
+    timer.keep(materialTimes(), name, state);
 }
 
 struct MaterialRegistrar {
     MaterialRegistrar()
     {
         qAddPostRoutine(printMaterialRatios);
-        for (auto [e, eng] : {std::pair{ly::Engine::SQLite, "sqlite"}, std::pair{ly::Engine::PostgreSQL, "postgresql"}}) {
-            const std::string en = eng;
+        for (const bench::EngineName &eng : bench::kEngines) {
+            const ly::Engine e = eng.engine;
+            const std::string en = eng.name;
             for (auto [kind, what] : {std::pair{Kind::Code, "finder-code"}, std::pair{Kind::Name, "finder-name"},
                                       std::pair{Kind::NameModel, "finder-name-model"}}) {
-                const std::string bare = "material-" + std::string(what) + "/bare/" + en;
-                const std::string layer = "material-" + std::string(what) + "/finder/" + en;
+                const std::string bare = bench::benchName(std::string("material ") + what, "bare", en);
+                const std::string layer = bench::benchName(std::string("material ") + what, "finder", en);
                 benchmark::RegisterBenchmark(bare.c_str(), BM_FinderBare, e, kind, bare)->Unit(benchmark::kMicrosecond);
                 benchmark::RegisterBenchmark(layer.c_str(), BM_Finder, e, kind, layer)->Unit(benchmark::kMicrosecond);
             }
             for (auto [kind, what, iterations] :
                  {std::tuple{ListKind::StockClass, "class-list", 0}, std::tuple{ListKind::PurchaseClass, "purchase-class-list", 0},
                   std::tuple{ListKind::Contains, "code-contains", 0}, std::tuple{ListKind::Full, "full-list600k", 3}}) {
-                const std::string bare = "material-" + std::string(what) + "/bare/" + en;
-                const std::string layer = "material-" + std::string(what) + "/list/" + en;
+                const std::string bare = bench::benchName(std::string("material ") + what, "bare", en);
+                const std::string layer = bench::benchName(std::string("material ") + what, "list", en);
                 auto *b = benchmark::RegisterBenchmark(bare.c_str(), BM_ListBare, e, kind, bare)->Unit(benchmark::kMillisecond);
                 auto *l = benchmark::RegisterBenchmark(layer.c_str(), BM_List, e, kind, layer, en)->Unit(benchmark::kMillisecond);
                 if (iterations) {

@@ -6,80 +6,31 @@
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
+#include "BenchSupport.h"
 #include "common/Session.h"
-#include "db/Admin.h"
-#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "sales/OrderList.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
+
+namespace bench = ly::bench;
 
 constexpr int kOrders = 20000;
 constexpr int kLinesPerOrder = 5;
 const QString kCondition = QStringLiteral(" WHERE 1=1");
 
-struct ListTarget {
-    ly::InstallSettings settings;
-    QString database;
-    std::unique_ptr<ly::Session> session;
-    bool tried = false;
-};
-
-QTemporaryDir &listTempDir()
+bench::Times &listTimes()
 {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-std::map<int, ListTarget> &listTargets()
-{
-    static std::map<int, ListTarget> targets;
-    return targets;
-}
-
-std::map<std::string, double> &listTimes()
-{
-    static std::map<std::string, double> times;
+    static bench::Times times;
     return times;
-}
-
-void closeListTargets()
-{
-    for (auto &[engine, t] : listTargets()) {
-        if (t.session)
-            t.session->DataConnect().close();
-        t.session.reset();
-        if (engine == int(ly::Engine::PostgreSQL) && !t.database.isEmpty()) {
-            try {
-                ly::Admin(t.settings, t.settings.defaultServer).dropDatabase(t.database);
-            } catch (...) {
-            }
-        }
-    }
-}
-
-void printListRatios()
-{
-    for (const char *eng : {"sqlite", "postgresql"}) {
-        auto &t = listTimes();
-        const std::string bare = std::string("order-listfill/bare/") + eng;
-        const std::string fill = std::string("order-listfill/fill/") + eng;
-        if (t.count(bare) && t.count(fill) && t[bare] > 0)
-            std::printf("ratio order listfill %s: fill/bare = %.2f (target <= 2)\n", eng, t[fill] / t[bare]);
-    }
-    std::fflush(stdout);
-    closeListTargets();
 }
 
 void run(QSqlQuery &q, const QString &sql)
@@ -90,14 +41,14 @@ void run(QSqlQuery &q, const QString &sql)
 
 // Orders and lines made by the server itself: a numbers table doubled up to
 // 100,000 rows, then one statement per table.
-void fill(ly::Connection &c, ly::Engine engine)
+void fill(ly::Connection &c)
 {
     c.insertRow(QStringLiteral("Gy_Customer"),
                 {{QStringLiteral("CusCode"), QStringLiteral("C001")}, {QStringLiteral("CusName"), QStringLiteral("深圳华强电子")}});
     c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M001")},
                                                 {QStringLiteral("MName"), QStringLiteral("LM358DR")},
                                                 {QStringLiteral("model"), QStringLiteral("SOP8")}});
-    const bool pg = engine == ly::Engine::PostgreSQL;
+    const bool pg = c.engine() == ly::Engine::PostgreSQL;
     QSqlQuery q(c.rawDatabase());
     run(q, QStringLiteral("CREATE TEMPORARY TABLE bench_n (i INTEGER NOT NULL)"));
     run(q, QStringLiteral("INSERT INTO bench_n (i) VALUES (1)"));
@@ -127,50 +78,28 @@ void fill(ly::Connection &c, ly::Engine engine)
         run(q, QStringLiteral("ANALYZE"));
 }
 
-ly::Session *listSession(ly::Engine engine)
+bench::BenchAccountSets &listSets()
 {
-    ListTarget &t = listTargets()[int(engine)];
-    if (t.tried)
-        return t.session.get();
-    t.tried = true;
-    ly::InstallSettings &s = t.settings;
-    s.engine = engine;
-    if (engine == ly::Engine::SQLite) {
-        s.defaultServer = listTempDir().path();
-        t.database = QStringLiteral("listbench");
-    } else {
-        s.defaultServer = qEnvironmentVariable("LANYUE_TEST_PG_SERVER");
-        if (s.defaultServer.isEmpty())
-            return nullptr;
-        s.ownerUser = s.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
-        s.ownerPassword = s.password = qEnvironmentVariable("LANYUE_TEST_PG_OWNER_PASSWORD");
-        t.database = QStringLiteral("lanyue_listbench_%1").arg(QCoreApplication::applicationPid());
-    }
-    try {
-        ly::Admin admin(s, s.defaultServer);
-        admin.setProgress([](const QString &) {});
-        if (admin.databaseExists(t.database))
-            admin.dropDatabase(t.database);
-        admin.createEmptyDatabase(t.database);
-        admin.upgradeDatabase(t.database, ly::Catalog::accountSet(), false);
-        t.session = std::make_unique<ly::Session>();
-        t.session->env.DataConnect().open(admin.params(t.database, true));
-        t.session->ctx.Str_OperatorCode = QStringLiteral("001");
-        t.session->ctx.Dat_BusinessDate = QDate(2024, 12, 31);
-        t.session->params.Int_AmountWidth = 16;
-        t.session->params.Int_AmountDecimals = 2;
-        fill(t.session->DataConnect(), engine);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "order list benchmark on %s skipped: %s\n",
-                     engine == ly::Engine::SQLite ? "SQLite" : "PostgreSQL", e.what());
-        t.session.reset();
-    }
-    return t.session.get();
+    static bench::BenchAccountSets sets(QStringLiteral("listbench"), "order list", [](ly::Session &s) {
+        s.ctx.Str_OperatorCode = QStringLiteral("001");
+        s.ctx.Dat_BusinessDate = QDate(2024, 12, 31);
+        s.params.Int_AmountWidth = 16;
+        s.params.Int_AmountDecimals = 2;
+        fill(s.DataConnect());
+    });
+    return sets;
+}
+
+void printListRatios()
+{
+    bench::printRatio(listTimes(), "order listfill", "fill", "bare", 2);
+    std::fflush(stdout);
+    listSets().close();
 }
 
 void BM_ListBare(benchmark::State &state, ly::Engine e, std::string name)
 {
-    ly::Session *s = listSession(e);
+    ly::Session *s = listSets().session(e);
     if (!s) {
         state.SkipWithError("engine not available");
         return;
@@ -183,33 +112,22 @@ void BM_ListBare(benchmark::State &state, ly::Engine e, std::string name)
         const ly::ListWindowDesign &d = list.design();
         select = list.listSelect() + kCondition + QStringLiteral(" ORDER BY ") + d.order;
     }
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
-        QSqlQuery q(s->DataConnect().rawDatabase());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlQuery q = bench::bareQuery(s->DataConnect().rawDatabase());
         q.exec(select);
-        long long sink = 0;
-        int rows = 0;
-        const int n = q.record().count();
-        while (q.next()) {
-            ++rows;
-            for (int col = 0; col < n; ++col)
-                sink += q.value(col).isValid();
-        }
-        benchmark::DoNotOptimize(sink);
-        total += timer.nsecsElapsed() / 1e9;
+        const long long rows = bench::readEveryValue(q);
+        timer.stop();
         if (rows != kOrders * kLinesPerOrder)
             state.SkipWithError("the query did not return every line");
     }
-    listTimes()[name] = total / double(state.iterations());
+    timer.keep(listTimes(), name, state);
 }
 
 void BM_ListFill(benchmark::State &state, ly::Engine e, std::string name)
 {
-    ly::Session *s = listSession(e);
+    ly::Session *s = listSets().session(e);
     if (!s) {
         state.SkipWithError("engine not available");
         return;
@@ -219,28 +137,22 @@ void BM_ListFill(benchmark::State &state, ly::Engine e, std::string name)
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.loadWindow();
     list.setQueryCondition({kCondition, {}});
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
         list.runQuery(1);
-        total += timer.nsecsElapsed() / 1e9;
+        timer.stop();
         if (list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows() != kOrders * kLinesPerOrder)
             state.SkipWithError("the list did not show every line");
     }
-    listTimes()[name] = total / double(state.iterations());
+    timer.keep(listTimes(), name, state);
 }
 
 struct ListRegistrar {
     ListRegistrar()
     {
         qAddPostRoutine(printListRatios);
-        for (auto [e, eng] : {std::pair{ly::Engine::SQLite, "sqlite"}, std::pair{ly::Engine::PostgreSQL, "postgresql"}}) {
-            const std::string bare = std::string("order-listfill/bare/") + eng;
-            const std::string fill = std::string("order-listfill/fill/") + eng;
-            benchmark::RegisterBenchmark(bare.c_str(), BM_ListBare, e, bare)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(fill.c_str(), BM_ListFill, e, fill)->Unit(benchmark::kMillisecond);
-        }
+        bench::registerRatioPair("order listfill", "bare", BM_ListBare, "fill", BM_ListFill);
     }
 };
 

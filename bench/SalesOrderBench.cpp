@@ -4,76 +4,28 @@
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
-#include "db/Admin.h"
-#include "db/Catalog.h"
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "sales/SalesOrderStore.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
+#include <QDate>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
+
+namespace bench = ly::bench;
 
 constexpr int kLines = 500;
 constexpr long long kOrderId = 1;
 const QString kSelect = QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderBillMainId = ? ORDER BY OrderBillSubId");
 
-struct OrderTarget {
-    ly::InstallSettings settings;
-    QString database;
-    std::unique_ptr<ly::Connection> conn;
-    bool tried = false;
-};
-
-QTemporaryDir &orderTempDir()
+bench::Times &orderTimes()
 {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-std::map<int, OrderTarget> &orderTargets()
-{
-    static std::map<int, OrderTarget> targets;
-    return targets;
-}
-
-std::map<std::string, double> &orderTimes()
-{
-    static std::map<std::string, double> times;
+    static bench::Times times;
     return times;
-}
-
-void closeOrderTargets()
-{
-    for (auto &[engine, t] : orderTargets()) {
-        t.conn.reset();
-        if (engine == int(ly::Engine::PostgreSQL) && !t.database.isEmpty()) {
-            try {
-                ly::Admin(t.settings, t.settings.defaultServer).dropDatabase(t.database);
-            } catch (...) {
-            }
-        }
-    }
-}
-
-void printOrderRatios()
-{
-    for (const char *eng : {"sqlite", "postgresql"}) {
-        auto &t = orderTimes();
-        const std::string bare = std::string("order-load500/bare/") + eng;
-        const std::string load = std::string("order-load500/load/") + eng;
-        if (t.count(bare) && t.count(load) && t[bare] > 0)
-            std::printf("ratio order load500 %s: load/bare = %.2f (target <= 3)\n", eng, t[load] / t[bare]);
-    }
-    std::fflush(stdout);
-    closeOrderTargets();
 }
 
 void fill(ly::Connection &c)
@@ -100,41 +52,24 @@ void fill(ly::Connection &c)
     t.commit();
 }
 
+bench::BenchAccountSets &orderSets()
+{
+    static bench::BenchAccountSets sets(QStringLiteral("orderbench"), "order",
+                                        [](ly::Session &s) { fill(s.DataConnect()); });
+    return sets;
+}
+
 ly::Connection *orderConnection(ly::Engine engine)
 {
-    OrderTarget &t = orderTargets()[int(engine)];
-    if (t.tried)
-        return t.conn.get();
-    t.tried = true;
-    ly::InstallSettings &s = t.settings;
-    s.engine = engine;
-    if (engine == ly::Engine::SQLite) {
-        s.defaultServer = orderTempDir().path();
-        t.database = QStringLiteral("orderbench");
-    } else {
-        s.defaultServer = qEnvironmentVariable("LANYUE_TEST_PG_SERVER");
-        if (s.defaultServer.isEmpty())
-            return nullptr;
-        s.ownerUser = s.user = qEnvironmentVariable("LANYUE_TEST_PG_OWNER");
-        s.ownerPassword = s.password = qEnvironmentVariable("LANYUE_TEST_PG_OWNER_PASSWORD");
-        t.database = QStringLiteral("lanyue_orderbench_%1").arg(QCoreApplication::applicationPid());
-    }
-    try {
-        ly::Admin admin(s, s.defaultServer);
-        admin.setProgress([](const QString &) {});
-        if (admin.databaseExists(t.database))
-            admin.dropDatabase(t.database);
-        admin.createEmptyDatabase(t.database);
-        admin.upgradeDatabase(t.database, ly::Catalog::accountSet(), false);
-        t.conn = std::make_unique<ly::Connection>();
-        t.conn->open(admin.params(t.database, true));
-        fill(*t.conn);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "order benchmark on %s skipped: %s\n",
-                     engine == ly::Engine::SQLite ? "SQLite" : "PostgreSQL", e.what());
-        t.conn.reset();
-    }
-    return t.conn.get();
+    ly::Session *s = orderSets().session(engine);
+    return s ? &s->DataConnect() : nullptr;
+}
+
+void printOrderRatios()
+{
+    bench::printRatio(orderTimes(), "order load500", "load", "bare", 3);
+    std::fflush(stdout);
+    orderSets().close();
 }
 
 void BM_OrderBare(benchmark::State &state, ly::Engine e, std::string name)
@@ -144,25 +79,13 @@ void BM_OrderBare(benchmark::State &state, ly::Engine e, std::string name)
         state.SkipWithError("engine not available");
         return;
     }
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
-        QSqlQuery q(c->rawDatabase());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        q.prepare(kSelect);
-        q.addBindValue(kOrderId);
-        q.exec();
-        long long sink = 0;
-        const int n = q.record().count();
-        while (q.next())
-            for (int col = 0; col < n; ++col)
-                sink += q.value(col).isValid();
-        benchmark::DoNotOptimize(sink);
-        total += timer.nsecsElapsed() / 1e9;
+        bench::bareRows(c->rawDatabase(), kSelect, {kOrderId});
+        timer.stop();
     }
-    orderTimes()[name] = total / double(state.iterations());
+    timer.keep(orderTimes(), name, state);
 }
 
 void BM_OrderLoad(benchmark::State &state, ly::Engine e, std::string name)
@@ -175,29 +98,23 @@ void BM_OrderLoad(benchmark::State &state, ly::Engine e, std::string name)
     ly::SalesOrderContext ctx;
     ctx.operatorName = QStringLiteral("张经理");
     ly::SalesOrderStore store(*c, ctx);
-    double total = 0;
+    bench::RoundTimer timer;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
         const auto order = store.load(kOrderId);
         benchmark::DoNotOptimize(order->draft.lines.size());
-        total += timer.nsecsElapsed() / 1e9;
+        timer.stop();
         if (order->draft.lines.size() != kLines)
             state.SkipWithError("the order did not load");
     }
-    orderTimes()[name] = total / double(state.iterations());
+    timer.keep(orderTimes(), name, state);
 }
 
 struct OrderRegistrar {
     OrderRegistrar()
     {
         qAddPostRoutine(printOrderRatios);
-        for (auto [e, eng] : {std::pair{ly::Engine::SQLite, "sqlite"}, std::pair{ly::Engine::PostgreSQL, "postgresql"}}) {
-            const std::string bare = std::string("order-load500/bare/") + eng;
-            const std::string load = std::string("order-load500/load/") + eng;
-            benchmark::RegisterBenchmark(bare.c_str(), BM_OrderBare, e, bare)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(load.c_str(), BM_OrderLoad, e, load)->Unit(benchmark::kMillisecond);
-        }
+        bench::registerRatioPair("order load500", "bare", BM_OrderBare, "load", BM_OrderLoad);
     }
 };
 

@@ -1,0 +1,125 @@
+#pragma once
+// What the benchmarks share: the two engines they run on, throw-away
+// databases (plain ones and account sets made by the admin code), timing of
+// the measured part of each round, the bare Qt SQL loop they compare with, and
+// the ratio lines `ratio <what> <engine>: <a>/<b> = X (target <= Y)`.
+//
+// SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner's
+// credentials (LANYUE_TEST_PG_OWNER, LANYUE_TEST_PG_OWNER_PASSWORD) are set.
+#include "common/Session.h"
+#include "db/Connection.h"
+#include "db/Settings.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ly::bench {
+
+struct EngineName {
+    Engine engine;
+    const char *name; // as benchmark names and ratio lines spell it
+};
+inline constexpr EngineName kEngines[] = {{Engine::SQLite, "sqlite"}, {Engine::PostgreSQL, "postgresql"}};
+
+// "SQLite" / "PostgreSQL", for the lines that say a benchmark was skipped.
+const char *engineTitle(Engine engine);
+
+// --- throw-away databases -------------------------------------------------
+
+// A plain database for a benchmark's own tables: SQLite file <name> in a
+// temporary folder (made on open), PostgreSQL database lanyue_<name>_<pid> on
+// the test server. Nothing when PostgreSQL is asked for and no server is set.
+std::optional<ConnectionParams> scratchParams(Engine engine, const QString &name);
+// PostgreSQL: drops any leftover of that name and creates it empty (throws on
+// failure). SQLite: nothing to do.
+void createScratchDatabase(const ConnectionParams &params);
+// PostgreSQL: drops it, open connections and all; failures are ignored (the
+// program is ending). SQLite: the temporary folder goes with the program.
+void dropScratchDatabase(const ConnectionParams &params);
+
+// Account sets made by the admin code, one per engine, each held by a session
+// of its own: SQLite file <name> in a temporary folder, PostgreSQL database
+// lanyue_<name>_<pid>. `prepare` runs once on the new session (connection
+// open): it fills the tables and sets what the benchmark needs. A failure is
+// reported on stderr as "<what> benchmark on <engine> skipped: <reason>".
+class BenchAccountSets {
+public:
+    using Prepare = std::function<void(Session &)>;
+    BenchAccountSets(QString name, std::string what, Prepare prepare);
+
+    // Made on the first call; nullptr when the engine is not available.
+    Session *session(Engine engine);
+    // Closes the connections and drops the PostgreSQL database. Call it while
+    // Qt's SQL drivers are still loaded (a post routine of the application).
+    void close();
+
+private:
+    struct Target {
+        InstallSettings settings;
+        QString database;
+        std::unique_ptr<Session> session;
+        bool tried = false;
+    };
+    QString name_;
+    std::string what_;
+    Prepare prepare_;
+    std::map<int, Target> targets_;
+};
+
+// --- timing and ratios ----------------------------------------------------
+
+// Mean seconds per round of each benchmark's last run, by benchmark name.
+using Times = std::map<std::string, double>;
+
+// Sums the measured part of each round.
+class RoundTimer {
+public:
+    void start() { timer_.start(); }
+    void stop() { total_ += double(timer_.nsecsElapsed()) / 1e9; }
+    // Keeps the mean of a round under the benchmark's name.
+    void keep(Times &times, const std::string &name, const benchmark::State &state) const
+    {
+        times[name] = total_ / double(state.iterations());
+    }
+
+private:
+    QElapsedTimer timer_;
+    double total_ = 0;
+};
+
+// The name of one side of a ratio: "<what, blanks as '-'>/<side>/<engine>",
+// e.g. ("order load500", "bare", "sqlite") -> "order-load500/bare/sqlite".
+std::string benchName(const std::string &what, const std::string &side, const std::string &engine);
+
+// Prints "ratio <what> <engine>: <a>/<b> = X (target <= <target>)" when both
+// sides ran on that engine (all engines when none is named).
+void printRatio(const Times &times, const std::string &what, const char *a, const char *b, double target,
+                const char *engine);
+void printRatio(const Times &times, const std::string &what, const char *a, const char *b, double target);
+
+// Registers, for each engine, the benchmarks benchName(what, bare, engine) and
+// benchName(what, measured, engine) in milliseconds; each gets its engine and
+// its own name (to keep its time under).
+using PairedBench = void (*)(benchmark::State &, Engine, std::string);
+void registerRatioPair(const std::string &what, const char *bare, PairedBench bareBench, const char *measured,
+                       PairedBench measuredBench);
+
+// --- the bare loop --------------------------------------------------------
+
+// A forward-only query reading numbers exactly, as the data layer does.
+QSqlQuery bareQuery(const QSqlDatabase &db);
+// Reads every value of every row of an executed query; returns the rows.
+long long readEveryValue(QSqlQuery &q);
+// Prepares, binds and runs a statement and reads every value; returns the rows.
+long long bareRows(const QSqlDatabase &db, const QString &sql, const QVariantList &args);
+
+} // namespace ly::bench
