@@ -58,6 +58,12 @@ public:
 
     // Made on the first call; nullptr when the engine is not available.
     Session *session(Engine engine);
+    // The session's account-set connection; nullptr likewise.
+    Connection *connection(Engine engine)
+    {
+        Session *s = session(engine);
+        return s ? &s->DataConnect() : nullptr;
+    }
     // Closes the connections and drops the PostgreSQL database. Call it while
     // Qt's SQL drivers are still loaded (a post routine of the application).
     void close();

@@ -51,12 +51,6 @@ bench::BenchAccountSets &customerSets()
     return sets;
 }
 
-ly::Connection *customerConnection(ly::Engine engine)
-{
-    ly::Session *s = customerSets().session(engine);
-    return s ? &s->DataConnect() : nullptr;
-}
-
 void printCustomerRatios()
 {
     bench::printRatio(customerTimes(), "customer save50k", "save", "bare", 3);
@@ -66,7 +60,7 @@ void printCustomerRatios()
 
 void BM_CustomerBare(benchmark::State &state, ly::Engine e, std::string name)
 {
-    ly::Connection *c = customerConnection(e);
+    ly::Connection *c = customerSets().connection(e);
     if (!c) {
         state.SkipWithError("engine not available");
         return;
@@ -88,7 +82,7 @@ void BM_CustomerBare(benchmark::State &state, ly::Engine e, std::string name)
 
 void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string name)
 {
-    ly::Connection *c = customerConnection(e);
+    ly::Connection *c = customerSets().connection(e);
     if (!c) {
         state.SkipWithError("engine not available");
         return;

@@ -59,12 +59,6 @@ bench::BenchAccountSets &orderSets()
     return sets;
 }
 
-ly::Connection *orderConnection(ly::Engine engine)
-{
-    ly::Session *s = orderSets().session(engine);
-    return s ? &s->DataConnect() : nullptr;
-}
-
 void printOrderRatios()
 {
     bench::printRatio(orderTimes(), "order load500", "load", "bare", 3);
@@ -74,7 +68,7 @@ void printOrderRatios()
 
 void BM_OrderBare(benchmark::State &state, ly::Engine e, std::string name)
 {
-    ly::Connection *c = orderConnection(e);
+    ly::Connection *c = orderSets().connection(e);
     if (!c) {
         state.SkipWithError("engine not available");
         return;
@@ -90,7 +84,7 @@ void BM_OrderBare(benchmark::State &state, ly::Engine e, std::string name)
 
 void BM_OrderLoad(benchmark::State &state, ly::Engine e, std::string name)
 {
-    ly::Connection *c = orderConnection(e);
+    ly::Connection *c = orderSets().connection(e);
     if (!c) {
         state.SkipWithError("engine not available");
         return;
