@@ -3,20 +3,18 @@
 #include "basedata/Cg_CgwlflSet.h"
 #include "basedata/MaterialQuery.h"
 #include "common/ActionGuard.h"
+#include "common/CodeTableParts.h"
 #include "common/EnterToTab.h"
 #include "common/Grid.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/QueryDialog.h"
-#include "common/Rights.h"
 #include "common/Session.h"
 #include "common/Twips.h"
 #include "common/WaitWindows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
-#include "print/PreparePrintGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +44,6 @@ namespace {
 const QString kWindow = QStringLiteral("Gy_Material");
 const QString kQuery = QStringLiteral("Gy_MaterialQuery");
 const QString kLayoutCode = QStringLiteral("Gy_material");
-const QString kRowGone = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!");
 
 // The panel's captions by field index.
 const char *const kCaptions[MaterialPanelValues::kFields] = {
@@ -64,13 +61,7 @@ const char *const kListCaptions[MaterialPanelValues::kLists] = {"批量方法:",
 const char *const kListCodes[MaterialPanelValues::kLists] = {"Gy_batchmeas", "Gy_abcsort", "Gy_propertyid"};
 const int kLookupFields[] = {3, 4, 7, 10, 11, 12};
 
-struct ToolDef {
-    const char *key;
-    const char *caption;
-    const char *tip;
-    bool separatorBefore;
-};
-const ToolDef kTools[] = {
+const ToolButtonDef kTools[] = {
     {"ymsz", "设置", nullptr, false}, {"dy", "打印", "点击或按Ctrl+P打印表格", false},
     {"yl", "预览", nullptr, false},   {"zj", "增加", "点击或按Ctrl+A增加记录", true},
     {"xg", "修改", nullptr, false},   {"sc", "删除", "点击或按Ctrl+D删除当前记录", false},
@@ -96,26 +87,6 @@ const ListColumn kList[] = {
     {"010", u"whname", false},        {"011", u"planprice", true},      {"012", u"consultcost", true},
     {"013", u"consultprice", true},   {"014", u"lowprice", true},       {"015", u"abcsort", false},
     {"016", u"stopflag", false},
-};
-
-// The panel's fields put the caret after the text when they get the focus.
-class PanelField final : public EntryField {
-public:
-    using EntryField::EntryField;
-
-protected:
-    void focusInEvent(QFocusEvent *event) override
-    {
-        EntryField::focusInEvent(event);
-        deselect();
-        end(false);
-    }
-};
-
-struct RedrawOff {
-    Grid &g;
-    explicit RedrawOff(Grid &grid) : g(grid) { g.setRedraw(false); }
-    ~RedrawOff() { g.setRedraw(true); }
 };
 
 // A field without a layout row: free text, never checked.
@@ -338,19 +309,7 @@ void Gy_Material::buildWindow()
     resize(twipsToPixels(12000, this), twipsToPixels(8000, this));
     auto *outer = new QVBoxLayout(this);
     toolbars_ = new QHBoxLayout;
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const ToolDef &t : kTools) {
-        if (t.separatorBefore)
-            SzToolbar->addSeparator();
-        QAction *a = SzToolbar->addAction(QString::fromUtf8(t.caption));
-        a->setObjectName(QString::fromLatin1(t.key));
-        if (t.tip)
-            a->setToolTip(QString::fromUtf8(t.tip));
-        const QString key = QString::fromLatin1(t.key);
-        connect(a, &QAction::triggered, this, guarded([this, key] { runToolbar(key); }));
-    }
+    SzToolbar = makeRecordToolbar(this, kTools, [this](const QString &key) { runToolbar(key); });
     browseOnlyKeys_ = {QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"), QStringLiteral("zj"),
                        QStringLiteral("xg"),   QStringLiteral("sc"), QStringLiteral("sx"), QStringLiteral("cx")};
     toolbars_->addWidget(SzToolbar);
@@ -422,18 +381,11 @@ void Gy_Material::FormLoad()
     LayoutHeaderFields();
 
     LoadGridFormat(conn, Session::current().params, *CzxsGrid, kLayoutCode, gridLayout_);
-    if (GsToolbar)
-        GsToolbar->deleteLater();
-    GsToolbar = makeGridFormatToolbar(CzxsGrid, kLayoutCode, &gridLayout_, GridFormatButtons::All, this);
-    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
-    toolbars_->addWidget(GsToolbar);
+    GsToolbar = replaceGridFormatToolbar(GsToolbar, CzxsGrid, kLayoutCode, &gridLayout_, toolbars_, this);
 
     Add_Tree();
 
-    StTab->setTabEnabled(0, true);
-    StTab->setCurrentIndex(0);
-    StTab->setTabEnabled(1, false);
-    Frame1->setEnabled(false);
+    showListTab(StTab, Frame1, CzxsGrid);
     EditMode = Browse;
     Str_RightEdit = QStringLiteral("Gy_material_Edit");
 
@@ -472,26 +424,13 @@ void Gy_Material::closeEvent(QCloseEvent *event)
 
 void Gy_Material::keyPressEvent(QKeyEvent *event)
 {
-    // Esc does not close the window, and Enter presses no default button.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto *b = qobject_cast<QAbstractButton *>(focusWidget()); b && b->isEnabled())
-            b->click();
-        event->accept();
-        return;
-    default:
+    if (!handleRecordWindowKey(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 bool Gy_Material::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QxCommand && event->type() == QEvent::MouseButtonPress && QxCommand->isEnabled()) {
-        // The press cancels at once; no click follows.
+    if (isCancelPress(QxCommand, watched, event)) {
         runGuarded([this] { CancelEdit(); });
         return true;
     }
@@ -531,22 +470,14 @@ bool Gy_Material::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    if (event->type() == QEvent::KeyRelease && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        if (mods == Qt::ControlModifier && !ke->isAutoRepeat() && handleCtrlKey(ke->key()))
-            return true;
-    }
+    if (const int key = releasedCtrlKey(this, watched, event); key && handleCtrlKey(key))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
 bool Gy_Material::handleCtrlKey(int key)
 {
-    const auto usable = [this](const char *k) {
-        QAction *a = toolButton(QString::fromLatin1(k));
-        return a && a->isVisible() && a->isEnabled();
-    };
+    const auto usable = [this](const char *k) { return isToolButtonUsable(toolButton(QString::fromLatin1(k))); };
     switch (key) {
     case Qt::Key_P:
         if (usable("dy"))
@@ -554,16 +485,9 @@ bool Gy_Material::handleCtrlKey(int key)
         return true;
     case Qt::Key_A:
         runGuarded([&] {
-            Session &s = Session::current();
             // The right check runs (and logs or refuses) whatever the state.
-            if (CheckRight(Str_RightEdit, s.ctx.Str_OperatorCode, RightCheckAndLog, true, true, s.DataConnect()) &&
-                usable("zj")) {
-                EnterEditState();
-                EditMode = New;
-                ShowRecord(New);
-                LrText[0]->setEnabled(true);
-                focusField(0);
-            }
+            if (checkEditRightOf(Str_RightEdit, true) && usable("zj"))
+                BeginNewRecord();
         });
         return true;
     case Qt::Key_D:
@@ -577,14 +501,7 @@ bool Gy_Material::handleCtrlKey(int key)
 
 QAction *Gy_Material::toolButton(const QString &key) const
 {
-    for (QToolBar *bar : {SzToolbar, GsToolbar}) {
-        if (!bar)
-            continue;
-        for (QAction *a : bar->actions())
-            if (a->objectName() == key)
-                return a;
-    }
-    return nullptr;
+    return findToolButton(SzToolbar, GsToolbar, key);
 }
 
 void Gy_Material::runToolbar(const QString &key)
@@ -615,9 +532,7 @@ void Gy_Material::runToolbar(const QString &key)
 
 void Gy_Material::setBrowseButtonsEnabled(bool on)
 {
-    for (const QString &key : std::as_const(browseOnlyKeys_))
-        if (QAction *a = toolButton(key))
-            a->setEnabled(on);
+    enableToolButtons(SzToolbar, GsToolbar, browseOnlyKeys_, on);
 }
 
 // --- the query dialog ---------------------------------------------------------------------
@@ -656,7 +571,7 @@ void Gy_Material::LoadRecords(const QueryCondition &condition)
 {
     ListCondition = condition;
     Grid &g = *CzxsGrid;
-    RedrawOff redraw(g);
+    GridRedrawOff redraw(g);
     g.setRows(g.FixedRows());
     const RecordSet rs = Session::current().DataConnect().query(
         QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material") + whereClause(condition) +
@@ -688,25 +603,17 @@ void Gy_Material::FillGridRows(const RecordSet &rs, int row)
 
 bool Gy_Material::isDataRow() const
 {
-    const Grid &g = *CzxsGrid;
-    return g.Row() >= g.FixedRows() && g.Row() < g.Rows();
+    return isListDataRow(*CzxsGrid);
 }
 
 QString Gy_Material::currentCode() const
 {
-    const int col = gridLayout_.ColOf(u"001");
-    if (!isDataRow() || col < 0)
-        return {};
-    return CzxsGrid->TextMatrix(CzxsGrid->Row(), col).trimmed();
+    return listRowCode(*CzxsGrid, gridLayout_);
 }
 
 void Gy_Material::PrintList(bool preview)
 {
-    if (!pageSetup_)
-        return;
-    PrintGrid g = PreparePrintGrid(*CzxsGrid);
-    PrintGridReport(g, *pageSetup_, GridReportTexts{ReportTitle, {ReportLine{QStringLiteral(" "), 0}}, {}},
-                    preview ? ReportOutput::Preview : ReportOutput::PrintDialog, this);
+    printRecordList(*CzxsGrid, pageSetup_, ReportTitle, preview, this);
 }
 
 // --- the tree -------------------------------------------------------------------------------
@@ -782,10 +689,7 @@ void Gy_Material::LayoutHeaderFields()
             f->applyFieldLayout(unlaidField(i));
             continue;
         }
-        // The panel checks its fields when it saves, never when one is left.
-        FieldLayout applied = *row;
-        applied.checkMoment = row->checksOnSave() ? CheckMoment::SaveOnly : CheckMoment::Never;
-        f->applyFieldLayout(applied);
+        f->applyFieldLayout(panelFieldLayout(*row));
         if (row->hasLookup) {
             QToolButton *b = Ydcommand1.at(i);
             if (!b && !row->lookupButtonInDesign) {
@@ -806,15 +710,12 @@ void Gy_Material::LayoutHeaderFields()
 
 void Gy_Material::LookupHeaderField(int index)
 {
-    EntryField *f = LrText.value(index);
-    if (f && f->fieldLayout().hasLookup)
-        f->openLookup();
+    lookupPanelField(LrText.value(index));
 }
 
 bool Gy_Material::CheckHeaderField(int index)
 {
-    EntryField *f = LrText.value(index);
-    return !f || f->checkContent();
+    return checkPanelField(LrText.value(index));
 }
 
 MaterialPanelValues Gy_Material::panelValues() const
@@ -922,7 +823,7 @@ bool Gy_Material::ShowRecord(int mode)
     MaterialStore s = store();
     const RecordSet rs = s.viewRow(code);
     if (rs.recordCount() == 0) {
-        ShowMsg(kRowGone, MsgOk, IconInformation);
+        ShowMsg(CodeTableText::RowGone, MsgOk, IconInformation);
         CancelEdit();
         return false;
     }
@@ -933,7 +834,7 @@ bool Gy_Material::ShowRecord(int mode)
     } catch (const DbError &e) {
         if (e.kind() == DbError::ConnectionLost)
             throw;
-        ShowMsg(QStringLiteral("出现未知情况,请重新进入系统再试!"), MsgOk, IconInformation);
+        ShowMsg(CodeTableText::InUseTestFailed, MsgOk, IconInformation);
         CancelEdit();
         return false;
     }
@@ -960,9 +861,12 @@ void Gy_Material::existingCodeLookup()
 
 void Gy_Material::AddRecord()
 {
-    Session &s = Session::current();
-    if (!CheckRight(Str_RightEdit, s.ctx.Str_OperatorCode, RightCheckAndLog, true, true, s.DataConnect()))
-        return;
+    if (checkEditRightOf(Str_RightEdit, true))
+        BeginNewRecord();
+}
+
+void Gy_Material::BeginNewRecord()
+{
     EnterEditState();
     EditMode = New;
     ShowRecord(New);
@@ -972,8 +876,7 @@ void Gy_Material::AddRecord()
 
 void Gy_Material::EditRecord()
 {
-    Session &s = Session::current();
-    if (!CheckRight(Str_RightEdit, s.ctx.Str_OperatorCode, RightCheckAndLog, true, false, s.DataConnect())) {
+    if (!checkEditRightOf(Str_RightEdit, false)) {
         // The material may be looked at; it cannot be saved while the window is open.
         saveLocked_ = true;
         BcCommand->setEnabled(false);
@@ -1038,12 +941,11 @@ void Gy_Material::SetNavigationButtons()
 
 void Gy_Material::DeleteRecord()
 {
-    Session &s = Session::current();
-    if (!CheckRight(Str_RightEdit, s.ctx.Str_OperatorCode, RightCheckAndLog, true, true, s.DataConnect()))
+    if (!checkEditRightOf(Str_RightEdit, true))
         return;
     if (!isDataRow())
         return;
-    if (ShowMsg(QStringLiteral("请确认是否删除当前记录?"), MsgOkCancel, IconQuestion) != ResultOk)
+    if (ShowMsg(CodeTableText::ConfirmDelete, MsgOkCancel, IconQuestion) != ResultOk)
         return;
     const int row = CzxsGrid->Row();
     if (const auto refusal = store().remove(currentCode())) {
@@ -1055,21 +957,13 @@ void Gy_Material::DeleteRecord()
 
 void Gy_Material::EnterEditState()
 {
-    StTab->setTabEnabled(1, true);
-    StTab->setCurrentIndex(1);
-    Frame1->setEnabled(true);
-    StTab->setTabEnabled(0, false);
-    CzxsGrid->setEnabled(false);
+    showPanelTab(StTab, Frame1, CzxsGrid);
     setBrowseButtonsEnabled(false);
 }
 
 void Gy_Material::EnterBrowseState()
 {
-    StTab->setTabEnabled(0, true);
-    StTab->setCurrentIndex(0);
-    CzxsGrid->setEnabled(true);
-    Frame1->setEnabled(false);
-    StTab->setTabEnabled(1, false);
+    showListTab(StTab, Frame1, CzxsGrid);
     EditMode = Browse;
     setBrowseButtonsEnabled(true);
 }
@@ -1078,8 +972,7 @@ void Gy_Material::CancelEdit()
 {
     {
         LoadingGuard guard(*this);
-        for (EntryField *f : std::as_const(LrText))
-            f->setValue(f->text(), f->tag());
+        acceptFieldTexts(LrText);
     }
     EnterBrowseState();
 }
@@ -1135,19 +1028,12 @@ bool Gy_Material::SaveRecord()
         QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material WHERE MNumber = ?"), {code});
     Grid &g = *CzxsGrid;
     if (isNew) {
-        if (rs.recordCount() > 0) {
-            const int row = g.AddItem();
-            if (gridLayout_.Settings.DataRowHeight > 0)
-                g.setRowHeight(row, gridLayout_.Settings.DataRowHeight);
-            g.Select(row, std::max(0, gridLayout_.Settings.BeginCol));
-            FillGridRows(rs, row);
-        }
-        ShowMsg(QStringLiteral("保存完毕!"), MsgOk, IconInformation);
+        if (rs.recordCount() > 0)
+            FillGridRows(rs, addListRow(g, gridLayout_, true));
+        ShowMsg(CodeTableText::Saved, MsgOk, IconInformation);
         ShowRecord(New);
         focusField(0);
-        const int col = gridLayout_.ColOf(u"001");
-        if (col >= 0 && g.Rows() > g.FixedRows())
-            g.SortByColumn(col, SortStringNoCaseAscending);
+        sortListByCode(g, gridLayout_, SortStringNoCaseAscending);
         return true;
     }
     if (rs.recordCount() > 0 && isDataRow())

@@ -138,6 +138,8 @@ private:
     void buildPanel();
     void buildWindow();
     void runToolbar(const QString &key);
+    // The steps of 增加 after its right check.
+    void BeginNewRecord();
     bool handleCtrlKey(int key);
     void setBrowseButtonsEnabled(bool on);
     void connectQueryDialog();

@@ -5,15 +5,12 @@
 #include "common/Grid.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
-#include "common/Rights.h"
 #include "common/Session.h"
 #include "common/Twips.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/RecordSet.h"
-#include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
-#include "print/PreparePrintGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,50 +37,22 @@ CodeTableMessages CodeTableMessages::forEntity(const QString &entityWord, const 
 
 namespace {
 
-// The panel's fields put the caret after the text when they get the focus,
-// selecting nothing, however the focus came.
-class PanelField final : public EntryField {
-public:
-    using EntryField::EntryField;
-
-protected:
-    void focusInEvent(QFocusEvent *event) override
-    {
-        EntryField::focusInEvent(event);
-        deselect();
-        end(false);
-    }
-};
-
-struct ToolDef {
-    const char *key;
-    const char *caption;
-    const char *tip;
-};
-
-const ToolDef kTools[] = {
-    {"ymsz", "设置", nullptr},
+const ToolButtonDef kTools[] = {
+    {"ymsz", "设置"},
     {"dy", "打印", "点击或按Ctrl+P打印表格"},
-    {"yl", "预览", nullptr},
+    {"yl", "预览"},
     {"zj", "增加", "点击或按Ctrl+A增加记录"},
-    {"xg", "修改", nullptr},
+    {"xg", "修改"},
     {"sc", "删除", "点击或按Ctrl+D删除当前记录"},
-    {"sx", "刷新", nullptr},
-    {"bz", "帮助", nullptr},
-    {"fh", "退出", nullptr},
+    {"sx", "刷新"},
+    {"bz", "帮助"},
+    {"fh", "退出"},
 };
 
 QString orDefault(const QString &value, const QString &fallback)
 {
     return value.isEmpty() ? fallback : value;
 }
-
-// Restores the grid's drawing however the filling ends.
-struct RedrawOff {
-    Grid &g;
-    explicit RedrawOff(Grid &grid) : g(grid) { g.setRedraw(false); }
-    ~RedrawOff() { g.setRedraw(true); }
-};
 
 } // namespace
 
@@ -174,17 +143,7 @@ void CodeTableWindow::buildWindow()
     // Toolbars.
     outer_ = new QVBoxLayout(this);
     toolbars_ = new QHBoxLayout;
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const ToolDef &t : kTools) {
-        QAction *a = SzToolbar->addAction(QString::fromUtf8(t.caption));
-        a->setObjectName(QString::fromLatin1(t.key));
-        if (t.tip)
-            a->setToolTip(QString::fromUtf8(t.tip));
-        const QString key = QString::fromLatin1(t.key);
-        connect(a, &QAction::triggered, this, guarded([this, key] { runToolbar(key); }));
-    }
+    SzToolbar = makeRecordToolbar(this, kTools, [this](const QString &key) { runToolbar(key); });
     browseOnlyKeys_ = {QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"), QStringLiteral("zj"),
                        QStringLiteral("xg"),   QStringLiteral("sc"), QStringLiteral("sx")};
     toolbars_->addWidget(SzToolbar);
@@ -241,11 +200,7 @@ void CodeTableWindow::OnLoad()
     GridCode = orDefault(desc_.gridCode, desc_.windowName);
     LoadGridFormat(conn, Session::current().params, *CzxsGrid, GridCode, gridLayout_);
     lastCol_ = CzxsGrid->Cols() - 1;
-    if (GsToolbar)
-        GsToolbar->deleteLater();
-    GsToolbar = makeGridFormatToolbar(CzxsGrid, GridCode, &gridLayout_, GridFormatButtons::All, this);
-    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
-    toolbars_->addWidget(GsToolbar);
+    GsToolbar = replaceGridFormatToolbar(GsToolbar, CzxsGrid, GridCode, &gridLayout_, toolbars_, this);
     GsToolbar->show();
     outer_->activate();
     // A copy's own buttons must not push 退出 behind the toolbar's overflow arrow.
@@ -256,11 +211,7 @@ void CodeTableWindow::OnLoad()
 
     LoadRecords();
 
-    StTab->setTabEnabled(0, true);
-    StTab->setCurrentIndex(0);
-    StTab->setTabEnabled(1, false);
-    CzxsGrid->setEnabled(true);
-    Frame1->setEnabled(false);
+    showListTab(StTab, Frame1, CzxsGrid);
     EditState = Browse;
 
     setOwnInitialValues();
@@ -288,47 +239,24 @@ void CodeTableWindow::closeEvent(QCloseEvent *event)
 
 void CodeTableWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Esc does not close the window, and Enter presses no default button: it
-    // clicks a focused button, as the keyboard user expects of one.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto *b = qobject_cast<QAbstractButton *>(focusWidget()); b && b->isEnabled())
-            b->click();
-        event->accept();
-        return;
-    default:
+    if (!handleRecordWindowKey(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 bool CodeTableWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QxCommand && event->type() == QEvent::MouseButtonPress && QxCommand->isEnabled()) {
-        // The press cancels at once, wherever the button is released; the
-        // button never goes down, so no click follows.
+    if (isCancelPress(QxCommand, watched, event)) {
         runGuarded([this] { CancelEdit(); });
         return true;
     }
-    if (event->type() == QEvent::KeyRelease && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        if (mods == Qt::ControlModifier && !ke->isAutoRepeat() && handleCtrlKey(ke->key()))
-            return true;
-    }
+    if (const int key = releasedCtrlKey(this, watched, event); key && handleCtrlKey(key))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
 bool CodeTableWindow::handleCtrlKey(int key)
 {
-    const auto usable = [this](const char *k) {
-        QAction *a = toolButton(QString::fromLatin1(k));
-        return a && a->isVisible() && a->isEnabled();
-    };
+    const auto usable = [this](const char *k) { return isToolButtonUsable(toolButton(QString::fromLatin1(k))); };
     switch (key) {
     case Qt::Key_P:
         if (usable("dy"))
@@ -353,14 +281,7 @@ bool CodeTableWindow::handleCtrlKey(int key)
 
 QAction *CodeTableWindow::toolButton(const QString &key) const
 {
-    for (QToolBar *bar : {SzToolbar, GsToolbar}) {
-        if (!bar)
-            continue;
-        for (QAction *a : bar->actions())
-            if (a->objectName() == key)
-                return a;
-    }
-    return nullptr;
+    return findToolButton(SzToolbar, GsToolbar, key);
 }
 
 QAction *CodeTableWindow::addToolButton(const QString &key, const QString &caption, const QString &beforeKey,
@@ -403,9 +324,7 @@ void CodeTableWindow::runToolbar(const QString &key)
 
 void CodeTableWindow::setBrowseButtonsEnabled(bool on)
 {
-    for (const QString &key : std::as_const(browseOnlyKeys_))
-        if (QAction *a = toolButton(key))
-            a->setEnabled(on);
+    enableToolButtons(SzToolbar, GsToolbar, browseOnlyKeys_, on);
 }
 
 // --- fields --------------------------------------------------------------------
@@ -437,10 +356,7 @@ void CodeTableWindow::LayoutHeaderFields()
         if (!f)
             continue;
         if (const FieldLayout *row = fieldLayout_.field(i)) {
-            // The window checks its fields when it saves, never when one is left.
-            FieldLayout applied = *row;
-            applied.checkMoment = row->checksOnSave() ? CheckMoment::SaveOnly : CheckMoment::Never;
-            f->applyFieldLayout(applied);
+            f->applyFieldLayout(panelFieldLayout(*row));
             if (QToolButton *b = Ydcommand1.value(i))
                 b->setVisible(row->hasLookup);
         } else {
@@ -451,16 +367,24 @@ void CodeTableWindow::LayoutHeaderFields()
 
 void CodeTableWindow::LookupHeaderField(int index)
 {
-    EntryField *f = field(index);
-    if (!f || !f->fieldLayout().hasLookup)
-        return;
-    f->openLookup();
+    lookupPanelField(field(index));
 }
 
 bool CodeTableWindow::CheckHeaderField(int index)
 {
-    EntryField *f = field(index);
-    return !f || f->checkContent();
+    return checkPanelField(field(index));
+}
+
+QString CodeTableWindow::fieldText(int index) const
+{
+    const EntryField *f = field(index);
+    return f ? f->text().trimmed() : QString();
+}
+
+QString CodeTableWindow::fieldTag(int index) const
+{
+    const EntryField *f = field(index);
+    return f ? f->tag().trimmed() : QString();
 }
 
 void CodeTableWindow::addOwnRow(QWidget *caption, QWidget *control, const QVector<QWidget *> &tabStops)
@@ -517,10 +441,15 @@ RecordSet CodeTableWindow::readRow(Connection &conn, const QString &code) const
 
 void CodeTableWindow::LoadRecords()
 {
+    fillList(listQuery());
+}
+
+void CodeTableWindow::fillList(const QString &sql, const QVariantList &args)
+{
     Grid &g = *CzxsGrid;
-    RedrawOff redraw(g);
+    GridRedrawOff redraw(g);
     g.setRows(g.FixedRows());
-    RecordSet rs = Session::current().DataConnect().query(listQuery());
+    RecordSet rs = Session::current().DataConnect().query(sql, args);
     const int height = gridLayout_.Settings.DataRowHeight;
     for (; !rs.eof(); rs.moveNext()) {
         const int row = g.AddItem();
@@ -546,16 +475,12 @@ void CodeTableWindow::setCell(int row, const QString &key, const QString &text)
 
 bool CodeTableWindow::isDataRow() const
 {
-    const Grid &g = *CzxsGrid;
-    return g.Row() >= g.FixedRows() && g.Row() < g.Rows();
+    return isListDataRow(*CzxsGrid);
 }
 
 QString CodeTableWindow::currentCode() const
 {
-    const int col = gridLayout_.ColOf(u"001");
-    if (!isDataRow() || col < 0)
-        return {};
-    return CzxsGrid->TextMatrix(CzxsGrid->Row(), col).trimmed();
+    return listRowCode(*CzxsGrid, gridLayout_);
 }
 
 int CodeTableWindow::findCodeRow(const QString &code) const
@@ -568,8 +493,7 @@ int CodeTableWindow::findCodeRow(const QString &code) const
 
 bool CodeTableWindow::checkEditRight(bool showRefusal)
 {
-    Session &s = Session::current();
-    return CheckRight(Str_RightEdit, s.ctx.Str_OperatorCode, RightCheckAndLog, true, showRefusal, s.DataConnect());
+    return checkEditRightOf(Str_RightEdit, showRefusal);
 }
 
 void CodeTableWindow::AddRecord()
@@ -612,21 +536,13 @@ void CodeTableWindow::EditRecord()
 
 void CodeTableWindow::EnterEditState()
 {
-    StTab->setTabEnabled(1, true);
-    StTab->setCurrentIndex(1);
-    Frame1->setEnabled(true);
-    StTab->setTabEnabled(0, false);
-    CzxsGrid->setEnabled(false);
+    showPanelTab(StTab, Frame1, CzxsGrid);
     setBrowseButtonsEnabled(false);
 }
 
 void CodeTableWindow::EnterBrowseState()
 {
-    StTab->setTabEnabled(0, true);
-    StTab->setCurrentIndex(0);
-    CzxsGrid->setEnabled(true);
-    Frame1->setEnabled(false);
-    StTab->setTabEnabled(1, false);
+    showListTab(StTab, Frame1, CzxsGrid);
     EditState = Browse;
     setBrowseButtonsEnabled(true);
 }
@@ -635,9 +551,7 @@ void CodeTableWindow::CancelEdit()
 {
     {
         LoadingGuard guard(*this);
-        for (EntryField *f : std::as_const(LrText))
-            if (f)
-                f->setValue(f->text(), f->tag());
+        acceptFieldTexts(LrText);
     }
     EnterBrowseState();
 }
@@ -763,7 +677,7 @@ bool CodeTableWindow::updateRecord(Connection &conn, const QString &code, const 
     }
 }
 
-bool CodeTableWindow::SaveRecord()
+bool CodeTableWindow::checkPanelFields()
 {
     const QVector<FieldLayout> rows = fieldLayout_.fields();
     for (const FieldLayout &r : rows)
@@ -772,12 +686,17 @@ bool CodeTableWindow::SaveRecord()
     for (const FieldLayout &r : rows)
         if (field(r.index) && r.checksOnSave() && !CheckHeaderField(r.index))
             return false;
-    if (!checkOwnRules())
+    return true;
+}
+
+bool CodeTableWindow::SaveRecord()
+{
+    if (!checkPanelFields() || !checkOwnRules())
         return false;
 
     const bool adding = EditState == New;
-    const QString code = field(0) ? field(0)->text().trimmed() : QString();
-    const QString name = field(1) ? field(1)->text().trimmed() : QString();
+    const QString code = fieldText(0);
+    const QString name = fieldText(1);
 
     enum class Outcome { Written, DuplicateCode, DuplicateName, Gone };
     Outcome outcome = Outcome::Written;
@@ -849,40 +768,40 @@ bool CodeTableWindow::SaveRecord()
     return true;
 }
 
+bool CodeTableWindow::addSavedRow(const QString &code, bool select)
+{
+    const RecordSet rs = readRow(Session::current().DataConnect(), code);
+    if (rs.recordCount() == 0)
+        return false;
+    FillGridRows(rs, addListRow(*CzxsGrid, gridLayout_, select));
+    return true;
+}
+
+bool CodeTableWindow::refreshSavedRow(const QString &code)
+{
+    const RecordSet rs = readRow(Session::current().DataConnect(), code);
+    const int row = findCodeRow(code);
+    if (rs.recordCount() == 0 || row < 0)
+        return false;
+    FillGridRows(rs, row);
+    return true;
+}
+
 void CodeTableWindow::afterAddSaved(const QString &code)
 {
-    Grid &g = *CzxsGrid;
-    const RecordSet rs = readRow(Session::current().DataConnect(), code);
-    if (rs.recordCount() == 0) {
+    if (!addSavedRow(code, true))
         LoadRecords();
-    } else {
-        const int row = g.AddItem();
-        if (gridLayout_.Settings.DataRowHeight > 0)
-            g.setRowHeight(row, gridLayout_.Settings.DataRowHeight);
-        g.Select(row, std::max(0, gridLayout_.Settings.BeginCol));
-        FillGridRows(rs, row);
-    }
     ShowMsg(CodeTableText::Saved, MsgOk, IconInformation);
     ShowRecord(ClearForNew);
     focusField(0);
-    const int codeCol = gridLayout_.ColOf(u"001");
-    if (codeCol >= 0 && g.Rows() > g.FixedRows()) {
-        g.SortByColumn(codeCol, SortStringAscending);
-        const int row = findCodeRow(code);
-        if (row >= 0)
-            g.Select(row, codeCol);
-    }
+    sortListByCode(*CzxsGrid, gridLayout_, SortStringAscending, code);
     rowSaved(true, code);
 }
 
 void CodeTableWindow::afterEditSaved(const QString &code)
 {
-    const RecordSet rs = readRow(Session::current().DataConnect(), code);
-    const int row = findCodeRow(code);
-    if (rs.recordCount() == 0 || row < 0)
+    if (!refreshSavedRow(code))
         LoadRecords();
-    else
-        FillGridRows(rs, row);
     rowSaved(false, code);
 }
 
@@ -926,11 +845,7 @@ void CodeTableWindow::rowDeleted(const QString &code)
 
 void CodeTableWindow::PrintList(bool preview)
 {
-    if (!pageSetup_)
-        return;
-    PrintGrid g = PreparePrintGrid(*CzxsGrid);
-    PrintGridReport(g, *pageSetup_, GridReportTexts{ReportTitle, {ReportLine{QStringLiteral(" "), 0}}, {}},
-                    preview ? ReportOutput::Preview : ReportOutput::PrintDialog, this);
+    printRecordList(*CzxsGrid, pageSetup_, ReportTitle, preview, this);
 }
 
 } // namespace ly

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/CodeTableParts.h"
 #include "common/EntryField.h"
 #include "common/GridLayout.h"
 #include "common/TextInputLayout.h"
@@ -113,15 +114,6 @@ struct CodeTableMessages {
     static CodeTableMessages forEntity(const QString &entityWord, const QString &refer = QStringLiteral("此"));
     bool isEmpty() const { return duplicateCode.isEmpty() && duplicateName.isEmpty() && inUse.isEmpty() && deleteFailed.isEmpty(); }
 };
-
-// The messages every copy shares.
-namespace CodeTableText {
-inline const QString ConfirmDelete = QStringLiteral("请确认是否删除当前记录?");
-inline const QString Saved = QStringLiteral("保存完毕!");
-inline const QString SaveFailed = QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!");
-inline const QString RowGone = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!");
-inline const QString InUseTestFailed = QStringLiteral("出现未知情况,请重新进入系统再试!");
-} // namespace CodeTableText
 
 // One entry field of the panel (LrText(index) with its caption TsLabel(index)).
 struct CodeTableField {
@@ -310,6 +302,20 @@ protected:
     // --- helpers for copies ------------------------------------------------------
     // The steps of "增加" after its right check.
     void BeginNewRecord();
+    // The required fields, then the content checks of the fields that check
+    // on saving; false at the first failure (the field said why).
+    bool checkPanelFields();
+    // The list filled from a query, each row through FillGridRows.
+    void fillList(const QString &sql, const QVariantList &args = {});
+    // The saved row of this code read back (readRow) into a new row at the
+    // end of the list, selected when asked; false when it cannot be read.
+    bool addSavedRow(const QString &code, bool select);
+    // The saved row of this code read back into its row of the list; false
+    // when either is missing.
+    bool refreshSavedRow(const QString &code);
+    // The trimmed text and tag of a field; empty when the copy has none.
+    QString fieldText(int index) const;
+    QString fieldTag(int index) const;
     // CheckRight on the edit right, mode 1 with the usage-log row.
     bool checkEditRight(bool showRefusal);
     enum class InUse { No, Yes, Failed };

@@ -376,4 +376,17 @@ private:
     std::unique_ptr<GridPrivate> d;
 };
 
+// Turns a grid's drawing off for a scope (filling it row by row) and on again
+// however the scope ends.
+class GridRedrawOff {
+public:
+    explicit GridRedrawOff(Grid &grid) : grid_(grid) { grid_.setRedraw(false); }
+    ~GridRedrawOff() { grid_.setRedraw(true); }
+    GridRedrawOff(const GridRedrawOff &) = delete;
+    GridRedrawOff &operator=(const GridRedrawOff &) = delete;
+
+private:
+    Grid &grid_;
+};
+
 } // namespace ly

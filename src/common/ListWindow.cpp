@@ -24,23 +24,6 @@
 
 namespace ly {
 
-namespace {
-
-// Painting of the grid held off while a query or a delete reshapes it, and
-// back on however the work ends.
-class RedrawOff {
-public:
-    explicit RedrawOff(Grid &g) : g_(g) { g_.setRedraw(false); }
-    ~RedrawOff() { g_.setRedraw(true); }
-    RedrawOff(const RedrawOff &) = delete;
-    RedrawOff &operator=(const RedrawOff &) = delete;
-
-private:
-    Grid &g_;
-};
-
-} // namespace
-
 ListWindow::ListWindow(ListWindowDesign design, QWidget *parent) : QWidget(parent), design_(std::move(design))
 {
     build();
@@ -283,7 +266,7 @@ void ListWindow::runQuery(int Int_QueryType)
     Timer1->stop();
     loadWindow();
     WaitScope wait(this);
-    RedrawOff off(*CxbbGrid);
+    GridRedrawOff off(*CxbbGrid);
     Sub_Query(Int_QueryType);
 }
 
@@ -426,7 +409,7 @@ void ListWindow::removeRowsOf(qint64 id)
     Grid &g = *CxbbGrid;
     int firstRemoved = -1;
     {
-        RedrawOff off(g);
+        GridRedrawOff off(g);
         // Every line of the document, adjacent or not; a row that moves up
         // into the place of a removed one is looked at too.
         for (int row = g.FixedRows(); row < g.Rows();) {
