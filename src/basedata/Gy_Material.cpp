@@ -6,7 +6,6 @@
 #include "common/CodeTableParts.h"
 #include "common/EnterToTab.h"
 #include "common/Grid.h"
-#include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/QueryDialog.h"
 #include "common/Session.h"
@@ -309,6 +308,13 @@ void Gy_Material::buildWindow()
     resize(twipsToPixels(12000, this), twipsToPixels(8000, this));
     auto *outer = new QVBoxLayout(this);
     toolbars_ = new QHBoxLayout;
+    actions_ = {.print = [this](bool preview) { PrintList(preview); },
+                .add = [this] { AddRecord(); },
+                .beginNew = [this] { BeginNewRecord(); },
+                .edit = [this] { EditRecord(); },
+                .remove = [this] { DeleteRecord(); },
+                .refresh = [this] { LoadRecords(); },
+                .query = [this] { openQueryDialog(); }};
     SzToolbar = makeRecordToolbar(this, kTools, [this](const QString &key) { runToolbar(key); });
     browseOnlyKeys_ = {QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"), QStringLiteral("zj"),
                        QStringLiteral("xg"),   QStringLiteral("sc"), QStringLiteral("sx"), QStringLiteral("cx")};
@@ -477,26 +483,7 @@ bool Gy_Material::eventFilter(QObject *watched, QEvent *event)
 
 bool Gy_Material::handleCtrlKey(int key)
 {
-    const auto usable = [this](const char *k) { return isToolButtonUsable(toolButton(QString::fromLatin1(k))); };
-    switch (key) {
-    case Qt::Key_P:
-        if (usable("dy"))
-            runGuarded([this] { PrintList(false); });
-        return true;
-    case Qt::Key_A:
-        runGuarded([&] {
-            // The right check runs (and logs or refuses) whatever the state.
-            if (checkEditRightOf(Str_RightEdit, true) && usable("zj"))
-                BeginNewRecord();
-        });
-        return true;
-    case Qt::Key_D:
-        if (usable("sc"))
-            runGuarded([this] { DeleteRecord(); });
-        return true;
-    default:
-        return false;
-    }
+    return runRecordCtrlKey(key, SzToolbar, GsToolbar, Str_RightEdit, actions_);
 }
 
 QAction *Gy_Material::toolButton(const QString &key) const
@@ -506,28 +493,7 @@ QAction *Gy_Material::toolButton(const QString &key) const
 
 void Gy_Material::runToolbar(const QString &key)
 {
-    if (key == QLatin1String("ymsz")) {
-        if (pageSetup_)
-            pageSetup_->showModal();
-    } else if (key == QLatin1String("dy")) {
-        PrintList(false);
-    } else if (key == QLatin1String("yl")) {
-        PrintList(true);
-    } else if (key == QLatin1String("zj")) {
-        AddRecord();
-    } else if (key == QLatin1String("xg")) {
-        EditRecord();
-    } else if (key == QLatin1String("sc")) {
-        DeleteRecord();
-    } else if (key == QLatin1String("cx")) {
-        openQueryDialog();
-    } else if (key == QLatin1String("sx")) {
-        LoadRecords();
-    } else if (key == QLatin1String("bz")) {
-        ShowHelp();
-    } else if (key == QLatin1String("fh")) {
-        close();
-    }
+    runRecordTool(this, pageSetup_, key, actions_);
 }
 
 void Gy_Material::setBrowseButtonsEnabled(bool on)

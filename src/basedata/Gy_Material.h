@@ -1,5 +1,6 @@
 #pragma once
 #include "basedata/MaterialStore.h"
+#include "common/CodeTableParts.h"
 #include "common/EntryField.h"
 #include "common/GridLayout.h"
 #include "common/QueryCondition.h"
@@ -159,6 +160,7 @@ private:
 
     TextInputLayout fieldLayout_;
     GridLayout gridLayout_;
+    RecordActions actions_;
     DY_Dyymsz *pageSetup_ = nullptr;
     QHBoxLayout *toolbars_ = nullptr;
     QPointer<QueryDialog> query_;

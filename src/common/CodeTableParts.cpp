@@ -2,6 +2,7 @@
 
 #include "common/ActionGuard.h"
 #include "common/GridLayout.h"
+#include "common/Help.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "common/TextInputLayout.h"
@@ -102,6 +103,59 @@ void enableToolButtons(const QToolBar *first, const QToolBar *second, const QStr
     for (const QString &key : keys)
         if (QAction *a = findToolButton(first, second, key))
             a->setEnabled(on);
+}
+
+void runRecordTool(QWidget *window, DY_Dyymsz *pageSetup, const QString &key, const RecordActions &actions)
+{
+    if (key == QLatin1String("ymsz")) {
+        if (pageSetup)
+            pageSetup->showModal();
+    } else if (key == QLatin1String("dy")) {
+        actions.print(false);
+    } else if (key == QLatin1String("yl")) {
+        actions.print(true);
+    } else if (key == QLatin1String("zj")) {
+        actions.add();
+    } else if (key == QLatin1String("xg")) {
+        actions.edit();
+    } else if (key == QLatin1String("sc")) {
+        actions.remove();
+    } else if (key == QLatin1String("cx")) {
+        if (actions.query)
+            actions.query();
+    } else if (key == QLatin1String("sx")) {
+        actions.refresh();
+    } else if (key == QLatin1String("bz")) {
+        ShowHelp();
+    } else if (key == QLatin1String("fh")) {
+        window->close();
+    }
+}
+
+bool runRecordCtrlKey(int key, const QToolBar *first, const QToolBar *second, const QString &rightCode,
+                      const RecordActions &actions)
+{
+    const auto usable = [&](const char *k) {
+        return isToolButtonUsable(findToolButton(first, second, QString::fromLatin1(k)));
+    };
+    switch (key) {
+    case Qt::Key_P:
+        if (usable("dy"))
+            runGuarded([&] { actions.print(false); });
+        return true;
+    case Qt::Key_A:
+        runGuarded([&] {
+            if (checkEditRightOf(rightCode, true) && usable("zj"))
+                actions.beginNew();
+        });
+        return true;
+    case Qt::Key_D:
+        if (usable("sc"))
+            runGuarded([&] { actions.remove(); });
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool handleRecordWindowKey(QWidget *window, QKeyEvent *event)

@@ -82,6 +82,26 @@ QAction *findToolButton(const QToolBar *first, const QToolBar *second, const QSt
 bool isToolButtonUsable(const QAction *button);
 void enableToolButtons(const QToolBar *first, const QToolBar *second, const QStringList &keys, bool on);
 
+// What a record window's standard buttons and Ctrl keys do.
+struct RecordActions {
+    std::function<void(bool preview)> print; // 打印, 预览, Ctrl+P
+    std::function<void()> add;               // 增加: the right check, then a new record
+    std::function<void()> beginNew;          // Ctrl+A once its right check passed
+    std::function<void()> edit;              // 修改
+    std::function<void()> remove;            // 删除, Ctrl+D
+    std::function<void()> refresh;           // 刷新
+    std::function<void()> query;             // 查询; empty where the window has no such button
+};
+// Runs the button of a key: ymsz the page settings (when there are any), dy,
+// yl, zj, xg, sc, cx, sx as the window says, bz the help, fh closes the window.
+void runRecordTool(QWidget *window, DY_Dyymsz *pageSetup, const QString &key, const RecordActions &actions);
+// Ctrl+P prints and Ctrl+D deletes while their buttons are usable; Ctrl+A
+// checks the edit right (refusal shown) whatever the state, then begins a new
+// record while 增加 is usable. Each runs under the action guard; false for
+// any other key.
+bool runRecordCtrlKey(int key, const QToolBar *first, const QToolBar *second, const QString &rightCode,
+                      const RecordActions &actions);
+
 // --- keys ------------------------------------------------------------------------
 
 // Esc does not close the window, and Enter presses no default button: it

@@ -3,7 +3,6 @@
 #include "common/ActionGuard.h"
 #include "common/EnterToTab.h"
 #include "common/Grid.h"
-#include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
 #include "common/Twips.h"
@@ -143,6 +142,12 @@ void CodeTableWindow::buildWindow()
     // Toolbars.
     outer_ = new QVBoxLayout(this);
     toolbars_ = new QHBoxLayout;
+    actions_ = {.print = [this](bool preview) { PrintList(preview); },
+                .add = [this] { AddRecord(); },
+                .beginNew = [this] { BeginNewRecord(); },
+                .edit = [this] { EditRecord(); },
+                .remove = [this] { DeleteRecord(); },
+                .refresh = [this] { LoadRecords(); }};
     SzToolbar = makeRecordToolbar(this, kTools, [this](const QString &key) { runToolbar(key); });
     browseOnlyKeys_ = {QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"), QStringLiteral("zj"),
                        QStringLiteral("xg"),   QStringLiteral("sc"), QStringLiteral("sx")};
@@ -256,25 +261,7 @@ bool CodeTableWindow::eventFilter(QObject *watched, QEvent *event)
 
 bool CodeTableWindow::handleCtrlKey(int key)
 {
-    const auto usable = [this](const char *k) { return isToolButtonUsable(toolButton(QString::fromLatin1(k))); };
-    switch (key) {
-    case Qt::Key_P:
-        if (usable("dy"))
-            runGuarded([this] { PrintList(false); });
-        return true;
-    case Qt::Key_A:
-        runGuarded([&] {
-            if (checkEditRight(true) && usable("zj"))
-                BeginNewRecord();
-        });
-        return true;
-    case Qt::Key_D:
-        if (usable("sc"))
-            runGuarded([this] { DeleteRecord(); });
-        return true;
-    default:
-        return false;
-    }
+    return runRecordCtrlKey(key, SzToolbar, GsToolbar, Str_RightEdit, actions_);
 }
 
 // --- toolbar -----------------------------------------------------------------
@@ -300,26 +287,7 @@ QAction *CodeTableWindow::addToolButton(const QString &key, const QString &capti
 
 void CodeTableWindow::runToolbar(const QString &key)
 {
-    if (key == QLatin1String("ymsz")) {
-        if (pageSetup_)
-            pageSetup_->showModal();
-    } else if (key == QLatin1String("dy")) {
-        PrintList(false);
-    } else if (key == QLatin1String("yl")) {
-        PrintList(true);
-    } else if (key == QLatin1String("zj")) {
-        AddRecord();
-    } else if (key == QLatin1String("xg")) {
-        EditRecord();
-    } else if (key == QLatin1String("sc")) {
-        DeleteRecord();
-    } else if (key == QLatin1String("sx")) {
-        LoadRecords();
-    } else if (key == QLatin1String("bz")) {
-        ShowHelp();
-    } else if (key == QLatin1String("fh")) {
-        close();
-    }
+    runRecordTool(this, pageSetup_, key, actions_);
 }
 
 void CodeTableWindow::setBrowseButtonsEnabled(bool on)

@@ -368,6 +368,7 @@ private:
     void afterAddSaved(const QString &code);
     void afterEditSaved(const QString &code);
 
+    RecordActions actions_;
     DY_Dyymsz *pageSetup_ = nullptr;
     QVBoxLayout *outer_ = nullptr;
     QHBoxLayout *toolbars_ = nullptr;
