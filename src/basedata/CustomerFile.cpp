@@ -5,24 +5,19 @@
 #include "basedata/BaseRecords.h"
 #include "basedata/CustomerSearch.h"
 #include "basedata/Gy_linkman.h"
-#include "basedata/SimilarNames.h"
 #include "common/ActionGuard.h"
 #include "common/EntryField.h"
-#include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "common/Numbering.h"
 #include "common/QueryDialog.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace ly {
 
@@ -33,23 +28,6 @@ const QString kQueryKind = QStringLiteral("Gy_CustomerQuery");
 // The card's fields in their two columns (left, then right), by index.
 const int kLeftColumn[] = {0, 1, 28, 29, 2, 3, 4, 15, 5, 12, 10, 7};
 const int kRightColumn[] = {26, 25, 16, 17, 18, 19, 27, 8, 9, 6, 11, 13, 14};
-
-CodeTableField lookupField(int index, const char *caption, const char *code, const char *name)
-{
-    return {index, QString::fromUtf8(caption), QString::fromLatin1(code), QString::fromLatin1(name),
-            QString::fromLatin1(code)};
-}
-
-CodeTableField textField(int index, const char *caption, const char *column)
-{
-    return {index, QString::fromUtf8(caption), QString::fromLatin1(column), {}, {}};
-}
-
-struct RedrawOff {
-    Grid &g;
-    explicit RedrawOff(Grid &grid) : g(grid) { g.setRedraw(false); }
-    ~RedrawOff() { g.setRedraw(true); }
-};
 
 } // namespace
 
@@ -70,31 +48,31 @@ CodeTableDescription Gy_Customer::description(const QString &kindName)
     d.entityWord = QStringLiteral("客户");
     d.enterTabLimit = 34;
     d.fields = {
-        textField(0, "客户编码:", "CusCode"),
-        textField(1, "客户名称:", "CusName"),
-        lookupField(2, "所属地区:", "AreaCode", "AreaName"),
-        lookupField(3, "所属行业:", "TradeCode", "TradeName"),
-        textField(4, "客户地址:", "Address"),
-        textField(5, "邮政编码:", "postcode"),
-        textField(6, "税    号:", "TaxCode"),
-        textField(7, "法人名称:", "fictperson"),
-        textField(8, "开户银行:", "Bank"),
-        textField(9, "银行账号:", "BankAccount"),
-        textField(10, "上级单位:", "CusSuper"),
-        textField(11, "E-Mail:", "email"),
-        textField(12, "客户网址:", "worknet"),
-        textField(13, "联系人:", "contactperson"),
-        textField(14, "联系方式:", "contacttype"),
-        textField(15, "收货地址:", "DesAddress"),
-        textField(16, "客户等级:", "creditgrade"),
-        textField(17, "信用额度:", "creditmoney"),
-        textField(18, "帐龄额度:", "creditagemoney"),
-        textField(19, "信用天数:", "creditdate"),
-        lookupField(25, "分管部门:", "DeptCode", "DeptName"),
-        lookupField(26, "所属业务员:", "PersonCode", "PersonName"),
-        textField(27, "建档日期:", "relationdate"),
-        textField(28, "别名:", "shiming"),
-        textField(29, "英文名称:", "VendorCode"),
+        cardField(0, "客户编码:", "CusCode"),
+        cardField(1, "客户名称:", "CusName"),
+        cardCodedField(2, "所属地区:", "AreaCode", "AreaName"),
+        cardCodedField(3, "所属行业:", "TradeCode", "TradeName"),
+        cardField(4, "客户地址:", "Address"),
+        cardField(5, "邮政编码:", "postcode"),
+        cardField(6, "税    号:", "TaxCode"),
+        cardField(7, "法人名称:", "fictperson"),
+        cardField(8, "开户银行:", "Bank"),
+        cardField(9, "银行账号:", "BankAccount"),
+        cardField(10, "上级单位:", "CusSuper"),
+        cardField(11, "E-Mail:", "email"),
+        cardField(12, "客户网址:", "worknet"),
+        cardField(13, "联系人:", "contactperson"),
+        cardField(14, "联系方式:", "contacttype"),
+        cardField(15, "收货地址:", "DesAddress"),
+        cardField(16, "客户等级:", "creditgrade"),
+        cardField(17, "信用额度:", "creditmoney"),
+        cardField(18, "帐龄额度:", "creditagemoney"),
+        cardField(19, "信用天数:", "creditdate"),
+        cardCodedField(25, "分管部门:", "DeptCode", "DeptName"),
+        cardCodedField(26, "所属业务员:", "PersonCode", "PersonName"),
+        cardField(27, "建档日期:", "relationdate"),
+        cardField(28, "别名:", "shiming"),
+        cardField(29, "英文名称:", "VendorCode"),
     };
     const std::pair<const char *, const char *> columns[] = {
         {"001", "CusCode"},  {"002", "CusName"},     {"003", "AreaName"},   {"004", "TradeName"},
@@ -103,12 +81,12 @@ CodeTableDescription Gy_Customer::description(const QString &kindName)
         {"013", "PersonName"}, {"014", "StopFlag"},  {"015", "CreditGrade"}, {"016", "CreditMoney"},
         {"017", "CreditageMoney"}, {"018", "CreditDate"}, {"020", "VendorCode"},
     };
-    for (const auto &[key, column] : columns)
-        d.columns.append({QString::fromLatin1(key), QString::fromLatin1(column)});
+    d.columns = cardColumns(columns);
     return d;
 }
 
-Gy_Customer::Gy_Customer(const QString &kindName, QWidget *parent) : CodeTableWindow(description(kindName), parent)
+Gy_Customer::Gy_Customer(const QString &kindName, QWidget *parent)
+    : PartnerFileWindow(description(kindName), OwnerKind::Customer, Gy_CustomerQueryKind, parent)
 {
     Combo1 = new QComboBox;
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -128,16 +106,12 @@ Gy_Customer::Gy_Customer(const QString &kindName, QWidget *parent) : CodeTableWi
         }
     });
 
-    navigator = new RecordNavigator(CzxsGrid, Frame1, [this] {
-        EditState = Edit;
-        if (ShowRecord(ShowCurrent)) {
-            focusField(1);
-            if (EntryField *code = field(0))
-                code->setEnabled(false);
-            lockSalesperson();
-        }
-    });
-    arrangePanel();
+    addPartnerControls(kLeftColumn, kRightColumn);
+    // The grade list beside the grade, the status under the right column.
+    const int gradeRow = int(std::find(std::begin(kRightColumn), std::end(kRightColumn), 16) - std::begin(kRightColumn));
+    placeOnCard(Combo2, gradeRow, 6, 1, Qt::AlignLeft);
+    placeOnCard(statusLabel, int(std::size(kRightColumn)), 4);
+    placeOnCard(Combo1, int(std::size(kRightColumn)), 5);
 
     // The code is numbered; the credit days are shown only.
     field(0)->setEnabled(false);
@@ -147,58 +121,9 @@ Gy_Customer::Gy_Customer(const QString &kindName, QWidget *parent) : CodeTableWi
         if (EditState == New && !isLoading())
             runGuarded([this] { codeLeft(); });
     });
-
-    QAction *query = addToolButton(QStringLiteral("cx"), QStringLiteral("查询"), QStringLiteral("sx"));
-    connect(query, &QAction::triggered, this, guarded(this, &Gy_Customer::ShowQueryDialog));
-
-    contacts = new ContactsPanel(OwnerKind::Customer, CzxsGrid, &gridLayout_, this);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
-    connect(Timer1, &QTimer::timeout, this, guarded(this, &Gy_Customer::runDialogQuery));
-    connect(CzxsGrid, &Grid::AfterRowColChange, this, [this] { navigator->EnableNavButtons(); });
 }
 
 Gy_Customer::~Gy_Customer() = default;
-
-void Gy_Customer::arrangePanel()
-{
-    auto *outer = qobject_cast<QVBoxLayout *>(Frame1->layout());
-    auto *grid = outer ? qobject_cast<QGridLayout *>(outer->itemAt(0)->layout()) : nullptr;
-    if (!grid)
-        return;
-    const auto place = [&](QWidget *w, int row, int col, Qt::Alignment align = {}) {
-        if (!w)
-            return;
-        grid->removeWidget(w);
-        grid->addWidget(w, row, col, align);
-    };
-    const auto placeField = [&](int index, int row, int base) {
-        place(TsLabel.value(index), row, base);
-        place(LrText.value(index), row, base + 1);
-        place(Ydcommand1.value(index), row, base + 2, Qt::AlignLeft);
-    };
-    int row = 0;
-    for (int index : kLeftColumn)
-        placeField(index, row++, 0);
-    int right = 0;
-    for (int index : kRightColumn) {
-        placeField(index, right, 4);
-        if (index == 16)
-            place(Combo2, right, 6, Qt::AlignLeft);
-        ++right;
-    }
-    place(findChild<QLabel *>(QStringLiteral("TsLabel_30")), right, 4);
-    place(Combo1, right, 5);
-    for (int c = 0; c < 8; ++c)
-        grid->setColumnStretch(c, 0);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(5, 1);
-    grid->setColumnMinimumWidth(3, 12);
-    outer->insertWidget(0, navigator->buttonRow);
-}
 
 void Gy_Customer::setWindowParams(const CustomerFileParams &params)
 {
@@ -210,13 +135,7 @@ void Gy_Customer::OnLoad()
     // The hand-over counts for this opening only.
     handOver_ = pending_;
     pending_ = {};
-    // The list waits for the query dialog.
-    fillList_ = false;
-    CodeTableWindow::OnLoad();
-    fillList_ = true;
-
-    connectQueryDialog();
-    navigator->EnableNavButtons();
+    PartnerFileWindow::OnLoad();
 
     switch (handOver_.XinZengOrXiuGai) {
     case CustomerFileOpen::New:
@@ -252,33 +171,9 @@ QueryCondition Gy_Customer::operatorCondition() const
     return ownCustomersCondition(s.ctx.Str_OperatorCode);
 }
 
-void Gy_Customer::LoadRecords()
+QueryCondition Gy_Customer::listCondition(const QueryCondition &condition) const
 {
-    if (!fillList_) {
-        CzxsGrid->setRows(CzxsGrid->FixedRows());
-        return;
-    }
-    loadList({});
-}
-
-void Gy_Customer::loadList(const QueryCondition &condition)
-{
-    const QueryCondition c = andConditions(condition, operatorCondition());
-    Grid &g = *CzxsGrid;
-    {
-        RedrawOff redraw(g);
-        g.setRows(g.FixedRows());
-        RecordSet rs = Session::current().DataConnect().query(
-            QStringLiteral("SELECT * FROM Gy_V_Customer") + whereClause(c) + QStringLiteral(" ORDER BY CusCode"), c.args);
-        const int height = gridLayout_.Settings.DataRowHeight;
-        for (; !rs.eof(); rs.moveNext()) {
-            const int row = g.AddItem();
-            FillGridRows(rs, row);
-            if (height > 0)
-                g.setRowHeight(row, height);
-        }
-    }
-    navigator->EnableNavButtons();
+    return andConditions(condition, operatorCondition());
 }
 
 void Gy_Customer::connectQueryDialog()
@@ -293,16 +188,9 @@ void Gy_Customer::connectQueryDialog()
     }
 }
 
-void Gy_Customer::ShowQueryDialog()
+void Gy_Customer::navigatedTo()
 {
-    connectQueryDialog();
-    execWindow(Gy_CustomerQueryKind);
-}
-
-void Gy_Customer::runDialogQuery()
-{
-    auto *q = WindowRegistry::current().existing<QueryDialog>(kQueryKind);
-    loadList(q ? q->condition() : QueryCondition{});
+    lockSalesperson();
 }
 
 void Gy_Customer::lockSalesperson()
@@ -381,8 +269,8 @@ void Gy_Customer::FillEditPanel(const CustomerRecord &c)
 
 CustomerRecord Gy_Customer::cardRecord() const
 {
-    const auto text = [this](int i) { return field(i) ? field(i)->text().trimmed() : QString(); };
-    const auto tag = [this](int i) { return field(i) ? field(i)->tag().trimmed() : QString(); };
+    const auto text = [this](int i) { return fieldText(i); };
+    const auto tag = [this](int i) { return fieldTag(i); };
     CustomerRecord c;
     c.CusCode = text(0);
     c.CusName = text(1);
@@ -425,8 +313,7 @@ void Gy_Customer::EditRecord()
         lockSalesperson();
         return;
     }
-    CodeTableWindow::EditRecord();
-    navigator->EnableNavButtons();
+    PartnerFileWindow::EditRecord();
     if (EditState == Edit)
         lockSalesperson();
 }
@@ -441,13 +328,8 @@ void Gy_Customer::CancelEdit()
 
 bool Gy_Customer::SaveRecord()
 {
-    const QVector<FieldLayout> rows = fieldLayout_.fields();
-    for (const FieldLayout &r : rows)
-        if (EntryField *f = field(r.index); f && !f->checkRequired())
-            return false;
-    for (const FieldLayout &r : rows)
-        if (field(r.index) && r.checksOnSave() && !CheckHeaderField(r.index))
-            return false;
+    if (!checkPanelFields())
+        return false;
 
     const bool adding = EditState == New;
     const CustomerRecord card = cardRecord();
@@ -462,12 +344,8 @@ bool Gy_Customer::SaveRecord()
         // A changed name is tested once per change: the next attempt asks again.
         if (!adding)
             Str_ShownName.clear();
-        const QStringList similar = CustomerStore::similarNames(conn, card.CusName, adding ? QString() : card.CusCode);
-        if (!similar.isEmpty() &&
-            ShowMsg(similarNamesQuestion(QStringLiteral("客户"), similar), MsgYesNo, IconQuestion) != ResultYes) {
-            focusField(1);
+        if (!confirmSimilarNames(CustomerStore::similarNames(conn, card.CusName, adding ? QString() : card.CusCode)))
             return false;
-        }
     }
 
     CustomerStore::SaveOutcome out;
@@ -478,9 +356,7 @@ bool Gy_Customer::SaveRecord()
         ShowMsg(e.message(), MsgOk, IconStop);
         return false;
     } catch (const DbError &e) {
-        ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
-                                                                                  : BaseText::SaveFailed,
-                MsgOk, IconStop);
+        showSaveFailure(e);
         return false;
     }
     switch (out.kind) {
@@ -515,22 +391,7 @@ bool Gy_Customer::SaveRecord()
 
 void Gy_Customer::newCustomerSaved(const QString &code)
 {
-    Grid &g = *CzxsGrid;
-    const RecordSet rs = readRow(Session::current().DataConnect(), code);
-    if (rs.recordCount() > 0) {
-        const int row = g.AddItem();
-        if (gridLayout_.Settings.DataRowHeight > 0)
-            g.setRowHeight(row, gridLayout_.Settings.DataRowHeight);
-        FillGridRows(rs, row);
-    }
-    ShowMsg(BaseText::Saved, MsgOk, IconInformation);
-    const int codeCol = gridLayout_.ColOf(u"001");
-    if (codeCol >= 0 && g.Rows() > g.FixedRows()) {
-        g.SortByColumn(codeCol, SortStringAscending);
-        const int row = findCodeRow(code);
-        if (row >= 0)
-            g.Select(row, codeCol);
-    }
+    listNewRow(code);
     // The new customer's first contacts.
     OpenContactEditor({.MoKuaiCode = 1, .SheZhiCode = ContactEditMode::Add, .Cd_code = code,
                        .ownerName = field(1)->text(), .ownerAlias = field(28)->text()});
@@ -549,16 +410,7 @@ void Gy_Customer::editedCustomerSaved(const QString &code)
         close();
         return;
     }
-    const RecordSet rs = readRow(Session::current().DataConnect(), code);
-    const int row = findCodeRow(code);
-    if (rs.recordCount() > 0 && row >= 0)
-        FillGridRows(rs, row);
-}
-
-void Gy_Customer::deleteRelatedRows(Connection &conn, const QString &code)
-{
-    // Its contacts go with it, so that a later customer of the code does not inherit them.
-    ContactBook::removeAllOf(conn, OwnerKind::Customer, code);
+    refreshSavedRow(code);
 }
 
 void Gy_Customer::codeLeft()
@@ -575,9 +427,7 @@ void Gy_Customer::codeLeft()
 void Gy_Customer::closeEvent(QCloseEvent *event)
 {
     disconnect(queryConnection_);
-    CodeTableWindow::closeEvent(event);
-    // The query dialog goes with its list; its conditions are not kept.
-    unloadQueryDialog(kQueryKind);
+    PartnerFileWindow::closeEvent(event);
 }
 
 void registerCustomerWindows(WindowRegistry &registry)

@@ -1,16 +1,12 @@
 #pragma once
 #include "basedata/Customers.h"
-#include "common/CodeTableWindow.h"
+#include "basedata/PartnerFileWindow.h"
 #include "common/QueryCondition.h"
 #include "common/WindowRegistry.h"
 
 class QComboBox;
-class QTimer;
 
 namespace ly {
-
-class ContactsPanel;
-class RecordNavigator;
 
 // How the customer file opens (the hand-over XinZengOrXiuGai / CusCode_ChuanDi).
 enum class CustomerFileOpen {
@@ -36,7 +32,7 @@ inline constexpr WindowKind<CustomerFileParams> Gy_Customer_NewKind{"Gy_Customer
 // group "Gy_Customer" with the status and the grade; new customers are
 // numbered under bill code "3301" by the save; a new customer's first contact
 // is entered in the contact editor right after its save.
-class Gy_Customer : public CodeTableWindow, public ParameterizedWindow<CustomerFileParams> {
+class Gy_Customer : public PartnerFileWindow, public ParameterizedWindow<CustomerFileParams> {
     Q_OBJECT
 public:
     explicit Gy_Customer(const QString &kindName = QStringLiteral("Gy_Customer"), QWidget *parent = nullptr);
@@ -49,16 +45,10 @@ public:
 
     // --- the window's values ---------------------------------------------------
     CustomerFileParams handOver() const { return handOver_; } // of this opening
-    QString Str_ShownName; // the name as the card last showed it
     QComboBox *Combo1 = nullptr; // status: "交易", "活动", "停用"
     QComboBox *Combo2 = nullptr; // grade: "A", "B", "C"
-    ContactsPanel *contacts = nullptr;
-    RecordNavigator *navigator = nullptr;
-    QTimer *Timer1 = nullptr; // the query after the dialog's OK
 
     // --- members ---------------------------------------------------------------
-    void LoadRecords() override;      // 刷新: every customer the operator may see
-    void loadList(const QueryCondition &condition);
     bool SaveRecord() override;
     bool ShowRecord(int mode) override;
     void EditRecord() override;
@@ -66,10 +56,6 @@ public:
     void FillEditPanel(const CustomerRecord &rec);
     // The card as a record (codes from the tags).
     CustomerRecord cardRecord() const;
-    // "cx": the customer query dialog.
-    void ShowQueryDialog();
-    // The query the dialog's OK starts (Timer1).
-    void runDialogQuery();
     // The operator sees only his own customers.
     QueryCondition operatorCondition() const;
 
@@ -77,13 +63,14 @@ protected:
     void OnLoad() override;
     void setOwnInitialValues() override;
     void clearOwnControls() override;
-    void deleteRelatedRows(Connection &conn, const QString &code) override;
     void closeEvent(QCloseEvent *event) override;
+    // Every list shows only the customers the operator may see.
+    QueryCondition listCondition(const QueryCondition &condition) const override;
+    void connectQueryDialog() override;
+    void navigatedTo() override;
 
 private:
     bool handedOver() const { return handOver_.XinZengOrXiuGai != CustomerFileOpen::Browse; }
-    void arrangePanel();
-    void connectQueryDialog();
     void lockSalesperson();
     void codeLeft();
     void newCustomerSaved(const QString &code);
@@ -91,7 +78,6 @@ private:
 
     CustomerFileParams pending_;
     CustomerFileParams handOver_;
-    bool fillList_ = true;
     QMetaObject::Connection queryConnection_;
 };
 

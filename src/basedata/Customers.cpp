@@ -11,11 +11,7 @@ namespace ly {
 namespace {
 
 const QString kTable = QStringLiteral("Gy_Customer");
-
-QVariant dateOrNull(const QDate &d)
-{
-    return d.isValid() ? QVariant(d) : QVariant();
-}
+const PartnerTable kCustomers{kTable, QStringLiteral("CusCode"), QStringLiteral("CusName"), OwnerKind::Customer};
 
 } // namespace
 
@@ -103,23 +99,12 @@ bool CustomerStore::nameTaken(Connection &conn, const QString &name, const QStri
 
 bool CustomerStore::codeExists(Connection &conn, const QString &code)
 {
-    return !conn.query(QStringLiteral("SELECT CusCode FROM Gy_Customer WHERE CusCode = ?"), {code.trimmed()}).eof();
+    return partnerCodeExists(conn, kCustomers, code);
 }
 
 QStringList CustomerStore::similarNames(Connection &conn, const QString &name, const QString &exceptCode)
 {
-    if (name.trimmed().isEmpty())
-        return {};
-    const double share = similarShareOption(conn, kCustomerSimilarOption);
-    const RecordSet rs =
-        exceptCode.trimmed().isEmpty()
-            ? conn.query(QStringLiteral("SELECT CusName FROM Gy_Customer"))
-            : conn.query(QStringLiteral("SELECT CusName FROM Gy_Customer WHERE CusCode <> ?"), {exceptCode.trimmed()});
-    QStringList names;
-    names.reserve(rs.recordCount());
-    for (int i = 0; i < rs.recordCount(); ++i)
-        names.append(rs.text(i, 0));
-    return ly::similarNames(name, names, kCustomerNamePiece, share);
+    return similarPartnerNames(conn, kCustomers, name, exceptCode, kCustomerSimilarOption, kCustomerNamePiece);
 }
 
 QVariantMap CustomerStore::columnValues(const CustomerRecord &c, bool adding)
@@ -247,54 +232,24 @@ CustomerStore::SaveOutcome CustomerStore::update(Connection &conn, const Custome
 
 CustomerStore::DeleteOutcome CustomerStore::remove(Connection &conn, const QString &code)
 {
-    const QString c = code.trimmed();
-    try {
-        Transaction t(conn);
-        try {
-            Transaction sp(conn);
-            conn.execute(QStringLiteral("DELETE FROM Gy_Customer WHERE CusCode = ?"), {c});
-            sp.commit();
-        } catch (const DbError &e) {
-            if (e.kind() == DbError::ConnectionLost)
-                throw;
-            return e.kind() == DbError::InUse ? DeleteOutcome::InUse : DeleteOutcome::Failed;
-        }
-        // Its contacts go with it, so that a later customer of this code does
-        // not inherit them.
-        ContactBook::removeAllOf(conn, OwnerKind::Customer, c);
-        t.commit();
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::ConnectionLost)
-            throw;
-        return DeleteOutcome::Failed;
-    }
-    return DeleteOutcome::Deleted;
+    return removePartner(conn, kCustomers, code);
 }
 
 QString CustomerStore::deleteMessage(DeleteOutcome outcome)
 {
-    switch (outcome) {
-    case DeleteOutcome::InUse: return CustomerText::InUse;
-    case DeleteOutcome::Failed: return CustomerText::DeleteFailed;
-    case DeleteOutcome::Deleted: break;
-    }
-    return {};
+    return partnerDeleteMessage(outcome, CustomerText::InUse, CustomerText::DeleteFailed);
 }
 
 std::optional<CustomerRecord> FindCustomerByCode(Connection &conn, const QString &code)
 {
-    const RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Gy_V_Customer WHERE CusCode = ?"), {code.trimmed()});
-    if (rs.eof())
-        return std::nullopt;
-    return CustomerRecord::fromRow(rs);
+    return firstRecordOf<CustomerRecord>(
+        conn.query(QStringLiteral("SELECT * FROM Gy_V_Customer WHERE CusCode = ?"), {code.trimmed()}));
 }
 
 std::optional<CustomerRecord> FindCustomerByName(Connection &conn, const QString &name)
 {
-    const RecordSet rs = conn.query(QStringLiteral("SELECT * FROM Gy_V_Customer WHERE CusName = ?"), {name.trimmed()});
-    if (rs.eof())
-        return std::nullopt;
-    return CustomerRecord::fromRow(rs);
+    return firstRecordOf<CustomerRecord>(
+        conn.query(QStringLiteral("SELECT * FROM Gy_V_Customer WHERE CusName = ?"), {name.trimmed()}));
 }
 
 std::optional<CustomerRecord> FindCustomer(Connection &conn, const QString &codeOrName)

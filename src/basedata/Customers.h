@@ -1,4 +1,5 @@
 #pragma once
+#include "basedata/BaseRecords.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -122,11 +123,8 @@ public:
     static SaveOutcome update(Connection &conn, const CustomerRecord &rec, const QString &operatorName,
                               const QDate &today = QDate::currentDate());
 
-    enum class DeleteOutcome {
-        Deleted,  // the customer and its own contacts are gone (also when another user deleted it first)
-        InUse,    // "此客户已经被使用,不能删除!": other rows refer to it; nothing deleted
-        Failed,   // "出现未知情况,此客户不能被删除!": nothing deleted
-    };
+    // InUse: "此客户已经被使用,不能删除!"; Failed: "出现未知情况,此客户不能被删除!".
+    using DeleteOutcome = PartnerDeleteOutcome;
     // Deletes a customer and its contacts (owner kind 1) in one transaction.
     static DeleteOutcome remove(Connection &conn, const QString &code);
     static QString deleteMessage(DeleteOutcome outcome);

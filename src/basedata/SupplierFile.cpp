@@ -3,25 +3,15 @@
 #include "basedata/BaseDataPanels.h"
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/BaseRecords.h"
-#include "basedata/Contacts.h"
 #include "basedata/Gy_SupplierSort.h"
-#include "basedata/SimilarNames.h"
-#include "common/ActionGuard.h"
 #include "common/EntryField.h"
-#include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "common/QueryDialog.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QTimer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace ly {
 
@@ -31,12 +21,6 @@ const QString kQueryKind = QStringLiteral("Gy_SupplierQuery");
 
 const int kLeftColumn[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 const int kRightColumn[] = {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
-
-struct RedrawOff {
-    Grid &g;
-    explicit RedrawOff(Grid &grid) : g(grid) { g.setRedraw(false); }
-    ~RedrawOff() { g.setRedraw(true); }
-};
 
 } // namespace
 
@@ -53,13 +37,8 @@ CodeTableDescription Gy_Supplier::description()
     d.nameColumn = QStringLiteral("SupplierName");
     d.entityWord = QStringLiteral("供应商");
     d.enterTabLimit = 34;
-    const auto text = [](int i, const char *caption, const char *column) {
-        return CodeTableField{i, QString::fromUtf8(caption), QString::fromLatin1(column), {}, {}};
-    };
-    const auto pair = [](int i, const char *caption, const char *code, const char *name) {
-        return CodeTableField{i, QString::fromUtf8(caption), QString::fromLatin1(code), QString::fromLatin1(name),
-                              QString::fromLatin1(code)};
-    };
+    const auto text = cardField;
+    const auto pair = cardCodedField;
     // There is no chart of accounts in the account set: the three account
     // fields show and keep the account code itself.
     d.fields = {
@@ -85,12 +64,12 @@ CodeTableDescription Gy_Supplier::description()
         {"013", "fictperson"},   {"014", "email"},            {"015", "contactperson"},    {"016", "contacttype"},
         {"017", "creditgrade"},  {"018", "isrz"},             {"019", "evalflag"},         {"020", "stopflag"},
     };
-    for (const auto &[key, column] : columns)
-        d.columns.append({QString::fromLatin1(key), QString::fromLatin1(column)});
+    d.columns = cardColumns(columns);
     return d;
 }
 
-Gy_Supplier::Gy_Supplier(QWidget *parent) : CodeTableWindow(description(), parent)
+Gy_Supplier::Gy_Supplier(QWidget *parent)
+    : PartnerFileWindow(description(), OwnerKind::Supplier, Gy_SupplierQueryKind, parent)
 {
     auto *flags = new QWidget;
     auto *row = new QHBoxLayout(flags);
@@ -106,123 +85,24 @@ Gy_Supplier::Gy_Supplier(QWidget *parent) : CodeTableWindow(description(), paren
     row->addStretch(1);
     addOwnRow(nullptr, flags, {LrCheck[0], LrCheck[1], LrCheck[2]});
 
-    navigator = new RecordNavigator(CzxsGrid, Frame1, [this] {
-        EditState = Edit;
-        if (ShowRecord(ShowCurrent)) {
-            focusField(1);
-            if (EntryField *code = field(0))
-                code->setEnabled(false);
-        }
-    });
-    arrangePanel();
-
-    QAction *query = addToolButton(QStringLiteral("cx"), QStringLiteral("查询"), QStringLiteral("sx"));
-    connect(query, &QAction::triggered, this, guarded(this, &Gy_Supplier::ShowQueryDialog));
-
-    contacts = new ContactsPanel(OwnerKind::Supplier, CzxsGrid, &gridLayout_, this);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
-    connect(Timer1, &QTimer::timeout, this, guarded(this, &Gy_Supplier::runDialogQuery));
-    connect(CzxsGrid, &Grid::AfterRowColChange, this, [this] { navigator->EnableNavButtons(); });
+    addPartnerControls(kLeftColumn, kRightColumn);
+    // The flags under both columns.
+    placeOnCard(flags, int(std::max(std::size(kLeftColumn), std::size(kRightColumn))), 0, 7, Qt::AlignLeft);
 }
 
 Gy_Supplier::~Gy_Supplier() = default;
 
-void Gy_Supplier::arrangePanel()
+void Gy_Supplier::connectQueryDialog()
 {
-    auto *outer = qobject_cast<QVBoxLayout *>(Frame1->layout());
-    auto *grid = outer ? qobject_cast<QGridLayout *>(outer->itemAt(0)->layout()) : nullptr;
-    if (!grid)
-        return;
-    const auto place = [&](QWidget *w, int row, int col, int span = 1) {
-        if (!w)
-            return;
-        grid->removeWidget(w);
-        grid->addWidget(w, row, col, 1, span, span == 1 ? Qt::Alignment() : Qt::AlignLeft);
-    };
-    int row = 0;
-    for (int index : kLeftColumn) {
-        place(TsLabel.value(index), row, 0);
-        place(LrText.value(index), row, 1);
-        place(Ydcommand1.value(index), row, 2);
-        ++row;
-    }
-    int right = 0;
-    for (int index : kRightColumn) {
-        place(TsLabel.value(index), right, 4);
-        place(LrText.value(index), right, 5);
-        place(Ydcommand1.value(index), right, 6);
-        ++right;
-    }
-    place(LrCheck.value(0) ? LrCheck[0]->parentWidget() : nullptr, std::max(row, right), 0, 7);
-    for (int c = 0; c < 8; ++c)
-        grid->setColumnStretch(c, 0);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(5, 1);
-    grid->setColumnMinimumWidth(3, 12);
-    outer->insertWidget(0, navigator->buttonRow);
-}
-
-void Gy_Supplier::OnLoad()
-{
-    fillList_ = false;
-    CodeTableWindow::OnLoad();
-    fillList_ = true;
     if (WindowRegistry::hasCurrent() && WindowRegistry::current().isRegistered(kQueryKind))
         if (auto *q = WindowRegistry::current().instance<QueryDialog>(kQueryKind))
             q->handOverToTimer(Timer1, this);
-    navigator->EnableNavButtons();
-}
-
-void Gy_Supplier::LoadRecords()
-{
-    if (!fillList_) {
-        CzxsGrid->setRows(CzxsGrid->FixedRows());
-        return;
-    }
-    loadList({});
-}
-
-void Gy_Supplier::loadList(const QueryCondition &c)
-{
-    Grid &g = *CzxsGrid;
-    {
-        RedrawOff redraw(g);
-        g.setRows(g.FixedRows());
-        RecordSet rs = Session::current().DataConnect().query(
-            QStringLiteral("SELECT * FROM Gy_V_Supplier") + whereClause(c) + QStringLiteral(" ORDER BY SupplierCode"),
-            c.args);
-        const int height = gridLayout_.Settings.DataRowHeight;
-        for (; !rs.eof(); rs.moveNext()) {
-            const int row = g.AddItem();
-            FillGridRows(rs, row);
-            if (height > 0)
-                g.setRowHeight(row, height);
-        }
-    }
-    navigator->EnableNavButtons();
 }
 
 void Gy_Supplier::FillGridRows(const RecordSet &rec, int row)
 {
     CodeTableWindow::FillGridRows(rec, row);
     setCell(row, QStringLiteral("012"), dateText(rec.date(u"relationdate")));
-}
-
-void Gy_Supplier::ShowQueryDialog()
-{
-    if (auto *q = WindowRegistry::current().instance<QueryDialog>(kQueryKind))
-        q->handOverToTimer(Timer1, this);
-    execWindow(Gy_SupplierQueryKind);
-}
-
-void Gy_Supplier::runDialogQuery()
-{
-    auto *q = WindowRegistry::current().existing<QueryDialog>(kQueryKind);
-    loadList(q ? q->condition() : QueryCondition{});
 }
 
 void Gy_Supplier::clearOwnControls()
@@ -243,16 +123,10 @@ void Gy_Supplier::showOwnValues(const RecordSet &row)
     Str_ShownName = row.trimmed(u"SupplierName");
 }
 
-void Gy_Supplier::EditRecord()
-{
-    CodeTableWindow::EditRecord();
-    navigator->EnableNavButtons();
-}
-
 SupplierRecord Gy_Supplier::cardRecord() const
 {
-    const auto text = [this](int i) { return field(i) ? field(i)->text().trimmed() : QString(); };
-    const auto tag = [this](int i) { return field(i) ? field(i)->tag().trimmed() : QString(); };
+    const auto text = [this](int i) { return fieldText(i); };
+    const auto tag = [this](int i) { return fieldTag(i); };
     SupplierRecord s;
     s.SupplierCode = text(0);
     s.SupplierName = text(1);
@@ -288,33 +162,22 @@ SupplierRecord Gy_Supplier::cardRecord() const
 
 bool Gy_Supplier::SaveRecord()
 {
-    const QVector<FieldLayout> rows = fieldLayout_.fields();
-    for (const FieldLayout &r : rows)
-        if (EntryField *f = field(r.index); f && !f->checkRequired())
-            return false;
-    for (const FieldLayout &r : rows)
-        if (field(r.index) && r.checksOnSave() && !CheckHeaderField(r.index))
-            return false;
+    if (!checkPanelFields())
+        return false;
 
     const bool adding = EditState == New;
     const SupplierRecord card = cardRecord();
     Connection &conn = Session::current().DataConnect();
     if (adding || card.SupplierName != Str_ShownName) {
-        const QStringList similar =
-            SupplierStore::similarNames(conn, card.SupplierName, adding ? QString() : card.SupplierCode);
-        if (!similar.isEmpty() &&
-            ShowMsg(similarNamesQuestion(QStringLiteral("供应商"), similar), MsgYesNo, IconQuestion) != ResultYes) {
-            focusField(1);
+        if (!confirmSimilarNames(
+                SupplierStore::similarNames(conn, card.SupplierName, adding ? QString() : card.SupplierCode)))
             return false;
-        }
     }
     SupplierStore::SaveOutcome out;
     try {
         out = adding ? SupplierStore::insert(conn, card) : SupplierStore::update(conn, card);
     } catch (const DbError &e) {
-        ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
-                                                                                  : BaseText::SaveFailed,
-                MsgOk, IconStop);
+        showSaveFailure(e);
         return false;
     }
     switch (out.kind) {
@@ -322,7 +185,7 @@ bool Gy_Supplier::SaveRecord()
         if (adding)
             supplierAdded(card.SupplierCode);
         else
-            supplierChanged(card.SupplierCode);
+            refreshSavedRow(card.SupplierCode);
         return true;
     case SupplierStore::SaveOutcome::DuplicateCode:
         ShowMsg(out.message, MsgOk, IconStop);
@@ -338,45 +201,11 @@ bool Gy_Supplier::SaveRecord()
 
 void Gy_Supplier::supplierAdded(const QString &code)
 {
-    Grid &g = *CzxsGrid;
-    const RecordSet rs = readRow(Session::current().DataConnect(), code);
-    if (rs.recordCount() > 0) {
-        const int row = g.AddItem();
-        if (gridLayout_.Settings.DataRowHeight > 0)
-            g.setRowHeight(row, gridLayout_.Settings.DataRowHeight);
-        FillGridRows(rs, row);
-    }
-    ShowMsg(BaseText::Saved, MsgOk, IconInformation);
+    listNewRow(code);
     // The next supplier is entered at once.
     ShowRecord(ClearForNew);
     focusField(0);
-    const int codeCol = gridLayout_.ColOf(u"001");
-    if (codeCol >= 0 && g.Rows() > g.FixedRows()) {
-        g.SortByColumn(codeCol, SortStringAscending);
-        const int row = findCodeRow(code);
-        if (row >= 0)
-            g.Select(row, codeCol);
-    }
     navigator->EnableNavButtons();
-}
-
-void Gy_Supplier::supplierChanged(const QString &code)
-{
-    const RecordSet rs = readRow(Session::current().DataConnect(), code);
-    const int row = findCodeRow(code);
-    if (rs.recordCount() > 0 && row >= 0)
-        FillGridRows(rs, row);
-}
-
-void Gy_Supplier::deleteRelatedRows(Connection &conn, const QString &code)
-{
-    ContactBook::removeAllOf(conn, OwnerKind::Supplier, code);
-}
-
-void Gy_Supplier::closeEvent(QCloseEvent *event)
-{
-    CodeTableWindow::closeEvent(event);
-    unloadQueryDialog(kQueryKind);
 }
 
 void registerSupplierWindows(WindowRegistry &registry)

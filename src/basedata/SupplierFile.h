@@ -1,16 +1,12 @@
 #pragma once
+#include "basedata/PartnerFileWindow.h"
 #include "basedata/Suppliers.h"
-#include "common/CodeTableWindow.h"
 #include "common/QueryCondition.h"
 #include "common/WindowRegistry.h"
 
 class QCheckBox;
-class QTimer;
 
 namespace ly {
-
-class ContactsPanel;
-class RecordNavigator;
 
 inline constexpr WindowKind<> Gy_SupplierKind{"Gy_Supplier"};
 
@@ -18,7 +14,7 @@ inline constexpr WindowKind<> Gy_SupplierKind{"Gy_Supplier"};
 // suppliers its query dialog (Gy_SupplierQuery) selects, or all of them after
 // 刷新; the card holds the 26 fields of the field group "Gy_Supplier" and the
 // three flags. Names may repeat: a similar or equal name is only asked about.
-class Gy_Supplier : public CodeTableWindow {
+class Gy_Supplier : public PartnerFileWindow {
     Q_OBJECT
 public:
     explicit Gy_Supplier(QWidget *parent = nullptr);
@@ -26,34 +22,19 @@ public:
 
     static CodeTableDescription description();
 
-    QString Str_ShownName;
     QVector<QCheckBox *> LrCheck; // 通过质量认证, 评估标志, 停用标志
-    ContactsPanel *contacts = nullptr;
-    RecordNavigator *navigator = nullptr;
-    QTimer *Timer1 = nullptr; // the query after the dialog's OK
 
-    void LoadRecords() override; // 刷新: every supplier
-    void loadList(const QueryCondition &condition);
     void FillGridRows(const RecordSet &rec, int row) override;
     bool SaveRecord() override;
-    void EditRecord() override;
     SupplierRecord cardRecord() const;
-    void ShowQueryDialog();
-    void runDialogQuery();
 
 protected:
-    void OnLoad() override;
     void clearOwnControls() override;
     void showOwnValues(const RecordSet &row) override;
-    void deleteRelatedRows(Connection &conn, const QString &code) override;
-    void closeEvent(QCloseEvent *event) override;
+    void connectQueryDialog() override;
 
 private:
-    void arrangePanel();
     void supplierAdded(const QString &code);
-    void supplierChanged(const QString &code);
-
-    bool fillList_ = true;
 };
 
 void registerSupplierWindows(WindowRegistry &registry);

@@ -10,11 +10,8 @@ namespace ly {
 namespace {
 
 const QString kTable = QStringLiteral("Gy_Supplier");
-
-QVariant dateOrNull(const QDate &d)
-{
-    return d.isValid() ? QVariant(d) : QVariant();
-}
+const PartnerTable kSuppliers{kTable, QStringLiteral("SupplierCode"), QStringLiteral("SupplierName"),
+                              OwnerKind::Supplier};
 
 } // namespace
 
@@ -59,24 +56,12 @@ SupplierRecord SupplierRecord::fromRow(const RecordSet &r)
 
 bool SupplierStore::codeExists(Connection &conn, const QString &code)
 {
-    return !conn.query(QStringLiteral("SELECT SupplierCode FROM Gy_Supplier WHERE SupplierCode = ?"), {code.trimmed()})
-                .eof();
+    return partnerCodeExists(conn, kSuppliers, code);
 }
 
 QStringList SupplierStore::similarNames(Connection &conn, const QString &name, const QString &exceptCode)
 {
-    if (name.trimmed().isEmpty())
-        return {};
-    const double share = similarShareOption(conn, kSupplierSimilarOption);
-    const RecordSet rs = exceptCode.trimmed().isEmpty()
-                             ? conn.query(QStringLiteral("SELECT SupplierName FROM Gy_Supplier"))
-                             : conn.query(QStringLiteral("SELECT SupplierName FROM Gy_Supplier WHERE SupplierCode <> ?"),
-                                          {exceptCode.trimmed()});
-    QStringList names;
-    names.reserve(rs.recordCount());
-    for (int i = 0; i < rs.recordCount(); ++i)
-        names.append(rs.text(i, 0));
-    return ly::similarNames(name, names, kSupplierNamePiece, share);
+    return similarPartnerNames(conn, kSuppliers, name, exceptCode, kSupplierSimilarOption, kSupplierNamePiece);
 }
 
 QVariantMap SupplierStore::columnValues(const SupplierRecord &s, bool adding)
@@ -160,55 +145,25 @@ SupplierStore::SaveOutcome SupplierStore::update(Connection &conn, const Supplie
 
 SupplierStore::DeleteOutcome SupplierStore::remove(Connection &conn, const QString &code)
 {
-    const QString c = code.trimmed();
-    try {
-        Transaction t(conn);
-        try {
-            Transaction sp(conn);
-            conn.execute(QStringLiteral("DELETE FROM Gy_Supplier WHERE SupplierCode = ?"), {c});
-            sp.commit();
-        } catch (const DbError &e) {
-            if (e.kind() == DbError::ConnectionLost)
-                throw;
-            return e.kind() == DbError::InUse ? DeleteOutcome::InUse : DeleteOutcome::Failed;
-        }
-        ContactBook::removeAllOf(conn, OwnerKind::Supplier, c);
-        t.commit();
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::ConnectionLost)
-            throw;
-        return DeleteOutcome::Failed;
-    }
-    return DeleteOutcome::Deleted;
+    return removePartner(conn, kSuppliers, code);
 }
 
 QString SupplierStore::deleteMessage(DeleteOutcome outcome)
 {
-    switch (outcome) {
-    case DeleteOutcome::InUse: return SupplierText::InUse;
-    case DeleteOutcome::Failed: return SupplierText::DeleteFailed;
-    case DeleteOutcome::Deleted: break;
-    }
-    return {};
+    return partnerDeleteMessage(outcome, SupplierText::InUse, SupplierText::DeleteFailed);
 }
 
 std::optional<SupplierRecord> FindSupplierByCode(Connection &conn, const QString &code)
 {
-    const RecordSet rs =
-        conn.query(QStringLiteral("SELECT * FROM Gy_V_Supplier WHERE SupplierCode = ?"), {code.trimmed()});
-    if (rs.eof())
-        return std::nullopt;
-    return SupplierRecord::fromRow(rs);
+    return firstRecordOf<SupplierRecord>(
+        conn.query(QStringLiteral("SELECT * FROM Gy_V_Supplier WHERE SupplierCode = ?"), {code.trimmed()}));
 }
 
 std::optional<SupplierRecord> FindSupplierByName(Connection &conn, const QString &name)
 {
-    const RecordSet rs = conn.query(
+    return firstRecordOf<SupplierRecord>(conn.query(
         QStringLiteral("SELECT * FROM Gy_V_Supplier WHERE SupplierName = ? ORDER BY SupplierCode") + Dialect::limit(1),
-        {name.trimmed()});
-    if (rs.eof())
-        return std::nullopt;
-    return SupplierRecord::fromRow(rs);
+        {name.trimmed()}));
 }
 
 std::optional<SupplierRecord> FindSupplier(Connection &conn, const QString &codeOrName)

@@ -1,4 +1,5 @@
 #pragma once
+#include "basedata/BaseRecords.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -84,7 +85,8 @@ public:
     // A change of the supplier rec.SupplierCode (its code stays).
     static SaveOutcome update(Connection &conn, const SupplierRecord &rec);
 
-    enum class DeleteOutcome { Deleted, InUse, Failed };
+    // InUse: "此供应商已经被使用,不能删除!"; Failed: "出现未知情况,此供应商不能被删除!".
+    using DeleteOutcome = PartnerDeleteOutcome;
     // Deletes a supplier and its contacts (owner kind 2) in one transaction.
     static DeleteOutcome remove(Connection &conn, const QString &code);
     static QString deleteMessage(DeleteOutcome outcome);

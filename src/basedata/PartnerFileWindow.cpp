@@ -1,0 +1,192 @@
+#include "basedata/PartnerFileWindow.h"
+
+#include "basedata/BaseDataPanels.h"
+#include "basedata/BaseRecords.h"
+#include "basedata/SimilarNames.h"
+#include "common/ActionGuard.h"
+#include "common/Grid.h"
+#include "common/MessageSeam.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ly {
+
+PartnerFileWindow::PartnerFileWindow(CodeTableDescription description, OwnerKind owner,
+                                     const WindowKind<NoParams, QueryDialogResult> &queryKind, QWidget *parent)
+    : CodeTableWindow(std::move(description), parent), owner_(owner), queryKind_(queryKind)
+{
+}
+
+PartnerFileWindow::~PartnerFileWindow() = default;
+
+void PartnerFileWindow::addPartnerControls(std::span<const int> left, std::span<const int> right)
+{
+    navigator = new RecordNavigator(CzxsGrid, Frame1, [this] {
+        EditState = Edit;
+        if (ShowRecord(ShowCurrent)) {
+            focusField(1);
+            if (EntryField *code = field(0))
+                code->setEnabled(false);
+            navigatedTo();
+        }
+    });
+
+    if (QGridLayout *grid = cardGrid()) {
+        const auto placeField = [&](int index, int row, int base) {
+            placeOnCard(TsLabel.value(index), row, base);
+            placeOnCard(LrText.value(index), row, base + 1);
+            placeOnCard(Ydcommand1.value(index), row, base + 2, 1, Qt::AlignLeft);
+        };
+        int row = 0;
+        for (int index : left)
+            placeField(index, row++, 0);
+        row = 0;
+        for (int index : right)
+            placeField(index, row++, 4);
+        for (int c = 0; c < 8; ++c)
+            grid->setColumnStretch(c, 0);
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(5, 1);
+        grid->setColumnMinimumWidth(3, 12);
+        qobject_cast<QVBoxLayout *>(Frame1->layout())->insertWidget(0, navigator->buttonRow);
+    }
+
+    QAction *query = addToolButton(QStringLiteral("cx"), QStringLiteral("查询"), QStringLiteral("sx"));
+    connect(query, &QAction::triggered, this, guarded(this, &PartnerFileWindow::ShowQueryDialog));
+
+    contacts = new ContactsPanel(owner_, CzxsGrid, &gridLayout_, this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &PartnerFileWindow::runDialogQuery));
+    connect(CzxsGrid, &Grid::AfterRowColChange, this, [this] { navigator->EnableNavButtons(); });
+}
+
+QGridLayout *PartnerFileWindow::cardGrid() const
+{
+    auto *outer = qobject_cast<QVBoxLayout *>(Frame1->layout());
+    return outer ? qobject_cast<QGridLayout *>(outer->itemAt(0)->layout()) : nullptr;
+}
+
+void PartnerFileWindow::placeOnCard(QWidget *w, int row, int col, int span, Qt::Alignment align)
+{
+    QGridLayout *grid = cardGrid();
+    if (!w || !grid)
+        return;
+    grid->removeWidget(w);
+    grid->addWidget(w, row, col, 1, span, align);
+}
+
+void PartnerFileWindow::OnLoad()
+{
+    // The list waits for the query dialog.
+    fillList_ = false;
+    CodeTableWindow::OnLoad();
+    fillList_ = true;
+    connectQueryDialog();
+    navigator->EnableNavButtons();
+}
+
+void PartnerFileWindow::LoadRecords()
+{
+    if (!fillList_) {
+        CzxsGrid->setRows(CzxsGrid->FixedRows());
+        return;
+    }
+    loadList({});
+}
+
+void PartnerFileWindow::loadList(const QueryCondition &condition)
+{
+    const QueryCondition c = listCondition(condition);
+    const CodeTableDescription &d = description();
+    fillList(QStringLiteral("SELECT * FROM ") + (d.view.isEmpty() ? d.table : d.view) + whereClause(c) +
+                 QStringLiteral(" ORDER BY ") + d.codeColumn,
+             c.args);
+    navigator->EnableNavButtons();
+}
+
+void PartnerFileWindow::EditRecord()
+{
+    CodeTableWindow::EditRecord();
+    navigator->EnableNavButtons();
+}
+
+void PartnerFileWindow::ShowQueryDialog()
+{
+    connectQueryDialog();
+    execWindow(queryKind_);
+}
+
+void PartnerFileWindow::runDialogQuery()
+{
+    auto *q = WindowRegistry::current().existing<QueryDialog>(queryKind_.id());
+    loadList(q ? q->condition() : QueryCondition{});
+}
+
+void PartnerFileWindow::closeEvent(QCloseEvent *event)
+{
+    CodeTableWindow::closeEvent(event);
+    // The query dialog goes with its list; its conditions are not kept.
+    unloadQueryDialog(queryKind_.id());
+}
+
+void PartnerFileWindow::deleteRelatedRows(Connection &conn, const QString &code)
+{
+    // Its contacts go with it, so that a later owner of the code does not inherit them.
+    ContactBook::removeAllOf(conn, owner_, code);
+}
+
+bool PartnerFileWindow::confirmSimilarNames(const QStringList &similar)
+{
+    if (similar.isEmpty() ||
+        ShowMsg(similarNamesQuestion(description().entityWord, similar), MsgYesNo, IconQuestion) == ResultYes)
+        return true;
+    focusField(1);
+    return false;
+}
+
+void PartnerFileWindow::showSaveFailure(const DbError &e)
+{
+    ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
+                                                                              : BaseText::SaveFailed,
+            MsgOk, IconStop);
+}
+
+void PartnerFileWindow::listNewRow(const QString &code)
+{
+    addSavedRow(code, false);
+    ShowMsg(BaseText::Saved, MsgOk, IconInformation);
+    sortListByCode(*CzxsGrid, gridLayout_, SortStringAscending, code);
+}
+
+CodeTableField PartnerFileWindow::cardField(int index, const char *caption, const char *column)
+{
+    return {index, QString::fromUtf8(caption), QString::fromLatin1(column), {}, {}};
+}
+
+CodeTableField PartnerFileWindow::cardCodedField(int index, const char *caption, const char *codeColumn,
+                                                 const char *nameColumn)
+{
+    return {index, QString::fromUtf8(caption), QString::fromLatin1(codeColumn), QString::fromLatin1(nameColumn),
+            QString::fromLatin1(codeColumn)};
+}
+
+QVector<CodeTableColumn> PartnerFileWindow::cardColumns(std::span<const std::pair<const char *, const char *>> columns)
+{
+    QVector<CodeTableColumn> out;
+    for (const auto &[key, column] : columns)
+        out.append({QString::fromLatin1(key), QString::fromLatin1(column)});
+    return out;
+}
+
+} // namespace ly
