@@ -1,22 +1,17 @@
 #include "basedata/DeptAllotWindow.h"
 
+#include "basedata/CheckTreeParts.h"
 #include "basedata/DeptAllotment.h"
 #include "common/ActionGuard.h"
+#include "common/CodeTableParts.h"
 #include "common/ComboLists.h"
-#include "common/Help.h"
-#include "common/MessageSeam.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
-#include <QAction>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHash>
-#include <QLabel>
 #include <QShowEvent>
-#include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace ly {
 
@@ -25,58 +20,27 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole;     // "T" + code; the root "T"
 constexpr int kParentRole = Qt::UserRole + 1; // the parent's key ("T" for a first-level department)
 
-struct Setting {
-    int &n;
-    explicit Setting(int &counter) : n(counter) { ++n; }
-    ~Setting() { --n; }
-};
-
 } // namespace
 
 Gy_DeptAllot::Gy_DeptAllot(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Gy_DeptAllot"));
     setWindowTitle(QStringLiteral("部门分配"));
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const struct {
-        const char *key, *caption;
-    } tools[] = {{"bc", "保存"}, {"sx", "刷新"}, {"bz", "帮助"}, {"tc", "退出"}};
-    for (const auto &t : tools)
-        SzToolbar->addAction(QString::fromUtf8(t.caption))->setObjectName(QString::fromLatin1(t.key));
-    connect(toolButton(QStringLiteral("bc")), &QAction::triggered, this, guarded(this, &Gy_DeptAllot::Save));
-    connect(toolButton(QStringLiteral("sx")), &QAction::triggered, this, guarded(this, &Gy_DeptAllot::Add_Tree));
-    connect(toolButton(QStringLiteral("bz")), &QAction::triggered, this, guarded([] { ShowHelp(); }));
-    connect(toolButton(QStringLiteral("tc")), &QAction::triggered, this, &QDialog::accept);
+    SzToolbar = makeSaveRefreshToolbar(this, [this] { Save(); }, [this] { Add_Tree(); });
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setMinimumWidth(200);
     connect(Combo1, &QComboBox::activated, this, guarded(this, &Gy_DeptAllot::Add_Tree));
 
-    TreeView = new QTreeWidget(this);
-    TreeView->setObjectName(QStringLiteral("TreeView"));
-    TreeView->setHeaderHidden(true);
-    connect(TreeView, &QTreeWidget::itemChanged, this, guarded([this](QTreeWidgetItem *item) { nodeChanged(item); }));
-
-    auto *modules = new QHBoxLayout;
-    modules->addWidget(new QLabel(QStringLiteral("系统名称:"), this));
-    modules->addWidget(Combo1);
-    modules->addStretch(1);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(SzToolbar);
-    main->addLayout(modules);
-    main->addWidget(TreeView, 1);
+    TreeView = makeCheckTree(this, [this](QTreeWidgetItem *item) { nodeChanged(item); });
+    layOutCheckTreeWindow(this, SzToolbar, QStringLiteral("系统名称:"), Combo1, TreeView);
     resize(420, 480);
 }
 
 QAction *Gy_DeptAllot::toolButton(const QString &key) const
 {
-    for (QAction *a : SzToolbar->actions())
-        if (a->objectName() == key)
-            return a;
-    return nullptr;
+    return findToolButton(SzToolbar, nullptr, key);
 }
 
 void Gy_DeptAllot::showEvent(QShowEvent *event)
@@ -104,7 +68,7 @@ int Gy_DeptAllot::module() const
 
 void Gy_DeptAllot::Add_Tree()
 {
-    Setting setting(settingChecks_);
+    OwnCheckChanges own(settingChecks_);
     TreeView->clear();
     auto *root = new QTreeWidgetItem(TreeView, QStringList{QStringLiteral("部门")});
     root->setData(0, kKeyRole, QStringLiteral("T"));
@@ -147,7 +111,7 @@ QVector<QTreeWidgetItem *> Gy_DeptAllot::departmentNodes() const
 
 QTreeWidgetItem *Gy_DeptAllot::rootNode() const
 {
-    return TreeView->topLevelItemCount() > 0 ? TreeView->topLevelItem(0) : nullptr;
+    return checkTreeRoot(TreeView);
 }
 
 QTreeWidgetItem *Gy_DeptAllot::departmentNode(const QString &code) const
@@ -163,7 +127,7 @@ void Gy_DeptAllot::nodeChanged(QTreeWidgetItem *item)
 {
     if (settingChecks_ > 0 || !item)
         return;
-    Setting setting(settingChecks_);
+    OwnCheckChanges own(settingChecks_);
     QTreeWidgetItem *root = rootNode();
     if (item->checkState(0) == Qt::Checked) {
         // Checking a department checks its unchecked ancestors up to the first checked one.
@@ -193,13 +157,7 @@ void Gy_DeptAllot::Save()
     QVector<std::pair<QString, bool>> flags;
     for (QTreeWidgetItem *n : departmentNodes())
         flags.append({n->data(0, kKeyRole).toString().mid(1), n->checkState(0) == Qt::Checked});
-    try {
-        saveDeptAllotment(Session::current().DataConnect(), module(), flags);
-    } catch (const std::exception &) {
-        ShowMsg(QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!"), MsgOk, IconStop);
-        return;
-    }
-    ShowMsg(QStringLiteral("保存完毕!"), MsgOk, IconInformation);
+    saveChecks([&] { saveDeptAllotment(Session::current().DataConnect(), module(), flags); });
 }
 
 } // namespace ly

@@ -1,8 +1,9 @@
 #include "basedata/WarehousePowerWindows.h"
 
+#include "basedata/CheckTreeParts.h"
 #include "basedata/WarehouseRights.h"
 #include "common/ActionGuard.h"
-#include "common/Help.h"
+#include "common/CodeTableParts.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
 #include "db/Connection.h"
@@ -36,13 +37,6 @@ QListWidgetItem *operatorItem(const OperatorRef &op)
 }
 
 Connection &dataConnect() { return Session::current().DataConnect(); }
-
-// Counts the window's own check changes, so that its handler leaves them alone.
-struct Setting {
-    int &n;
-    explicit Setting(int &counter) : n(counter) { ++n; }
-    ~Setting() { --n; }
-};
 
 } // namespace
 
@@ -206,22 +200,7 @@ Gy_WarehousePersonPower::Gy_WarehousePersonPower(QWidget *parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("Gy_WarehousePersonPower"));
     setWindowTitle(QStringLiteral("操作员仓库权限"));
-    SzToolbar = new QToolBar(this);
-    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
-    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const struct {
-        const char *key, *caption;
-    } tools[] = {{"bc", "保存"}, {"sx", "刷新"}, {"bz", "帮助"}, {"tc", "退出"}};
-    for (const auto &t : tools) {
-        QAction *a = SzToolbar->addAction(QString::fromUtf8(t.caption));
-        a->setObjectName(QString::fromLatin1(t.key));
-    }
-    connect(toolButton(QStringLiteral("bc")), &QAction::triggered, this,
-            guarded(this, &Gy_WarehousePersonPower::SaveOperatorRights));
-    connect(toolButton(QStringLiteral("sx")), &QAction::triggered, this,
-            guarded(this, &Gy_WarehousePersonPower::LoadOperatorRights));
-    connect(toolButton(QStringLiteral("bz")), &QAction::triggered, this, guarded([] { ShowHelp(); }));
-    connect(toolButton(QStringLiteral("tc")), &QAction::triggered, this, &QDialog::accept);
+    SzToolbar = makeSaveRefreshToolbar(this, [this] { SaveOperatorRights(); }, [this] { LoadOperatorRights(); });
 
     Cmb_Person = new QComboBox(this);
     Cmb_Person->setObjectName(QStringLiteral("Cmb_Person"));
@@ -231,20 +210,8 @@ Gy_WarehousePersonPower::Gy_WarehousePersonPower(QWidget *parent) : QDialog(pare
     Cmb_Person->lineEdit()->installEventFilter(this);
     connect(Cmb_Person, &QComboBox::activated, this, guarded(this, &Gy_WarehousePersonPower::LoadOperatorRights));
 
-    TreeView = new QTreeWidget(this);
-    TreeView->setObjectName(QStringLiteral("TreeView"));
-    TreeView->setHeaderHidden(true);
-    connect(TreeView, &QTreeWidget::itemChanged, this,
-            guarded([this](QTreeWidgetItem *item) { nodeChanged(item); }));
-
-    auto *who = new QHBoxLayout;
-    who->addWidget(new QLabel(QStringLiteral("操作员:"), this));
-    who->addWidget(Cmb_Person);
-    who->addStretch(1);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(SzToolbar);
-    main->addLayout(who);
-    main->addWidget(TreeView, 1);
+    TreeView = makeCheckTree(this, [this](QTreeWidgetItem *item) { nodeChanged(item); });
+    layOutCheckTreeWindow(this, SzToolbar, QStringLiteral("操作员:"), Cmb_Person, TreeView);
     // The tree takes the first tab position, the operator box the second.
     setTabOrder(TreeView, Cmb_Person);
     resize(420, 460);
@@ -252,10 +219,7 @@ Gy_WarehousePersonPower::Gy_WarehousePersonPower(QWidget *parent) : QDialog(pare
 
 QAction *Gy_WarehousePersonPower::toolButton(const QString &key) const
 {
-    for (QAction *a : SzToolbar->actions())
-        if (a->objectName() == key)
-            return a;
-    return nullptr;
+    return findToolButton(SzToolbar, nullptr, key);
 }
 
 void Gy_WarehousePersonPower::showEvent(QShowEvent *event)
@@ -303,7 +267,7 @@ void Gy_WarehousePersonPower::FillOperatorCombo()
 
 void Gy_WarehousePersonPower::BuildWarehouseTree()
 {
-    Setting setting(settingChecks_);
+    OwnCheckChanges own(settingChecks_);
     TreeView->clear();
     auto *root = new QTreeWidgetItem(TreeView, QStringList{QStringLiteral("仓库")});
     root->setData(0, kCodeRole, QStringLiteral("T"));
@@ -318,7 +282,7 @@ void Gy_WarehousePersonPower::BuildWarehouseTree()
 
 QTreeWidgetItem *Gy_WarehousePersonPower::rootNode() const
 {
-    return TreeView->topLevelItemCount() > 0 ? TreeView->topLevelItem(0) : nullptr;
+    return checkTreeRoot(TreeView);
 }
 
 QTreeWidgetItem *Gy_WarehousePersonPower::warehouseNode(const QString &whCode) const
@@ -355,7 +319,7 @@ void Gy_WarehousePersonPower::LoadOperatorRights()
     if (!FindOperator())
         return;
     const QSet<QString> granted = WarehouseRights(dataConnect()).operatorWarehouseCodes(operatorCode());
-    Setting setting(settingChecks_);
+    OwnCheckChanges own(settingChecks_);
     QTreeWidgetItem *root = rootNode();
     if (!root)
         return;
@@ -383,20 +347,14 @@ void Gy_WarehousePersonPower::SaveOperatorRights()
         for (int i = 0; i < root->childCount(); ++i)
             if (root->child(i)->checkState(0) == Qt::Checked)
                 checked << root->child(i)->data(0, kCodeRole).toString().mid(1);
-    try {
-        WarehouseRights(dataConnect()).replaceOperatorRights(operatorCode(), checked);
-    } catch (const std::exception &) {
-        ShowMsg(QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!"), MsgOk, IconStop);
-        return;
-    }
-    ShowMsg(QStringLiteral("保存完毕!"), MsgOk, IconInformation);
+    saveChecks([&] { WarehouseRights(dataConnect()).replaceOperatorRights(operatorCode(), checked); });
 }
 
 void Gy_WarehousePersonPower::nodeChanged(QTreeWidgetItem *item)
 {
     if (settingChecks_ > 0 || !item)
         return;
-    Setting setting(settingChecks_);
+    OwnCheckChanges own(settingChecks_);
     QTreeWidgetItem *root = rootNode();
     if (item == root) {
         for (int i = 0; i < root->childCount(); ++i)
