@@ -35,6 +35,34 @@ int makeLineRows(XlsxSheet &sheet, int lastLineRow, int lines)
     return extra;
 }
 
+// One column of the line rows: a field of the line, written as text or as a
+// value (a number where the text reads as one).
+struct LineColumn {
+    int col;
+    QString SalesOrderLine::*field;
+    bool value = false;
+};
+
+// The lines from `firstRow` down, one row each; returns the sum of their amounts.
+Decimal writeLines(XlsxSheet &sheet, int firstRow, const QVector<SalesOrderLine> &lines,
+                   std::initializer_list<LineColumn> columns)
+{
+    Decimal total;
+    int row = firstRow;
+    for (const SalesOrderLine &l : lines) {
+        for (const LineColumn &c : columns) {
+            const QString text = (l.*c.field).trimmed();
+            if (c.value)
+                sheet.setValue(row, c.col, text);
+            else
+                sheet.setText(row, c.col, text);
+        }
+        total += leadingNumber(l.WholeMoney);
+        ++row;
+    }
+    return total;
+}
+
 void writeTotal(XlsxSheet &sheet, int row, int col, const Decimal &total, int decimals)
 {
     if (sheet.text(row, col).isEmpty())
@@ -76,15 +104,30 @@ QString SalesOrderPrints::outputFile(const SalesOrderDraft &order, const QString
     return QDir(output_).filePath(number + u' ' + what + QStringLiteral(".xlsx"));
 }
 
+PrintResult SalesOrderPrints::fillTemplate(const SalesOrderDraft &order, const QString &what,
+                                           const QString &templateFile,
+                                           const std::function<void(XlsxSheet &)> &fill) const
+{
+    PrintResult r;
+    r.file = outputFile(order, what);
+    try {
+        auto book = XlsxWorkbook::open(QDir(templates_).filePath(templateFile));
+        fill(firstSheet(*book));
+        QDir().mkpath(output_);
+        book->saveAs(r.file);
+    } catch (const XlsxError &e) {
+        r.message = e.message();
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
 PrintResult SalesOrderPrints::proformaInvoice(const SalesOrderDraft &order, const std::optional<PrintContact> &contact,
                                               const std::optional<PrintContact> &secondContact,
                                               int amountDecimals) const
 {
-    PrintResult r;
-    r.file = outputFile(order, QStringLiteral("PROFORMA INVOICE"));
-    try {
-        auto book = XlsxWorkbook::open(QDir(templates_).filePath(proformaTemplate()));
-        XlsxSheet &s = firstSheet(*book);
+    return fillTemplate(order, QStringLiteral("PROFORMA INVOICE"), proformaTemplate(), [&](XlsxSheet &s) {
         const SalesOrderHeader &h = order.header;
 
         const QString currency = h.ForeignCurrCode.trimmed();
@@ -117,39 +160,22 @@ PrintResult SalesOrderPrints::proformaInvoice(const SalesOrderDraft &order, cons
             s.appendText(11, I, secondContact->model);
         }
 
-        Decimal total;
-        int row = 18;
-        for (const SalesOrderLine &l : order.lines) {
-            s.setText(row, A, l.Pinpai.trimmed());
-            s.setText(row, D, l.MName.trimmed());
-            s.setText(row, F, l.Miaoshu.trimmed());
-            s.setText(row, H, l.Batch.trimmed());
-            s.setValue(row, I, l.Quantity.trimmed());
-            s.setValue(row, J, l.TaxUnitPrice.trimmed());
-            s.setValue(row, L, l.WholeMoney.trimmed());
-            total += leadingNumber(l.WholeMoney);
-            ++row;
-        }
+        const Decimal total = writeLines(s, 18, order.lines,
+                                         {{A, &SalesOrderLine::Pinpai},
+                                          {D, &SalesOrderLine::MName},
+                                          {F, &SalesOrderLine::Miaoshu},
+                                          {H, &SalesOrderLine::Batch},
+                                          {I, &SalesOrderLine::Quantity, true},
+                                          {J, &SalesOrderLine::TaxUnitPrice, true},
+                                          {L, &SalesOrderLine::WholeMoney, true}});
         writeTotal(s, below(23), L, total, amountDecimals);
-
-        QDir().mkpath(output_);
-        book->saveAs(r.file);
-    } catch (const XlsxError &e) {
-        r.message = e.message();
-        return r;
-    }
-    r.ok = true;
-    return r;
+    });
 }
 
 PrintResult SalesOrderPrints::salesContract(const SalesOrderDraft &order, const std::optional<PrintContact> &contact,
                                             bool beichen, int amountDecimals) const
 {
-    PrintResult r;
-    r.file = outputFile(order, QStringLiteral("销售合同"));
-    try {
-        auto book = XlsxWorkbook::open(QDir(templates_).filePath(contractTemplate()));
-        XlsxSheet &s = firstSheet(*book);
+    return fillTemplate(order, QStringLiteral("销售合同"), contractTemplate(), [&](XlsxSheet &s) {
         const SalesOrderHeader &h = order.header;
         if (beichen)
             s.setText(2, A, beichenLetterhead());
@@ -166,28 +192,15 @@ PrintResult SalesOrderPrints::salesContract(const SalesOrderDraft &order, const 
             s.appendText(9, D, contact->address);
         }
 
-        Decimal total;
-        int row = 13;
-        for (const SalesOrderLine &l : order.lines) {
-            s.setText(row, A, l.MName.trimmed());
-            s.setText(row, D, l.Model.trimmed());
-            s.setText(row, E, l.Remark.trimmed());
-            s.setValue(row, G, l.Quantity.trimmed());
-            s.setValue(row, I, l.TaxUnitPrice.trimmed());
-            s.setValue(row, K, l.WholeMoney.trimmed());
-            total += leadingNumber(l.WholeMoney);
-            ++row;
-        }
+        const Decimal total = writeLines(s, 13, order.lines,
+                                         {{A, &SalesOrderLine::MName},
+                                          {D, &SalesOrderLine::Model},
+                                          {E, &SalesOrderLine::Remark},
+                                          {G, &SalesOrderLine::Quantity, true},
+                                          {I, &SalesOrderLine::TaxUnitPrice, true},
+                                          {K, &SalesOrderLine::WholeMoney, true}});
         writeTotal(s, 17 + extra, K, total, amountDecimals);
-
-        QDir().mkpath(output_);
-        book->saveAs(r.file);
-    } catch (const XlsxError &e) {
-        r.message = e.message();
-        return r;
-    }
-    r.ok = true;
-    return r;
+    });
 }
 
 bool SalesOrderPrints::askBeichenLetterhead()

@@ -2,11 +2,13 @@
 #include "sales/SalesOrder.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace ly {
 
 class Connection;
+class XlsxSheet;
 
 // A contact of the order's customer as the prints read it (Gy_V_Customer_lin).
 struct PrintContact {
@@ -64,6 +66,9 @@ public:
 
 private:
     QString outputFile(const SalesOrderDraft &order, const QString &what) const;
+    // Fills a copy of the template and saves it as the order's workbook of `what`.
+    PrintResult fillTemplate(const SalesOrderDraft &order, const QString &what, const QString &templateFile,
+                             const std::function<void(XlsxSheet &)> &fill) const;
 
     QString templates_;
     QString output_;
