@@ -3,6 +3,7 @@
 #include "common/ActionGuard.h"
 #include "common/CodeLookup.h"
 #include "common/ComboLists.h"
+#include "common/FlagScope.h"
 #include "common/InputFilters.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
@@ -20,19 +21,6 @@
 namespace ly {
 
 namespace {
-
-// Sets a flag for a scope and gives it back its earlier value.
-class FlagScope {
-public:
-    explicit FlagScope(bool &flag, bool value = true) : flag_(flag), old_(flag) { flag_ = value; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &flag_;
-    bool old_;
-};
 
 // The lookup button's side, and what the editors leave of the cell's frame.
 constexpr int kButtonTwips = 300;
@@ -539,38 +527,15 @@ void EntryGrid::ScrollRowIntoView()
     Grid &g = *WglrGrid;
     // The rows that show are those of the cell area; a row stays clear of the
     // totals strip over its bottom band.
-    const int height = GridTwips::fromPixels(g.viewport()->height());
-    const int covered = layout.Settings.AssistantRows * layout.Settings.DataRowHeight;
-    while (height < covered + g.CellTop() + g.CellHeight()) {
-        const int old = g.TopRow();
-        g.setTopRow(old + 1);
-        if (g.TopRow() == old)
-            break;
-    }
-    const int header = g.FixedRows() > 0 ? g.RowHeight(0) * g.FixedRows() : 0;
-    while (g.CellTop() < header && g.TopRow() >= 2) {
-        const int old = g.TopRow();
-        g.setTopRow(old - 1);
-        if (g.TopRow() == old)
-            break;
-    }
+    scrollCurrentRowIntoView(g, GridTwips::fromPixels(g.viewport()->height()), g.CellHeight(),
+                             layout.Settings.AssistantRows * layout.Settings.DataRowHeight,
+                             g.FixedRows() > 0 ? g.RowHeight(0) * g.FixedRows() : 0);
 }
 
 void EntryGrid::ScrollColIntoView()
 {
     Grid &g = *WglrGrid;
-    const int col = g.Col();
-    if (col < g.FixedCols() || col < beginCol())
-        return;
-    if (col < g.LeftCol())
-        g.setLeftCol(col);
-    const int width = GridTwips::fromPixels(g.viewport()->width());
-    while (width < g.CellLeft() + g.CellWidth()) {
-        const int old = g.LeftCol();
-        g.setLeftCol(old + 1);
-        if (g.LeftCol() == old)
-            break;
-    }
+    scrollCurrentColIntoView(g, GridTwips::fromPixels(g.viewport()->width()), beginCol());
 }
 
 void EntryGrid::MoveForward()

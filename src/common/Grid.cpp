@@ -1926,4 +1926,35 @@ QSize Grid::sizeHint() const
     return QSize(400, 240);
 }
 
+void scrollCurrentRowIntoView(Grid &g, int height, int cellHeight, int below, int header)
+{
+    while (height < g.CellTop() + cellHeight + below) {
+        const int old = g.TopRow();
+        g.setTopRow(old + 1);
+        if (g.TopRow() == old)
+            break;
+    }
+    while (g.CellTop() < header && g.TopRow() >= 2) {
+        const int old = g.TopRow();
+        g.setTopRow(old - 1);
+        if (g.TopRow() == old)
+            break;
+    }
+}
+
+void scrollCurrentColIntoView(Grid &g, int width, int beginCol)
+{
+    const int col = g.Col();
+    if (col < g.FixedCols() || col < beginCol)
+        return;
+    if (col < g.LeftCol())
+        g.setLeftCol(col);
+    while (width < g.CellLeft() + g.CellWidth()) {
+        const int old = g.LeftCol();
+        g.setLeftCol(old + 1);
+        if (g.LeftCol() == old)
+            break;
+    }
+}
+
 } // namespace ly

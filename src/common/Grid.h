@@ -376,6 +376,16 @@ private:
     std::unique_ptr<GridPrivate> d;
 };
 
+// Scrolls an editing grid to its current cell (sizes in twips). Rows: down a
+// row at a time while the cell's bottom (its top plus `cellHeight` plus
+// `below`) lies beyond `height`, then up while its top lies above `header`
+// and the top row is 2 or more. Columns: nothing left of `beginCol` or in a
+// fixed column; else the cell's column at least at the left edge, then right
+// while its right edge lies beyond `width`. Each stops where the grid does
+// not move.
+void scrollCurrentRowIntoView(Grid &grid, int height, int cellHeight, int below, int header);
+void scrollCurrentColIntoView(Grid &grid, int width, int beginCol);
+
 // Turns a grid's drawing off for a scope (filling it row by row) and on again
 // however the scope ends.
 class GridRedrawOff {

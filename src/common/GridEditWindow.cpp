@@ -4,7 +4,9 @@
 #include "common/CodeLookup.h"
 #include "common/ComboLists.h"
 #include "common/FieldChecks.h"
+#include "common/FlagScope.h"
 #include "common/Grid.h"
+#include "common/GridWindowParts.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
@@ -18,34 +20,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace ly {
 
 namespace {
 
 constexpr int kMaxEditorLength = 3000;
-
-// Sets a flag for a scope and puts back what it was.
-class FlagScope {
-public:
-    explicit FlagScope(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &flag_;
-    bool old_;
-};
 
 int px(int twips) { return GridTwips::toPixels(twips); }
 
@@ -99,31 +85,15 @@ void GridEditWindow::build()
     GsToolbar = makeGridFormatToolbar(WglrGrid, description_.gridCode, &layout_,
                                       GridFormatButtons::WithoutColumnChoice, this);
 
-    Pic_Title = new QFrame(this);
-    Pic_Title->setObjectName(QStringLiteral("Pic_Title"));
-    Pic_Title->setFrameShape(QFrame::StyledPanel);
-    tsLabel = new QLabel(description_.caption, Pic_Title);
-    tsLabel->setObjectName(QStringLiteral("tsLabel"));
-    QFont f = tsLabel->font();
-    f.setPointSize(f.pointSize() + 6);
-    f.setBold(true);
-    tsLabel->setFont(f);
-    auto *titleLayout = new QHBoxLayout(Pic_Title);
-    titleLayout->addWidget(tsLabel, 0, Qt::AlignCenter);
+    const TitleStrip title = makeTitleStrip(this, description_.caption, QStringLiteral("tsLabel"));
+    Pic_Title = title.frame;
+    tsLabel = title.label;
 
     Lab_OperStatus = new QLabel(QStringLiteral("1"), this);
     Lab_OperStatus->setObjectName(QStringLiteral("Lab_OperStatus"));
     Lab_OperStatus->setVisible(false);
 
-    auto *bars = new QHBoxLayout;
-    bars->addWidget(Tlb_Action);
-    bars->addStretch();
-    bars->addWidget(GsToolbar);
-    auto *main = new QVBoxLayout(this);
-    main->setContentsMargins(3, 3, 3, 3);
-    main->addLayout(bars);
-    main->addWidget(Pic_Title);
-    main->addWidget(WglrGrid, 1);
+    layOutGridWindow(this, Tlb_Action, GsToolbar, Pic_Title, WglrGrid);
 
     // The editors float over the grid; they are children of the window and
     // never in its layout.
@@ -508,46 +478,16 @@ void GridEditWindow::ScrollRowIntoView()
     Grid &g = *WglrGrid;
     if (!isDataRow(g.Row()))
         return;
-    const int lookAhead = layout_.Settings.AssistantRows * layout_.Settings.DataRowHeight;
-    for (;;) {
-        if (g.CellTop() + g.RowHeight(g.Row()) + lookAhead <= g.Height())
-            break;
-        const int top = g.TopRow();
-        g.setTopRow(top + 1);
-        if (g.TopRow() == top)
-            break;
-    }
     int fixedHeight = 0;
     for (int r = 0; r < g.FixedRows(); ++r)
         fixedHeight += g.RowHeight(r);
-    for (;;) {
-        if (g.CellTop() >= fixedHeight)
-            break;
-        const int top = g.TopRow();
-        if (top < 2)
-            break;
-        g.setTopRow(top - 1);
-        if (g.TopRow() == top)
-            break;
-    }
+    scrollCurrentRowIntoView(g, g.Height(), g.RowHeight(g.Row()),
+                             layout_.Settings.AssistantRows * layout_.Settings.DataRowHeight, fixedHeight);
 }
 
 void GridEditWindow::ScrollColIntoView()
 {
-    Grid &g = *WglrGrid;
-    const int c = g.Col();
-    if (c < g.FixedCols() || c < layout_.Settings.BeginCol)
-        return;
-    if (c < g.LeftCol())
-        g.setLeftCol(c);
-    for (;;) {
-        if (g.CellLeft() + g.CellWidth() <= g.Width())
-            break;
-        const int left = g.LeftCol();
-        g.setLeftCol(left + 1);
-        if (g.LeftCol() == left)
-            break;
-    }
+    scrollCurrentColIntoView(*WglrGrid, WglrGrid->Width(), layout_.Settings.BeginCol);
 }
 
 void GridEditWindow::gridScrolled()

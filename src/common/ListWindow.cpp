@@ -1,6 +1,7 @@
 #include "common/ListWindow.h"
 
 #include "common/ActionGuard.h"
+#include "common/GridWindowParts.h"
 #include "common/Help.h"
 #include "common/QueryDialog.h"
 #include "common/Rights.h"
@@ -15,12 +16,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace ly {
 
@@ -71,29 +68,13 @@ void ListWindow::build()
     GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
     GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
 
-    Pic_Title = new QFrame(this);
-    Pic_Title->setObjectName(QStringLiteral("Pic_Title"));
-    Pic_Title->setFrameShape(QFrame::StyledPanel);
-    Lab_Title = new QLabel(design_.caption, Pic_Title);
-    Lab_Title->setObjectName(QStringLiteral("Lab_Title"));
-    QFont f = Lab_Title->font();
-    f.setPointSize(f.pointSize() + 6);
-    f.setBold(true);
-    Lab_Title->setFont(f);
-    auto *titleLayout = new QHBoxLayout(Pic_Title);
-    titleLayout->addWidget(Lab_Title, 0, Qt::AlignCenter);
+    const TitleStrip title = makeTitleStrip(this, design_.caption, QStringLiteral("Lab_Title"));
+    Pic_Title = title.frame;
+    Lab_Title = title.label;
 
     // The layout toolbar stands at the right end, above the title strip; the
     // grid takes what is left of the window as it is resized.
-    auto *bars = new QHBoxLayout;
-    bars->addWidget(SzToolbar);
-    bars->addStretch();
-    bars->addWidget(GsToolbar);
-    auto *main = new QVBoxLayout(this);
-    main->setContentsMargins(3, 3, 3, 3);
-    main->addLayout(bars);
-    main->addWidget(Pic_Title);
-    main->addWidget(CxbbGrid, 1);
+    layOutGridWindow(this, SzToolbar, GsToolbar, Pic_Title, CxbbGrid);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
