@@ -11,14 +11,6 @@
 namespace ly {
 
 namespace {
-// Every opening reads the layouts and the table afresh: the window goes when
-// it closes and the next opening makes a new one.
-template <class W> W *fresh()
-{
-    auto *w = new W;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    return w;
-}
 
 bool exists(Connection &conn, const QString &sql, const QVariantList &args)
 {
@@ -44,10 +36,10 @@ QVector<QVariantMap> codeNameRows(const QString &codeColumn, const QString &name
 
 void registerCodeTableWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Gy_InOutClassKind, [] { return fresh<Gy_InOutClass>(); });
-    registry.registerKind(Gy_BaseSetKind, [] { return fresh<Gy_BaseSet>(); });
-    registry.registerKind(Gy_ForeignCurrencyKind, [] { return fresh<Gy_ForeignCurrency>(); });
-    registry.registerKind(Gy_PersonKind, [] { return fresh<Gy_Person>(); });
+    registry.registerKind(Gy_InOutClassKind, [] { return freshWindow<Gy_InOutClass>(); });
+    registry.registerKind(Gy_BaseSetKind, [] { return freshWindow<Gy_BaseSet>(); });
+    registry.registerKind(Gy_ForeignCurrencyKind, [] { return freshWindow<Gy_ForeignCurrency>(); });
+    registry.registerKind(Gy_PersonKind, [] { return freshWindow<Gy_Person>(); });
 }
 
 void addCodeTableDemoData(Connection &conn)

@@ -432,13 +432,9 @@ void Gy_Customer::closeEvent(QCloseEvent *event)
 
 void registerCustomerWindows(WindowRegistry &registry)
 {
-    const auto fresh = [](const QString &kind) {
-        auto *w = new Gy_Customer(kind);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        return w;
-    };
-    registry.registerKind(Gy_CustomerKind, [fresh] { return fresh(QStringLiteral("Gy_Customer")); });
-    registry.registerKind(Gy_Customer_NewKind, [fresh] { return fresh(QStringLiteral("Gy_Customer_New")); });
+    registry.registerKind(Gy_CustomerKind, [] { return freshWindow<Gy_Customer>(QStringLiteral("Gy_Customer")); });
+    registry.registerKind(Gy_Customer_NewKind,
+                          [] { return freshWindow<Gy_Customer>(QStringLiteral("Gy_Customer_New")); });
     registry.registerKind(Gy_CustomerQueryKind, [] { return new Gy_CustomerQuery; });
     registry.registerKind(Gy_SupplierQueryKind, [] { return new Gy_SupplierQuery; });
     registerContactEditor(registry);

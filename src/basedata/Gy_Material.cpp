@@ -1011,17 +1011,9 @@ bool Gy_Material::SaveRecord()
 
 void registerMaterialWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Gy_MaterialKind, [] {
-        auto *w = new Gy_Material;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        return w;
-    });
+    registry.registerKind(Gy_MaterialKind, [] { return freshWindow<Gy_Material>(); });
     registry.registerKind(Gy_MaterialQueryKind, [] { return new Gy_MaterialQuery; });
-    registry.registerKind(Cg_CgwlflSetKind, [] {
-        auto *w = new Cg_CgwlflSet;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        return w;
-    });
+    registry.registerKind(Cg_CgwlflSetKind, [] { return freshWindow<Cg_CgwlflSet>(); });
 }
 
 } // namespace ly

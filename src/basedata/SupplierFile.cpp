@@ -210,16 +210,8 @@ void Gy_Supplier::supplierAdded(const QString &code)
 
 void registerSupplierWindows(WindowRegistry &registry)
 {
-    registry.registerKind(Gy_SupplierKind, [] {
-        auto *w = new Gy_Supplier;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        return w;
-    });
-    registry.registerKind(Gy_SupplierSortKind, [] {
-        auto *w = new Gy_SupplierSort;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        return w;
-    });
+    registry.registerKind(Gy_SupplierKind, [] { return freshWindow<Gy_Supplier>(); });
+    registry.registerKind(Gy_SupplierSortKind, [] { return freshWindow<Gy_SupplierSort>(); });
 }
 
 } // namespace ly

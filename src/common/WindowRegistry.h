@@ -359,4 +359,13 @@ R execWindow(const WindowKind<P, R> &kind, const std::type_identity_t<P> &params
     return detail::resultOf<R>(id, w);
 }
 
+// A window for a factory that goes when it closes (Qt::WA_DeleteOnClose):
+// every opening makes a new one, which reads its layouts and rows afresh.
+template <class W, class... Args> W *freshWindow(Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)...);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+}
+
 } // namespace ly
