@@ -1,10 +1,9 @@
 #include "basedata/MaterialStore.h"
 
 #include "common/FieldChecks.h"
+#include "common/QueryDialog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-
-#include <QRegularExpression>
 
 namespace ly {
 
@@ -85,24 +84,6 @@ constexpr const char16_t *kListColumns[MaterialPanelValues::kLists] = {u"batchme
 
 const QString kCodeTaken = QStringLiteral("物料编码重复!");
 const QString kTripleTaken = QStringLiteral("物料名称+规格型号+材质不能重复!");
-
-// The number a text starts with, as text the data layer rounds to its column
-// ("" and "abc" are 0).
-QString numberText(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return QStringLiteral("0");
-    QString n = m.captured(0);
-    if (n.startsWith(u'+'))
-        n.remove(0, 1);
-    if (n.endsWith(u'.'))
-        n.chop(1);
-    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
-        n.insert(n.indexOf(u'.'), u'0');
-    return n;
-}
 
 QString cell(const RecordSet &rs, const char16_t *column)
 {
@@ -207,7 +188,7 @@ QVariantMap MaterialStore::rowValues(const MaterialPanelValues &v, bool isNew)
                 row.insert(column, v.text[i].trimmed());
             break;
         case Kind::Number:
-            row.insert(column, numberText(v.text[i]));
+            row.insert(column, leadingNumberText(v.text[i]));
             break;
         case Kind::CodeName:
             row.insert(column, v.text[i].trimmed());
@@ -222,7 +203,7 @@ QVariantMap MaterialStore::rowValues(const MaterialPanelValues &v, bool isNew)
         }
     }
     // checktype is a whole number.
-    row.insert(QStringLiteral("checktype"), numberText(v.text[37]).section(u'.', 0, 0));
+    row.insert(QStringLiteral("checktype"), leadingNumberText(v.text[37]).section(u'.', 0, 0));
     for (int b = 0; b < MaterialPanelValues::kChecks; ++b)
         row.insert(QString::fromUtf16(kCheckColumns[b]), v.check[b] ? 1 : 0);
     row.insert(QStringLiteral("batchmeas"), v.list[0].trimmed());

@@ -56,23 +56,6 @@ std::optional<std::pair<QString, QString>> codePrefixRange(const QString &prefix
     return std::make_pair(low, high);
 }
 
-// The number a text starts with, as text ("12abc" "12", "" "0").
-QString leadingNumberText(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return QStringLiteral("0");
-    QString n = m.captured(0);
-    if (n.startsWith(u'+'))
-        n.remove(0, 1);
-    if (n.endsWith(u'.'))
-        n.chop(1);
-    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
-        n.insert(n.indexOf(u'.'), u'0');
-    return n;
-}
-
 QVariant boundValue(const QVariant &value, QueryValueKind kind)
 {
     switch (kind) {
@@ -176,6 +159,22 @@ QueryCondition andConditions(const QueryCondition &a, const QueryCondition &b)
     QueryCondition out{a.sql + QStringLiteral(" AND ") + b.sql, a.args};
     out.args += b.args;
     return out;
+}
+
+QString leadingNumberText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return QStringLiteral("0");
+    QString n = m.captured(0);
+    if (n.startsWith(u'+'))
+        n.remove(0, 1);
+    if (n.endsWith(u'.'))
+        n.chop(1);
+    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
+        n.insert(n.indexOf(u'.'), u'0');
+    return n;
 }
 
 double leadingNumber(const QString &text)
