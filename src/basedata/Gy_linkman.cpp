@@ -306,26 +306,38 @@ void Gy_linkman::save()
         SaveEditedContact();
 }
 
-bool Gy_linkman::SaveNewContact()
+bool Gy_linkman::entryAccepted(const ContactFields &e, int nameIcon)
 {
-    const ContactFields e = entry();
-    switch (checkContactEntry(e)) {
+    switch (const ContactProblem problem = checkContactEntry(e)) {
     case ContactProblem::Birthday:
-        ShowMsgTitled(kSystemTitle, contactProblemMessage(ContactProblem::Birthday), MsgOk, IconStop);
+        ShowMsgTitled(kSystemTitle, contactProblemMessage(problem), MsgOk, IconStop);
         return false;
     case ContactProblem::NoName:
     case ContactProblem::Sex:
-        ShowMsgTitled(kTitle, contactProblemMessage(checkContactEntry(e)), MsgOk, IconStop);
+        ShowMsgTitled(kTitle, contactProblemMessage(problem), MsgOk, nameIcon);
         return false;
     case ContactProblem::None:
         break;
     }
+    return true;
+}
+
+void Gy_linkman::showSaveFailure(const DbError &err)
+{
+    ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : ContactText::SaveFailed, MsgOk,
+            IconStop);
+}
+
+bool Gy_linkman::SaveNewContact()
+{
+    const ContactFields e = entry();
+    if (!entryAccepted(e, IconStop))
+        return false;
     ContactBook::Outcome outcome;
     try {
         outcome = ContactBook::add(Session::current().DataConnect(), ownerKind(), Text[0]->tag(), e);
     } catch (const DbError &err) {
-        ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : ContactText::SaveFailed, MsgOk,
-                IconStop);
+        showSaveFailure(err);
         return false;
     }
     if (outcome == ContactBook::Outcome::DuplicateName) {
@@ -340,24 +352,15 @@ bool Gy_linkman::SaveNewContact()
 bool Gy_linkman::SaveEditedContact()
 {
     const ContactFields e = entry();
-    switch (checkContactEntry(e)) {
-    case ContactProblem::Birthday:
-        ShowMsgTitled(kSystemTitle, contactProblemMessage(ContactProblem::Birthday), MsgOk, IconStop);
+    // An edited contact's missing name or sex is said without the stop icon.
+    if (!entryAccepted(e, IconNone))
         return false;
-    case ContactProblem::NoName:
-    case ContactProblem::Sex:
-        ShowMsgTitled(kTitle, contactProblemMessage(checkContactEntry(e)), MsgOk, IconNone);
-        return false;
-    case ContactProblem::None:
-        break;
-    }
     ContactBook::Outcome outcome;
     try {
         outcome = ContactBook::change(Session::current().DataConnect(), ownerKind(), Text[0]->tag(), e.linkmanName1,
                                       e.linkmanName2, e);
     } catch (const DbError &err) {
-        ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : ContactText::SaveFailed, MsgOk,
-                IconStop);
+        showSaveFailure(err);
         return false;
     }
     if (outcome == ContactBook::Outcome::Vanished) {

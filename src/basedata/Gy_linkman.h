@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace ly {
 
+class DbError;
+
 class EntryField;
 class FieldGroup;
 
@@ -92,6 +94,10 @@ public:
 private:
     void buildWindow();
     void save();
+    // The entry's checks: a failure is said (a missing name or sex with
+    // `nameIcon`) and gives false.
+    bool entryAccepted(const ContactFields &e, int nameIcon);
+    void showSaveFailure(const DbError &err);
     void setPagingEnabled(bool on);
     QString fieldText(int index) const;
 
