@@ -13,7 +13,6 @@ class QToolButton;
 namespace ly {
 
 class DbError;
-
 class EntryField;
 class FieldGroup;
 

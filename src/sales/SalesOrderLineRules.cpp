@@ -1,5 +1,6 @@
 #include "sales/SalesOrderLineRules.h"
 
+#include "common/DocumentEntryGrid.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -19,35 +20,7 @@ Decimal num(const QString &text)
 
 Decimal leadingNumber(QStringView text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    QString digits;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        digits += text[i++];
-    qsizetype whole = 0;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-        digits += text[i++];
-        ++whole;
-    }
-    QString fraction;
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
-            fraction += text[i++];
-    }
-    if (whole == 0 && fraction.isEmpty())
-        return Decimal();
-    if (whole == 0)
-        digits += u'0';
-    // Digits beyond what a stored value keeps carry no meaning for a cell.
-    if (fraction.size() > Decimal::kMaxScale)
-        fraction.truncate(Decimal::kMaxScale);
-    try {
-        return Decimal::parse(fraction.isEmpty() ? digits : digits + u'.' + fraction).value_or(Decimal());
-    } catch (const std::overflow_error &) {
-        return Decimal();
-    }
+    return cellNumber(text);
 }
 
 QString fixedText(const Decimal &value, int decimals)
