@@ -13,6 +13,14 @@ namespace {
 const QString kTable = QStringLiteral("Gy_Customer");
 const PartnerTable kCustomers{kTable, QStringLiteral("CusCode"), QStringLiteral("CusName"), OwnerKind::Customer};
 
+// A save refused because another customer has the name: nothing written.
+CustomerStore::SaveOutcome duplicateName(CustomerStore::SaveOutcome out)
+{
+    out.kind = CustomerStore::SaveOutcome::DuplicateName;
+    out.message = CustomerText::DuplicateName;
+    return out;
+}
+
 } // namespace
 
 CustomerRecord CustomerRecord::fromRow(const RecordSet &r)
@@ -149,9 +157,7 @@ CustomerStore::SaveOutcome CustomerStore::insert(Connection &conn, const Custome
     SaveOutcome out;
     Transaction t(conn);
     if (nameTaken(conn, rec.CusName)) {
-        out.kind = SaveOutcome::DuplicateName;
-        out.message = CustomerText::DuplicateName;
-        return out;
+        return duplicateName(out);
     }
     const BillNumber number = NextBillNumber(conn, kCustomerBillCode, NumberTake::Take, {}, clock);
     if (number.isEmpty()) {
@@ -186,9 +192,7 @@ CustomerStore::SaveOutcome CustomerStore::insert(Connection &conn, const Custome
         // Another workstation was quicker with the code or the name.
         if (codeExists(conn, out.code))
             return duplicateCode();
-        out.kind = SaveOutcome::DuplicateName;
-        out.message = CustomerText::DuplicateName;
-        return out;
+        return duplicateName(out);
     }
     t.commit();
     out.message = BaseText::Saved;
@@ -202,9 +206,7 @@ CustomerStore::SaveOutcome CustomerStore::update(Connection &conn, const Custome
     out.code = rec.CusCode.trimmed();
     Transaction t(conn);
     if (nameTaken(conn, rec.CusName, out.code)) {
-        out.kind = SaveOutcome::DuplicateName;
-        out.message = CustomerText::DuplicateName;
-        return out;
+        return duplicateName(out);
     }
     QVariantMap values = columnValues(rec, false);
     values.insert(QStringLiteral("XiuGaiRen"), operatorName.trimmed());
@@ -221,9 +223,7 @@ CustomerStore::SaveOutcome CustomerStore::update(Connection &conn, const Custome
         }
         if (e.kind() != DbError::Duplicate)
             throw;
-        out.kind = SaveOutcome::DuplicateName;
-        out.message = CustomerText::DuplicateName;
-        return out;
+        return duplicateName(out);
     }
     t.commit();
     out.message = BaseText::Saved;
