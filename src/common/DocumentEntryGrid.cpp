@@ -810,6 +810,21 @@ void EntryGrid::onGridFocusOut()
     WglrGrid->Select(0, 0);
 }
 
+void EntryGrid::dropEditor()
+{
+    // Esc: the editor goes without storing, the grid keeps the focus.
+    Bl_EditorGuard = true;
+    HideCellEditors();
+    WglrGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryGrid::storeAndMoveForward()
+{
+    focusGridQuietly();
+    StoreCellEditor();
+    MoveForward();
+}
+
 bool EntryGrid::onTextKey(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -817,15 +832,11 @@ bool EntryGrid::onTextKey(QKeyEvent *event)
         LookupCell();
         return true;
     case Qt::Key_Escape:
-        Bl_EditorGuard = true;
-        HideCellEditors();
-        WglrGrid->setFocus(Qt::OtherFocusReason);
+        dropEditor();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        focusGridQuietly();
-        StoreCellEditor();
-        MoveForward();
+        storeAndMoveForward();
         return true;
     case Qt::Key_Up:
         focusGridQuietly();
@@ -849,9 +860,7 @@ bool EntryGrid::onTextKey(QKeyEvent *event)
         const bool allSelected = !text.isEmpty() && Ydtext->selectedText() == text;
         if (!atEnd && !allSelected)
             return false;
-        focusGridQuietly();
-        StoreCellEditor();
-        MoveForward();
+        storeAndMoveForward();
         return true;
     }
     default:
@@ -871,16 +880,12 @@ bool EntryGrid::onComboKey(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        Bl_EditorGuard = true;
-        HideCellEditors();
-        WglrGrid->setFocus(Qt::OtherFocusReason);
+        dropEditor();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Right:
-        focusGridQuietly();
-        StoreCellEditor();
-        MoveForward();
+        storeAndMoveForward();
         return true;
     case Qt::Key_Left:
         return moveLeft();

@@ -171,6 +171,8 @@ private:
     void onGridFocusOut();
     bool onTextKey(QKeyEvent *event);
     bool onComboKey(QKeyEvent *event);
+    void dropEditor();
+    void storeAndMoveForward();
     void onTextChanged();
     void onEditorFocusOut(bool combo);
     // Left in an editor: false leaves the key to the editor.
