@@ -49,6 +49,20 @@ QVariantMap rowKey(const QString &gridCode, const QString &colIndex)
     return {{QStringLiteral("Grid_Code"), gridCode}, {QStringLiteral("ColIndex"), colIndex}};
 }
 
+// Runs `each` on every column row of a grid code (the grid row, which comes
+// first, gives BeginCol) with the grid column showing its key, -1 when none.
+void forEachColumnRow(Connection &conn, const Grid &grid, const GridLayout &layout, const QString &code,
+                      const std::function<void(const RecordSet &row, int col, int beginCol)> &each)
+{
+    RecordSet rs = layoutRows(conn, code);
+    if (rs.recordCount() == 0)
+        return;
+    rs.moveFirst();
+    const int beginCol = rs.toInt(u"BeginCol");
+    for (rs.moveNext(); !rs.eof(); rs.moveNext())
+        each(rs, gridColOfKey(grid, layout, beginCol, rs.trimmed(u"ColIndex")), beginCol);
+}
+
 } // namespace
 
 // --- layout records -------------------------------------------------------------
@@ -284,19 +298,12 @@ bool SaveGridFormat(Connection &conn, Grid &grid, const QString &gridCode, const
     const QString code = gridCode.trimmed();
     try {
         Transaction t(conn);
-        RecordSet rs = layoutRows(conn, code);
-        if (rs.recordCount() > 0) {
-            rs.moveFirst();
-            const int beginCol = rs.toInt(u"BeginCol");
-            for (rs.moveNext(); !rs.eof(); rs.moveNext()) {
-                const int k = gridColOfKey(grid, layout, beginCol, rs.trimmed(u"ColIndex"));
-                if (k < 0)
-                    continue;
-                conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, rs.text(u"ColIndex")),
-                               {{QStringLiteral("ColId"), k - beginCol + 1},
-                                {QStringLiteral("ColWidth"), grid.ColWidth(k)}});
-            }
-        }
+        forEachColumnRow(conn, grid, layout, code, [&](const RecordSet &rs, int k, int beginCol) {
+            if (k < 0)
+                return;
+            conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, rs.text(u"ColIndex")),
+                           {{QStringLiteral("ColId"), k - beginCol + 1}, {QStringLiteral("ColWidth"), grid.ColWidth(k)}});
+        });
         t.commit();
     } catch (const std::exception &) {
         ShowMsg(kSaveFailed, MsgOk, IconStop);
@@ -317,21 +324,15 @@ bool RestoreGridFormat(Connection &conn, Grid &grid, const QString &gridCode, co
     QVector<std::pair<int, int>> widths;
     try {
         Transaction t(conn);
-        RecordSet rs = layoutRows(conn, code);
-        if (rs.recordCount() > 0) {
-            rs.moveFirst();
-            const int beginCol = rs.toInt(u"BeginCol");
-            for (rs.moveNext(); !rs.eof(); rs.moveNext()) {
-                const int k = gridColOfKey(grid, layout, beginCol, rs.trimmed(u"ColIndex"));
-                const int designed = rs.toInt(u"DefaultColWidth");
-                // A column without a designed width keeps the one it has.
-                if (k < 0 || designed <= 0)
-                    continue;
-                conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, rs.text(u"ColIndex")),
-                               {{QStringLiteral("ColWidth"), designed}});
-                widths.push_back({k, designed});
-            }
-        }
+        forEachColumnRow(conn, grid, layout, code, [&](const RecordSet &rs, int k, int) {
+            const int designed = rs.toInt(u"DefaultColWidth");
+            // A column without a designed width keeps the one it has.
+            if (k < 0 || designed <= 0)
+                return;
+            conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, rs.text(u"ColIndex")),
+                           {{QStringLiteral("ColWidth"), designed}});
+            widths.push_back({k, designed});
+        });
         t.commit();
     } catch (const std::exception &) {
         ShowMsg(kRestoreFailed, MsgOk, IconStop);
@@ -351,16 +352,10 @@ void ApplyGridColumnSettings(Grid &grid, const QString &gridCode, const GridLayo
 
 void ApplyGridColumnSettings(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout)
 {
-    RecordSet rs = layoutRows(conn, gridCode.trimmed());
-    if (rs.recordCount() == 0)
-        return;
-    rs.moveFirst();
-    const int beginCol = rs.toInt(u"BeginCol");
-    for (rs.moveNext(); !rs.eof(); rs.moveNext()) {
-        const int k = gridColOfKey(grid, layout, beginCol, rs.trimmed(u"ColIndex"));
+    forEachColumnRow(conn, grid, layout, gridCode.trimmed(), [&](const RecordSet &rs, int k, int) {
         if (k >= 0)
             grid.setColHidden(k, rs.toBool(u"ColHidden"));
-    }
+    });
 }
 
 void ShowGridColumnDialog(Grid &grid, const QString &gridCode, const GridLayout &layout)
