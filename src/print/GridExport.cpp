@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <xlsxwriter.h>
 
+#include <functional>
+
 namespace ly {
 
 namespace {
@@ -111,7 +113,9 @@ QString htmlText(const QString &text)
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }
 
-bool writeHtml(const PrintGrid &g, const QString &path, QString &why)
+// Writes a new file as UTF-8 text; false with the reason when it cannot be
+// opened or written.
+bool writeUtf8File(const QString &path, QString &why, const std::function<void(QTextStream &)> &write)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -120,46 +124,7 @@ bool writeHtml(const PrintGrid &g, const QString &path, QString &why)
     }
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
-    out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-        << "<style>table{border-collapse:collapse}td,th{border:1px solid #000;padding:2px 4px}"
-           "th{text-align:center}td.n{text-align:right}</style>\n</head>\n<body>\n<table>\n";
-    out << "<colgroup>";
-    for (int c = 0; c < g.cols(); ++c)
-        out << "<col style=\"width:" << qRound(g.column(c).width / 15.0) << "px\">";
-    out << "</colgroup>\n";
-    const int headerRows = std::min(g.fixedRows(), g.rows());
-    if (headerRows > 0)
-        out << "<thead>\n";
-    for (int r = 0; r < headerRows; ++r) {
-        out << "<tr>";
-        for (int c = 0; c < g.cols(); ++c) {
-            MergedRange m;
-            if (!isBlockStart(g, r, c, m))
-                continue;
-            out << "<th";
-            if (m.lastRow > m.firstRow)
-                out << " rowspan=\"" << (m.lastRow - m.firstRow + 1) << "\"";
-            if (m.lastCol > m.firstCol)
-                out << " colspan=\"" << (m.lastCol - m.firstCol + 1) << "\"";
-            out << ">" << htmlText(g.text(r, c)) << "</th>";
-        }
-        out << "</tr>\n";
-    }
-    if (headerRows > 0)
-        out << "</thead>\n";
-    out << "<tbody>\n";
-    for (int r = headerRows; r < g.rows(); ++r) {
-        out << "<tr>";
-        for (int c = 0; c < g.cols(); ++c) {
-            const PrintGridColumn &col = g.column(c);
-            const QString &text = g.text(r, c);
-            const QString shown = col.format.isEmpty() ? text : formatGridText(text, col.format);
-            out << (isRightAlignment(col.alignment) || numberCell(col, text) ? "<td class=\"n\">" : "<td>")
-                << htmlText(shown) << "</td>";
-        }
-        out << "</tr>\n";
-    }
-    out << "</tbody>\n</table>\n</body>\n</html>\n";
+    write(out);
     out.flush();
     if (out.status() != QTextStream::Ok || !file.flush()) {
         why = file.errorString();
@@ -168,33 +133,68 @@ bool writeHtml(const PrintGrid &g, const QString &path, QString &why)
     return true;
 }
 
+bool writeHtml(const PrintGrid &g, const QString &path, QString &why)
+{
+    return writeUtf8File(path, why, [&](QTextStream &out) {
+        out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+            << "<style>table{border-collapse:collapse}td,th{border:1px solid #000;padding:2px 4px}"
+               "th{text-align:center}td.n{text-align:right}</style>\n</head>\n<body>\n<table>\n";
+        out << "<colgroup>";
+        for (int c = 0; c < g.cols(); ++c)
+            out << "<col style=\"width:" << qRound(g.column(c).width / 15.0) << "px\">";
+        out << "</colgroup>\n";
+        const int headerRows = std::min(g.fixedRows(), g.rows());
+        if (headerRows > 0)
+            out << "<thead>\n";
+        for (int r = 0; r < headerRows; ++r) {
+            out << "<tr>";
+            for (int c = 0; c < g.cols(); ++c) {
+                MergedRange m;
+                if (!isBlockStart(g, r, c, m))
+                    continue;
+                out << "<th";
+                if (m.lastRow > m.firstRow)
+                    out << " rowspan=\"" << (m.lastRow - m.firstRow + 1) << "\"";
+                if (m.lastCol > m.firstCol)
+                    out << " colspan=\"" << (m.lastCol - m.firstCol + 1) << "\"";
+                out << ">" << htmlText(g.text(r, c)) << "</th>";
+            }
+            out << "</tr>\n";
+        }
+        if (headerRows > 0)
+            out << "</thead>\n";
+        out << "<tbody>\n";
+        for (int r = headerRows; r < g.rows(); ++r) {
+            out << "<tr>";
+            for (int c = 0; c < g.cols(); ++c) {
+                const PrintGridColumn &col = g.column(c);
+                const QString &text = g.text(r, c);
+                const QString shown = col.format.isEmpty() ? text : formatGridText(text, col.format);
+                out << (isRightAlignment(col.alignment) || numberCell(col, text) ? "<td class=\"n\">" : "<td>")
+                    << htmlText(shown) << "</td>";
+            }
+            out << "</tr>\n";
+        }
+        out << "</tbody>\n</table>\n</body>\n</html>\n";
+    });
+}
+
 bool writeText(const PrintGrid &g, const QString &path, QString &why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        why = file.errorString();
-        return false;
-    }
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    for (int r = 0; r < g.rows(); ++r) {
-        for (int c = 0; c < g.cols(); ++c) {
-            if (c > 0)
-                out << '\t';
-            QString t = g.text(r, c);
-            t.replace(QLatin1Char('\t'), QLatin1Char(' '))
-                .replace(QLatin1Char('\r'), QLatin1Char(' '))
-                .replace(QLatin1Char('\n'), QLatin1Char(' '));
-            out << t;
+    return writeUtf8File(path, why, [&](QTextStream &out) {
+        for (int r = 0; r < g.rows(); ++r) {
+            for (int c = 0; c < g.cols(); ++c) {
+                if (c > 0)
+                    out << '\t';
+                QString t = g.text(r, c);
+                t.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                    .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                    .replace(QLatin1Char('\n'), QLatin1Char(' '));
+                out << t;
+            }
+            out << '\n';
         }
-        out << '\n';
-    }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.flush()) {
-        why = file.errorString();
-        return false;
-    }
-    return true;
+    });
 }
 
 } // namespace
