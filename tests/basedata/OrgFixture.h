@@ -1,7 +1,7 @@
 #pragma once
 #include "app/Procedures.h"
 #include "common/Session.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <memory>
@@ -9,28 +9,19 @@
 // An account set with a logged-in operator "001" who holds every right
 // (the operator "002" none), for the settings windows of departments,
 // warehouses, numbering, carriers and payment terms.
-class OrgWindowTest : public DbTest {
+class OrgWindowTest : public DbSessionTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DbSessionTest::SetUp();
         ly::registerAllProcedures();
-        session_.env.DataConnect().open(params());
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
         session_.ctx.Str_OperatorName = QStringLiteral("管理员");
         session_.params.Int_AmountWidth = 16;
         session_.params.Int_AmountDecimals = 2;
-        scope_ = std::make_unique<ly::SessionScope>(session_);
         addOperator(QStringLiteral("001"), QStringLiteral("管理员"), QString(400, u'1'));
         addOperator(QStringLiteral("002"), QStringLiteral("张丽"), QString());
     }
-    void TearDown() override
-    {
-        scope_.reset();
-        session_.env.DataConnect().close();
-        DbTest::TearDown();
-    }
-
     void addOperator(const QString &code, const QString &name, const QString &rights = QString())
     {
         conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), code},
@@ -44,7 +35,4 @@ protected:
     {
         return conn().scalar(sql, args).toString().trimmed();
     }
-
-    ly::Session session_;
-    std::unique_ptr<ly::SessionScope> scope_;
 };

@@ -3,7 +3,7 @@
 #include "common/Session.h"
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QComboBox>
@@ -108,20 +108,8 @@ TEST(ActionGuard, OwnMessagesMemberSlotsAndTheEventLoopBackstop)
 
 // No half-done write: what the action wrote is rolled back, whether it used a
 // Transaction guard or began by hand; levels open before it stay open.
-class DbActionGuard : public DbTest {
+class DbActionGuard : public DbSessionTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        scope_ = std::make_unique<SessionScope>(session_);
-        session_.env.DataConnect().open(params());
-    }
-    void TearDown() override
-    {
-        session_.env.DataConnect().close();
-        scope_.reset();
-        DbTest::TearDown();
-    }
     int currencies()
     {
         return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_ForeignCurrency WHERE ForeignCurrCode LIKE 'T%'")).toInt();
@@ -131,9 +119,6 @@ protected:
         Session::current().DataConnect().execute(
             QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName) VALUES (?, ?)"), {code, code});
     }
-
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
 };
 
 TEST_F(DbActionGuard, AFailedActionLeavesNoHalfDoneWrite)

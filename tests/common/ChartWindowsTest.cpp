@@ -2,7 +2,7 @@
 
 #include "common/Grid.h"
 #include "common/Session.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QAction>
@@ -48,23 +48,7 @@ void fillGrid(Grid &g)
 
 } // namespace
 
-class DbChartChooser : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        scope_ = std::make_unique<SessionScope>(session_);
-        session_.DataConnect().open(params());
-    }
-    void TearDown() override
-    {
-        session_.DataConnect().close();
-        scope_.reset();
-        DbTest::TearDown();
-    }
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
-};
+class DbChartChooser : public DbSessionTest {};
 
 TEST_F(DbChartChooser, OffersTheHeadingsAndKeepsThemWhenShownAgain)
 {

@@ -2,7 +2,7 @@
 #include "common/CodeTableWindow.h"
 #include "common/Grid.h"
 #include "common/Session.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QAction>
@@ -15,15 +15,13 @@
 // A test account set with a session on it and the operator "T01", who holds
 // the rights a test grants; every message goes to the scripted responder.
 // Windows are opened as the dispatcher's first show opens them.
-class DbCodeTableTest : public DbTest {
+class DbCodeTableTest : public DbSessionTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        session_.env.DataConnect().open(params());
+        DbSessionTest::SetUp();
         session_.ctx.Str_OperatorCode = QStringLiteral("T01");
         session_.ctx.Str_OperatorName = QStringLiteral("测试员");
-        scope_ = std::make_unique<ly::SessionScope>(session_);
         conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, czmm, AuthorityID) VALUES (?, ?, '', '0')"),
                        {QStringLiteral("T01"), QStringLiteral("测试员")});
         ui_ = std::make_unique<ly::ScriptedResponder>();
@@ -31,9 +29,7 @@ protected:
     void TearDown() override
     {
         ui_.reset();
-        scope_.reset();
-        session_.env.DataConnect().close();
-        DbTest::TearDown();
+        DbSessionTest::TearDown();
     }
 
     // Gives T01 exactly the rights of these function codes.
@@ -137,8 +133,6 @@ protected:
         return v.isValid() ? v.toString() : QStringLiteral("<none>");
     }
 
-    ly::Session session_;
-    std::unique_ptr<ly::SessionScope> scope_;
     std::unique_ptr<ly::ScriptedResponder> ui_;
     int seen_ = 0;
 };

@@ -117,12 +117,10 @@ CellCheck TestBill::checkGridCell(int row, int col)
 
 void DbDocumentWindow::SetUp()
 {
-    DbTest::SetUp();
-    session_.env.DataConnect().open(params());
+    DbSessionTest::SetUp();
     session_.ctx.Str_OperatorCode = QStringLiteral("001");
     session_.ctx.Str_OperatorName = QStringLiteral("张经理");
     session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
-    scope_ = std::make_unique<SessionScope>(session_);
     ui = std::make_unique<ScriptedResponder>();
     Connection &c = conn();
 
@@ -202,9 +200,7 @@ void DbDocumentWindow::TearDown()
 {
     bill_.reset();
     ui.reset();
-    scope_.reset();
-    session_.env.DataConnect().close();
-    DbTest::TearDown();
+    DbSessionTest::TearDown();
 }
 
 void DbDocumentWindow::addOrder(qint64 id, const QDate &date, const QString &checker, int lines)

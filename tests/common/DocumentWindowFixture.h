@@ -1,7 +1,7 @@
 #pragma once
 #include "common/DocumentWindow.h"
 #include "common/Session.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QDate>
@@ -31,7 +31,7 @@ protected:
 // Orders 11, 12 and 13 (two lines each, 13 audited) dated the business date
 // 2024-04-15, order 20 dated the day before; operator 001 may do everything,
 // operator 002 may not edit.
-class DbDocumentWindow : public DbTest {
+class DbDocumentWindow : public DbSessionTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -44,8 +44,6 @@ protected:
     int lineRows(qint64 orderId);
     void keyToWindow(ly::DocumentWindow &w, int key);
 
-    ly::Session session_;
-    std::unique_ptr<ly::SessionScope> scope_;
     std::unique_ptr<ly::ScriptedResponder> ui;
     std::unique_ptr<TestBill> bill_;
 };

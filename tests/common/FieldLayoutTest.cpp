@@ -5,7 +5,7 @@
 #include "common/InputFilters.h"
 #include "common/Session.h"
 #include "common/TextInputLayout.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -78,25 +78,14 @@ TEST(FieldChecks, RequiredFieldsRefuseEmptyAndZero)
     EXPECT_EQ(requiredFieldMessage(f, QString()), std::nullopt);
 }
 
-class DbFieldLayout : public DbTest {
+class DbFieldLayout : public DbSessionTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        session_.env.DataConnect().open(params());
-        scope_ = std::make_unique<SessionScope>(session_);
+        DbSessionTest::SetUp();
         conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("001")},
                                                       {QStringLiteral("czymc"), QStringLiteral("王五")}});
     }
-    void TearDown() override
-    {
-        scope_.reset();
-        session_.env.DataConnect().close();
-        DbTest::TearDown();
-    }
-
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
 };
 
 TEST_F(DbFieldLayout, LoaderReadsEveryColumnAndLeavesGapsEmpty)

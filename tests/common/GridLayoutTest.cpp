@@ -1,7 +1,7 @@
 #include "common/GridColumnDialog.h"
 #include "common/GridLayout.h"
 #include "common/Session.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QAction>
@@ -129,22 +129,14 @@ TEST(GridLayoutMove, TheLayoutFollowsTheOperatorsDrags)
 
 // --- on the database ---------------------------------------------------------
 
-class DbGridLayout : public DbTest {
+class DbGridLayout : public DbSessionTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        scope_ = std::make_unique<SessionScope>(session_);
-        session_.env.DataConnect().open(params());
+        DbSessionTest::SetUp();
         session_.params.Int_AmountDecimals = 2;
         session_.params.Int_QuantityDecimals = 3;
         session_.params.Int_PriceDecimals = 4;
-    }
-    void TearDown() override
-    {
-        session_.env.DataConnect().close();
-        scope_.reset();
-        DbTest::TearDown();
     }
 
     void addRow(const QVariantMap &values) { conn().insertRow(QStringLiteral("Xt_Grid"), values); }
@@ -190,9 +182,6 @@ protected:
             out << g.TextMatrix(0, c);
         return out;
     }
-
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
 };
 
 TEST_F(DbGridLayout, InstalledLayoutOfTheColumnChoiceDialog)

@@ -4,7 +4,7 @@
 #include "common/EntryField.h"
 #include "common/Grid.h"
 #include "common/Session.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QCheckBox>
@@ -46,15 +46,13 @@ void firstTick(QDialog &d)
 
 } // namespace
 
-class DbLookupWindow : public DbTest {
+class DbLookupWindow : public DbSessionTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DbSessionTest::SetUp();
         registerAllProcedures();
-        session_.env.DataConnect().open(params());
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
-        scope_ = std::make_unique<SessionScope>(session_);
         for (const auto &[code, explain] : {std::pair("001", "管理层"), std::pair("002", "业务员")})
             conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
                                                           {QStringLiteral("Explain"), QString::fromUtf8(explain)}});
@@ -71,15 +69,6 @@ protected:
                                                              {QStringLiteral("PersonCode"), QString::fromUtf8(person)},
                                                              {QStringLiteral("stopflag"), stop}});
     }
-    void TearDown() override
-    {
-        scope_.reset();
-        session_.env.DataConnect().close();
-        DbTest::TearDown();
-    }
-
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
 };
 
 TEST_F(DbLookupWindow, CustomerLookupLocatesWhileTypingAndHandsBackTheChosenRow)

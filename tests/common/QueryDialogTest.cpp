@@ -3,7 +3,7 @@
 #include "common/QueryDialog.h"
 #include "common/Session.h"
 #include "common/WindowRegistry.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QCheckBox>
@@ -63,16 +63,14 @@ QueryDialogDesign testDesign()
     return d;
 }
 
-class DbQueryDialog : public DbTest {
+class DbQueryDialog : public DbSessionTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        session_.env.DataConnect().open(params());
+        DbSessionTest::SetUp();
         session_.ctx.Str_OperatorCode = QStringLiteral("002");
         session_.ctx.Str_OperatorName = QStringLiteral("李四");
         session_.ctx.Dat_BusinessDate = QDate(2024, 5, 20);
-        scope_ = std::make_unique<SessionScope>(session_);
         saved_ = numberPrecisions();
         setNumberPrecisions({.amount = {16, 2}, .quantity = {10, 2}, .price = {12, 4}});
         for (const auto &[code, name, role] : {std::tuple{"001", "王五", "管理层"}, std::tuple{"002", "李四", "业务员"}})
@@ -100,13 +98,9 @@ protected:
     void TearDown() override
     {
         setNumberPrecisions(saved_);
-        scope_.reset();
-        session_.env.DataConnect().close();
-        DbTest::TearDown();
+        DbSessionTest::TearDown();
     }
 
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
     NumberPrecisions saved_;
 };
 

@@ -2,7 +2,7 @@
 #include "common/Session.h"
 #include "print/BillPrint.h"
 #include "PrintTestSupport.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
@@ -195,13 +195,11 @@ TEST(BillLayout, SingleRecordDocumentTitleCentredOnThePaper)
 
 namespace {
 
-class DbBillPrint : public DbTest {
+class DbBillPrint : public DbSessionTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        scope_ = std::make_unique<SessionScope>(session_);
-        session_.env.DataConnect().open(params());
+        DbSessionTest::SetUp();
         Connection &c = session_.env.DataConnect();
         auto layoutRow = [&](int colId, int yn, const char *t1, const char *key, int sum) {
             c.insertRow(QStringLiteral("xt_billgridprint"),
@@ -221,14 +219,6 @@ protected:
                      {QStringLiteral("Text_Index"), 1}, {QStringLiteral("YnPrint"), 1}, {QStringLiteral("printLabelLeft"), QStringLiteral("250twips")},
                      {QStringLiteral("PrintTop"), 600}, {QStringLiteral("Text_Name"), QStringLiteral("单号")}, {QStringLiteral("PrintLeft"), 1500}});
     }
-    void TearDown() override
-    {
-        session_.env.DataConnect().close();
-        scope_.reset();
-        DbTest::TearDown();
-    }
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "print/PageSetupWindow.h"
 #include "print/PaperSetupDialog.h"
 #include "PrintTestSupport.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QCheckBox>
@@ -20,23 +20,7 @@ using namespace ly::test;
 
 namespace {
 
-class DbPageSettings : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        scope_ = std::make_unique<SessionScope>(session_);
-        session_.env.DataConnect().open(params());
-    }
-    void TearDown() override
-    {
-        session_.env.DataConnect().close();
-        scope_.reset();
-        DbTest::TearDown();
-    }
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
-};
+class DbPageSettings : public DbSessionTest {};
 
 } // namespace
 
