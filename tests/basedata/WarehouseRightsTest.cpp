@@ -252,30 +252,11 @@ TEST_F(DbWarehouseRights, PairWrittenMeanwhileElsewhereCountsAsThere)
 // saves go through, one after the other, and the rows are exactly one of them.
 TEST_F(DbWarehouseRights, TwoWorkstationsSavingOneOperator)
 {
-    const ConnectionParams p = params();
     const QStringList sets[2] = {{"W1", "W2"}, {"W2", "W3"}};
-    std::mutex m;
-    QStringList errors;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&, t] {
-            try {
-                Connection c;
-                c.open(p);
-                ++ready;
-                while (ready < 2)
-                    std::this_thread::yield();
-                for (int i = 0; i < 30; ++i)
-                    WarehouseRights(c).replaceOperatorRights(QStringLiteral("002"), sets[t]);
-            } catch (const std::exception &e) {
-                std::lock_guard l(m);
-                errors << QString::fromUtf8(e.what());
-                ++ready;
-            }
-        });
-    for (auto &t : threads)
-        t.join();
+    const QStringList errors = runOnWorkstations(params(), 2, [&](Connection &c, int w) {
+        for (int i = 0; i < 30; ++i)
+            WarehouseRights(c).replaceOperatorRights(QStringLiteral("002"), sets[w]);
+    });
     EXPECT_EQ(errors, QStringList{});
     const QStringList now = warehousesOf(QStringLiteral("002"));
     EXPECT_TRUE(now == sets[0] || now == sets[1]) << now.join(u',').toStdString();

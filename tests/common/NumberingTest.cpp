@@ -240,39 +240,20 @@ TEST_F(DbNumbering, EightWorkstationsNeverShareANumberOrAnId)
     std::mutex m;
     QStringList numbers;
     QList<long long> ids;
-    QStringList errors;
-    std::atomic<int> ready{0};
-
-    std::vector<std::thread> threads;
-    for (int w = 0; w < kWorkers; ++w) {
-        threads.emplace_back([&, w] {
-            QStringList myNumbers;
-            QList<long long> myIds;
-            try {
-                Connection c;
-                c.open(p);
-                ++ready;
-                while (ready < kWorkers)
-                    std::this_thread::yield();
-                const QString idCode = w % 2 ? QStringLiteral("1201") : QStringLiteral("1205");
-                for (int i = 0; i < kEach; ++i) {
-                    Transaction t(c);
-                    myNumbers << NextBillNumber(c, QStringLiteral("1401"), NumberTake::Take, {}, kMarch2024).number;
-                    myIds << NextBillId(c, idCode);
-                    t.commit();
-                }
-            } catch (const std::exception &e) {
-                std::lock_guard l(m);
-                errors << QString::fromUtf8(e.what());
-                ++ready;
-            }
-            std::lock_guard l(m);
-            numbers += myNumbers;
-            ids += myIds;
-        });
-    }
-    for (auto &t : threads)
-        t.join();
+    const QStringList errors = runOnWorkstations(p, kWorkers, [&](Connection &c, int w) {
+        QStringList myNumbers;
+        QList<long long> myIds;
+        const QString idCode = w % 2 ? QStringLiteral("1201") : QStringLiteral("1205");
+        for (int i = 0; i < kEach; ++i) {
+            Transaction t(c);
+            myNumbers << NextBillNumber(c, QStringLiteral("1401"), NumberTake::Take, {}, kMarch2024).number;
+            myIds << NextBillId(c, idCode);
+            t.commit();
+        }
+        std::lock_guard l(m);
+        numbers += myNumbers;
+        ids += myIds;
+    });
 
     ASSERT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
     ASSERT_EQ(numbers.size(), kWorkers * kEach);

@@ -14,6 +14,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
@@ -400,6 +403,34 @@ ConnectionParams DbTest::makeMaster(const QVector<ly::AccountSetInfo> &sets)
     ConnectionParams p = params();
     p.database = name;
     return p;
+}
+
+QStringList runOnWorkstations(const ly::ConnectionParams &params, int count,
+                              const std::function<void(ly::Connection &c, int workstation)> &work)
+{
+    std::mutex m;
+    QStringList errors;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < count; ++w)
+        threads.emplace_back([&, w] {
+            try {
+                ly::Connection c;
+                c.open(params);
+                ++ready;
+                while (ready < count)
+                    std::this_thread::yield();
+                work(c, w);
+            } catch (const std::exception &e) {
+                std::lock_guard l(m);
+                errors << QString::fromUtf8(e.what());
+                // The others need not wait for one that could not open.
+                ++ready;
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    return errors;
 }
 
 ly::DbError::Kind failureOf(const std::function<void()> &action)

@@ -28,6 +28,12 @@
 // The kind of database error an action fails with (a test failure when it does not fail).
 ly::DbError::Kind failureOf(const std::function<void()> &action);
 
+// Several workstations at the same moment: `work` runs on `count` threads,
+// each with a connection of its own to the account set, all starting once
+// every one is open. Returns what those that threw said (empty: none threw).
+QStringList runOnWorkstations(const ly::ConnectionParams &params, int count,
+                              const std::function<void(ly::Connection &c, int workstation)> &work);
+
 class DbTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -299,34 +299,16 @@ TEST_F(DbStock, TwoWorkstationsNeverOverConsumeASourceLine)
     const ConnectionParams p = params();
     std::mutex m;
     Decimal unplaced;
-    QStringList errors;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int w = 0; w < 2; ++w) {
-        threads.emplace_back([&] {
-            try {
-                Connection c;
-                c.open(p);
-                ++ready;
-                while (ready < 2)
-                    std::this_thread::yield();
-                for (int i = 0; i < kRounds; ++i) {
-                    Transaction t(c);
-                    const auto sources = FindBatchSources(c, W1, M1, QStringLiteral("B1"), BatchUse::Issue);
-                    const Decimal rest = PostBatchIssue(c, sources, Decimal(3), BatchUse::Issue);
-                    t.commit();
-                    std::lock_guard l(m);
-                    unplaced += rest;
-                }
-            } catch (const std::exception &e) {
-                std::lock_guard l(m);
-                errors << QString::fromUtf8(e.what());
-                ++ready;
-            }
-        });
-    }
-    for (auto &t : threads)
-        t.join();
+    const QStringList errors = runOnWorkstations(p, 2, [&](Connection &c, int) {
+        for (int i = 0; i < kRounds; ++i) {
+            Transaction t(c);
+            const auto sources = FindBatchSources(c, W1, M1, QStringLiteral("B1"), BatchUse::Issue);
+            const Decimal rest = PostBatchIssue(c, sources, Decimal(3), BatchUse::Issue);
+            t.commit();
+            std::lock_guard l(m);
+            unplaced += rest;
+        }
+    });
     ASSERT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
     EXPECT_EQ(q(issuedOutOfOpening(30, 1)), "40");
     EXPECT_EQ(q(issuedOutOfReceipt(20, 1)), "60");
