@@ -80,16 +80,6 @@ protected:
         return valueOf(QStringLiteral("SELECT %1 FROM %2 WHERE AreaCode = ?").arg(QLatin1String(column), table(copy)),
                        {code});
     }
-    // 增加, the code and the name typed, 保存; the messages shown are answered OK.
-    void addThroughWindow(CodeTreeWindow &w, const QString &code, const QString &name, int messages = 1)
-    {
-        if (w.EditState != CodeTableWindow::New)
-            press(w, "zj");
-        type(w.LrText[0], code);
-        type(w.LrText[1], name);
-        ui().answer(ResultOk, messages);
-        save(w);
-    }
     void deleteThroughWindow(CodeTreeWindow &w, const QString &code, int messages)
     {
         ASSERT_TRUE(select(w, code)) << s(code);

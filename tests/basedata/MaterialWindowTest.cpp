@@ -393,15 +393,6 @@ protected:
         conn().execute(QStringLiteral("UPDATE Gy_CodeScheme SET CodeScheme = '223' WHERE ItemCode = 'Cg_CgwlflSet'"));
     }
     std::unique_ptr<Cg_CgwlflSet> openTree() { return open<Cg_CgwlflSet>(); }
-    void add(Cg_CgwlflSet &w, const QString &code, const QString &name, int messages = 1)
-    {
-        if (w.EditState != CodeTableWindow::New)
-            press(w, "zj");
-        type(w.LrText[0], code);
-        type(w.LrText[1], name);
-        ui().answer(ResultOk, messages);
-        save(w);
-    }
     QString endFlag(const QString &code)
     {
         return valueOf(QStringLiteral("SELECT EndFlag FROM Cg_PurSort WHERE PurSortCode = ?"), {code});
@@ -419,7 +410,7 @@ TEST_F(DbPurchaseClassTree, CodesFollowTheSchemeAndParentsKeepTheirLeafFlag)
         {"0101001", "0603电阻", "保存完毕!"}, {"01010010", "甲", "非法编码方式!"}, {"02", "电阻", "分类名称重复!"},
     };
     for (const auto &c : cases) {
-        add(*w, QString::fromUtf8(c.code), QString::fromUtf8(c.name));
+        addThroughWindow(*w, QString::fromUtf8(c.code), QString::fromUtf8(c.name));
         EXPECT_EQ(newMessages(), QStringList{QString::fromUtf8(c.message)}) << c.code;
     }
     EXPECT_EQ(valueOf(QStringLiteral("SELECT ParentCode FROM Cg_PurSort WHERE PurSortCode = '0101001'"), {}),

@@ -55,6 +55,17 @@ protected:
     }
 
     ly::ScriptedResponder &ui() { return *ui_; }
+    // 增加 (unless a new row is open already), the code and the name typed,
+    // 保存; the messages shown are answered OK.
+    void addThroughWindow(ly::CodeTableWindow &w, const QString &code, const QString &name, int messages = 1)
+    {
+        if (w.EditState != ly::CodeTableWindow::New)
+            press(w, "zj");
+        type(w.LrText[0], code);
+        type(w.LrText[1], name);
+        ui().answer(ly::ResultOk, messages);
+        save(w);
+    }
     // The texts of the messages shown since the last call.
     QStringList newMessages()
     {
