@@ -149,14 +149,7 @@ QString RecordSet::trimmed(QStringView name) const
 
 long long RecordSet::toInt64(QStringView name) const
 {
-    const QVariant &v = cell(col(name));
-    if (!v.isValid() || v.isNull())
-        return 0;
-    bool ok = false;
-    const long long r = v.toLongLong(&ok);
-    if (ok)
-        return r;
-    return Decimal::fromVariant(v).toInt64();
+    return variantInt64(cell(col(name)));
 }
 
 int RecordSet::toInt(QStringView name) const
@@ -182,17 +175,7 @@ double RecordSet::toDouble(QStringView name) const
 
 bool RecordSet::toBool(QStringView name) const
 {
-    const QVariant &v = cell(col(name));
-    if (!v.isValid() || v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    const QString s = v.toString().trimmed();
-    if (s.compare(u"true", Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const double d = s.toDouble(&ok);
-    return ok && d != 0.0;
+    return variantBool(cell(col(name)));
 }
 
 QDate RecordSet::date(QStringView name) const
