@@ -36,15 +36,7 @@ void FrameDbTest::TearDown()
 
 void FrameDbTest::grant(const QString &op, const QStringList &codes)
 {
-    QString rights = QStringLiteral("0"); // never NULL: an empty string is a string that grants nothing
-    for (const QString &code : codes) {
-        const int id = conn().scalar(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = ?"), {code}).toInt();
-        EXPECT_GT(id, 0) << code.toStdString();
-        if (id > rights.size())
-            rights = rights.leftJustified(id, u'0');
-        rights[id - 1] = u'1';
-    }
-    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = ?"), {rights, op});
+    grantRights(op, codes);
 }
 
 void FrameDbTest::addOperator(const QString &code, const QString &name, const QStringList &codes)

@@ -33,18 +33,7 @@ protected:
     }
 
     // Gives T01 exactly the rights of these function codes.
-    void grant(const QStringList &codes)
-    {
-        QString rights = QStringLiteral("0");
-        for (const QString &code : codes) {
-            const int id = conn().scalar(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = ?"), {code}).toInt();
-            EXPECT_GT(id, 0) << code.toStdString();
-            if (id > rights.size())
-                rights = rights.leftJustified(id, u'0');
-            rights[id - 1] = u'1';
-        }
-        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = 'T01'"), {rights});
-    }
+    void grant(const QStringList &codes) { grantRights(QStringLiteral("T01"), codes); }
 
     template <class W> std::unique_ptr<W> open()
     {

@@ -63,6 +63,10 @@ protected:
     // until TearDown, which drops it. Returns its workstation parameters.
     ly::ConnectionParams makeMaster(const QVector<ly::AccountSetInfo> &sets);
 
+    // Gives an operator of Gy_Czygl exactly the rights of these function
+    // codes (xt_xtgnb.gnsy); none for an empty list ("0", never NULL).
+    void grantRights(const QString &operatorCode, const QStringList &codes);
+
     // An admin on this test's server (SQLite: the test's own folder).
     ly::Admin admin() const;
     // A database name no other test uses; registered to be dropped at TearDown.
