@@ -81,6 +81,15 @@ private:
     std::map<int, Target> targets_;
 };
 
+// Whether the engine's database is there; when not, the benchmark is skipped
+// as "engine not available".
+inline bool engineAvailable(benchmark::State &state, bool available)
+{
+    if (!available)
+        state.SkipWithError("engine not available");
+    return available;
+}
+
 // --- timing and ratios ----------------------------------------------------
 
 // Mean seconds per round of each benchmark's last run, by benchmark name.

@@ -61,10 +61,8 @@ void printCustomerRatios()
 void BM_CustomerBare(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Connection *c = customerSets().connection(e);
-    if (!c) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, c))
         return;
-    }
     bench::RoundTimer timer;
     for (auto _ : state) {
         timer.start();
@@ -83,10 +81,8 @@ void BM_CustomerBare(benchmark::State &state, ly::Engine e, std::string name)
 void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Connection *c = customerSets().connection(e);
-    if (!c) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, c))
         return;
-    }
     static int serial = 0;
     bench::RoundTimer timer;
     for (auto _ : state) {

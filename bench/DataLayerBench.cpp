@@ -123,10 +123,8 @@ const QString kSelect = QStringLiteral("SELECT id, code, name, qty, price, amoun
 
 void BM_FetchLayer(benchmark::State &state, ly::Engine e)
 {
-    if (!target(e).available) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, target(e).available))
         return;
-    }
     ly::Connection &c = connection(e);
     for (auto _ : state) {
         ly::RecordSet rs = c.query(kSelect);
@@ -140,10 +138,8 @@ void BM_FetchLayer(benchmark::State &state, ly::Engine e)
 
 void BM_FetchBare(benchmark::State &state, ly::Engine e)
 {
-    if (!target(e).available) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, target(e).available))
         return;
-    }
     ly::Connection &c = connection(e);
     for (auto _ : state) {
         QSqlQuery q = bench::bareQuery(c.rawDatabase());
@@ -154,10 +150,8 @@ void BM_FetchBare(benchmark::State &state, ly::Engine e)
 
 void BM_InsertLayer(benchmark::State &state, ly::Engine e)
 {
-    if (!target(e).available) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, target(e).available))
         return;
-    }
     ly::Connection &c = connection(e);
     for (auto _ : state) {
         c.executeDirect(QStringLiteral("DELETE FROM bench_ins"));
@@ -171,10 +165,8 @@ void BM_InsertLayer(benchmark::State &state, ly::Engine e)
 
 void BM_InsertBare(benchmark::State &state, ly::Engine e)
 {
-    if (!target(e).available) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, target(e).available))
         return;
-    }
     ly::Connection &c = connection(e);
     QSqlDatabase db = c.rawDatabase();
     for (auto _ : state) {

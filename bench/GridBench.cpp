@@ -99,10 +99,8 @@ ly::Connection *gridConnection(ly::Engine engine)
 void BM_GridBare(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Connection *c = gridConnection(e);
-    if (!c) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, c))
         return;
-    }
     bench::RoundTimer timer;
     for (auto _ : state) {
         timer.start();
@@ -117,10 +115,8 @@ void BM_GridBare(benchmark::State &state, ly::Engine e, std::string name)
 void BM_GridLoad(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Connection *c = gridConnection(e);
-    if (!c) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, c))
         return;
-    }
     ly::Grid grid;
     grid.resize(1000, 600);
     grid.setCols(13);

@@ -115,10 +115,8 @@ int bareLocate(const Loaded &l)
 void BM_Keystroke(benchmark::State &state, ly::Engine e, bool bare, std::string ratioKey)
 {
     Loaded &l = loaded(e);
-    if (!l.available) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, l.available))
         return;
-    }
     int found = 0;
     QElapsedTimer t;
     t.start();

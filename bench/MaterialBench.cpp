@@ -157,10 +157,8 @@ enum class Kind { Code, Name, NameModel };
 void BM_FinderBare(benchmark::State &state, ly::Engine e, Kind kind, std::string name)
 {
     ly::Session *s = materialSession(e);
-    if (!s) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, s))
         return;
-    }
     ly::Connection &c = s->DataConnect();
     const QString sql = kind == Kind::Code   ? QStringLiteral("SELECT * FROM gy_material WHERE MNumber = ?")
                         : kind == Kind::Name ? QStringLiteral("SELECT * FROM gy_material WHERE MName = ?")
@@ -186,10 +184,8 @@ void BM_FinderBare(benchmark::State &state, ly::Engine e, Kind kind, std::string
 void BM_Finder(benchmark::State &state, ly::Engine e, Kind kind, std::string name)
 {
     ly::Session *s = materialSession(e);
-    if (!s) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, s))
         return;
-    }
     ly::MaterialFinder finder(s->DataConnect());
     long long n = 1;
     bench::RoundTimer timer;
@@ -235,10 +231,8 @@ std::pair<QString, QVariantList> bareList(ListKind kind)
 void BM_ListBare(benchmark::State &state, ly::Engine e, ListKind kind, std::string name)
 {
     ly::Session *s = materialSession(e);
-    if (!s) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, s))
         return;
-    }
     const auto [sql, args] = bareList(kind);
     bench::RoundTimer timer;
     for (auto _ : state) {
@@ -252,10 +246,8 @@ void BM_ListBare(benchmark::State &state, ly::Engine e, ListKind kind, std::stri
 void BM_List(benchmark::State &state, ly::Engine e, ListKind kind, std::string name, std::string engine)
 {
     ly::Session *s = materialSession(e);
-    if (!s) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, s))
         return;
-    }
     ly::WindowRegistry registry;
     ly::WindowRegistryScope scope(registry);
     ly::registerMaterialWindows(registry);

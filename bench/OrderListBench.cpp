@@ -100,10 +100,8 @@ void printListRatios()
 void BM_ListBare(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Session *s = listSets().session(e);
-    if (!s) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, s))
         return;
-    }
     // The statement the list sends, read from the list itself.
     QString select;
     {
@@ -128,10 +126,8 @@ void BM_ListBare(benchmark::State &state, ly::Engine e, std::string name)
 void BM_ListFill(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Session *s = listSets().session(e);
-    if (!s) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, s))
         return;
-    }
     ly::SessionScope scope(*s);
     ly::Xs_O_OrderList list;
     list.setAttribute(Qt::WA_DeleteOnClose, false);

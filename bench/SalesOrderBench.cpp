@@ -69,10 +69,8 @@ void printOrderRatios()
 void BM_OrderBare(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Connection *c = orderSets().connection(e);
-    if (!c) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, c))
         return;
-    }
     bench::RoundTimer timer;
     for (auto _ : state) {
         timer.start();
@@ -85,10 +83,8 @@ void BM_OrderBare(benchmark::State &state, ly::Engine e, std::string name)
 void BM_OrderLoad(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Connection *c = orderSets().connection(e);
-    if (!c) {
-        state.SkipWithError("engine not available");
+    if (!bench::engineAvailable(state, c))
         return;
-    }
     ly::SalesOrderContext ctx;
     ctx.operatorName = QStringLiteral("张经理");
     ly::SalesOrderStore store(*c, ctx);
