@@ -12,7 +12,6 @@
 #include "db/DbError.h"
 #include "warehouse/StockServices.h"
 
-#include <QDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <stdexcept>
@@ -139,7 +138,7 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
             w->setWindowTitle(row.caption);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
-        showModal(row.window, w);
+        reg.showModal(row.window, w);
         break;
     }
     case OpenKind::Modeless: {
@@ -148,7 +147,7 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
             w->setWindowTitle(row.caption);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
-        showModeless(row.window, w);
+        reg.showModeless(row.window, w);
         break;
     }
     case OpenKind::ListQuery: {
@@ -157,8 +156,8 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         QWidget *query = prepare(row.second, row.queryParams);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
-        showModeless(row.window, list);
-        showModal(row.second, query);
+        reg.showModeless(row.window, list);
+        reg.showModal(row.second, query);
         break;
     }
     case OpenKind::Selector: {
@@ -167,7 +166,7 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         // is put on that window whenever it is made.
         if (row.help)
             reg.setHelpNumber(row.helpWindow.isEmpty() ? row.window : row.helpWindow, row.help);
-        showModeless(row.window, selector);
+        reg.showModeless(row.window, selector);
         break;
     }
     case OpenKind::ModelessPair: {
@@ -175,8 +174,8 @@ DispatchOutcome Dispatcher::run(const DispatchRow &row, const QString &gnsy)
         QWidget *second = prepare(row.second, row.queryParams);
         if (row.help)
             reg.setHelpNumber(row.window, row.help);
-        showModeless(row.window, first);
-        showModeless(row.second, second);
+        reg.showModeless(row.window, first);
+        reg.showModeless(row.second, second);
         break;
     }
     case OpenKind::AlwaysFails:
@@ -312,23 +311,6 @@ QWidget *Dispatcher::prepare(const QString &kind, const WindowArgs &args)
             return reg.prepare(kind, newDocument);
     }
     return reg.prepare(kind, args);
-}
-
-void Dispatcher::showModeless(const QString &kind, QWidget *w)
-{
-    WindowRegistry &reg = WindowRegistry::current();
-    if (reg.placement(kind) == Placement::Workspace && frame_.showInWorkspace) {
-        if (auto *d = qobject_cast<QDialog *>(w))
-            d->setModal(false);
-        frame_.showInWorkspace(w);
-        return;
-    }
-    reg.showModeless(kind, w);
-}
-
-void Dispatcher::showModal(const QString &kind, QWidget *w)
-{
-    WindowRegistry::current().showModal(kind, w);
 }
 
 } // namespace ly

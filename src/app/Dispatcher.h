@@ -12,10 +12,9 @@ namespace ly {
 
 // What the dispatcher needs of the frame around it. Every member has a
 // default that works without a main window (tests replace them).
+// Windows of the workspace (lists, reports) are shown through the window
+// registry's workspace show, which the main window sets.
 struct DispatchFrame {
-    // Shows a window that lives in the main window's workspace (lists,
-    // reports). Default: the registry's workspace show.
-    std::function<void(QWidget *)> showInWorkspace;
     // Closes the main window, which asks whether to end the program; true
     // when the program is ending. Default: closes the window registered as
     // "XT_Main" (none registered: nothing to close, false).
@@ -91,8 +90,6 @@ private:
     void finish(const QString &gnsy);
 
     QWidget *prepare(const QString &kind, const WindowArgs &args);
-    void showModeless(const QString &kind, QWidget *w);
-    void showModal(const QString &kind, QWidget *w);
 
     DispatchFrame frame_;
 };

@@ -165,7 +165,6 @@ XT_Main::XT_Main(QWidget *parent) : QMainWindow(parent)
     // The desktop lives in the workspace for the whole run.
     desktop_ = new Xt_Control;
     desktop_->setWindowIcon(windowIcon());
-    desktop_->dispatcher().frame().showInWorkspace = [this](QWidget *w) { showInWorkspace(w); };
     desktop_->dispatcher().frame().closeMainWindow = [this] { return close(); };
     desktop_->dispatcher().frame().calculator = InstallSettings::load().calculator;
     desktopFrame_ = mdiArea_->addSubWindow(desktop_);

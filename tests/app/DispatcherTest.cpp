@@ -182,10 +182,10 @@ TEST_F(DbDispatch, ListThenQueryDialog)
     registerFake<FakeDialogOf<PlanExecQueryParams>>(QStringLiteral("Cg_PlanExecThingQuery"));
     grant(QStringLiteral("T01"), {QStringLiteral("Cg_hzgl")});
     QList<QWidget *> inWorkspace;
-    dispatcher.frame().showInWorkspace = [&](QWidget *w) {
+    registry_.setWorkspaceShow([&](QWidget *w) {
         inWorkspace << w;
         w->show();
-    };
+    });
     bool listVisible = false;
     QStringList statesWhileOpen;
     int planList = 0;
@@ -218,11 +218,11 @@ TEST_F(DbDispatch, InvoiceListsSetTheKindOnTheQueryDialog)
     registerFake<Query>(QStringLiteral("Cg_InvoiceQuery"));
     grant(QStringLiteral("T01"), {QStringLiteral("Cg_zfplist")});
     int kindWhenListShown = 0;
-    dispatcher.frame().showInWorkspace = [&](QWidget *w) {
+    registry_.setWorkspaceShow([&](QWidget *w) {
         const auto &got = made<Query>(QStringLiteral("Cg_InvoiceQuery"))->got<InvoiceQueryParams>();
         kindWhenListShown = got.empty() ? 0 : got.back().InvoiceType;
         w->show();
-    };
+    });
     ui_->onDialog([](QDialog &) { return int(QDialog::Rejected); });
 
     EXPECT_EQ(dispatch(QStringLiteral("Cg_zfplist")), DispatchOutcome::Done);
