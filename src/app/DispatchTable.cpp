@@ -285,15 +285,14 @@ QVector<GenericEditorSpec> buildEditors()
     };
 }
 
-GenericEditorParams editorParams(const GenericEditorSpec &e, bool setRightEdit)
+GenericEditorParams editorParams(const GenericEditorSpec &e)
 {
     GenericEditorParams p;
     p.CurrentReportCode = e.table;
     p.ReportTitle = e.reportTitle;
     p.TextGroupCode = e.textGroupCode;
     p.GridCode = e.gridCode;
-    if (setRightEdit)
-        p.Str_RightEdit = e.rightEdit;
+    p.Str_RightEdit = e.rightEdit;
     p.CodSchemeIndex = e.codSchemeIndex;
     p.str_TableName = e.table;
     if (e.editor == QLatin1String("Gy_BaseSortSet")) {
@@ -317,7 +316,7 @@ const QVector<DispatchRow> &dispatchTable()
             if (r.editorTable.isEmpty())
                 continue;
             if (const GenericEditorSpec *e = findGenericEditor(r.editorTable)) {
-                r.params = editorParams(*e, r.setRightEdit);
+                r.params = editorParams(*e);
                 r.caption = e->reportTitle;
             }
         }

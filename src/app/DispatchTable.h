@@ -78,7 +78,6 @@ struct DispatchRow {
     WindowArgs params{};      // given to `window` before it is shown
     WindowArgs queryParams{}; // given to the query dialog of a list + query row before the list is shown
     QString editorTable{};  // generic editor rows: the table edited (see GenericEditorSpec)
-    bool setRightEdit = true; // generic editor rows: whether Str_RightEdit is handed over
     QString caption{};        // put on the window before it is shown (generic editors: their title)
 
     QString rightCodeChecked() const; // the right code the row checks; empty for None
