@@ -37,8 +37,8 @@ struct CounterKey {
     int year = 0;
     int period = 0;
     QString warehouse;
-    // '' rather than a null string: the key column is NOT NULL.
-    QVariantList args() const { return {billCode, year, period, warehouse.isNull() ? QStringLiteral("") : warehouse}; }
+    // A null warehouse is bound as '' (the key column is NOT NULL).
+    QVariantList args() const { return {billCode, year, period, warehouse}; }
 };
 
 const QString kKeyCondition = QStringLiteral("BillCode = ? AND KjYear = ? AND Period = ? AND WhCode = ?");

@@ -11,8 +11,6 @@ namespace ly {
 
 namespace {
 
-constexpr int kQuantityScale = 6;
-
 struct StockTotal {
     QString warehouse, area, material, batch; // as first met
     Decimal quantity;
@@ -90,11 +88,9 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
         {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"), QStringLiteral("BatchNum"),
          QStringLiteral("EndQuan")},
         {QStringLiteral("WhCode"), QStringLiteral("MNumber"), QStringLiteral("MArea"), QStringLiteral("BatchNum")});
-    // '' rather than null strings: every key part is stored.
-    auto text = [](const QString &v) { return v.isNull() ? QStringLiteral("") : v; };
+    // The column rules store a missing key part as '' and round the quantity.
     for (const auto &[key, t] : totals)
-        conn.execute(upsert, {text(t.warehouse), text(t.area), text(t.material), text(t.batch),
-                              QVariant::fromValue(t.quantity.rounded(kQuantityScale))});
+        conn.execute(upsert, {t.warehouse, t.area, t.material, t.batch, QVariant::fromValue(t.quantity)});
 
     conn.execute(QStringLiteral("UPDATE gy_material SET NowStorage = COALESCE((SELECT SUM(q.EndQuan) "
                                 "FROM Kf_NowQuan q WHERE q.MNumber = gy_material.MNumber), 0)"));
