@@ -21,7 +21,6 @@ bool refusedBy(KeyCode key, void (*filter)(KeyCode &))
     return k == 0;
 }
 
-
 bool dropsMinus(int dataType)
 {
     switch (dataType) {

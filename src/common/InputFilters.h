@@ -30,12 +30,12 @@ enum DataType {
 using KeyCode = char32_t;
 constexpr KeyCode KeyBackspace = 8;
 
-// What the filters that look at the field need of it: its text and the caret
-// (the start of the selection when there is one).
 // Strips the blanks that a trim removes: the plain blank only, as the fields
 // keep tabs and full-width blanks.
 QString trimBlanks(const QString &text);
 
+// What the filters that look at the field need of it: its text and the caret
+// (the start of the selection when there is one).
 struct FieldState {
     QString text;
     int selectionStart = 0;
