@@ -11,10 +11,8 @@ using namespace ly;
 
 void FrameDbTest::SetUp()
 {
-    DbTest::SetUp();
-    sessionScope_ = std::make_unique<SessionScope>(session_);
+    DbSessionTest::SetUp();
     registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
-    session_.env.DataConnect().open(params());
     session_.ctx.Str_OperatorCode = QStringLiteral("T01");
     addOperator(QStringLiteral("T01"), QStringLiteral("测试员"));
     ui_ = std::make_unique<ScriptedResponder>();
@@ -27,11 +25,9 @@ void FrameDbTest::TearDown()
     ui_.reset();
     // The databases are dropped next; nothing may still hold them.
     session_.env.BaseInfoConnect().close();
-    session_.env.DataConnect().close();
     session_.env.PendingConnect().close();
     registryScope_.reset();
-    sessionScope_.reset();
-    DbTest::TearDown();
+    DbSessionTest::TearDown();
 }
 
 void FrameDbTest::grant(const QString &op, const QStringList &codes)

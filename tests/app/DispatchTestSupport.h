@@ -5,7 +5,7 @@
 #include "app/WindowRegistry.h"
 #include "common/DocumentOpen.h"
 #include "common/Session.h"
-#include "support/DbTest.h"
+#include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
 #include <QCloseEvent>
@@ -65,7 +65,7 @@ using FakeDocument = FakeDialogOf<ly::DocumentOpen>;
 // A test account set with the program's function rows, a session whose
 // account-set connection is open on it, a window registry of its own and a
 // scripted responder. The operator "T01" has the rights the test grants.
-class FrameDbTest : public DbTest {
+class FrameDbTest : public DbSessionTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -104,8 +104,6 @@ protected:
     // The instance the registry made for a kind, as the fake type.
     template <class T> T *made(const QString &kind) { return dynamic_cast<T *>(registry_.existing(kind)); }
 
-    ly::Session session_;
-    std::unique_ptr<ly::SessionScope> sessionScope_;
     ly::WindowRegistry registry_;
     std::unique_ptr<ly::WindowRegistryScope> registryScope_;
     std::unique_ptr<ly::ScriptedResponder> ui_;
