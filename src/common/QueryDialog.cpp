@@ -21,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -159,29 +158,6 @@ QueryCondition andConditions(const QueryCondition &a, const QueryCondition &b)
     QueryCondition out{a.sql + QStringLiteral(" AND ") + b.sql, a.args};
     out.args += b.args;
     return out;
-}
-
-QString leadingNumberText(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return QStringLiteral("0");
-    QString n = m.captured(0);
-    if (n.startsWith(u'+'))
-        n.remove(0, 1);
-    if (n.endsWith(u'.'))
-        n.chop(1);
-    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
-        n.insert(n.indexOf(u'.'), u'0');
-    return n;
-}
-
-double leadingNumber(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
 }
 
 // ---------------------------------------------------------------------------
