@@ -303,7 +303,7 @@ private:
     void onOk();
     void onCancel();
     void onClear();
-    const QueryFieldDesign *fieldDesign(int index) const;
+    bool hasOperatorField() const; // a field of QueryPreset::OperatorForNonManagement
     void addChoiceTerm(QueryConditionBuilder &b, const QString &column, const QVector<QueryChoiceRule> &rules,
                        int position, const QString &itemText, int itemTextFrom);
 
