@@ -1916,16 +1916,6 @@ void Grid::focusOutEvent(QFocusEvent *event)
     emit LostFocus();
 }
 
-bool Grid::focusNextPrevChild(bool next)
-{
-    return QAbstractScrollArea::focusNextPrevChild(next);
-}
-
-bool Grid::viewportEvent(QEvent *event)
-{
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 QSize Grid::sizeHint() const
 {
     return QSize(400, 240);
