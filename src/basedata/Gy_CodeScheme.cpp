@@ -1,6 +1,7 @@
 #include "basedata/Gy_CodeScheme.h"
 
 #include "common/CodeScheme.h"
+#include "common/FieldChecks.h"
 #include "common/Grid.h"
 #include "db/Connection.h"
 

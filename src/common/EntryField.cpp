@@ -2,6 +2,7 @@
 
 #include "common/CodeLookup.h"
 #include "common/FieldChecks.h"
+#include "common/FlagScope.h"
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
@@ -100,11 +101,7 @@ bool EntryField::checkContent()
         return true;
     if (checking_)
         return false;
-    checking_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{checking_};
+    FlagScope checking(checking_);
 
     const bool empty = text().trimmed().isEmpty();
     if (layout_.check == ContentCheck::WindowAction && ownCheck_ && !empty) {

@@ -66,6 +66,27 @@ bool isZeroNumberText(const QString &text)
     return true;
 }
 
+QString leadingNumberText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return QStringLiteral("0");
+    QString n = m.captured(0);
+    if (n.startsWith(u'+'))
+        n.remove(0, 1);
+    if (n.endsWith(u'.'))
+        n.chop(1);
+    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
+        n.insert(n.indexOf(u'.'), u'0');
+    return n;
+}
+
+double leadingNumber(const QString &text)
+{
+    return leadingNumberText(text).toDouble();
+}
+
 std::optional<QString> requiredFieldMessage(const FieldLayout &field, const QString &text)
 {
     const QString value = trimBlanks(text);

@@ -51,4 +51,12 @@ std::optional<QString> requiredFieldMessage(const FieldLayout &field, const QStr
 // number value read it ("", "abc", "0.00", "-0x" are; "0.5", "12abc" are not).
 bool isZeroNumberText(const QString &text);
 
+// The number a text starts with (blanks before it skipped), as the old
+// program's number value read it ("12abc" 12, "-3.5" -3.5, "", "abc" and "." 0).
+double leadingNumber(const QString &text);
+// The same number as text as the data layer takes it for a decimal column: no
+// "+", no trailing ".", a "0" before a leading "." ("12abc" "12", "+.5" "0.5",
+// "" and "abc" "0").
+QString leadingNumberText(const QString &text);
+
 } // namespace ly

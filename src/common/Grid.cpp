@@ -178,6 +178,8 @@ struct Span {
     int size;
 };
 
+// `text` is the cell's own text, not the text it shows: a number shown with
+// thousands separators is still a number to the general alignment.
 Qt::Alignment qtAlignment(int code, const QString &text)
 {
     switch (code) {
@@ -324,15 +326,17 @@ struct GridPrivate {
     CellStyle &styleRef(int r, int c) { return rows[std::size_t(r)].ext().styles[cols[std::size_t(c)].slot]; }
 
     bool isBooleanData(int r, int c) const { return r >= fixedRows && c >= fixedCols && cols[std::size_t(c)].dataType == GridDataBoolean; }
-    QString display(int r, int c) const
+    // How the cell whose text is `t` shows it.
+    QString shown(int r, int c, const QString &t) const
     {
         if (r < fixedRows || c < fixedCols)
-            return text(r, c);
+            return t;
         const ColInfo &ci = cols[std::size_t(c)];
         if (ci.dataType == GridDataBoolean)
             return QString();
-        return formatGridText(text(r, c), ci.format);
+        return formatGridText(t, ci.format);
     }
+    QString display(int r, int c) const { return shown(r, c, text(r, c)); }
     int alignmentOf(int r, int c) const
     {
         if (const CellStyle *s = style(r, c); s && s->align >= 0)
@@ -836,7 +840,8 @@ struct GridPrivate {
             opt.state = QStyle::State_Enabled | (gridTextIsTrue(text(r, c)) ? QStyle::State_On : QStyle::State_Off);
             q->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, q);
         } else {
-            const QString t = display(r, c);
+            const QString raw = text(r, c);
+            const QString t = shown(r, c, raw);
             if (!t.isEmpty()) {
                 const CellStyle *s = style(r, c);
                 if (s && s->bold) {
@@ -846,7 +851,7 @@ struct GridPrivate {
                     p.setFont(f);
                 }
                 p.setPen(sel ? foreSel : cellFore(r, c));
-                int flags = int(qtAlignment(alignmentOf(r, c), t));
+                int flags = int(qtAlignment(alignmentOf(r, c), raw));
                 if (wordWrap)
                     flags |= Qt::TextWordWrap;
                 p.drawText(inner, flags, t);
@@ -920,7 +925,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return gridTextIsTrue(d.text(r, c)) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
-        return int(qtAlignment(d.alignmentOf(r, c), d.display(r, c)));
+        return int(qtAlignment(d.alignmentOf(r, c), d.text(r, c)));
     case Qt::BackgroundRole:
         return d.cellBack(r, c);
     case Qt::ForegroundRole:
@@ -1909,16 +1914,6 @@ void Grid::focusOutEvent(QFocusEvent *event)
     QAbstractScrollArea::focusOutEvent(event);
     d->update();
     emit LostFocus();
-}
-
-bool Grid::focusNextPrevChild(bool next)
-{
-    return QAbstractScrollArea::focusNextPrevChild(next);
-}
-
-bool Grid::viewportEvent(QEvent *event)
-{
-    return QAbstractScrollArea::viewportEvent(event);
 }
 
 QSize Grid::sizeHint() const

@@ -366,8 +366,6 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
-    bool viewportEvent(QEvent *event) override;
     QSize sizeHint() const override;
 
 private:

@@ -21,11 +21,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ly {
@@ -159,29 +159,6 @@ QueryCondition andConditions(const QueryCondition &a, const QueryCondition &b)
     QueryCondition out{a.sql + QStringLiteral(" AND ") + b.sql, a.args};
     out.args += b.args;
     return out;
-}
-
-QString leadingNumberText(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return QStringLiteral("0");
-    QString n = m.captured(0);
-    if (n.startsWith(u'+'))
-        n.remove(0, 1);
-    if (n.endsWith(u'.'))
-        n.chop(1);
-    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
-        n.insert(n.indexOf(u'.'), u'0');
-    return n;
-}
-
-double leadingNumber(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
 }
 
 // ---------------------------------------------------------------------------
@@ -455,14 +432,6 @@ void QueryDialog::setLabelTag(int index, const QString &tag)
         Label1.at(index)->setProperty("Tag", tag);
 }
 
-const QueryFieldDesign *QueryDialog::fieldDesign(int index) const
-{
-    for (const QueryFieldDesign &f : design_.fields)
-        if (f.index == index)
-            return &f;
-    return nullptr;
-}
-
 void QueryDialog::LookupHeaderField(int index)
 {
     if (EntryField *f = field(index))
@@ -523,6 +492,13 @@ bool QueryDialog::isLimitedOperator()
     return rs.trimmed(u"Explain") != QStringLiteral("管理层");
 }
 
+bool QueryDialog::hasOperatorField() const
+{
+    return std::any_of(design_.fields.cbegin(), design_.fields.cend(), [](const QueryFieldDesign &fd) {
+        return fd.preset == QueryPreset::OperatorForNonManagement;
+    });
+}
+
 void QueryDialog::applyPresets()
 {
     const QString today = Session::current().ctx.Dat_BusinessDate.toString(QStringLiteral("yyyy-MM-dd"));
@@ -535,10 +511,7 @@ void QueryDialog::applyPresets()
 
 void QueryDialog::applyOperatorLimit()
 {
-    bool any = false;
-    for (const QueryFieldDesign &fd : design_.fields)
-        any = any || fd.preset == QueryPreset::OperatorForNonManagement;
-    if (!any)
+    if (!hasOperatorField())
         return;
     const LoginContext &ctx = Session::current().ctx;
     limited_ = isLimitedOperator();
@@ -563,10 +536,7 @@ void QueryDialog::applyOperatorLimit()
 
 void QueryDialog::clearConditions()
 {
-    bool anyOperatorField = false;
-    for (const QueryFieldDesign &fd : design_.fields)
-        anyOperatorField = anyOperatorField || fd.preset == QueryPreset::OperatorForNonManagement;
-    const bool limitedNow = anyOperatorField && isLimitedOperator();
+    const bool limitedNow = hasOperatorField() && isLimitedOperator();
     for (const QueryFieldDesign &fd : design_.fields) {
         if (fd.keepOnClear || (limitedNow && fd.preset == QueryPreset::OperatorForNonManagement))
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/EntryField.h"
+#include "common/FieldChecks.h"
 #include "common/QueryCondition.h"
 #include "common/WindowRegistry.h"
 
@@ -78,13 +79,6 @@ private:
 QString whereClause(const QueryCondition &c);
 // Both conditions joined by AND (either may be empty).
 QueryCondition andConditions(const QueryCondition &a, const QueryCondition &b);
-// The number a text starts with, as the old program's number value read it
-// ("12abc" 12, "-3.5" -3.5, "", "abc" and "." 0).
-double leadingNumber(const QString &text);
-// The same number as text as the data layer takes it for a decimal column: no
-// "+", no trailing ".", a "0" before a leading "." ("12abc" "12", "+.5" "0.5",
-// "" and "abc" "0").
-QString leadingNumberText(const QString &text);
 
 // ===========================================================================
 // The query dialog template
@@ -309,7 +303,7 @@ private:
     void onOk();
     void onCancel();
     void onClear();
-    const QueryFieldDesign *fieldDesign(int index) const;
+    bool hasOperatorField() const; // a field of QueryPreset::OperatorForNonManagement
     void addChoiceTerm(QueryConditionBuilder &b, const QString &column, const QVector<QueryChoiceRule> &rules,
                        int position, const QString &itemText, int itemTextFrom);
 

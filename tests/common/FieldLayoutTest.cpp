@@ -78,6 +78,19 @@ TEST(FieldChecks, RequiredFieldsRefuseEmptyAndZero)
     EXPECT_EQ(requiredFieldMessage(f, QString()), std::nullopt);
 }
 
+TEST(FieldChecks, LeadingNumbersAsTextAndAsValue)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"12abc", "12"}, {" -3.5x", "-3.5"}, {"+.5", "0.5"}, {"-.5", "-0.5"}, {"12.", "12"},
+        {"1.2.3", "1.2"}, {"0.50", "0.50"}, {"", "0"},     {"abc", "0"},     {".", "0"}, {"-", "0"},
+    };
+    for (const auto &[text, number] : cases) {
+        const QString t = QString::fromUtf8(text);
+        EXPECT_EQ(leadingNumberText(t), QString::fromUtf8(number)) << text;
+        EXPECT_EQ(leadingNumber(t), QString::fromUtf8(number).toDouble()) << text;
+    }
+}
+
 class DbFieldLayout : public DbSessionTest {
 protected:
     void SetUp() override

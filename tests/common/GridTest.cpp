@@ -186,6 +186,16 @@ TEST(Grid, NumberFormatsShowTheTextFormattedAndKeepItAsWritten)
     EXPECT_EQ(g->TextDisplay(0, 1), QStringLiteral("1234.5")); // header rows are not formatted
     EXPECT_EQ(g->model()->data(g->model()->index(1, 1)).toString(), QStringLiteral("1,234.50"));
     EXPECT_EQ(g->model()->data(g->model()->index(1, 1), Qt::EditRole).toString(), QStringLiteral("1234.5"));
+
+    // The general alignment puts a number right even when its separators
+    // make the shown text no number; a text goes left.
+    const auto horizontal = [&](int r, int c) {
+        return Qt::Alignment(g->model()->data(g->model()->index(r, c), Qt::TextAlignmentRole).toInt())
+               & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(horizontal(1, 1), Qt::AlignRight);
+    g->setTextMatrix(1, 1, QStringLiteral("abc"));
+    EXPECT_EQ(horizontal(1, 1), Qt::AlignLeft);
 }
 
 TEST(Grid, BooleanColumnsReadTheirTextAsTicks)
