@@ -5,13 +5,10 @@
 #include "db/Decimal.h"
 #include "print/Canvas.h"
 #include "print/FontMeasurer.h"
-#include "print/GridReport.h"
 #include "print/GridReportPrinter.h"
 #include "print/MergedHeader.h"
 #include "print/PaperSizes.h"
-#include "print/PreviewWindow.h"
 #include "print/PrintGrid.h"
-#include "print/PrintOptionsDialog.h"
 #include "print/PrinterAccess.h"
 #include "common/Session.h"
 
@@ -61,14 +58,6 @@ void setUpCanvas(Canvas &canvas, const PageSettings &s)
     canvas.marginTop = std::round(s.setup.marginTop);
 }
 
-void fillStatus(BillLayoutResult &out, const Canvas &canvas, const QString &printer)
-{
-    const QSizeF portrait = canvas.paper.portraitSize();
-    out.statusPrinter = printerStatusText(printer);
-    out.statusPaper = paperStatusText(canvas.paper.code, portrait.width(), portrait.height());
-    out.statusOrientation = orientationStatusText(canvas.paper.landscape);
-}
-
 // Caption and value of every printed field; the value `valueOffset` right of PrintLeft.
 void printFields(Canvas &canvas, const QVector<BillFieldLayout> &layout, const QHash<int, QString> &fields,
                  double valueOffset)
@@ -83,19 +72,9 @@ void printFields(Canvas &canvas, const QVector<BillFieldLayout> &layout, const Q
     }
 }
 
-// The preview or the print at once of a laid-out document.
-void output(BillLayoutResult &&laid, const QString &caption, const QString &printer, const PrintGrid *grid,
-            bool printNow, QWidget *parent)
+ReportOutput outputOf(const BillPrintRequest &request)
 {
-    DY_Tybbyldy preview(parent);
-    if (!caption.isNull())
-        preview.setWindowTitle(caption);
-    preview.setStatusTexts(laid.statusPrinter, laid.statusPaper, laid.statusOrientation);
-    preview.setDocument(std::move(laid.document), printer, grid);
-    if (printNow)
-        preview.ShowPrintDialog(true);
-    else
-        execModal(preview);
+    return request.printNow ? ReportOutput::PrintNow : ReportOutput::Preview;
 }
 
 } // namespace
@@ -192,7 +171,7 @@ BillLayoutResult layoutBill(const BillLines &lines, const QHash<int, QString> &f
     BillLayoutResult out;
     Canvas canvas(measurer);
     setUpCanvas(canvas, s);
-    fillStatus(out, canvas, printer);
+    out.status = previewStatus(printer, canvas.paper);
     const FontSpec titleFont{s.bbbtfont.trimmed(), PageSettings::fontSize(s.bbbtsize), false};
     const FontSpec bodyFont{s.bbsjqfont.trimmed(), PageSettings::fontSize(s.bbsjqsize), false};
 
@@ -304,7 +283,7 @@ BillLayoutResult layoutBillFields(const QString &title, double titleWidth, const
     BillLayoutResult out;
     Canvas canvas(measurer);
     setUpCanvas(canvas, s);
-    fillStatus(out, canvas, printer);
+    out.status = previewStatus(printer, canvas.paper);
     canvas.startDoc();
     canvas.font = FontSpec{s.bbbtfont.trimmed(), PageSettings::fontSize(s.bbbtsize), false};
     const QSizeF portrait = canvas.paper.portraitSize();
@@ -327,10 +306,8 @@ void PrintBill(const Grid &entryGrid, const QHash<int, QString> &fieldTexts, con
 void PrintBill(const BillLines &lines, const QHash<int, QString> &fieldTexts, const BillPrintRequest &request,
                QWidget *parent)
 {
-    if (PrinterAccess::current().printerNames().isEmpty()) {
-        ShowMsg(noPrinterMessage(), MsgOk, IconStop);
+    if (!checkPrinterInstalled())
         return;
-    }
     Connection &conn = Session::current().DataConnect();
     const PageSettings settings = loadPageSettings(conn, request.reportCode);
     const BillGridLayout grid = readBillGridLayout(conn, request.gridCode, request.printCode);
@@ -342,23 +319,21 @@ void PrintBill(const BillLines &lines, const QHash<int, QString> &fieldTexts, co
         ShowMsg(laid.refusal, MsgOk, IconInformation);
         return;
     }
-    const PrintGrid header = laid.header;
-    output(std::move(laid), QStringLiteral("报表预览_") + settings.bbmc, printer, &header, request.printNow, parent);
+    ShowReport(std::move(laid.document), QStringLiteral("报表预览_") + settings.bbmc, laid.status, printer, &laid.header,
+               outputOf(request), parent);
 }
 
 void PrintBillFields(const QString &title, double titleWidth, const QHash<int, QString> &fieldTexts,
                      const BillPrintRequest &request, QWidget *parent)
 {
-    if (PrinterAccess::current().printerNames().isEmpty()) {
-        ShowMsg(noPrinterMessage(), MsgOk, IconStop);
+    if (!checkPrinterInstalled())
         return;
-    }
     Connection &conn = Session::current().DataConnect();
     const PageSettings settings = loadPageSettings(conn, request.reportCode);
     const QVector<BillFieldLayout> fields = readBillFieldLayout(conn, request.textGroupCode, request.printCode);
     const QString printer = PrinterAccess::current().defaultPrinter();
-    output(layoutBillFields(title, titleWidth, fieldTexts, fields, settings, printer, defaultMeasurer()), QString(),
-           printer, nullptr, request.printNow, parent);
+    BillLayoutResult laid = layoutBillFields(title, titleWidth, fieldTexts, fields, settings, printer, defaultMeasurer());
+    ShowReport(std::move(laid.document), QString(), laid.status, printer, nullptr, outputOf(request), parent);
 }
 
 } // namespace ly

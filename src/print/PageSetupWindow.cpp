@@ -5,7 +5,7 @@
 #include "common/Session.h"
 #include "common/TypedField.h"
 #include "print/PaperSetupDialog.h"
-#include "print/PrinterAccess.h"
+#include "print/GridReportPrinter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -369,10 +369,8 @@ void DY_Dyymsz::chooseFont(bool title)
 
 void DY_Dyymsz::basicSetup()
 {
-    if (PrinterAccess::current().printerNames().isEmpty()) {
-        ShowMsg(QStringLiteral("本机未安装任何打印机!"), MsgOk, IconStop);
+    if (!checkPrinterInstalled())
         return;
-    }
     PaperSetupDialog dialog(YmszPrinter, this);
     if (execModal(dialog) == QDialog::Accepted)
         YmszPrinter = dialog.setup();

@@ -5,6 +5,8 @@
 
 namespace ly {
 
+struct PaperSpec;
+
 constexpr int kCustomPaper = 256;
 
 // The page size of a Windows paper number (1 Letter, 8 A3, 9 A4, 11 A5, ...);
@@ -19,10 +21,12 @@ int paperCodeOf(const QPageSize &size);
 // 49 have none); empty for every other number.
 QString paperName(int code);
 
-// The three status texts of the preview window.
-QString printerStatusText(const QString &printer);
-// Paper 1 to 68 by name, any other by its height " x " its width in twips.
-QString paperStatusText(int code, double widthTwips, double heightTwips);
-QString orientationStatusText(bool landscape);
+// The three status panels of the preview window.
+struct PreviewStatus {
+    QString printer;     // "打印机:" and the printer
+    QString paper;       // paper 1 to 68 by name, any other by its height " x " its width in twips
+    QString orientation;
+};
+PreviewStatus previewStatus(const QString &printer, const PaperSpec &paper);
 
 } // namespace ly
