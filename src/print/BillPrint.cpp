@@ -286,10 +286,8 @@ BillLayoutResult layoutBillFields(const QString &title, double titleWidth, const
     out.status = previewStatus(printer, canvas.paper);
     canvas.startDoc();
     canvas.font = FontSpec{s.bbbtfont.trimmed(), PageSettings::fontSize(s.bbbtsize), false};
-    const QSizeF portrait = canvas.paper.portraitSize();
-    const double pageWidth = canvas.paper.landscape ? portrait.height() : portrait.width();
     const double width = titleWidth > 0 ? titleWidth : canvas.measure(title).width();
-    canvas.textAt(title, pageWidth / 2 - width / 2, canvas.marginTop);
+    canvas.textAt(title, canvas.pageWidth() / 2 - width / 2, canvas.marginTop);
     canvas.font = FontSpec{s.bbsjqfont.trimmed(), PageSettings::fontSize(s.bbsjqsize), false};
     printFields(canvas, fieldLayout, fields, 0);
     out.document = canvas.takeDocument();

@@ -1,9 +1,7 @@
 #include "print/PaperSizes.h"
 #include "print/PageDocument.h"
 
-#include <QLocale>
 #include <array>
-#include <cmath>
 
 namespace ly {
 
@@ -115,11 +113,6 @@ QSizeF paperSizeTwips(int code)
     case QPageSize::Inch: return size.definitionSize() * kTwipsPerInch;
     default: return size.size(QPageSize::Point) * kTwipsPerPoint;
     }
-}
-
-int paperCodeOf(const QPageSize &size)
-{
-    return size.windowsId();
 }
 
 QString paperName(int code)

@@ -14,8 +14,6 @@ constexpr int kCustomPaper = 256;
 QPageSize pageSizeOfPaperCode(int code);
 // A4 portrait size of a paper number in twips (portrait width, height).
 QSizeF paperSizeTwips(int code);
-// The Windows paper number of a page size, 0 when it has none.
-int paperCodeOf(const QPageSize &size);
 
 // The name of paper numbers 1 to 68 shown in the preview's status bar (48 and
 // 49 have none); empty for every other number.
