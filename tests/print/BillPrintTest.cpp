@@ -108,8 +108,9 @@ TEST(BillLayout, PagesOfLinesEachTableEndingInItsSubtotal)
         ASSERT_EQ(t.rows.size(), 11) << p;
         EXPECT_EQ(t.rows[0][0], QStringLiteral("M%1").arg(p * 10 + 1));
         EXPECT_EQ(t.rows[filled[p] - 1][0], QStringLiteral("M%1").arg(p * 10 + filled[p]));
-        if (filled[p] < 10)
+        if (filled[p] < 10) {
             EXPECT_EQ(t.rows[filled[p]], QStringList(4, QStringLiteral(" ")));
+        }
         EXPECT_EQ(t.rows[10], (QStringList{QStringLiteral("小计:"), subtotals[p], QStringLiteral(" "), QStringLiteral(" ")})) << p;
         EXPECT_EQ(t.rowHeights, QVector<double>(11, 280));
         // Every page repeats the title and the printed header fields.
