@@ -242,9 +242,6 @@ void DY_Dyymsz::apply(const PageSettings &s)
     Btzhlabel->setText(s.bbbtsize.trimmed());
     SjztLabel->setText(s.bbsjqfont.trimmed());
     Sjzhlabel->setText(s.bbsjqsize.trimmed());
-    guard_ = true;
-    BbhsVScroll->setRange(kRowsPerPageMin, kRowsPerPageMax);
-    guard_ = false;
     BbhsVScroll->setValue(std::clamp(s.zdmybbhs, kRowsPerPageMin, kRowsPerPageMax));
     BbhsText->setText(QString::number(BbhsVScroll->value()));
     Zdoption[std::clamp(s.zdxwz, 0, 2)]->setChecked(true);
@@ -335,7 +332,6 @@ DY_Dyymsz::Snapshot DY_Dyymsz::snapshot() const
     s.bodyFont = SjztLabel->text();
     s.bodySize = Sjzhlabel->text();
     s.rows = BbhsVScroll->value();
-    s.rowsSwitch = ZdhsCheck->isChecked();
     s.binding = binding();
     for (int i = 0; i < 6; ++i)
         s.checks[i] = shownChecks(i)->isChecked();
@@ -401,7 +397,6 @@ void DY_Dyymsz::discard()
     SjztLabel->setText(s.bodyFont);
     Sjzhlabel->setText(s.bodySize);
     BbhsVScroll->setValue(s.rows);
-    ZdhsCheck->setChecked(s.rowsSwitch);
     Zdoption[s.binding]->setChecked(true);
     for (int i = 0; i < 6; ++i)
         shownChecks(i)->setChecked(s.checks[i]);
