@@ -44,11 +44,6 @@ Decimal leadingNumber(const QString &text)
     return Decimal::parse(digits).value_or(Decimal());
 }
 
-double leadingDouble(const QString &text)
-{
-    return leadingNumber(text).toString().toDouble();
-}
-
 // The canvas of a document print: paper and orientation from the row, the
 // left and top margins from the row in whole twips.
 void setUpCanvas(Canvas &canvas, const PageSettings &s)
@@ -129,7 +124,7 @@ QVector<BillFieldLayout> readBillFieldLayout(Connection &conn, const QString &te
         BillFieldLayout f;
         f.Text_Index = rs.toInt(u"Text_Index");
         f.YnPrint = rs.toBool(u"YnPrint");
-        f.printLabelLeft = leadingDouble(rs.text(u"printLabelLeft"));
+        f.printLabelLeft = leadingNumber(rs.text(u"printLabelLeft")).toDouble();
         f.PrintTop = rs.toDouble(u"PrintTop");
         f.Text_Name = rs.trimmed(u"Text_Name");
         f.PrintLeft = rs.toDouble(u"PrintLeft");
