@@ -5,13 +5,10 @@
 #include "db/Decimal.h"
 #include "print/Canvas.h"
 #include "print/FontMeasurer.h"
-#include "print/GridReport.h"
 #include "print/GridReportPrinter.h"
 #include "print/MergedHeader.h"
 #include "print/PaperSizes.h"
-#include "print/PreviewWindow.h"
 #include "print/PrintGrid.h"
-#include "print/PrintOptionsDialog.h"
 #include "print/PrinterAccess.h"
 #include "common/Session.h"
 
@@ -47,11 +44,6 @@ Decimal leadingNumber(const QString &text)
     return Decimal::parse(digits).value_or(Decimal());
 }
 
-double leadingDouble(const QString &text)
-{
-    return leadingNumber(text).toString().toDouble();
-}
-
 // The canvas of a document print: paper and orientation from the row, the
 // left and top margins from the row in whole twips.
 void setUpCanvas(Canvas &canvas, const PageSettings &s)
@@ -59,14 +51,6 @@ void setUpCanvas(Canvas &canvas, const PageSettings &s)
     canvas.paper = s.setup.paper;
     canvas.marginLeft = std::round(s.setup.marginLeft);
     canvas.marginTop = std::round(s.setup.marginTop);
-}
-
-void fillStatus(BillLayoutResult &out, const Canvas &canvas, const QString &printer)
-{
-    const QSizeF portrait = canvas.paper.portraitSize();
-    out.statusPrinter = printerStatusText(printer);
-    out.statusPaper = paperStatusText(canvas.paper.code, portrait.width(), portrait.height());
-    out.statusOrientation = orientationStatusText(canvas.paper.landscape);
 }
 
 // Caption and value of every printed field; the value `valueOffset` right of PrintLeft.
@@ -83,19 +67,9 @@ void printFields(Canvas &canvas, const QVector<BillFieldLayout> &layout, const Q
     }
 }
 
-// The preview or the print at once of a laid-out document.
-void output(BillLayoutResult &&laid, const QString &caption, const QString &printer, const PrintGrid *grid,
-            bool printNow, QWidget *parent)
+ReportOutput outputOf(const BillPrintRequest &request)
 {
-    DY_Tybbyldy preview(parent);
-    if (!caption.isNull())
-        preview.setWindowTitle(caption);
-    preview.setStatusTexts(laid.statusPrinter, laid.statusPaper, laid.statusOrientation);
-    preview.setDocument(std::move(laid.document), printer, grid);
-    if (printNow)
-        preview.ShowPrintDialog(true);
-    else
-        execModal(preview);
+    return request.printNow ? ReportOutput::PrintNow : ReportOutput::Preview;
 }
 
 } // namespace
@@ -150,7 +124,7 @@ QVector<BillFieldLayout> readBillFieldLayout(Connection &conn, const QString &te
         BillFieldLayout f;
         f.Text_Index = rs.toInt(u"Text_Index");
         f.YnPrint = rs.toBool(u"YnPrint");
-        f.printLabelLeft = leadingDouble(rs.text(u"printLabelLeft"));
+        f.printLabelLeft = leadingNumber(rs.text(u"printLabelLeft")).toDouble();
         f.PrintTop = rs.toDouble(u"PrintTop");
         f.Text_Name = rs.trimmed(u"Text_Name");
         f.PrintLeft = rs.toDouble(u"PrintLeft");
@@ -192,7 +166,7 @@ BillLayoutResult layoutBill(const BillLines &lines, const QHash<int, QString> &f
     BillLayoutResult out;
     Canvas canvas(measurer);
     setUpCanvas(canvas, s);
-    fillStatus(out, canvas, printer);
+    out.status = previewStatus(printer, canvas.paper);
     const FontSpec titleFont{s.bbbtfont.trimmed(), PageSettings::fontSize(s.bbbtsize), false};
     const FontSpec bodyFont{s.bbsjqfont.trimmed(), PageSettings::fontSize(s.bbsjqsize), false};
 
@@ -304,13 +278,11 @@ BillLayoutResult layoutBillFields(const QString &title, double titleWidth, const
     BillLayoutResult out;
     Canvas canvas(measurer);
     setUpCanvas(canvas, s);
-    fillStatus(out, canvas, printer);
+    out.status = previewStatus(printer, canvas.paper);
     canvas.startDoc();
     canvas.font = FontSpec{s.bbbtfont.trimmed(), PageSettings::fontSize(s.bbbtsize), false};
-    const QSizeF portrait = canvas.paper.portraitSize();
-    const double pageWidth = canvas.paper.landscape ? portrait.height() : portrait.width();
     const double width = titleWidth > 0 ? titleWidth : canvas.measure(title).width();
-    canvas.textAt(title, pageWidth / 2 - width / 2, canvas.marginTop);
+    canvas.textAt(title, canvas.pageWidth() / 2 - width / 2, canvas.marginTop);
     canvas.font = FontSpec{s.bbsjqfont.trimmed(), PageSettings::fontSize(s.bbsjqsize), false};
     printFields(canvas, fieldLayout, fields, 0);
     out.document = canvas.takeDocument();
@@ -327,10 +299,8 @@ void PrintBill(const Grid &entryGrid, const QHash<int, QString> &fieldTexts, con
 void PrintBill(const BillLines &lines, const QHash<int, QString> &fieldTexts, const BillPrintRequest &request,
                QWidget *parent)
 {
-    if (PrinterAccess::current().printerNames().isEmpty()) {
-        ShowMsg(noPrinterMessage(), MsgOk, IconStop);
+    if (!checkPrinterInstalled())
         return;
-    }
     Connection &conn = Session::current().DataConnect();
     const PageSettings settings = loadPageSettings(conn, request.reportCode);
     const BillGridLayout grid = readBillGridLayout(conn, request.gridCode, request.printCode);
@@ -342,23 +312,21 @@ void PrintBill(const BillLines &lines, const QHash<int, QString> &fieldTexts, co
         ShowMsg(laid.refusal, MsgOk, IconInformation);
         return;
     }
-    const PrintGrid header = laid.header;
-    output(std::move(laid), QStringLiteral("报表预览_") + settings.bbmc, printer, &header, request.printNow, parent);
+    ShowReport(std::move(laid.document), QStringLiteral("报表预览_") + settings.bbmc, laid.status, printer, &laid.header,
+               outputOf(request), parent);
 }
 
 void PrintBillFields(const QString &title, double titleWidth, const QHash<int, QString> &fieldTexts,
                      const BillPrintRequest &request, QWidget *parent)
 {
-    if (PrinterAccess::current().printerNames().isEmpty()) {
-        ShowMsg(noPrinterMessage(), MsgOk, IconStop);
+    if (!checkPrinterInstalled())
         return;
-    }
     Connection &conn = Session::current().DataConnect();
     const PageSettings settings = loadPageSettings(conn, request.reportCode);
     const QVector<BillFieldLayout> fields = readBillFieldLayout(conn, request.textGroupCode, request.printCode);
     const QString printer = PrinterAccess::current().defaultPrinter();
-    output(layoutBillFields(title, titleWidth, fieldTexts, fields, settings, printer, defaultMeasurer()), QString(),
-           printer, nullptr, request.printNow, parent);
+    BillLayoutResult laid = layoutBillFields(title, titleWidth, fieldTexts, fields, settings, printer, defaultMeasurer());
+    ShowReport(std::move(laid.document), QString(), laid.status, printer, nullptr, outputOf(request), parent);
 }
 
 } // namespace ly

@@ -1,6 +1,7 @@
 #pragma once
 #include "print/PageDocument.h"
 #include "print/PageSettings.h"
+#include "print/PaperSizes.h"
 #include "print/PrintGrid.h"
 
 #include <QHash>
@@ -86,7 +87,7 @@ private:
 struct BillLayoutResult {
     QString refusal; // a message for ShowMsg; empty when laid out
     PageDocument document;
-    QString statusPrinter, statusPaper, statusOrientation;
+    PreviewStatus status;
     PrintGrid header; // the column header, what the preview's export writes
 };
 

@@ -30,7 +30,6 @@ public:
     int pageCount() const { return int(doc_.pages.size()); }
 
     QSizeF measure(const QString &text) const { return measurer_.measure(text, font); }
-    const FontMeasurer &measurer() const { return measurer_; }
 
     void textBox(const QString &text, double x, double y, double w, double h, bool wrap = false);
     // The text at (x, y) in a box of its measured size.

@@ -31,7 +31,7 @@ std::optional<double> numberCell(const PrintGridColumn &col, const QString &text
     const std::optional<Decimal> d = Decimal::parse(t);
     if (!d)
         return std::nullopt;
-    return d->toString().toDouble();
+    return d->toDouble();
 }
 
 // Top-left cells of the header's merged blocks, and which cells they cover.

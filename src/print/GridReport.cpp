@@ -250,10 +250,7 @@ GridReportLayout layoutGridReport(PrintGrid &grid, const PageSettings &s, const 
     canvas.marginRight = s.setup.marginRight;
     canvas.marginTop = s.setup.marginTop;
     canvas.marginBottom = s.setup.marginBottom;
-    const QSizeF portrait = canvas.paper.portraitSize();
-    out.statusPrinter = printerStatusText(printerName);
-    out.statusPaper = paperStatusText(canvas.paper.code, portrait.width(), portrait.height());
-    out.statusOrientation = orientationStatusText(canvas.paper.landscape);
+    out.status = previewStatus(printerName, canvas.paper);
 
     Run run(grid, s, texts, footer, canvas);
     run.titleFont = FontSpec{s.bbbtfont, PageSettings::roundedFontSize(s.bbbtsize), true};

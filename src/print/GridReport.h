@@ -1,6 +1,7 @@
 #pragma once
 #include "print/PageDocument.h"
 #include "print/PageSettings.h"
+#include "print/PaperSizes.h"
 
 #include <QDate>
 #include <QString>
@@ -49,7 +50,7 @@ struct GridReportLayout {
     QString message; // the refusal's message, for ShowMsg
     PageDocument document;
     QString caption;                               // "报表预览_" + report name
-    QString statusPrinter, statusPaper, statusOrientation; // the preview's three panels
+    PreviewStatus status;
     int rowsPerBlock = 0;
 };
 

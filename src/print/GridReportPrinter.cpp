@@ -23,13 +23,34 @@ void PrintGridReport(PrintGrid &grid, const DY_Dyymsz &pageSettings, const GridR
     PrintGridReport(grid, pageSettings.settings(), texts, output, parent);
 }
 
+bool checkPrinterInstalled()
+{
+    if (!PrinterAccess::current().printerNames().isEmpty())
+        return true;
+    ShowMsg(noPrinterMessage(), MsgOk, IconStop);
+    return false;
+}
+
+void ShowReport(PageDocument document, const QString &caption, const PreviewStatus &status, const QString &printer,
+                const PrintGrid *grid, ReportOutput output, QWidget *parent)
+{
+    DY_Tybbyldy preview(parent);
+    if (!caption.isNull())
+        preview.setWindowTitle(caption);
+    preview.setStatusTexts(status);
+    preview.setDocument(std::move(document), printer, grid);
+    switch (output) {
+    case ReportOutput::Preview: execModal(preview); break;
+    case ReportOutput::PrintDialog: preview.ShowPrintDialog(false); break;
+    case ReportOutput::PrintNow: preview.ShowPrintDialog(true); break;
+    }
+}
+
 void PrintGridReport(PrintGrid &grid, const PageSettings &settings, const GridReportTexts &texts, ReportOutput output,
                      QWidget *parent)
 {
-    if (PrinterAccess::current().printerNames().isEmpty()) {
-        ShowMsg(noPrinterMessage(), MsgOk, IconStop);
+    if (!checkPrinterInstalled())
         return;
-    }
     const QString printer = chosenPrinter(settings.setup.printer);
     GridReportLayout layout = layoutGridReport(grid, settings, printer, texts, FooterTexts::fromSession(),
                                                defaultMeasurer(), [](const QString &t) { SetOperStatus(t); });
@@ -38,15 +59,7 @@ void PrintGridReport(PrintGrid &grid, const PageSettings &settings, const GridRe
         ShowMsg(layout.message, MsgOk, IconInformation);
         return;
     }
-    DY_Tybbyldy preview(parent);
-    preview.setWindowTitle(layout.caption);
-    preview.setStatusTexts(layout.statusPrinter, layout.statusPaper, layout.statusOrientation);
-    preview.setDocument(std::move(layout.document), printer, &grid);
-    switch (output) {
-    case ReportOutput::Preview: execModal(preview); break;
-    case ReportOutput::PrintDialog: preview.ShowPrintDialog(false); break;
-    case ReportOutput::PrintNow: preview.ShowPrintDialog(true); break;
-    }
+    ShowReport(std::move(layout.document), layout.caption, layout.status, printer, &grid, output, parent);
 }
 
 } // namespace ly

@@ -28,4 +28,13 @@ void PrintGridReport(PrintGrid &grid, const PageSettings &settings, const GridRe
 // otherwise the default one.
 QString chosenPrinter(const QString &settingsPrinter);
 
+// False, with "本机未安装任何打印机!" shown, when the machine has no printer.
+bool checkPrinterInstalled();
+
+// A laid-out document in a preview window of its own, titled `caption` (the
+// window's own title when null), then previewed or printed as `output` asks;
+// `grid` (not owned, may be null) is what the print options dialog exports.
+void ShowReport(PageDocument document, const QString &caption, const PreviewStatus &status, const QString &printer,
+                const PrintGrid *grid, ReportOutput output, QWidget *parent);
+
 } // namespace ly

@@ -5,7 +5,7 @@
 #include "common/Session.h"
 #include "common/TypedField.h"
 #include "print/PaperSetupDialog.h"
-#include "print/PrinterAccess.h"
+#include "print/GridReportPrinter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -242,9 +242,6 @@ void DY_Dyymsz::apply(const PageSettings &s)
     Btzhlabel->setText(s.bbbtsize.trimmed());
     SjztLabel->setText(s.bbsjqfont.trimmed());
     Sjzhlabel->setText(s.bbsjqsize.trimmed());
-    guard_ = true;
-    BbhsVScroll->setRange(kRowsPerPageMin, kRowsPerPageMax);
-    guard_ = false;
     BbhsVScroll->setValue(std::clamp(s.zdmybbhs, kRowsPerPageMin, kRowsPerPageMax));
     BbhsText->setText(QString::number(BbhsVScroll->value()));
     Zdoption[std::clamp(s.zdxwz, 0, 2)]->setChecked(true);
@@ -335,7 +332,6 @@ DY_Dyymsz::Snapshot DY_Dyymsz::snapshot() const
     s.bodyFont = SjztLabel->text();
     s.bodySize = Sjzhlabel->text();
     s.rows = BbhsVScroll->value();
-    s.rowsSwitch = ZdhsCheck->isChecked();
     s.binding = binding();
     for (int i = 0; i < 6; ++i)
         s.checks[i] = shownChecks(i)->isChecked();
@@ -369,10 +365,8 @@ void DY_Dyymsz::chooseFont(bool title)
 
 void DY_Dyymsz::basicSetup()
 {
-    if (PrinterAccess::current().printerNames().isEmpty()) {
-        ShowMsg(QStringLiteral("本机未安装任何打印机!"), MsgOk, IconStop);
+    if (!checkPrinterInstalled())
         return;
-    }
     PaperSetupDialog dialog(YmszPrinter, this);
     if (execModal(dialog) == QDialog::Accepted)
         YmszPrinter = dialog.setup();
@@ -403,7 +397,6 @@ void DY_Dyymsz::discard()
     SjztLabel->setText(s.bodyFont);
     Sjzhlabel->setText(s.bodySize);
     BbhsVScroll->setValue(s.rows);
-    ZdhsCheck->setChecked(s.rowsSwitch);
     Zdoption[s.binding]->setChecked(true);
     for (int i = 0; i < 6; ++i)
         shownChecks(i)->setChecked(s.checks[i]);

@@ -93,7 +93,6 @@ private:
     struct Snapshot {
         QString titleFont, titleSize, bodyFont, bodySize;
         int rows = 1;
-        bool rowsSwitch = false;
         int binding = 0;
         bool checks[6] = {};
         int gap = 1;

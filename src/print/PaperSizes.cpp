@@ -1,9 +1,7 @@
 #include "print/PaperSizes.h"
 #include "print/PageDocument.h"
 
-#include <QLocale>
 #include <array>
-#include <cmath>
 
 namespace ly {
 
@@ -117,11 +115,6 @@ QSizeF paperSizeTwips(int code)
     }
 }
 
-int paperCodeOf(const QPageSize &size)
-{
-    return size.windowsId();
-}
-
 QString paperName(int code)
 {
     if (code < 1 || code > int(kPaperNames.size()))
@@ -129,22 +122,19 @@ QString paperName(int code)
     return QString::fromUtf8(kPaperNames[size_t(code - 1)]);
 }
 
-QString printerStatusText(const QString &printer)
+PreviewStatus previewStatus(const QString &printer, const PaperSpec &paper)
 {
-    return QStringLiteral("打印机:") + printer;
-}
-
-QString paperStatusText(int code, double widthTwips, double heightTwips)
-{
-    if (code >= 1 && code <= 68)
-        return QStringLiteral("纸张大小:") + paperName(code);
-    return QStringLiteral("纸张大小:") + shortestNumber(heightTwips) + QStringLiteral(" x ")
-           + shortestNumber(widthTwips);
-}
-
-QString orientationStatusText(bool landscape)
-{
-    return QStringLiteral("输出方向:") + (landscape ? QStringLiteral("横向") : QStringLiteral("纵向"));
+    PreviewStatus s;
+    s.printer = QStringLiteral("打印机:") + printer;
+    if (paper.code >= 1 && paper.code <= 68) {
+        s.paper = QStringLiteral("纸张大小:") + paperName(paper.code);
+    } else {
+        const QSizeF portrait = paper.portraitSize();
+        s.paper = QStringLiteral("纸张大小:") + shortestNumber(portrait.height()) + QStringLiteral(" x ")
+                  + shortestNumber(portrait.width());
+    }
+    s.orientation = QStringLiteral("输出方向:") + (paper.landscape ? QStringLiteral("横向") : QStringLiteral("纵向"));
+    return s;
 }
 
 } // namespace ly

@@ -5,6 +5,8 @@
 
 namespace ly {
 
+struct PaperSpec;
+
 constexpr int kCustomPaper = 256;
 
 // The page size of a Windows paper number (1 Letter, 8 A3, 9 A4, 11 A5, ...);
@@ -12,17 +14,17 @@ constexpr int kCustomPaper = 256;
 QPageSize pageSizeOfPaperCode(int code);
 // A4 portrait size of a paper number in twips (portrait width, height).
 QSizeF paperSizeTwips(int code);
-// The Windows paper number of a page size, 0 when it has none.
-int paperCodeOf(const QPageSize &size);
 
 // The name of paper numbers 1 to 68 shown in the preview's status bar (48 and
 // 49 have none); empty for every other number.
 QString paperName(int code);
 
-// The three status texts of the preview window.
-QString printerStatusText(const QString &printer);
-// Paper 1 to 68 by name, any other by its height " x " its width in twips.
-QString paperStatusText(int code, double widthTwips, double heightTwips);
-QString orientationStatusText(bool landscape);
+// The three status panels of the preview window.
+struct PreviewStatus {
+    QString printer;     // "打印机:" and the printer
+    QString paper;       // paper 1 to 68 by name, any other by its height " x " its width in twips
+    QString orientation;
+};
+PreviewStatus previewStatus(const QString &printer, const PaperSpec &paper);
 
 } // namespace ly

@@ -1,11 +1,11 @@
 #include "print/PreviewWindow.h"
 #include "common/Help.h"
 #include "print/PageView.h"
+#include "print/PaperSizes.h"
 #include "print/PrintOptionsDialog.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -107,11 +107,11 @@ void DY_Tybbyldy::setDocument(PageDocument document, const QString &printer, con
     actNext->setEnabled(count > 1);
 }
 
-void DY_Tybbyldy::setStatusTexts(const QString &printer, const QString &paper, const QString &orientation)
+void DY_Tybbyldy::setStatusTexts(const PreviewStatus &status)
 {
-    statusPanels[0]->setText(printer);
-    statusPanels[1]->setText(paper);
-    statusPanels[2]->setText(orientation);
+    statusPanels[0]->setText(status.printer);
+    statusPanels[1]->setText(status.paper);
+    statusPanels[2]->setText(status.orientation);
 }
 
 int DY_Tybbyldy::currentPage() const

@@ -13,6 +13,7 @@ namespace ly {
 
 class PageView;
 class PrintGrid;
+struct PreviewStatus;
 
 // The report preview window: pages through a laid-out document, zooms it,
 // prints it through the print options dialog. Each report gets a window of its
@@ -28,7 +29,7 @@ public:
     // options dialog exports.
     void setDocument(PageDocument document, const QString &printer, const PrintGrid *grid = nullptr);
     const PageDocument &document() const { return doc_; }
-    void setStatusTexts(const QString &printer, const QString &paper, const QString &orientation);
+    void setStatusTexts(const PreviewStatus &status);
     const QString &printer() const { return printer_; }
 
     int currentPage() const;

@@ -1,20 +1,12 @@
 #include "print/TextWidth.h"
-
-#include <QTextCodec>
+#include "common/Gbk.h"
 
 namespace ly {
 
 int charDisplayWidth(char32_t ch)
 {
-    if (ch < 0x80)
-        return 1;
-    static QTextCodec *gbk = QTextCodec::codecForName("GBK");
-    if (!gbk)
-        return ch >= 0x1100 ? 2 : 1;
-    const QString s = QString::fromUcs4(&ch, 1);
-    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
-    const QByteArray bytes = gbk->fromUnicode(s.constData(), int(s.size()), &state);
-    return (bytes.size() >= 2 && state.invalidChars == 0) ? 2 : 1;
+    const std::optional<quint16> code = gbkCode(ch);
+    return code && !isSingleByteGbk(*code) ? 2 : 1;
 }
 
 int DisplayWidth(const QString &text)

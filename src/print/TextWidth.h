@@ -5,7 +5,8 @@ namespace ly {
 
 // Display width of a character in the fixed-width columns of printed condition
 // lines: 2 for a character that takes two bytes in the Chinese code page
-// (Chinese characters, full-width punctuation), otherwise 1.
+// (Chinese characters, full-width punctuation), otherwise 1 (a character the
+// code page lacks is written there as a one-byte "?").
 int charDisplayWidth(char32_t ch);
 int DisplayWidth(const QString &text);
 

@@ -56,21 +56,38 @@ void parse(const char *ref, lxw_row_t *row, lxw_col_t *col)
     *row = lxw_row_t(std::stoi(p) - 1);
 }
 
-std::vector<Cell> lineRow(int row, const std::vector<std::pair<std::string, Style>> &columns)
+// A column of a template's line table: its span ("A:C", or "H" for one
+// column), the style of its line cells and its two heading texts.
+struct TableColumn {
+    const char *span;
+    Style line;
+    const char *heading[2];
+};
+
+// The line table from `headRow`: two heading rows, then four line rows with
+// the same column spans.
+std::vector<Cell> lineTable(int headRow, const std::vector<TableColumn> &columns)
 {
     // Kept in static storage: the cells point at these strings.
     static std::deque<std::string> keep;
     std::vector<Cell> out;
-    for (const auto &[span, style] : columns) {
-        const auto colon = span.find(':');
-        keep.push_back(span.substr(0, colon) + std::to_string(row));
-        const char *first = keep.back().c_str();
-        const char *last = nullptr;
-        if (colon != std::string::npos) {
-            keep.push_back(span.substr(colon + 1) + std::to_string(row));
-            last = keep.back().c_str();
+    for (int i = 0; i < 6; ++i) {
+        const int row = headRow + i;
+        for (const TableColumn &col : columns) {
+            const std::string span = col.span;
+            const auto colon = span.find(':');
+            keep.push_back(span.substr(0, colon) + std::to_string(row));
+            const char *first = keep.back().c_str();
+            const char *last = nullptr;
+            if (colon != std::string::npos) {
+                keep.push_back(span.substr(colon + 1) + std::to_string(row));
+                last = keep.back().c_str();
+            }
+            if (i < 2)
+                out.push_back({first, last, Head, col.heading[i]});
+            else
+                out.push_back({first, last, col.line, ""});
         }
-        out.push_back({first, last, style, ""});
     }
     return out;
 }
@@ -107,20 +124,6 @@ Sheet proformaInvoice()
         {"I14", "L14", Plain, "Payment: "},
         {"A6", "C6", Label, "To"},
         {"A13", "C13", Label, "Order"},
-        {"A16", "C16", Head, "Brand"},
-        {"D16", "E16", Head, "Part No."},
-        {"F16", "G16", Head, "Description"},
-        {"H16", nullptr, Head, "D/C"},
-        {"I16", nullptr, Head, "Q'TY (PCS)"},
-        {"J16", "K16", Head, "Unit Price (USD)"},
-        {"L16", nullptr, Head, "Amount (USD)"},
-        {"A17", "C17", Head, "品牌"},
-        {"D17", "E17", Head, "型号"},
-        {"F17", "G17", Head, "描述"},
-        {"H17", nullptr, Head, "批号"},
-        {"I17", nullptr, Head, "数量"},
-        {"J17", "K17", Head, "单价"},
-        {"L17", nullptr, Head, "金额"},
         {"H22", "K22", TotalLabel, "Currency: USD"},
         {"L22", nullptr, Plain, ""},
         {"H23", "K23", TotalLabel, "TOTAL AMOUNT (USD):"},
@@ -133,16 +136,14 @@ Sheet proformaInvoice()
         {"A33", "F33", Label, "Buyer's signature:"},
         {"H33", "L33", Label, "For and on behalf of the seller:"},
     };
-    for (int row = 18; row <= 21; ++row) {
-        const auto line = lineRow(row, {{"A:C", LineText},
-                                        {"D:E", LineText},
-                                        {"F:G", LineText},
-                                        {"H", LineText},
-                                        {"I", LineQty},
-                                        {"J:K", LinePrice},
-                                        {"L", LineAmount}});
-        c.insert(c.end(), line.begin(), line.end());
-    }
+    const auto table = lineTable(16, {{"A:C", LineText, {"Brand", "品牌"}},
+                                      {"D:E", LineText, {"Part No.", "型号"}},
+                                      {"F:G", LineText, {"Description", "描述"}},
+                                      {"H", LineText, {"D/C", "批号"}},
+                                      {"I", LineQty, {"Q'TY (PCS)", "数量"}},
+                                      {"J:K", LinePrice, {"Unit Price (USD)", "单价"}},
+                                      {"L", LineAmount, {"Amount (USD)", "金额"}}});
+    c.insert(c.end(), table.begin(), table.end());
     return s;
 }
 
@@ -166,18 +167,6 @@ Sheet salesContract()
         {"D8", "G8", Plain, "电话: "},
         {"H8", "K8", Plain, "传真: "},
         {"D9", "K9", Plain, "地址: "},
-        {"A11", "C11", Head, "产品名称"},
-        {"D11", nullptr, Head, "型号"},
-        {"E11", "F11", Head, "备注"},
-        {"G11", "H11", Head, "数量"},
-        {"I11", "J11", Head, "单价"},
-        {"K11", nullptr, Head, "金额"},
-        {"A12", "C12", Head, "Description"},
-        {"D12", nullptr, Head, "Model"},
-        {"E12", "F12", Head, "Remark"},
-        {"G12", "H12", Head, "Q'TY"},
-        {"I12", "J12", Head, "Unit Price"},
-        {"K12", nullptr, Head, "Amount"},
         {"I17", "J17", TotalLabel, "合计金额: "},
         {"K17", nullptr, Total, ""},
         {"A19", "K19", Wrap, "一、交货时间及地点: 按双方确认的预发货日期,在供方仓库交货。"},
@@ -193,15 +182,13 @@ Sheet salesContract()
         {"A31", "E31", Plain, "日期:"},
         {"G31", "K31", Plain, "日期:"},
     };
-    for (int row = 13; row <= 16; ++row) {
-        const auto line = lineRow(row, {{"A:C", LineText},
-                                        {"D", LineText},
-                                        {"E:F", LineText},
-                                        {"G:H", LineQty},
-                                        {"I:J", LinePrice},
-                                        {"K", LineAmount}});
-        c.insert(c.end(), line.begin(), line.end());
-    }
+    const auto table = lineTable(11, {{"A:C", LineText, {"产品名称", "Description"}},
+                                      {"D", LineText, {"型号", "Model"}},
+                                      {"E:F", LineText, {"备注", "Remark"}},
+                                      {"G:H", LineQty, {"数量", "Q'TY"}},
+                                      {"I:J", LinePrice, {"单价", "Unit Price"}},
+                                      {"K", LineAmount, {"金额", "Amount"}}});
+    c.insert(c.end(), table.begin(), table.end());
     return s;
 }
 

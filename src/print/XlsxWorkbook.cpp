@@ -76,6 +76,16 @@ int colOfCell(const XmlNode *cell)
     return c;
 }
 
+// Where a child numbered `key` (a row by its number, a cell by its column)
+// goes among the parent's `name` children, which stand in that order.
+int orderedIndex(const XmlNode *parent, QStringView name, int key, int (*keyOf)(const XmlNode *))
+{
+    for (XmlNode *other : parent->childElements(name))
+        if (keyOf(other) > key)
+            return parent->indexOf(other);
+    return int(parent->children.size());
+}
+
 // Text of a shared-string item: its own text or its runs, phonetic hints left out.
 QString itemText(const XmlNode *si)
 {
@@ -252,23 +262,9 @@ XmlNode *XlsxSheet::ensureCell(int row, int col)
         data = doc_->root->append(XmlNode::element(QStringLiteral("sheetData")));
     XmlNode *r = rowNode(row);
     if (!r) {
-        int at = int(data->children.size());
-        for (XmlNode *other : data->childElements(u"row")) {
-            if (rowOf(other) > row) {
-                at = data->indexOf(other);
-                break;
-            }
-        }
         auto fresh = XmlNode::element(QStringLiteral("row"));
         fresh->setAttribute(QStringLiteral("r"), QString::number(row));
-        r = data->insert(at, std::move(fresh));
-    }
-    int at = int(r->children.size());
-    for (XmlNode *other : r->childElements(u"c")) {
-        if (colOfCell(other) > col) {
-            at = r->indexOf(other);
-            break;
-        }
+        r = data->insert(orderedIndex(data, u"row", row, rowOf), std::move(fresh));
     }
     auto cell = XmlNode::element(QStringLiteral("c"));
     cell->setAttribute(QStringLiteral("r"), cellRef(row, col));
@@ -288,7 +284,7 @@ XmlNode *XlsxSheet::ensureCell(int row, int col)
     }
     if (!style.isEmpty() && style != u"0")
         cell->setAttribute(QStringLiteral("s"), style);
-    return r->insert(at, std::move(cell));
+    return r->insert(orderedIndex(r, u"c", col, colOfCell), std::move(cell));
 }
 
 QString XlsxSheet::text(int row, int col) const
@@ -414,14 +410,7 @@ void XlsxSheet::insertRowCopy(int sourceRow, int atRow)
         copy->setAttribute(QStringLiteral("r"), QString::number(atRow));
         for (XmlNode *c : copy->childElements(u"c"))
             c->setAttribute(QStringLiteral("r"), cellRef(atRow, colOfCell(c)));
-        int at = int(data->children.size());
-        for (XmlNode *other : data->childElements(u"row")) {
-            if (rowOf(other) > atRow) {
-                at = data->indexOf(other);
-                break;
-            }
-        }
-        data->insert(at, std::move(copy));
+        data->insert(orderedIndex(data, u"row", atRow, rowOf), std::move(copy));
     }
 
     if (XmlNode *m = root->child(u"mergeCells")) {

@@ -108,8 +108,9 @@ TEST(BillLayout, PagesOfLinesEachTableEndingInItsSubtotal)
         ASSERT_EQ(t.rows.size(), 11) << p;
         EXPECT_EQ(t.rows[0][0], QStringLiteral("M%1").arg(p * 10 + 1));
         EXPECT_EQ(t.rows[filled[p] - 1][0], QStringLiteral("M%1").arg(p * 10 + filled[p]));
-        if (filled[p] < 10)
+        if (filled[p] < 10) {
             EXPECT_EQ(t.rows[filled[p]], QStringList(4, QStringLiteral(" ")));
+        }
         EXPECT_EQ(t.rows[10], (QStringList{QStringLiteral("小计:"), subtotals[p], QStringLiteral(" "), QStringLiteral(" ")})) << p;
         EXPECT_EQ(t.rowHeights, QVector<double>(11, 280));
         // Every page repeats the title and the printed header fields.
@@ -132,7 +133,7 @@ TEST(BillLayout, PagesOfLinesEachTableEndingInItsSubtotal)
     // Header titles spanning both header rows: one box each.
     ASSERT_TRUE(findText(p1, QStringLiteral("数量")));
     EXPECT_EQ(findText(p1, QStringLiteral("数量"))->box.top(), 800 + 1500 + (601 - 180) / 2.0);
-    EXPECT_EQ(r.statusPaper, QStringLiteral("纸张大小:A4 210 x 297 毫米"));
+    EXPECT_EQ(r.status.paper, QStringLiteral("纸张大小:A4 210 x 297 毫米"));
 }
 
 TEST(BillLayout, PageCountsAtTheEdges)
@@ -189,7 +190,7 @@ TEST(BillLayout, SingleRecordDocumentTitleCentredOnThePaper)
         EXPECT_NEAR(findText(p, QStringLiteral("收款单"))->box.left(), pageWidth / 2 - 1000, 0.5);
         EXPECT_EQ(findText(p, QStringLiteral("收款单"))->box.top(), 800);
         EXPECT_EQ(findText(p, QStringLiteral("深圳电子"))->box.left(), 1000 + 900);
-        EXPECT_EQ(r.statusOrientation, landscape ? QStringLiteral("输出方向:横向") : QStringLiteral("输出方向:纵向"));
+        EXPECT_EQ(r.status.orientation, landscape ? QStringLiteral("输出方向:横向") : QStringLiteral("输出方向:纵向"));
     }
 }
 

@@ -71,9 +71,9 @@ TEST(GridReportLayout, RowsPerBlockPagesLabelsAndProgress)
     EXPECT_EQ(progress, (QStringList{QStringLiteral("正在输出打印信息...第1页"), QStringLiteral("正在输出打印信息...第2页"),
                                      QStringLiteral("正在输出打印信息...第3页"), QString()}));
     EXPECT_EQ(l.caption, QStringLiteral("报表预览_物料档案"));
-    EXPECT_EQ(l.statusPrinter, QStringLiteral("打印机:HP"));
-    EXPECT_EQ(l.statusPaper, QStringLiteral("纸张大小:A4 210 x 297 毫米"));
-    EXPECT_EQ(l.statusOrientation, QStringLiteral("输出方向:纵向"));
+    EXPECT_EQ(l.status.printer, QStringLiteral("打印机:HP"));
+    EXPECT_EQ(l.status.paper, QStringLiteral("纸张大小:A4 210 x 297 毫米"));
+    EXPECT_EQ(l.status.orientation, QStringLiteral("输出方向:纵向"));
 }
 
 TEST(GridReportLayout, RowsPerPageSwitchAndContinuousBlocks)
@@ -109,7 +109,7 @@ TEST(GridReportLayout, PaperTooShortIsRefused)
     const GridReportLayout l = layout(grid, s);
     EXPECT_EQ(l.refusal, GridReportLayout::Refusal::PaperTooShort);
     EXPECT_EQ(l.message, QStringLiteral("纸张高度不足以输出一行有效数据行,请重新设置!"));
-    EXPECT_EQ(l.statusPaper, QStringLiteral("纸张大小:4000 x 11906"));
+    EXPECT_EQ(l.status.paper, QStringLiteral("纸张大小:4000 x 11906"));
 }
 
 TEST(GridReportLayout, ColumnSlicesRepeatFixedColumnsAndCarrySliceLabels)
