@@ -1,5 +1,6 @@
 #include "sales/SalesOrderStore.h"
 
+#include "common/DocumentEntryGrid.h"
 #include "common/Numbering.h"
 #include "common/PeriodChecks.h"
 #include "db/Connection.h"
@@ -48,25 +49,6 @@ bool readsTrue(const QString &text)
     if (t.compare(u"true", Qt::CaseInsensitive) == 0)
         return true;
     return !leadingNumber(t).isZero();
-}
-
-// Up to 15 significant digits, as the margin fields show a computed value.
-QString significantText(const Decimal &value)
-{
-    const Decimal a = value.abs();
-    int decimals = 15;
-    if (a >= Decimal(1)) {
-        decimals = 15 - int(QString::number(a.toInt64()).size());
-    } else if (!a.isZero()) {
-        int zeros = 0;
-        Decimal v = a;
-        while (v < Decimal::fromString(u"0.1") && zeros < Decimal::kMaxScale) {
-            v *= Decimal(10);
-            ++zeros;
-        }
-        decimals = zeros + 15;
-    }
-    return value.rounded(std::clamp(decimals, 0, int(Decimal::kMaxScale))).toString();
 }
 
 } // namespace
@@ -195,12 +177,12 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
             if (rate.isZero()) {
                 out.marginNote = QStringLiteral("人民币汇率为零,不能计算毛利!");
             } else if (currency == u"USD") {
-                h.MarginUsd = significantText(margin);
-                h.MarginRmb = significantText(flag ? margin * rate : margin / rate);
+                h.MarginUsd = plainNumberText(margin);
+                h.MarginRmb = plainNumberText(flag ? margin * rate : margin / rate);
                 out.marginComputed = true;
             } else {
-                h.MarginUsd = significantText(flag ? margin / rate : margin * rate);
-                h.MarginRmb = significantText(margin);
+                h.MarginUsd = plainNumberText(flag ? margin / rate : margin * rate);
+                h.MarginRmb = plainNumberText(margin);
                 out.marginComputed = true;
             }
         }
