@@ -1,6 +1,7 @@
 #include "sales/SalesOrderStore.h"
 
 #include "common/DocumentEntryGrid.h"
+#include "common/FieldChecks.h"
 #include "common/Numbering.h"
 #include "common/PeriodChecks.h"
 #include "db/Connection.h"
@@ -18,8 +19,6 @@ const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有填写采购价！");
-const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须大于等于订单日期!");
-const QString kMaterialMissing = QStringLiteral("此存货编码不存在!");
 const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 
@@ -256,8 +255,7 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
         if (!prepare.isEmpty()) {
             const QDate d = parseTypedDate(prepare);
             if (!d.isValid())
-                return BillOutcome::refused(lineMessage(n, QStringLiteral("非法公历日期!(格式:%1)")
-                                                               .arg(ctx_.businessDate.toString(u"yyyy-MM-dd"))))
+                return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
                     .atCell(n, QStringLiteral("012"));
             if (orderDate.isValid() && d < orderDate)
                 return BillOutcome::refused(lineMessage(n, kPrepareBeforeOrder)).atCell(n);
@@ -290,9 +288,7 @@ BillOutcome SalesOrderStore::save(SalesOrderDraft &draft, SaveMode mode, const S
         return o;
     const QDate orderDate = parseTypedDate(draft.header.OrderDate);
     if (!orderDate.isValid())
-        return BillOutcome::refused(QStringLiteral("非法公历日期!(格式:%1)")
-                                        .arg(QDate::currentDate().toString(u"yyyy-MM-dd")))
-            .atField(FieldOrderDate);
+        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(FieldOrderDate);
     const PeriodResult period = CheckSalesPeriod(conn_, orderDate); // tells the operator itself
     if (!period.isOpen())
         return BillOutcome::silent().atField(FieldOrderDate);
