@@ -131,6 +131,17 @@ bool SalesOrderLine::setCell(QStringView code, const QString &text)
     return false;
 }
 
+QString storedNumberText(const RecordSet &rs, QStringView column)
+{
+    return rs.isNull(column) ? QString() : rs.dec(column).toString();
+}
+
+QString storedDateText(const RecordSet &rs, QStringView column)
+{
+    const QDate d = rs.date(column);
+    return d.isValid() && d.year() != 1900 ? d.toString(u"yyyy-MM-dd") : QString();
+}
+
 bool readIsManagement(Connection &conn, const QString &operatorCode)
 {
     RecordSet rs = conn.query(QStringLiteral("SELECT Explain FROM Gy_Czygl WHERE czybm = ?"), {operatorCode.trimmed()});

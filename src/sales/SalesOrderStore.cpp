@@ -32,16 +32,6 @@ QString lineMessage(int n, const QString &message)
     return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
 }
 
-QString dateText(const QDate &d)
-{
-    return d.isValid() && d.year() != 1900 ? d.toString(u"yyyy-MM-dd") : QString();
-}
-
-QString numberText(const RecordSet &rs, QStringView column)
-{
-    return rs.isNull(column) ? QString() : rs.dec(column).toString();
-}
-
 bool readsTrue(const QString &text)
 {
     const QString t = text.trimmed();
@@ -86,7 +76,7 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
         return v == 0 ? QString() : QString::number(v);
     };
     h.OrderCode = t(u"OrderCode");
-    h.OrderDate = dateText(rs.date(u"OrderDate"));
+    h.OrderDate = storedDateText(rs, u"OrderDate");
     h.QuotationCode = t(u"QuotationCode");
     h.QuotationMainId = idText(u"QuotationMainID");
     h.ContractCode = t(u"ContractCode");
@@ -101,7 +91,7 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
     h.PersonCode = t(u"PersonCode");
     h.ForeignCurrName = t(u"ForeignCurrName");
     h.ForeignCurrCode = t(u"ForeignCurrCode");
-    h.ExchRate = numberText(rs, u"exchrate");
+    h.ExchRate = storedNumberText(rs, u"exchrate");
     h.ConVertFlag = QString::number(rs.toInt(u"ConVertFlag"));
     h.BuyerSigner = t(u"BuyerSigner");
     h.SellerSigner = t(u"SellerSigner");
@@ -111,7 +101,7 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
     h.PayCode = t(u"PayCode");
     h.TransferWayName = t(u"TransferWayName");
     h.TransferWayCode = t(u"TransferWayCode");
-    h.Ernest = numberText(rs, u"Ernest");
+    h.Ernest = storedNumberText(rs, u"Ernest");
     h.Remark = t(u"Remark");
     h.Maker = t(u"Maker");
     h.Checker = t(u"Checker");
@@ -137,27 +127,27 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
         l.MName = t(u"MName");
         l.Model = t(u"Model");
         l.SaleUnitName = t(u"SaleUnitName");
-        l.Quantity = numberText(rs, u"Quantity");
-        l.TaxUnitPrice = numberText(rs, u"TaxUnitPrice");
-        l.TaxMoney = numberText(rs, u"TaxMoney");
-        l.TaxRate = numberText(rs, u"TaxRate");
-        l.WholeMoney = numberText(rs, u"WholeMoney");
-        l.UnitPrice = numberText(rs, u"UnitPrice");
-        l.OrderMoney = numberText(rs, u"OrderMoney");
-        l.PrepareDate = dateText(rs.date(u"PrepareDate"));
+        l.Quantity = storedNumberText(rs, u"Quantity");
+        l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
+        l.TaxMoney = storedNumberText(rs, u"TaxMoney");
+        l.TaxRate = storedNumberText(rs, u"TaxRate");
+        l.WholeMoney = storedNumberText(rs, u"WholeMoney");
+        l.UnitPrice = storedNumberText(rs, u"UnitPrice");
+        l.OrderMoney = storedNumberText(rs, u"OrderMoney");
+        l.PrepareDate = storedDateText(rs, u"PrepareDate");
         l.Remark = t(u"Remarksub");
         l.Batch = t(u"batch");
         l.Fengzhuang = t(u"fengzhuang");
         l.Pinpai = t(u"pinpai");
         l.Baozhuang = t(u"baozhuang");
-        l.Cgdj = numberText(rs, u"Cgdj");
-        l.Cgje = numberText(rs, u"Cgje");
+        l.Cgdj = storedNumberText(rs, u"Cgdj");
+        l.Cgje = storedNumberText(rs, u"Cgje");
         l.Gongyingshang = t(u"gongyingshang");
         l.Miaoshu = t(u"miaoshu");
         l.RoHS = t(u"RoHS");
         l.Jiaohuotiaojian = t(u"jiaohuotiaojian");
         l.CusPN = t(u"CusPN");
-        l.G_chrq = dateText(rs.date(u"G_chrq"));
+        l.G_chrq = storedDateText(rs, u"G_chrq");
         l.G_chfs = t(u"G_chfs");
         l.G_beizhu = t(u"G_beizhu");
         if (!rs.dec(u"Cgdj").isZero())
