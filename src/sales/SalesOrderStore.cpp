@@ -179,14 +179,6 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
     return out;
 }
 
-BillOutcome SalesOrderStore::checkEditable(long long id)
-{
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
-    if (rs.recordCount() > 0 && !rs.trimmed(u"Checker").isEmpty())
-        return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation);
-    return BillOutcome::done();
-}
-
 // ---------------------------------------------------------------- checks
 
 BillOutcome SalesOrderStore::checkHeader(const SalesOrderDraft &draft, SaveMode mode,
@@ -471,36 +463,7 @@ BillOutcome SalesOrderStore::remove(long long id)
     return BillOutcome::done();
 }
 
-// ---------------------------------------------------------------- navigation
-
-QVector<long long> SalesOrderStore::navigationByDate(const QDate &date)
-{
-    QVector<long long> out;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE OrderDate = ? "
-                                              "ORDER BY OrderBillMainId"),
-                               {date});
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        out.append(rs.toInt64(u"OrderBillMainId"));
-    return out;
-}
-
-QVector<long long> SalesOrderStore::navigationByCondition(const QueryCondition &condition)
-{
-    QVector<long long> out;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT DISTINCT OrderBillMainId FROM Xs_V_OrderBill a ") +
-                                   condition.sql + QStringLiteral(" ORDER BY OrderBillMainId"),
-                               condition.args);
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        out.append(rs.toInt64(u"OrderBillMainId"));
-    return out;
-}
-
-RecordSet SalesOrderStore::listLines(const QueryCondition &condition)
-{
-    return conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill a ") + condition.sql +
-                           QStringLiteral(" ORDER BY a.OrderDate DESC, a.OrderBillMainId, a.OrderBillSubId"),
-                       condition.args);
-}
+// ---------------------------------------------------------------- the order list
 
 long long SalesOrderStore::markViewed(const QueryCondition &condition, bool bySales)
 {
