@@ -357,13 +357,8 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                         .arg(ctx_.isBuyer() ? QStringLiteral(", caigouhuifu = 1") : QString()) +
                     kNothingRunning,
                 {id});
-            if (guarded == 0) {
-                const bool exists = conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain "
-                                                                "WHERE OrderBillMainId = ?"),
-                                                 {id})
-                                        .isValid();
-                return BillOutcome::refused(exists ? kOrderAuditedEditMessage : kOrderVanishedMessage);
-            }
+            if (guarded == 0)
+                return BillOutcome::refused(exists(id) ? kOrderAuditedEditMessage : kOrderVanishedMessage);
             header.insert(QStringLiteral("OrderCode"), number);
             conn_.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
