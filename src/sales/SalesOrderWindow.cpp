@@ -166,13 +166,10 @@ void Xs_O_OrderBill::applyOperatorRules()
 void Xs_O_OrderBill::afterOpenMode()
 {
     // An order opened for the buyer's reply goes into its edit while its
-    // first line has no purchase price.
-    if (!CgHdbz || billId() == 0)
+    // first line has no purchase price; the open mode has just loaded it.
+    if (!CgHdbz || billId() == 0 || entry->lineCount() == 0)
         return;
-    RecordSet rs = conn().query(QStringLiteral("SELECT Cgdj FROM Xs_V_OrderBill WHERE OrderBillMainId = ? "
-                                               "ORDER BY OrderBillSubId"),
-                                {billId()});
-    if (rs.recordCount() > 0 && rs.dec(u"Cgdj").isZero())
+    if (leadingNumber(entry->cell(entry->rowOfLine(1), u"018")).isZero())
         EditBill();
 }
 
