@@ -1,6 +1,5 @@
 #include "sales/SalesOrder.h"
 
-#include "common/AccountOptions.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
@@ -148,7 +147,7 @@ bool readIsManagement(Connection &conn, const QString &operatorCode)
     return rs.recordCount() > 0 && rs.trimmed(u"Explain") == u"管理层";
 }
 
-SalesOrderContext SalesOrderContext::fromSession(Connection &conn)
+SalesOrderContext SalesOrderContext::fromSession(Connection &conn, int operatorDept)
 {
     const Session &s = Session::current();
     SalesOrderContext c;
@@ -158,14 +157,9 @@ SalesOrderContext SalesOrderContext::fromSession(Connection &conn)
     c.amountDecimals = s.params.Int_AmountDecimals;
     c.priceDecimals = s.params.Int_PriceDecimals;
     c.quantityDecimals = s.params.Int_QuantityDecimals;
-    c.operatorDept = readOperatorDept(conn, c.operatorCode);
+    c.operatorDept = operatorDept;
     c.management = readIsManagement(conn, c.operatorCode);
     return c;
-}
-
-SalesOrderContext SalesOrderContext::fromSession()
-{
-    return fromSession(Session::current().DataConnect());
 }
 
 } // namespace ly

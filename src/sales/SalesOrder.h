@@ -184,9 +184,9 @@ struct SalesOrderContext {
     bool isBuyer() const { return operatorDept == kBuyerDept; }
 
     // From the installed session: its operator, business date and digits,
-    // and the operator's department and role read from `conn`.
-    static SalesOrderContext fromSession(Connection &conn);
-    static SalesOrderContext fromSession();
+    // the operator's department as the caller has read it (readOperatorDept),
+    // and his role read from `conn`.
+    static SalesOrderContext fromSession(Connection &conn, int operatorDept);
 };
 
 // Whether the operator is management (readOperatorDept, common/OperatorDept.h,

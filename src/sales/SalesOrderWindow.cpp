@@ -143,8 +143,7 @@ void Xs_O_OrderBill::showOutcome(const BillOutcome &outcome)
 
 void Xs_O_OrderBill::applyOperatorRules()
 {
-    ctx_ = SalesOrderContext::fromSession(conn());
-    ctx_.operatorDept = Int_OperatorDept;
+    ctx_ = SalesOrderContext::fromSession(conn(), Int_OperatorDept);
     GridLayout &layout = entry->layout;
     const auto noEdit = [&layout](int first, int last) {
         for (int c = first; c <= std::min(last, layout.LastCol()); ++c)
