@@ -1,5 +1,6 @@
 #include "sales/SalesOrder.h"
 
+#include "basedata/BaseRecords.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
@@ -141,12 +142,6 @@ QString storedDateText(const RecordSet &rs, QStringView column)
     return d.isValid() && d.year() != 1900 ? d.toString(u"yyyy-MM-dd") : QString();
 }
 
-bool readIsManagement(Connection &conn, const QString &operatorCode)
-{
-    RecordSet rs = conn.query(QStringLiteral("SELECT Explain FROM Gy_Czygl WHERE czybm = ?"), {operatorCode.trimmed()});
-    return rs.recordCount() > 0 && rs.trimmed(u"Explain") == u"管理层";
-}
-
 SalesOrderContext SalesOrderContext::fromSession(Connection &conn, int operatorDept)
 {
     const Session &s = Session::current();
@@ -158,7 +153,7 @@ SalesOrderContext SalesOrderContext::fromSession(Connection &conn, int operatorD
     c.priceDecimals = s.params.Int_PriceDecimals;
     c.quantityDecimals = s.params.Int_QuantityDecimals;
     c.operatorDept = operatorDept;
-    c.management = readIsManagement(conn, c.operatorCode);
+    c.management = operatorStanding(conn, c.operatorCode) == OperatorStanding::Management;
     return c;
 }
 

@@ -189,8 +189,4 @@ struct SalesOrderContext {
     static SalesOrderContext fromSession(Connection &conn, int operatorDept);
 };
 
-// Whether the operator is management (readOperatorDept, common/OperatorDept.h,
-// gives his department).
-bool readIsManagement(Connection &conn, const QString &operatorCode);
-
 } // namespace ly
