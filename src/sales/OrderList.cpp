@@ -36,7 +36,7 @@ ListWindowDesign Xs_O_OrderList::orderListDesign()
     d.printTitle = QStringLiteral("销售订单列表");
     d.gridCode = QStringLiteral("Xs_O_OrderList");
     d.reportCode = QStringLiteral("Xs_O_OrderList");
-    d.rightCode = QStringLiteral("Xs_O_OrderlistEdit");
+    d.rightCode = kRightOrderListEdit;
     d.queryKind = QStringLiteral("Xs_O_OrderQuery");
     d.documentKind = QStringLiteral("Xs_O_OrderBill");
     d.idField = QStringLiteral("OrderBillMainId");

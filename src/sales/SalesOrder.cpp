@@ -1,6 +1,6 @@
 #include "sales/SalesOrder.h"
 
-#include "common/AccountOptions.h"
+#include "basedata/BaseRecords.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
@@ -131,13 +131,18 @@ bool SalesOrderLine::setCell(QStringView code, const QString &text)
     return false;
 }
 
-bool readIsManagement(Connection &conn, const QString &operatorCode)
+QString storedNumberText(const RecordSet &rs, QStringView column)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Explain FROM Gy_Czygl WHERE czybm = ?"), {operatorCode.trimmed()});
-    return rs.recordCount() > 0 && rs.trimmed(u"Explain") == u"管理层";
+    return rs.isNull(column) ? QString() : rs.dec(column).toString();
 }
 
-SalesOrderContext SalesOrderContext::fromSession(Connection &conn)
+QString storedDateText(const RecordSet &rs, QStringView column)
+{
+    const QDate d = rs.date(column);
+    return d.isValid() && d.year() != 1900 ? d.toString(u"yyyy-MM-dd") : QString();
+}
+
+SalesOrderContext SalesOrderContext::fromSession(Connection &conn, int operatorDept)
 {
     const Session &s = Session::current();
     SalesOrderContext c;
@@ -147,14 +152,9 @@ SalesOrderContext SalesOrderContext::fromSession(Connection &conn)
     c.amountDecimals = s.params.Int_AmountDecimals;
     c.priceDecimals = s.params.Int_PriceDecimals;
     c.quantityDecimals = s.params.Int_QuantityDecimals;
-    c.operatorDept = readOperatorDept(conn, c.operatorCode);
-    c.management = readIsManagement(conn, c.operatorCode);
+    c.operatorDept = operatorDept;
+    c.management = operatorStanding(conn, c.operatorCode) == OperatorStanding::Management;
     return c;
-}
-
-SalesOrderContext SalesOrderContext::fromSession()
-{
-    return fromSession(Session::current().DataConnect());
 }
 
 } // namespace ly

@@ -10,6 +10,7 @@
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // The sales order (bill code "1401") as its window holds it: header fields by
 // index with a shown text and a hidden value, grid lines by column code, all
@@ -156,6 +157,11 @@ struct SalesOrderLine {
     bool setCell(QStringView code, const QString &text);
 };
 
+// A stored value as the order's fields and cells show it: a number as plain
+// text ("" for NULL), a date as yyyy-mm-dd ("" for none and for a date in 1900).
+QString storedNumberText(const RecordSet &rs, QStringView column);
+QString storedDateText(const RecordSet &rs, QStringView column);
+
 // The lines are the grid's marked rows from the first data row down to the
 // first unmarked one; line n (from 1) is grid row FixedRows + n - 1.
 struct SalesOrderDraft {
@@ -178,13 +184,9 @@ struct SalesOrderContext {
     bool isBuyer() const { return operatorDept == kBuyerDept; }
 
     // From the installed session: its operator, business date and digits,
-    // and the operator's department and role read from `conn`.
-    static SalesOrderContext fromSession(Connection &conn);
-    static SalesOrderContext fromSession();
+    // the operator's department as the caller has read it (readOperatorDept),
+    // and his role read from `conn`.
+    static SalesOrderContext fromSession(Connection &conn, int operatorDept);
 };
-
-// Whether the operator is management (readOperatorDept, common/OperatorDept.h,
-// gives his department).
-bool readIsManagement(Connection &conn, const QString &operatorCode);
 
 } // namespace ly

@@ -31,26 +31,30 @@ BillOutcome told(const QString &message)
     return BillOutcome::refused(message, IconInformation);
 }
 
-// Runs a state action: the right, then one transaction that commits only
-// when the body succeeds.
+// Runs a state action: the right, then one transaction that reads the
+// order's state under its row lock (an order deleted meanwhile is refused)
+// and commits only when the body, given that state, succeeds.
 template <class Body>
-BillOutcome run(Connection &conn, const SalesOrderContext &ctx, const QString &right, const QString &failed,
-                int failedIcon, Body body)
+BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
+                const QString &failed, Body body)
 {
     if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
         return BillOutcome::silent();
     try {
         Transaction t(conn);
-        BillOutcome o = body();
+        const std::optional<SalesOrderState> state = lockSalesOrder(conn, id);
+        if (!state)
+            return told(kOrderVanishedMessage);
+        BillOutcome o = body(*state);
         if (o)
             t.commit();
         return o;
     } catch (const DbError &e) {
         if (e.kind() == DbError::Busy)
             return BillOutcome::refused(kTryAgainMessage);
-        return BillOutcome::refused(failed, failedIcon);
+        return BillOutcome::refused(failed);
     } catch (const std::exception &) {
-        return BillOutcome::refused(failed, failedIcon);
+        return BillOutcome::refused(failed);
     }
 }
 
@@ -85,11 +89,8 @@ SalesOrderActions::SalesOrderActions(Connection &conn, SalesOrderContext ctx) : 
 
 BillOutcome SalesOrderActions::audit(long long id)
 {
-    return run(conn_, ctx_, kRightOrderCheck, kAuditFailed, IconStop, [&]() -> BillOutcome {
-        const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
-        if (!state)
-            return told(kOrderVanishedMessage);
-        if (state->audited())
+    return run(conn_, ctx_, id, kRightOrderCheck, kAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (state.audited())
             return told(kAlreadyAudited);
 
         RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice, Cgdj "
@@ -150,8 +151,7 @@ BillOutcome SalesOrderActions::audit(long long id)
 
 BillOutcome SalesOrderActions::unaudit(long long id)
 {
-    return run(conn_, ctx_, kRightOrderCheck, kUnauditFailed, IconStop, [&]() -> BillOutcome {
-        const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
+    return run(conn_, ctx_, id, kRightOrderCheck, kUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
         RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(ConsignQuantity) AS Consigned, "
                                                     "SUM(InvoiceQuantity) AS Invoiced "
                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
@@ -160,11 +160,9 @@ BillOutcome SalesOrderActions::unaudit(long long id)
             return told(kDelivered);
         if (sums.dec(u"Invoiced") > Decimal())
             return told(kInvoiced);
-        if (!state)
-            return told(kOrderVanishedMessage);
-        if (!state->audited())
+        if (!state.audited())
             return told(kNotAudited);
-        if (state->closed())
+        if (state.closed())
             return told(kClosedNoUnaudit);
         const long long n = conn_.execute(
             QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
@@ -182,13 +180,10 @@ BillOutcome SalesOrderActions::unaudit(long long id)
 
 BillOutcome SalesOrderActions::close(long long id)
 {
-    return run(conn_, ctx_, kRightOrderClose, kCloseFailed, IconStop, [&]() -> BillOutcome {
-        const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
-        if (!state)
-            return told(kOrderVanishedMessage);
-        if (!state->audited())
+    return run(conn_, ctx_, id, kRightOrderClose, kCloseFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (!state.audited())
             return told(kCloseUnaudited);
-        if (state->closed())
+        if (state.closed())
             return told(kAlreadyClosed);
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = ?, CloseDate = ? "
                                          "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') <> '' "
@@ -201,11 +196,8 @@ BillOutcome SalesOrderActions::close(long long id)
 
 BillOutcome SalesOrderActions::reopen(long long id)
 {
-    return run(conn_, ctx_, kRightOrderClose, kReopenFailed, IconStop, [&]() -> BillOutcome {
-        const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
-        if (!state)
-            return told(kOrderVanishedMessage);
-        if (!state->closed())
+    return run(conn_, ctx_, id, kRightOrderClose, kReopenFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (!state.closed())
             return told(kAlreadyOpen);
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = '', CloseDate = NULL "
                                          "WHERE OrderBillMainId = ? AND COALESCE(Closer, '') <> ''"),

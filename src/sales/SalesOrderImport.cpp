@@ -6,21 +6,9 @@ namespace ly {
 
 namespace {
 
-QString stored(const RecordSet &rs, QStringView column)
-{
-    return rs.isNull(column) ? QString() : rs.dec(column).toString();
-}
-
 QString idText(const RecordSet &rs, QStringView column)
 {
     return QString::number(rs.toInt64(column));
-}
-
-// A date in 1900 (or none) is no date.
-QString dateCell(const RecordSet &rs, QStringView column)
-{
-    const QDate d = rs.date(column);
-    return d.isValid() && d.year() != 1900 ? d.toString(u"yyyy-MM-dd") : QString();
 }
 
 // Header fields 4 to 9 and 13 to 15, 17 and 18, which both sources give alike.
@@ -36,7 +24,7 @@ void copyCommonHeader(const RecordSet &rs, SalesOrderHeader &h)
     h.PersonCode = rs.trimmed(u"PersonCode");
     h.ForeignCurrName = rs.trimmed(u"ForeignCurrName");
     h.ForeignCurrCode = rs.trimmed(u"ForeignCurrCode");
-    h.ExchRate = stored(rs, u"exchrate"); // the conversion flag stays as it was
+    h.ExchRate = storedNumberText(rs, u"exchrate"); // the conversion flag stays as it was
     h.ConsignAddress = rs.trimmed(u"ConsignAddress");
     h.PayName = rs.trimmed(u"PayName");
     h.PayCode = rs.trimmed(u"PayCode");
@@ -55,14 +43,14 @@ SalesOrderLine commonLine(const RecordSet &rs, QStringView moneyColumn)
     l.MName = rs.trimmed(u"MName");
     l.Model = rs.trimmed(u"Model");
     l.SaleUnitName = rs.trimmed(u"SaleUnitName");
-    l.Quantity = stored(rs, u"Quantity");
-    l.TaxUnitPrice = stored(rs, u"TaxUnitPrice");
-    l.TaxMoney = stored(rs, u"TaxMoney");
-    l.TaxRate = stored(rs, u"TaxRate");
-    l.WholeMoney = stored(rs, u"WholeMoney");
-    l.UnitPrice = stored(rs, u"UnitPrice");
-    l.OrderMoney = stored(rs, moneyColumn);
-    l.PrepareDate = dateCell(rs, u"PrepareDate");
+    l.Quantity = storedNumberText(rs, u"Quantity");
+    l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
+    l.TaxMoney = storedNumberText(rs, u"TaxMoney");
+    l.TaxRate = storedNumberText(rs, u"TaxRate");
+    l.WholeMoney = storedNumberText(rs, u"WholeMoney");
+    l.UnitPrice = storedNumberText(rs, u"UnitPrice");
+    l.OrderMoney = storedNumberText(rs, moneyColumn);
+    l.PrepareDate = storedDateText(rs, u"PrepareDate");
     l.Remark = rs.trimmed(u"Remarksub");
     return l;
 }
@@ -136,7 +124,7 @@ BillOutcome SalesOrderImport::importContract(const QString &contractCode, SalesO
     h.BuyerSigner = rs.trimmed(u"BuyerSigner");
     h.SellerSigner = rs.trimmed(u"SellerSigner");
     h.SignAddress = rs.trimmed(u"SignAddress");
-    h.Ernest = stored(rs, u"Ernest");
+    h.Ernest = storedNumberText(rs, u"Ernest");
 
     draft.lines.clear();
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())

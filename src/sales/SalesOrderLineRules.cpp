@@ -1,14 +1,13 @@
 #include "sales/SalesOrderLineRules.h"
 
 #include "common/DocumentEntryGrid.h"
+#include "common/FieldChecks.h"
 #include "db/Connection.h"
 
 namespace ly {
 
 namespace {
 
-const QString kMaterialMissing = QStringLiteral("此存货编码不存在!");
-const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须大于等于订单日期!");
 const QString kSupplierMissing = QStringLiteral("此供应商不存在!");
 
 Decimal num(const QString &text)
@@ -168,7 +167,7 @@ BillOutcome SalesOrderLineRules::checkCell(SalesOrderLine &line, QStringView cod
             return BillOutcome::done();
         const QDate d = parseTypedDate(text);
         if (!d.isValid())
-            return refuse(QStringLiteral("非法公历日期!(格式:%1)").arg(ctx_.businessDate.toString(u"yyyy-MM-dd")));
+            return refuse(invalidDateMessage(ctx_.businessDate));
         const QDate orderDate = parseTypedDate(header.OrderDate);
         if (orderDate.isValid() && orderDate > d)
             return refuse(kPrepareBeforeOrder);

@@ -9,6 +9,10 @@ namespace ly {
 
 class Connection;
 
+// What a line is refused with, by the cell check and again by the save.
+inline const QString kMaterialMissing = QStringLiteral("此存货编码不存在!");
+inline const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须大于等于订单日期!");
+
 // Grid cells hold numbers as text. A cell's number is the number its text
 // begins with (leading blanks skipped; a text without one counts 0).
 Decimal leadingNumber(QStringView text);

@@ -1,5 +1,7 @@
 #include "sales/SalesOrderStore.h"
 
+#include "common/DocumentEntryGrid.h"
+#include "common/FieldChecks.h"
 #include "common/Numbering.h"
 #include "common/PeriodChecks.h"
 #include "db/Connection.h"
@@ -17,8 +19,6 @@ const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有填写采购价！");
-const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须大于等于订单日期!");
-const QString kMaterialMissing = QStringLiteral("此存货编码不存在!");
 const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 
@@ -32,41 +32,12 @@ QString lineMessage(int n, const QString &message)
     return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
 }
 
-QString dateText(const QDate &d)
-{
-    return d.isValid() && d.year() != 1900 ? d.toString(u"yyyy-MM-dd") : QString();
-}
-
-QString numberText(const RecordSet &rs, QStringView column)
-{
-    return rs.isNull(column) ? QString() : rs.dec(column).toString();
-}
-
 bool readsTrue(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.compare(u"true", Qt::CaseInsensitive) == 0)
         return true;
     return !leadingNumber(t).isZero();
-}
-
-// Up to 15 significant digits, as the margin fields show a computed value.
-QString significantText(const Decimal &value)
-{
-    const Decimal a = value.abs();
-    int decimals = 15;
-    if (a >= Decimal(1)) {
-        decimals = 15 - int(QString::number(a.toInt64()).size());
-    } else if (!a.isZero()) {
-        int zeros = 0;
-        Decimal v = a;
-        while (v < Decimal::fromString(u"0.1") && zeros < Decimal::kMaxScale) {
-            v *= Decimal(10);
-            ++zeros;
-        }
-        decimals = zeros + 15;
-    }
-    return value.rounded(std::clamp(decimals, 0, int(Decimal::kMaxScale))).toString();
 }
 
 } // namespace
@@ -105,7 +76,7 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
         return v == 0 ? QString() : QString::number(v);
     };
     h.OrderCode = t(u"OrderCode");
-    h.OrderDate = dateText(rs.date(u"OrderDate"));
+    h.OrderDate = storedDateText(rs, u"OrderDate");
     h.QuotationCode = t(u"QuotationCode");
     h.QuotationMainId = idText(u"QuotationMainID");
     h.ContractCode = t(u"ContractCode");
@@ -120,7 +91,7 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
     h.PersonCode = t(u"PersonCode");
     h.ForeignCurrName = t(u"ForeignCurrName");
     h.ForeignCurrCode = t(u"ForeignCurrCode");
-    h.ExchRate = numberText(rs, u"exchrate");
+    h.ExchRate = storedNumberText(rs, u"exchrate");
     h.ConVertFlag = QString::number(rs.toInt(u"ConVertFlag"));
     h.BuyerSigner = t(u"BuyerSigner");
     h.SellerSigner = t(u"SellerSigner");
@@ -130,7 +101,7 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
     h.PayCode = t(u"PayCode");
     h.TransferWayName = t(u"TransferWayName");
     h.TransferWayCode = t(u"TransferWayCode");
-    h.Ernest = numberText(rs, u"Ernest");
+    h.Ernest = storedNumberText(rs, u"Ernest");
     h.Remark = t(u"Remark");
     h.Maker = t(u"Maker");
     h.Checker = t(u"Checker");
@@ -156,27 +127,27 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
         l.MName = t(u"MName");
         l.Model = t(u"Model");
         l.SaleUnitName = t(u"SaleUnitName");
-        l.Quantity = numberText(rs, u"Quantity");
-        l.TaxUnitPrice = numberText(rs, u"TaxUnitPrice");
-        l.TaxMoney = numberText(rs, u"TaxMoney");
-        l.TaxRate = numberText(rs, u"TaxRate");
-        l.WholeMoney = numberText(rs, u"WholeMoney");
-        l.UnitPrice = numberText(rs, u"UnitPrice");
-        l.OrderMoney = numberText(rs, u"OrderMoney");
-        l.PrepareDate = dateText(rs.date(u"PrepareDate"));
+        l.Quantity = storedNumberText(rs, u"Quantity");
+        l.TaxUnitPrice = storedNumberText(rs, u"TaxUnitPrice");
+        l.TaxMoney = storedNumberText(rs, u"TaxMoney");
+        l.TaxRate = storedNumberText(rs, u"TaxRate");
+        l.WholeMoney = storedNumberText(rs, u"WholeMoney");
+        l.UnitPrice = storedNumberText(rs, u"UnitPrice");
+        l.OrderMoney = storedNumberText(rs, u"OrderMoney");
+        l.PrepareDate = storedDateText(rs, u"PrepareDate");
         l.Remark = t(u"Remarksub");
         l.Batch = t(u"batch");
         l.Fengzhuang = t(u"fengzhuang");
         l.Pinpai = t(u"pinpai");
         l.Baozhuang = t(u"baozhuang");
-        l.Cgdj = numberText(rs, u"Cgdj");
-        l.Cgje = numberText(rs, u"Cgje");
+        l.Cgdj = storedNumberText(rs, u"Cgdj");
+        l.Cgje = storedNumberText(rs, u"Cgje");
         l.Gongyingshang = t(u"gongyingshang");
         l.Miaoshu = t(u"miaoshu");
         l.RoHS = t(u"RoHS");
         l.Jiaohuotiaojian = t(u"jiaohuotiaojian");
         l.CusPN = t(u"CusPN");
-        l.G_chrq = dateText(rs.date(u"G_chrq"));
+        l.G_chrq = storedDateText(rs, u"G_chrq");
         l.G_chfs = t(u"G_chfs");
         l.G_beizhu = t(u"G_beizhu");
         if (!rs.dec(u"Cgdj").isZero())
@@ -195,25 +166,17 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
             if (rate.isZero()) {
                 out.marginNote = QStringLiteral("人民币汇率为零,不能计算毛利!");
             } else if (currency == u"USD") {
-                h.MarginUsd = significantText(margin);
-                h.MarginRmb = significantText(flag ? margin * rate : margin / rate);
+                h.MarginUsd = plainNumberText(margin);
+                h.MarginRmb = plainNumberText(flag ? margin * rate : margin / rate);
                 out.marginComputed = true;
             } else {
-                h.MarginUsd = significantText(flag ? margin / rate : margin * rate);
-                h.MarginRmb = significantText(margin);
+                h.MarginUsd = plainNumberText(flag ? margin / rate : margin * rate);
+                h.MarginRmb = plainNumberText(margin);
                 out.marginComputed = true;
             }
         }
     }
     return out;
-}
-
-BillOutcome SalesOrderStore::checkEditable(long long id)
-{
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
-    if (rs.recordCount() > 0 && !rs.trimmed(u"Checker").isEmpty())
-        return BillOutcome::refused(kOrderAuditedEditMessage, IconInformation);
-    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- checks
@@ -274,8 +237,7 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
         if (!prepare.isEmpty()) {
             const QDate d = parseTypedDate(prepare);
             if (!d.isValid())
-                return BillOutcome::refused(lineMessage(n, QStringLiteral("非法公历日期!(格式:%1)")
-                                                               .arg(ctx_.businessDate.toString(u"yyyy-MM-dd"))))
+                return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
                     .atCell(n, QStringLiteral("012"));
             if (orderDate.isValid() && d < orderDate)
                 return BillOutcome::refused(lineMessage(n, kPrepareBeforeOrder)).atCell(n);
@@ -308,9 +270,7 @@ BillOutcome SalesOrderStore::save(SalesOrderDraft &draft, SaveMode mode, const S
         return o;
     const QDate orderDate = parseTypedDate(draft.header.OrderDate);
     if (!orderDate.isValid())
-        return BillOutcome::refused(QStringLiteral("非法公历日期!(格式:%1)")
-                                        .arg(QDate::currentDate().toString(u"yyyy-MM-dd")))
-            .atField(FieldOrderDate);
+        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(FieldOrderDate);
     const PeriodResult period = CheckSalesPeriod(conn_, orderDate); // tells the operator itself
     if (!period.isOpen())
         return BillOutcome::silent().atField(FieldOrderDate);
@@ -397,13 +357,8 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                         .arg(ctx_.isBuyer() ? QStringLiteral(", caigouhuifu = 1") : QString()) +
                     kNothingRunning,
                 {id});
-            if (guarded == 0) {
-                const bool exists = conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain "
-                                                                "WHERE OrderBillMainId = ?"),
-                                                 {id})
-                                        .isValid();
-                return BillOutcome::refused(exists ? kOrderAuditedEditMessage : kOrderVanishedMessage);
-            }
+            if (guarded == 0)
+                return BillOutcome::refused(exists(id) ? kOrderAuditedEditMessage : kOrderVanishedMessage);
             header.insert(QStringLiteral("OrderCode"), number);
             conn_.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
@@ -503,36 +458,7 @@ BillOutcome SalesOrderStore::remove(long long id)
     return BillOutcome::done();
 }
 
-// ---------------------------------------------------------------- navigation
-
-QVector<long long> SalesOrderStore::navigationByDate(const QDate &date)
-{
-    QVector<long long> out;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE OrderDate = ? "
-                                              "ORDER BY OrderBillMainId"),
-                               {date});
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        out.append(rs.toInt64(u"OrderBillMainId"));
-    return out;
-}
-
-QVector<long long> SalesOrderStore::navigationByCondition(const QueryCondition &condition)
-{
-    QVector<long long> out;
-    RecordSet rs = conn_.query(QStringLiteral("SELECT DISTINCT OrderBillMainId FROM Xs_V_OrderBill a ") +
-                                   condition.sql + QStringLiteral(" ORDER BY OrderBillMainId"),
-                               condition.args);
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        out.append(rs.toInt64(u"OrderBillMainId"));
-    return out;
-}
-
-RecordSet SalesOrderStore::listLines(const QueryCondition &condition)
-{
-    return conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill a ") + condition.sql +
-                           QStringLiteral(" ORDER BY a.OrderDate DESC, a.OrderBillMainId, a.OrderBillSubId"),
-                       condition.args);
-}
+// ---------------------------------------------------------------- the order list
 
 long long SalesOrderStore::markViewed(const QueryCondition &condition, bool bySales)
 {

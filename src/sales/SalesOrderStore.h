@@ -1,9 +1,8 @@
 #pragma once
 #include "common/QueryCondition.h"
-#include "common/Session.h"
+#include "db/Decimal.h"
 #include "sales/SalesOrder.h"
 
-#include <QDate>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -63,10 +62,6 @@ public:
     // kOrderVanishedMessage and blanks itself.
     std::optional<LoadedSalesOrder> load(long long id);
 
-    // Whether the order may be changed or deleted (no auditor). An order that
-    // no longer exists passes: the save or the delete finds out.
-    BillOutcome checkEditable(long long id);
-
     // The save in one call, in the order the operator is told: a buyer's new
     // order is refused silently; required header fields; then
     // `headerFieldChecks` (the window's own field checks, which may fill the
@@ -78,25 +73,11 @@ public:
     BillOutcome save(SalesOrderDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
                      const std::function<bool(SalesOrderDraft &)> &headerFieldChecks = {});
 
-    // The steps of save() before the transaction, for a window that runs them
-    // one at a time.
-    BillOutcome checkHeader(const SalesOrderDraft &draft, SaveMode mode, const QVector<HeaderFieldRule> &rules) const;
-    BillOutcome checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules);
-
     // Deletes an order that is not audited and has nothing delivered or
     // invoiced, lines first, in one transaction. Refusals: kOrderVanishedMessage,
     // kOrderAuditedEditMessage.
     BillOutcome remove(long long id);
 
-    // Navigation sets: the orders of a date (open mode "1"), and the distinct
-    // orders of a list's condition over Xs_V_OrderBill (open mode "2"); both
-    // in ascending id order.
-    QVector<long long> navigationByDate(const QDate &date);
-    QVector<long long> navigationByCondition(const QueryCondition &condition);
-
-    // The order list: the lines of Xs_V_OrderBill (alias a) under a list's
-    // condition, newest order date first.
-    RecordSet listLines(const QueryCondition &condition);
     // Marks the orders of a list's condition viewed by sales (Xs_ck) or by
     // purchasing (Cg_ck); returns how many orders were marked.
     long long markViewed(const QueryCondition &condition, bool bySales);
@@ -104,6 +85,9 @@ public:
     bool exists(long long id);
 
 private:
+    // The steps of save() before the transaction.
+    BillOutcome checkHeader(const SalesOrderDraft &draft, SaveMode mode, const QVector<HeaderFieldRule> &rules) const;
+    BillOutcome checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(SalesOrderDraft &draft, SaveMode mode, int year, int period);
 
     Connection &conn_;

@@ -103,16 +103,23 @@ void Xs_O_OrderBill::showLine(int row, const SalesOrderLine &line)
         entry->setCell(row, code, line.cell(code));
 }
 
+SalesOrderHeader Xs_O_OrderBill::orderHeader() const
+{
+    SalesOrderHeader h;
+    for (int i = 0; i < SalesOrderFieldCount; ++i)
+        h.setField(i, headerText(i), headerTag(i));
+    h.Changqi = Check1[0]->isChecked();
+    h.Haiwai = Check1[1]->isChecked();
+    h.Jiliao = Check1[2]->isChecked();
+    h.Cdown = Check1[3]->isChecked();
+    return h;
+}
+
 SalesOrderDraft Xs_O_OrderBill::draft() const
 {
     SalesOrderDraft d;
     d.id = billId();
-    for (int i = 0; i < SalesOrderFieldCount; ++i)
-        d.header.setField(i, headerText(i), headerTag(i));
-    d.header.Changqi = Check1[0]->isChecked();
-    d.header.Haiwai = Check1[1]->isChecked();
-    d.header.Jiliao = Check1[2]->isChecked();
-    d.header.Cdown = Check1[3]->isChecked();
+    d.header = orderHeader();
     const int lines = entry->lineCount();
     d.lines.reserve(lines);
     for (int n = 1; n <= lines; ++n)
@@ -143,8 +150,7 @@ void Xs_O_OrderBill::showOutcome(const BillOutcome &outcome)
 
 void Xs_O_OrderBill::applyOperatorRules()
 {
-    ctx_ = SalesOrderContext::fromSession(conn());
-    ctx_.operatorDept = Int_OperatorDept;
+    ctx_ = SalesOrderContext::fromSession(conn(), Int_OperatorDept);
     GridLayout &layout = entry->layout;
     const auto noEdit = [&layout](int first, int last) {
         for (int c = first; c <= std::min(last, layout.LastCol()); ++c)
@@ -166,13 +172,10 @@ void Xs_O_OrderBill::applyOperatorRules()
 void Xs_O_OrderBill::afterOpenMode()
 {
     // An order opened for the buyer's reply goes into its edit while its
-    // first line has no purchase price.
-    if (!CgHdbz || billId() == 0)
+    // first line has no purchase price; the open mode has just loaded it.
+    if (!CgHdbz || billId() == 0 || entry->lineCount() == 0)
         return;
-    RecordSet rs = conn().query(QStringLiteral("SELECT Cgdj FROM Xs_V_OrderBill WHERE OrderBillMainId = ? "
-                                               "ORDER BY OrderBillSubId"),
-                                {billId()});
-    if (rs.recordCount() > 0 && rs.dec(u"Cgdj").isZero())
+    if (leadingNumber(entry->cell(entry->rowOfLine(1), u"018")).isZero())
         EditBill();
 }
 
@@ -342,8 +345,7 @@ CellCheck Xs_O_OrderBill::checkGridCell(int row, int col)
     const QString code = entry->layout.col(col).Texts.ColIndex;
     SalesOrderLine line = lineOfRow(row);
     SalesOrderLineRules rules(conn(), ctx_);
-    SalesOrderDraft d = draft();
-    const BillOutcome outcome = rules.checkCell(line, code, d.header, row - WglrGrid->FixedRows() + 1);
+    const BillOutcome outcome = rules.checkCell(line, code, orderHeader(), row - WglrGrid->FixedRows() + 1);
     if (!outcome)
         return CellCheck::refused(outcome.message);
     showLine(row, line);

@@ -52,8 +52,10 @@ public:
     QString printOutputFolder;
 
     const SalesOrderContext &context() const { return ctx_; }
-    // The order as the window shows it (header fields, flags, lines).
+    // The order as the window shows it (header fields, flags, lines), and its
+    // header alone.
     SalesOrderDraft draft() const;
+    SalesOrderHeader orderHeader() const;
     SalesOrderLine lineOfRow(int row) const;
     void showLine(int row, const SalesOrderLine &line);
 

@@ -103,6 +103,19 @@ protected:
         return id;
     }
 
+    // The orders a list's condition selects, as the order window's navigation
+    // reads them: distinct, in ascending id order.
+    QVector<long long> ordersOf(const QueryCondition &condition)
+    {
+        QVector<long long> out;
+        RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT OrderBillMainId FROM Xs_V_OrderBill a") +
+                                        condition.sql + QStringLiteral(" ORDER BY OrderBillMainId"),
+                                    condition.args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out.append(rs.toInt64(u"OrderBillMainId"));
+        return out;
+    }
+
     // A responder of its own for the next steps (the old one must go first:
     // it puts back the seam it replaced).
     void freshUi()
@@ -446,7 +459,8 @@ TEST_F(DbOrderList, ReadyConditionMarksTheOrdersViewedByDepartment)
         closeList();
     }
     // Once viewed, the salesperson's condition finds nothing new.
-    EXPECT_EQ(SalesOrderStore(conn(), context()).listLines(orderListReadyCondition(QStringLiteral("002"), QStringLiteral("李丽"), 1)).recordCount(), 0);
+    const QueryCondition again = orderListReadyCondition(QStringLiteral("002"), QStringLiteral("李丽"), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Xs_V_OrderBill a") + again.sql, again.args).toInt(), 0);
 }
 
 // Opening the current row hands the order window the list's condition, which
@@ -473,8 +487,7 @@ TEST_F(DbOrderList, OpeningHandsTheListsConditionToTheOrderWindow)
     EXPECT_EQ(got.Str_CallParam, OpenMode::FromList);
     EXPECT_EQ(got.Lng_OpenBillID, b);
     EXPECT_EQ(got.Str_PassQueryCondi.sql, list->queryCondition().sql);
-    EXPECT_EQ(SalesOrderStore(conn(), context()).navigationByCondition(got.Str_PassQueryCondi),
-              (QVector<long long>{a, b}));
+    EXPECT_EQ(ordersOf(got.Str_PassQueryCondi), (QVector<long long>{a, b}));
     EXPECT_TRUE(ui->messages().isEmpty());
 
     // Changed: the question, and OK queries the same condition again.

@@ -394,9 +394,6 @@ TEST_F(DbSalesOrderSave, DeleteRemovesAnUnauditedOrderOnly)
     const long long plain = saveNew({QStringLiteral("M001"), QStringLiteral("M002")});
 
     SalesOrderStore store(conn(), context());
-    EXPECT_EQ(store.checkEditable(audited).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
-    EXPECT_TRUE(store.checkEditable(plain));
-    EXPECT_TRUE(store.checkEditable(999));
     EXPECT_EQ(store.remove(audited).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     EXPECT_EQ(store.remove(delivered).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     EXPECT_TRUE(store.remove(plain));
@@ -405,23 +402,11 @@ TEST_F(DbSalesOrderSave, DeleteRemovesAnUnauditedOrderOnly)
     EXPECT_EQ(count(QStringLiteral("XS_OrderBillSub"), QStringLiteral("OrderBillMainId = ?"), {plain}), 0);
 }
 
-TEST_F(DbSalesOrderSave, NavigationSetsAreIdsInAscendingOrder)
+TEST_F(DbSalesOrderSave, AListsConditionMarksItsOrdersViewed)
 {
     const long long a = saveNew();
-    SalesOrderDraft other = draft();
-    other.header.OrderDate = QStringLiteral("2024-04-16");
-    const long long b = saveNew(other);
     const long long c = saveNew({QStringLiteral("M002"), QStringLiteral("M003")});
     SalesOrderStore store(conn(), context());
-    EXPECT_EQ(store.navigationByDate(QDate(2024, 4, 15)), (QVector<long long>{a, c}));
-    const ly::QueryCondition cond{QStringLiteral(" WHERE a.WareCode IN (?, ?)"),
-                                  {QStringLiteral("M001"), QStringLiteral("M003")}};
-    EXPECT_EQ(store.navigationByCondition(cond), (QVector<long long>{a, b, c}));
-
-    // The list of the same condition, newest date first, and its viewed marks.
-    ly::RecordSet lines = store.listLines(cond);
-    ASSERT_EQ(lines.recordCount(), 3);
-    EXPECT_EQ(lines.toInt64(u"OrderBillMainId"), b);
     EXPECT_EQ(store.markViewed({QStringLiteral(" WHERE a.WareCode = ?"), {QStringLiteral("M003")}}, true), 1);
     EXPECT_EQ(store.markViewed({QStringLiteral(" WHERE 1 = 2"), {}}, false), 0);
     EXPECT_EQ(count(QStringLiteral("XS_OrderBillMain"), QStringLiteral("Xs_ck = 1")), 1);

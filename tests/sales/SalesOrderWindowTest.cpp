@@ -197,6 +197,9 @@ TEST_F(DbSalesOrderWindow, AnOrderIsEnteredAnsweredAndAuditedThroughTheWindow)
     b.runToolbarAction(QStringLiteral("bc"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号：") + b.headerText(FieldOrderCode));
     EXPECT_EQ(value(QStringLiteral("SELECT caigouhuifu FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id}).toInt(), 1);
+    // Answered, it opens for him without going into its edit.
+    EXPECT_EQ(open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}, .CgHdbz = true}).operStatus(),
+              QStringLiteral("1"));
 
     // The manager audits it; the window shows the auditor and offers unaudit.
     login(QStringLiteral("001"));
