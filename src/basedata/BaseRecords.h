@@ -1,4 +1,5 @@
 #pragma once
+#include "common/FieldChecks.h"
 #include "basedata/Contacts.h"
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
@@ -14,10 +15,6 @@ namespace ly {
 class Connection;
 
 // Helpers the customer and supplier files share.
-
-// The number a typed text begins with ("12abc" is 12, "abc" and "" are 0,
-// "-3.5x" is -3.5), as the files store credit limits and balances.
-Decimal leadingDecimal(const QString &text);
 
 // A typed date as the files store it: the date when the trimmed text reads
 // as one (yyyy-mm-dd, yyyy/m/d, yyyy.m.d), else an invalid date.

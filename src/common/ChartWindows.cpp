@@ -62,7 +62,7 @@ const std::array<std::pair<const char *, const char *>, 14> kChartTypeButtons{{
 const QStringList kFlatOnly{QStringLiteral("bubble"), QStringLiteral("contour"), QStringLiteral("xy"),
                             QStringLiteral("polar"), QStringLiteral("radar")};
 
-double cellNumber(const QString &text)
+double leadingDecimal(const QString &text)
 {
     bool ok = false;
     QString t = text.trimmed();
@@ -188,7 +188,7 @@ QVector<ChartSeriesData> chartSeriesFromGrid(const Grid &grid, const ChartChoice
             const int row = choice.byRowHeadings ? o : i;
             const int col = choice.byRowHeadings ? i : o;
             s.labels << (choice.byRowHeadings ? grid.TextMatrix(headRow, col) : grid.TextMatrix(row, headCol));
-            s.values << cellNumber(grid.TextMatrix(row, col));
+            s.values << leadingDecimal(grid.TextMatrix(row, col));
         }
         out << s;
     }

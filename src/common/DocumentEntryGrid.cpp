@@ -1,4 +1,5 @@
 #include "common/DocumentEntryGrid.h"
+#include "common/FieldChecks.h"
 
 #include "common/ActionGuard.h"
 #include "common/CodeLookup.h"
@@ -36,36 +37,6 @@ bool isPassingFocus(const QFocusEvent *event)
 }
 
 } // namespace
-
-Decimal cellNumber(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    QString digits;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        digits += text[i++];
-    qsizetype whole = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-        digits += text[i++];
-        ++whole;
-    }
-    QString fraction;
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && fraction.size() < Decimal::kMaxScale)
-            fraction += text[i++];
-    }
-    if (whole == 0 && fraction.isEmpty())
-        return Decimal();
-    if (whole == 0)
-        digits += u'0';
-    try {
-        return Decimal::parse(fraction.isEmpty() ? digits : digits + u'.' + fraction).value_or(Decimal());
-    } catch (const std::exception &) {
-        return Decimal(); // beyond what any stored value holds
-    }
-}
 
 QString plainNumberText(const Decimal &value)
 {
@@ -463,7 +434,7 @@ bool EntryGrid::CheckCellRequired(int row)
         QString message;
         if (rule == 1 && text.isEmpty())
             message = columnTitle(c) + QStringLiteral("不能为空!");
-        else if (rule == 2 && cellNumber(text).isZero())
+        else if (rule == 2 && leadingDecimal(text).isZero())
             message = columnTitle(c) + QStringLiteral("不能为零!");
         if (message.isEmpty())
             continue;
@@ -663,7 +634,7 @@ void EntryGrid::UpdateColumnTotal(int col)
     Decimal sum;
     for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
         if (isMarked(r))
-            sum += cellNumber(WglrGrid->TextMatrix(r, col));
+            sum += leadingDecimal(WglrGrid->TextMatrix(r, col));
     HjGrid->setTextMatrix(0, col, !sum.isZero() || !f.Zero_Empty_Flag ? plainNumberText(sum) : QString());
 }
 
@@ -677,7 +648,7 @@ void EntryGrid::BlankZeroCell(int row, int col)
 {
     if (col < 0 || col > lastCol() || !layout.col(col).Flags.Zero_Empty_Flag)
         return;
-    if (cellNumber(WglrGrid->TextMatrix(row, col).trimmed()).isZero())
+    if (leadingDecimal(WglrGrid->TextMatrix(row, col).trimmed()).isZero())
         WglrGrid->setTextMatrix(row, col, QString());
 }
 

@@ -185,9 +185,6 @@ private:
     bool grabbing_ = false; // a typed key is being handed to the text editor
 };
 
-// The number a cell's text begins with (leading blanks skipped); 0 when none.
-// Shared by the totals and the document rules that read cells.
-Decimal cellNumber(QStringView text);
 // A number as a total shows it: plain digits, no grouping, at most 15
 // significant digits, no trailing zeros.
 QString plainNumberText(const Decimal &value);

@@ -82,6 +82,36 @@ QString leadingNumberText(const QString &text)
     return n;
 }
 
+Decimal leadingDecimal(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    QString digits;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        digits += text[i++];
+    qsizetype whole = 0;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+        digits += text[i++];
+        ++whole;
+    }
+    QString fraction;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && fraction.size() < Decimal::kMaxScale)
+            fraction += text[i++];
+    }
+    if (whole == 0 && fraction.isEmpty())
+        return Decimal();
+    if (whole == 0)
+        digits += u'0';
+    try {
+        return Decimal::parse(fraction.isEmpty() ? digits : digits + u'.' + fraction).value_or(Decimal());
+    } catch (const std::exception &) {
+        return Decimal(); // beyond what any stored value holds
+    }
+}
+
 double leadingNumber(const QString &text)
 {
     return leadingNumberText(text).toDouble();

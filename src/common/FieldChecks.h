@@ -1,5 +1,6 @@
 #pragma once
 #include "common/TextInputLayout.h"
+#include "db/Decimal.h"
 
 #include <QDate>
 #include <QString>
@@ -58,5 +59,8 @@ double leadingNumber(const QString &text);
 // "+", no trailing ".", a "0" before a leading "." ("12abc" "12", "+.5" "0.5",
 // "" and "abc" "0").
 QString leadingNumberText(const QString &text);
+// The same number exactly, as the decimal type ("12.50kg" 12.50, "-.5" -0.5,
+// "" and "abc" 0); decimals beyond what the type holds are cut.
+Decimal leadingDecimal(QStringView text);
 
 } // namespace ly

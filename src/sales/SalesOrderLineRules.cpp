@@ -12,15 +12,10 @@ const QString kSupplierMissing = QStringLiteral("此供应商不存在!");
 
 Decimal num(const QString &text)
 {
-    return leadingNumber(text);
+    return leadingDecimal(text);
 }
 
 } // namespace
-
-Decimal leadingNumber(QStringView text)
-{
-    return cellNumber(text);
-}
 
 QString fixedText(const Decimal &value, int decimals)
 {

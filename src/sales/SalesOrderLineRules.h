@@ -1,4 +1,5 @@
 #pragma once
+#include "common/FieldChecks.h"
 #include "db/Decimal.h"
 #include "sales/SalesOrder.h"
 
@@ -13,9 +14,6 @@ class Connection;
 inline const QString kMaterialMissing = QStringLiteral("此存货编码不存在!");
 inline const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须大于等于订单日期!");
 
-// Grid cells hold numbers as text. A cell's number is the number its text
-// begins with (leading blanks skipped; a text without one counts 0).
-Decimal leadingNumber(QStringView text);
 // A computed price or amount as the grid shows it: rounded half away from
 // zero to `decimals`, no grouping, at least one digit before the point and
 // exactly `decimals` after it; with 0 decimals the text ends in the point

@@ -57,7 +57,7 @@ Decimal writeLines(XlsxSheet &sheet, int firstRow, const QVector<SalesOrderLine>
             else
                 sheet.setText(row, c.col, text);
         }
-        total += leadingNumber(l.WholeMoney);
+        total += leadingDecimal(l.WholeMoney);
         ++row;
     }
     return total;

@@ -37,7 +37,7 @@ bool readsTrue(const QString &text)
     const QString t = text.trimmed();
     if (t.compare(u"true", Qt::CaseInsensitive) == 0)
         return true;
-    return !leadingNumber(t).isZero();
+    return !leadingDecimal(t).isZero();
 }
 
 } // namespace
@@ -193,7 +193,7 @@ BillOutcome SalesOrderStore::checkHeader(const SalesOrderDraft &draft, SaveMode 
         const QString text = draft.header.fieldText(r.index).trimmed();
         if (r.notAllowEmpty == 1 && text.isEmpty())
             return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && leadingNumber(text).isZero())
+        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
             return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
     }
     return BillOutcome::done();
@@ -244,7 +244,7 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
         }
         for (const LineColumnRule &r : rules) {
             const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingNumber(cell).isZero()))
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
                 return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
         }
         if (!known.contains(l.WareCode.trimmed().toLower()))
@@ -252,7 +252,7 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
     }
     if (n == 0)
         return BillOutcome::refused(kNoLines).atGrid();
-    if (leadingNumber(draft.header.ExchRate).isZero())
+    if (leadingDecimal(draft.header.ExchRate).isZero())
         return BillOutcome::refused(kZeroRateMessage).atField(FieldExchangeRate);
     return BillOutcome::done();
 }
@@ -281,7 +281,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
 {
     SalesOrderHeader &h = draft.header;
     const QString flag = normalizedConvertFlag(h.ConVertFlag);
-    const Decimal rate = leadingNumber(h.ExchRate);
+    const Decimal rate = leadingDecimal(h.ExchRate);
     const QDate orderDate = parseTypedDate(h.OrderDate);
     const auto flagValue = [](bool b) { return b ? 1 : 0; };
 
@@ -289,9 +289,9 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
         {QStringLiteral("KjYear"), year},
         {QStringLiteral("Period"), period},
         {QStringLiteral("OrderDate"), orderDate},
-        {QStringLiteral("QuotationMainID"), leadingNumber(h.QuotationMainId.trimmed()).toInt64()},
+        {QStringLiteral("QuotationMainID"), leadingDecimal(h.QuotationMainId.trimmed()).toInt64()},
         {QStringLiteral("QuotationCode"), h.QuotationCode.trimmed()},
-        {QStringLiteral("ConTractMainID"), leadingNumber(h.ContractMainId.trimmed()).toInt64()},
+        {QStringLiteral("ConTractMainID"), leadingDecimal(h.ContractMainId.trimmed()).toInt64()},
         {QStringLiteral("ContractCode"), h.ContractCode.trimmed()},
         {QStringLiteral("CusCode"), h.CusCode.trimmed()},
         {QStringLiteral("SellTypeCode"), h.SellTypeCode.trimmed()},
@@ -322,7 +322,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     };
     // An emptied deposit leaves the stored one.
     if (!h.Ernest.trimmed().isEmpty())
-        header.insert(QStringLiteral("Ernest"), leadingNumber(h.Ernest).rounded(ctx_.amountDecimals).toVariant());
+        header.insert(QStringLiteral("Ernest"), leadingDecimal(h.Ernest).rounded(ctx_.amountDecimals).toVariant());
 
     long long id = draft.id;
     QString number = h.OrderCode.trimmed();
@@ -368,20 +368,20 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
         for (const SalesOrderLine &l : draft.lines) {
             ++lineNo;
-            const Decimal taxPrice = leadingNumber(l.TaxUnitPrice).rounded(pd);
-            const Decimal price = leadingNumber(l.UnitPrice).rounded(pd);
-            const Decimal tax = leadingNumber(l.TaxMoney).rounded(ad);
-            const Decimal whole = leadingNumber(l.WholeMoney).rounded(ad);
-            const Decimal net = leadingNumber(l.OrderMoney).rounded(ad);
+            const Decimal taxPrice = leadingDecimal(l.TaxUnitPrice).rounded(pd);
+            const Decimal price = leadingDecimal(l.UnitPrice).rounded(pd);
+            const Decimal tax = leadingDecimal(l.TaxMoney).rounded(ad);
+            const Decimal whole = leadingDecimal(l.WholeMoney).rounded(ad);
+            const Decimal net = leadingDecimal(l.OrderMoney).rounded(ad);
             QVariantMap line{
                 {QStringLiteral("OrderBillSubId"), lineNo},
                 {QStringLiteral("OrderBillMainId"), id},
                 {QStringLiteral("OrderCode"), number},
                 {QStringLiteral("WareCode"), l.WareCode.trimmed()},
-                {QStringLiteral("Quantity"), leadingNumber(l.Quantity).rounded(qd).toVariant()},
+                {QStringLiteral("Quantity"), leadingDecimal(l.Quantity).rounded(qd).toVariant()},
                 {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
                 {QStringLiteral("TaxMoney"), tax.toVariant()},
-                {QStringLiteral("TaxRate"), leadingNumber(l.TaxRate).toVariant()},
+                {QStringLiteral("TaxRate"), leadingDecimal(l.TaxRate).toVariant()},
                 {QStringLiteral("WholeMoney"), whole.toVariant()},
                 {QStringLiteral("UnitPrice"), price.toVariant()},
                 {QStringLiteral("OrderMoney"), net.toVariant()},
@@ -396,8 +396,8 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                 {QStringLiteral("fengzhuang"), l.Fengzhuang.trimmed()},
                 {QStringLiteral("pinpai"), l.Pinpai.trimmed()},
                 {QStringLiteral("baozhuang"), l.Baozhuang.trimmed()},
-                {QStringLiteral("Cgdj"), leadingNumber(l.Cgdj).rounded(pd).toVariant()},
-                {QStringLiteral("Cgje"), leadingNumber(l.Cgje).rounded(ad).toVariant()},
+                {QStringLiteral("Cgdj"), leadingDecimal(l.Cgdj).rounded(pd).toVariant()},
+                {QStringLiteral("Cgje"), leadingDecimal(l.Cgje).rounded(ad).toVariant()},
                 {QStringLiteral("gongyingshang"), l.Gongyingshang.trimmed()},
                 {QStringLiteral("RoHS"), l.RoHS.trimmed()},
                 {QStringLiteral("jiaohuotiaojian"), l.Jiaohuotiaojian.trimmed()},

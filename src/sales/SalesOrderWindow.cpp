@@ -175,7 +175,7 @@ void Xs_O_OrderBill::afterOpenMode()
     // first line has no purchase price; the open mode has just loaded it.
     if (!CgHdbz || billId() == 0 || entry->lineCount() == 0)
         return;
-    if (leadingNumber(entry->cell(entry->rowOfLine(1), u"018")).isZero())
+    if (leadingDecimal(entry->cell(entry->rowOfLine(1), u"018")).isZero())
         EditBill();
 }
 

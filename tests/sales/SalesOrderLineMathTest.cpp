@@ -60,7 +60,7 @@ TEST(SalesOrderLineMath, NumberTextsOfCells)
         {QStringLiteral("7."), QStringLiteral("7")},
     };
     for (const auto &[text, number] : leading)
-        EXPECT_EQ(ly::leadingNumber(text).toString(), number) << text.toStdString();
+        EXPECT_EQ(ly::leadingDecimal(text).toString(), number) << text.toStdString();
 
     EXPECT_EQ(ly::fixedText(Decimal::fromString(u"117"), 0), QStringLiteral("117."));
     EXPECT_EQ(ly::fixedText(Decimal::fromString(u"0.5"), 0), QStringLiteral("1."));
