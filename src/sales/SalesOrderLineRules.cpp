@@ -2,6 +2,7 @@
 
 #include "common/DocumentEntryGrid.h"
 #include "common/FieldChecks.h"
+#include "common/PeriodChecks.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -21,17 +22,6 @@ QString fixedText(const Decimal &value, int decimals)
 {
     const QString text = value.rounded(decimals).toString(decimals);
     return decimals == 0 ? text + u'.' : text;
-}
-
-QDate parseTypedDate(QStringView text)
-{
-    const QString t = text.trimmed().toString();
-    for (const QString &format : {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d")}) {
-        const QDate d = QDate::fromString(t, format);
-        if (d.isValid())
-            return d;
-    }
-    return {};
 }
 
 void recalcSalesOrderLine(SalesOrderLine &line, QStringView code, int priceDecimals, int amountDecimals)
@@ -160,10 +150,10 @@ BillOutcome SalesOrderLineRules::checkCell(SalesOrderLine &line, QStringView cod
     if (code == u"012") {
         if (text.isEmpty())
             return BillOutcome::done();
-        const QDate d = parseTypedDate(text);
+        const QDate d = parseDocumentDate(text);
         if (!d.isValid())
             return refuse(invalidDateMessage(ctx_.businessDate));
-        const QDate orderDate = parseTypedDate(header.OrderDate);
+        const QDate orderDate = parseDocumentDate(header.OrderDate);
         if (orderDate.isValid() && orderDate > d)
             return refuse(kPrepareBeforeOrder);
         line.PrepareDate = d.toString(u"yyyy-MM-dd");

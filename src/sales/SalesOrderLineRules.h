@@ -19,9 +19,6 @@ inline const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须
 // exactly `decimals` after it; with 0 decimals the text ends in the point
 // ("117.").
 QString fixedText(const Decimal &value, int decimals);
-// A date typed as yyyy-mm-dd (one-digit month and day, or "/", accepted);
-// an invalid date for anything else.
-QDate parseTypedDate(QStringView text);
 
 // Recomputes quantity, prices, tax and amounts of a line after the cell of
 // `code` was edited: "005" quantity and "006" price with tax give the amounts

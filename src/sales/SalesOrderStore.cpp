@@ -227,7 +227,7 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
         }
     }
 
-    const QDate orderDate = parseTypedDate(draft.header.OrderDate);
+    const QDate orderDate = parseDocumentDate(draft.header.OrderDate);
     int n = 0;
     for (const SalesOrderLine &l : draft.lines) {
         ++n;
@@ -235,7 +235,7 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
             return BillOutcome::refused(kBuyerPriceMissing);
         const QString prepare = l.PrepareDate.trimmed();
         if (!prepare.isEmpty()) {
-            const QDate d = parseTypedDate(prepare);
+            const QDate d = parseDocumentDate(prepare);
             if (!d.isValid())
                 return BillOutcome::refused(lineMessage(n, invalidDateMessage(ctx_.businessDate)))
                     .atCell(n, QStringLiteral("012"));
@@ -268,7 +268,7 @@ BillOutcome SalesOrderStore::save(SalesOrderDraft &draft, SaveMode mode, const S
         return BillOutcome::silent();
     if (BillOutcome o = checkLines(draft, rules.columns); !o)
         return o;
-    const QDate orderDate = parseTypedDate(draft.header.OrderDate);
+    const QDate orderDate = parseDocumentDate(draft.header.OrderDate);
     if (!orderDate.isValid())
         return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(FieldOrderDate);
     const PeriodResult period = CheckSalesPeriod(conn_, orderDate); // tells the operator itself
@@ -282,7 +282,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     SalesOrderHeader &h = draft.header;
     const QString flag = normalizedConvertFlag(h.ConVertFlag);
     const Decimal rate = leadingDecimal(h.ExchRate);
-    const QDate orderDate = parseTypedDate(h.OrderDate);
+    const QDate orderDate = parseDocumentDate(h.OrderDate);
     const auto flagValue = [](bool b) { return b ? 1 : 0; };
 
     QVariantMap header{
@@ -385,7 +385,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                 {QStringLiteral("WholeMoney"), whole.toVariant()},
                 {QStringLiteral("UnitPrice"), price.toVariant()},
                 {QStringLiteral("OrderMoney"), net.toVariant()},
-                {QStringLiteral("PrepareDate"), parseTypedDate(l.PrepareDate)},
+                {QStringLiteral("PrepareDate"), parseDocumentDate(l.PrepareDate)},
                 {QStringLiteral("Remark"), l.Remark},
                 {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
                 {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
@@ -402,7 +402,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                 {QStringLiteral("RoHS"), l.RoHS.trimmed()},
                 {QStringLiteral("jiaohuotiaojian"), l.Jiaohuotiaojian.trimmed()},
                 {QStringLiteral("miaoshu"), l.Miaoshu.trimmed()},
-                {QStringLiteral("G_chrq"), parseTypedDate(l.G_chrq)},
+                {QStringLiteral("G_chrq"), parseDocumentDate(l.G_chrq)},
                 {QStringLiteral("G_chfs"), l.G_chfs.trimmed()},
                 {QStringLiteral("G_beizhu"), l.G_beizhu.trimmed()},
                 {QStringLiteral("CusPN"), l.CusPN.trimmed()},
