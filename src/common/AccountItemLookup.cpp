@@ -1,4 +1,5 @@
 #include "common/AccountItemLookup.h"
+#include "common/Twips.h"
 
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
@@ -12,7 +13,7 @@
 namespace ly {
 
 namespace {
-int px(int twips) { return GridTwips::toPixels(twips); }
+int px(int twips) { return twipsToPixels(twips); }
 const QString kGridCode = QStringLiteral("cwzz_item");
 } // namespace
 

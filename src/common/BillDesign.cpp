@@ -1,4 +1,5 @@
 #include "common/BillDesign.h"
+#include "common/Twips.h"
 
 #include "common/Grid.h"
 #include "db/Connection.h"
@@ -28,7 +29,7 @@ BillDesignInfo LoadBillDesign(Connection &conn, const QString &billCode, QWidget
 {
     BillDesignInfo info = ReadBillDesign(conn, billCode);
     if (info.found) {
-        window.resize(GridTwips::toPixels(info.formWidth), GridTwips::toPixels(info.formHeight));
+        window.resize(twipsToPixels(info.formWidth), twipsToPixels(info.formHeight));
         window.setWindowTitle(info.billName);
     }
     return info;

@@ -1,4 +1,5 @@
 #include "common/ChartWindows.h"
+#include "common/Twips.h"
 
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
@@ -35,7 +36,7 @@ namespace ly {
 
 namespace {
 
-int px(int twips) { return GridTwips::toPixels(twips); }
+int px(int twips) { return twipsToPixels(twips); }
 
 const QString kByColumns = QStringLiteral("按横表头统计");
 const QString kByRows = QStringLiteral("按竖表头统计");

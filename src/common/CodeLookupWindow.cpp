@@ -1,4 +1,5 @@
 #include "common/CodeLookupWindow.h"
+#include "common/Twips.h"
 
 #include "common/Calendar.h"
 #include "common/Grid.h"
@@ -116,7 +117,7 @@ void LookupDialogBase::cancel()
 
 namespace {
 // Twips of the window's design.
-int px(int twips) { return GridTwips::toPixels(twips); }
+int px(int twips) { return twipsToPixels(twips); }
 } // namespace
 
 XT_TybmczFrm::XT_TybmczFrm(LookupRequest request, const QString &operatorCode, QWidget *parent)

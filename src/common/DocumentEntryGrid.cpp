@@ -1,4 +1,5 @@
 #include "common/DocumentEntryGrid.h"
+#include "common/Twips.h"
 #include "common/FieldChecks.h"
 
 #include "common/ActionGuard.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr int kButtonTwips = 300;
 constexpr int kEdgeTwips = 15;
 
-int px(int twips) { return GridTwips::toPixels(twips); }
+int px(int twips) { return twipsToPixels(twips); }
 
 // A focus change that is no leaving by the operator: another window (a
 // message, a lookup) or a menu took the focus for a while.
@@ -498,7 +499,7 @@ void EntryGrid::ScrollRowIntoView()
     Grid &g = *WglrGrid;
     // The rows that show are those of the cell area; a row stays clear of the
     // totals strip over its bottom band.
-    scrollCurrentRowIntoView(g, GridTwips::fromPixels(g.viewport()->height()), g.CellHeight(),
+    scrollCurrentRowIntoView(g, pixelsToTwips(g.viewport()->height()), g.CellHeight(),
                              layout.Settings.AssistantRows * layout.Settings.DataRowHeight,
                              g.FixedRows() > 0 ? g.RowHeight(0) * g.FixedRows() : 0);
 }
@@ -506,7 +507,7 @@ void EntryGrid::ScrollRowIntoView()
 void EntryGrid::ScrollColIntoView()
 {
     Grid &g = *WglrGrid;
-    scrollCurrentColIntoView(g, GridTwips::fromPixels(g.viewport()->width()), beginCol());
+    scrollCurrentColIntoView(g, pixelsToTwips(g.viewport()->width()), beginCol());
 }
 
 void EntryGrid::MoveForward()

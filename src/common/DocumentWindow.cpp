@@ -1,4 +1,5 @@
 #include "common/DocumentWindow.h"
+#include "common/Twips.h"
 
 #include "common/ActionGuard.h"
 #include "common/DocumentPrinting.h"
@@ -54,7 +55,7 @@ bool granted(const QString &right)
     return CheckRight(right, login().Str_OperatorCode.trimmed(), RightCheckAndLog, true, true);
 }
 
-int twips(int value) { return GridTwips::toPixels(value); }
+int twips(int value) { return twipsToPixels(value); }
 
 } // namespace
 
@@ -870,7 +871,7 @@ void DocumentWindow::printDocument(const QString &key)
         for (EntryField *f : header_->fields())
             r.fieldTexts.insert(f->fieldIndex(), f->text());
     r.title = design.billTitle;
-    r.titleWidth = GridTwips::fromPixels(Lab_Title->width());
+    r.titleWidth = pixelsToTwips(Lab_Title->width());
     r.gridCode = design.gridCode;
     r.textGroupCode = design.textGroupCode;
     r.reportCode = design.printCode;

@@ -1,4 +1,5 @@
 #include "common/EntryField.h"
+#include "common/Twips.h"
 
 #include "common/CodeLookup.h"
 #include "common/FieldChecks.h"
@@ -177,8 +178,8 @@ void FieldGroup::createFields(QWidget *parent, bool lookupButtons)
     for (const FieldLayout &row : layout_.fields()) {
         auto *field = new EntryField(row, parent);
         field->setObjectName(QStringLiteral("LrText_%1").arg(row.index));
-        field->setGeometry(GridTwips::toPixels(row.left), GridTwips::toPixels(row.top), GridTwips::toPixels(row.width),
-                           GridTwips::toPixels(row.height));
+        field->setGeometry(twipsToPixels(row.left), twipsToPixels(row.top), twipsToPixels(row.width),
+                           twipsToPixels(row.height));
         field->setVisible(row.visible);
         field->setEnabled(row.enabled);
         fields_[row.index] = field;
@@ -187,10 +188,10 @@ void FieldGroup::createFields(QWidget *parent, bool lookupButtons)
         label->setObjectName(QStringLiteral("TsLabel_%1").arg(row.index));
         label->adjustSize();
         // Right edge 20 twips before the field, centred on it 30 twips higher.
-        const int labelWidth = GridTwips::fromPixels(label->width());
-        const int labelHeight = GridTwips::fromPixels(label->height());
-        label->move(GridTwips::toPixels(row.left - labelWidth - 20),
-                    GridTwips::toPixels(row.top + (row.height - labelHeight) / 2 - 30));
+        const int labelWidth = pixelsToTwips(label->width());
+        const int labelHeight = pixelsToTwips(label->height());
+        label->move(twipsToPixels(row.left - labelWidth - 20),
+                    twipsToPixels(row.top + (row.height - labelHeight) / 2 - 30));
         label->setVisible(row.visible);
         captions_[row.index] = label;
 

@@ -1,5 +1,6 @@
 #include "common/Grid.h"
 #include "common/GridModel.h"
+#include "common/Twips.h"
 #include "common/TypedField.h"
 
 #include <QApplication>
@@ -20,11 +21,6 @@
 #include <numeric>
 
 namespace ly {
-
-int GridTwips::toPixels(int twips)
-{
-    return int(std::lround(double(twips) / kPerPixel));
-}
 
 // --- texts and formats -------------------------------------------------------
 
@@ -200,9 +196,10 @@ Qt::Alignment qtAlignment(int code, const QString &text)
 } // namespace
 
 struct GridPrivate {
-    explicit GridPrivate(Grid *grid) : q(grid) {}
+    explicit GridPrivate(Grid *grid) : q(grid), dpi(logicalDpi(grid)) {}
 
     Grid *q;
+    int dpi; // taken once: every row and column is converted with it
     GridModel *model = nullptr;
     std::vector<RowInfo> rows;
     std::vector<ColInfo> cols;
@@ -353,13 +350,13 @@ struct GridPrivate {
         const int h = rows[std::size_t(r)].height;
         return h < 0 ? defaultRowHeight : h;
     }
-    int rowPx(int r) const { return rows[std::size_t(r)].hidden ? 0 : GridTwips::toPixels(rowTwips(r)); }
+    int rowPx(int r) const { return rows[std::size_t(r)].hidden ? 0 : twipsToPixels(rowTwips(r), dpi); }
     int colTwips(int c) const
     {
         const int w = cols[std::size_t(c)].width;
         return w < 0 ? defaultColWidth : w;
     }
-    int colPx(int c) const { return cols[std::size_t(c)].hidden ? 0 : GridTwips::toPixels(colTwips(c)); }
+    int colPx(int c) const { return cols[std::size_t(c)].hidden ? 0 : twipsToPixels(colTwips(c), dpi); }
     int fixedHeight() const
     {
         int h = 0;
@@ -643,7 +640,7 @@ struct GridPrivate {
         QScrollBar *h = q->horizontalScrollBar();
         const int maxTop = maxTopRow();
         v->setRange(0, std::max(0, maxTop - fixedRows));
-        v->setPageStep(std::max(1, (viewHeight() - fixedHeight()) / std::max(1, GridTwips::toPixels(defaultRowHeight))));
+        v->setPageStep(std::max(1, (viewHeight() - fixedHeight()) / std::max(1, twipsToPixels(defaultRowHeight, dpi))));
         v->setValue(topRow - fixedRows);
         const int maxLeft = maxLeftCol();
         h->setRange(0, std::max(0, maxLeft - fixedCols));
@@ -1123,29 +1120,29 @@ void Grid::ShowCell(int row, int col) { d->showCell(row, col); }
 int Grid::CellLeftOf(int row, int col) const
 {
     Q_UNUSED(row);
-    return d->validCol(col) ? GridTwips::fromPixels(d->colX(col)) : 0;
+    return d->validCol(col) ? pixelsToTwips(d->colX(col), d->dpi) : 0;
 }
 
 int Grid::CellTopOf(int row, int col) const
 {
     Q_UNUSED(col);
-    return d->validRow(row) ? GridTwips::fromPixels(d->rowY(row)) : 0;
+    return d->validRow(row) ? pixelsToTwips(d->rowY(row), d->dpi) : 0;
 }
 
 int Grid::CellLeft() const { return CellLeftOf(d->row, d->col); }
 int Grid::CellTop() const { return CellTopOf(d->row, d->col); }
-int Grid::CellWidth() const { return d->validCol(d->col) ? GridTwips::fromPixels(d->colPx(d->col)) : 0; }
-int Grid::CellHeight() const { return d->validRow(d->row) ? GridTwips::fromPixels(d->rowPx(d->row)) : 0; }
+int Grid::CellWidth() const { return d->validCol(d->col) ? pixelsToTwips(d->colPx(d->col), d->dpi) : 0; }
+int Grid::CellHeight() const { return d->validRow(d->row) ? pixelsToTwips(d->rowPx(d->row), d->dpi) : 0; }
 
-int Grid::Left() const { return GridTwips::fromPixels(x()); }
-int Grid::Top() const { return GridTwips::fromPixels(y()); }
-int Grid::Width() const { return GridTwips::fromPixels(width()); }
-int Grid::Height() const { return GridTwips::fromPixels(height()); }
+int Grid::Left() const { return pixelsToTwips(x(), d->dpi); }
+int Grid::Top() const { return pixelsToTwips(y(), d->dpi); }
+int Grid::Width() const { return pixelsToTwips(width(), d->dpi); }
+int Grid::Height() const { return pixelsToTwips(height(), d->dpi); }
 
 void Grid::Move(int left, int top, int width, int height)
 {
-    setGeometry(GridTwips::toPixels(left), GridTwips::toPixels(top), GridTwips::toPixels(width),
-                GridTwips::toPixels(height));
+    setGeometry(twipsToPixels(left, d->dpi), twipsToPixels(top, d->dpi), twipsToPixels(width, d->dpi),
+                twipsToPixels(height, d->dpi));
 }
 
 int Grid::MouseRow() const { return d->mouseRow; }
@@ -1686,8 +1683,8 @@ void Grid::mousePressEvent(QMouseEvent *event)
             }
         }
     }
-    emit MouseDown(int(event->button()), int(event->modifiers()), GridTwips::fromPixels(pos.x()),
-                   GridTwips::fromPixels(pos.y()));
+    emit MouseDown(int(event->button()), int(event->modifiers()), pixelsToTwips(pos.x(), d->dpi),
+                   pixelsToTwips(pos.y(), d->dpi));
 }
 
 void Grid::mouseMoveEvent(QMouseEvent *event)
@@ -1697,14 +1694,14 @@ void Grid::mouseMoveEvent(QMouseEvent *event)
     switch (d->drag) {
     case Drag::ResizeCol: {
         const int px = std::max(0, d->dragOrigPx + pos.x() - d->dragStart);
-        d->cols[std::size_t(d->dragIndex)].width = GridTwips::fromPixels(px);
+        d->cols[std::size_t(d->dragIndex)].width = pixelsToTwips(px, d->dpi);
         d->syncScrollBars();
         d->update();
         return;
     }
     case Drag::ResizeRow: {
         const int px = std::max(0, d->dragOrigPx + pos.y() - d->dragStart);
-        d->rows[std::size_t(d->dragIndex)].height = GridTwips::fromPixels(px);
+        d->rows[std::size_t(d->dragIndex)].height = pixelsToTwips(px, d->dpi);
         d->syncScrollBars();
         d->update();
         return;
@@ -1773,8 +1770,8 @@ void Grid::mouseReleaseEvent(QMouseEvent *event)
             emit AfterSort(c, order);
         }
     }
-    emit MouseUp(int(event->button()), int(event->modifiers()), GridTwips::fromPixels(pos.x()),
-                 GridTwips::fromPixels(pos.y()));
+    emit MouseUp(int(event->button()), int(event->modifiers()), pixelsToTwips(pos.x(), d->dpi),
+                 pixelsToTwips(pos.y(), d->dpi));
     if (event->button() == Qt::LeftButton && viewport()->rect().contains(pos))
         emit Click();
 }

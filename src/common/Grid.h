@@ -73,15 +73,6 @@ struct GridRange {
     bool operator==(const GridRange &) const = default;
 };
 
-// The one conversion between twips (the unit of every size and position in
-// the layouts) and screen pixels: 15 twips a pixel, the 96-dpi logical pixel
-// that Qt's device-independent coordinates use.
-struct GridTwips {
-    static constexpr int kPerPixel = 15;
-    static int toPixels(int twips); // rounded to the nearest pixel
-    static int fromPixels(int pixels) { return pixels * kPerPixel; }
-};
-
 // Which field of a record set each grid column shows, for Grid::AppendRecordSet.
 struct GridFieldMap {
     QVector<int> fieldOfCol; // indexed by grid column; -1 (or beyond the end): no field

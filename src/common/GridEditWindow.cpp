@@ -1,4 +1,5 @@
 #include "common/GridEditWindow.h"
+#include "common/Twips.h"
 
 #include "common/ActionGuard.h"
 #include "common/CodeLookup.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int kMaxEditorLength = 3000;
 
-int px(int twips) { return GridTwips::toPixels(twips); }
+int px(int twips) { return twipsToPixels(twips); }
 
 } // namespace
 

@@ -22,14 +22,24 @@ int logicalDpi(const QWidget *widget)
     return dpi > 0 ? dpi : kFallbackDpi;
 }
 
+int twipsToPixels(int twips, int dpi)
+{
+    return qRound(double(twips) * dpi / kTwipsPerInch);
+}
+
+int pixelsToTwips(int pixels, int dpi)
+{
+    return qRound(double(pixels) * kTwipsPerInch / dpi);
+}
+
 int twipsToPixels(int twips, const QWidget *widget)
 {
-    return qRound(double(twips) * logicalDpi(widget) / kTwipsPerInch);
+    return twipsToPixels(twips, logicalDpi(widget));
 }
 
 int pixelsToTwips(int pixels, const QWidget *widget)
 {
-    return qRound(double(pixels) * kTwipsPerInch / logicalDpi(widget));
+    return pixelsToTwips(pixels, logicalDpi(widget));
 }
 
 } // namespace ly

@@ -11,5 +11,9 @@ namespace ly {
 int logicalDpi(const QWidget *widget = nullptr);
 int twipsToPixels(int twips, const QWidget *widget = nullptr);
 int pixelsToTwips(int pixels, const QWidget *widget = nullptr);
+// The same at a DPI the caller took once (the grid converts every row and
+// column it lays out).
+int twipsToPixels(int twips, int dpi);
+int pixelsToTwips(int pixels, int dpi);
 
 } // namespace ly

@@ -1,4 +1,5 @@
 #include "sales/SalesOrderWindow.h"
+#include "common/Twips.h"
 
 #include "common/MessageSeam.h"
 #include "common/Session.h"
@@ -70,7 +71,7 @@ Xs_O_OrderBill::Xs_O_OrderBill(QWidget *parent) : DocumentWindow(orderDescriptio
     for (int i = 0; i < 4; ++i) {
         auto *box = new QCheckBox(QString::fromUtf8(captions[i]), this);
         box->setObjectName(QStringLiteral("Check1_%1").arg(i));
-        box->move(GridTwips::toPixels(8500 + i * 1100), GridTwips::toPixels(3980));
+        box->move(twipsToPixels(8500 + i * 1100), twipsToPixels(3980));
         Check1[std::size_t(i)] = box;
     }
 }

@@ -1,3 +1,4 @@
+#include "common/Twips.h"
 #include "common/DocumentWindowFixture.h"
 
 #include <QApplication>
@@ -242,11 +243,11 @@ TEST_F(DbDocumentWindow, TheTextEditorLeavesRoomForItsLookupButtonWhenTheLayoutS
     ASSERT_FALSE(e.Ydcommand->isHidden());
     EXPECT_EQ(e.Ydtext->geometry().right() + 1, e.Ydcommand->x());
     EXPECT_EQ(e.Ydcommand->geometry().bottom() - e.Ydtext->geometry().top() + 1,
-              GridTwips::toPixels(w.WglrGrid->CellHeight()));
+              twipsToPixels(w.WglrGrid->CellHeight()));
 
     e.layout.Settings.SaveHelpWidth_Flag = false;
     e.PlaceCellEditors();
-    EXPECT_EQ(e.Ydtext->width(), GridTwips::toPixels(w.WglrGrid->CellWidth() - 15));
+    EXPECT_EQ(e.Ydtext->width(), twipsToPixels(w.WglrGrid->CellWidth() - 15));
     EXPECT_GT(e.Ydtext->geometry().right(), e.Ydcommand->x());
 
     // A column without lookup has no button.

@@ -1,3 +1,4 @@
+#include "common/Twips.h"
 #include "common/DocumentWindowFixture.h"
 #include "common/InputFilters.h"
 
@@ -31,12 +32,12 @@ TEST_F(DbDocumentWindow, HeaderFieldsAreLaidOutCaptionedAndOrderedFromTheLayout)
         const EntryField *f = w.LrText(i);
         const QLabel *l = w.TsLabel(i);
         const FieldLayout &row = f->fieldLayout();
-        EXPECT_EQ(f->geometry(), QRect(GridTwips::toPixels(row.left), GridTwips::toPixels(row.top),
-                                       GridTwips::toPixels(row.width), GridTwips::toPixels(row.height)));
+        EXPECT_EQ(f->geometry(), QRect(twipsToPixels(row.left), twipsToPixels(row.top),
+                                       twipsToPixels(row.width), twipsToPixels(row.height)));
         EXPECT_EQ(l->text(), row.caption + u':');
-        const int lw = GridTwips::fromPixels(l->width()), lh = GridTwips::fromPixels(l->height());
-        EXPECT_EQ(l->x(), GridTwips::toPixels(row.left - lw - 20));
-        EXPECT_EQ(l->y(), GridTwips::toPixels(row.top + (row.height - lh) / 2 - 30));
+        const int lw = pixelsToTwips(l->width()), lh = pixelsToTwips(l->height());
+        EXPECT_EQ(l->x(), twipsToPixels(row.left - lw - 20));
+        EXPECT_EQ(l->y(), twipsToPixels(row.top + (row.height - lh) / 2 - 30));
     }
     // Tab order by TabIndex: 4 (tab index 25) after the closer (20).
     QStringList order;

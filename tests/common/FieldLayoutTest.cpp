@@ -1,3 +1,4 @@
+#include "common/Twips.h"
 #include "common/Calendar.h"
 #include "common/EntryField.h"
 #include "common/FieldChecks.h"
@@ -341,11 +342,11 @@ TEST(FieldGroupLayout, DocumentFieldsArePlacedFromTheirRowsWithCaptionsBeforeThe
 
     EntryField *f = group.field(0);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->geometry(), QRect(GridTwips::toPixels(2000), GridTwips::toPixels(500), GridTwips::toPixels(1500), GridTwips::toPixels(300)));
+    EXPECT_EQ(f->geometry(), QRect(twipsToPixels(2000), twipsToPixels(500), twipsToPixels(1500), twipsToPixels(300)));
     EXPECT_EQ(f->maxLength(), 8);
     QLabel *label = group.caption(0);
     EXPECT_EQ(label->text(), QStringLiteral("日期:"));
-    EXPECT_NEAR(label->geometry().right() + 1, GridTwips::toPixels(2000 - 20), 1);
+    EXPECT_NEAR(label->geometry().right() + 1, twipsToPixels(2000 - 20), 1);
     EXPECT_TRUE(group.field(1)->isHidden() && !group.field(1)->isEnabled() && group.caption(1)->isHidden());
     EXPECT_NE(group.lookupButton(1), nullptr);
     EXPECT_EQ(group.lookupButton(0), nullptr);

@@ -1,3 +1,4 @@
+#include "common/Twips.h"
 #include "app/Procedures.h"
 #include "common/AccountItemLookup.h"
 #include "common/CodeLookupWindow.h"
@@ -142,7 +143,7 @@ TEST_F(DbLookupWindow, TitleClickSortsAndTheSearchFollowsTheNewOrder)
         before = gridCodes(w);
         Grid &g = *w.CzxsGrid;
         const int nameCol = w.gridLayout().ColOf(u"002");
-        const QPoint title(GridTwips::toPixels(g.CellLeftOf(0, nameCol)) + 5, 3);
+        const QPoint title(twipsToPixels(g.CellLeftOf(0, nameCol)) + 5, 3);
         QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, title);
         after = gridCodes(w);
         w.CodeText->setText(QStringLiteral("电子"));
