@@ -21,10 +21,10 @@ CodeTreeDescription Gy_Department::description()
     d.table.caption = QStringLiteral("部门设置");
     d.table.reportTitle = QStringLiteral("部 门 设 置");
     d.table.enterTabLimit = 12;
-    d.table.fields = {CodeTableField{0, QStringLiteral("部门编码:"), QStringLiteral("DeptCode"), {}, {}},
-                      CodeTableField{1, QStringLiteral("部门名称:"), QStringLiteral("DeptName"), {}, {}},
-                      CodeTableField{2, QStringLiteral("负责人:"), QStringLiteral("Principal"), {}, {}},
-                      CodeTableField{3, QStringLiteral("电话:"), QStringLiteral("Telephone"), {}, {}}};
+    d.table.fields = {CodeTableField{0, QStringLiteral("部门编码:"), QStringLiteral("DeptCode")},
+                      CodeTableField{1, QStringLiteral("部门名称:"), QStringLiteral("DeptName")},
+                      CodeTableField{2, QStringLiteral("负责人:"), QStringLiteral("Principal")},
+                      CodeTableField{3, QStringLiteral("电话:"), QStringLiteral("Telephone")}};
     const char *columns[] = {"DeptCode", "DeptName", "CodeLevel", "DeptProp", "Principal", "Telephone",
                              "CwzzFlag", "RsPmFlag", "CgFlag",    "XsFlag",   "KfFlag"};
     d.table.columns.clear();

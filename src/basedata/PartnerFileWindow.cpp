@@ -171,7 +171,7 @@ void PartnerFileWindow::listNewRow(const QString &code)
 
 CodeTableField PartnerFileWindow::cardField(int index, const char *caption, const char *column)
 {
-    return {index, QString::fromUtf8(caption), QString::fromLatin1(column), {}, {}};
+    return {index, QString::fromUtf8(caption), QString::fromLatin1(column)};
 }
 
 CodeTableField PartnerFileWindow::cardCodedField(int index, const char *caption, const char *codeColumn,

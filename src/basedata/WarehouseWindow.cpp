@@ -25,13 +25,6 @@ namespace {
 enum : int { kCode = 0, kName = 1, kPrefix = 2, kDept = 3, kFund = 7 };
 const char *const kLockedColumns[] = {"Whprofix", "warehouseattribute", "pricemode", "ishqgl"};
 
-// A panel field: its column, and the columns it shows and keeps when they differ.
-CodeTableField panelField(int index, const QString &caption, const QString &column, const QString &shown = {},
-                          const QString &kept = {})
-{
-    return CodeTableField{index, caption, column, shown, kept};
-}
-
 } // namespace
 
 CodeTableDescription Gy_Warehouse::description()
@@ -46,16 +39,16 @@ CodeTableDescription Gy_Warehouse::description()
     d.nameColumn = QStringLiteral("WhName");
     d.entityWord = QStringLiteral("仓库");
     d.enterTabLimit = 15;
-    d.fields = {panelField(kCode, QStringLiteral("仓库编码:"), QStringLiteral("WhCode")),
-                panelField(kName, QStringLiteral("仓库名称:"), QStringLiteral("WhName")),
-                panelField(kPrefix, QStringLiteral("仓库前缀:"), QStringLiteral("Whprofix")),
-                panelField(kDept, QStringLiteral("所属部门:"), QStringLiteral("deptcode"), QStringLiteral("Deptname"),
-                 QStringLiteral("deptcode")),
-                panelField(4, QStringLiteral("仓库地址:"), QStringLiteral("whaddress")),
-                panelField(5, QStringLiteral("负责人:"), QStringLiteral("manageman")),
-                panelField(6, QStringLiteral("电话:"), QStringLiteral("telephone")),
-                panelField(kFund, QStringLiteral("资金定额:"), QString(), QStringLiteral("moneyration")),
-                panelField(8, QStringLiteral("备注:"), QStringLiteral("remark"))};
+    d.fields = {CodeTableField{kCode, QStringLiteral("仓库编码:"), QStringLiteral("WhCode")},
+                CodeTableField{kName, QStringLiteral("仓库名称:"), QStringLiteral("WhName")},
+                CodeTableField{kPrefix, QStringLiteral("仓库前缀:"), QStringLiteral("Whprofix")},
+                CodeTableField{kDept, QStringLiteral("所属部门:"), QStringLiteral("deptcode"), QStringLiteral("Deptname"),
+                               QStringLiteral("deptcode")},
+                CodeTableField{4, QStringLiteral("仓库地址:"), QStringLiteral("whaddress")},
+                CodeTableField{5, QStringLiteral("负责人:"), QStringLiteral("manageman")},
+                CodeTableField{6, QStringLiteral("电话:"), QStringLiteral("telephone")},
+                CodeTableField{kFund, QStringLiteral("资金定额:"), QString(), QStringLiteral("moneyration")},
+                CodeTableField{8, QStringLiteral("备注:"), QStringLiteral("remark")}};
     d.columns = {{QStringLiteral("001"), QStringLiteral("WhCode")},    {QStringLiteral("002"), QStringLiteral("WhName")},
                  {QStringLiteral("003"), QStringLiteral("Whprofix")},  {QStringLiteral("004"), QStringLiteral("Deptname")},
                  {QStringLiteral("005"), QStringLiteral("whaddress")}, {QStringLiteral("006"), QStringLiteral("pricemode")},

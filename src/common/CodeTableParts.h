@@ -90,7 +90,7 @@ struct RecordActions {
     std::function<void()> edit;              // 修改
     std::function<void()> remove;            // 删除, Ctrl+D
     std::function<void()> refresh;           // 刷新
-    std::function<void()> query;             // 查询; empty where the window has no such button
+    std::function<void()> query{};           // 查询; empty where the window has no such button
 };
 // Runs the button of a key: ymsz the page settings (when there are any), dy,
 // yl, zj, xg, sc, cx, sx as the window says, bz the help, fh closes the window.

@@ -118,18 +118,18 @@ struct CodeTableMessages {
 // One entry field of the panel (LrText(index) with its caption TsLabel(index)).
 struct CodeTableField {
     int index = 0;
-    QString caption;     // the caption beside the field, e.g. "收发类别编码:"
-    QString column;      // table column the save writes from the field; empty: the field is not written
-    QString shownColumn; // column of the read row shown as the field's text; empty: `column`
-    QString keptColumn;  // column of the read row kept as the field's tag; when set, the save
-                         // writes the tag (trimmed), not the text, into `column`
+    QString caption{};     // the caption beside the field, e.g. "收发类别编码:"
+    QString column{};      // table column the save writes from the field; empty: the field is not written
+    QString shownColumn{}; // column of the read row shown as the field's text; empty: `column`
+    QString keptColumn{};  // column of the read row kept as the field's tag; when set, the save
+                           // writes the tag (trimmed), not the text, into `column`
 };
 
 // One list column: the grid column whose key is `key` shows the trimmed
 // value of `column` of the listed row (NULL: empty).
 struct CodeTableColumn {
-    QString key;    // "001", "002", ...
-    QString column; // field of the list query's rows
+    QString key{};    // "001", "002", ...
+    QString column{}; // field of the list query's rows
 };
 
 // What a copy is made of. Empty codes default to windowName (report code,
