@@ -3,6 +3,7 @@
 #include "common/ActionGuard.h"
 #include "common/DocumentPrinting.h"
 #include "common/Help.h"
+#include "common/ListWindow.h"
 #include "common/MessageSeam.h"
 #include "common/Numbering.h"
 #include "common/OperatorDept.h"
@@ -505,10 +506,7 @@ bool DocumentWindow::CheckBillEditable() { return documentEditable(billId()); }
 
 bool DocumentWindow::documentEditable(qint64 id)
 {
-    RecordSet rs = conn().query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                    .arg(desc_.checkerColumn, desc_.headerTable, desc_.idColumn),
-                                {id});
-    if (rs.recordCount() > 0 && !rs.trimmed(desc_.checkerColumn).isEmpty()) {
+    if (documentAudited(conn(), desc_.headerTable, desc_.idColumn, desc_.checkerColumn, id)) {
         ShowMsg(kAuditedNoChange, MsgOk, IconInformation);
         return false;
     }
@@ -546,30 +544,23 @@ void DocumentWindow::DeleteBill()
 
 DocumentWindow::DeleteResult DocumentWindow::deleteDocument(qint64 id)
 {
-    Connection &c = conn();
+    DocumentDelete outcome;
     try {
-        Transaction t(c);
-        RecordSet rs = c.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                       .arg(desc_.checkerColumn, desc_.headerTable, desc_.idColumn) +
-                                   c.dialect().forUpdate(),
-                               {id});
-        if (rs.recordCount() == 0) {
-            t.rollback();
-            ShowMsg(kVanished, MsgOk, IconInformation);
-            return DeleteResult::Gone;
-        }
-        if (!rs.trimmed(desc_.checkerColumn).isEmpty()) {
-            t.rollback();
-            ShowMsg(kAuditedNoChange, MsgOk, IconInformation);
-            return DeleteResult::Refused;
-        }
-        if (!desc_.lineTable.isEmpty())
-            c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.lineTable, desc_.idColumn), {id});
-        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.headerTable, desc_.idColumn), {id});
-        t.commit();
+        outcome = deleteUnauditedDocument(conn(), desc_.headerTable, desc_.lineTable, desc_.idColumn,
+                                          desc_.checkerColumn, id);
     } catch (const std::exception &) {
         ShowMsg(kDeleteFailed, MsgOk, IconStop);
         return DeleteResult::Refused;
+    }
+    switch (outcome) {
+    case DocumentDelete::Gone:
+        ShowMsg(kVanished, MsgOk, IconInformation);
+        return DeleteResult::Gone;
+    case DocumentDelete::Audited:
+        ShowMsg(kAuditedNoChange, MsgOk, IconInformation);
+        return DeleteResult::Refused;
+    case DocumentDelete::Deleted:
+        break;
     }
     return DeleteResult::Deleted;
 }
