@@ -1,5 +1,6 @@
 #include "basedata/MaterialStore.h"
 
+#include "common/CodeTableText.h"
 #include "common/FieldChecks.h"
 #include "common/QueryDialog.h"
 #include "db/Connection.h"
@@ -253,13 +254,13 @@ std::optional<MaterialRefusal> MaterialStore::save(MaterialPanelValues &v, bool 
         case DbError::OutOfRange:
             return MaterialRefusal{.message = QStringLiteral("录入数据超出允许范围!")};
         case DbError::Conflict:
-            return MaterialRefusal{.message = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!"),
+            return MaterialRefusal{.message = CodeTableText::RowGone,
                                    .icon = IconInformation};
         case DbError::ConnectionLost:
         case DbError::Busy:
             throw;
         default:
-            return MaterialRefusal{.message = QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!")};
+            return MaterialRefusal{.message = CodeTableText::SaveFailed};
         }
     }
     return std::nullopt;

@@ -158,14 +158,14 @@ bool PartnerFileWindow::confirmSimilarNames(const QStringList &similar)
 void PartnerFileWindow::showSaveFailure(const DbError &e)
 {
     ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
-                                                                              : BaseText::SaveFailed,
+                                                                              : CodeTableText::SaveFailed,
             MsgOk, IconStop);
 }
 
 void PartnerFileWindow::listNewRow(const QString &code)
 {
     addSavedRow(code, false);
-    ShowMsg(BaseText::Saved, MsgOk, IconInformation);
+    ShowMsg(CodeTableText::Saved, MsgOk, IconInformation);
     sortListByCode(*CzxsGrid, gridLayout_, SortStringAscending, code);
 }
 

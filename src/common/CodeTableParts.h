@@ -5,6 +5,7 @@
 // format toolbar GsToolbar beside it, 保存 / 取消, and the same keys (Esc
 // ignored, Enter clicks a focused button, Ctrl+P / Ctrl+A / Ctrl+D on
 // release). The material file is one; the template itself uses them too.
+#include "common/CodeTableText.h"
 #include "common/EntryField.h"
 #include "common/Grid.h"
 
@@ -27,16 +28,6 @@ namespace ly {
 class DY_Dyymsz;
 class GridLayout;
 struct FieldLayout;
-
-// The messages every copy of the code table window shares (and the record
-// windows of their own design).
-namespace CodeTableText {
-inline const QString ConfirmDelete = QStringLiteral("请确认是否删除当前记录?");
-inline const QString Saved = QStringLiteral("保存完毕!");
-inline const QString SaveFailed = QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!");
-inline const QString RowGone = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!");
-inline const QString InUseTestFailed = QStringLiteral("出现未知情况,请重新进入系统再试!");
-} // namespace CodeTableText
 
 // An entry field of a record panel: it puts the caret after its text when it
 // gets the focus, selecting nothing, however the focus came.
