@@ -383,8 +383,7 @@ void Gy_linkman::DeleteContact()
     try {
         ContactBook::remove(Session::current().DataConnect(), ownerKind(), Cd_code, fieldText(2), fieldText(3));
     } catch (const DbError &err) {
-        ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : CodeTableText::SaveFailed, MsgOk,
-                IconStop);
+        showSaveFailure(err);
         return;
     }
     LoadContacts();
