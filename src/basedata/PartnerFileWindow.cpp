@@ -7,7 +7,6 @@
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -153,13 +152,6 @@ bool PartnerFileWindow::confirmSimilarNames(const QStringList &similar)
         return true;
     focusField(1);
     return false;
-}
-
-void PartnerFileWindow::showSaveFailure(const DbError &e)
-{
-    ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
-                                                                              : CodeTableText::SaveFailed,
-            MsgOk, IconStop);
 }
 
 void PartnerFileWindow::listNewRow(const QString &code)

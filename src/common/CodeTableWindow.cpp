@@ -702,10 +702,7 @@ bool CodeTableWindow::SaveRecord()
             t.commit();
         }
     } catch (const DbError &e) {
-        if (e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy)
-            ShowMsg(actionFailureMessage(&e), MsgOk, IconStop);
-        else
-            ShowMsg(CodeTableText::SaveFailed, MsgOk, IconStop);
+        showSaveFailure(e);
         return false;
     } catch (const std::exception &) {
         ShowMsg(CodeTableText::SaveFailed, MsgOk, IconStop);
@@ -734,6 +731,13 @@ bool CodeTableWindow::SaveRecord()
     else
         afterEditSaved(code);
     return true;
+}
+
+void CodeTableWindow::showSaveFailure(const DbError &e)
+{
+    ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
+                                                                              : CodeTableText::SaveFailed,
+            MsgOk, IconStop);
 }
 
 bool CodeTableWindow::addSavedRow(const QString &code, bool select)

@@ -98,6 +98,7 @@ class QVBoxLayout;
 namespace ly {
 
 class Connection;
+class DbError;
 class DY_Dyymsz;
 class Grid;
 class RecordSet;
@@ -307,6 +308,9 @@ protected:
     bool checkPanelFields();
     // The list filled from a query, each row through FillGridRows.
     void fillList(const QString &sql, const QVariantList &args = {});
+    // A save the database refused: a lost or busy connection says so, any
+    // other failure "存盘过程中出现错误,程序自动恢复保存前状态!".
+    void showSaveFailure(const DbError &e);
     // The saved row of this code read back (readRow) into a new row at the
     // end of the list, selected when asked; false when it cannot be read.
     bool addSavedRow(const QString &code, bool select);
