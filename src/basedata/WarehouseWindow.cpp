@@ -2,7 +2,6 @@
 
 #include "basedata/TextValue.h"
 #include "basedata/WarehousePowerWindows.h"
-#include "basedata/RuleRefusal.h"
 #include "common/ActionGuard.h"
 #include "common/ComboLists.h"
 #include "common/Grid.h"

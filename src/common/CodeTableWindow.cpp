@@ -704,6 +704,9 @@ bool CodeTableWindow::SaveRecord()
     } catch (const DbError &e) {
         showSaveFailure(e);
         return false;
+    } catch (const RuleRefusal &r) {
+        ShowMsg(r.message(), MsgOk, IconStop);
+        return false;
     } catch (const std::exception &) {
         ShowMsg(CodeTableText::SaveFailed, MsgOk, IconStop);
         return false;

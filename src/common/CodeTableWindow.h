@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QVector>
+#include <stdexcept>
 
 class QAction;
 class QGridLayout;
@@ -102,6 +103,17 @@ class DbError;
 class DY_Dyymsz;
 class Grid;
 class RecordSet;
+
+// A copy's rule refused the write from inside the save's transaction (which
+// rolls back as it unwinds): the window shows the message (OK, stop icon).
+class RuleRefusal : public std::runtime_error {
+public:
+    explicit RuleRefusal(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &message() const { return message_; }
+
+private:
+    QString message_;
+};
 
 // The copy's four messages that name its entity.
 struct CodeTableMessages {
@@ -278,8 +290,9 @@ protected:
     // code; a row with this name and another code (exceptCode empty: any).
     virtual bool codeExists(Connection &conn, const QString &code);
     virtual bool nameExists(Connection &conn, const QString &name, const QString &exceptCode);
-    // The writes (inside the save's transaction). updateRecord returns false
-    // when no row has the code (deleted by another user).
+    // The writes (inside the save's transaction; they and writeRelatedRows
+    // may throw RuleRefusal). updateRecord returns false when no row has the
+    // code (deleted by another user).
     virtual void insertRecord(Connection &conn, const QVariantMap &values);
     virtual bool updateRecord(Connection &conn, const QString &code, const QVariantMap &values);
     // Other rows the save writes in the same transaction (a parent's leaf flag).
