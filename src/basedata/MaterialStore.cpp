@@ -1,6 +1,6 @@
 #include "basedata/MaterialStore.h"
 
-#include "common/CodeTableText.h"
+#include "common/CodeTableParts.h"
 #include "common/FieldChecks.h"
 #include "common/QueryDialog.h"
 #include "db/Connection.h"
@@ -284,18 +284,7 @@ std::optional<MaterialRefusal> MaterialStore::remove(const QString &code)
 
 bool MaterialStore::isInUse(const QString &code)
 {
-    Transaction t(conn_);
-    try {
-        conn_.execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = ?"), {code.trimmed()});
-    } catch (const DbError &e) {
-        t.rollback();
-        if (e.kind() == DbError::InUse)
-            return true;
-        throw;
-    }
-    // A trial only: the material stays.
-    t.rollback();
-    return false;
+    return deleteRefusedAsInUse(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), code.trimmed());
 }
 
 RecordSet MaterialStore::viewRow(const QString &code)

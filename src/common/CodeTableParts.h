@@ -25,6 +25,7 @@ class QToolBar;
 
 namespace ly {
 
+class Connection;
 class DY_Dyymsz;
 class GridLayout;
 struct FieldLayout;
@@ -122,6 +123,12 @@ int addListRow(Grid &list, const GridLayout &layout, bool select);
 // The list in code order (the column keyed "001"); the row of `code`
 // selected when given.
 void sortListByCode(Grid &list, const GridLayout &layout, int order, const QString &code = {});
+
+// Whether the database refuses to delete the row of this code because other
+// rows refer to it. The delete is tried inside a savepoint (a transaction of
+// its own when the caller has none) that is always rolled back; any other
+// failure is thrown. Table and column names are the program's.
+bool deleteRefusedAsInUse(Connection &conn, const QString &table, const QString &codeColumn, const QString &code);
 
 // The window's edit right (mode 1, with the usage-log row).
 bool checkEditRightOf(const QString &rightCode, bool showRefusal);

@@ -577,17 +577,10 @@ bool CodeTableWindow::ShowRecord(int mode)
 
 CodeTableWindow::InUse CodeTableWindow::trialDelete(const QString &code)
 {
-    Connection &conn = Session::current().DataConnect();
     try {
-        // A savepoint when the caller has a transaction open, so that a refusal
-        // leaves the caller's transaction usable.
-        Transaction t(conn);
-        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn), {code});
-        t.rollback();
-        return InUse::No;
+        return deleteRefusedAsInUse(Session::current().DataConnect(), desc_.table, desc_.codeColumn, code) ? InUse::Yes
+                                                                                                          : InUse::No;
     } catch (const DbError &e) {
-        if (e.kind() == DbError::InUse)
-            return InUse::Yes;
         if (e.kind() == DbError::ConnectionLost)
             throw;
         return InUse::Failed;
