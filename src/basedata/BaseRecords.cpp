@@ -1,6 +1,7 @@
 #include "basedata/BaseRecords.h"
 
 #include "basedata/SimilarNames.h"
+#include "common/DocumentEntryGrid.h"
 #include "common/FieldChecks.h"
 #include "db/Connection.h"
 
@@ -8,29 +9,7 @@ namespace ly {
 
 Decimal leadingDecimal(const QString &text)
 {
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
-        ++end;
-    const qsizetype digitsFrom = end;
-    while (end < t.size() && t[end] >= u'0' && t[end] <= u'9')
-        ++end;
-    qsizetype intDigits = end - digitsFrom;
-    qsizetype fracDigits = 0;
-    if (end < t.size() && t[end] == u'.') {
-        qsizetype e = end + 1;
-        while (e < t.size() && t[e] >= u'0' && t[e] <= u'9')
-            ++e;
-        fracDigits = e - end - 1;
-        if (intDigits + fracDigits > 0)
-            end = fracDigits > 0 ? e : end;
-    }
-    if (intDigits + fracDigits == 0)
-        return Decimal();
-    QString number = t.left(end);
-    if (intDigits == 0)
-        number.insert(digitsFrom, u'0');
-    return Decimal::parse(number).value_or(Decimal());
+    return cellNumber(text);
 }
 
 QDate typedDate(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "common/CodeScheme.h"
 #include "common/Grid.h"
+#include "common/QueryDialog.h"
 #include "db/Connection.h"
 
 namespace ly {

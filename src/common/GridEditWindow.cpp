@@ -201,32 +201,6 @@ void GridEditWindow::setCell(int row, QStringView key, const QString &text)
         WglrGrid->setTextMatrix(row, c, text);
 }
 
-double GridEditWindow::leadingNumber(const QString &text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
-        ++i;
-    const qsizetype start = i;
-    if (i < n && (text.at(i) == u'-' || text.at(i) == u'+'))
-        ++i;
-    bool point = false;
-    bool digits = false;
-    for (; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            break;
-        digits = true;
-    }
-    if (!digits)
-        return 0;
-    return text.mid(start, i - start).toDouble();
-}
-
 // --- columns and rows ----------------------------------------------------------
 
 bool GridEditWindow::isDataRow(int row) const
@@ -423,7 +397,7 @@ void GridEditWindow::BlankZeroCell(int row, int col)
 {
     if (!layout_.col(col).Flags.Zero_Empty_Flag)
         return;
-    if (leadingNumber(WglrGrid->TextMatrix(row, col).trimmed()) == 0)
+    if (isZeroNumberText(WglrGrid->TextMatrix(row, col).trimmed()))
         WglrGrid->setTextMatrix(row, col, QString());
 }
 

@@ -126,8 +126,6 @@ public:
     void setCell(int row, QStringView key, const QString &text);
     // Appends an empty data row of the layout's data row height; returns it.
     int appendGridRow();
-    // The number a text begins with (blanks skipped); 0 when it begins with none.
-    static double leadingNumber(const QString &text);
 
     // The message of a failed write.
     static QString saveFailedMessage();
