@@ -145,9 +145,7 @@ bool EntryGrid::load(const QString &gridCode)
     const int fixed = WglrGrid->FixedRows();
     const int headerHeight = fixed * (fixed > 0 ? WglrGrid->RowHeight(0) : 0);
     Int_VisibleRows = drh > 0 ? std::max((WglrGrid->Height() - headerHeight) / drh - layout.Settings.AssistantRows - 1, 0) : 0;
-    if (drh > 0)
-        for (int r = fixed; r < WglrGrid->Rows(); ++r)
-            WglrGrid->setRowHeight(r, drh);
+    sizeDataRows();
     return true;
 }
 
@@ -239,46 +237,61 @@ void EntryGrid::setCell(int row, QStringView code, const QString &text)
 
 void EntryGrid::clearRows() { WglrGrid->setRows(WglrGrid->FixedRows()); }
 
+void EntryGrid::sizeRow(int row)
+{
+    if (layout.Settings.DataRowHeight > 0)
+        WglrGrid->setRowHeight(row, layout.Settings.DataRowHeight);
+}
+
+void EntryGrid::sizeDataRows()
+{
+    for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
+        sizeRow(r);
+}
+
+int EntryGrid::addRow(int before)
+{
+    const int r = WglrGrid->AddItem(QString(), before);
+    sizeRow(r);
+    return r;
+}
+
+void EntryGrid::fillToMinimumRows()
+{
+    if (WglrGrid->Rows() >= minimumRows())
+        return;
+    WglrGrid->setRows(minimumRows());
+    sizeDataRows();
+}
+
 int EntryGrid::appendLine()
 {
-    const int r = WglrGrid->AddItem();
+    const int r = addRow();
     WglrGrid->setTextMatrix(r, 0, QStringLiteral("*"));
-    if (layout.Settings.DataRowHeight > 0)
-        WglrGrid->setRowHeight(r, layout.Settings.DataRowHeight);
     return r;
 }
 
 void EntryGrid::BlankGrid()
 {
-    const int drh = layout.Settings.DataRowHeight;
     clearRows();
-    WglrGrid->setRows(minimumRows());
-    if (drh > 0)
-        for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
-            WglrGrid->setRowHeight(r, drh);
+    fillToMinimumRows();
     {
         FlagScope g(Bl_GridGuard);
         WglrGrid->Select(WglrGrid->FixedRows(), beginCol());
     }
     UpdateAllTotals();
+    Bl_CellChecked = true;
+    Bl_RowChecked = true;
 }
 
 void EntryGrid::PadGridRows()
 {
-    const int drh = layout.Settings.DataRowHeight;
-    if (WglrGrid->Rows() < minimumRows()) {
-        WglrGrid->setRows(minimumRows());
-        if (drh > 0)
-            for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
-                WglrGrid->setRowHeight(r, drh);
-    }
+    fillToMinimumRows();
     for (;;) {
         const int r = WglrGrid->Rows() - layout.Settings.AssistantRows - 1;
         if (!isDataRow(r) || !isMarked(r))
             break;
-        const int added = WglrGrid->AddItem();
-        if (drh > 0)
-            WglrGrid->setRowHeight(added, drh);
+        addRow();
     }
 }
 
@@ -448,11 +461,8 @@ bool EntryGrid::CheckCellRequired(int row)
             FlagScope g(Bl_GridGuard);
             WglrGrid->RemoveItem(row);
         }
-        if (WglrGrid->Rows() < minimumRows()) {
-            const int r = WglrGrid->AddItem();
-            if (layout.Settings.DataRowHeight > 0)
-                WglrGrid->setRowHeight(r, layout.Settings.DataRowHeight);
-        }
+        if (WglrGrid->Rows() < minimumRows())
+            addRow();
         return true;
     }
     if (Bl_RowChecked)
@@ -491,11 +501,8 @@ void EntryGrid::MarkRowEdited(int row)
     if (!isDataRow(row) || isMarked(row))
         return;
     WglrGrid->setTextMatrix(row, 0, QStringLiteral("*"));
-    if (row >= WglrGrid->Rows() - layout.Settings.AssistantRows - 1) {
-        const int r = WglrGrid->AddItem();
-        if (layout.Settings.DataRowHeight > 0)
-            WglrGrid->setRowHeight(r, layout.Settings.DataRowHeight);
-    }
+    if (row >= WglrGrid->Rows() - layout.Settings.AssistantRows - 1)
+        addRow();
 }
 
 bool EntryGrid::IsRowEmpty(int row) const
@@ -602,9 +609,7 @@ void EntryGrid::AddRow()
     const int row = g.Row();
     if (row < g.FixedRows())
         return;
-    g.AddItem(QString(), row);
-    if (layout.Settings.DataRowHeight > 0)
-        g.setRowHeight(row, layout.Settings.DataRowHeight);
+    addRow(row);
     if (row != g.Rows() - 1) {
         // Among empty rows the count stays; among lines the new row is a line.
         if (!isMarked(row + 1))
@@ -644,11 +649,8 @@ void EntryGrid::DeleteRow()
         }
     }
     g.RemoveItem(row);
-    if (g.Rows() < minimumRows()) {
-        const int r = g.AddItem();
-        if (layout.Settings.DataRowHeight > 0)
-            g.setRowHeight(r, layout.Settings.DataRowHeight);
-    }
+    if (g.Rows() < minimumRows())
+        addRow();
     selectQuietly(row, col);
     UpdateAllTotals();
 }

@@ -456,11 +456,8 @@ void DocumentWindow::BlankWindow()
     if (header_)
         for (EntryField *f : header_->fields())
             f->clearValue();
-    if (desc_.hasLines) {
+    if (desc_.hasLines)
         entry->BlankGrid();
-        entry->Bl_CellChecked = true;
-        entry->Bl_RowChecked = true;
-    }
     blankDocument();
 }
 
@@ -482,11 +479,8 @@ void DocumentWindow::NewBill()
         setHeaderValue(desc_.numberField, NextBillNumber(conn(), desc_.billCode, NumberTake::Preview).number);
     if (desc_.dateField >= 0)
         setHeaderValue(desc_.dateField, login().Dat_BusinessDate.toString(u"yyyy-MM-dd"));
-    if (desc_.hasLines) {
+    if (desc_.hasLines)
         entry->BlankGrid();
-        entry->Bl_CellChecked = true;
-        entry->Bl_RowChecked = true;
-    }
     blankDocument();
     if (EntryField *f = LrText(desc_.dateField); f && f->isEnabled())
         f->setFocus(Qt::OtherFocusReason);
