@@ -844,7 +844,6 @@ void Gy_Material::EditRecord()
 {
     if (!checkEditRightOf(Str_RightEdit, false)) {
         // The material may be looked at; it cannot be saved while the window is open.
-        saveLocked_ = true;
         BcCommand->setEnabled(false);
     }
     if (!isDataRow())
