@@ -12,9 +12,7 @@
 #include "common/Session.h"
 #include "common/TypedField.h"
 #include "db/Connection.h"
-#include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
-#include "print/PreparePrintGrid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -817,9 +815,7 @@ void GridEditWindow::PrintList(bool preview)
 {
     if (!pageSetup_)
         pageSetup_ = new DY_Dyymsz(description_.reportCode, this);
-    PrintGrid grid = PreparePrintGrid(*WglrGrid);
-    PrintGridReport(grid, *pageSetup_, GridReportTexts{description_.printTitle, {ReportLine{QString(), 0}}, {}},
-                    preview ? ReportOutput::Preview : ReportOutput::PrintDialog, this);
+    printGridWindow(*WglrGrid, *pageSetup_, description_.printTitle, preview, this);
 }
 
 // --- window ---------------------------------------------------------------------------

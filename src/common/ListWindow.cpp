@@ -10,9 +10,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
-#include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
-#include "print/PreparePrintGrid.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -436,9 +434,7 @@ void ListWindow::PrintList(bool preview)
     loadWindow();
     if (!pageSetup_)
         pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
-    PrintGrid grid = PreparePrintGrid(*CxbbGrid);
-    PrintGridReport(grid, *pageSetup_, GridReportTexts{design_.printTitle, {ReportLine{QString(), 0}}, {}},
-                    preview ? ReportOutput::Preview : ReportOutput::PrintDialog, this);
+    printGridWindow(*CxbbGrid, *pageSetup_, design_.printTitle, preview, this);
 }
 
 void ListWindow::ShowQueryDialog()
