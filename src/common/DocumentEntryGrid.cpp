@@ -3,7 +3,6 @@
 #include "common/ActionGuard.h"
 #include "common/CodeLookup.h"
 #include "common/ComboLists.h"
-#include "common/FlagScope.h"
 #include "common/InputFilters.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
@@ -16,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace ly {
@@ -276,7 +276,7 @@ void EntryGrid::BlankGrid()
     clearRows();
     fillToMinimumRows();
     {
-        FlagScope g(Bl_GridGuard);
+        const QScopedValueRollback<bool> g(Bl_GridGuard, true);
         WglrGrid->Select(WglrGrid->FixedRows(), beginCol());
     }
     UpdateAllTotals();
@@ -375,7 +375,7 @@ void EntryGrid::LoadCellEditor()
         FillComboList(Session::current().DataConnect(), *YdCombo, gc.Texts.Combo_Code, Str_CellOldText, false);
         return;
     }
-    FlagScope loading(Bl_EditorLoading);
+    const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
     Ydtext->setText(Str_CellOldText);
     Ydtext->end(false);
 }
@@ -421,7 +421,7 @@ void EntryGrid::LookupCell()
     Bl_EditorGuard = true;
     LookupResult result;
     {
-        FlagScope g(Bl_GridGuard);
+        const QScopedValueRollback<bool> g(Bl_GridGuard, true);
         result = OpenFieldLookup(lookupKindOf(gc.Specs.Help_Type), gc.Texts.Help_Code, Ydtext->text().trimmed());
     }
     if (!result.code.isEmpty())
@@ -458,7 +458,7 @@ bool EntryGrid::CheckCellRequired(int row)
     if (row != rows - 1 && IsRowEmpty(row) && !isMarked(row + 1)) {
         // The emptied last line goes.
         {
-            FlagScope g(Bl_GridGuard);
+            const QScopedValueRollback<bool> g(Bl_GridGuard, true);
             WglrGrid->RemoveItem(row);
         }
         if (WglrGrid->Rows() < minimumRows())
@@ -587,13 +587,13 @@ bool EntryGrid::moveLeft()
 
 void EntryGrid::selectQuietly(int row, int col)
 {
-    FlagScope g(Bl_GridGuard);
+    const QScopedValueRollback<bool> g(Bl_GridGuard, true);
     WglrGrid->Select(row, col);
 }
 
 void EntryGrid::focusGridQuietly()
 {
-    FlagScope g(Bl_EditorGuard);
+    const QScopedValueRollback<bool> g(Bl_EditorGuard, true);
     WglrGrid->setFocus(Qt::OtherFocusReason);
 }
 
@@ -714,7 +714,7 @@ void EntryGrid::onAfterScroll()
         return;
     if (editorVisible()) {
         // An open editor never leaves its cell.
-        FlagScope g(Bl_ScrollGuard);
+        const QScopedValueRollback<bool> g(Bl_ScrollGuard, true);
         WglrGrid->setTopRow(Lng_EditTopRow);
         WglrGrid->setLeftCol(Lng_EditLeftCol);
         return;
@@ -780,9 +780,9 @@ void EntryGrid::onGridKeyPress(KeyCode &key)
         if (Ydtext->isHidden())
             return;
         // Typing on a cell replaces its text: the key goes into the emptied editor.
-        FlagScope g(Bl_EditorGuard);
+        const QScopedValueRollback<bool> g(Bl_EditorGuard, true);
         {
-            FlagScope loading(Bl_EditorLoading);
+            const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
             Ydtext->clear();
         }
         const char32_t ch = k;
@@ -795,7 +795,7 @@ void EntryGrid::onGridKeyPress(KeyCode &key)
 
 void EntryGrid::onGridFocusIn()
 {
-    FlagScope g(Bl_GridGuard);
+    const QScopedValueRollback<bool> g(Bl_GridGuard, true);
     Grid &grid = *WglrGrid;
     if (grid.Row() < grid.FixedRows() && grid.Rows() > grid.FixedRows())
         grid.Select(grid.FixedRows(), grid.Col());
@@ -900,7 +900,7 @@ void EntryGrid::onTextChanged()
 {
     if (Bl_EditorLoading)
         return;
-    FlagScope loading(Bl_EditorLoading);
+    const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
     const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
     CleanTextByType(*Ydtext, spec.Text_Data_Type);
     const NumberPrecisions &p = numberPrecisions();

@@ -18,6 +18,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -239,12 +240,8 @@ void DocumentWindow::showEvent(QShowEvent *event)
 
 void DocumentWindow::loadWindow()
 {
-    loading_ = true;
+    const QScopedValueRollback<bool> loading(loading_, true);
     loaded_ = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{loading_};
 
     entry->Bl_GridGuard = false;
     entry->Bl_EditorGuard = false;

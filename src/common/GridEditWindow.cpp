@@ -4,7 +4,6 @@
 #include "common/CodeLookup.h"
 #include "common/ComboLists.h"
 #include "common/FieldChecks.h"
-#include "common/FlagScope.h"
 #include "common/Grid.h"
 #include "common/GridWindowParts.h"
 #include "common/Help.h"
@@ -21,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -160,7 +160,7 @@ void GridEditWindow::loadWindow()
 
 void GridEditWindow::LoadRecords()
 {
-    FlagScope lock(eventLock_);
+    const QScopedValueRollback<bool> lock(eventLock_, true);
     Grid &g = *WglrGrid;
     g.setRedraw(false);
     g.setRows(g.FixedRows());
@@ -233,7 +233,7 @@ bool GridEditWindow::editorOpen() const
 
 void GridEditWindow::moveTo(int row, int col)
 {
-    FlagScope lock(eventLock_);
+    const QScopedValueRollback<bool> lock(eventLock_, true);
     WglrGrid->Select(row, col);
 }
 
@@ -310,7 +310,7 @@ void GridEditWindow::LoadCellEditor()
         FillComboList(Session::current().DataConnect(), *YdCombo, col.Texts.Combo_Code, oldCellText_, false);
         return;
     }
-    FlagScope lock(changeLock_);
+    const QScopedValueRollback<bool> lock(changeLock_, true);
     textFilter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);
     Ydtext->setText(oldCellText_);
     Ydtext->setCursorPosition(int(Ydtext->text().size()));
@@ -363,8 +363,8 @@ void GridEditWindow::LookupCell()
     const GridColumn &col = layout_.col(editorCol_);
     LookupResult chosen;
     {
-        FlagScope editor(editorLock_);
-        FlagScope events(eventLock_);
+        const QScopedValueRollback<bool> editor(editorLock_, true);
+        const QScopedValueRollback<bool> events(eventLock_, true);
         chosen = OpenFieldLookup(lookupKindOf(col.Specs.Help_Type), col.Texts.Help_Code, Ydtext->text().trimmed());
     }
     if (chosen.chosen())
@@ -466,7 +466,7 @@ void GridEditWindow::gridScrolled()
 {
     if (!editorOpen() || scrollGuard_)
         return;
-    FlagScope guard(scrollGuard_);
+    const QScopedValueRollback<bool> guard(scrollGuard_, true);
     WglrGrid->setTopRow(savedTopRow_);
     WglrGrid->setLeftCol(savedLeftCol_);
 }
@@ -496,7 +496,7 @@ void GridEditWindow::gridAfterRowColChange(int, int, int newRow, int)
 {
     if (eventLock_)
         return;
-    FlagScope lock(editorLock_);
+    const QScopedValueRollback<bool> lock(editorLock_, true);
     if (isDataRow(newRow))
         ScrollRowIntoView();
     ScrollColIntoView();
@@ -565,7 +565,7 @@ void GridEditWindow::gridKeyPress(KeyCode &key)
         return;
     }
     {
-        FlagScope lock(changeLock_);
+        const QScopedValueRollback<bool> lock(changeLock_, true);
         Ydtext->clear();
     }
     textFilter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);
@@ -574,7 +574,7 @@ void GridEditWindow::gridKeyPress(KeyCode &key)
     ShowCellEditor();
     if (Ydtext->isHidden())
         return;
-    FlagScope lock(editorLock_);
+    const QScopedValueRollback<bool> lock(editorLock_, true);
     Ydtext->clear();
     const char32_t ch = typed;
     Ydtext->insert(QString::fromUcs4(&ch, 1));
@@ -793,8 +793,8 @@ bool GridEditWindow::eventFilter(QObject *watched, QEvent *event)
 
 void GridEditWindow::runAction(const QString &key)
 {
-    FlagScope editor(editorLock_);
-    FlagScope events(eventLock_);
+    const QScopedValueRollback<bool> editor(editorLock_, true);
+    const QScopedValueRollback<bool> events(eventLock_, true);
     if (key == QLatin1String("ymsz")) {
         if (pageSetup_)
             pageSetup_->showModal();
@@ -835,8 +835,8 @@ void GridEditWindow::reject()
     bool finished = false;
     writeFailed_ = false;
     runGuarded([&] {
-        FlagScope editor(editorLock_);
-        FlagScope events(eventLock_);
+        const QScopedValueRollback<bool> editor(editorLock_, true);
+        const QScopedValueRollback<bool> events(eventLock_, true);
         finished = FinishCellEdit();
     });
     // A refused cell keeps the window open on it. A write the database
