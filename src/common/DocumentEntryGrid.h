@@ -188,8 +188,6 @@ private:
     void focusGridQuietly();
     bool canEditNow() const;
     bool keysNow() const;
-
-    bool grabbing_ = false; // a typed key is being handed to the text editor
 };
 
 // The number a cell's text begins with (leading blanks skipped); 0 when none.

@@ -143,7 +143,7 @@ void GridEditWindow::loadWindow()
     else
         pageSetup_->LoadPageSettings();
     LoadGridFormat(*WglrGrid, description_.gridCode, layout_);
-    editorRow_ = editorCol_ = prevRow_ = 0;
+    editorRow_ = editorCol_ = 0;
     savedTopRow_ = savedLeftCol_ = 0;
     oldCellText_.clear();
     rowSaved_ = true;
@@ -477,7 +477,6 @@ void GridEditWindow::gridBeforeRowColChange(int oldRow, int, int newRow, int, bo
 {
     if (eventLock_)
         return;
-    prevRow_ = oldRow;
     if (editorOpen())
         StoreCellEditor();
     // The cell checked is the one whose editor was opened last: a value that
