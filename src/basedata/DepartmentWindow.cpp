@@ -3,7 +3,6 @@
 #include "basedata/DeptAllotWindow.h"
 #include "common/ActionGuard.h"
 #include "common/ComboLists.h"
-#include "common/Rights.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
@@ -71,9 +70,7 @@ void Gy_Department::addOwnValues(QVariantMap &values, bool adding)
 
 void Gy_Department::OpenAllotment()
 {
-    Session &s = Session::current();
-    if (!CheckRight(QStringLiteral("Gy_Department_Allot"), s.ctx.Str_OperatorCode, RightCheckAndLog, true, true,
-                    s.DataConnect()))
+    if (!checkOperatorRight(QStringLiteral("Gy_Department_Allot")))
         return;
     WindowRegistry::current().setHelpNumber(QString::fromLatin1(Gy_DeptAllotKind.name), 331200101);
     execWindow(Gy_DeptAllotKind);

@@ -6,7 +6,6 @@
 #include "common/ComboLists.h"
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
-#include "common/Rights.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
@@ -229,9 +228,7 @@ bool Gy_Warehouse::updateRecord(Connection &conn, const QString &code, const QVa
 
 void Gy_Warehouse::OpenWarehousePower()
 {
-    Session &s = Session::current();
-    if (!CheckRight(QStringLiteral("Gy_Warehouse_Power"), s.ctx.Str_OperatorCode, RightCheckAndLog, true, true,
-                    s.DataConnect()))
+    if (!checkOperatorRight(QStringLiteral("Gy_Warehouse_Power")))
         return;
     if (CzxsGrid->Rows() <= CzxsGrid->FixedRows()) {
         ShowMsg(QStringLiteral("没有仓库,不能设置仓库权限!"), MsgOk, IconInformation);
@@ -248,9 +245,7 @@ void Gy_Warehouse::OpenWarehousePower()
 
 void Gy_Warehouse::OpenPersonPower()
 {
-    Session &s = Session::current();
-    if (!CheckRight(QStringLiteral("Gy_Warehouse_PersonPower"), s.ctx.Str_OperatorCode, RightCheckAndLog, true, true,
-                    s.DataConnect()))
+    if (!checkOperatorRight(QStringLiteral("Gy_Warehouse_PersonPower")))
         return;
     WindowRegistry::current().setHelpNumber(QString::fromLatin1(Gy_WarehousePersonPowerKind.name), 331200301);
     execWindow(Gy_WarehousePersonPowerKind, NoParams{});

@@ -147,7 +147,7 @@ bool runRecordCtrlKey(int key, const QToolBar *first, const QToolBar *second, co
         return true;
     case Qt::Key_A:
         runGuarded([&] {
-            if (checkEditRightOf(rightCode, true) && usable("zj"))
+            if (checkOperatorRight(rightCode) && usable("zj"))
                 actions.beginNew();
         });
         return true;
@@ -246,7 +246,7 @@ void sortListByCode(Grid &list, const GridLayout &layout, int order, const QStri
         list.Select(row, col);
 }
 
-bool checkEditRightOf(const QString &rightCode, bool showRefusal)
+bool checkOperatorRight(const QString &rightCode, bool showRefusal)
 {
     Session &s = Session::current();
     return CheckRight(rightCode, s.ctx.Str_OperatorCode, RightCheckAndLog, true, showRefusal, s.DataConnect());

@@ -130,8 +130,9 @@ void sortListByCode(Grid &list, const GridLayout &layout, int order, const QStri
 // failure is thrown. Table and column names are the program's.
 bool deleteRefusedAsInUse(Connection &conn, const QString &table, const QString &codeColumn, const QString &code);
 
-// The window's edit right (mode 1, with the usage-log row).
-bool checkEditRightOf(const QString &rightCode, bool showRefusal);
+// The logged-in operator's right of a code (mode 1, with the usage-log row);
+// a refusal is told when asked.
+bool checkOperatorRight(const QString &rightCode, bool showRefusal = true);
 // The list printed under the report title, previewed or through the print dialog.
 void printRecordList(Grid &list, DY_Dyymsz *pageSetup, const QString &title, bool preview, QWidget *parent);
 

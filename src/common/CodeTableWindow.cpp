@@ -461,7 +461,7 @@ int CodeTableWindow::findCodeRow(const QString &code) const
 
 bool CodeTableWindow::checkEditRight(bool showRefusal)
 {
-    return checkEditRightOf(Str_RightEdit, showRefusal);
+    return checkOperatorRight(Str_RightEdit, showRefusal);
 }
 
 void CodeTableWindow::AddRecord()
