@@ -65,8 +65,7 @@ class QVBoxLayout;
 //         void releaseInUseLocks() override;
 //     };
 //
-//     registry.registerKind(Gy_InOutClassKind, [] { auto *w = new Gy_InOutClass;
-//                                                    w->setAttribute(Qt::WA_DeleteOnClose); return w; });
+//     registry.registerKind(Gy_InOutClassKind, [] { return freshWindow<Gy_InOutClass>(); });
 //
 // What the template does (members keep the names every copy uses):
 //  - opening (the first show): page settings of the report code, the field
