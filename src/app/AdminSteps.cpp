@@ -1,6 +1,8 @@
 #include "app/AdminSteps.h"
 
 #include "basedata/ClassificationDemo.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/CustomerDemo.h"
 #include "basedata/MaterialDemo.h"
 #include "basedata/OrgDemo.h"
 #include "common/Password.h"
@@ -229,6 +231,12 @@ void registerAccountSetSteps(SecretSource secrets)
     // After the warehouses and units, which the components name.
     Admin::addDemoStep(QStringLiteral("物料演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addMaterialDemoData(conn); });
+    // After the departments, which the staff belong to.
+    Admin::addDemoStep(QStringLiteral("收发类别、币种、职员和基础代码"),
+                       [](Connection &conn, const AccountSetInfo &) { addCodeTableDemoData(conn); });
+    // After the staff and the areas, which the customers name.
+    Admin::addDemoStep(QStringLiteral("客户、供应商和联系人"),
+                       [](Connection &conn, const AccountSetInfo &) { addCustomerDemoData(conn); });
 }
 
 void registerSalesOrderDemoSteps()

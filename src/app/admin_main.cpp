@@ -1,6 +1,4 @@
 #include "app/AdminSteps.h"
-#include "basedata/CodeTableWindows.h"
-#include "basedata/CustomerDemo.h"
 #include "db/Admin.h"
 
 #include <QCoreApplication>
@@ -13,8 +11,6 @@
 static void registerAdminSteps()
 {
     ly::registerAccountSetSteps();
-    ly::registerCodeTableDemoSteps();
-    ly::registerCustomerDemoSteps();
     ly::registerSalesOrderDemoSteps(); // last: the orders name what the others add
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/FieldChecks.h"
 #include "basedata/Contacts.h"
+#include "common/CodeTableText.h"
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
 
@@ -65,13 +66,5 @@ template <class Record> std::optional<Record> firstRecordOf(const RecordSet &rs)
         return std::nullopt;
     return Record::fromRow(rs);
 }
-
-// Messages both files share.
-namespace BaseText {
-inline const QString Saved = QStringLiteral("保存完毕!");
-inline const QString SaveFailed = QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!");
-inline const QString RowGone = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!");
-inline const QString ConfirmDelete = QStringLiteral("请确认是否删除当前记录?");
-} // namespace BaseText
 
 } // namespace ly

@@ -10,17 +10,6 @@
 
 namespace ly {
 
-namespace {
-
-// A panel field: its column, and the columns it shows and keeps when they differ.
-CodeTableField panelField(int index, const QString &caption, const QString &column, const QString &shown = {},
-                          const QString &kept = {})
-{
-    return CodeTableField{index, caption, column, shown, kept};
-}
-
-} // namespace
-
 // --- carriers ------------------------------------------------------------------------
 
 CodeTableDescription Gy_TransferCompany::description()
@@ -35,12 +24,12 @@ CodeTableDescription Gy_TransferCompany::description()
     d.entityWord = QStringLiteral("承运单位");
     d.messages = {QStringLiteral("承运单位编码重复!"), QStringLiteral("承运单位名称重复!"),
                   QStringLiteral("该编码已经被使用,不能删除!"), QStringLiteral("出现未知情况,该编码不能被删除!")};
-    d.fields = {panelField(0, QStringLiteral("承运单位编码:"), QStringLiteral("TranCompanyCode")),
-                panelField(1, QStringLiteral("承运单位名称:"), QStringLiteral("TranCompanyName")),
-                panelField(2, QStringLiteral("地址:"), QStringLiteral("address")),
-                panelField(3, QStringLiteral("电话:"), QStringLiteral("phone")),
-                panelField(4, QStringLiteral("联系人:"), QStringLiteral("person")),
-                panelField(5, QStringLiteral("传真:"), QStringLiteral("model"))};
+    d.fields = {CodeTableField{0, QStringLiteral("承运单位编码:"), QStringLiteral("TranCompanyCode")},
+                CodeTableField{1, QStringLiteral("承运单位名称:"), QStringLiteral("TranCompanyName")},
+                CodeTableField{2, QStringLiteral("地址:"), QStringLiteral("address")},
+                CodeTableField{3, QStringLiteral("电话:"), QStringLiteral("phone")},
+                CodeTableField{4, QStringLiteral("联系人:"), QStringLiteral("person")},
+                CodeTableField{5, QStringLiteral("传真:"), QStringLiteral("model")}};
     d.columns = {{QStringLiteral("001"), QStringLiteral("TranCompanyCode")},
                  {QStringLiteral("002"), QStringLiteral("TranCompanyName")},
                  {QStringLiteral("003"), QStringLiteral("address")},
@@ -90,14 +79,14 @@ CodeTableDescription Gy_PayCon::description()
     d.nameColumn = QStringLiteral("PayName");
     d.entityWord = QStringLiteral("付款条件");
     // The numbers are written by addOwnValues, as values of their texts.
-    d.fields = {panelField(PayconField::Code, QStringLiteral("付款条件编码:"), QStringLiteral("PayCode")),
-                panelField(PayconField::Name, QStringLiteral("付款条件名称:"), QStringLiteral("PayName")),
-                panelField(PayconField::CreditDays, QStringLiteral("信用天数:"), QString(), QStringLiteral("PayCredays"))};
+    d.fields = {CodeTableField{PayconField::Code, QStringLiteral("付款条件编码:"), QStringLiteral("PayCode")},
+                CodeTableField{PayconField::Name, QStringLiteral("付款条件名称:"), QStringLiteral("PayName")},
+                CodeTableField{PayconField::CreditDays, QStringLiteral("信用天数:"), QString(), QStringLiteral("PayCredays")}};
     for (int k = 1; k <= 4; ++k) {
-        d.fields.append(panelField(PayconField::days(k), QStringLiteral("优惠天数%1:").arg(k), QString(),
-                         QStringLiteral("PayFadays%1").arg(k)));
-        d.fields.append(panelField(PayconField::rate(k), QStringLiteral("优惠率%1:").arg(k), QString(),
-                         QStringLiteral("PayFarate%1").arg(k)));
+        d.fields.append(CodeTableField{PayconField::days(k), QStringLiteral("优惠天数%1:").arg(k), QString(),
+                                       QStringLiteral("PayFadays%1").arg(k)});
+        d.fields.append(CodeTableField{PayconField::rate(k), QStringLiteral("优惠率%1:").arg(k), QString(),
+                                       QStringLiteral("PayFarate%1").arg(k)});
     }
     d.columns = {{QStringLiteral("001"), QStringLiteral("PayCode")},
                  {QStringLiteral("002"), QStringLiteral("PayName")},

@@ -1,8 +1,5 @@
 #include "basedata/Cg_CgwlflSet.h"
 
-#include "db/Connection.h"
-#include "db/DbError.h"
-
 namespace ly {
 
 CodeTreeDescription Cg_CgwlflSet::description()
@@ -29,15 +26,5 @@ CodeTreeDescription Cg_CgwlflSet::description()
 }
 
 Cg_CgwlflSet::Cg_CgwlflSet(QWidget *parent) : CodeTreeWindow(description(), parent) {}
-
-void Cg_CgwlflSet::writeRelatedRows(Connection &conn, bool adding, const QString &code)
-{
-    if (!adding || NewParentCode.isEmpty()) {
-        CodeTreeWindow::writeRelatedRows(conn, adding, code);
-        return;
-    }
-    if (conn.execute(QStringLiteral("UPDATE Cg_PurSort SET EndFlag = 0 WHERE PurSortCode = ?"), {NewParentCode}) != 1)
-        throw DbError(DbError::Conflict, QStringLiteral("the parent class is gone"));
-}
 
 } // namespace ly

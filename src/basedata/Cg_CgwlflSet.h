@@ -14,11 +14,6 @@ class Cg_CgwlflSet : public CodeTreeWindow {
 public:
     explicit Cg_CgwlflSet(QWidget *parent = nullptr);
     static CodeTreeDescription description();
-
-protected:
-    // The parent's leaf flag is cleared on exactly one row: a parent deleted
-    // by another workstation since the code was checked refuses the insert.
-    void writeRelatedRows(Connection &conn, bool adding, const QString &code) override;
 };
 
 } // namespace ly

@@ -5,7 +5,6 @@
 #include "basedata/Gy_InOutClass.h"
 #include "basedata/Gy_Person.h"
 #include "common/WindowRegistry.h"
-#include "db/Admin.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -98,12 +97,6 @@ void addCodeTableDemoData(Connection &conn)
                                                      {QStringLiteral("PersonProp"), QString::fromUtf8(prop)}});
     }
     t.commit();
-}
-
-void registerCodeTableDemoSteps()
-{
-    Admin::addDemoStep(QStringLiteral("收发类别、币种、职员和基础代码"),
-                       [](Connection &conn, const AccountSetInfo &) { addCodeTableDemoData(conn); });
 }
 
 } // namespace ly

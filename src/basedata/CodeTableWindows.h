@@ -11,8 +11,7 @@ void registerCodeTableWindows(WindowRegistry &registry);
 
 // Demo rows of those windows' tables (categories, transport and settlement
 // ways, units, currencies with the US dollar as row number 2, staff), added
-// only where missing; and the admin command's demo step that adds them.
+// only where missing.
 void addCodeTableDemoData(Connection &conn);
-void registerCodeTableDemoSteps();
 
 } // namespace ly

@@ -73,8 +73,6 @@ inline const QString Deleted = QStringLiteral("联系人删除成功!");
 inline const QString ConfirmDelete = QStringLiteral("确定删除当前联系人吗?");
 inline const QString First = QStringLiteral("已经是第一条记录了!");
 inline const QString Last = QStringLiteral("已经是最后一条记录了!");
-inline const QString SaveFailed = QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!");
-inline const QString RowGone = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!");
 } // namespace ContactText
 QString duplicateContactMessage(OwnerKind kind); // "在同一个客户里已有相同的名字!" / "…供应商…"
 QString noContactsMessage(OwnerKind kind);       // "此客户没有联系人的资料!" / "此供应商没有联系人的资料!"

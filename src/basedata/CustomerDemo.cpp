@@ -1,7 +1,6 @@
 #include "basedata/CustomerDemo.h"
 
 #include "basedata/Contacts.h"
-#include "db/Admin.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -115,12 +114,6 @@ void addCustomerDemoData(Connection &conn)
         ContactBook::add(conn, kind, owner, f);
     }
     t.commit();
-}
-
-void registerCustomerDemoSteps()
-{
-    Admin::addDemoStep(QStringLiteral("客户、供应商和联系人"),
-                       [](Connection &conn, const AccountSetInfo &) { addCustomerDemoData(conn); });
 }
 
 } // namespace ly

@@ -223,7 +223,7 @@ bool Gy_Customer::ShowRecord(int mode)
     const std::optional<CustomerRecord> rec =
         code.isEmpty() ? std::nullopt : FindCustomerByCode(Session::current().DataConnect(), code);
     if (!rec) {
-        ShowMsg(BaseText::RowGone, MsgOk, IconInformation);
+        ShowMsg(CodeTableText::RowGone, MsgOk, IconInformation);
         CancelEdit();
         return false;
     }
@@ -405,7 +405,7 @@ void Gy_Customer::newCustomerSaved(const QString &code)
 
 void Gy_Customer::editedCustomerSaved(const QString &code)
 {
-    ShowMsg(BaseText::Saved, MsgOk, IconInformation);
+    ShowMsg(CodeTableText::Saved, MsgOk, IconInformation);
     if (handedOver()) {
         close();
         return;

@@ -195,7 +195,7 @@ CustomerStore::SaveOutcome CustomerStore::insert(Connection &conn, const Custome
         return duplicateName(out);
     }
     t.commit();
-    out.message = BaseText::Saved;
+    out.message = CodeTableText::Saved;
     return out;
 }
 
@@ -218,7 +218,7 @@ CustomerStore::SaveOutcome CustomerStore::update(Connection &conn, const Custome
     } catch (const DbError &e) {
         if (e.kind() == DbError::Conflict) {
             out.kind = SaveOutcome::Vanished;
-            out.message = BaseText::RowGone;
+            out.message = CodeTableText::RowGone;
             return out;
         }
         if (e.kind() != DbError::Duplicate)
@@ -226,7 +226,7 @@ CustomerStore::SaveOutcome CustomerStore::update(Connection &conn, const Custome
         return duplicateName(out);
     }
     t.commit();
-    out.message = BaseText::Saved;
+    out.message = CodeTableText::Saved;
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include "basedata/DeptAllotWindow.h"
 #include "common/ActionGuard.h"
 #include "common/ComboLists.h"
-#include "common/Rights.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
@@ -21,10 +20,10 @@ CodeTreeDescription Gy_Department::description()
     d.table.caption = QStringLiteral("部门设置");
     d.table.reportTitle = QStringLiteral("部 门 设 置");
     d.table.enterTabLimit = 12;
-    d.table.fields = {CodeTableField{0, QStringLiteral("部门编码:"), QStringLiteral("DeptCode"), {}, {}},
-                      CodeTableField{1, QStringLiteral("部门名称:"), QStringLiteral("DeptName"), {}, {}},
-                      CodeTableField{2, QStringLiteral("负责人:"), QStringLiteral("Principal"), {}, {}},
-                      CodeTableField{3, QStringLiteral("电话:"), QStringLiteral("Telephone"), {}, {}}};
+    d.table.fields = {CodeTableField{0, QStringLiteral("部门编码:"), QStringLiteral("DeptCode")},
+                      CodeTableField{1, QStringLiteral("部门名称:"), QStringLiteral("DeptName")},
+                      CodeTableField{2, QStringLiteral("负责人:"), QStringLiteral("Principal")},
+                      CodeTableField{3, QStringLiteral("电话:"), QStringLiteral("Telephone")}};
     const char *columns[] = {"DeptCode", "DeptName", "CodeLevel", "DeptProp", "Principal", "Telephone",
                              "CwzzFlag", "RsPmFlag", "CgFlag",    "XsFlag",   "KfFlag"};
     d.table.columns.clear();
@@ -71,9 +70,7 @@ void Gy_Department::addOwnValues(QVariantMap &values, bool adding)
 
 void Gy_Department::OpenAllotment()
 {
-    Session &s = Session::current();
-    if (!CheckRight(QStringLiteral("Gy_Department_Allot"), s.ctx.Str_OperatorCode, RightCheckAndLog, true, true,
-                    s.DataConnect()))
+    if (!checkOperatorRight(QStringLiteral("Gy_Department_Allot")))
         return;
     WindowRegistry::current().setHelpNumber(QString::fromLatin1(Gy_DeptAllotKind.name), 331200101);
     execWindow(Gy_DeptAllotKind);

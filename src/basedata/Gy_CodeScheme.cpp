@@ -3,6 +3,7 @@
 #include "common/CodeScheme.h"
 #include "common/FieldChecks.h"
 #include "common/Grid.h"
+#include "common/QueryDialog.h"
 #include "db/Connection.h"
 
 namespace ly {

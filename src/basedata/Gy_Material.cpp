@@ -827,7 +827,7 @@ void Gy_Material::existingCodeLookup()
 
 void Gy_Material::AddRecord()
 {
-    if (checkEditRightOf(Str_RightEdit, true))
+    if (checkOperatorRight(Str_RightEdit, true))
         BeginNewRecord();
 }
 
@@ -842,9 +842,8 @@ void Gy_Material::BeginNewRecord()
 
 void Gy_Material::EditRecord()
 {
-    if (!checkEditRightOf(Str_RightEdit, false)) {
+    if (!checkOperatorRight(Str_RightEdit, false)) {
         // The material may be looked at; it cannot be saved while the window is open.
-        saveLocked_ = true;
         BcCommand->setEnabled(false);
     }
     if (!isDataRow())
@@ -907,7 +906,7 @@ void Gy_Material::SetNavigationButtons()
 
 void Gy_Material::DeleteRecord()
 {
-    if (!checkEditRightOf(Str_RightEdit, true))
+    if (!checkOperatorRight(Str_RightEdit, true))
         return;
     if (!isDataRow())
         return;

@@ -169,7 +169,6 @@ private:
     int loading_ = 0;
     int splitterX_ = 2820;
     bool loaded_ = false;
-    bool saveLocked_ = false;
     bool splitterDragging_ = false;
 };
 

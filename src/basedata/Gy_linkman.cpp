@@ -1,6 +1,7 @@
 #include "basedata/Gy_linkman.h"
 
 #include "common/ActionGuard.h"
+#include "common/CodeTableText.h"
 #include "common/EntryField.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
@@ -324,7 +325,7 @@ bool Gy_linkman::entryAccepted(const ContactFields &e, int nameIcon)
 
 void Gy_linkman::showSaveFailure(const DbError &err)
 {
-    ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : ContactText::SaveFailed, MsgOk,
+    ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : CodeTableText::SaveFailed, MsgOk,
             IconStop);
 }
 
@@ -365,7 +366,7 @@ bool Gy_linkman::SaveEditedContact()
     }
     if (outcome == ContactBook::Outcome::Vanished) {
         // Another user deleted the contact: nothing was written; the list is read anew.
-        ShowMsg(ContactText::RowGone, MsgOk, IconInformation);
+        ShowMsg(CodeTableText::RowGone, MsgOk, IconInformation);
         LoadContacts();
         return false;
     }
@@ -382,8 +383,7 @@ void Gy_linkman::DeleteContact()
     try {
         ContactBook::remove(Session::current().DataConnect(), ownerKind(), Cd_code, fieldText(2), fieldText(3));
     } catch (const DbError &err) {
-        ShowMsg(err.kind() == DbError::ConnectionLost ? actionFailureMessage(&err) : ContactText::SaveFailed, MsgOk,
-                IconStop);
+        showSaveFailure(err);
         return;
     }
     LoadContacts();

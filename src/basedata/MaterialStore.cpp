@@ -1,5 +1,6 @@
 #include "basedata/MaterialStore.h"
 
+#include "common/CodeTableParts.h"
 #include "common/FieldChecks.h"
 #include "common/QueryDialog.h"
 #include "db/Connection.h"
@@ -253,13 +254,13 @@ std::optional<MaterialRefusal> MaterialStore::save(MaterialPanelValues &v, bool 
         case DbError::OutOfRange:
             return MaterialRefusal{.message = QStringLiteral("录入数据超出允许范围!")};
         case DbError::Conflict:
-            return MaterialRefusal{.message = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!"),
+            return MaterialRefusal{.message = CodeTableText::RowGone,
                                    .icon = IconInformation};
         case DbError::ConnectionLost:
         case DbError::Busy:
             throw;
         default:
-            return MaterialRefusal{.message = QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!")};
+            return MaterialRefusal{.message = CodeTableText::SaveFailed};
         }
     }
     return std::nullopt;
@@ -283,18 +284,7 @@ std::optional<MaterialRefusal> MaterialStore::remove(const QString &code)
 
 bool MaterialStore::isInUse(const QString &code)
 {
-    Transaction t(conn_);
-    try {
-        conn_.execute(QStringLiteral("DELETE FROM gy_material WHERE MNumber = ?"), {code.trimmed()});
-    } catch (const DbError &e) {
-        t.rollback();
-        if (e.kind() == DbError::InUse)
-            return true;
-        throw;
-    }
-    // A trial only: the material stays.
-    t.rollback();
-    return false;
+    return deleteRefusedAsInUse(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), code.trimmed());
 }
 
 RecordSet MaterialStore::viewRow(const QString &code)

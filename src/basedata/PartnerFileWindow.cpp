@@ -7,7 +7,6 @@
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -155,23 +154,16 @@ bool PartnerFileWindow::confirmSimilarNames(const QStringList &similar)
     return false;
 }
 
-void PartnerFileWindow::showSaveFailure(const DbError &e)
-{
-    ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
-                                                                              : BaseText::SaveFailed,
-            MsgOk, IconStop);
-}
-
 void PartnerFileWindow::listNewRow(const QString &code)
 {
     addSavedRow(code, false);
-    ShowMsg(BaseText::Saved, MsgOk, IconInformation);
+    ShowMsg(CodeTableText::Saved, MsgOk, IconInformation);
     sortListByCode(*CzxsGrid, gridLayout_, SortStringAscending, code);
 }
 
 CodeTableField PartnerFileWindow::cardField(int index, const char *caption, const char *column)
 {
-    return {index, QString::fromUtf8(caption), QString::fromLatin1(column), {}, {}};
+    return {index, QString::fromUtf8(caption), QString::fromLatin1(column)};
 }
 
 CodeTableField PartnerFileWindow::cardCodedField(int index, const char *caption, const char *codeColumn,

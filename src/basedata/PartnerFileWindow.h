@@ -14,7 +14,6 @@ class QTimer;
 namespace ly {
 
 class ContactsPanel;
-class DbError;
 class RecordNavigator;
 
 // What the customer and the supplier file share on the code table window:
@@ -69,9 +68,6 @@ protected:
     // The question listing the similar names ("存在相似的<entity>名称:"); false
     // (name field focused) unless the operator answers Yes. No names: true.
     bool confirmSimilarNames(const QStringList &similar);
-    // A save the database refused: a lost or busy connection says so, any
-    // other failure "存盘过程中出现错误,程序自动恢复保存前状态!".
-    void showSaveFailure(const DbError &e);
     // A new row saved: it joins the list (in code order, selected) and
     // "保存完毕!" is shown.
     void listNewRow(const QString &code);

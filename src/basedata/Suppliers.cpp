@@ -121,7 +121,7 @@ SupplierStore::SaveOutcome SupplierStore::insert(Connection &conn, const Supplie
         throw;
     }
     t.commit();
-    out.message = BaseText::Saved;
+    out.message = CodeTableText::Saved;
     return out;
 }
 
@@ -136,7 +136,7 @@ SupplierStore::SaveOutcome SupplierStore::update(Connection &conn, const Supplie
         if (e.kind() != DbError::Conflict)
             throw;
         out.kind = SaveOutcome::Vanished;
-        out.message = BaseText::RowGone;
+        out.message = CodeTableText::RowGone;
         return out;
     }
     t.commit();

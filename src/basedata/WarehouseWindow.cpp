@@ -2,12 +2,10 @@
 
 #include "basedata/TextValue.h"
 #include "basedata/WarehousePowerWindows.h"
-#include "basedata/RuleRefusal.h"
 #include "common/ActionGuard.h"
 #include "common/ComboLists.h"
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
-#include "common/Rights.h"
 #include "common/Session.h"
 #include "db/Connection.h"
 
@@ -25,13 +23,6 @@ namespace {
 enum : int { kCode = 0, kName = 1, kPrefix = 2, kDept = 3, kFund = 7 };
 const char *const kLockedColumns[] = {"Whprofix", "warehouseattribute", "pricemode", "ishqgl"};
 
-// A panel field: its column, and the columns it shows and keeps when they differ.
-CodeTableField panelField(int index, const QString &caption, const QString &column, const QString &shown = {},
-                          const QString &kept = {})
-{
-    return CodeTableField{index, caption, column, shown, kept};
-}
-
 } // namespace
 
 CodeTableDescription Gy_Warehouse::description()
@@ -46,16 +37,16 @@ CodeTableDescription Gy_Warehouse::description()
     d.nameColumn = QStringLiteral("WhName");
     d.entityWord = QStringLiteral("仓库");
     d.enterTabLimit = 15;
-    d.fields = {panelField(kCode, QStringLiteral("仓库编码:"), QStringLiteral("WhCode")),
-                panelField(kName, QStringLiteral("仓库名称:"), QStringLiteral("WhName")),
-                panelField(kPrefix, QStringLiteral("仓库前缀:"), QStringLiteral("Whprofix")),
-                panelField(kDept, QStringLiteral("所属部门:"), QStringLiteral("deptcode"), QStringLiteral("Deptname"),
-                 QStringLiteral("deptcode")),
-                panelField(4, QStringLiteral("仓库地址:"), QStringLiteral("whaddress")),
-                panelField(5, QStringLiteral("负责人:"), QStringLiteral("manageman")),
-                panelField(6, QStringLiteral("电话:"), QStringLiteral("telephone")),
-                panelField(kFund, QStringLiteral("资金定额:"), QString(), QStringLiteral("moneyration")),
-                panelField(8, QStringLiteral("备注:"), QStringLiteral("remark"))};
+    d.fields = {CodeTableField{kCode, QStringLiteral("仓库编码:"), QStringLiteral("WhCode")},
+                CodeTableField{kName, QStringLiteral("仓库名称:"), QStringLiteral("WhName")},
+                CodeTableField{kPrefix, QStringLiteral("仓库前缀:"), QStringLiteral("Whprofix")},
+                CodeTableField{kDept, QStringLiteral("所属部门:"), QStringLiteral("deptcode"), QStringLiteral("Deptname"),
+                               QStringLiteral("deptcode")},
+                CodeTableField{4, QStringLiteral("仓库地址:"), QStringLiteral("whaddress")},
+                CodeTableField{5, QStringLiteral("负责人:"), QStringLiteral("manageman")},
+                CodeTableField{6, QStringLiteral("电话:"), QStringLiteral("telephone")},
+                CodeTableField{kFund, QStringLiteral("资金定额:"), QString(), QStringLiteral("moneyration")},
+                CodeTableField{8, QStringLiteral("备注:"), QStringLiteral("remark")}};
     d.columns = {{QStringLiteral("001"), QStringLiteral("WhCode")},    {QStringLiteral("002"), QStringLiteral("WhName")},
                  {QStringLiteral("003"), QStringLiteral("Whprofix")},  {QStringLiteral("004"), QStringLiteral("Deptname")},
                  {QStringLiteral("005"), QStringLiteral("whaddress")}, {QStringLiteral("006"), QStringLiteral("pricemode")},
@@ -237,9 +228,7 @@ bool Gy_Warehouse::updateRecord(Connection &conn, const QString &code, const QVa
 
 void Gy_Warehouse::OpenWarehousePower()
 {
-    Session &s = Session::current();
-    if (!CheckRight(QStringLiteral("Gy_Warehouse_Power"), s.ctx.Str_OperatorCode, RightCheckAndLog, true, true,
-                    s.DataConnect()))
+    if (!checkOperatorRight(QStringLiteral("Gy_Warehouse_Power")))
         return;
     if (CzxsGrid->Rows() <= CzxsGrid->FixedRows()) {
         ShowMsg(QStringLiteral("没有仓库,不能设置仓库权限!"), MsgOk, IconInformation);
@@ -256,9 +245,7 @@ void Gy_Warehouse::OpenWarehousePower()
 
 void Gy_Warehouse::OpenPersonPower()
 {
-    Session &s = Session::current();
-    if (!CheckRight(QStringLiteral("Gy_Warehouse_PersonPower"), s.ctx.Str_OperatorCode, RightCheckAndLog, true, true,
-                    s.DataConnect()))
+    if (!checkOperatorRight(QStringLiteral("Gy_Warehouse_PersonPower")))
         return;
     WindowRegistry::current().setHelpNumber(QString::fromLatin1(Gy_WarehousePersonPowerKind.name), 331200301);
     execWindow(Gy_WarehousePersonPowerKind, NoParams{});

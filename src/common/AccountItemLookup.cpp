@@ -1,9 +1,9 @@
 #include "common/AccountItemLookup.h"
-#include "common/Twips.h"
 
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
+#include "common/Twips.h"
 
 #include <QApplication>
 #include <QLabel>

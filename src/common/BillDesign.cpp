@@ -1,7 +1,7 @@
 #include "common/BillDesign.h"
-#include "common/Twips.h"
 
 #include "common/Grid.h"
+#include "common/Twips.h"
 #include "db/Connection.h"
 
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "common/ChartWindows.h"
-#include "common/Twips.h"
 
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
+#include "common/Twips.h"
 #include "db/Connection.h"
 
 #include <QAction>

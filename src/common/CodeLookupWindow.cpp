@@ -1,10 +1,10 @@
 #include "common/CodeLookupWindow.h"
-#include "common/Twips.h"
 
 #include "common/Calendar.h"
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
+#include "common/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>

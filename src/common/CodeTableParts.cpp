@@ -6,6 +6,8 @@
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "common/TextInputLayout.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
 #include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
 #include "print/PreparePrintGrid.h"
@@ -145,7 +147,7 @@ bool runRecordCtrlKey(int key, const QToolBar *first, const QToolBar *second, co
         return true;
     case Qt::Key_A:
         runGuarded([&] {
-            if (checkEditRightOf(rightCode, true) && usable("zj"))
+            if (checkOperatorRight(rightCode) && usable("zj"))
                 actions.beginNew();
         });
         return true;
@@ -244,10 +246,26 @@ void sortListByCode(Grid &list, const GridLayout &layout, int order, const QStri
         list.Select(row, col);
 }
 
-bool checkEditRightOf(const QString &rightCode, bool showRefusal)
+bool checkOperatorRight(const QString &rightCode, bool showRefusal)
 {
     Session &s = Session::current();
     return CheckRight(rightCode, s.ctx.Str_OperatorCode, RightCheckAndLog, true, showRefusal, s.DataConnect());
+}
+
+bool deleteRefusedAsInUse(Connection &conn, const QString &table, const QString &codeColumn, const QString &code)
+{
+    Transaction t(conn);
+    try {
+        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, codeColumn), {code});
+    } catch (const DbError &e) {
+        t.rollback();
+        if (e.kind() == DbError::InUse)
+            return true;
+        throw;
+    }
+    // A trial only: the row stays.
+    t.rollback();
+    return false;
 }
 
 void printRecordList(Grid &list, DY_Dyymsz *pageSetup, const QString &title, bool preview, QWidget *parent)

@@ -5,6 +5,7 @@
 // format toolbar GsToolbar beside it, 保存 / 取消, and the same keys (Esc
 // ignored, Enter clicks a focused button, Ctrl+P / Ctrl+A / Ctrl+D on
 // release). The material file is one; the template itself uses them too.
+#include "common/CodeTableText.h"
 #include "common/EntryField.h"
 #include "common/Grid.h"
 
@@ -24,19 +25,10 @@ class QToolBar;
 
 namespace ly {
 
+class Connection;
 class DY_Dyymsz;
 class GridLayout;
 struct FieldLayout;
-
-// The messages every copy of the code table window shares (and the record
-// windows of their own design).
-namespace CodeTableText {
-inline const QString ConfirmDelete = QStringLiteral("请确认是否删除当前记录?");
-inline const QString Saved = QStringLiteral("保存完毕!");
-inline const QString SaveFailed = QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!");
-inline const QString RowGone = QStringLiteral("该记录已经被其他人删除,请刷新当前数据!");
-inline const QString InUseTestFailed = QStringLiteral("出现未知情况,请重新进入系统再试!");
-} // namespace CodeTableText
 
 // An entry field of a record panel: it puts the caret after its text when it
 // gets the focus, selecting nothing, however the focus came.
@@ -90,7 +82,7 @@ struct RecordActions {
     std::function<void()> edit;              // 修改
     std::function<void()> remove;            // 删除, Ctrl+D
     std::function<void()> refresh;           // 刷新
-    std::function<void()> query;             // 查询; empty where the window has no such button
+    std::function<void()> query{};           // 查询; empty where the window has no such button
 };
 // Runs the button of a key: ymsz the page settings (when there are any), dy,
 // yl, zj, xg, sc, cx, sx as the window says, bz the help, fh closes the window.
@@ -132,8 +124,15 @@ int addListRow(Grid &list, const GridLayout &layout, bool select);
 // selected when given.
 void sortListByCode(Grid &list, const GridLayout &layout, int order, const QString &code = {});
 
-// The window's edit right (mode 1, with the usage-log row).
-bool checkEditRightOf(const QString &rightCode, bool showRefusal);
+// Whether the database refuses to delete the row of this code because other
+// rows refer to it. The delete is tried inside a savepoint (a transaction of
+// its own when the caller has none) that is always rolled back; any other
+// failure is thrown. Table and column names are the program's.
+bool deleteRefusedAsInUse(Connection &conn, const QString &table, const QString &codeColumn, const QString &code);
+
+// The logged-in operator's right of a code (mode 1, with the usage-log row);
+// a refusal is told when asked.
+bool checkOperatorRight(const QString &rightCode, bool showRefusal = true);
 // The list printed under the report title, previewed or through the print dialog.
 void printRecordList(Grid &list, DY_Dyymsz *pageSetup, const QString &title, bool preview, QWidget *parent);
 

@@ -461,7 +461,7 @@ int CodeTableWindow::findCodeRow(const QString &code) const
 
 bool CodeTableWindow::checkEditRight(bool showRefusal)
 {
-    return checkEditRightOf(Str_RightEdit, showRefusal);
+    return checkOperatorRight(Str_RightEdit, showRefusal);
 }
 
 void CodeTableWindow::AddRecord()
@@ -577,17 +577,10 @@ bool CodeTableWindow::ShowRecord(int mode)
 
 CodeTableWindow::InUse CodeTableWindow::trialDelete(const QString &code)
 {
-    Connection &conn = Session::current().DataConnect();
     try {
-        // A savepoint when the caller has a transaction open, so that a refusal
-        // leaves the caller's transaction usable.
-        Transaction t(conn);
-        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn), {code});
-        t.rollback();
-        return InUse::No;
+        return deleteRefusedAsInUse(Session::current().DataConnect(), desc_.table, desc_.codeColumn, code) ? InUse::Yes
+                                                                                                          : InUse::No;
     } catch (const DbError &e) {
-        if (e.kind() == DbError::InUse)
-            return InUse::Yes;
         if (e.kind() == DbError::ConnectionLost)
             throw;
         return InUse::Failed;
@@ -702,10 +695,10 @@ bool CodeTableWindow::SaveRecord()
             t.commit();
         }
     } catch (const DbError &e) {
-        if (e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy)
-            ShowMsg(actionFailureMessage(&e), MsgOk, IconStop);
-        else
-            ShowMsg(CodeTableText::SaveFailed, MsgOk, IconStop);
+        showSaveFailure(e);
+        return false;
+    } catch (const RuleRefusal &r) {
+        ShowMsg(r.message(), MsgOk, IconStop);
         return false;
     } catch (const std::exception &) {
         ShowMsg(CodeTableText::SaveFailed, MsgOk, IconStop);
@@ -734,6 +727,13 @@ bool CodeTableWindow::SaveRecord()
     else
         afterEditSaved(code);
     return true;
+}
+
+void CodeTableWindow::showSaveFailure(const DbError &e)
+{
+    ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
+                                                                              : CodeTableText::SaveFailed,
+            MsgOk, IconStop);
 }
 
 bool CodeTableWindow::addSavedRow(const QString &code, bool select)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QVector>
+#include <stdexcept>
 
 class QAction;
 class QGridLayout;
@@ -64,8 +65,7 @@ class QVBoxLayout;
 //         void releaseInUseLocks() override;
 //     };
 //
-//     registry.registerKind(Gy_InOutClassKind, [] { auto *w = new Gy_InOutClass;
-//                                                    w->setAttribute(Qt::WA_DeleteOnClose); return w; });
+//     registry.registerKind(Gy_InOutClassKind, [] { return freshWindow<Gy_InOutClass>(); });
 //
 // What the template does (members keep the names every copy uses):
 //  - opening (the first show): page settings of the report code, the field
@@ -98,9 +98,21 @@ class QVBoxLayout;
 namespace ly {
 
 class Connection;
+class DbError;
 class DY_Dyymsz;
 class Grid;
 class RecordSet;
+
+// A copy's rule refused the write from inside the save's transaction (which
+// rolls back as it unwinds): the window shows the message (OK, stop icon).
+class RuleRefusal : public std::runtime_error {
+public:
+    explicit RuleRefusal(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &message() const { return message_; }
+
+private:
+    QString message_;
+};
 
 // The copy's four messages that name its entity.
 struct CodeTableMessages {
@@ -118,18 +130,18 @@ struct CodeTableMessages {
 // One entry field of the panel (LrText(index) with its caption TsLabel(index)).
 struct CodeTableField {
     int index = 0;
-    QString caption;     // the caption beside the field, e.g. "收发类别编码:"
-    QString column;      // table column the save writes from the field; empty: the field is not written
-    QString shownColumn; // column of the read row shown as the field's text; empty: `column`
-    QString keptColumn;  // column of the read row kept as the field's tag; when set, the save
-                         // writes the tag (trimmed), not the text, into `column`
+    QString caption{};     // the caption beside the field, e.g. "收发类别编码:"
+    QString column{};      // table column the save writes from the field; empty: the field is not written
+    QString shownColumn{}; // column of the read row shown as the field's text; empty: `column`
+    QString keptColumn{};  // column of the read row kept as the field's tag; when set, the save
+                           // writes the tag (trimmed), not the text, into `column`
 };
 
 // One list column: the grid column whose key is `key` shows the trimmed
 // value of `column` of the listed row (NULL: empty).
 struct CodeTableColumn {
-    QString key;    // "001", "002", ...
-    QString column; // field of the list query's rows
+    QString key{};    // "001", "002", ...
+    QString column{}; // field of the list query's rows
 };
 
 // What a copy is made of. Empty codes default to windowName (report code,
@@ -277,8 +289,9 @@ protected:
     // code; a row with this name and another code (exceptCode empty: any).
     virtual bool codeExists(Connection &conn, const QString &code);
     virtual bool nameExists(Connection &conn, const QString &name, const QString &exceptCode);
-    // The writes (inside the save's transaction). updateRecord returns false
-    // when no row has the code (deleted by another user).
+    // The writes (inside the save's transaction; they and writeRelatedRows
+    // may throw RuleRefusal). updateRecord returns false when no row has the
+    // code (deleted by another user).
     virtual void insertRecord(Connection &conn, const QVariantMap &values);
     virtual bool updateRecord(Connection &conn, const QString &code, const QVariantMap &values);
     // Other rows the save writes in the same transaction (a parent's leaf flag).
@@ -307,6 +320,9 @@ protected:
     bool checkPanelFields();
     // The list filled from a query, each row through FillGridRows.
     void fillList(const QString &sql, const QVariantList &args = {});
+    // A save the database refused: a lost or busy connection says so, any
+    // other failure "存盘过程中出现错误,程序自动恢复保存前状态!".
+    void showSaveFailure(const DbError &e);
     // The saved row of this code read back (readRow) into a new row at the
     // end of the list, selected when asked; false when it cannot be read.
     bool addSavedRow(const QString &code, bool select);

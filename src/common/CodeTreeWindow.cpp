@@ -328,12 +328,11 @@ void CodeTreeWindow::rowSaved(bool adding, const QString &code)
     }
     NewParentCode.clear();
     NewCodeLevel = 0;
-    if (tree_.reloadAfterInsert) {
-        LoadRecords();
-        const int row = findCodeRow(code);
-        if (row >= 0)
-            CzxsGrid->Select(row, std::max(0, gridLayout_.ColOf(u"001")));
-    }
+    // The list is read again (with the parent's leaf flag), the new row selected.
+    LoadRecords();
+    const int row = findCodeRow(code);
+    if (row >= 0)
+        CzxsGrid->Select(row, std::max(0, gridLayout_.ColOf(u"001")));
 }
 
 // --- deleting ----------------------------------------------------------------------------

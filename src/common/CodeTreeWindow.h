@@ -68,7 +68,6 @@ struct CodeTreeDescription {
     QString rootText;             // text of the root node; empty: the entity word
     CodeTreeMessages messages;
     bool keepsEndFlag = true;         // the table has EndFlag and the window keeps it
-    bool reloadAfterInsert = true;    // a saved new row reloads the list
     bool reloadAfterDelete = true;    // a deletion reloads the list (else removes its row)
     bool rebuildTreeOnRefresh = true; // 刷新 rebuilds the tree as well as the list
 

@@ -5,7 +5,6 @@
 #include "common/ActionGuard.h"
 #include "common/CodeLookup.h"
 #include "common/ComboLists.h"
-#include "common/FlagScope.h"
 #include "common/InputFilters.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
@@ -18,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace ly {
@@ -117,9 +117,7 @@ bool EntryGrid::load(const QString &gridCode)
     const int fixed = WglrGrid->FixedRows();
     const int headerHeight = fixed * (fixed > 0 ? WglrGrid->RowHeight(0) : 0);
     Int_VisibleRows = drh > 0 ? std::max((WglrGrid->Height() - headerHeight) / drh - layout.Settings.AssistantRows - 1, 0) : 0;
-    if (drh > 0)
-        for (int r = fixed; r < WglrGrid->Rows(); ++r)
-            WglrGrid->setRowHeight(r, drh);
+    sizeDataRows();
     return true;
 }
 
@@ -211,46 +209,61 @@ void EntryGrid::setCell(int row, QStringView code, const QString &text)
 
 void EntryGrid::clearRows() { WglrGrid->setRows(WglrGrid->FixedRows()); }
 
+void EntryGrid::sizeRow(int row)
+{
+    if (layout.Settings.DataRowHeight > 0)
+        WglrGrid->setRowHeight(row, layout.Settings.DataRowHeight);
+}
+
+void EntryGrid::sizeDataRows()
+{
+    for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
+        sizeRow(r);
+}
+
+int EntryGrid::addRow(int before)
+{
+    const int r = WglrGrid->AddItem(QString(), before);
+    sizeRow(r);
+    return r;
+}
+
+void EntryGrid::fillToMinimumRows()
+{
+    if (WglrGrid->Rows() >= minimumRows())
+        return;
+    WglrGrid->setRows(minimumRows());
+    sizeDataRows();
+}
+
 int EntryGrid::appendLine()
 {
-    const int r = WglrGrid->AddItem();
+    const int r = addRow();
     WglrGrid->setTextMatrix(r, 0, QStringLiteral("*"));
-    if (layout.Settings.DataRowHeight > 0)
-        WglrGrid->setRowHeight(r, layout.Settings.DataRowHeight);
     return r;
 }
 
 void EntryGrid::BlankGrid()
 {
-    const int drh = layout.Settings.DataRowHeight;
     clearRows();
-    WglrGrid->setRows(minimumRows());
-    if (drh > 0)
-        for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
-            WglrGrid->setRowHeight(r, drh);
+    fillToMinimumRows();
     {
-        FlagScope g(Bl_GridGuard);
+        const QScopedValueRollback<bool> g(Bl_GridGuard, true);
         WglrGrid->Select(WglrGrid->FixedRows(), beginCol());
     }
     UpdateAllTotals();
+    Bl_CellChecked = true;
+    Bl_RowChecked = true;
 }
 
 void EntryGrid::PadGridRows()
 {
-    const int drh = layout.Settings.DataRowHeight;
-    if (WglrGrid->Rows() < minimumRows()) {
-        WglrGrid->setRows(minimumRows());
-        if (drh > 0)
-            for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
-                WglrGrid->setRowHeight(r, drh);
-    }
+    fillToMinimumRows();
     for (;;) {
         const int r = WglrGrid->Rows() - layout.Settings.AssistantRows - 1;
         if (!isDataRow(r) || !isMarked(r))
             break;
-        const int added = WglrGrid->AddItem();
-        if (drh > 0)
-            WglrGrid->setRowHeight(added, drh);
+        addRow();
     }
 }
 
@@ -334,7 +347,7 @@ void EntryGrid::LoadCellEditor()
         FillComboList(Session::current().DataConnect(), *YdCombo, gc.Texts.Combo_Code, Str_CellOldText, false);
         return;
     }
-    FlagScope loading(Bl_EditorLoading);
+    const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
     Ydtext->setText(Str_CellOldText);
     Ydtext->end(false);
 }
@@ -380,7 +393,7 @@ void EntryGrid::LookupCell()
     Bl_EditorGuard = true;
     LookupResult result;
     {
-        FlagScope g(Bl_GridGuard);
+        const QScopedValueRollback<bool> g(Bl_GridGuard, true);
         result = OpenFieldLookup(lookupKindOf(gc.Specs.Help_Type), gc.Texts.Help_Code, Ydtext->text().trimmed());
     }
     if (!result.code.isEmpty())
@@ -417,14 +430,11 @@ bool EntryGrid::CheckCellRequired(int row)
     if (row != rows - 1 && IsRowEmpty(row) && !isMarked(row + 1)) {
         // The emptied last line goes.
         {
-            FlagScope g(Bl_GridGuard);
+            const QScopedValueRollback<bool> g(Bl_GridGuard, true);
             WglrGrid->RemoveItem(row);
         }
-        if (WglrGrid->Rows() < minimumRows()) {
-            const int r = WglrGrid->AddItem();
-            if (layout.Settings.DataRowHeight > 0)
-                WglrGrid->setRowHeight(r, layout.Settings.DataRowHeight);
-        }
+        if (WglrGrid->Rows() < minimumRows())
+            addRow();
         return true;
     }
     if (Bl_RowChecked)
@@ -463,11 +473,8 @@ void EntryGrid::MarkRowEdited(int row)
     if (!isDataRow(row) || isMarked(row))
         return;
     WglrGrid->setTextMatrix(row, 0, QStringLiteral("*"));
-    if (row >= WglrGrid->Rows() - layout.Settings.AssistantRows - 1) {
-        const int r = WglrGrid->AddItem();
-        if (layout.Settings.DataRowHeight > 0)
-            WglrGrid->setRowHeight(r, layout.Settings.DataRowHeight);
-    }
+    if (row >= WglrGrid->Rows() - layout.Settings.AssistantRows - 1)
+        addRow();
 }
 
 bool EntryGrid::IsRowEmpty(int row) const
@@ -552,13 +559,13 @@ bool EntryGrid::moveLeft()
 
 void EntryGrid::selectQuietly(int row, int col)
 {
-    FlagScope g(Bl_GridGuard);
+    const QScopedValueRollback<bool> g(Bl_GridGuard, true);
     WglrGrid->Select(row, col);
 }
 
 void EntryGrid::focusGridQuietly()
 {
-    FlagScope g(Bl_EditorGuard);
+    const QScopedValueRollback<bool> g(Bl_EditorGuard, true);
     WglrGrid->setFocus(Qt::OtherFocusReason);
 }
 
@@ -574,9 +581,7 @@ void EntryGrid::AddRow()
     const int row = g.Row();
     if (row < g.FixedRows())
         return;
-    g.AddItem(QString(), row);
-    if (layout.Settings.DataRowHeight > 0)
-        g.setRowHeight(row, layout.Settings.DataRowHeight);
+    addRow(row);
     if (row != g.Rows() - 1) {
         // Among empty rows the count stays; among lines the new row is a line.
         if (!isMarked(row + 1))
@@ -616,11 +621,8 @@ void EntryGrid::DeleteRow()
         }
     }
     g.RemoveItem(row);
-    if (g.Rows() < minimumRows()) {
-        const int r = g.AddItem();
-        if (layout.Settings.DataRowHeight > 0)
-            g.setRowHeight(r, layout.Settings.DataRowHeight);
-    }
+    if (g.Rows() < minimumRows())
+        addRow();
     selectQuietly(row, col);
     UpdateAllTotals();
 }
@@ -684,7 +686,7 @@ void EntryGrid::onAfterScroll()
         return;
     if (editorVisible()) {
         // An open editor never leaves its cell.
-        FlagScope g(Bl_ScrollGuard);
+        const QScopedValueRollback<bool> g(Bl_ScrollGuard, true);
         WglrGrid->setTopRow(Lng_EditTopRow);
         WglrGrid->setLeftCol(Lng_EditLeftCol);
         return;
@@ -750,9 +752,9 @@ void EntryGrid::onGridKeyPress(KeyCode &key)
         if (Ydtext->isHidden())
             return;
         // Typing on a cell replaces its text: the key goes into the emptied editor.
-        FlagScope g(Bl_EditorGuard);
+        const QScopedValueRollback<bool> g(Bl_EditorGuard, true);
         {
-            FlagScope loading(Bl_EditorLoading);
+            const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
             Ydtext->clear();
         }
         const char32_t ch = k;
@@ -765,7 +767,7 @@ void EntryGrid::onGridKeyPress(KeyCode &key)
 
 void EntryGrid::onGridFocusIn()
 {
-    FlagScope g(Bl_GridGuard);
+    const QScopedValueRollback<bool> g(Bl_GridGuard, true);
     Grid &grid = *WglrGrid;
     if (grid.Row() < grid.FixedRows() && grid.Rows() > grid.FixedRows())
         grid.Select(grid.FixedRows(), grid.Col());
@@ -870,7 +872,7 @@ void EntryGrid::onTextChanged()
 {
     if (Bl_EditorLoading)
         return;
-    FlagScope loading(Bl_EditorLoading);
+    const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
     const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
     CleanTextByType(*Ydtext, spec.Text_Data_Type);
     const NumberPrecisions &p = numberPrecisions();

@@ -115,7 +115,8 @@ public:
     // Appends a marked row of the data row height; returns it.
     int appendLine();
     // Blank lines: exactly the rows that fit, every data cell empty, the
-    // cursor on the first data row in BeginCol, every total recomputed.
+    // cursor on the first data row in BeginCol, every total recomputed,
+    // nothing left to check.
     void BlankGrid();
     // The rows a loaded document keeps: at least the minimum count, and spare
     // rows below the last marked one.
@@ -177,12 +178,16 @@ private:
     void onEditorFocusOut(bool combo);
     // Left in an editor: false leaves the key to the editor.
     bool moveLeft();
+    // Rows of the data row height: one, every data row, one added at the end
+    // (or before `before`, returning its number), as many as the minimum.
+    void sizeRow(int row);
+    void sizeDataRows();
+    int addRow(int before = -1);
+    void fillToMinimumRows();
     void placeTotals();
     void focusGridQuietly();
     bool canEditNow() const;
     bool keysNow() const;
-
-    bool grabbing_ = false; // a typed key is being handed to the text editor
 };
 
 // A number as a total shows it: plain digits, no grouping, at most 15

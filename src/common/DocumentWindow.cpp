@@ -1,15 +1,16 @@
 #include "common/DocumentWindow.h"
-#include "common/Twips.h"
 
 #include "common/ActionGuard.h"
 #include "common/DocumentPrinting.h"
 #include "common/Help.h"
+#include "common/ListWindow.h"
 #include "common/MessageSeam.h"
 #include "common/Numbering.h"
 #include "common/OperatorDept.h"
 #include "common/Rights.h"
 #include "common/Session.h"
 #include "common/TextInputLayout.h"
+#include "common/Twips.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
@@ -18,6 +19,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -239,12 +241,8 @@ void DocumentWindow::showEvent(QShowEvent *event)
 
 void DocumentWindow::loadWindow()
 {
-    loading_ = true;
+    const QScopedValueRollback<bool> loading(loading_, true);
     loaded_ = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{loading_};
 
     entry->Bl_GridGuard = false;
     entry->Bl_EditorGuard = false;
@@ -456,11 +454,8 @@ void DocumentWindow::BlankWindow()
     if (header_)
         for (EntryField *f : header_->fields())
             f->clearValue();
-    if (desc_.hasLines) {
+    if (desc_.hasLines)
         entry->BlankGrid();
-        entry->Bl_CellChecked = true;
-        entry->Bl_RowChecked = true;
-    }
     blankDocument();
 }
 
@@ -482,11 +477,8 @@ void DocumentWindow::NewBill()
         setHeaderValue(desc_.numberField, NextBillNumber(conn(), desc_.billCode, NumberTake::Preview).number);
     if (desc_.dateField >= 0)
         setHeaderValue(desc_.dateField, login().Dat_BusinessDate.toString(u"yyyy-MM-dd"));
-    if (desc_.hasLines) {
+    if (desc_.hasLines)
         entry->BlankGrid();
-        entry->Bl_CellChecked = true;
-        entry->Bl_RowChecked = true;
-    }
     blankDocument();
     if (EntryField *f = LrText(desc_.dateField); f && f->isEnabled())
         f->setFocus(Qt::OtherFocusReason);
@@ -506,10 +498,7 @@ bool DocumentWindow::CheckBillEditable() { return documentEditable(billId()); }
 
 bool DocumentWindow::documentEditable(qint64 id)
 {
-    RecordSet rs = conn().query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                    .arg(desc_.checkerColumn, desc_.headerTable, desc_.idColumn),
-                                {id});
-    if (rs.recordCount() > 0 && !rs.trimmed(desc_.checkerColumn).isEmpty()) {
+    if (documentAudited(conn(), desc_.headerTable, desc_.idColumn, desc_.checkerColumn, id)) {
         ShowMsg(kAuditedNoChange, MsgOk, IconInformation);
         return false;
     }
@@ -547,30 +536,23 @@ void DocumentWindow::DeleteBill()
 
 DocumentWindow::DeleteResult DocumentWindow::deleteDocument(qint64 id)
 {
-    Connection &c = conn();
+    DocumentDelete outcome;
     try {
-        Transaction t(c);
-        RecordSet rs = c.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                       .arg(desc_.checkerColumn, desc_.headerTable, desc_.idColumn) +
-                                   c.dialect().forUpdate(),
-                               {id});
-        if (rs.recordCount() == 0) {
-            t.rollback();
-            ShowMsg(kVanished, MsgOk, IconInformation);
-            return DeleteResult::Gone;
-        }
-        if (!rs.trimmed(desc_.checkerColumn).isEmpty()) {
-            t.rollback();
-            ShowMsg(kAuditedNoChange, MsgOk, IconInformation);
-            return DeleteResult::Refused;
-        }
-        if (!desc_.lineTable.isEmpty())
-            c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.lineTable, desc_.idColumn), {id});
-        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.headerTable, desc_.idColumn), {id});
-        t.commit();
+        outcome = deleteUnauditedDocument(conn(), desc_.headerTable, desc_.lineTable, desc_.idColumn,
+                                          desc_.checkerColumn, id);
     } catch (const std::exception &) {
         ShowMsg(kDeleteFailed, MsgOk, IconStop);
         return DeleteResult::Refused;
+    }
+    switch (outcome) {
+    case DocumentDelete::Gone:
+        ShowMsg(kVanished, MsgOk, IconInformation);
+        return DeleteResult::Gone;
+    case DocumentDelete::Audited:
+        ShowMsg(kAuditedNoChange, MsgOk, IconInformation);
+        return DeleteResult::Refused;
+    case DocumentDelete::Deleted:
+        break;
     }
     return DeleteResult::Deleted;
 }

@@ -1,18 +1,18 @@
 #include "common/EntryField.h"
-#include "common/Twips.h"
 
 #include "common/CodeLookup.h"
 #include "common/FieldChecks.h"
-#include "common/FlagScope.h"
 #include "common/Grid.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
+#include "common/Twips.h"
 #include "common/TypedField.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include <algorithm>
@@ -102,7 +102,7 @@ bool EntryField::checkContent()
         return true;
     if (checking_)
         return false;
-    FlagScope checking(checking_);
+    const QScopedValueRollback<bool> checking(checking_, true);
 
     const bool empty = text().trimmed().isEmpty();
     if (layout_.check == ContentCheck::WindowAction && ownCheck_ && !empty) {

@@ -1,21 +1,18 @@
 #include "common/GridEditWindow.h"
-#include "common/Twips.h"
 
 #include "common/ActionGuard.h"
 #include "common/CodeLookup.h"
 #include "common/ComboLists.h"
 #include "common/FieldChecks.h"
-#include "common/FlagScope.h"
 #include "common/Grid.h"
 #include "common/GridWindowParts.h"
 #include "common/Help.h"
 #include "common/MessageSeam.h"
 #include "common/Session.h"
+#include "common/Twips.h"
 #include "common/TypedField.h"
 #include "db/Connection.h"
-#include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
-#include "print/PreparePrintGrid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -24,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -146,7 +144,7 @@ void GridEditWindow::loadWindow()
     else
         pageSetup_->LoadPageSettings();
     LoadGridFormat(*WglrGrid, description_.gridCode, layout_);
-    editorRow_ = editorCol_ = prevRow_ = 0;
+    editorRow_ = editorCol_ = 0;
     savedTopRow_ = savedLeftCol_ = 0;
     oldCellText_.clear();
     rowSaved_ = true;
@@ -163,7 +161,7 @@ void GridEditWindow::loadWindow()
 
 void GridEditWindow::LoadRecords()
 {
-    FlagScope lock(eventLock_);
+    const QScopedValueRollback<bool> lock(eventLock_, true);
     Grid &g = *WglrGrid;
     g.setRedraw(false);
     g.setRows(g.FixedRows());
@@ -236,7 +234,7 @@ bool GridEditWindow::editorOpen() const
 
 void GridEditWindow::moveTo(int row, int col)
 {
-    FlagScope lock(eventLock_);
+    const QScopedValueRollback<bool> lock(eventLock_, true);
     WglrGrid->Select(row, col);
 }
 
@@ -313,7 +311,7 @@ void GridEditWindow::LoadCellEditor()
         FillComboList(Session::current().DataConnect(), *YdCombo, col.Texts.Combo_Code, oldCellText_, false);
         return;
     }
-    FlagScope lock(changeLock_);
+    const QScopedValueRollback<bool> lock(changeLock_, true);
     textFilter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);
     Ydtext->setText(oldCellText_);
     Ydtext->setCursorPosition(int(Ydtext->text().size()));
@@ -366,8 +364,8 @@ void GridEditWindow::LookupCell()
     const GridColumn &col = layout_.col(editorCol_);
     LookupResult chosen;
     {
-        FlagScope editor(editorLock_);
-        FlagScope events(eventLock_);
+        const QScopedValueRollback<bool> editor(editorLock_, true);
+        const QScopedValueRollback<bool> events(eventLock_, true);
         chosen = OpenFieldLookup(lookupKindOf(col.Specs.Help_Type), col.Texts.Help_Code, Ydtext->text().trimmed());
     }
     if (chosen.chosen())
@@ -469,7 +467,7 @@ void GridEditWindow::gridScrolled()
 {
     if (!editorOpen() || scrollGuard_)
         return;
-    FlagScope guard(scrollGuard_);
+    const QScopedValueRollback<bool> guard(scrollGuard_, true);
     WglrGrid->setTopRow(savedTopRow_);
     WglrGrid->setLeftCol(savedLeftCol_);
 }
@@ -480,7 +478,6 @@ void GridEditWindow::gridBeforeRowColChange(int oldRow, int, int newRow, int, bo
 {
     if (eventLock_)
         return;
-    prevRow_ = oldRow;
     if (editorOpen())
         StoreCellEditor();
     // The cell checked is the one whose editor was opened last: a value that
@@ -499,7 +496,7 @@ void GridEditWindow::gridAfterRowColChange(int, int, int newRow, int)
 {
     if (eventLock_)
         return;
-    FlagScope lock(editorLock_);
+    const QScopedValueRollback<bool> lock(editorLock_, true);
     if (isDataRow(newRow))
         ScrollRowIntoView();
     ScrollColIntoView();
@@ -568,7 +565,7 @@ void GridEditWindow::gridKeyPress(KeyCode &key)
         return;
     }
     {
-        FlagScope lock(changeLock_);
+        const QScopedValueRollback<bool> lock(changeLock_, true);
         Ydtext->clear();
     }
     textFilter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);
@@ -577,7 +574,7 @@ void GridEditWindow::gridKeyPress(KeyCode &key)
     ShowCellEditor();
     if (Ydtext->isHidden())
         return;
-    FlagScope lock(editorLock_);
+    const QScopedValueRollback<bool> lock(editorLock_, true);
     Ydtext->clear();
     const char32_t ch = typed;
     Ydtext->insert(QString::fromUcs4(&ch, 1));
@@ -796,8 +793,8 @@ bool GridEditWindow::eventFilter(QObject *watched, QEvent *event)
 
 void GridEditWindow::runAction(const QString &key)
 {
-    FlagScope editor(editorLock_);
-    FlagScope events(eventLock_);
+    const QScopedValueRollback<bool> editor(editorLock_, true);
+    const QScopedValueRollback<bool> events(eventLock_, true);
     if (key == QLatin1String("ymsz")) {
         if (pageSetup_)
             pageSetup_->showModal();
@@ -818,9 +815,7 @@ void GridEditWindow::PrintList(bool preview)
 {
     if (!pageSetup_)
         pageSetup_ = new DY_Dyymsz(description_.reportCode, this);
-    PrintGrid grid = PreparePrintGrid(*WglrGrid);
-    PrintGridReport(grid, *pageSetup_, GridReportTexts{description_.printTitle, {ReportLine{QString(), 0}}, {}},
-                    preview ? ReportOutput::Preview : ReportOutput::PrintDialog, this);
+    printGridWindow(*WglrGrid, *pageSetup_, description_.printTitle, preview, this);
 }
 
 // --- window ---------------------------------------------------------------------------
@@ -840,8 +835,8 @@ void GridEditWindow::reject()
     bool finished = false;
     writeFailed_ = false;
     runGuarded([&] {
-        FlagScope editor(editorLock_);
-        FlagScope events(eventLock_);
+        const QScopedValueRollback<bool> editor(editorLock_, true);
+        const QScopedValueRollback<bool> events(eventLock_, true);
         finished = FinishCellEdit();
     });
     // A refused cell keeps the window open on it. A write the database

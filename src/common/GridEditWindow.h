@@ -173,11 +173,9 @@ private:
     QPointer<DY_Dyymsz> pageSetup_;
     TypedFieldFilter *textFilter_ = nullptr;
     bool loaded_ = false;
-    bool comboShown_ = false;
 
     int editorRow_ = 0;
     int editorCol_ = 0;
-    int prevRow_ = 0;
     int savedTopRow_ = 0;
     int savedLeftCol_ = 0;
     QString oldCellText_;

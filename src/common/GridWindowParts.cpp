@@ -1,6 +1,8 @@
 #include "common/GridWindowParts.h"
 
 #include "common/Grid.h"
+#include "print/GridReportPrinter.h"
+#include "print/PreparePrintGrid.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,6 +40,13 @@ void layOutGridWindow(QWidget *window, QToolBar *actions, QToolBar *format, QWid
     main->addLayout(bars);
     main->addWidget(title);
     main->addWidget(grid, 1);
+}
+
+void printGridWindow(Grid &grid, DY_Dyymsz &pageSetup, const QString &title, bool preview, QWidget *parent)
+{
+    PrintGrid printed = PreparePrintGrid(grid);
+    PrintGridReport(printed, pageSetup, GridReportTexts{title, {ReportLine{QString(), 0}}, {}},
+                    preview ? ReportOutput::Preview : ReportOutput::PrintDialog, parent);
 }
 
 } // namespace ly

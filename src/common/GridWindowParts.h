@@ -11,6 +11,7 @@ class QWidget;
 
 namespace ly {
 
+class DY_Dyymsz;
 class Grid;
 
 struct TitleStrip {
@@ -21,5 +22,8 @@ struct TitleStrip {
 TitleStrip makeTitleStrip(QWidget *window, const QString &caption, const QString &labelName);
 // Lays the window out: the two toolbars, the title strip, the grid.
 void layOutGridWindow(QWidget *window, QToolBar *actions, QToolBar *format, QWidget *title, Grid *grid);
+// The grid printed under the title (one blank line below it) with the page
+// settings, previewed or through the print options dialog.
+void printGridWindow(Grid &grid, DY_Dyymsz &pageSetup, const QString &title, bool preview, QWidget *parent);
 
 } // namespace ly

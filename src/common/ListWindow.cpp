@@ -10,9 +10,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
-#include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
-#include "print/PreparePrintGrid.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -321,12 +319,37 @@ void ListWindow::afterDocument(const DocumentResult &result)
 
 // --- deleting ----------------------------------------------------------------------
 
+bool documentAudited(Connection &conn, const QString &headerTable, const QString &idColumn,
+                     const QString &auditColumn, qint64 id)
+{
+    const RecordSet rs =
+        conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(auditColumn, headerTable, idColumn), {id});
+    return rs.recordCount() > 0 && !rs.trimmed(auditColumn).isEmpty();
+}
+
+DocumentDelete deleteUnauditedDocument(Connection &conn, const QString &headerTable, const QString &lineTable,
+                                       const QString &idColumn, const QString &auditColumn, qint64 id)
+{
+    Transaction t(conn);
+    // The audit state read again under a lock, so an audit since the
+    // caller's check cannot slip through.
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(auditColumn, headerTable, idColumn) + conn.dialect().forUpdate(),
+        {id});
+    if (rs.recordCount() == 0)
+        return DocumentDelete::Gone;
+    if (!rs.trimmed(auditColumn).isEmpty())
+        return DocumentDelete::Audited;
+    if (!lineTable.isEmpty())
+        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(lineTable, idColumn), {id});
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(headerTable, idColumn), {id});
+    t.commit();
+    return DocumentDelete::Deleted;
+}
+
 std::optional<QString> ListWindow::deleteRefusal(Connection &conn, qint64 id)
 {
-    const RecordSet rs = conn.query(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(design_.auditColumn, design_.mainTable, design_.idField),
-        {id});
-    if (rs.recordCount() > 0 && !rs.trimmed(design_.auditColumn).isEmpty())
+    if (documentAudited(conn, design_.mainTable, design_.idField, design_.auditColumn, id))
         return design_.messages.audited;
     return std::nullopt;
 }
@@ -334,21 +357,15 @@ std::optional<QString> ListWindow::deleteRefusal(Connection &conn, qint64 id)
 ListDeleteOutcome ListWindow::deleteRecord(Connection &conn, qint64 id)
 {
     try {
-        Transaction t(conn);
-        // The audit state read again under a lock, so an audit since the
-        // check above cannot slip through.
-        const RecordSet rs = conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                                .arg(design_.auditColumn, design_.mainTable, design_.idField) +
-                                            conn.dialect().forUpdate(),
-                                        {id});
-        if (rs.recordCount() == 0)
+        switch (deleteUnauditedDocument(conn, design_.mainTable, design_.lineTable, design_.idField,
+                                        design_.auditColumn, id)) {
+        case DocumentDelete::Gone:
             return {ListDeleteOutcome::Gone, design_.messages.vanished, IconInformation};
-        if (!rs.trimmed(design_.auditColumn).isEmpty())
+        case DocumentDelete::Audited:
             return {ListDeleteOutcome::Refused, design_.messages.audited, IconInformation};
-        if (!design_.lineTable.isEmpty())
-            conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(design_.lineTable, design_.idField), {id});
-        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(design_.mainTable, design_.idField), {id});
-        t.commit();
+        case DocumentDelete::Deleted:
+            break;
+        }
     } catch (const std::exception &) {
         return {ListDeleteOutcome::Refused, design_.messages.deleteFailed, IconStop};
     }
@@ -417,9 +434,7 @@ void ListWindow::PrintList(bool preview)
     loadWindow();
     if (!pageSetup_)
         pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
-    PrintGrid grid = PreparePrintGrid(*CxbbGrid);
-    PrintGridReport(grid, *pageSetup_, GridReportTexts{design_.printTitle, {ReportLine{QString(), 0}}, {}},
-                    preview ? ReportOutput::Preview : ReportOutput::PrintDialog, this);
+    printGridWindow(*CxbbGrid, *pageSetup_, design_.printTitle, preview, this);
 }
 
 void ListWindow::ShowQueryDialog()

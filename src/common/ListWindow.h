@@ -138,6 +138,19 @@ struct ListDeleteOutcome {
     int icon = IconInformation;
 };
 
+// The default reads and delete of a document that the list and the document
+// window share; table and column names are fixed texts of the program.
+// Whether the document's audit column holds a name (false when it is gone).
+bool documentAudited(Connection &conn, const QString &headerTable, const QString &idColumn,
+                     const QString &auditColumn, qint64 id);
+// Deletes the document in one transaction that reads its audit column again
+// under a row lock first, then removes its lines (lineTable, when named) and
+// its header. Nothing is removed when it is gone or audited; a failure is
+// thrown, rolled back.
+enum class DocumentDelete { Deleted, Gone, Audited };
+DocumentDelete deleteUnauditedDocument(Connection &conn, const QString &headerTable, const QString &lineTable,
+                                       const QString &idColumn, const QString &auditColumn, qint64 id);
+
 // What an opener hands the list: a ready condition (" WHERE ..." on the
 // list's view, alias a) makes the list query with it a second after it is
 // shown, then run the copy's after-query work. An empty ready condition lists

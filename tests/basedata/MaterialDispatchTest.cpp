@@ -37,8 +37,9 @@ TEST_F(DbMaterialDispatch, EachCodeOpensItsWindows)
         auto *w = registry_.existing<Gy_Material>(QStringLiteral("Gy_Material"));
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
-        if (help)
+        if (help) {
             EXPECT_EQ(helpContextOf(w), help);
+        }
         QTest::qWait(20); // the query runs once the dialog has closed
         EXPECT_EQ(w->CzxsGrid->Rows() - w->CzxsGrid->FixedRows(), 1);
         w->close();

@@ -182,6 +182,24 @@ TEST_F(DbWarehouseWindow, LockedAttributesRefusedOnceInUse)
     EXPECT_EQ(stored("manageman", QStringLiteral("W1")), u8("李四"));
 }
 
+// The write tests the locked attributes again inside its transaction: a
+// warehouse that came into use after the rules passed refuses with the notice.
+TEST_F(DbWarehouseWindow, LockedAttributesRefusedByTheWriteItself)
+{
+    struct WithoutPrecheck : Gy_Warehouse {
+        bool checkOwnRules() override { return true; }
+    };
+    auto w = open<WithoutPrecheck>();
+    ASSERT_TRUE(select(*w, QStringLiteral("W1")));
+    press(*w, "xg");
+    useWarehouse(*openSecond(), QStringLiteral("W1"));
+    w->Lrcomb[1]->setCurrentIndex(w->Lrcomb[1]->findText(u8("先进先出法")));
+    ui().answer(ResultOk);
+    save(*w);
+    EXPECT_EQ(newMessages(), QStringList{u8("说明：此仓库已被使用，只能修改部分属性!")});
+    EXPECT_EQ(stored("pricemode", QStringLiteral("W1")), u8("计划价法"));
+}
+
 TEST_F(DbWarehouseWindow, RightsWindowsOpenForTheCurrentWarehouse)
 {
     WindowRegistry registry;

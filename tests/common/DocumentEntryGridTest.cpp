@@ -1,5 +1,5 @@
-#include "common/Twips.h"
 #include "common/DocumentWindowFixture.h"
+#include "common/Twips.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "common/Twips.h"
 #include "common/DocumentWindowFixture.h"
 #include "common/InputFilters.h"
+#include "common/Twips.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,4 +1,3 @@
-#include "common/Twips.h"
 #include "common/Calendar.h"
 #include "common/EntryField.h"
 #include "common/FieldChecks.h"
@@ -6,6 +5,7 @@
 #include "common/InputFilters.h"
 #include "common/Session.h"
 #include "common/TextInputLayout.h"
+#include "common/Twips.h"
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 

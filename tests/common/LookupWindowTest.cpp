@@ -1,10 +1,10 @@
-#include "common/Twips.h"
 #include "app/Procedures.h"
 #include "common/AccountItemLookup.h"
 #include "common/CodeLookupWindow.h"
 #include "common/EntryField.h"
 #include "common/Grid.h"
 #include "common/Session.h"
+#include "common/Twips.h"
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 
