@@ -22,15 +22,6 @@ QString dateText(const QDate &date)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-OperatorStanding operatorStanding(Connection &conn, const QString &operatorCode)
-{
-    const RecordSet rs =
-        conn.query(QStringLiteral("SELECT Explain FROM Gy_Czygl WHERE czybm = ?"), {operatorCode.trimmed()});
-    if (rs.eof())
-        return OperatorStanding::NoRow;
-    return rs.trimmed(u"Explain") == QStringLiteral("管理层") ? OperatorStanding::Management : OperatorStanding::Other;
-}
-
 QVariant dateOrNull(const QDate &date)
 {
     return date.isValid() ? QVariant(date) : QVariant();

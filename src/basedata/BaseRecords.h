@@ -1,5 +1,6 @@
 #pragma once
 #include "common/FieldChecks.h"
+#include "common/OperatorDept.h"
 #include "basedata/Contacts.h"
 #include "common/CodeTableText.h"
 #include "db/Decimal.h"
@@ -23,12 +24,6 @@ QDate typedDate(const QString &text);
 
 // "yyyy-MM-dd", or empty for an invalid date.
 QString dateText(const QDate &date);
-
-// Who is at the workstation, as the customer and supplier files ask: a
-// management operator (Gy_Czygl.Explain, trimmed, "管理层"), another one, or
-// a code without an operator row.
-enum class OperatorStanding { Management, Other, NoRow };
-OperatorStanding operatorStanding(Connection &conn, const QString &operatorCode);
 
 // A date for a nullable date column: NULL for an invalid date.
 QVariant dateOrNull(const QDate &date);

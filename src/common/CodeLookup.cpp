@@ -1,6 +1,7 @@
-#include "common/InputFilters.h"
 #include "common/CodeLookup.h"
 
+#include "common/InputFilters.h"
+#include "common/OperatorDept.h"
 #include "common/Pinyin.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
@@ -39,8 +40,7 @@ StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const Look
     StoredQuery query = oneUseQuery.isEmpty() ? StoredQuery{definition.sqlString, {}} : oneUseQuery;
     if (helpCode.trimmed() == kSalespersonScopeHelpCode) {
         const QString op = operatorCode.trimmed();
-        const RecordSet rs = conn.query(QStringLiteral("SELECT Explain FROM Gy_Czygl WHERE czybm = ?"), {op});
-        if (rs.recordCount() > 0 && rs.trimmed(u"Explain") != QStringLiteral("管理层"))
+        if (operatorStanding(conn, op) == OperatorStanding::Other)
             query = StoredQuery{QStringLiteral("SELECT CusCode, CusName FROM Gy_V_Customer "
                                                "WHERE StopFlag = 0 AND PersonCode = ?"),
                                 {op}};

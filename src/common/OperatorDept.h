@@ -14,4 +14,10 @@ inline constexpr int kSalesDept = 1;
 inline constexpr int kBuyerDept = 2;
 int readOperatorDept(Connection &conn, const QString &operatorCode);
 
+// Who is at the workstation, as the customer and supplier files ask: a
+// management operator (Gy_Czygl.Explain, trimmed, "管理层"), another one, or
+// a code without an operator row.
+enum class OperatorStanding { Management, Other, NoRow };
+OperatorStanding operatorStanding(Connection &conn, const QString &operatorCode);
+
 } // namespace ly

@@ -4,6 +4,7 @@
 #include "common/ComboLists.h"
 #include "common/EnterToTab.h"
 #include "common/MessageSeam.h"
+#include "common/OperatorDept.h"
 #include "common/Session.h"
 #include "db/Dialect.h"
 
@@ -484,12 +485,15 @@ bool QueryDialog::checkRanges()
 
 bool QueryDialog::isLimitedOperator()
 {
-    Connection &conn = Session::current().DataConnect();
-    const RecordSet rs = conn.query(QStringLiteral("SELECT Explain FROM Gy_Czygl WHERE czybm = ?"),
-                                    {Session::current().ctx.Str_OperatorCode.trimmed()});
-    if (rs.recordCount() == 0)
-        return design_.limitOperatorWithoutRow;
-    return rs.trimmed(u"Explain") != QStringLiteral("管理层");
+    switch (operatorStanding(Session::current().DataConnect(), Session::current().ctx.Str_OperatorCode)) {
+    case OperatorStanding::Management:
+        return false;
+    case OperatorStanding::Other:
+        return true;
+    case OperatorStanding::NoRow:
+        break;
+    }
+    return design_.limitOperatorWithoutRow;
 }
 
 bool QueryDialog::hasOperatorField() const
