@@ -38,6 +38,12 @@ step() { echo; echo "==> $*"; }
 step "Checking packages"
 ly_install_missing "${LY_BUILD_PACKAGES[@]}" "${LY_TEST_PACKAGES[@]}"
 
+step "Checking the layers of the source folders"
+if ! scripts/check-layers.sh; then
+  echo "error: a source file includes a layer above its own; no tests were run" >&2
+  exit 1
+fi
+
 step "Configuring"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 

@@ -6,7 +6,7 @@
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner's
 // credentials (LANYUE_TEST_PG_OWNER, LANYUE_TEST_PG_OWNER_PASSWORD) are set.
-#include "common/Session.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Settings.h"
 

@@ -6,7 +6,7 @@
 // PostgreSQL runs when LANYUE_TEST_PG_SERVER and the owner credentials are
 // set (scripts/bench.sh exports them for its server).
 #include "BenchSupport.h"
-#include "common/CodeLookup.h"
+#include "core/CodeLookup.h"
 #include "db/Connection.h"
 
 #include <QElapsedTimer>

@@ -15,9 +15,9 @@
 #include "basedata/Gy_Material.h"
 #include "basedata/Material.h"
 #include "basedata/MaterialQuery.h"
-#include "common/Grid.h"
-#include "common/Session.h"
-#include "common/WindowRegistry.h"
+#include "widgets/Grid.h"
+#include "core/Session.h"
+#include "widgets/WindowRegistry.h"
 #include "db/Connection.h"
 
 #include <QCoreApplication>

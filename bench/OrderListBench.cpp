@@ -7,7 +7,7 @@
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 #include "sales/OrderList.h"
 

@@ -1,4 +1,4 @@
-#include "common/ActionGuard.h"
+#include "widgets/ActionGuard.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "basedata/CustomerDemo.h"
 #include "basedata/MaterialDemo.h"
 #include "basedata/OrgDemo.h"
-#include "common/Password.h"
+#include "core/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
 #include "sales/SalesOrderDemo.h"

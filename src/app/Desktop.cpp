@@ -1,11 +1,11 @@
 #include "app/Desktop.h"
 
-#include "common/ActionGuard.h"
-#include "common/MessageSeam.h"
-#include "common/Rights.h"
-#include "common/Session.h"
-#include "common/Twips.h"
-#include "common/WaitWindows.h"
+#include "widgets/ActionGuard.h"
+#include "core/MessageSeam.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "widgets/Twips.h"
+#include "widgets/WaitWindows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 

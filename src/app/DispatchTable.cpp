@@ -1,7 +1,7 @@
 #include "app/DispatchTable.h"
 
 #include "basedata/GenericEditorParams.h"
-#include "common/DocumentOpen.h"
+#include "core/DocumentOpen.h"
 #include "purchasing/InvoiceParams.h"
 #include "purchasing/PlanExecQueryParams.h"
 #include "sales/MonthAccountParams.h"

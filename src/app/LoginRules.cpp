@@ -1,6 +1,6 @@
 #include "app/LoginRules.h"
 
-#include "common/Password.h"
+#include "core/Password.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/ClientFile.h"
 #include "app/LoginRules.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "db/Settings.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "app/Procedures.h"
 
-#include "common/CodeLookup.h"
+#include "core/CodeLookup.h"
 #include "purchasing/StartAccountProc.h"
 #include "warehouse/StockProcedures.h"
 

@@ -2,10 +2,10 @@
 #include "app/MainWindow.h"
 #include "app/Procedures.h"
 #include "app/WindowRegistry.h"
-#include "common/ActionGuard.h"
-#include "common/Help.h"
-#include "common/Session.h"
-#include "common/Translations.h"
+#include "widgets/ActionGuard.h"
+#include "widgets/Help.h"
+#include "core/Session.h"
+#include "core/Translations.h"
 #include "print/DocumentPrintService.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "basedata/BaseDataPanels.h"
 
 #include "basedata/Gy_linkman.h"
-#include "common/ActionGuard.h"
-#include "common/Grid.h"
-#include "common/MessageSeam.h"
-#include "common/Session.h"
+#include "widgets/ActionGuard.h"
+#include "widgets/Grid.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <QBoxLayout>

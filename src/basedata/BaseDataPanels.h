@@ -1,6 +1,6 @@
 #pragma once
 #include "basedata/Contacts.h"
-#include "common/GridLayout.h"
+#include "widgets/GridLayout.h"
 
 #include <QObject>
 #include <QPoint>

@@ -2,9 +2,9 @@
 
 #include "basedata/BaseRecords.h"
 #include "basedata/Suppliers.h"
-#include "common/EntryField.h"
-#include "common/MessageSeam.h"
-#include "common/Session.h"
+#include "widgets/EntryField.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 namespace ly {

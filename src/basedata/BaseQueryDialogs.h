@@ -1,6 +1,6 @@
 #pragma once
 #include "basedata/CustomerSearch.h"
-#include "common/QueryDialog.h"
+#include "templates/QueryDialog.h"
 
 namespace ly {
 

@@ -1,7 +1,7 @@
 #include "basedata/BaseRecords.h"
 
 #include "basedata/SimilarNames.h"
-#include "common/FieldChecks.h"
+#include "core/FieldChecks.h"
 #include "db/Connection.h"
 
 namespace ly {

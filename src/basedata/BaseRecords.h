@@ -1,8 +1,8 @@
 #pragma once
-#include "common/FieldChecks.h"
-#include "common/OperatorDept.h"
+#include "core/FieldChecks.h"
+#include "core/OperatorDept.h"
 #include "basedata/Contacts.h"
-#include "common/CodeTableText.h"
+#include "core/CodeTableText.h"
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
 

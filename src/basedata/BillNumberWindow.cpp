@@ -2,7 +2,7 @@
 
 #include "basedata/BillNumberRules.h"
 #include "basedata/TextValue.h"
-#include "common/Grid.h"
+#include "widgets/Grid.h"
 #include "db/Connection.h"
 
 namespace ly {

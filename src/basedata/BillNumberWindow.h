@@ -1,6 +1,6 @@
 #pragma once
-#include "common/GridEditWindow.h"
-#include "common/WindowRegistry.h"
+#include "templates/GridEditWindow.h"
+#include "widgets/WindowRegistry.h"
 
 namespace ly {
 

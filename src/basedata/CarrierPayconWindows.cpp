@@ -1,7 +1,7 @@
 #include "basedata/CarrierPayconWindows.h"
 
 #include "basedata/TextValue.h"
-#include "common/MessageSeam.h"
+#include "core/MessageSeam.h"
 #include "db/RecordSet.h"
 
 #include <QCheckBox>

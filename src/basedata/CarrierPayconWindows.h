@@ -1,7 +1,7 @@
 #pragma once
 #include "basedata/PayconRules.h"
-#include "common/CodeTableWindow.h"
-#include "common/WindowRegistry.h"
+#include "templates/CodeTableWindow.h"
+#include "widgets/WindowRegistry.h"
 
 class QCheckBox;
 class QLabel;

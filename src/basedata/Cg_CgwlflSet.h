@@ -1,6 +1,6 @@
 #pragma once
-#include "common/CodeTreeWindow.h"
-#include "common/WindowRegistry.h"
+#include "templates/CodeTreeWindow.h"
+#include "widgets/WindowRegistry.h"
 
 namespace ly {
 

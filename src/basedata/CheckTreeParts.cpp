@@ -1,9 +1,9 @@
 #include "basedata/CheckTreeParts.h"
 
-#include "common/ActionGuard.h"
-#include "common/CodeTableParts.h"
-#include "common/Help.h"
-#include "common/MessageSeam.h"
+#include "widgets/ActionGuard.h"
+#include "templates/CodeTableParts.h"
+#include "widgets/Help.h"
+#include "core/MessageSeam.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "basedata/Gy_ForeignCurrency.h"
 #include "basedata/Gy_InOutClass.h"
 #include "basedata/Gy_Person.h"
-#include "common/WindowRegistry.h"
+#include "widgets/WindowRegistry.h"
 #include "db/Connection.h"
 
 namespace ly {

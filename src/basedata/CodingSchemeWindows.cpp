@@ -3,7 +3,7 @@
 #include "basedata/Gy_BaseSortSet.h"
 #include "basedata/Gy_CodeScheme.h"
 #include "basedata/Xs_B_AreaSet.h"
-#include "common/WindowRegistry.h"
+#include "widgets/WindowRegistry.h"
 
 namespace ly {
 

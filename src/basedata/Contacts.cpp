@@ -1,7 +1,7 @@
 #include "basedata/Contacts.h"
 
 #include "basedata/BaseRecords.h"
-#include "common/Numbering.h"
+#include "core/Numbering.h"
 #include "db/Connection.h"
 
 #include <QStringList>

@@ -5,12 +5,12 @@
 #include "basedata/BaseRecords.h"
 #include "basedata/CustomerSearch.h"
 #include "basedata/Gy_linkman.h"
-#include "common/ActionGuard.h"
-#include "common/EntryField.h"
-#include "common/MessageSeam.h"
-#include "common/Numbering.h"
-#include "common/QueryDialog.h"
-#include "common/Session.h"
+#include "widgets/ActionGuard.h"
+#include "widgets/EntryField.h"
+#include "core/MessageSeam.h"
+#include "core/Numbering.h"
+#include "templates/QueryDialog.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 #include "basedata/Customers.h"
 #include "basedata/PartnerFileWindow.h"
-#include "common/QueryCondition.h"
-#include "common/WindowRegistry.h"
+#include "core/QueryCondition.h"
+#include "widgets/WindowRegistry.h"
 
 class QComboBox;
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "common/QueryCondition.h"
-#include "common/QueryDialog.h"
+#include "core/QueryCondition.h"
+#include "templates/QueryDialog.h"
 #include "db/Decimal.h"
 
 #include <QString>

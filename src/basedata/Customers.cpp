@@ -3,7 +3,7 @@
 #include "basedata/BaseRecords.h"
 #include "basedata/Contacts.h"
 #include "basedata/SimilarNames.h"
-#include "common/Numbering.h"
+#include "core/Numbering.h"
 #include "db/Connection.h"
 
 namespace ly {

@@ -1,9 +1,9 @@
 #include "basedata/DepartmentWindow.h"
 
 #include "basedata/DeptAllotWindow.h"
-#include "common/ActionGuard.h"
-#include "common/ComboLists.h"
-#include "common/Session.h"
+#include "widgets/ActionGuard.h"
+#include "widgets/ComboLists.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 
 #include "basedata/CheckTreeParts.h"
 #include "basedata/DeptAllotment.h"
-#include "common/ActionGuard.h"
-#include "common/CodeTableParts.h"
-#include "common/ComboLists.h"
-#include "common/Session.h"
+#include "widgets/ActionGuard.h"
+#include "templates/CodeTableParts.h"
+#include "widgets/ComboLists.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 #include "basedata/GenericEditorParams.h"
-#include "common/CodeTableWindow.h"
+#include "templates/CodeTableWindow.h"
 
 namespace ly {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "basedata/GenericEditorParams.h"
-#include "common/CodeTreeWindow.h"
+#include "templates/CodeTreeWindow.h"
 
 namespace ly {
 

@@ -1,9 +1,9 @@
 #include "basedata/Gy_CodeScheme.h"
 
-#include "common/CodeScheme.h"
-#include "common/FieldChecks.h"
-#include "common/Grid.h"
-#include "common/QueryDialog.h"
+#include "core/CodeScheme.h"
+#include "core/FieldChecks.h"
+#include "widgets/Grid.h"
+#include "templates/QueryDialog.h"
 #include "db/Connection.h"
 
 namespace ly {

@@ -1,10 +1,10 @@
 #include "basedata/Gy_ForeignCurrency.h"
 
 #include "basedata/TextValue.h"
-#include "common/InputFilters.h"
-#include "common/MessageSeam.h"
-#include "common/Session.h"
-#include "common/TypedField.h"
+#include "core/InputFilters.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "widgets/TypedField.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 

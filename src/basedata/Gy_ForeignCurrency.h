@@ -1,6 +1,6 @@
 #pragma once
-#include "common/CodeTableWindow.h"
-#include "common/WindowRegistry.h"
+#include "templates/CodeTableWindow.h"
+#include "widgets/WindowRegistry.h"
 
 class QComboBox;
 class QLabel;

@@ -1,10 +1,10 @@
 #pragma once
 #include "basedata/MaterialStore.h"
-#include "common/CodeTableParts.h"
-#include "common/EntryField.h"
-#include "common/GridLayout.h"
-#include "common/QueryCondition.h"
-#include "common/WindowRegistry.h"
+#include "templates/CodeTableParts.h"
+#include "widgets/EntryField.h"
+#include "widgets/GridLayout.h"
+#include "core/QueryCondition.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "basedata/Gy_linkman.h"
 
-#include "common/ActionGuard.h"
-#include "common/CodeTableText.h"
-#include "common/EntryField.h"
-#include "common/MessageSeam.h"
-#include "common/Session.h"
-#include "common/TextInputLayout.h"
-#include "common/Twips.h"
+#include "widgets/ActionGuard.h"
+#include "core/CodeTableText.h"
+#include "widgets/EntryField.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "core/TextInputLayout.h"
+#include "widgets/Twips.h"
 #include "db/Connection.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 #include "basedata/Contacts.h"
-#include "common/WindowRegistry.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QDialog>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "basedata/Material.h"
 
-#include "common/Conversions.h"
+#include "core/Conversions.h"
 #include "db/Connection.h"
 
 namespace ly {

@@ -88,7 +88,7 @@ struct MaterialRecord {
 
     // A quantity in purchase (sales) units as stock units (x Con1 / Con2) and
     // back; exact, the caller rounds. A zero factor throws ConversionError
-    // (common/Conversions.h) with its message.
+    // (core/Conversions.h) with its message.
     Decimal purchaseToStock(const Decimal &quantity) const;
     Decimal stockToPurchase(const Decimal &quantity) const;
     Decimal salesToStock(const Decimal &quantity) const;

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/QueryDialog.h"
+#include "templates/QueryDialog.h"
 
 namespace ly {
 

@@ -1,8 +1,8 @@
 #include "basedata/MaterialStore.h"
 
-#include "common/CodeTableParts.h"
-#include "common/FieldChecks.h"
-#include "common/QueryDialog.h"
+#include "templates/CodeTableParts.h"
+#include "core/FieldChecks.h"
+#include "templates/QueryDialog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "common/MessageSeam.h"
-#include "common/TextInputLayout.h"
+#include "core/MessageSeam.h"
+#include "core/TextInputLayout.h"
 
 #include <QString>
 #include <QVariantMap>

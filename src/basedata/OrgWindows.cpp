@@ -6,7 +6,7 @@
 #include "basedata/DeptAllotWindow.h"
 #include "basedata/WarehousePowerWindows.h"
 #include "basedata/WarehouseWindow.h"
-#include "common/WindowRegistry.h"
+#include "widgets/WindowRegistry.h"
 
 namespace ly {
 

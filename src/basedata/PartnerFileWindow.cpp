@@ -3,9 +3,9 @@
 #include "basedata/BaseDataPanels.h"
 #include "basedata/BaseRecords.h"
 #include "basedata/SimilarNames.h"
-#include "common/ActionGuard.h"
-#include "common/Grid.h"
-#include "common/MessageSeam.h"
+#include "widgets/ActionGuard.h"
+#include "widgets/Grid.h"
+#include "core/MessageSeam.h"
 #include "db/Connection.h"
 
 #include <QAction>

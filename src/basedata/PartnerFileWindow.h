@@ -1,9 +1,9 @@
 #pragma once
 #include "basedata/Contacts.h"
-#include "common/CodeTableWindow.h"
-#include "common/QueryCondition.h"
-#include "common/QueryDialog.h"
-#include "common/WindowRegistry.h"
+#include "templates/CodeTableWindow.h"
+#include "core/QueryCondition.h"
+#include "templates/QueryDialog.h"
+#include "widgets/WindowRegistry.h"
 
 #include <span>
 #include <utility>

@@ -4,10 +4,10 @@
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/BaseRecords.h"
 #include "basedata/Gy_SupplierSort.h"
-#include "common/EntryField.h"
-#include "common/MessageSeam.h"
-#include "common/QueryDialog.h"
-#include "common/Session.h"
+#include "widgets/EntryField.h"
+#include "core/MessageSeam.h"
+#include "templates/QueryDialog.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 #include "basedata/PartnerFileWindow.h"
 #include "basedata/Suppliers.h"
-#include "common/QueryCondition.h"
-#include "common/WindowRegistry.h"
+#include "core/QueryCondition.h"
+#include "widgets/WindowRegistry.h"
 
 class QCheckBox;
 

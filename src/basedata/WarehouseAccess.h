@@ -1,5 +1,5 @@
 #pragma once
-#include "common/QueryCondition.h"
+#include "core/QueryCondition.h"
 
 #include <QString>
 #include <QVector>

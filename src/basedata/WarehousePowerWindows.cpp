@@ -2,10 +2,10 @@
 
 #include "basedata/CheckTreeParts.h"
 #include "basedata/WarehouseRights.h"
-#include "common/ActionGuard.h"
-#include "common/CodeTableParts.h"
-#include "common/MessageSeam.h"
-#include "common/Session.h"
+#include "widgets/ActionGuard.h"
+#include "templates/CodeTableParts.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <QAction>

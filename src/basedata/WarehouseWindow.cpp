@@ -2,11 +2,11 @@
 
 #include "basedata/TextValue.h"
 #include "basedata/WarehousePowerWindows.h"
-#include "common/ActionGuard.h"
-#include "common/ComboLists.h"
-#include "common/Grid.h"
-#include "common/MessageSeam.h"
-#include "common/Session.h"
+#include "widgets/ActionGuard.h"
+#include "widgets/ComboLists.h"
+#include "widgets/Grid.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <QAction>

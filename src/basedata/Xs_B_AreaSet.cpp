@@ -1,7 +1,7 @@
 #include "basedata/Xs_B_AreaSet.h"
 
-#include "common/MessageSeam.h"
-#include "common/Session.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 namespace ly {

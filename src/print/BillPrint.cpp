@@ -1,6 +1,6 @@
 #include "print/BillPrint.h"
-#include "common/Grid.h"
-#include "common/MessageSeam.h"
+#include "widgets/Grid.h"
+#include "core/MessageSeam.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "print/Canvas.h"
@@ -10,7 +10,7 @@
 #include "print/PaperSizes.h"
 #include "print/PrintGrid.h"
 #include "print/PrinterAccess.h"
-#include "common/Session.h"
+#include "core/Session.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "print/DocumentPrintService.h"
 
-#include "common/Grid.h"
+#include "widgets/Grid.h"
 #include "print/BillPrint.h"
 #include "print/PageSetupWindow.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/DocumentPrinting.h"
+#include "print/DocumentPrinting.h"
 
 namespace ly {
 

@@ -1,7 +1,7 @@
 #include "print/GridExport.h"
 #include "db/Decimal.h"
 #include "print/PrintGrid.h"
-#include "common/Grid.h"
+#include "widgets/Grid.h"
 #include "print/SafeFile.h"
 
 #include <QFile>

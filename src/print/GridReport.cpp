@@ -1,10 +1,10 @@
 #include "print/GridReport.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "print/Canvas.h"
 #include "print/MergedHeader.h"
 #include "print/PaperSizes.h"
 #include "print/PrintGrid.h"
-#include "common/Grid.h"
+#include "widgets/Grid.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "print/GridReportPrinter.h"
-#include "common/MessageSeam.h"
-#include "common/OperStatus.h"
+#include "core/MessageSeam.h"
+#include "core/OperStatus.h"
 #include "print/FontMeasurer.h"
 #include "print/PageSetupWindow.h"
 #include "print/PreviewWindow.h"

@@ -1,5 +1,5 @@
 #include "print/PreparePrintGrid.h"
-#include "common/Grid.h"
+#include "widgets/Grid.h"
 
 namespace ly {
 

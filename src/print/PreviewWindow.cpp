@@ -1,5 +1,5 @@
 #include "print/PreviewWindow.h"
-#include "common/Help.h"
+#include "widgets/Help.h"
 #include "print/PageView.h"
 #include "print/PaperSizes.h"
 #include "print/PrintOptionsDialog.h"

@@ -1,5 +1,5 @@
 #include "print/PrinterAccess.h"
-#include "common/MessageSeam.h"
+#include "core/MessageSeam.h"
 #include "print/PageRenderer.h"
 #include "print/SafeFile.h"
 

@@ -1,5 +1,5 @@
 #include "print/TextWidth.h"
-#include "common/Gbk.h"
+#include "core/Gbk.h"
 
 namespace ly {
 

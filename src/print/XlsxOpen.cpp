@@ -1,6 +1,6 @@
 #include "print/XlsxOpen.h"
 
-#include "common/MessageSeam.h"
+#include "core/MessageSeam.h"
 
 #include <QDesktopServices>
 #include <QDir>

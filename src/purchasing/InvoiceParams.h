@@ -1,6 +1,6 @@
 #pragma once
-#include "common/DocumentOpen.h"
-#include "common/WindowRegistry.h"
+#include "core/DocumentOpen.h"
+#include "widgets/WindowRegistry.h"
 
 namespace ly {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/WindowRegistry.h"
+#include "widgets/WindowRegistry.h"
 
 namespace ly {
 

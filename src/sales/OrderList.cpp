@@ -1,6 +1,6 @@
 #include "sales/OrderList.h"
 
-#include "common/Session.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "sales/OrderQuery.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/ListWindow.h"
+#include "templates/ListWindow.h"
 
 namespace ly {
 

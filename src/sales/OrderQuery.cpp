@@ -1,6 +1,6 @@
 #include "sales/OrderQuery.h"
 
-#include "common/Session.h"
+#include "core/Session.h"
 #include "sales/SalesOrder.h"
 
 namespace ly {

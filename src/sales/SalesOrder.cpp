@@ -1,7 +1,7 @@
 #include "sales/SalesOrder.h"
 
 #include "basedata/BaseRecords.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <array>

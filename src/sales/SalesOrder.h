@@ -1,5 +1,5 @@
 #pragma once
-#include "common/OperatorDept.h"
+#include "core/OperatorDept.h"
 #include "sales/BillOutcome.h"
 
 #include <QDate>

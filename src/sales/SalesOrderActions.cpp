@@ -1,6 +1,6 @@
 #include "sales/SalesOrderActions.h"
 
-#include "common/Rights.h"
+#include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "sales/SalesOrderStore.h"

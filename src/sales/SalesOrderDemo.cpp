@@ -1,7 +1,7 @@
 #include "sales/SalesOrderDemo.h"
 
-#include "common/AccountOptions.h"
-#include "common/Password.h"
+#include "core/AccountOptions.h"
+#include "core/Password.h"
 #include "db/Connection.h"
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderActions.h"

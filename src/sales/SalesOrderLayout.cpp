@@ -1,7 +1,7 @@
 #include "sales/SalesOrderLayout.h"
 
-#include "common/GridLayout.h"
-#include "common/TextInputLayout.h"
+#include "widgets/GridLayout.h"
+#include "core/TextInputLayout.h"
 
 namespace ly {
 

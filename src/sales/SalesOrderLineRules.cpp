@@ -1,8 +1,8 @@
 #include "sales/SalesOrderLineRules.h"
 
-#include "common/DocumentEntryGrid.h"
-#include "common/FieldChecks.h"
-#include "common/PeriodChecks.h"
+#include "templates/DocumentEntryGrid.h"
+#include "core/FieldChecks.h"
+#include "core/PeriodChecks.h"
 #include "db/Connection.h"
 
 namespace ly {

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/FieldChecks.h"
+#include "core/FieldChecks.h"
 #include "db/Decimal.h"
 #include "sales/SalesOrder.h"
 

@@ -1,6 +1,6 @@
 #include "sales/SalesOrderPrints.h"
 
-#include "common/MessageSeam.h"
+#include "core/MessageSeam.h"
 #include "db/Connection.h"
 #include "print/XlsxWorkbook.h"
 #include "sales/SalesOrderLineRules.h"

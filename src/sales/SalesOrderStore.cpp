@@ -1,9 +1,9 @@
 #include "sales/SalesOrderStore.h"
 
-#include "common/DocumentEntryGrid.h"
-#include "common/FieldChecks.h"
-#include "common/Numbering.h"
-#include "common/PeriodChecks.h"
+#include "templates/DocumentEntryGrid.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "sales/SalesOrderLineRules.h"

@@ -1,8 +1,8 @@
 #include "sales/SalesOrderWindow.h"
 
-#include "common/MessageSeam.h"
-#include "common/Session.h"
-#include "common/Twips.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "widgets/Twips.h"
 #include "db/Connection.h"
 #include "print/XlsxOpen.h"
 #include "sales/SalesOrderActions.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/DocumentWindow.h"
+#include "templates/DocumentWindow.h"
 #include "sales/SalesOrder.h"
 
 #include <array>

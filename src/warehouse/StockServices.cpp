@@ -1,10 +1,10 @@
 #include "warehouse/StockServices.h"
 
-#include "common/AccountOptions.h"
-#include "common/GridLayout.h"
-#include "common/MessageSeam.h"
-#include "common/Session.h"
-#include "common/WaitWindows.h"
+#include "core/AccountOptions.h"
+#include "widgets/GridLayout.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "widgets/WaitWindows.h"
 #include "db/Connection.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "DispatchTestSupport.h"
 
 #include "app/Desktop.h"
-#include "common/MessageSeam.h"
-#include "common/Rights.h"
-#include "common/Twips.h"
+#include "core/MessageSeam.h"
+#include "core/Rights.h"
+#include "widgets/Twips.h"
 #include "db/Connection.h"
 
 #include <QListWidget>

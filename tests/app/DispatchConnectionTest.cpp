@@ -1,7 +1,7 @@
 #include "DispatchTestSupport.h"
 
 #include "app/Dispatcher.h"
-#include "common/MessageSeam.h"
+#include "core/MessageSeam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/DispatchTable.h"
 #include "basedata/GenericEditorParams.h"
-#include "common/DocumentOpen.h"
+#include "core/DocumentOpen.h"
 #include "db/Catalog.h"
 
 #include <QHash>

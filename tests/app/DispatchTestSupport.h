@@ -3,8 +3,8 @@
 #include "app/LoginWindow.h"
 #include <QTemporaryDir>
 #include "app/WindowRegistry.h"
-#include "common/DocumentOpen.h"
-#include "common/Session.h"
+#include "core/DocumentOpen.h"
+#include "core/Session.h"
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/Dispatcher.h"
 #include "app/Procedures.h"
-#include "common/MessageSeam.h"
+#include "core/MessageSeam.h"
 
 #include <gtest/gtest.h>
 

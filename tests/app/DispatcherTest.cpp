@@ -6,9 +6,9 @@
 #include "purchasing/PlanExecQueryParams.h"
 #include "sales/MonthAccountParams.h"
 #include "sales/PlanSelectorParams.h"
-#include "common/Help.h"
-#include "common/MessageSeam.h"
-#include "common/Rights.h"
+#include "widgets/Help.h"
+#include "core/MessageSeam.h"
+#include "core/Rights.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

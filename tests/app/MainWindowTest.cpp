@@ -4,7 +4,7 @@
 #include "app/ClientFile.h"
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
-#include "common/MessageSeam.h"
+#include "core/MessageSeam.h"
 #include "db/Connection.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #pragma once
-#include "common/CodeTableTestSupport.h"
+#include "templates/CodeTableTestSupport.h"
 
 #include "basedata/CustomerFile.h"
 #include "basedata/Gy_linkman.h"
 #include "basedata/SupplierFile.h"
-#include "common/WindowRegistry.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "basedata/BillNumberWindow.h"
 
 #include "OrgFixture.h"
-#include "common/Grid.h"
-#include "common/Numbering.h"
+#include "widgets/Grid.h"
+#include "core/Numbering.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "basedata/CarrierPayconWindows.h"
 
-#include "common/CodeTableTestSupport.h"
+#include "templates/CodeTableTestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>

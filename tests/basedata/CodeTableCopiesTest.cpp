@@ -1,6 +1,6 @@
 // The copies of the code table window: receive/issue categories, the generic
 // code list editor, currencies and staff, each with what it adds.
-#include "common/CodeTableTestSupport.h"
+#include "templates/CodeTableTestSupport.h"
 
 #include "app/DispatchTestSupport.h"
 #include "app/AdminSteps.h"
@@ -10,9 +10,9 @@
 #include "basedata/Gy_ForeignCurrency.h"
 #include "basedata/Gy_InOutClass.h"
 #include "basedata/Gy_Person.h"
-#include "common/CodeLookupWindow.h"
-#include "common/InputFilters.h"
-#include "common/Rights.h"
+#include "widgets/CodeLookupWindow.h"
+#include "core/InputFilters.h"
+#include "core/Rights.h"
 
 #include <QComboBox>
 #include <QLabel>

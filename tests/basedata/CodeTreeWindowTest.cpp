@@ -5,9 +5,9 @@
 #include "basedata/CodingSchemeWindows.h"
 #include "basedata/Gy_BaseSortSet.h"
 #include "basedata/Xs_B_AreaSet.h"
-#include "common/CodeTableTestSupport.h"
-#include "common/CodeTreeWindow.h"
-#include "common/Help.h"
+#include "templates/CodeTableTestSupport.h"
+#include "templates/CodeTreeWindow.h"
+#include "widgets/Help.h"
 #include "print/PageSetupWindow.h"
 
 #include <QLabel>

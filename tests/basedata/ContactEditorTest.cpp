@@ -1,6 +1,6 @@
 #include "BaseWindowFixture.h"
 
-#include "common/EntryField.h"
+#include "widgets/EntryField.h"
 
 #include <QComboBox>
 #include <QPushButton>

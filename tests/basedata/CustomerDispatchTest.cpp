@@ -3,8 +3,8 @@
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/CustomerFile.h"
 #include "basedata/SupplierFile.h"
-#include "common/Grid.h"
-#include "common/Help.h"
+#include "widgets/Grid.h"
+#include "widgets/Help.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

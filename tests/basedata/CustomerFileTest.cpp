@@ -2,7 +2,7 @@
 
 #include "basedata/BaseDataPanels.h"
 #include "basedata/BaseQueryDialogs.h"
-#include "common/EntryField.h"
+#include "widgets/EntryField.h"
 
 #include <QComboBox>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "BaseDataFixture.h"
 
 #include "basedata/BaseRecords.h"
-#include "common/Numbering.h"
+#include "core/Numbering.h"
 #include "db/Connection.h"
 
 using namespace ly;

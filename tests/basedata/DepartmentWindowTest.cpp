@@ -2,8 +2,8 @@
 #include "basedata/DeptAllotWindow.h"
 #include "basedata/OrgWindows.h"
 
-#include "common/CodeTableTestSupport.h"
-#include "common/WindowRegistry.h"
+#include "templates/CodeTableTestSupport.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QComboBox>
 #include <QLabel>

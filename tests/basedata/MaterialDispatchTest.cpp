@@ -1,9 +1,9 @@
 #include "app/DispatchTestSupport.h"
 #include "app/Dispatcher.h"
 #include "basedata/Gy_Material.h"
-#include "common/Grid.h"
-#include "common/Help.h"
-#include "common/QueryDialog.h"
+#include "widgets/Grid.h"
+#include "widgets/Help.h"
+#include "templates/QueryDialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "basedata/Material.h"
 #include "basedata/MaterialDemo.h"
 #include "basedata/MaterialStore.h"
-#include "common/Conversions.h"
-#include "common/TextInputLayout.h"
+#include "core/Conversions.h"
+#include "core/TextInputLayout.h"
 #include "support/DbTest.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +75,8 @@ TEST_F(DbMaterialStore, ChecksRunInTheirOrderAndStopAtTheFirst)
     };
     int n = 0;
     for (const Case &c : cases) {
-        MaterialPanelValues v = panel(QStringLiteral("C%1").arg(++n), QStringLiteral("R%1").arg(n));
+        ++n;
+        MaterialPanelValues v = panel(QStringLiteral("C%1").arg(n), QStringLiteral("R%1").arg(n));
         c.change(v);
         const auto r = save(v);
         if (!c.message) {

@@ -1,10 +1,10 @@
 #include "basedata/Cg_CgwlflSet.h"
 #include "basedata/Gy_Material.h"
 #include "basedata/MaterialQuery.h"
-#include "common/CodeLookupWindow.h"
-#include "common/CodeTableTestSupport.h"
-#include "common/EnterToTab.h"
-#include "common/Rights.h"
+#include "widgets/CodeLookupWindow.h"
+#include "templates/CodeTableTestSupport.h"
+#include "widgets/EnterToTab.h"
+#include "core/Rights.h"
 
 #include <QCheckBox>
 #include <QComboBox>

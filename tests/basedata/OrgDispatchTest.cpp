@@ -1,7 +1,7 @@
 #include "app/DispatchTestSupport.h"
 #include "app/Dispatcher.h"
 #include "basedata/OrgWindows.h"
-#include "common/Help.h"
+#include "widgets/Help.h"
 
 #include <QDialog>
 

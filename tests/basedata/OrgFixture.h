@@ -1,6 +1,6 @@
 #pragma once
 #include "app/Procedures.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "support/DbSessionTest.h"
 #include "support/ScriptedResponder.h"
 

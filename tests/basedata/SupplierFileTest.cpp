@@ -2,7 +2,7 @@
 
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/Gy_SupplierSort.h"
-#include "common/EntryField.h"
+#include "widgets/EntryField.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "app/Procedures.h"
 #include "basedata/DepartmentAccess.h"
 #include "basedata/WarehouseAccess.h"
-#include "common/CodeLookup.h"
+#include "core/CodeLookup.h"
 #include "support/DbTest.h"
 
 using namespace ly;

@@ -2,8 +2,8 @@
 #include "basedata/WarehousePowerWindows.h"
 #include "basedata/WarehouseWindow.h"
 
-#include "common/CodeTableTestSupport.h"
-#include "common/WindowRegistry.h"
+#include "templates/CodeTableTestSupport.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

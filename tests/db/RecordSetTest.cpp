@@ -1,4 +1,4 @@
-#include "common/Grid.h"
+#include "widgets/Grid.h"
 #include "db/Connection.h"
 #include "support/DbTest.h"
 #include "support/SchemaFolder.h"

@@ -1,5 +1,5 @@
-#include "common/Grid.h"
-#include "common/Session.h"
+#include "widgets/Grid.h"
+#include "core/Session.h"
 #include "print/BillPrint.h"
 #include "PrintTestSupport.h"
 #include "support/DbSessionTest.h"

@@ -1,5 +1,5 @@
-#include "common/Grid.h"
-#include "common/OperStatus.h"
+#include "widgets/Grid.h"
+#include "core/OperStatus.h"
 #include "print/GridReportPrinter.h"
 #include "print/PageSetupWindow.h"
 #include "print/PageView.h"

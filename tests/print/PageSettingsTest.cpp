@@ -1,4 +1,4 @@
-#include "common/Session.h"
+#include "core/Session.h"
 #include "print/PageSettings.h"
 #include "print/PageSetupWindow.h"
 #include "print/PaperSetupDialog.h"

@@ -1,9 +1,9 @@
 #include "sales/SalesOrderFixture.h"
 
 #include "app/Dispatcher.h"
-#include "common/Help.h"
-#include "common/Rights.h"
-#include "common/Session.h"
+#include "widgets/Help.h"
+#include "core/Rights.h"
+#include "core/Session.h"
 #include "print/PrintTestSupport.h"
 #include "sales/OrderList.h"
 #include "sales/OrderQuery.h"

@@ -1,11 +1,11 @@
 #include "sales/SalesOrderFixture.h"
 
-#include "common/BillDesign.h"
-#include "common/CodeLookup.h"
-#include "common/Grid.h"
-#include "common/GridLayout.h"
-#include "common/Session.h"
-#include "common/TextInputLayout.h"
+#include "widgets/BillDesign.h"
+#include "core/CodeLookup.h"
+#include "widgets/Grid.h"
+#include "widgets/GridLayout.h"
+#include "core/Session.h"
+#include "core/TextInputLayout.h"
 #include "db/StoredQuery.h"
 #include "sales/SalesOrderLayout.h"
 

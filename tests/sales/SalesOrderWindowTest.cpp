@@ -2,11 +2,11 @@
 
 #include "app/Dispatcher.h"
 #include "basedata/Contacts.h"
-#include "common/CodeLookupWindow.h"
-#include "common/Help.h"
-#include "common/InputFilters.h"
-#include "common/WindowRegistry.h"
-#include "common/Session.h"
+#include "widgets/CodeLookupWindow.h"
+#include "widgets/Help.h"
+#include "core/InputFilters.h"
+#include "widgets/WindowRegistry.h"
+#include "core/Session.h"
 #include "print/XlsxOpen.h"
 #include "print/XlsxWorkbook.h"
 #include "sales/SalesOrderWindow.h"
@@ -360,10 +360,12 @@ TEST_F(DbSalesOrderWindow, CodedHeaderFieldsKeepTheirTablesCodeAndRefuseAnUnknow
               QStringLiteral("02003020102王采购"));
 
     Xs_O_OrderBill &again = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}});
-    for (const Case &k : cases)
-        if (k.field != FieldBuyer) // the buyer is stored by his name alone
+    for (const Case &k : cases) {
+        if (k.field != FieldBuyer) { // the buyer is stored by his name alone
             EXPECT_EQ(std::pair(again.headerText(k.field), again.headerTag(k.field)),
                       std::pair(QString::fromUtf8(k.shown), QString::fromUtf8(k.code)));
+        }
+    }
     EXPECT_EQ(again.headerText(FieldBuyer), QStringLiteral("王采购"));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/Session.h"
+#include "core/Session.h"
 #include "support/DbTest.h"
 
 #include <memory>

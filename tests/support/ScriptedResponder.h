@@ -1,5 +1,5 @@
 #pragma once
-#include "common/MessageSeam.h"
+#include "core/MessageSeam.h"
 
 #include <QList>
 #include <QString>

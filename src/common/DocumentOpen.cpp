@@ -1,7 +1,0 @@
-#include "common/DocumentOpen.h"
-
-namespace ly {
-
-QString openModeText(OpenMode mode) { return QString::number(int(mode)); }
-
-} // namespace ly

@@ -1,0 +1,152 @@
+#pragma once
+#include "core/TextInputLayout.h"
+#include "db/RecordSet.h"
+#include "db/StoredQuery.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+#include <stdexcept>
+
+namespace ly {
+
+class Connection;
+
+// A lookup definition: a row of Xt_tyhelp, its texts trimmed.
+struct LookupDefinition {
+    QString helpCode;
+    QString gridCode;   // Xt_Grid layout of the list
+    QString sqlString;  // trusted SELECT; "@" = the start text as a LIKE prefix
+    QString codeField;  // ColIndex of the column handed back as the code
+    QString nameField;  // ColIndex of the column handed back as the name
+    bool editEnable = false;
+    QString helpName;   // the window title
+};
+
+// The definition of a help code (compared as codes compare), or nothing.
+std::optional<LookupDefinition> LoadHelpDefinition(Connection &conn, const QString &helpCode);
+
+// What a lookup hands back; an empty code means nothing was chosen.
+struct LookupResult {
+    QString code;
+    QString name;
+    bool chosen() const { return !code.isEmpty(); }
+};
+
+// A lookup could not open (no definition, no grid layout, a query the
+// database refuses, a column that names no field of the query). The window
+// shows "此字段编码参照调入时出现错误!" and hands back nothing.
+class LookupOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The lookup whose customers are kept to the operator's own unless he is
+// management (compared exactly, case included).
+inline const QString kSalespersonScopeHelpCode = QStringLiteral("Xs_CZ_CustomerS");
+
+// The query one opening of a lookup runs: the one-use query when it is not
+// empty, else the definition's; for kSalespersonScopeHelpCode an operator
+// whose Gy_Czygl.Explain is not "管理层" gets his own customers that are not
+// stopped, whatever the others gave. An operator without a row keeps the query.
+StoredQuery lookupQueryFor(Connection &conn, const QString &helpCode, const LookupDefinition &definition,
+                           const StoredQuery &oneUseQuery, const QString &operatorCode);
+
+// One column of the lookup's list: its key (ColIndex) and the field of the
+// query it shows (FieldsName; an empty one shows nothing). A Boolean column shows "True" for a true value
+// and nothing otherwise; a date column (data type 7) shows yyyy-MM-dd.
+struct LookupColumn {
+    QString key;
+    QString field;
+    bool boolean = false;
+    bool date = false;
+    QString trueText = QStringLiteral("True"); // what a Boolean column shows for true
+};
+
+// Which passes locating makes: the general lookup tries codes, names and
+// initials; the accounting-item lookup codes and names only.
+enum class LocatePasses { CodeNameInitials, CodeName };
+
+// The rows of an open lookup in the order shown, one text per column, with
+// the pinyin initials of each name worked out once as the rows are loaded.
+// Locating and sorting never touch the database.
+class LookupList {
+public:
+    // Loads the rows of a query result. The code and name columns are found
+    // by key; a key that names no column gives empty codes (or names). Throws
+    // LookupOpenError when a column's field is not in the result.
+    void fill(const RecordSet &rs, const QVector<LookupColumn> &columns, const QString &codeKey,
+              const QString &nameKey);
+
+    int rowCount() const { return rows_; }
+    int columnCount() const { return int(columns_.size()); }
+    const QVector<LookupColumn> &columns() const { return columns_; }
+    int columnOf(const QString &key) const; // -1 when no column has the key
+    const QString &cell(int row, int column) const { return cells_.at(qsizetype(row) * columns_.size() + column); }
+    const QString &code(int row) const;
+    const QString &name(int row) const;
+    const QString &initials(int row) const { return initials_.at(row); }
+
+    // The first row that fits the (trimmed) search text, -1 when none: first
+    // a code that begins with it, then a name that contains it (`fuzzy`) or
+    // begins with it, then initials that contain (or begin with) the
+    // upper-cased text. Codes and names compare case-sensitively. An empty
+    // text fits the first row.
+    int locate(const QString &searchText, bool fuzzy,
+               LocatePasses passes = LocatePasses::CodeNameInitials) const;
+
+    // Orders the rows by a column's text, ascending, case-sensitively; rows
+    // with equal texts keep their order.
+    void sortByColumn(int column);
+
+    // The rows as texts, one field per column named by its key, for the grid.
+    RecordSet shownRows() const;
+
+    // The trimmed code and name of a row; nothing chosen for a row out of range.
+    LookupResult resultAt(int row) const;
+
+private:
+    QVector<LookupColumn> columns_;
+    QVector<QString> cells_; // row after row
+    QVector<QString> initials_;
+    int rows_ = 0;
+    int codeCol_ = -1;
+    int nameCol_ = -1;
+};
+
+// The text a record's field shows in a lookup column (trimmed; field -1: none).
+QString lookupCellText(const RecordSet &rs, int row, int field, const LookupColumn &column);
+
+// Runs a lookup query with its "@" bound to the start text as a LIKE prefix.
+RecordSet runLookupQuery(Connection &conn, const StoredQuery &query, const QString &startText);
+
+// Asks KF_SP_Xthelp for a one-use query of a lookup in a context ("czybm" and
+// the operator code, "whcode" and a warehouse code, "billcode", "billtype").
+// Its trimmed r1 of the first row, with the values of the columns p1, p2, ...
+// that follow as the query's arguments; empty (the stored query stays) when it
+// has no row or answers ''. Database errors reach the caller.
+StoredQuery GetHelpFilter(Connection &conn, const QString &helpCode, const QString &contextKind,
+                          const QString &contextValue);
+
+// The lookups that list warehouses (compared as codes compare). In the
+// context "czybm" KF_SP_Xthelp keeps them to the operator's warehouses.
+const QStringList &warehouseHelpCodes();
+
+// Registers KF_SP_Xthelp (help code, context kind, context value) -> r1 and
+// its arguments p1... A warehouse lookup in the context "czybm" gets the rows
+// of Gy_V_Warehouse the operator has a right on (gy_whlimit), his code bound
+// as p1; every other lookup and context gets '' (no restriction).
+void registerLookupProcedures();
+
+// The edit hook of the code lookup's 编辑 button; it does nothing.
+void EditHelpEntry(const QString &helpCode);
+
+// Opens what a field's lookup names and waits for it: the general code lookup
+// of the help code (a new window each time, with the one-use query when given),
+// or the calendar (the chosen date as yyyy-mm-dd in `code`); nothing for
+// LookupKind::None. The connection and the operator are the session's.
+LookupResult OpenFieldLookup(LookupKind kind, const QString &helpCode, const QString &initialText,
+                             const StoredQuery &oneUseQuery = {});
+
+} // namespace ly

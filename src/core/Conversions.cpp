@@ -1,0 +1,69 @@
+#include "core/Conversions.h"
+
+#include "core/Session.h"
+#include "db/Connection.h"
+
+namespace ly {
+
+namespace {
+
+Decimal convert(Connection &conn, const Decimal &quantity, const QString &materialCode, UnitDirection direction,
+                bool purchase)
+{
+    const QString code = materialCode.trimmed();
+    const QString sql = purchase
+        ? QStringLiteral("SELECT PurInvCon1 AS Con1, PurInvCon2 AS Con2 FROM gy_material WHERE MNumber = ?")
+        : QStringLiteral("SELECT SaleInvCon1 AS Con1, SaleInvCon2 AS Con2 FROM gy_material WHERE MNumber = ?");
+    const RecordSet rs = conn.query(sql, {code});
+    if (rs.eof())
+        return Decimal();
+    const Decimal con1 = rs.dec(u"Con1");
+    const Decimal con2 = rs.dec(u"Con2");
+    // Either number zero (or empty, which reads as zero) leaves the factor
+    // undefined in one direction or the other; neither direction is trusted.
+    if (rs.isNull(u"Con1") || rs.isNull(u"Con2") || con1.isZero() || con2.isZero())
+        throw ConversionError(purchase ? purchaseFactorMissingMessage(code) : salesFactorMissingMessage(code));
+    // quantity × (con1 ÷ con2), or ÷ it, multiplied out first so that a
+    // factor such as 1/3 does not lose digits on the way.
+    if (direction == UnitDirection::ToStockUnits)
+        return quantity * con1 / con2;
+    return quantity * con2 / con1;
+}
+
+} // namespace
+
+ConversionError::ConversionError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+QString purchaseFactorMissingMessage(const QString &materialCode)
+{
+    return QStringLiteral("物料%1的采购换算率为零,不能换算数量!").arg(materialCode);
+}
+
+QString salesFactorMissingMessage(const QString &materialCode)
+{
+    return QStringLiteral("物料%1的销售换算率为零,不能换算数量!").arg(materialCode);
+}
+
+Decimal ConvertPurchaseQty(Connection &conn, const Decimal &quantity, const QString &materialCode,
+                           UnitDirection direction)
+{
+    return convert(conn, quantity, materialCode, direction, true);
+}
+
+Decimal ConvertSalesQty(Connection &conn, const Decimal &quantity, const QString &materialCode,
+                        UnitDirection direction)
+{
+    return convert(conn, quantity, materialCode, direction, false);
+}
+
+Decimal ConvertPurchaseQty(const Decimal &quantity, const QString &materialCode, UnitDirection direction)
+{
+    return ConvertPurchaseQty(Session::current().DataConnect(), quantity, materialCode, direction);
+}
+
+Decimal ConvertSalesQty(const Decimal &quantity, const QString &materialCode, UnitDirection direction)
+{
+    return ConvertSalesQty(Session::current().DataConnect(), quantity, materialCode, direction);
+}
+
+} // namespace ly

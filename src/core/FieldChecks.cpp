@@ -1,0 +1,188 @@
+#include "core/InputFilters.h"
+#include "core/FieldChecks.h"
+
+#include "db/Connection.h"
+#include "db/StoredQuery.h"
+
+#include <QRegularExpression>
+
+namespace ly {
+
+namespace {
+
+
+QString columnText(const RecordSet &rs, const QString &column)
+{
+    return rs.trimmed(column);
+}
+
+} // namespace
+
+QString invalidDateMessage(const QDate &today)
+{
+    return QStringLiteral("非法公历日期!(格式:") + today.toString(QStringLiteral("yyyy-MM-dd")) + u')';
+}
+
+std::optional<QString> normalizedDateText(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    const QRegularExpressionMatch m = pattern.match(trimBlanks(text));
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = m.captured(1).toInt();
+    if (m.captured(1).size() <= 2)
+        year += year < 30 ? 2000 : 1900;
+    const int month = m.captured(3).toInt();
+    int day = m.captured(4).toInt();
+    if (year < 1 || !QDate(year, month, day).isValid())
+        return std::nullopt;
+    if (year < 1900) {
+        year = 1900;
+        day = std::min(day, QDate(year, month, 1).daysInMonth());
+    }
+    return QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool isZeroNumberText(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == u' ')
+        ++i;
+    if (i < n && (text.at(i) == u'-' || text.at(i) == u'+'))
+        ++i;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            break;
+        if (c != u'0')
+            return false;
+    }
+    return true;
+}
+
+QString leadingNumberText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return QStringLiteral("0");
+    QString n = m.captured(0);
+    if (n.startsWith(u'+'))
+        n.remove(0, 1);
+    if (n.endsWith(u'.'))
+        n.chop(1);
+    if (n.startsWith(u'.') || n.startsWith(QStringLiteral("-.")))
+        n.insert(n.indexOf(u'.'), u'0');
+    return n;
+}
+
+Decimal leadingDecimal(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    QString digits;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        digits += text[i++];
+    qsizetype whole = 0;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+        digits += text[i++];
+        ++whole;
+    }
+    QString fraction;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && fraction.size() < Decimal::kMaxScale)
+            fraction += text[i++];
+    }
+    if (whole == 0 && fraction.isEmpty())
+        return Decimal();
+    if (whole == 0)
+        digits += u'0';
+    try {
+        return Decimal::parse(fraction.isEmpty() ? digits : digits + u'.' + fraction).value_or(Decimal());
+    } catch (const std::exception &) {
+        return Decimal(); // beyond what any stored value holds
+    }
+}
+
+double leadingNumber(const QString &text)
+{
+    return leadingNumberText(text).toDouble();
+}
+
+std::optional<QString> requiredFieldMessage(const FieldLayout &field, const QString &text)
+{
+    const QString value = trimBlanks(text);
+    switch (field.required) {
+    case Required::NotEmpty:
+        if (value.isEmpty())
+            return field.caption + QStringLiteral("不能为空!");
+        break;
+    case Required::NotZero:
+        if (isZeroNumberText(value))
+            return field.caption + QStringLiteral("不能为零!");
+        break;
+    case Required::No:
+        break;
+    }
+    return std::nullopt;
+}
+
+FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, const QString &text,
+                                    const QDate &today)
+{
+    FieldCheckOutcome out;
+    const QString value = trimBlanks(text);
+    if (value.isEmpty()) {
+        out.tag = QString();
+        return out;
+    }
+    switch (field.check) {
+    case ContentCheck::Exists: {
+        const BoundQuery q = bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, value, AtPlaceholder::Text);
+        const RecordSet rs = conn.query(q.sql, q.args);
+        if (rs.recordCount() == 0) {
+            out.passed = false;
+            out.message = field.errorMessage;
+            return out;
+        }
+        QString shownColumn;
+        QString keptColumn;
+        if (field.shows == FieldShows::Code) {
+            shownColumn = field.codeColumn;
+            keptColumn = field.nameColumn;
+        } else if (field.shows == FieldShows::Name) {
+            shownColumn = field.nameColumn;
+            keptColumn = field.codeColumn;
+        }
+        if (!shownColumn.isEmpty())
+            out.text = columnText(rs, shownColumn);
+        if (!keptColumn.isEmpty())
+            out.tag = columnText(rs, keptColumn);
+        return out;
+    }
+    case ContentCheck::Date: {
+        const auto date = normalizedDateText(value);
+        if (!date) {
+            out.passed = false;
+            out.message = invalidDateMessage(today);
+            return out;
+        }
+        out.text = *date;
+        return out;
+    }
+    case ContentCheck::None:
+    case ContentCheck::WindowAction:
+        break;
+    }
+    return out;
+}
+
+} // namespace ly

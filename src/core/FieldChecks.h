@@ -1,0 +1,66 @@
+#pragma once
+#include "core/TextInputLayout.h"
+#include "db/Decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// What the content check of a field decided. A failed check shows `message`
+// (OK button, stop icon) and puts the focus back into the field; a passed one
+// writes `text` and `tag` when they are set.
+struct FieldCheckOutcome {
+    bool passed = true;
+    QString message;
+    std::optional<QString> text;
+    std::optional<QString> tag;
+};
+
+// The content check of a field's text (judge_type), without a window:
+//  - an empty (trimmed) text passes and empties the tag;
+//  - Exists: judge_base runs with each "@" bound to the trimmed text. No row
+//    fails with error_message; a row gives text and tag from the columns that
+//    text_field_code and text_field_name name, as the field shows them (an
+//    empty column name, or a field showing neither, leaves that side alone);
+//  - Date: see normalizedDateText; a text that is no date fails with
+//    invalidDateMessage(today);
+//  - None and WindowAction pass unchanged (the window runs its own action).
+// Database errors reach the caller.
+FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, const QString &text,
+                                    const QDate &today = QDate::currentDate());
+
+// "非法公历日期!(格式:" + today as yyyy-mm-dd + ")".
+QString invalidDateMessage(const QDate &today);
+
+// A typed date rewritten as yyyy-mm-dd: year, month and day separated by "-",
+// "/" or "."; a year of one or two digits is read as 1930 to 2029. A year
+// below 1900 becomes 1900, month and day kept (29 February becomes the 28th,
+// 1900 having none). Nothing when the text is no date.
+std::optional<QString> normalizedDateText(const QString &text);
+
+// The message the save shows for a required field, or nothing when the text
+// satisfies it: NotEmpty and an empty trimmed text: caption + "不能为空!";
+// NotZero and a trimmed text whose number value is 0 (an empty or
+// non-numeric text included): caption + "不能为零!".
+std::optional<QString> requiredFieldMessage(const FieldLayout &field, const QString &text);
+
+// Whether the number at the start of a text is zero, as the old program's
+// number value read it ("", "abc", "0.00", "-0x" are; "0.5", "12abc" are not).
+bool isZeroNumberText(const QString &text);
+
+// The number a text starts with (blanks before it skipped), as the old
+// program's number value read it ("12abc" 12, "-3.5" -3.5, "", "abc" and "." 0).
+double leadingNumber(const QString &text);
+// The same number as text as the data layer takes it for a decimal column: no
+// "+", no trailing ".", a "0" before a leading "." ("12abc" "12", "+.5" "0.5",
+// "" and "abc" "0").
+QString leadingNumberText(const QString &text);
+// The same number exactly, as the decimal type ("12.50kg" 12.50, "-.5" -0.5,
+// "" and "abc" 0); decimals beyond what the type holds are cut.
+Decimal leadingDecimal(QStringView text);
+
+} // namespace ly

@@ -1,0 +1,194 @@
+#include "core/InputFilters.h"
+
+#include "core/Gbk.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ly {
+
+namespace {
+
+bool isDigit(KeyCode k) { return k >= U'0' && k <= U'9'; }
+bool isLetter(KeyCode k) { return (k >= U'a' && k <= U'z') || (k >= U'A' && k <= U'Z'); }
+
+bool refusedBy(KeyCode key, void (*filter)(KeyCode &))
+{
+    KeyCode k = key;
+    filter(k);
+    return k == 0;
+}
+
+bool dropsMinus(int dataType)
+{
+    switch (dataType) {
+    case TypeUnsignedInt:
+    case TypeUnsignedDecimal:
+    case TypePrice:
+    case TypeUnsignedAmount:
+    case TypeUnsignedQuantity:
+        return true;
+    default:
+        return false;
+    }
+}
+
+NumberPrecisions g_precisions;
+
+} // namespace
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
+void FilterKeyAscii(KeyCode &key)
+{
+    // A double-byte character of the code page, or one it cannot write.
+    const auto code = gbkCode(key);
+    if (!code || !isSingleByteGbk(*code))
+        key = 0;
+}
+
+void FilterKeyAlnum(KeyCode &key)
+{
+    if (!isLetter(key) && !isDigit(key) && key != KeyBackspace)
+        key = 0;
+}
+
+void FilterKeyDate(KeyCode &key)
+{
+    if (!isDigit(key) && key != U'-' && key != KeyBackspace)
+        key = 0;
+}
+
+void FilterDigitKey(KeyCode &key)
+{
+    if (!isDigit(key) && key != KeyBackspace)
+        key = 0;
+}
+
+void FilterSignedDigitKey(const FieldState &field, KeyCode &key)
+{
+    if (isDigit(key) || key == KeyBackspace)
+        return;
+    if (key == U'-' && field.selectionStart == 0)
+        return;
+    key = 0;
+}
+
+void FilterKeySignedDecimal(const FieldState &field, KeyCode &key)
+{
+    if (key == U'-' && field.selectionStart == 0)
+        return;
+    FilterKeyDecimal(field, key);
+}
+
+void FilterKeyDecimal(const FieldState &field, KeyCode &key)
+{
+    if (isDigit(key) || key == KeyBackspace)
+        return;
+    if (key == U'.' && !field.text.contains(u'.'))
+        return;
+    key = 0;
+}
+
+void FilterKeyByType(const FieldState &field, int dataType, KeyCode &key)
+{
+    switch (dataType) {
+    case TypeAscii: FilterKeyAscii(key); break;
+    case TypeAlnum: FilterKeyAlnum(key); break;
+    case TypeSignedInt: FilterSignedDigitKey(field, key); break;
+    case TypeUnsignedInt: FilterDigitKey(key); break;
+    case TypeSignedDecimal:
+    case TypeSignedAmount:
+    case TypeSignedQuantity: FilterKeySignedDecimal(field, key); break;
+    case TypeUnsignedDecimal:
+    case TypePrice:
+    case TypeUnsignedAmount:
+    case TypeUnsignedQuantity: FilterKeyDecimal(field, key); break;
+    case TypeDate: FilterKeyDate(key); break;
+    default: break;
+    }
+}
+
+bool FilterCodeKey(KeyCode &key)
+{
+    const KeyCode k = key;
+    bool refused = (k >= 32 && k <= 39) || (k >= 42 && k <= 46) || (k >= 58 && k <= 64) || k == 94
+                   || k == 96 || k == 124 || k == 126 || k == 0xA5 || k == 0xF7;
+    if (!refused) {
+        // Full-width and Chinese punctuation by its code page 936 code:
+        // 、 。 · — … ！ ＃ ￥ ％ ＊ ， ； ？
+        static constexpr quint16 kPunctuation[] = {0xA1A2, 0xA1A3, 0xA1A4, 0xA1AA, 0xA1AD, 0xA3A1, 0xA3A3,
+                                                   0xA3A4, 0xA3A5, 0xA3AA, 0xA3AC, 0xA3BB, 0xA3BF};
+        if (const auto code = gbkCode(k))
+            refused = std::find(std::begin(kPunctuation), std::end(kPunctuation), *code) != std::end(kPunctuation);
+        // GB2312 tables map A1A4 and A1AA to these instead of U+00B7 and U+2014.
+        refused = refused || k == 0x30FB || k == 0x2015;
+    }
+    if (refused)
+        key = 0;
+    return !refused;
+}
+
+std::optional<QString> cleanedTextByType(const QString &text, int dataType)
+{
+    const QString trimmed = trimBlanks(text);
+    QString out;
+    out.reserve(trimmed.size());
+    const bool minusOut = dropsMinus(dataType);
+    for (const char32_t c : trimmed.toUcs4()) {
+        if (c == U'\'')
+            continue;
+        if (dataType == TypeAscii && refusedBy(c, FilterKeyAscii))
+            continue;
+        if (dataType == TypeAlnum && refusedBy(c, FilterKeyAlnum))
+            continue;
+        if (minusOut && c == U'-')
+            continue;
+        out.append(QString::fromUcs4(&c, 1));
+    }
+    if (out == trimmed)
+        return std::nullopt;
+    return out;
+}
+
+QString limitDecimalText(const QString &text, int intDigits, int decimals)
+{
+    if (intDigits < 0 || decimals < 0)
+        return text;
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0)
+        return text.left(intDigits);
+    return text.left(std::min<qsizetype>(point, intDigits)) + u'.' + text.mid(point + 1, decimals);
+}
+
+const NumberPrecisions &numberPrecisions() { return g_precisions; }
+
+void setNumberPrecisions(const NumberPrecisions &precisions) { g_precisions = precisions; }
+
+std::optional<NumberLimit> numberLimitForType(int dataType, int ownIntLength, int ownDeciLength,
+                                              const NumberPrecisions &precisions)
+{
+    auto from = [](const DigitCount &d) { return NumberLimit{d.integerDigits(), d.decimals}; };
+    switch (dataType) {
+    case TypeSignedAmount:
+    case TypeUnsignedAmount: return from(precisions.amount);
+    case TypeSignedQuantity:
+    case TypeUnsignedQuantity: return from(precisions.quantity);
+    case TypePrice: return from(precisions.price);
+    default:
+        if (ownIntLength != 0 || ownDeciLength != 0)
+            return NumberLimit{ownIntLength, ownDeciLength};
+        return std::nullopt;
+    }
+}
+
+} // namespace ly

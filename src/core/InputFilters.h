@@ -1,0 +1,103 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace ly {
+
+// Data types of entry fields and grid columns (text_data_type of the field
+// layout, Text_Data_Type of the grid layout). Any other value is free text.
+enum DataType {
+    TypeFreeText = 0,
+    TypeAscii = 1,          // single-byte text: ASCII only
+    TypeAlnum = 2,          // letters a-z, A-Z and digits
+    TypeSignedInt = 3,
+    TypeUnsignedInt = 4,
+    TypeSignedDecimal = 5,
+    TypeUnsignedDecimal = 6,
+    TypeDate = 7,
+    TypeSignedAmount = 8,
+    TypeSignedQuantity = 9,
+    TypePrice = 10,
+    TypeUnsignedAmount = 11,
+    TypeUnsignedQuantity = 12,
+};
+
+// A typed key as the filters see it: one Unicode code point. Backspace is 8,
+// Ctrl+letter gives its control code (Ctrl+C 3, Ctrl+V 22, Ctrl+X 24). A
+// filter refuses a key by setting it to 0.
+using KeyCode = char32_t;
+constexpr KeyCode KeyBackspace = 8;
+
+// Strips the blanks that a trim removes: the plain blank only, as the fields
+// keep tabs and full-width blanks.
+QString trimBlanks(const QString &text);
+
+// What the filters that look at the field need of it: its text and the caret
+// (the start of the selection when there is one).
+struct FieldState {
+    QString text;
+    int selectionStart = 0;
+};
+
+// Key filters. Full-width digits and letters count as neither.
+void FilterKeyAscii(KeyCode &key);          // refuses what is not one byte in GBK (gbkCode)
+void FilterKeyAlnum(KeyCode &key);          // letters, digits, Backspace
+void FilterKeyDate(KeyCode &key);           // digits, "-", Backspace
+void FilterDigitKey(KeyCode &key);          // digits, Backspace
+// Digits, Backspace, and "-" while the caret is at 0 (even before another "-").
+void FilterSignedDigitKey(const FieldState &field, KeyCode &key);
+// Digits, Backspace, "." while the text has none (a selected point counts),
+// and "-" while the caret is at 0.
+void FilterKeySignedDecimal(const FieldState &field, KeyCode &key);
+void FilterKeyDecimal(const FieldState &field, KeyCode &key);   // as above without "-"
+// The key filter of a data type; types outside 1..12 let every key pass.
+void FilterKeyByType(const FieldState &field, int dataType, KeyCode &key);
+
+// Refuses punctuation in code and name fields: blank ! " # $ % & ' * + , - .
+// : ; < = > ? @ ^ ` | ~ the yen and division signs, and the full-width or
+// Chinese 、 。 · — … ！ ＃ ￥ ％ ＊ ， ； ？ (with the variants that code page
+// tables differ on: U+30FB for ·, U+2015 for —). Returns false when refused.
+bool FilterCodeKey(KeyCode &key);
+
+// The text a change leaves in a field of this type: trimmed of blanks, without
+// apostrophes, and without what the type's key filter would refuse (type 1:
+// non-ASCII; type 2: all but letters and digits; types 4, 6, 10, 11, 12: "-").
+// Returns nothing when that equals the trimmed text: the field is then left as
+// it is, surrounding blanks included.
+std::optional<QString> cleanedTextByType(const QString &text, int dataType);
+
+// Cuts a number text to `intDigits` characters before the first point (a
+// leading "-" counts as one) and `decimals` after it; a typed point stays even
+// with no decimals allowed. Limits below zero (precisions not loaded yet) leave
+// the text as it is.
+QString limitDecimalText(const QString &text, int intDigits, int decimals);
+
+// Digit counts of the account set: a width counts the decimal point, so a
+// number has width - decimals - 1 integer digits.
+struct DigitCount {
+    int width = 0;
+    int decimals = 0;
+    int integerDigits() const { return width - decimals - 1; }
+};
+struct NumberPrecisions {
+    DigitCount amount;
+    DigitCount quantity;
+    DigitCount price;
+};
+// Process-wide precisions of the chosen account set, all 0 until it is loaded.
+// The account-set parameter loader writes them whenever an account set is
+// chosen; typed fields read them at every change.
+const NumberPrecisions &numberPrecisions();
+void setNumberPrecisions(const NumberPrecisions &precisions);
+
+struct NumberLimit {
+    int intDigits = 0;
+    int decimals = 0;
+};
+// The limit applied after a change: amount types 8 and 11, quantity types 9
+// and 12 and price type 10 follow the account set; every other type follows the
+// field's own lengths when either is not 0, else has none.
+std::optional<NumberLimit> numberLimitForType(int dataType, int ownIntLength, int ownDeciLength,
+                                              const NumberPrecisions &precisions);
+
+} // namespace ly

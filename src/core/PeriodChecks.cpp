@@ -1,0 +1,108 @@
+#include "core/PeriodChecks.h"
+
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace ly {
+
+namespace {
+
+void refuse(const QString &message, QWidget *focus)
+{
+    ShowMsg(message, MsgOk, IconStop);
+    if (focus)
+        focus->setFocus();
+}
+
+} // namespace
+
+QDate parseDocumentDate(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+PeriodResult CheckStockPeriod(Connection &conn, const QDate &date, QWidget *dateBox)
+{
+    PeriodResult r;
+    RecordSet rs;
+    if (date.isValid())
+        rs = conn.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb "
+                                       "WHERE qsrq <= ? AND zzrq >= ? AND KjYear = ? ORDER BY Period"),
+                        {date, date, date.year()});
+    if (rs.eof()) {
+        refuse(QStringLiteral("所选年度不正确!"), dateBox);
+        return r;
+    }
+    if (rs.toInt(u"kfjzbz") != 0) {
+        refuse(QStringLiteral("所选会计期间已经结帐,不能再填制单据!"), dateBox);
+        return r;
+    }
+    r.check = PeriodCheck::Open;
+    r.year = rs.toInt(u"KjYear");
+    r.period = rs.toInt(u"Period");
+    return r;
+}
+
+PeriodResult CheckStockPeriod(const QDate &date, QWidget *dateBox)
+{
+    return CheckStockPeriod(Session::current().DataConnect(), date, dateBox);
+}
+
+PeriodResult CheckSalesPeriod(Connection &conn, const QDate &date)
+{
+    PeriodResult r;
+    RecordSet rs;
+    if (date.isValid())
+        rs = conn.query(QStringLiteral("SELECT KjYear, Period, xsjzbz FROM gy_kjrlb "
+                                       "WHERE qsrq <= ? AND zzrq >= ? ORDER BY KjYear, Period"),
+                        {date, date});
+    if (rs.eof()) {
+        ShowMsg(QStringLiteral("当前单据日期的会计年没有设置!"), MsgOk, IconStop);
+        return r;
+    }
+    if (rs.toInt(u"xsjzbz") != 0) {
+        ShowMsg(QStringLiteral("当前单据日期所在的会计期间已经结帐!"), MsgOk, IconStop);
+        return r;
+    }
+    r.check = PeriodCheck::Open;
+    r.year = rs.toInt(u"KjYear");
+    r.period = rs.toInt(u"Period");
+    return r;
+}
+
+PeriodResult CheckSalesPeriod(const QDate &date)
+{
+    return CheckSalesPeriod(Session::current().DataConnect(), date);
+}
+
+bool CheckLoginPeriod(Connection &conn, int accYear, int accPeriod)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 0 "
+                                                   "ORDER BY KjYear, Period") +
+                                    Dialect::limit(1));
+    if (rs.eof())
+        return false;
+    const int year = rs.toInt(u"KjYear");
+    const int period = rs.toInt(u"Period");
+    if (year != accYear || period != accPeriod) {
+        ShowMsg(QStringLiteral("登录日期不在当前会计期间(%1-%2)!").arg(year).arg(period), MsgOk, IconInformation);
+        return false;
+    }
+    return true;
+}
+
+bool CheckLoginPeriod()
+{
+    Session &s = Session::current();
+    return CheckLoginPeriod(s.DataConnect(), s.ctx.Int_AccYear, s.ctx.Int_AccPeriod);
+}
+
+} // namespace ly

@@ -1,0 +1,328 @@
+#include "core/Rights.h"
+
+#include "core/MessageSeam.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+#include <QSysInfo>
+#include <QtGlobal>
+
+#include <tuple>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace ly {
+
+namespace {
+
+std::optional<QString> g_hostOverride;
+std::optional<QString> g_userOverride;
+
+struct FunctionRow {
+    bool found = false;
+    int id = 0;
+    QString description;
+};
+
+// The function row of a right code; a code on several rows counts by the one
+// with the lowest function code, so the answer never depends on row order.
+FunctionRow readFunction(Connection &conn, const QString &rightCode)
+{
+    FunctionRow f;
+    const QString code = rightCode.trimmed();
+    if (code.isEmpty())
+        return f; // folders without a dispatch code must not lend a blank code their right
+    RecordSet rs = conn.query(QStringLiteral("SELECT ID, gnms FROM xt_xtgnb WHERE gnsy = ? ORDER BY gnbm") +
+                                  Dialect::limit(1),
+                              {code});
+    if (rs.eof())
+        return f;
+    f.found = true;
+    f.id = rs.isNull(u"ID") ? 0 : rs.toInt(u"ID");
+    f.description = rs.trimmed(u"gnms");
+    return f;
+}
+
+bool grants(const QString &rights, int id)
+{
+    return id >= 1 && id <= rights.size() && rights.at(id - 1) == u'1';
+}
+
+bool checkGranted(Connection &conn, const FunctionRow &f, const QString &operatorCode)
+{
+    if (!f.found || f.id < 1)
+        return false;
+    const QString op = operatorCode.trimmed();
+    RecordSet own = conn.query(QStringLiteral("SELECT AuthorityID FROM Gy_Czygl WHERE czybm = ?"), {op});
+    if (!own.eof() && grants(own.text(u"AuthorityID"), f.id))
+        return true;
+    RecordSet groups = conn.query(QStringLiteral("SELECT b.AuthorityID FROM System_UserGroupInfo a "
+                                                 "JOIN System_UserGroup b ON a.groupid = b.groupid "
+                                                 "WHERE a.userid = ?"),
+                                  {op});
+    for (; !groups.eof(); groups.moveNext())
+        if (grants(groups.text(u"AuthorityID"), f.id))
+            return true;
+    return false;
+}
+
+// A text as a value for a NOT NULL column: a null QString would be bound as NULL.
+QString nonNull(const QString &value)
+{
+    return value.isNull() ? QString::fromLatin1("") : value;
+}
+
+// Cuts a value to what its column holds, so that a long computer name or
+// description does not cost the whole log row.
+QString fitted(const Connection &conn, const char *column, const QString &value)
+{
+    const TableDef *t = conn.catalog().table(u"System_Log");
+    const ColumnDef *c = t ? t->column(QString::fromLatin1(column)) : nullptr;
+    if (!c || c->length <= 0 || value.size() <= c->length)
+        return nonNull(value);
+    QString cut = value.left(c->length);
+    if (cut.size() > 0 && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
+}
+
+void writeLog(Connection &conn, const QString &operatorCode, const QString &description, bool entry)
+{
+    // The row takes the next number in the same statement; two workstations
+    // that take the same one at once collide on the key, and the later tries
+    // again.
+    const QString sql = QStringLiteral("INSERT INTO System_Log (LogID, GeginDate, userid, WorkstationName, WorkList, "
+                                       "SystemName, NetUserName, State) "
+                                       "SELECT COALESCE(MAX(LogID), 0) + 1, %1, ?, ?, ?, ?, ?, ? FROM System_Log")
+                            .arg(conn.dialect().now());
+    const QVariantList args{fitted(conn, "userid", operatorCode),
+                            fitted(conn, "WorkstationName", GetWorkstationName()),
+                            fitted(conn, "WorkList", description),
+                            QStringLiteral("rozidu"),
+                            fitted(conn, "NetUserName", GetNetUserName()),
+                            entry ? QStringLiteral("进入") : QStringLiteral("完成")};
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        // The log is written beside the caller's work, not as part of it:
+        // inside a caller's transaction a failed insert must not spoil it.
+        bool savepoint = false;
+        bool duplicate = false;
+        try {
+            if (conn.inTransaction()) {
+                conn.beginTrans();
+                savepoint = true;
+            }
+            conn.execute(sql, args);
+            if (savepoint)
+                conn.commitTrans();
+            return;
+        } catch (const DbError &e) {
+            duplicate = e.kind() == DbError::Duplicate;
+        } catch (...) {
+        }
+        if (savepoint) {
+            try {
+                conn.rollbackTrans();
+            } catch (...) {
+            }
+        }
+        if (!duplicate)
+            return; // the function opens all the same
+    }
+}
+
+} // namespace
+
+QString rightRefusedMessage()
+{
+    return QStringLiteral("没有权限,请与管理员联系！   ");
+}
+
+namespace {
+
+// Reads made inside a caller's transaction run in a savepoint of their own:
+// on PostgreSQL a failed statement would otherwise end the caller's work.
+template <typename Fn>
+auto guardedReads(Connection &conn, Fn fn) -> decltype(fn())
+{
+    if (!conn.inTransaction())
+        return fn();
+    conn.beginTrans();
+    try {
+        auto result = fn();
+        conn.commitTrans();
+        return result;
+    } catch (...) {
+        try {
+            conn.rollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+bool CheckRight(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,
+                Connection &conn)
+{
+    if (mode != RightCheckAndLog && mode != RightLogOnly && mode != RightCheckOnly)
+        return false;
+
+    FunctionRow f;
+    bool granted = false;
+    try {
+        std::tie(f, granted) = guardedReads(conn, [&] {
+            const FunctionRow row = readFunction(conn, rightCode);
+            return std::make_pair(row, mode != RightLogOnly && checkGranted(conn, row, operatorCode));
+        });
+    } catch (const DbError &e) {
+        // A lost connection is no refusal: the caller tells the operator so.
+        // (Logging alone stays silent.)
+        if (e.kind() == DbError::ConnectionLost && mode != RightLogOnly)
+            throw;
+        granted = false; // any other failed lookup refuses
+    } catch (...) {
+        granted = false;
+    }
+
+    if (mode == RightLogOnly) {
+        if (f.found)
+            writeLog(conn, operatorCode, f.description, entry);
+        return false;
+    }
+    if (granted) {
+        if (mode == RightCheckAndLog)
+            writeLog(conn, operatorCode, f.description, entry);
+        return true;
+    }
+    if (msg)
+        ShowMsg(rightRefusedMessage(), MsgOk, IconInformation);
+    return false;
+}
+
+bool CheckRightNoLog(const QString &rightCode, const QString &operatorCode, int mode, bool entry, bool msg,
+                     Connection &conn)
+{
+    Q_UNUSED(entry);
+    Q_UNUSED(msg);
+    if (mode != RightCheckAndLog && mode != RightCheckOnly)
+        return false;
+    try {
+        return guardedReads(conn, [&] { return checkGranted(conn, readFunction(conn, rightCode), operatorCode); });
+    } catch (...) {
+        return false;
+    }
+}
+
+QString GetWorkstationName()
+{
+    const QString name = g_hostOverride ? *g_hostOverride : QSysInfo::machineHostName();
+    return name.trimmed().isEmpty() ? QStringLiteral("(未知)") : name;
+}
+
+QString GetNetUserName()
+{
+    if (g_userOverride)
+        return g_userOverride->toUpper();
+    QString name;
+    for (const char *var : {"USER", "LOGNAME", "USERNAME"}) {
+        name = qEnvironmentVariable(var);
+        if (!name.isEmpty())
+            break;
+    }
+#ifdef Q_OS_UNIX
+    if (name.isEmpty()) {
+        if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+            name = QString::fromLocal8Bit(pw->pw_name);
+    }
+#endif
+    return name.toUpper();
+}
+
+WorkstationIdentityOverride::WorkstationIdentityOverride(std::optional<QString> hostName,
+                                                         std::optional<QString> userName)
+    : prevHost_(g_hostOverride), prevUser_(g_userOverride)
+{
+    g_hostOverride = std::move(hostName);
+    g_userOverride = std::move(userName);
+}
+
+WorkstationIdentityOverride::~WorkstationIdentityOverride()
+{
+    g_hostOverride = prevHost_;
+    g_userOverride = prevUser_;
+}
+
+RightsSnapshot RightsSnapshot::load(Connection &conn, const QString &operatorCode, bool withFunctionPositions)
+{
+    RightsSnapshot s;
+    s.operator_ = operatorCode.trimmed();
+    try {
+        auto [strings, positions] = guardedReads(conn, [&] {
+            // The operator's own string comes first (source 0), then his groups'.
+            RecordSet rs = conn.query(QStringLiteral("SELECT 0 AS src, AuthorityID FROM Gy_Czygl WHERE czybm = ? "
+                                                     "UNION ALL "
+                                                     "SELECT 1 AS src, b.AuthorityID FROM System_UserGroupInfo a "
+                                                     "JOIN System_UserGroup b ON a.groupid = b.groupid "
+                                                     "WHERE a.userid = ? ORDER BY 1"),
+                                      {s.operator_, s.operator_});
+            QStringList strings;
+            bool haveOwn = false;
+            for (; !rs.eof(); rs.moveNext()) {
+                if (rs.toInt(u"src") == 0)
+                    haveOwn = true;
+                strings << rs.text(u"AuthorityID");
+            }
+            if (!haveOwn)
+                strings.prepend(QString());
+            QHash<QString, int> positions;
+            if (withFunctionPositions) {
+                RecordSet f = conn.query(QStringLiteral("SELECT gnsy, ID FROM xt_xtgnb ORDER BY gnbm"));
+                positions.reserve(f.recordCount());
+                for (; !f.eof(); f.moveNext()) {
+                    const QString code = f.trimmed(u"gnsy").toLower();
+                    if (!code.isEmpty() && !positions.contains(code))
+                        positions.insert(code, f.isNull(u"ID") ? 0 : f.toInt(u"ID"));
+                }
+            }
+            return std::make_pair(strings, positions);
+        });
+        s.strings_ = std::move(strings);
+        s.positions_ = std::move(positions);
+    } catch (...) {
+        s.strings_.clear();
+        s.positions_.clear();
+        return s;
+    }
+    for (const QString &str : std::as_const(s.strings_)) {
+        if (s.merged_.size() < size_t(str.size()))
+            s.merged_.resize(size_t(str.size()), false);
+        for (qsizetype i = 0; i < str.size(); ++i)
+            if (str.at(i) == u'1')
+                s.merged_[size_t(i)] = true;
+    }
+    return s;
+}
+
+bool RightsSnapshot::granted(int id) const
+{
+    return id >= 1 && size_t(id) <= merged_.size() && merged_[size_t(id - 1)];
+}
+
+int RightsSnapshot::positionOf(const QString &rightCode) const
+{
+    return positions_.value(rightCode.trimmed().toLower(), 0);
+}
+
+bool RightsSnapshot::granted(const QString &rightCode) const
+{
+    return granted(positionOf(rightCode));
+}
+
+} // namespace ly

@@ -1,0 +1,819 @@
+#include "templates/CodeTableWindow.h"
+
+#include "widgets/ActionGuard.h"
+#include "widgets/EnterToTab.h"
+#include "widgets/Grid.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "widgets/Twips.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/RecordSet.h"
+#include "print/PageSetupWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ly {
+
+CodeTableMessages CodeTableMessages::forEntity(const QString &entityWord, const QString &refer)
+{
+    return {entityWord + QStringLiteral("编码重复!"), entityWord + QStringLiteral("名称重复!"),
+            refer + entityWord + QStringLiteral("已经被使用,不能删除!"),
+            QStringLiteral("出现未知情况,") + refer + entityWord + QStringLiteral("不能被删除!")};
+}
+
+namespace {
+
+const ToolButtonDef kTools[] = {
+    {"ymsz", "设置"},
+    {"dy", "打印", "点击或按Ctrl+P打印表格"},
+    {"yl", "预览"},
+    {"zj", "增加", "点击或按Ctrl+A增加记录"},
+    {"xg", "修改"},
+    {"sc", "删除", "点击或按Ctrl+D删除当前记录"},
+    {"sx", "刷新"},
+    {"bz", "帮助"},
+    {"fh", "退出"},
+};
+
+QString orDefault(const QString &value, const QString &fallback)
+{
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+CodeTableWindow::CodeTableWindow(CodeTableDescription description, QWidget *parent)
+    : QDialog(parent), desc_(std::move(description))
+{
+    if (desc_.messages.isEmpty())
+        desc_.messages = CodeTableMessages::forEntity(desc_.entityWord);
+    buildWindow();
+}
+
+CodeTableWindow::~CodeTableWindow() = default;
+
+void CodeTableWindow::buildWindow()
+{
+    setObjectName(desc_.windowName);
+    if (!desc_.caption.isEmpty())
+        setWindowTitle(desc_.caption);
+    setSizeGripEnabled(true);
+    resize(twipsToPixels(9375, this), twipsToPixels(7110, this));
+
+    // The panel first, so that its fields lead the window's tab order (the
+    // Enter key moves on below the copy's tab limit).
+    Frame1 = new QWidget(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    auto *panelOuter = panelOuter_ = new QVBoxLayout(Frame1);
+    panel_ = new QGridLayout;
+    panelOuter->addLayout(panel_);
+
+    int maxIndex = -1;
+    for (const CodeTableField &f : desc_.fields)
+        maxIndex = std::max(maxIndex, f.index);
+    LrText.fill(nullptr, maxIndex + 1);
+    TsLabel.fill(nullptr, maxIndex + 1);
+    Ydcommand1.fill(nullptr, maxIndex + 1);
+    int row = 0;
+    for (const CodeTableField &f : desc_.fields) {
+        auto *label = new QLabel(f.caption, Frame1);
+        label->setObjectName(QStringLiteral("TsLabel_%1").arg(f.index));
+        auto *edit = new PanelField(Frame1);
+        edit->setObjectName(QStringLiteral("LrText_%1").arg(f.index));
+        edit->setMinimumWidth(twipsToPixels(2535, this));
+        auto *button = new QToolButton(Frame1);
+        button->setObjectName(QStringLiteral("Ydcommand1_%1").arg(f.index));
+        button->setText(QStringLiteral("…"));
+        button->setVisible(false);
+        const int index = f.index;
+        edit->setLookupHandler([this, index](EntryField &) { runGuarded([&] { LookupHeaderField(index); }); });
+        edit->attachLookupButton(button);
+        label->setBuddy(edit);
+        panel_->addWidget(label, row, 0);
+        panel_->addWidget(edit, row, 1);
+        panel_->addWidget(button, row, 2, Qt::AlignLeft);
+        LrText[index] = edit;
+        TsLabel[index] = label;
+        Ydcommand1[index] = button;
+        ++row;
+    }
+    ownRow_ = row;
+    panel_->setColumnStretch(3, 1);
+
+    buttonsRow_ = new QWidget(Frame1);
+    auto *buttons = new QHBoxLayout(buttonsRow_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    BcCommand = new QPushButton(QStringLiteral("保存(&S)"), buttonsRow_);
+    BcCommand->setObjectName(QStringLiteral("BcCommand"));
+    QxCommand = new QPushButton(QStringLiteral("取消(&C)"), buttonsRow_);
+    QxCommand->setObjectName(QStringLiteral("QxCommand"));
+    for (QPushButton *b : {BcCommand, QxCommand}) {
+        b->setAutoDefault(false);
+        b->setFixedSize(twipsToPixels(1120, this), std::max(twipsToPixels(300, this), b->sizeHint().height()));
+    }
+    buttons->addWidget(BcCommand);
+    buttons->addWidget(QxCommand);
+    buttons->addStretch(1);
+    panelOuter->addWidget(buttonsRow_);
+    panelOuter->addStretch(1);
+
+    connect(BcCommand, &QPushButton::clicked, this, guarded([this] {
+                if (SaveRecord() && EditState == Edit)
+                    EnterBrowseState();
+            }));
+    // A press of the mouse cancels at once (see eventFilter); a click from
+    // the keyboard cancels.
+    QxCommand->installEventFilter(this);
+    connect(QxCommand, &QPushButton::clicked, this, guarded(this, &CodeTableWindow::CancelEdit));
+
+    // Toolbars.
+    outer_ = new QVBoxLayout(this);
+    toolbars_ = new QHBoxLayout;
+    actions_ = {.print = [this](bool preview) { PrintList(preview); },
+                .add = [this] { AddRecord(); },
+                .beginNew = [this] { BeginNewRecord(); },
+                .edit = [this] { EditRecord(); },
+                .remove = [this] { DeleteRecord(); },
+                .refresh = [this] { LoadRecords(); }};
+    SzToolbar = makeRecordToolbar(this, kTools, [this](const QString &key) { runToolbar(key); });
+    browseOnlyKeys_ = {QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"), QStringLiteral("zj"),
+                       QStringLiteral("xg"),   QStringLiteral("sc"), QStringLiteral("sx")};
+    toolbars_->addWidget(SzToolbar);
+    toolbars_->addStretch(1);
+    outer_->addLayout(toolbars_);
+
+    // The tab strip with the list and the panel.
+    body_ = new QHBoxLayout;
+    StTab = new QTabWidget(this);
+    StTab->setObjectName(QStringLiteral("StTab"));
+    auto *listTab = new QWidget;
+    auto *listLayout = new QVBoxLayout(listTab);
+    CzxsGrid = new Grid(listTab);
+    CzxsGrid->setObjectName(QStringLiteral("CzxsGrid"));
+    listLayout->addWidget(CzxsGrid);
+    StTab->addTab(listTab, QStringLiteral("列表视图"));
+    StTab->addTab(Frame1, QStringLiteral("单张视图"));
+    body_->addWidget(StTab, 1);
+    outer_->addLayout(body_, 1);
+
+    connect(CzxsGrid, &Grid::DblClick, this, guarded(this, &CodeTableWindow::EditRecord));
+
+    installEnterToTab(this, desc_.enterTabLimit);
+    // Ctrl shortcuts act when the key is released, whichever control has the
+    // focus: the window sees the keys before its controls.
+    qApp->installEventFilter(this);
+    Frame1->setEnabled(false);
+    StTab->setTabEnabled(1, false);
+}
+
+// --- opening -----------------------------------------------------------------
+
+void CodeTableWindow::FormLoad()
+{
+    if (loaded_)
+        return;
+    OnLoad();
+    loaded_ = true;
+}
+
+void CodeTableWindow::OnLoad()
+{
+    Connection &conn = Session::current().DataConnect();
+    ReportTitle = desc_.reportTitle;
+
+    delete pageSetup_;
+    pageSetup_ = nullptr;
+    pageSetup_ = new DY_Dyymsz(orDefault(desc_.reportCode, desc_.windowName), this);
+
+    TextGroupCode = orDefault(desc_.textGroupCode, desc_.windowName);
+    fieldLayout_ = LoadTextInput(conn, TextGroupCode);
+    LayoutHeaderFields();
+
+    GridCode = orDefault(desc_.gridCode, desc_.windowName);
+    LoadGridFormat(conn, Session::current().params, *CzxsGrid, GridCode, gridLayout_);
+    lastCol_ = CzxsGrid->Cols() - 1;
+    GsToolbar = replaceGridFormatToolbar(GsToolbar, CzxsGrid, GridCode, &gridLayout_, toolbars_, this);
+    GsToolbar->show();
+    outer_->activate();
+    // A copy's own buttons must not push 退出 behind the toolbar's overflow arrow.
+    const int toolbarsWidth = SzToolbar->sizeHint().width() + GsToolbar->sizeHint().width()
+                              + twipsToPixels(600, this);
+    if (width() < toolbarsWidth)
+        resize(toolbarsWidth, height());
+
+    LoadRecords();
+
+    showListTab(StTab, Frame1, CzxsGrid);
+    EditState = Browse;
+
+    setOwnInitialValues();
+    Str_RightEdit = orDefault(desc_.rightEdit, desc_.windowName + QStringLiteral("_Edit"));
+    fixPanelTabOrder();
+}
+
+void CodeTableWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (loaded_)
+        return;
+    // A window whose layouts or list cannot be read has said why; it closes.
+    if (!runGuarded([this] { FormLoad(); }))
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void CodeTableWindow::closeEvent(QCloseEvent *event)
+{
+    delete pageSetup_;
+    pageSetup_ = nullptr;
+    loaded_ = false; // a window kept for its next opening reads everything again
+    QDialog::closeEvent(event);
+}
+
+void CodeTableWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleRecordWindowKey(this, event))
+        QDialog::keyPressEvent(event);
+}
+
+bool CodeTableWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isCancelPress(QxCommand, watched, event)) {
+        runGuarded([this] { CancelEdit(); });
+        return true;
+    }
+    if (const int key = releasedCtrlKey(this, watched, event); key && handleCtrlKey(key))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CodeTableWindow::handleCtrlKey(int key)
+{
+    return runRecordCtrlKey(key, SzToolbar, GsToolbar, Str_RightEdit, actions_);
+}
+
+// --- toolbar -----------------------------------------------------------------
+
+QAction *CodeTableWindow::toolButton(const QString &key) const
+{
+    return findToolButton(SzToolbar, GsToolbar, key);
+}
+
+QAction *CodeTableWindow::addToolButton(const QString &key, const QString &caption, const QString &beforeKey,
+                                        bool browseOnly)
+{
+    auto *a = new QAction(caption, SzToolbar);
+    a->setObjectName(key);
+    if (QAction *before = beforeKey.isEmpty() ? nullptr : toolButton(beforeKey))
+        SzToolbar->insertAction(before, a);
+    else
+        SzToolbar->addAction(a);
+    if (browseOnly)
+        browseOnlyKeys_ << key;
+    return a;
+}
+
+void CodeTableWindow::runToolbar(const QString &key)
+{
+    runRecordTool(this, pageSetup_, key, actions_);
+}
+
+void CodeTableWindow::setBrowseButtonsEnabled(bool on)
+{
+    enableToolButtons(SzToolbar, GsToolbar, browseOnlyKeys_, on);
+}
+
+// --- fields --------------------------------------------------------------------
+
+EntryField *CodeTableWindow::field(int index) const
+{
+    return index >= 0 && index < LrText.size() ? LrText.at(index) : nullptr;
+}
+
+void CodeTableWindow::setFieldValue(int index, const QString &text, const QString &tag)
+{
+    if (EntryField *f = field(index)) {
+        LoadingGuard guard(*this);
+        f->setValue(text, tag);
+    }
+}
+
+void CodeTableWindow::focusField(int index)
+{
+    if (EntryField *f = field(index))
+        f->setFocus(Qt::OtherFocusReason);
+}
+
+void CodeTableWindow::LayoutHeaderFields()
+{
+    LoadingGuard guard(*this);
+    for (int i = 0; i < LrText.size(); ++i) {
+        EntryField *f = LrText.at(i);
+        if (!f)
+            continue;
+        if (const FieldLayout *row = fieldLayout_.field(i)) {
+            f->applyFieldLayout(panelFieldLayout(*row));
+            if (QToolButton *b = Ydcommand1.value(i))
+                b->setVisible(row->hasLookup);
+        } else {
+            f->setValue(f->text(), f->tag());
+        }
+    }
+}
+
+void CodeTableWindow::LookupHeaderField(int index)
+{
+    lookupPanelField(field(index));
+}
+
+bool CodeTableWindow::CheckHeaderField(int index)
+{
+    return checkPanelField(field(index));
+}
+
+QString CodeTableWindow::fieldText(int index) const
+{
+    const EntryField *f = field(index);
+    return f ? f->text().trimmed() : QString();
+}
+
+QString CodeTableWindow::fieldTag(int index) const
+{
+    const EntryField *f = field(index);
+    return f ? f->tag().trimmed() : QString();
+}
+
+void CodeTableWindow::addOwnRow(QWidget *caption, QWidget *control, const QVector<QWidget *> &tabStops)
+{
+    if (caption) {
+        caption->setParent(Frame1);
+        panel_->addWidget(caption, ownRow_, 0);
+    }
+    if (control) {
+        control->setParent(Frame1);
+        panel_->addWidget(control, ownRow_, 1, 1, 3);
+    }
+    if (!tabStops.isEmpty())
+        ownControls_ << tabStops;
+    else if (control)
+        ownControls_ << control;
+    ++ownRow_;
+}
+
+void CodeTableWindow::addOwnNote(QWidget *note)
+{
+    note->setParent(Frame1);
+    // Under the buttons, above the closing stretch.
+    panelOuter_->insertWidget(panelOuter_->count() - 1, note);
+}
+
+void CodeTableWindow::fixPanelTabOrder()
+{
+    QVector<QWidget *> chain;
+    for (EntryField *f : std::as_const(LrText))
+        if (f)
+            chain << f;
+    for (QWidget *w : std::as_const(ownControls_))
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+    chain << BcCommand << QxCommand;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+// --- list --------------------------------------------------------------------
+
+QString CodeTableWindow::listQuery() const
+{
+    return QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+        .arg(orDefault(desc_.view, desc_.table), desc_.codeColumn);
+}
+
+RecordSet CodeTableWindow::readRow(Connection &conn, const QString &code) const
+{
+    return conn.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(orDefault(desc_.view, desc_.table), desc_.codeColumn),
+                      {code});
+}
+
+void CodeTableWindow::LoadRecords()
+{
+    fillList(listQuery());
+}
+
+void CodeTableWindow::fillList(const QString &sql, const QVariantList &args)
+{
+    Grid &g = *CzxsGrid;
+    GridRedrawOff redraw(g);
+    g.setRows(g.FixedRows());
+    RecordSet rs = Session::current().DataConnect().query(sql, args);
+    const int height = gridLayout_.Settings.DataRowHeight;
+    for (; !rs.eof(); rs.moveNext()) {
+        const int row = g.AddItem();
+        FillGridRows(rs, row);
+        if (height > 0)
+            g.setRowHeight(row, height);
+    }
+}
+
+void CodeTableWindow::FillGridRows(const RecordSet &rec, int row)
+{
+    for (const CodeTableColumn &c : std::as_const(desc_.columns))
+        if (rec.hasField(c.column))
+            setCell(row, c.key, rec.trimmed(c.column));
+}
+
+void CodeTableWindow::setCell(int row, const QString &key, const QString &text)
+{
+    const int col = gridLayout_.ColOf(key);
+    if (col >= 0 && row >= 0 && row < CzxsGrid->Rows())
+        CzxsGrid->setTextMatrix(row, col, text);
+}
+
+bool CodeTableWindow::isDataRow() const
+{
+    return isListDataRow(*CzxsGrid);
+}
+
+QString CodeTableWindow::currentCode() const
+{
+    return listRowCode(*CzxsGrid, gridLayout_);
+}
+
+int CodeTableWindow::findCodeRow(const QString &code) const
+{
+    const int col = gridLayout_.ColOf(u"001");
+    return col < 0 ? -1 : CzxsGrid->FindRow(code, -1, col);
+}
+
+// --- states --------------------------------------------------------------------
+
+bool CodeTableWindow::checkEditRight(bool showRefusal)
+{
+    return checkOperatorRight(Str_RightEdit, showRefusal);
+}
+
+void CodeTableWindow::AddRecord()
+{
+    if (!checkEditRight(true))
+        return;
+    BeginNewRecord();
+}
+
+void CodeTableWindow::BeginNewRecord()
+{
+    EnterEditState();
+    EditState = New;
+    ShowRecord(ClearForNew);
+    if (EntryField *code = field(0)) {
+        code->setEnabled(true);
+        code->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CodeTableWindow::EditRecord()
+{
+    if (!mayEdit())
+        return;
+    if (!checkEditRight(false)) {
+        // The row may still be looked at; it can never be saved in this window.
+        saveLocked_ = true;
+        BcCommand->setEnabled(false);
+    }
+    if (!isDataRow())
+        return;
+    EnterEditState();
+    EditState = Edit;
+    if (!ShowRecord(ShowCurrent))
+        return;
+    focusField(1);
+    if (EntryField *code = field(0))
+        code->setEnabled(false);
+}
+
+void CodeTableWindow::EnterEditState()
+{
+    showPanelTab(StTab, Frame1, CzxsGrid);
+    setBrowseButtonsEnabled(false);
+}
+
+void CodeTableWindow::EnterBrowseState()
+{
+    showListTab(StTab, Frame1, CzxsGrid);
+    EditState = Browse;
+    setBrowseButtonsEnabled(true);
+}
+
+void CodeTableWindow::CancelEdit()
+{
+    {
+        LoadingGuard guard(*this);
+        acceptFieldTexts(LrText);
+    }
+    EnterBrowseState();
+}
+
+// --- showing a row ---------------------------------------------------------------
+
+bool CodeTableWindow::ShowRecord(int mode)
+{
+    LoadingGuard guard(*this);
+    releaseInUseLocks();
+    if (mode == ClearForNew) {
+        for (int i = 0; i < LrText.size(); ++i) {
+            EntryField *f = LrText.at(i);
+            if (!f)
+                continue;
+            if (fieldLayout_.field(i))
+                f->clearValue();
+            else
+                f->setValue(f->text(), f->tag());
+        }
+        clearOwnControls();
+        return true;
+    }
+
+    const QString code = currentCode();
+    Connection &conn = Session::current().DataConnect();
+    const RecordSet row = readRow(conn, code);
+    if (row.recordCount() == 0) {
+        ShowMsg(CodeTableText::RowGone, MsgOk, IconInformation);
+        CancelEdit();
+        return false;
+    }
+    for (const CodeTableField &f : std::as_const(desc_.fields)) {
+        const QString shown = orDefault(f.shownColumn, f.column);
+        const QString text = !shown.isEmpty() && row.hasField(shown) ? row.trimmed(shown) : QString();
+        const QString tag = !f.keptColumn.isEmpty() && row.hasField(f.keptColumn) ? row.trimmed(f.keptColumn) : QString();
+        setFieldValue(f.index, text, tag);
+    }
+    showOwnValues(row);
+    if (desc_.inUseTestOnShow) {
+        switch (trialDelete(code)) {
+        case InUse::No:
+            break;
+        case InUse::Yes:
+            applyInUseLocks();
+            break;
+        case InUse::Failed:
+            ShowMsg(CodeTableText::InUseTestFailed, MsgOk, IconInformation);
+            CancelEdit();
+            return false;
+        }
+    }
+    return true;
+}
+
+CodeTableWindow::InUse CodeTableWindow::trialDelete(const QString &code)
+{
+    try {
+        return deleteRefusedAsInUse(Session::current().DataConnect(), desc_.table, desc_.codeColumn, code) ? InUse::Yes
+                                                                                                          : InUse::No;
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::ConnectionLost)
+            throw;
+        return InUse::Failed;
+    }
+}
+
+// --- saving ------------------------------------------------------------------------
+
+QVariantMap CodeTableWindow::valuesToWrite(bool adding)
+{
+    QVariantMap v;
+    for (const CodeTableField &f : std::as_const(desc_.fields)) {
+        if (f.column.isEmpty() || (!adding && f.column.compare(desc_.codeColumn, Qt::CaseInsensitive) == 0))
+            continue;
+        const EntryField *e = field(f.index);
+        if (!e)
+            continue;
+        v.insert(f.column, f.keptColumn.isEmpty() ? e->text().trimmed() : e->tag().trimmed());
+    }
+    addOwnValues(v, adding);
+    return v;
+}
+
+bool CodeTableWindow::codeExists(Connection &conn, const QString &code)
+{
+    return conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn), {code})
+        .isValid();
+}
+
+bool CodeTableWindow::nameExists(Connection &conn, const QString &name, const QString &exceptCode)
+{
+    if (exceptCode.isEmpty())
+        return conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.nameColumn), {name})
+            .isValid();
+    return conn
+        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 <> ?").arg(desc_.table, desc_.nameColumn, desc_.codeColumn),
+                {name, exceptCode})
+        .isValid();
+}
+
+void CodeTableWindow::insertRecord(Connection &conn, const QVariantMap &values)
+{
+    conn.insertRow(desc_.table, values);
+}
+
+bool CodeTableWindow::updateRecord(Connection &conn, const QString &code, const QVariantMap &values)
+{
+    try {
+        conn.updateRow(desc_.table, {{desc_.codeColumn, code}}, values);
+        return true;
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Conflict)
+            return false;
+        throw;
+    }
+}
+
+bool CodeTableWindow::checkPanelFields()
+{
+    const QVector<FieldLayout> rows = fieldLayout_.fields();
+    for (const FieldLayout &r : rows)
+        if (EntryField *f = field(r.index); f && !f->checkRequired())
+            return false;
+    for (const FieldLayout &r : rows)
+        if (field(r.index) && r.checksOnSave() && !CheckHeaderField(r.index))
+            return false;
+    return true;
+}
+
+bool CodeTableWindow::SaveRecord()
+{
+    if (!checkPanelFields() || !checkOwnRules())
+        return false;
+
+    const bool adding = EditState == New;
+    const QString code = fieldText(0);
+    const QString name = fieldText(1);
+
+    enum class Outcome { Written, DuplicateCode, DuplicateName, Gone };
+    Outcome outcome = Outcome::Written;
+    Connection &conn = Session::current().DataConnect();
+    try {
+        Transaction t(conn);
+        // The tests run inside the transaction; a unique index that still
+        // refuses the write (another workstation was quicker) says the same.
+        if (adding && codeExists(conn, code)) {
+            outcome = Outcome::DuplicateCode;
+        } else if (nameExists(conn, name, adding ? QString() : code)) {
+            outcome = Outcome::DuplicateName;
+        } else {
+            const QVariantMap values = valuesToWrite(adding);
+            try {
+                Transaction write(conn);
+                if (adding)
+                    insertRecord(conn, values);
+                else if (!updateRecord(conn, code, values))
+                    outcome = Outcome::Gone;
+                write.commit();
+            } catch (const DbError &e) {
+                if (e.kind() != DbError::Duplicate)
+                    throw;
+                if (adding && codeExists(conn, code))
+                    outcome = Outcome::DuplicateCode;
+                else if (nameExists(conn, name, adding ? QString() : code))
+                    outcome = Outcome::DuplicateName;
+                else
+                    throw;
+            }
+        }
+        if (outcome == Outcome::Written) {
+            writeRelatedRows(conn, adding, code);
+            t.commit();
+        }
+    } catch (const DbError &e) {
+        showSaveFailure(e);
+        return false;
+    } catch (const RuleRefusal &r) {
+        ShowMsg(r.message(), MsgOk, IconStop);
+        return false;
+    } catch (const std::exception &) {
+        ShowMsg(CodeTableText::SaveFailed, MsgOk, IconStop);
+        return false;
+    }
+
+    switch (outcome) {
+    case Outcome::Written:
+        break;
+    case Outcome::DuplicateCode:
+        ShowMsg(desc_.messages.duplicateCode, MsgOk, IconStop);
+        focusField(0);
+        return false;
+    case Outcome::DuplicateName:
+        ShowMsg(desc_.messages.duplicateName, MsgOk, IconStop);
+        focusField(1);
+        return false;
+    case Outcome::Gone:
+        // Nothing was written; the stale grid row stays until 刷新.
+        ShowMsg(CodeTableText::RowGone, MsgOk, IconInformation);
+        CancelEdit();
+        return false;
+    }
+    if (adding)
+        afterAddSaved(code);
+    else
+        afterEditSaved(code);
+    return true;
+}
+
+void CodeTableWindow::showSaveFailure(const DbError &e)
+{
+    ShowMsg(e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy ? actionFailureMessage(&e)
+                                                                              : CodeTableText::SaveFailed,
+            MsgOk, IconStop);
+}
+
+bool CodeTableWindow::addSavedRow(const QString &code, bool select)
+{
+    const RecordSet rs = readRow(Session::current().DataConnect(), code);
+    if (rs.recordCount() == 0)
+        return false;
+    FillGridRows(rs, addListRow(*CzxsGrid, gridLayout_, select));
+    return true;
+}
+
+bool CodeTableWindow::refreshSavedRow(const QString &code)
+{
+    const RecordSet rs = readRow(Session::current().DataConnect(), code);
+    const int row = findCodeRow(code);
+    if (rs.recordCount() == 0 || row < 0)
+        return false;
+    FillGridRows(rs, row);
+    return true;
+}
+
+void CodeTableWindow::afterAddSaved(const QString &code)
+{
+    if (!addSavedRow(code, true))
+        LoadRecords();
+    ShowMsg(CodeTableText::Saved, MsgOk, IconInformation);
+    ShowRecord(ClearForNew);
+    focusField(0);
+    sortListByCode(*CzxsGrid, gridLayout_, SortStringAscending, code);
+    rowSaved(true, code);
+}
+
+void CodeTableWindow::afterEditSaved(const QString &code)
+{
+    if (!refreshSavedRow(code))
+        LoadRecords();
+    rowSaved(false, code);
+}
+
+// --- deleting ----------------------------------------------------------------------
+
+void CodeTableWindow::DeleteRecord()
+{
+    if (!checkEditRight(true))
+        return;
+    if (!isDataRow())
+        return;
+    if (ShowMsg(CodeTableText::ConfirmDelete, MsgOkCancel, IconQuestion) != ResultOk)
+        return;
+    if (!mayDelete())
+        return;
+    const QString code = currentCode();
+    Connection &conn = Session::current().DataConnect();
+    try {
+        Transaction t(conn);
+        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn), {code});
+        deleteRelatedRows(conn, code);
+        t.commit();
+    } catch (const DbError &e) {
+        ShowMsg(e.kind() == DbError::InUse ? desc_.messages.inUse : desc_.messages.deleteFailed, MsgOk, IconStop);
+        return;
+    } catch (const std::exception &) {
+        ShowMsg(desc_.messages.deleteFailed, MsgOk, IconStop);
+        return;
+    }
+    rowDeleted(code);
+}
+
+void CodeTableWindow::rowDeleted(const QString &code)
+{
+    const int row = findCodeRow(code);
+    if (row >= 0)
+        CzxsGrid->RemoveItem(row);
+}
+
+// --- printing -------------------------------------------------------------------------
+
+void CodeTableWindow::PrintList(bool preview)
+{
+    printRecordList(*CzxsGrid, pageSetup_, ReportTitle, preview, this);
+}
+
+} // namespace ly

@@ -1,0 +1,936 @@
+#include "templates/DocumentEntryGrid.h"
+#include "widgets/Twips.h"
+#include "core/FieldChecks.h"
+
+#include "widgets/ActionGuard.h"
+#include "core/CodeLookup.h"
+#include "widgets/ComboLists.h"
+#include "core/InputFilters.h"
+#include "widgets/LineEditFilters.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "widgets/TypedField.h"
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QScopedValueRollback>
+#include <QToolButton>
+
+namespace ly {
+
+namespace {
+
+// The lookup button's side, and what the editors leave of the cell's frame.
+constexpr int kButtonTwips = 300;
+constexpr int kEdgeTwips = 15;
+
+int px(int twips) { return twipsToPixels(twips); }
+
+// A focus change that is no leaving by the operator: another window (a
+// message, a lookup) or a menu took the focus for a while.
+bool isPassingFocus(const QFocusEvent *event)
+{
+    return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+}
+
+} // namespace
+
+QString plainNumberText(const Decimal &value)
+{
+    const Decimal a = value.abs();
+    int decimals = 15;
+    if (a >= Decimal(1)) {
+        decimals = 15 - int(QString::number(a.toInt64()).size());
+    } else if (!a.isZero()) {
+        Decimal v = a;
+        int zeros = 0;
+        while (v < Decimal::fromString(u"0.1") && zeros < Decimal::kMaxScale) {
+            v *= Decimal(10);
+            ++zeros;
+        }
+        decimals = zeros + 15;
+    }
+    return value.rounded(std::clamp(decimals, 0, int(Decimal::kMaxScale))).toString();
+}
+
+// ---------------------------------------------------------------------------
+
+EntryGrid::EntryGrid(Grid *grid, QObject *parent) : QObject(parent), WglrGrid(grid)
+{
+    QWidget *host = grid->parentWidget();
+
+    HjGrid = new Grid(grid);
+    HjGrid->setObjectName(QStringLiteral("HjGrid"));
+    HjGrid->setFrameShape(QFrame::NoFrame);
+    HjGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HjGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HjGrid->setFocusPolicy(Qt::NoFocus);
+    HjGrid->setEnabled(false);
+    HjGrid->hide();
+
+    Ydtext = new QLineEdit(host);
+    Ydtext->setObjectName(QStringLiteral("Ydtext"));
+    Ydtext->setFrame(false);
+    Ydtext->hide();
+    YdCombo = new QComboBox(host);
+    YdCombo->setObjectName(QStringLiteral("YdCombo"));
+    YdCombo->hide();
+    Ydcommand = new QToolButton(host);
+    Ydcommand->setObjectName(QStringLiteral("Ydcommand"));
+    Ydcommand->setText(QStringLiteral("…"));
+    Ydcommand->setFocusPolicy(Qt::NoFocus);
+    Ydcommand->resize(px(kButtonTwips), px(kButtonTwips));
+    Ydcommand->hide();
+
+    Ydtext->installEventFilter(this);
+    YdCombo->installEventFilter(this);
+    WglrGrid->installEventFilter(this);
+    WglrGrid->viewport()->installEventFilter(this);
+
+    connect(Ydtext, &QLineEdit::textChanged, this, guarded([this] { onTextChanged(); }));
+    connect(Ydcommand, &QToolButton::pressed, this, guarded([this] { LookupCell(); }));
+    connect(WglrGrid, &Grid::BeforeRowColChange, this,
+            guarded([this](int oldRow, int oldCol, int newRow, int newCol, bool &cancel) {
+                onBeforeRowColChange(oldRow, oldCol, newRow, newCol, cancel);
+            }));
+    connect(WglrGrid, &Grid::AfterRowColChange, this, guarded([this] { onAfterRowColChange(); }));
+    connect(WglrGrid, &Grid::AfterScroll, this, guarded([this] { onAfterScroll(); }));
+    connect(WglrGrid, &Grid::AfterUserResize, this, guarded([this](int row, int col) { onAfterUserResize(row, col); }));
+    connect(WglrGrid, &Grid::DblClick, this, guarded([this] { ShowCellEditor(); }));
+    connect(WglrGrid, &Grid::KeyDown, this, guarded([this](int &key) { onGridKeyDown(key); }));
+    connect(WglrGrid, &Grid::KeyPress, this, guarded([this](KeyCode &key) { onGridKeyPress(key); }));
+}
+
+EntryGrid::~EntryGrid() = default;
+
+// --------------------------------------------------------------- layout
+
+bool EntryGrid::load(const QString &gridCode)
+{
+    if (!LoadGridFormat(*WglrGrid, gridCode, layout))
+        return false;
+    const int drh = layout.Settings.DataRowHeight;
+    const int fixed = WglrGrid->FixedRows();
+    const int headerHeight = fixed * (fixed > 0 ? WglrGrid->RowHeight(0) : 0);
+    Int_VisibleRows = drh > 0 ? std::max((WglrGrid->Height() - headerHeight) / drh - layout.Settings.AssistantRows - 1, 0) : 0;
+    sizeDataRows();
+    return true;
+}
+
+void EntryGrid::LayoutTotalsGrid()
+{
+    const GridSettings &gs = layout.Settings;
+    // The strip has the entry grid's columns even while hidden: the totals are
+    // written into it all the same.
+    HjGrid->setFixedRows(0);
+    HjGrid->setRows(1);
+    HjGrid->setCols(WglrGrid->Cols());
+    HjGrid->setFixedCols(WglrGrid->FixedCols());
+    HjGrid->setTextMatrix(0, gs.BeginCol, QStringLiteral("合  计"));
+    for (int c = 0; c < WglrGrid->Cols(); ++c) {
+        HjGrid->setColHidden(c, WglrGrid->ColHidden(c));
+        HjGrid->setColWidth(c, WglrGrid->ColWidth(c));
+        HjGrid->setColAlignment(c, WglrGrid->ColAlignment(c));
+        HjGrid->setColFormat(c, WglrGrid->ColFormat(c));
+    }
+    HjGrid->setColAlignment(gs.BeginCol, AlignCenterTop);
+    const int drh = std::max(gs.DataRowHeight, 1);
+    const int fixed = WglrGrid->FixedRows();
+    const int headerHeight = fixed * (fixed > 0 ? WglrGrid->RowHeight(0) : 0);
+    const int rest = std::max(WglrGrid->Height() - headerHeight, 0) % drh;
+    HjGrid->setRowHeight(0, gs.AssistantRows * gs.DataRowHeight + rest);
+    if (!gs.ShowSumGrid_Flag) {
+        HjGrid->hide();
+        return;
+    }
+    HjGrid->setEnabled(false);
+    HjGrid->show();
+    placeTotals();
+    HjGrid->setLeftCol(WglrGrid->LeftCol());
+}
+
+void EntryGrid::placeTotals()
+{
+    // Over the bottom band of the cells, where the spare rows lie (above a
+    // horizontal scroll bar, which stays usable).
+    const QRect vp = WglrGrid->viewport()->geometry();
+    const int h = px(HjGrid->RowHeight(0));
+    HjGrid->setGeometry(vp.left(), vp.bottom() + 1 - h, vp.width(), h);
+    HjGrid->raise();
+}
+
+// --------------------------------------------------------------- shape
+
+int EntryGrid::lastCol() const { return WglrGrid->Cols() - 1; }
+
+int EntryGrid::minimumRows() const
+{
+    return WglrGrid->FixedRows() + Int_VisibleRows + layout.Settings.AssistantRows + 1;
+}
+
+bool EntryGrid::isMarked(int row) const { return WglrGrid->TextMatrix(row, 0) == u"*"; }
+
+bool EntryGrid::isDataRow(int row) const { return row >= WglrGrid->FixedRows() && row < WglrGrid->Rows(); }
+
+bool EntryGrid::editableShown(int col) const
+{
+    return col >= 0 && col <= lastCol() && layout.col(col).Flags.Edit_Flag && !WglrGrid->ColHidden(col);
+}
+
+QString EntryGrid::columnTitle(int col) const { return WglrGrid->TextMatrix(0, col); }
+
+int EntryGrid::lineCount() const
+{
+    int n = 0;
+    for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows() && isMarked(r); ++r)
+        ++n;
+    return n;
+}
+
+int EntryGrid::rowOfLine(int line) const { return WglrGrid->FixedRows() + line - 1; }
+
+QString EntryGrid::cell(int row, QStringView code) const
+{
+    const int c = colOf(code);
+    return c >= 0 ? WglrGrid->TextMatrix(row, c) : QString();
+}
+
+void EntryGrid::setCell(int row, QStringView code, const QString &text)
+{
+    // Column 0 is the row mark: a code the layout lacks writes nowhere.
+    const int c = colOf(code);
+    if (c > 0)
+        WglrGrid->setTextMatrix(row, c, text);
+}
+
+void EntryGrid::clearRows() { WglrGrid->setRows(WglrGrid->FixedRows()); }
+
+void EntryGrid::sizeRow(int row)
+{
+    if (layout.Settings.DataRowHeight > 0)
+        WglrGrid->setRowHeight(row, layout.Settings.DataRowHeight);
+}
+
+void EntryGrid::sizeDataRows()
+{
+    for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
+        sizeRow(r);
+}
+
+int EntryGrid::addRow(int before)
+{
+    const int r = WglrGrid->AddItem(QString(), before);
+    sizeRow(r);
+    return r;
+}
+
+void EntryGrid::fillToMinimumRows()
+{
+    if (WglrGrid->Rows() >= minimumRows())
+        return;
+    WglrGrid->setRows(minimumRows());
+    sizeDataRows();
+}
+
+int EntryGrid::appendLine()
+{
+    const int r = addRow();
+    WglrGrid->setTextMatrix(r, 0, QStringLiteral("*"));
+    return r;
+}
+
+void EntryGrid::BlankGrid()
+{
+    clearRows();
+    fillToMinimumRows();
+    {
+        const QScopedValueRollback<bool> g(Bl_GridGuard, true);
+        WglrGrid->Select(WglrGrid->FixedRows(), beginCol());
+    }
+    UpdateAllTotals();
+    Bl_CellChecked = true;
+    Bl_RowChecked = true;
+}
+
+void EntryGrid::PadGridRows()
+{
+    fillToMinimumRows();
+    for (;;) {
+        const int r = WglrGrid->Rows() - layout.Settings.AssistantRows - 1;
+        if (!isDataRow(r) || !isMarked(r))
+            break;
+        addRow();
+    }
+}
+
+// --------------------------------------------------------------- editors
+
+bool EntryGrid::canEditNow() const { return canEdit ? canEdit() : true; }
+
+bool EntryGrid::keysNow() const { return gridKeysEnabled ? gridKeysEnabled() : canEditNow(); }
+
+// Shown by the program (the window itself may not be on the screen yet).
+bool EntryGrid::editorVisible() const { return !Ydtext->isHidden() || !YdCombo->isHidden(); }
+
+void EntryGrid::ShowCellEditor()
+{
+    if (!canEditNow())
+        return;
+    ScrollRowIntoView();
+    ScrollColIntoView();
+    HideCellEditors();
+    Lng_EditRow = WglrGrid->Row();
+    Lng_EditCol = WglrGrid->Col();
+    const GridColumn &gc = layout.col(Lng_EditCol);
+    if (!gc.Flags.Edit_Flag || Lng_EditRow < WglrGrid->FixedRows())
+        return;
+
+    // A failure while filling an editor leaves it as it is; it still opens.
+    const auto tryStep = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &) {
+        }
+    };
+    if (gc.Flags.Combo_Flag) {
+        tryStep([this] { LoadCellEditor(); });
+        YdCombo->show();
+        PlaceCellEditors();
+        YdCombo->raise();
+        YdCombo->setFocus(Qt::OtherFocusReason);
+        Ydcommand->hide();
+        Ydtext->hide();
+    } else {
+        Ydcommand->setVisible(gc.Flags.Help_Flag);
+        Ydtext->setMaxLength(gc.Specs.Text_Length > 0 ? gc.Specs.Text_Length : 3000);
+        tryStep([this] { LoadCellEditor(); });
+        Ydtext->show();
+        PlaceCellEditors();
+        Ydtext->raise();
+        Ydcommand->raise();
+        Ydtext->setFocus(Qt::OtherFocusReason);
+    }
+    Lng_EditTopRow = WglrGrid->TopRow();
+    Lng_EditLeftCol = WglrGrid->LeftCol();
+    Bl_EditorGuard = false;
+    Bl_EditorLoading = false;
+}
+
+void EntryGrid::PlaceCellEditors()
+{
+    QWidget *host = WglrGrid->parentWidget();
+    const QPoint origin = WglrGrid->viewport()->mapTo(host, QPoint(0, 0));
+    const int cl = WglrGrid->CellLeft(), ct = WglrGrid->CellTop();
+    const int cw = WglrGrid->CellWidth(), ch = WglrGrid->CellHeight();
+    if (!YdCombo->isHidden())
+        YdCombo->setGeometry(origin.x() + px(cl), origin.y() + px(ct), px(cw - kEdgeTwips), YdCombo->sizeHint().height());
+    const bool button = !Ydcommand->isHidden();
+    if (button)
+        Ydcommand->move(origin.x() + px(cl + cw - kButtonTwips), origin.y() + px(ct + ch - kButtonTwips));
+    if (!Ydtext->isHidden()) {
+        const int w = button && layout.Settings.SaveHelpWidth_Flag ? cw - kButtonTwips : cw - kEdgeTwips;
+        Ydtext->setGeometry(origin.x() + px(cl), origin.y() + px(ct), std::max(px(w), 1), std::max(px(ch - kEdgeTwips), 1));
+    }
+}
+
+void EntryGrid::LoadCellEditor()
+{
+    const int row = WglrGrid->Row(), col = WglrGrid->Col();
+    Str_CellOldText = WglrGrid->TextMatrix(row, col).trimmed();
+    const GridColumn &gc = layout.col(col);
+    if (gc.Flags.Combo_Flag) {
+        // The items are read anew each time: the list may have changed.
+        FillComboList(Session::current().DataConnect(), *YdCombo, gc.Texts.Combo_Code, Str_CellOldText, false);
+        return;
+    }
+    const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
+    Ydtext->setText(Str_CellOldText);
+    Ydtext->end(false);
+}
+
+void EntryGrid::StoreCellEditor()
+{
+    // With no editor open there is nothing to store: the cell already holds
+    // what the last one stored, and its check flags stay as that left them.
+    if (!editorVisible())
+        return;
+    const int row = WglrGrid->Row(), col = WglrGrid->Col();
+    if (!YdCombo->isHidden())
+        WglrGrid->setTextMatrix(row, col, YdCombo->currentText().trimmed());
+    if (!Ydtext->isHidden())
+        WglrGrid->setTextMatrix(row, col, Ydtext->text().trimmed());
+    const QString now = WglrGrid->TextMatrix(row, col).trimmed();
+    if (now != Str_CellOldText) {
+        Bl_CellChecked = false;
+        Bl_RowChecked = false;
+    }
+    if (!now.isEmpty())
+        MarkRowEdited(row);
+    HideCellEditors();
+}
+
+void EntryGrid::HideCellEditors()
+{
+    Bl_EditorGuard = true;
+    // A closing editor hands the focus back to its grid rather than to
+    // whatever follows it in the tab order.
+    if (Ydtext->hasFocus() || YdCombo->hasFocus() || (YdCombo->view() && YdCombo->view()->hasFocus()))
+        WglrGrid->setFocus(Qt::OtherFocusReason);
+    Ydtext->hide();
+    YdCombo->hide();
+    Ydcommand->hide();
+}
+
+void EntryGrid::LookupCell()
+{
+    if (Ydcommand->isHidden())
+        return;
+    const GridColumn &gc = layout.col(Lng_EditCol);
+    Bl_EditorGuard = true;
+    LookupResult result;
+    {
+        const QScopedValueRollback<bool> g(Bl_GridGuard, true);
+        result = OpenFieldLookup(lookupKindOf(gc.Specs.Help_Type), gc.Texts.Help_Code, Ydtext->text().trimmed());
+    }
+    if (!result.code.isEmpty())
+        Ydtext->setText(gc.Specs.HelpReturnValue != 0 ? result.name : result.code);
+    Bl_EditorGuard = false;
+    if (!Ydtext->isHidden())
+        Ydtext->setFocus(Qt::OtherFocusReason);
+}
+
+bool EntryGrid::CheckGridCell(int row, int col)
+{
+    if (Bl_CellChecked || WglrGrid->Row() < WglrGrid->FixedRows())
+        return true;
+    const CellCheck outcome = checkCell ? checkCell(row, col) : CellCheck::passed();
+    if (outcome.ok) {
+        if (recalcRow)
+            recalcRow(row, col);
+        BlankZeroCell(row, col);
+        UpdateAllTotals();
+        Bl_CellChecked = true;
+        return true;
+    }
+    ShowMsg(outcome.message, MsgOk, IconStop);
+    selectQuietly(row, col);
+    ShowCellEditor();
+    return false;
+}
+
+bool EntryGrid::CheckCellRequired(int row)
+{
+    if (!isDataRow(row) || !isMarked(row))
+        return true;
+    const int rows = WglrGrid->Rows();
+    if (row != rows - 1 && IsRowEmpty(row) && !isMarked(row + 1)) {
+        // The emptied last line goes.
+        {
+            const QScopedValueRollback<bool> g(Bl_GridGuard, true);
+            WglrGrid->RemoveItem(row);
+        }
+        if (WglrGrid->Rows() < minimumRows())
+            addRow();
+        return true;
+    }
+    if (Bl_RowChecked)
+        return true;
+    for (int c = beginCol(); c <= lastCol(); ++c) {
+        const int rule = layout.col(c).Specs.NotAllowEmpty_Type;
+        const QString text = WglrGrid->TextMatrix(row, c).trimmed();
+        QString message;
+        if (rule == 1 && text.isEmpty())
+            message = columnTitle(c) + QStringLiteral("不能为空!");
+        else if (rule == 2 && leadingDecimal(text).isZero())
+            message = columnTitle(c) + QStringLiteral("不能为零!");
+        if (message.isEmpty())
+            continue;
+        ShowMsg(message, MsgOk, IconStop);
+        selectQuietly(row, c);
+        ShowCellEditor();
+        return false;
+    }
+    Bl_RowChecked = true;
+    return true;
+}
+
+bool EntryGrid::FinishCellEdit()
+{
+    if (editorVisible()) {
+        StoreCellEditor();
+        if (!CheckGridCell(Lng_EditRow, Lng_EditCol))
+            return false;
+    }
+    return CheckCellRequired(WglrGrid->Row());
+}
+
+void EntryGrid::MarkRowEdited(int row)
+{
+    if (!isDataRow(row) || isMarked(row))
+        return;
+    WglrGrid->setTextMatrix(row, 0, QStringLiteral("*"));
+    if (row >= WglrGrid->Rows() - layout.Settings.AssistantRows - 1)
+        addRow();
+}
+
+bool EntryGrid::IsRowEmpty(int row) const
+{
+    for (int c = beginCol(); c <= lastCol(); ++c)
+        if (layout.col(c).Flags.Edit_Flag && !WglrGrid->TextMatrix(row, c).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+void EntryGrid::SnapToFirstEmptyRow()
+{
+    const int row = WglrGrid->Row();
+    if (isDataRow(row) && !isMarked(row)) {
+        int target = WglrGrid->Rows() - 1;
+        for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
+            if (!isMarked(r)) {
+                target = r;
+                break;
+            }
+        selectQuietly(target, WglrGrid->Col());
+    }
+    if (isDataRow(WglrGrid->Row()))
+        ScrollRowIntoView();
+}
+
+void EntryGrid::ScrollRowIntoView()
+{
+    Grid &g = *WglrGrid;
+    // The rows that show are those of the cell area; a row stays clear of the
+    // totals strip over its bottom band.
+    scrollCurrentRowIntoView(g, pixelsToTwips(g.viewport()->height()), g.CellHeight(),
+                             layout.Settings.AssistantRows * layout.Settings.DataRowHeight,
+                             g.FixedRows() > 0 ? g.RowHeight(0) * g.FixedRows() : 0);
+}
+
+void EntryGrid::ScrollColIntoView()
+{
+    Grid &g = *WglrGrid;
+    scrollCurrentColIntoView(g, pixelsToTwips(g.viewport()->width()), beginCol());
+}
+
+void EntryGrid::MoveForward()
+{
+    Grid &g = *WglrGrid;
+    int r = g.Row();
+    int c = g.Col() + 1;
+    if (c > lastCol()) {
+        c = beginCol();
+        if (r < g.Rows() - 1)
+            ++r;
+    }
+    for (; r < g.Rows(); ++r, c = beginCol()) {
+        for (; c <= lastCol(); ++c) {
+            if (editableShown(c)) {
+                g.Select(r, c);
+                return;
+            }
+        }
+    }
+}
+
+bool EntryGrid::moveLeft()
+{
+    Grid &g = *WglrGrid;
+    const int col = g.Col();
+    const int bc = beginCol();
+    if (col - 1 == bc && !editableShown(bc))
+        return false;
+    if (col <= bc)
+        return false;
+    focusGridQuietly();
+    StoreCellEditor();
+    for (int c = col - 1; c >= bc; --c) {
+        if (editableShown(c)) {
+            g.setCol(c);
+            break;
+        }
+    }
+    return true;
+}
+
+void EntryGrid::selectQuietly(int row, int col)
+{
+    const QScopedValueRollback<bool> g(Bl_GridGuard, true);
+    WglrGrid->Select(row, col);
+}
+
+void EntryGrid::focusGridQuietly()
+{
+    const QScopedValueRollback<bool> g(Bl_EditorGuard, true);
+    WglrGrid->setFocus(Qt::OtherFocusReason);
+}
+
+// --------------------------------------------------------------- rows and totals
+
+void EntryGrid::AddRow()
+{
+    if (editorVisible())
+        return;
+    if (!FinishCellEdit())
+        return;
+    Grid &g = *WglrGrid;
+    const int row = g.Row();
+    if (row < g.FixedRows())
+        return;
+    addRow(row);
+    if (row != g.Rows() - 1) {
+        // Among empty rows the count stays; among lines the new row is a line.
+        if (!isMarked(row + 1))
+            g.RemoveItem(g.Rows() - 1);
+        else
+            g.setTextMatrix(row, 0, QStringLiteral("*"));
+    }
+    ScrollRowIntoView();
+    ScrollColIntoView();
+    Bl_RowChecked = false;
+}
+
+void EntryGrid::DeleteRow()
+{
+    Grid &g = *WglrGrid;
+    const int row = g.Row(), col = g.Col();
+    if (!isDataRow(row) || !isMarked(row))
+        return;
+    bool hadEditor = false;
+    if (editorVisible()) {
+        StoreCellEditor();
+        hadEditor = true;
+    }
+    ScrollRowIntoView();
+    selectQuietly(row, 0);
+    if (layout.Settings.DeleteRowAsk_Flag) {
+        for (int c = beginCol(); c <= lastCol(); ++c)
+            g.setCellBackColor(row, c, QColor(255, 0, 0));
+        if (ShowMsg(QStringLiteral("请确认是否删除当前记录?"), MsgOkCancel, IconQuestion) == ResultCancel) {
+            const QColor window = QApplication::palette().color(QPalette::Base);
+            for (int c = beginCol(); c <= lastCol(); ++c)
+                g.setCellBackColor(row, c, window);
+            selectQuietly(row, col);
+            if (hadEditor)
+                ShowCellEditor();
+            return;
+        }
+    }
+    g.RemoveItem(row);
+    if (g.Rows() < minimumRows())
+        addRow();
+    selectQuietly(row, col);
+    UpdateAllTotals();
+}
+
+void EntryGrid::UpdateColumnTotal(int col)
+{
+    if (col < 0 || col > lastCol())
+        return;
+    const ColFlags &f = layout.col(col).Flags;
+    if (!f.ColSum_Flag)
+        return;
+    Decimal sum;
+    for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
+        if (isMarked(r))
+            sum += leadingDecimal(WglrGrid->TextMatrix(r, col));
+    HjGrid->setTextMatrix(0, col, !sum.isZero() || !f.Zero_Empty_Flag ? plainNumberText(sum) : QString());
+}
+
+void EntryGrid::UpdateAllTotals()
+{
+    for (int c = beginCol(); c <= lastCol(); ++c)
+        UpdateColumnTotal(c);
+}
+
+void EntryGrid::BlankZeroCell(int row, int col)
+{
+    if (col < 0 || col > lastCol() || !layout.col(col).Flags.Zero_Empty_Flag)
+        return;
+    if (leadingDecimal(WglrGrid->TextMatrix(row, col).trimmed()).isZero())
+        WglrGrid->setTextMatrix(row, col, QString());
+}
+
+// --------------------------------------------------------------- events
+
+void EntryGrid::onBeforeRowColChange(int, int, int, int, bool &)
+{
+    if (Bl_GridGuard)
+        return;
+    Lng_PrevRow = WglrGrid->Row();
+    Lng_PrevCol = WglrGrid->Col();
+    if (editorVisible())
+        StoreCellEditor();
+}
+
+void EntryGrid::onAfterRowColChange()
+{
+    Bl_EditorGuard = true;
+    if (Bl_GridGuard)
+        return;
+    if (!CheckGridCell(Lng_EditRow, Lng_EditCol))
+        return;
+    if (WglrGrid->Row() != Lng_PrevRow && !CheckCellRequired(Lng_PrevRow))
+        return;
+    SnapToFirstEmptyRow();
+    ScrollColIntoView();
+}
+
+void EntryGrid::onAfterScroll()
+{
+    if (Bl_ScrollGuard)
+        return;
+    if (editorVisible()) {
+        // An open editor never leaves its cell.
+        const QScopedValueRollback<bool> g(Bl_ScrollGuard, true);
+        WglrGrid->setTopRow(Lng_EditTopRow);
+        WglrGrid->setLeftCol(Lng_EditLeftCol);
+        return;
+    }
+    HjGrid->setLeftCol(WglrGrid->LeftCol());
+}
+
+void EntryGrid::onAfterUserResize(int row, int col)
+{
+    if (row == -1 && col >= 0 && !HjGrid->isHidden())
+        HjGrid->setColWidth(col, WglrGrid->ColWidth(col));
+}
+
+void EntryGrid::onGridKeyDown(int &key)
+{
+    if (!keysNow())
+        return;
+    switch (key) {
+    case Qt::Key_F2:
+        key = 0;
+        ShowCellEditor();
+        LookupCell();
+        break;
+    case Qt::Key_Delete:
+        key = 0;
+        DeleteRow();
+        break;
+    case Qt::Key_Insert:
+        key = 0;
+        AddRow();
+        break;
+    default:
+        break;
+    }
+}
+
+void EntryGrid::onGridKeyPress(KeyCode &key)
+{
+    if (!canEditNow())
+        return;
+    if (key == 13) {
+        key = 0;
+        MoveForward();
+        return;
+    }
+    if (key > 32) {
+        const int row = WglrGrid->Row(), col = WglrGrid->Col();
+        const GridColumn &gc = layout.col(col);
+        if (!isDataRow(row) || !gc.Flags.Edit_Flag)
+            return;
+        const KeyCode typed = key;
+        key = 0;
+        if (gc.Flags.Combo_Flag) {
+            ShowCellEditor();
+            return;
+        }
+        KeyCode k = typed;
+        FilterKeyByType(FieldState{}, gc.Specs.Text_Data_Type, k);
+        if (k == 0)
+            return;
+        MarkRowEdited(row);
+        ShowCellEditor();
+        if (Ydtext->isHidden())
+            return;
+        // Typing on a cell replaces its text: the key goes into the emptied editor.
+        const QScopedValueRollback<bool> g(Bl_EditorGuard, true);
+        {
+            const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
+            Ydtext->clear();
+        }
+        const char32_t ch = k;
+        Ydtext->insert(QString::fromUcs4(&ch, 1));
+        return;
+    }
+    key = 0;
+    ShowCellEditor();
+}
+
+void EntryGrid::onGridFocusIn()
+{
+    const QScopedValueRollback<bool> g(Bl_GridGuard, true);
+    Grid &grid = *WglrGrid;
+    if (grid.Row() < grid.FixedRows() && grid.Rows() > grid.FixedRows())
+        grid.Select(grid.FixedRows(), grid.Col());
+    if (grid.Col() < beginCol())
+        grid.Select(grid.Row(), beginCol());
+}
+
+void EntryGrid::onGridFocusOut()
+{
+    if (Bl_GridGuard || editorVisible())
+        return;
+    // Parking on the header cell is a move of the operator: the line left
+    // behind gets its checks.
+    WglrGrid->Select(0, 0);
+}
+
+void EntryGrid::dropEditor()
+{
+    // Esc: the editor goes without storing, the grid keeps the focus.
+    Bl_EditorGuard = true;
+    HideCellEditors();
+    WglrGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryGrid::storeAndMoveForward()
+{
+    focusGridQuietly();
+    StoreCellEditor();
+    MoveForward();
+}
+
+bool EntryGrid::onTextKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        LookupCell();
+        return true;
+    case Qt::Key_Escape:
+        dropEditor();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        storeAndMoveForward();
+        return true;
+    case Qt::Key_Up:
+        focusGridQuietly();
+        StoreCellEditor();
+        if (WglrGrid->Row() > WglrGrid->FixedRows())
+            WglrGrid->setRow(WglrGrid->Row() - 1);
+        return true;
+    case Qt::Key_Down:
+        focusGridQuietly();
+        StoreCellEditor();
+        if (WglrGrid->Row() < WglrGrid->Rows() - 1)
+            WglrGrid->setRow(WglrGrid->Row() + 1);
+        return true;
+    case Qt::Key_Left:
+        if (Ydtext->cursorPosition() != 0)
+            return false;
+        return moveLeft();
+    case Qt::Key_Right: {
+        const QString text = Ydtext->text();
+        const bool atEnd = Ydtext->cursorPosition() == text.size();
+        const bool allSelected = !text.isEmpty() && Ydtext->selectedText() == text;
+        if (!atEnd && !allSelected)
+            return false;
+        storeAndMoveForward();
+        return true;
+    }
+    default:
+        break;
+    }
+    if (const auto typed = typedKey(*event)) {
+        KeyCode k = *typed;
+        FilterKeyByType(fieldStateOf(*Ydtext), layout.col(Lng_EditCol).Specs.Text_Data_Type, k);
+        if (k == 0)
+            return true;
+        MarkRowEdited(Lng_EditRow);
+    }
+    return false;
+}
+
+bool EntryGrid::onComboKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        dropEditor();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Right:
+        storeAndMoveForward();
+        return true;
+    case Qt::Key_Left:
+        return moveLeft();
+    default:
+        return false;
+    }
+}
+
+void EntryGrid::onTextChanged()
+{
+    if (Bl_EditorLoading)
+        return;
+    const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
+    const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
+    CleanTextByType(*Ydtext, spec.Text_Data_Type);
+    const NumberPrecisions &p = numberPrecisions();
+    switch (spec.Text_Data_Type) {
+    case TypeSignedAmount:
+        LimitDecimalText(*Ydtext, p.amount.integerDigits(), p.amount.decimals);
+        break;
+    case TypeSignedQuantity:
+        LimitDecimalText(*Ydtext, p.quantity.integerDigits(), p.quantity.decimals);
+        break;
+    case TypePrice:
+        LimitDecimalText(*Ydtext, p.price.integerDigits(), p.price.decimals);
+        break;
+    default:
+        if (spec.Text_Int_Length != 0 || spec.Text_Deci_Length != 0)
+            LimitDecimalText(*Ydtext, spec.Text_Int_Length, spec.Text_Deci_Length);
+        break;
+    }
+}
+
+void EntryGrid::onEditorFocusOut(bool combo)
+{
+    if (Bl_EditorGuard)
+        return;
+    const int row = Lng_EditRow, col = Lng_EditCol;
+    StoreCellEditor();
+    if (combo) {
+        CheckCellRequired(row);
+        return;
+    }
+    if (CheckGridCell(row, col))
+        CheckCellRequired(row);
+}
+
+bool EntryGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    bool swallow = false;
+    const QEvent::Type type = event->type();
+    if (watched == WglrGrid->viewport() && type == QEvent::Resize) {
+        if (!HjGrid->isHidden())
+            placeTotals();
+        return false;
+    }
+    if (type == QEvent::FocusIn && watched == WglrGrid) {
+        runGuarded([this] { onGridFocusIn(); });
+    } else if (type == QEvent::FocusOut && !isPassingFocus(static_cast<QFocusEvent *>(event))) {
+        if (watched == WglrGrid)
+            runGuarded([this] { onGridFocusOut(); });
+        else if (watched == Ydtext)
+            runGuarded([this] { onEditorFocusOut(false); });
+        else if (watched == YdCombo)
+            runGuarded([this] { onEditorFocusOut(true); });
+    } else if (type == QEvent::KeyPress && (watched == Ydtext || watched == YdCombo)) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        runGuarded([&] { swallow = watched == Ydtext ? onTextKey(ke) : onComboKey(ke); });
+    }
+    return swallow;
+}
+
+} // namespace ly

@@ -1,0 +1,197 @@
+#pragma once
+#include "widgets/GridLayout.h"
+#include "db/Decimal.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QComboBox;
+class QEvent;
+class QKeyEvent;
+class QLineEdit;
+class QToolButton;
+
+namespace ly {
+
+// What a document's own rule says of a grid cell it has just checked.
+struct CellCheck {
+    bool ok = true;
+    QString message; // shown with the OK button and the stop icon when refused
+    static CellCheck passed() { return {}; }
+    static CellCheck refused(const QString &message) { return {false, message}; }
+};
+
+// The entry grid of a document: a grid laid out from Xt_Grid whose cells are
+// never edited in place. A floating editor is laid over the current cell
+// instead: the text box Ydtext (with the lookup button Ydcommand in the cell's
+// lower right corner for a column with a lookup) or the drop-down list
+// YdCombo. Column 0 of a data row holds the row mark "*" when the row holds a
+// line; marked rows are contiguous from the first data row down, and at least
+// AssistantRows + 1 unmarked rows stay below the last one, the bottom ones
+// under the totals strip HjGrid ("合  计"), which sums the columns whose
+// layout row sets ColSum_Flag.
+//
+// The document window owns one and forwards its members; other windows that
+// edit a grid the same way (the sales platform's lists) use it on their own.
+// What a cell means is the document's: checkCell is called for a cell the
+// operator has changed, before the cursor leaves it, before a row is added
+// and before the toolbar's print and save.
+//
+// Every move of the cursor raises the grid's cell-change events, the
+// program's own moves included; while Bl_GridGuard is set the handlers let a
+// move pass untouched (moves by the program), and while Bl_EditorGuard is set
+// an editor losing the focus stores and checks nothing (editors closed or
+// replaced by the program, the toolbar's actions, a lookup window).
+class EntryGrid : public QObject {
+    Q_OBJECT
+public:
+    // The editors are made as children of the grid's parent, over its cells;
+    // the totals strip as a child of the grid.
+    explicit EntryGrid(Grid *grid, QObject *parent = nullptr);
+    ~EntryGrid() override;
+
+    Grid *WglrGrid;
+    Grid *HjGrid;
+    QLineEdit *Ydtext;
+    QComboBox *YdCombo;
+    QToolButton *Ydcommand;
+
+    // The grid's layout (window-level settings and the per-column records,
+    // indexed by grid column); a window may clear a column's Edit_Flag or hide
+    // a column after loading.
+    GridLayout layout;
+    // Data rows that fit the grid's height less AssistantRows and one.
+    int Int_VisibleRows = 0;
+
+    // Editor state.
+    int Lng_EditRow = 0, Lng_EditCol = 0;        // the cell an editor was last opened on
+    int Lng_PrevRow = 0, Lng_PrevCol = 0;        // the cell before the last user move
+    int Lng_EditTopRow = 0, Lng_EditLeftCol = 0; // TopRow and LeftCol when it was opened
+    QString Str_CellOldText;                     // the trimmed text loaded into it
+    bool Bl_EditorLoading = false;
+    bool Bl_GridGuard = false;
+    bool Bl_ScrollGuard = false;
+    bool Bl_CellChecked = true;
+    bool Bl_RowChecked = true;
+    bool Bl_EditorGuard = false;
+
+    // CanEditGrid: editors open only while it says so (default: always).
+    std::function<bool()> canEdit;
+    // F2, Insert and Delete on the grid work only while it says so (default: canEdit).
+    std::function<bool()> gridKeysEnabled;
+    // The document's rule for a changed cell (CheckGridCell's own part): it may
+    // fill other cells of the row; a refusal keeps the cell as typed.
+    std::function<CellCheck(int row, int col)> checkCell;
+    // Recomputes a row after its cell passed the check (RecalcRow).
+    std::function<void(int row, int col)> recalcRow;
+
+    // --- layout ------------------------------------------------------------
+    // LoadGridFormat for the code, then Int_VisibleRows and the data row
+    // height. False when the code has no layout rows.
+    bool load(const QString &gridCode);
+    // Sets the totals strip up and places it over the grid's bottom band
+    // (again after columns were hidden).
+    void LayoutTotalsGrid();
+
+    // --- shape -------------------------------------------------------------
+    int beginCol() const { return layout.Settings.BeginCol; }
+    int lastCol() const;
+    int minimumRows() const; // FixedRows + Int_VisibleRows + AssistantRows + 1
+    bool isMarked(int row) const;
+    bool isDataRow(int row) const;
+    bool editableShown(int col) const;
+    QString columnTitle(int col) const; // the text in header row 0
+    int colOf(QStringView code) const { return layout.ColOf(code); }
+    // The lines: the marked rows from the first data row down to the first
+    // unmarked one; line n (from 1) stands in row FixedRows + n - 1.
+    int lineCount() const;
+    int rowOfLine(int line) const;
+    QString cell(int row, QStringView code) const;
+    void setCell(int row, QStringView code, const QString &text); // nothing for a code the layout lacks
+
+    // Removes every data row (loading a document).
+    void clearRows();
+    // Appends a marked row of the data row height; returns it.
+    int appendLine();
+    // Blank lines: exactly the rows that fit, every data cell empty, the
+    // cursor on the first data row in BeginCol, every total recomputed,
+    // nothing left to check.
+    void BlankGrid();
+    // The rows a loaded document keeps: at least the minimum count, and spare
+    // rows below the last marked one.
+    void PadGridRows();
+
+    // --- editors -----------------------------------------------------------
+    bool editorVisible() const;
+    void ShowCellEditor();
+    void LoadCellEditor();
+    void PlaceCellEditors();
+    void StoreCellEditor();
+    void HideCellEditors();
+    void LookupCell();
+    // The cell check of (row, col): passes at once while Bl_CellChecked is
+    // set; otherwise runs checkCell. A pass blanks a zero of a blank-when-zero
+    // column and recomputes the totals; a refusal shows the message, puts the
+    // cursor on the cell and opens its editor again.
+    bool CheckGridCell(int row, int col);
+    // Removes an emptied last line, or checks the row's required columns.
+    bool CheckCellRequired(int row);
+    // Stores an open editor and checks its cell and the current row; false
+    // stops the caller (print, save, AddRow).
+    bool FinishCellEdit();
+    void MarkRowEdited(int row);
+    bool IsRowEmpty(int row) const;
+    void SnapToFirstEmptyRow();
+    void ScrollRowIntoView();
+    void ScrollColIntoView();
+    // Moves the cursor to the next editable column, wrapping to the next row.
+    void MoveForward();
+
+    // --- rows and totals ---------------------------------------------------
+    void AddRow();
+    void DeleteRow();
+    void UpdateColumnTotal(int col);
+    void UpdateAllTotals(); // every column from BeginCol to the last
+    void BlankZeroCell(int row, int col);
+
+    // Moves the cursor with the cell-change handling held off.
+    void selectQuietly(int row, int col);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onBeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, bool &cancel);
+    void onAfterRowColChange();
+    void onAfterScroll();
+    void onAfterUserResize(int row, int col);
+    void onGridKeyDown(int &key);
+    void onGridKeyPress(char32_t &key);
+    void onGridFocusIn();
+    void onGridFocusOut();
+    bool onTextKey(QKeyEvent *event);
+    bool onComboKey(QKeyEvent *event);
+    void dropEditor();
+    void storeAndMoveForward();
+    void onTextChanged();
+    void onEditorFocusOut(bool combo);
+    // Left in an editor: false leaves the key to the editor.
+    bool moveLeft();
+    // Rows of the data row height: one, every data row, one added at the end
+    // (or before `before`, returning its number), as many as the minimum.
+    void sizeRow(int row);
+    void sizeDataRows();
+    int addRow(int before = -1);
+    void fillToMinimumRows();
+    void placeTotals();
+    void focusGridQuietly();
+    bool canEditNow() const;
+    bool keysNow() const;
+};
+
+// A number as a total shows it: plain digits, no grouping, at most 15
+// significant digits, no trailing zeros.
+QString plainNumberText(const Decimal &value);
+
+} // namespace ly

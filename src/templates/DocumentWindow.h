@@ -1,0 +1,300 @@
+#pragma once
+#include "widgets/BillDesign.h"
+#include "templates/DocumentEntryGrid.h"
+#include "core/DocumentOpen.h"
+#include "widgets/EntryField.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QVector>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QToolBar;
+class QToolButton;
+
+namespace ly {
+
+// When a toolbar button is enabled: by the frame's operating states, or by
+// the copy itself.
+enum class ButtonRule {
+    Browse,  // on while browsing ("10"), off while entering or editing
+    Editing, // on while entering or editing ("20", "30"), off while browsing
+    Always,  // never switched off by a state
+    Own,     // the copy switches it (after SetToolbarState, in its hooks)
+};
+
+// One entry of a document window's toolbar Tlb_Action, left to right. The key
+// is the action's objectName; an entry without caption is a separator. The
+// frame's own keys (see standardDocumentToolbar) keep their rules whatever
+// `rule` says; a copy's extra keys follow `rule` and run
+// DocumentWindow::extraToolbarAction.
+struct DocumentButton {
+    QString key;
+    QString caption{};
+    QString tooltip{};
+    ButtonRule rule = ButtonRule::Browse;
+};
+
+// The toolbar of the sales order, which most documents share: 打印 "dy",
+// 预览 "yl", 新增 "xz", 修改 "xg", 删除 "sc", 增行 "zh", 删行 "sh", 保存 "bc",
+// 放弃 "fq", 审核 "shsh", 弃审 "shqs", 打开 "dk", 关闭 "gb", 首张 "first",
+// 上张 "prev", 下张 "next", 末张 "last", 帮助 "bz", 退出 "fh", with the
+// separators "fgh0" to "fgh5" (and one without key before 首张).
+QVector<DocumentButton> standardDocumentToolbar();
+// The toolbar without the given keys (a document that is never closed, say).
+QVector<DocumentButton> documentToolbarWithout(const QStringList &keys);
+
+// What a document window is: the codes and tables that make one copy of the
+// template differ from another. Table and column names are fixed texts of the
+// copy's code, never data.
+struct DocumentDescription {
+    QString windowName;  // the window's name, e.g. "Xs_O_OrderBill"
+    QString billCode;    // Str_BillCode: design (xt_BillDesign) and numbering
+    QString rightEdit;   // Str_RightEdit: new entry, edit, delete
+    QString rightCheck;  // Str_RightCheck: audit, unaudit
+    QString rightClose;  // Str_RightClose: close, reopen
+    QString headerTable; // one row per document (the audit state, the documents of a date)
+    QString lineTable;   // its lines (removed before the header by the default delete); empty: none
+    QString idColumn;    // record id of headerTable, lineTable and the view
+    QString dateColumn;  // document date of headerTable: open mode "1" goes through the business date's documents
+    QString view;        // one row per line: open mode "2" goes through a list's condition against it (alias a)
+    QString checkerColumn = QStringLiteral("Checker");
+    QString closerColumn = QStringLiteral("Closer"); // empty: the document is never closed
+    QString closeDateColumn{};                        // written by the default close when set
+    // Header fields the frame itself addresses; -1 for a document without one.
+    int numberField = 0;
+    int dateField = 1;
+    int makerField = 18;
+    int checkerField = 19;
+    int closerField = 20;
+    bool hasLines = true; // false: a single-record document without entry grid
+    QVector<DocumentButton> toolbar = standardDocumentToolbar();
+    QVector<OpenMode> extraOpenModes{}; // modes beyond 1 to 3 that applyExtraOpenMode handles
+    int enterTabLimit = 20;             // Enter moves on from header fields whose TabIndex is below it
+};
+
+// The document window of sales and purchasing: a toolbar Tlb_Action, a
+// centred title Lab_Title, header fields LrText laid out from the field group
+// of the bill design, the entry grid WglrGrid with its totals strip, and the
+// state labels Lab_BillId (record id shown, "0" or empty for none),
+// Lab_Djclzt (open mode) and Lab_OperStatus ("1" browse, "2" new entry, "3"
+// edit).
+//
+// A copy is a thin subclass: it gives its DocumentDescription to the
+// constructor and overrides the hooks below; everything else (layout from the
+// design, open modes, navigation, states and toolbar, keys F5/F3/F6, Enter and
+// the apostrophe, grid editing, rows and totals, header lookups and checks,
+// the close question and the result) is the frame's.
+//
+// The window loads when it is shown: every opening starts afresh from the
+// parameters its opener gave (setWindowParams) and hands back whether it
+// wrote the database (windowResult) when it closes. Its header fields are
+// created from the field layout the first time it loads.
+class DocumentWindow : public QDialog, public ParameterizedWindow<DocumentOpen>, public ResultWindow<DocumentResult> {
+    Q_OBJECT
+public:
+    explicit DocumentWindow(DocumentDescription description, QWidget *parent = nullptr);
+    ~DocumentWindow() override;
+
+    const DocumentDescription &description() const { return desc_; }
+
+    void setWindowParams(const DocumentOpen &params) override;
+    const DocumentOpen &windowParams() const { return params_; }
+    DocumentResult windowResult() const override { return {Bl_BillChanged}; }
+
+    // --- controls ---------------------------------------------------------
+    QToolBar *Tlb_Action = nullptr;
+    QLabel *Lab_Title = nullptr;
+    QLabel *Lab_BillId = nullptr;
+    QLabel *Lab_Djclzt = nullptr;
+    QLabel *Lab_OperStatus = nullptr;
+    QToolButton *Ydcommand1 = nullptr; // the header's one lookup button; its tag is the field it serves
+    Grid *WglrGrid = nullptr;
+    EntryGrid *entry = nullptr;         // the grid's editors, rows and totals (HjGrid, Ydtext, ...)
+
+    QAction *button(const QString &key) const; // nullptr for a key the toolbar lacks
+    EntryField *LrText(int index) const;       // nullptr for an index without a field
+    QLabel *TsLabel(int index) const;
+    FieldGroup *headerFields() const { return header_; }
+    QDialog *pageSetup() const { return pageSetup_; } // DY_Dyymsz of the print code, while open
+
+    // --- window state -------------------------------------------------------
+    BillDesignInfo design;               // the five design values
+    int Int_OperatorDept = 0;            // the operator's department (readOperatorDept), read when the window loads
+    bool Bl_BillChanged = false;         // this window wrote the database since it opened
+    QueryCondition Str_QueryCondi{};     // the condition of the list that opened it (mode "2")
+
+    QString operStatus() const;
+    void setOperStatus(const QString &status);
+    // The record id in Lab_BillId as a number (0 for none or for text that is no number).
+    qint64 billId() const;
+    void setBillId(qint64 id);
+    void setBillIdText(const QString &text);
+    // The navigation set: record ids in ascending order and the position
+    // (-1 before the first, size() past the last).
+    const QVector<qint64> &navigationSet() const { return nav_; }
+    int navigationPosition() const { return navPos_; }
+
+    // --- the frame ----------------------------------------------------------
+    // The window's load: design, page setup, header layout, grid layout,
+    // operator rules, open mode. Runs when the window is shown.
+    void loadWindow();
+    void ApplyOpenMode(const QString &mode);
+    void SetToolbarState(const QString &state);
+    void SetHeaderEnabled(bool enabled);
+    void SetAuditButtons();
+    void SetOpenCloseButtons();
+    void NewBill();
+    void EditBill();
+    void DeleteBill();
+    void AbandonBill();
+    void MoveFirstBill();
+    void MovePrevBill();
+    void MoveNextBill();
+    void MoveLastBill();
+    bool CheckBillEditable();
+    // Shows the document of Lab_BillId; one that is gone is told
+    // ("该单据可能被其他用户删除!") and leaves a blank window with id 0.
+    void LoadBill();
+    // The save of the toolbar and F6 (after FinishCellEdit): on success the
+    // window browses the saved document and the navigation set is read again.
+    bool SaveBill();
+    void AuditBill();
+    void UnauditBill();
+    void CloseBill();
+    void OpenClosedBill();
+    // Empty header fields (text and hidden value), blank grid, the copy's own controls.
+    void BlankWindow();
+    // Reads the navigation set again and finds Lab_BillId in it.
+    void requeryNavigation();
+    // What a toolbar click runs (with the grid's guards set around it).
+    void runToolbarAction(const QString &key);
+
+    // --- header fields ------------------------------------------------------
+    void LayoutHeaderFields();
+    void PlaceHeaderLookupButton(int index);
+    void LookupHeaderField(int index);
+    // The field's check (on leaving, and by the save): true when it may be left.
+    bool CheckHeaderField(int index);
+    // The save's pass: every field that checks on saving, in index order;
+    // false at the first failure (the lookup button placed at it).
+    bool CheckHeaderFieldsForSave();
+    // The save's required fields ("不能为空!", "不能为零!") and then that pass.
+    bool CheckHeaderForSave();
+    // The layout's Enabled flag as the window keeps it (the buyer rules clear
+    // some); SetHeaderEnabled(true) applies it.
+    void setFieldEnabledFlag(int index, bool enabled);
+    bool fieldEnabledFlag(int index) const;
+    int fieldCount() const; // the highest field index + 1 (0 before the layout)
+    QString headerText(int index) const;
+    QString headerTag(int index) const;
+    // Written as the program writes: the field counts as checked.
+    void setHeaderValue(int index, const QString &text, const QString &tag = QString());
+    void setHeaderText(int index, const QString &text); // text only, hidden value kept
+    // Puts the focus where a refused save points: a header field, or a line's cell
+    // (line from 1; an empty column code: the first data column).
+    void focusHeaderField(int index);
+    void focusLineCell(int line, const QString &columnCode = QString());
+
+    // --- entry grid (forwarded to `entry`) -------------------------------
+    bool CanEditGrid() const { return operStatus() != u"1"; }
+    bool FinishCellEdit();
+    void AddRow();
+    void DeleteRow();
+    void UpdateColumnTotal(int col);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
+    // --- hooks of a copy ----------------------------------------------------
+    // Fills the header (setHeaderValue) and the grid (entry->appendLine and
+    // entry->setCell) with the document `id`; false when it does not exist.
+    // The grid holds no data row when it is called.
+    virtual bool loadDocument(qint64 id) = 0;
+    // The defaults of a new document after the header was emptied and the
+    // maker set (number and date follow).
+    virtual void newDocumentDefaults() {}
+    // Checks and saves what the window shows; tells the operator the outcome
+    // and, for a new document, sets Lab_BillId (setBillId). True when stored.
+    virtual bool saveDocument() = 0;
+    enum class DeleteResult {
+        Deleted, // removed: the window moves on
+        Gone,    // another user removed it meanwhile: told, the window moves on
+        Refused, // told why; nothing changes
+    };
+    // Deletes the document in one transaction that re-checks it may be. The
+    // default: refused while audited, lines (lineTable) before the header.
+    virtual DeleteResult deleteDocument(qint64 id);
+    // Whether the document may be changed or deleted; tells the operator when
+    // not. The default reads checkerColumn afresh ("该单据已审核确认,不能修改或删除!").
+    virtual bool documentEditable(qint64 id);
+    // The ids of the navigation set of an open mode (New: the business date's
+    // documents; FromList: Str_QueryCondi against the view).
+    virtual QVector<qint64> navigationIds(OpenMode mode);
+    // The document's rule for a changed cell (CheckGridCell).
+    virtual CellCheck checkGridCell(int row, int col);
+    // Recomputes a line after one of its cells passed its check.
+    virtual void recalcRow(int row, int col);
+    // The window's own action of a field whose check kind is 3.
+    virtual void headerFieldAction(int index);
+    // After a field passed its check on a changed text (emptied included).
+    virtual void headerFieldChecked(int index);
+    // The text a field's lookup opens with (its trimmed text unless changed);
+    // false refuses the lookup (after telling the operator).
+    virtual bool headerLookupText(int index, QString &initialText);
+    enum class StateAction { Audit, Unaudit, Close, Reopen };
+    // Audit, unaudit, close, reopen: right, fresh state, guard and write in
+    // one go, the outcome told; true when done (the frame then shows the
+    // auditor or closer, sets the buttons and the changed flag). The default
+    // changes checkerColumn and closerColumn alone.
+    virtual bool runStateAction(StateAction action);
+    // 打印 ("dy") and 预览 ("yl"), after FinishCellEdit: by default the
+    // document printer of the design's print layouts.
+    virtual void printDocument(const QString &key);
+    // A click on one of the copy's own toolbar keys.
+    virtual void extraToolbarAction(const QString &key);
+    // The operator's rules after the layouts are loaded (fields' enabled
+    // flags, grid columns' edit flags and visibility).
+    virtual void applyOperatorRules() {}
+    // After the open mode was applied while the window loads.
+    virtual void afterOpenMode() {}
+    virtual bool applyExtraOpenMode(OpenMode mode);
+    // Blanks the copy's own controls (check boxes) with the window.
+    virtual void blankDocument() {}
+    // The copy's own controls follow the operating state (SetToolbarState):
+    // `editing` for new entry and edit, false while browsing.
+    virtual void enableDocumentControls(bool editing) { Q_UNUSED(editing); }
+
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+public:
+    void done(int result) override;
+
+private:
+    void buildToolbar();
+    void setButtonEnabled(const QString &key, bool on);
+    bool buttonLive(const QString &key) const;
+    bool handleWindowKey(QWidget *target, QKeyEvent *event);
+    void wireField(EntryField *field);
+    void orderTabStops();
+    void findInNavigation();
+    bool defaultStateAction(StateAction action);
+
+    DocumentDescription desc_;
+    DocumentOpen params_;
+    FieldGroup *header_ = nullptr;
+    QVector<bool> fieldEnabled_;
+    QPointer<QDialog> pageSetup_;
+    QVector<qint64> nav_;
+    int navPos_ = 0;
+    OpenMode navMode_ = OpenMode::New;
+    bool loaded_ = false;
+    bool loading_ = false;
+};
+
+} // namespace ly

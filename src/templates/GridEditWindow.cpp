@@ -1,0 +1,869 @@
+#include "templates/GridEditWindow.h"
+
+#include "widgets/ActionGuard.h"
+#include "core/CodeLookup.h"
+#include "widgets/ComboLists.h"
+#include "core/FieldChecks.h"
+#include "widgets/Grid.h"
+#include "templates/GridWindowParts.h"
+#include "widgets/Help.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "widgets/Twips.h"
+#include "widgets/TypedField.h"
+#include "db/Connection.h"
+#include "print/PageSetupWindow.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace ly {
+
+namespace {
+
+constexpr int kMaxEditorLength = 3000;
+
+int px(int twips) { return twipsToPixels(twips); }
+
+} // namespace
+
+GridEditWindow::GridEditWindow(GridEditDescription description, QWidget *parent)
+    : QDialog(parent), description_(std::move(description))
+{
+    build();
+}
+
+GridEditWindow::~GridEditWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+QString GridEditWindow::saveFailedMessage()
+{
+    return QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+}
+
+void GridEditWindow::build()
+{
+    setObjectName(description_.windowName);
+    setWindowTitle(description_.caption);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
+    resize(760, 480);
+
+    Tlb_Action = new QToolBar(this);
+    Tlb_Action->setObjectName(QStringLiteral("Tlb_Action"));
+    Tlb_Action->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const struct {
+        const char *caption;
+        const char *key;
+        const char *tip;
+    } buttons[] = {
+        {"设置", "ymsz", "打印页面设置"}, {"打印", "dy", "打印当前单据或Ctrl+P"}, {"预览", "yl", ""},
+        {"帮助", "bz", ""},             {"退出", "fh", ""},
+    };
+    for (const auto &b : buttons) {
+        QAction *a = Tlb_Action->addAction(QString::fromUtf8(b.caption));
+        const QString key = QString::fromLatin1(b.key);
+        a->setObjectName(key);
+        a->setToolTip(QString::fromUtf8(b.tip));
+        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+    }
+
+    WglrGrid = new Grid(this);
+    WglrGrid->setObjectName(QStringLiteral("WglrGrid"));
+    GsToolbar = makeGridFormatToolbar(WglrGrid, description_.gridCode, &layout_,
+                                      GridFormatButtons::WithoutColumnChoice, this);
+
+    const TitleStrip title = makeTitleStrip(this, description_.caption, QStringLiteral("tsLabel"));
+    Pic_Title = title.frame;
+    tsLabel = title.label;
+
+    Lab_OperStatus = new QLabel(QStringLiteral("1"), this);
+    Lab_OperStatus->setObjectName(QStringLiteral("Lab_OperStatus"));
+    Lab_OperStatus->setVisible(false);
+
+    layOutGridWindow(this, Tlb_Action, GsToolbar, Pic_Title, WglrGrid);
+
+    // The editors float over the grid; they are children of the window and
+    // never in its layout.
+    Ydtext = new QLineEdit(this);
+    Ydtext->setObjectName(QStringLiteral("Ydtext"));
+    Ydtext->setVisible(false);
+    textFilter_ = attachDataType(Ydtext, 0);
+    YdCombo = new QComboBox(this);
+    YdCombo->setObjectName(QStringLiteral("YdCombo"));
+    YdCombo->setVisible(false);
+    Ydcommand = new QToolButton(this);
+    Ydcommand->setObjectName(QStringLiteral("Ydcommand"));
+    Ydcommand->setText(QStringLiteral("…"));
+    Ydcommand->setFocusPolicy(Qt::NoFocus);
+    Ydcommand->setVisible(false);
+
+    // The window sees every key before its controls (apostrophe, Ctrl+P), and
+    // the focus changes of the grid and the editors with their reasons.
+    qApp->installEventFilter(this);
+
+    connect(Ydcommand, &QToolButton::pressed, this, guarded(this, &GridEditWindow::LookupCell));
+    connect(WglrGrid, &Grid::KeyDown, this, [this](int &key, Qt::KeyboardModifiers mods) {
+        runGuarded([&] { gridKeyDown(key, mods); });
+    });
+    connect(WglrGrid, &Grid::KeyPress, this, [this](KeyCode &key) { runGuarded([&] { gridKeyPress(key); }); });
+    connect(WglrGrid, &Grid::DblClick, this, guarded(this, &GridEditWindow::ShowCellEditor));
+    connect(WglrGrid, &Grid::BeforeRowColChange, this,
+            [this](int oldRow, int oldCol, int newRow, int newCol, bool &cancel) {
+                if (!runGuarded([&] { gridBeforeRowColChange(oldRow, oldCol, newRow, newCol, cancel); }))
+                    cancel = true;
+            });
+    connect(WglrGrid, &Grid::AfterRowColChange, this, guarded(this, &GridEditWindow::gridAfterRowColChange));
+    connect(WglrGrid, &Grid::GotFocus, this, guarded(this, &GridEditWindow::gridGotFocus));
+    connect(WglrGrid, &Grid::AfterScroll, this, [this] { gridScrolled(); });
+}
+
+QAction *GridEditWindow::action(const QString &key) const
+{
+    return Tlb_Action->findChild<QAction *>(key, Qt::FindDirectChildrenOnly);
+}
+
+// --- loading -----------------------------------------------------------------
+
+void GridEditWindow::loadWindow()
+{
+    Lab_OperStatus->setText(QStringLiteral("1"));
+    if (!pageSetup_)
+        pageSetup_ = new DY_Dyymsz(description_.reportCode, this);
+    else
+        pageSetup_->LoadPageSettings();
+    LoadGridFormat(*WglrGrid, description_.gridCode, layout_);
+    editorRow_ = editorCol_ = 0;
+    savedTopRow_ = savedLeftCol_ = 0;
+    oldCellText_.clear();
+    rowSaved_ = true;
+    eventLock_ = editorLock_ = changeLock_ = scrollGuard_ = false;
+    HideCellEditors();
+    editorLock_ = false;
+    LoadRecords();
+    Lab_OperStatus->setText(QStringLiteral("2"));
+    // The cursor starts on the first data cell, as the grid's focus would put it.
+    Grid &g = *WglrGrid;
+    if (g.Rows() > g.FixedRows())
+        moveTo(g.FixedRows(), std::clamp(layout_.Settings.BeginCol, g.FixedCols(), std::max(0, g.Cols() - 1)));
+}
+
+void GridEditWindow::LoadRecords()
+{
+    const QScopedValueRollback<bool> lock(eventLock_, true);
+    Grid &g = *WglrGrid;
+    g.setRedraw(false);
+    g.setRows(g.FixedRows());
+    try {
+        loadRows(Session::current().DataConnect());
+    } catch (...) {
+        g.setRedraw(true);
+        throw;
+    }
+    g.setRedraw(true);
+}
+
+int GridEditWindow::appendGridRow()
+{
+    const int row = WglrGrid->AddItem();
+    if (layout_.Settings.DataRowHeight > 0)
+        WglrGrid->setRowHeight(row, layout_.Settings.DataRowHeight);
+    return row;
+}
+
+int GridEditWindow::colOf(QStringView key) const
+{
+    return layout_.ColOf(key);
+}
+
+QString GridEditWindow::cell(int row, QStringView key) const
+{
+    const int c = colOf(key);
+    return c < 0 ? QString() : WglrGrid->TextMatrix(row, c);
+}
+
+void GridEditWindow::setCell(int row, QStringView key, const QString &text)
+{
+    const int c = colOf(key);
+    if (c >= 0)
+        WglrGrid->setTextMatrix(row, c, text);
+}
+
+// --- columns and rows ----------------------------------------------------------
+
+bool GridEditWindow::isDataRow(int row) const
+{
+    return row >= WglrGrid->FixedRows() && row < WglrGrid->Rows();
+}
+
+bool GridEditWindow::usableCol(int col) const
+{
+    return col >= 0 && col < WglrGrid->Cols() && layout_.col(col).Flags.Edit_Flag && !WglrGrid->ColHidden(col);
+}
+
+bool GridEditWindow::CanEditGrid() const
+{
+    return Lab_OperStatus->text().trimmed() != QLatin1String("1");
+}
+
+bool GridEditWindow::canEditRow(int) const
+{
+    return true;
+}
+
+std::optional<QString> GridEditWindow::cellRule(int, int)
+{
+    return std::nullopt;
+}
+
+bool GridEditWindow::editorOpen() const
+{
+    return !Ydtext->isHidden() || !YdCombo->isHidden();
+}
+
+void GridEditWindow::moveTo(int row, int col)
+{
+    const QScopedValueRollback<bool> lock(eventLock_, true);
+    WglrGrid->Select(row, col);
+}
+
+// --- editors ---------------------------------------------------------------------
+
+QRect GridEditWindow::cellRectInWindow() const
+{
+    const Grid &g = *WglrGrid;
+    const int r = g.Row(), c = g.Col();
+    const QPoint origin = g.mapTo(this, QPoint(0, 0));
+    return QRect(origin.x() + px(g.CellLeftOf(r, c)), origin.y() + px(g.CellTopOf(r, c)), px(g.ColWidth(c)),
+                 px(g.RowHeight(r)));
+}
+
+void GridEditWindow::ShowCellEditor()
+{
+    Grid &g = *WglrGrid;
+    if (!CanEditGrid())
+        return;
+    if (isDataRow(g.Row()) && !canEditRow(g.Row()))
+        return;
+    ScrollRowIntoView();
+    ScrollColIntoView();
+    HideCellEditors();
+    editorRow_ = g.Row();
+    editorCol_ = g.Col();
+    const GridColumn &col = layout_.col(editorCol_);
+    if (!col.Flags.Edit_Flag || !isDataRow(editorRow_))
+        return;
+    const QRect cellRect = cellRectInWindow();
+    if (col.Flags.Combo_Flag) {
+        YdCombo->setGeometry(cellRect.x() + 2, cellRect.y() + 2, std::max(20, cellRect.width() - 1),
+                             std::max(YdCombo->sizeHint().height(), cellRect.height() - 1));
+        Ydcommand->hide();
+        Ydtext->hide();
+        LoadCellEditor();
+        YdCombo->show();
+        YdCombo->raise();
+        YdCombo->setFocus();
+    } else {
+        const int buttonWidth = 18;
+        if (col.Flags.Help_Flag) {
+            Ydcommand->setGeometry(cellRect.x() + cellRect.width() - buttonWidth + 2, cellRect.y() + 2, buttonWidth,
+                                   std::max(10, cellRect.height() - 1));
+            Ydcommand->show();
+            Ydcommand->raise();
+        } else {
+            Ydcommand->hide();
+        }
+        const bool roomForButton = col.Flags.Help_Flag && layout_.Settings.SaveHelpWidth_Flag;
+        const int width = roomForButton ? cellRect.width() - buttonWidth : cellRect.width() - 1;
+        Ydtext->setGeometry(cellRect.x() + 2, cellRect.y() + 2, std::max(10, width),
+                            std::max(10, cellRect.height() - 1));
+        Ydtext->setMaxLength(col.Specs.Text_Length > 0 ? col.Specs.Text_Length : kMaxEditorLength);
+        LoadCellEditor();
+        Ydtext->show();
+        Ydtext->raise();
+        if (!Ydcommand->isHidden())
+            Ydcommand->raise();
+        Ydtext->setFocus();
+    }
+    savedTopRow_ = g.TopRow();
+    savedLeftCol_ = g.LeftCol();
+    editorLock_ = false;
+    changeLock_ = false;
+}
+
+void GridEditWindow::LoadCellEditor()
+{
+    const Grid &g = *WglrGrid;
+    oldCellText_ = g.TextMatrix(g.Row(), g.Col()).trimmed();
+    const GridColumn &col = layout_.col(g.Col());
+    if (col.Flags.Combo_Flag) {
+        FillComboList(Session::current().DataConnect(), *YdCombo, col.Texts.Combo_Code, oldCellText_, false);
+        return;
+    }
+    const QScopedValueRollback<bool> lock(changeLock_, true);
+    textFilter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);
+    Ydtext->setText(oldCellText_);
+    Ydtext->setCursorPosition(int(Ydtext->text().size()));
+}
+
+void GridEditWindow::StoreCellEditor()
+{
+    Grid &g = *WglrGrid;
+    bool stored = false;
+    if (!YdCombo->isHidden()) {
+        g.setTextMatrix(editorRow_, editorCol_, YdCombo->currentText().trimmed());
+        stored = true;
+    } else if (!Ydtext->isHidden()) {
+        g.setTextMatrix(editorRow_, editorCol_, Ydtext->text().trimmed());
+        stored = true;
+    }
+    if (stored && g.TextMatrix(editorRow_, editorCol_).trimmed() != oldCellText_)
+        rowSaved_ = false;
+    HideCellEditors();
+}
+
+void GridEditWindow::HideCellEditors()
+{
+    editorLock_ = true;
+    const bool hadFocus = Ydtext->hasFocus() || YdCombo->hasFocus();
+    Ydtext->hide();
+    YdCombo->hide();
+    Ydcommand->hide();
+    if (hadFocus)
+        WglrGrid->setFocus();
+}
+
+void GridEditWindow::PlaceCellEditors()
+{
+    if (!editorOpen() && Ydcommand->isHidden())
+        return;
+    const QRect r = cellRectInWindow();
+    if (!YdCombo->isHidden())
+        YdCombo->move(r.x() + 2, r.y() + 2);
+    if (!Ydcommand->isHidden())
+        Ydcommand->move(r.x() + r.width() - Ydcommand->width() + 2, r.y() + 2);
+    if (!Ydtext->isHidden())
+        Ydtext->move(r.x() + 2, r.y() + 2);
+}
+
+void GridEditWindow::LookupCell()
+{
+    if (Ydcommand->isHidden())
+        return;
+    const GridColumn &col = layout_.col(editorCol_);
+    LookupResult chosen;
+    {
+        const QScopedValueRollback<bool> editor(editorLock_, true);
+        const QScopedValueRollback<bool> events(eventLock_, true);
+        chosen = OpenFieldLookup(lookupKindOf(col.Specs.Help_Type), col.Texts.Help_Code, Ydtext->text().trimmed());
+    }
+    if (chosen.chosen())
+        Ydtext->setText(col.Specs.HelpReturnValue != 0 ? chosen.name : chosen.code);
+    editorLock_ = false;
+    if (!Ydtext->isHidden())
+        Ydtext->setFocus();
+}
+
+// --- checks and writes -------------------------------------------------------------
+
+bool GridEditWindow::CheckGridCell(int row, int col)
+{
+    if (!isDataRow(row))
+        return true;
+    const std::optional<QString> failure = cellRule(row, col);
+    if (!failure) {
+        BlankZeroCell(row, col);
+        return true;
+    }
+    ShowMsg(*failure, MsgOk, IconStop);
+    moveTo(row, col);
+    ShowCellEditor();
+    return false;
+}
+
+void GridEditWindow::BlankZeroCell(int row, int col)
+{
+    if (!layout_.col(col).Flags.Zero_Empty_Flag)
+        return;
+    if (isZeroNumberText(WglrGrid->TextMatrix(row, col).trimmed()))
+        WglrGrid->setTextMatrix(row, col, QString());
+}
+
+bool GridEditWindow::SaveGridRow(int row)
+{
+    if (rowSaved_)
+        return true;
+    if (!isDataRow(row))
+        return true; // a heading row holds nothing to write; the change waits for its own row
+    Grid &g = *WglrGrid;
+    for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c) {
+        const GridColumn &col = layout_.col(c);
+        const QString text = g.TextMatrix(row, c).trimmed();
+        const bool refused = (col.Specs.NotAllowEmpty_Type == 1 && text.isEmpty()) ||
+                             (col.Specs.NotAllowEmpty_Type == 2 && isZeroNumberText(text));
+        if (!refused)
+            continue;
+        ShowMsg(col.Texts.EmptyMessage, MsgOk, IconStop);
+        moveTo(row, c);
+        ShowCellEditor();
+        return false;
+    }
+    Connection &conn = Session::current().DataConnect();
+    try {
+        Transaction t(conn);
+        writeRow(conn, row);
+        t.commit();
+    } catch (const DbError &) {
+        writeFailed_ = true;
+        ShowMsg(saveFailedMessage(), MsgOk, IconStop);
+        return false;
+    }
+    writeFailed_ = false;
+    rowSaved_ = true;
+    return true;
+}
+
+bool GridEditWindow::FinishCellEdit()
+{
+    if (editorOpen())
+        StoreCellEditor();
+    if (!CheckGridCell(editorRow_, editorCol_))
+        return false;
+    const int row = isDataRow(WglrGrid->Row()) ? WglrGrid->Row() : editorRow_;
+    return SaveGridRow(row);
+}
+
+// --- scrolling -------------------------------------------------------------------
+
+void GridEditWindow::ScrollRowIntoView()
+{
+    Grid &g = *WglrGrid;
+    if (!isDataRow(g.Row()))
+        return;
+    int fixedHeight = 0;
+    for (int r = 0; r < g.FixedRows(); ++r)
+        fixedHeight += g.RowHeight(r);
+    scrollCurrentRowIntoView(g, g.Height(), g.RowHeight(g.Row()),
+                             layout_.Settings.AssistantRows * layout_.Settings.DataRowHeight, fixedHeight);
+}
+
+void GridEditWindow::ScrollColIntoView()
+{
+    scrollCurrentColIntoView(*WglrGrid, WglrGrid->Width(), layout_.Settings.BeginCol);
+}
+
+void GridEditWindow::gridScrolled()
+{
+    if (!editorOpen() || scrollGuard_)
+        return;
+    const QScopedValueRollback<bool> guard(scrollGuard_, true);
+    WglrGrid->setTopRow(savedTopRow_);
+    WglrGrid->setLeftCol(savedLeftCol_);
+}
+
+// --- the grid's events --------------------------------------------------------------
+
+void GridEditWindow::gridBeforeRowColChange(int oldRow, int, int newRow, int, bool &cancel)
+{
+    if (eventLock_)
+        return;
+    if (editorOpen())
+        StoreCellEditor();
+    // The cell checked is the one whose editor was opened last: a value that
+    // failed stays refused by every later move until it passes.
+    if (!CheckGridCell(editorRow_, editorCol_)) {
+        cancel = true;
+        return;
+    }
+    if (newRow != oldRow && !SaveGridRow(oldRow)) {
+        cancel = true;
+        return;
+    }
+}
+
+void GridEditWindow::gridAfterRowColChange(int, int, int newRow, int)
+{
+    if (eventLock_)
+        return;
+    const QScopedValueRollback<bool> lock(editorLock_, true);
+    if (isDataRow(newRow))
+        ScrollRowIntoView();
+    ScrollColIntoView();
+}
+
+void GridEditWindow::gridGotFocus()
+{
+    Grid &g = *WglrGrid;
+    if (g.Row() < g.FixedRows() && g.Rows() > g.FixedRows())
+        moveTo(g.FixedRows(), g.Col());
+    if (g.Col() < layout_.Settings.BeginCol && layout_.Settings.BeginCol < g.Cols())
+        moveTo(g.Row(), layout_.Settings.BeginCol);
+}
+
+void GridEditWindow::gridLostFocus(Qt::FocusReason reason)
+{
+    if (eventLock_ || editorOpen())
+        return;
+    // Another window taking the focus (a message, a lookup, the operator
+    // switching windows) leaves the cursor where it is.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    QWidget *to = QApplication::focusWidget();
+    if (!to || to->window() != this || to == Ydtext || to == YdCombo)
+        return;
+    // Parking on the top-left heading cell writes the row left.
+    WglrGrid->Select(0, 0);
+}
+
+void GridEditWindow::gridKeyDown(int &key, Qt::KeyboardModifiers mods)
+{
+    lastGridMods_ = mods;
+    if (key != Qt::Key_F2 || !CanEditGrid())
+        return;
+    key = 0;
+    ShowCellEditor();
+    LookupCell();
+}
+
+void GridEditWindow::gridKeyPress(KeyCode &key)
+{
+    Grid &g = *WglrGrid;
+    if (!CanEditGrid() || (isDataRow(g.Row()) && !canEditRow(g.Row())))
+        return;
+    // Control characters typed with Ctrl or Alt (Ctrl+P and the like) are
+    // shortcuts, not typing.
+    if (lastGridMods_ & (Qt::ControlModifier | Qt::AltModifier))
+        return;
+    if (key == 13) {
+        key = 0;
+        nextUsableCell();
+        return;
+    }
+    if (key <= 32) {
+        key = 0;
+        ShowCellEditor();
+        return;
+    }
+    const GridColumn &col = layout_.col(g.Col());
+    if (!isDataRow(g.Row()) || !col.Flags.Edit_Flag)
+        return;
+    const KeyCode typed = key;
+    key = 0;
+    if (col.Flags.Combo_Flag) {
+        ShowCellEditor();
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> lock(changeLock_, true);
+        Ydtext->clear();
+    }
+    textFilter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);
+    if (!textFilter_->accepts(typed))
+        return;
+    ShowCellEditor();
+    if (Ydtext->isHidden())
+        return;
+    const QScopedValueRollback<bool> lock(editorLock_, true);
+    Ydtext->clear();
+    const char32_t ch = typed;
+    Ydtext->insert(QString::fromUcs4(&ch, 1));
+}
+
+void GridEditWindow::nextUsableCell()
+{
+    const Grid &g = *WglrGrid;
+    const int lastRow = g.Rows() - 1;
+    const int lastCol = g.Cols() - 1;
+    const int begin = std::max(0, layout_.Settings.BeginCol);
+    int r = g.Row();
+    int c = g.Col() + 1;
+    if (r < g.FixedRows()) {
+        r = g.FixedRows();
+        c = begin;
+    } else if (c > lastCol) {
+        c = begin;
+        if (r < lastRow)
+            ++r;
+    }
+    while (r <= lastRow) {
+        if (usableCol(c)) {
+            WglrGrid->Select(r, c);
+            return;
+        }
+        if (++c > lastCol) {
+            c = begin;
+            ++r;
+        }
+    }
+    // Past the last row (unusable columns after the cursor on the last row):
+    // no row is ever added; the search wraps to the row's first usable cell.
+    if (g.Row() != lastRow)
+        return;
+    for (c = begin; c <= lastCol; ++c) {
+        if (usableCol(c)) {
+            if (c != g.Col())
+                WglrGrid->Select(lastRow, c);
+            return;
+        }
+    }
+}
+
+void GridEditWindow::leftwardMove()
+{
+    Grid &g = *WglrGrid;
+    const int begin = layout_.Settings.BeginCol;
+    const int c = g.Col();
+    WglrGrid->setFocus();
+    StoreCellEditor();
+    for (int i = c - 1; i >= begin; --i) {
+        if (usableCol(i)) {
+            WglrGrid->Select(g.Row(), i);
+            return;
+        }
+    }
+}
+
+// --- the editors' events ------------------------------------------------------------
+
+bool GridEditWindow::textEditorKey(QKeyEvent *e)
+{
+    Grid &g = *WglrGrid;
+    switch (e->key()) {
+    case Qt::Key_F2:
+        LookupCell();
+        return true;
+    case Qt::Key_Escape:
+        editorLock_ = true;
+        HideCellEditors();
+        g.setFocus();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        StoreCellEditor();
+        g.setFocus();
+        nextUsableCell();
+        return true;
+    case Qt::Key_Up:
+        if (g.Row() <= g.FixedRows())
+            return false;
+        StoreCellEditor();
+        g.setFocus();
+        g.Select(g.Row() - 1, g.Col());
+        return true;
+    case Qt::Key_Down:
+        if (g.Row() >= g.Rows() - 1)
+            return false;
+        StoreCellEditor();
+        g.setFocus();
+        g.Select(g.Row() + 1, g.Col());
+        return true;
+    case Qt::Key_Left: {
+        const int begin = layout_.Settings.BeginCol;
+        if (Ydtext->cursorPosition() != 0 || Ydtext->hasSelectedText())
+            return false;
+        if (g.Col() <= begin || (g.Col() == begin + 1 && !usableCol(begin)))
+            return false;
+        leftwardMove();
+        return true;
+    }
+    case Qt::Key_Right: {
+        const bool atEnd = Ydtext->cursorPosition() == Ydtext->text().size() && !Ydtext->hasSelectedText();
+        const bool allSelected = Ydtext->hasSelectedText() && Ydtext->selectedText() == Ydtext->text();
+        if (!atEnd && !allSelected)
+            return false;
+        StoreCellEditor();
+        g.setFocus();
+        nextUsableCell();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool GridEditWindow::comboEditorKey(QKeyEvent *e)
+{
+    Grid &g = *WglrGrid;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        editorLock_ = true;
+        g.setFocus();
+        HideCellEditors();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Right:
+        StoreCellEditor();
+        g.setFocus();
+        nextUsableCell();
+        return true;
+    case Qt::Key_Left: {
+        const int begin = layout_.Settings.BeginCol;
+        if (g.Col() <= begin || (g.Col() == begin + 1 && !usableCol(begin)))
+            return false;
+        leftwardMove();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void GridEditWindow::editorLostFocus(bool combo, Qt::FocusReason reason)
+{
+    if (editorLock_)
+        return;
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    if (combo ? YdCombo->isHidden() : Ydtext->isHidden())
+        return;
+    StoreCellEditor();
+    const int row = editorRow_, col = editorCol_;
+    if (QApplication::focusWidget() == WglrGrid) {
+        // A click on the grid: the move it makes checks and writes; a click
+        // that moves nowhere is caught up once the click has been handled.
+        QTimer::singleShot(0, this, [this, combo, row, col] {
+            runGuarded([&] {
+                if (rowSaved_ || editorOpen() || eventLock_ || editorRow_ != row || editorCol_ != col)
+                    return;
+                if (combo || CheckGridCell(row, col))
+                    SaveGridRow(row);
+            });
+        });
+        return;
+    }
+    if (combo || CheckGridCell(row, col))
+        SaveGridRow(row);
+}
+
+bool GridEditWindow::windowKey(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
+        return false;
+    auto *ke = static_cast<QKeyEvent *>(event);
+    if (event->type() == QEvent::KeyPress)
+        return ke->text() == QLatin1String("'");
+    // Ctrl+P takes the path of the print button: the open edit is stored,
+    // checked and written first.
+    const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (ke->key() != Qt::Key_P || mods != Qt::ControlModifier || ke->isAutoRepeat())
+        return false;
+    if (QAction *dy = action(QStringLiteral("dy")); dy && dy->isEnabled() && dy->isVisible())
+        runGuarded([this] { runAction(QStringLiteral("dy")); });
+    return true;
+}
+
+bool GridEditWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        if (windowKey(watched, event))
+            return true;
+        if (type != QEvent::KeyPress)
+            return false;
+        bool handled = false;
+        if (watched == Ydtext)
+            runGuarded([&] { handled = textEditorKey(static_cast<QKeyEvent *>(event)); });
+        else if (watched == YdCombo)
+            runGuarded([&] { handled = comboEditorKey(static_cast<QKeyEvent *>(event)); });
+        return handled;
+    }
+    if (type == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (watched == Ydtext || watched == YdCombo)
+            runGuarded([&] { editorLostFocus(watched == YdCombo, reason); });
+        else if (watched == WglrGrid)
+            runGuarded([&] { gridLostFocus(reason); });
+    }
+    return false;
+}
+
+// --- actions ------------------------------------------------------------------------
+
+void GridEditWindow::runAction(const QString &key)
+{
+    const QScopedValueRollback<bool> editor(editorLock_, true);
+    const QScopedValueRollback<bool> events(eventLock_, true);
+    if (key == QLatin1String("ymsz")) {
+        if (pageSetup_)
+            pageSetup_->showModal();
+    } else if (key == QLatin1String("yl")) {
+        if (FinishCellEdit())
+            PrintList(true);
+    } else if (key == QLatin1String("dy")) {
+        if (FinishCellEdit())
+            PrintList(false);
+    } else if (key == QLatin1String("bz")) {
+        ShowHelp();
+    } else if (key == QLatin1String("fh")) {
+        close();
+    }
+}
+
+void GridEditWindow::PrintList(bool preview)
+{
+    if (!pageSetup_)
+        pageSetup_ = new DY_Dyymsz(description_.reportCode, this);
+    printGridWindow(*WglrGrid, *pageSetup_, description_.printTitle, preview, this);
+}
+
+// --- window ---------------------------------------------------------------------------
+
+void GridEditWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (loaded_)
+        return;
+    loaded_ = true;
+    runGuarded([this] { loadWindow(); });
+    WglrGrid->setFocus();
+}
+
+void GridEditWindow::reject()
+{
+    bool finished = false;
+    writeFailed_ = false;
+    runGuarded([&] {
+        const QScopedValueRollback<bool> editor(editorLock_, true);
+        const QScopedValueRollback<bool> events(eventLock_, true);
+        finished = FinishCellEdit();
+    });
+    // A refused cell keeps the window open on it. A write the database
+    // refused has been rolled back and said so: the window closes without it
+    // rather than never closing on a lost connection.
+    if (!finished && !writeFailed_)
+        return;
+    HideCellEditors();
+    loaded_ = false; // the next opening reads everything afresh
+    QDialog::reject();
+}
+
+void GridEditWindow::keyPressEvent(QKeyEvent *event)
+{
+    // The window closes through 退出 and its close box only; Esc belongs to
+    // the editors and the grid.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void GridEditWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    PlaceCellEditors();
+}
+
+} // namespace ly

@@ -1,0 +1,191 @@
+#pragma once
+#include "widgets/GridLayout.h"
+#include "core/InputFilters.h"
+#include "print/PageSetupWindow.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+class QToolButton;
+class QAction;
+
+namespace ly {
+
+class Connection;
+class Grid;
+class TypedFieldFilter;
+
+// What a grid-edit settings window is, besides its three hooks.
+struct GridEditDescription {
+    QString windowName; // the window's name (objectName), e.g. "Gy_CodeScheme"
+    QString caption;    // window caption and the heading strip's text
+    QString printTitle; // title of the printed list
+    QString gridCode;   // Xt_Grid layout of WglrGrid (and of its format buttons)
+    QString reportCode; // page settings (xt_dybbcs) of its printing
+};
+
+// The grid-edit settings window: the rows of an existing settings table, one
+// grid row each, edited in place cell by cell through three floating editors
+// (a text box, a drop-down list, a lookup button at the text box's right
+// end). A row is written back, in one transaction, when an editor loses the
+// focus, when the cursor leaves the row, and before printing, previewing and
+// closing, and only when a cell of it changed since the last write. No row is
+// ever added or deleted.
+//
+// Which columns there are, which are editable, looked up, drop-down, filtered
+// by data type, limited or required comes from the grid layout (Xt_Grid)
+// under the description's grid code; copies address columns by their keys
+// ("001", "002", ...) only.
+//
+// A copy is a subclass that passes its description and implements the hooks:
+//
+//   class Gy_CodeScheme : public GridEditWindow {
+//   public:
+//       Gy_CodeScheme() : GridEditWindow({"Gy_CodeScheme", "系统分级编码方案设置", "系统编码方案设置",
+//                                         "Gy_CodeScheme", "Gy_CodeScheme"}) {}
+//   protected:
+//       void loadRows(Connection &c) override {            // one appendGridRow() per table row
+//           RecordSet rs = c.query("SELECT ... ORDER BY ItemCode");
+//           for (...) { const int r = appendGridRow(); setCell(r, u"001", rs.trimmed(u"ItemCode")); ... }
+//       }
+//       std::optional<QString> cellRule(int row, int col) override;  // the message of a failed rule
+//       void writeRow(Connection &c, int row) override;              // inside the write's transaction
+//   };
+//
+// The window loads when it is shown (again after every close), so one
+// instance serves every opening; loadWindow() does it at once for callers that
+// do not show it.
+class GridEditWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit GridEditWindow(GridEditDescription description, QWidget *parent = nullptr);
+    ~GridEditWindow() override;
+
+    const GridEditDescription &description() const { return description_; }
+    const GridLayout &gridLayout() const { return layout_; }
+    DY_Dyymsz *pageSetup() const { return pageSetup_; }
+
+    // --- controls (names as the design has them) ----------------------------
+    QFrame *Pic_Title = nullptr;   // heading strip
+    QLabel *tsLabel = nullptr;     // the caption inside it
+    QToolBar *Tlb_Action = nullptr; // "ymsz" "dy" "yl" "bz" "fh" (each action's objectName is its key)
+    QToolBar *GsToolbar = nullptr;  // "bcgs" "hfmrgs"
+    Grid *WglrGrid = nullptr;
+    QLineEdit *Ydtext = nullptr;
+    QComboBox *YdCombo = nullptr;
+    QToolButton *Ydcommand = nullptr;
+    QLabel *Lab_OperStatus = nullptr; // "1" read-only (until loaded), else editable
+    QAction *action(const QString &key) const; // a Tlb_Action button by key
+
+    // --- the template's members ----------------------------------------------
+    // Lays the grid out, fills it and makes it editable (the opening).
+    void loadWindow();
+    // Refills the grid from the table (the copy's loadRows, painting held off).
+    void LoadRecords();
+    void ShowCellEditor();
+    void LoadCellEditor();
+    void StoreCellEditor();
+    void HideCellEditors();
+    void PlaceCellEditors();
+    bool CanEditGrid() const;
+    // The copy's rules on a data cell; a failure shows its message, puts the
+    // cursor back on the cell and reopens its editor with the rejected text.
+    bool CheckGridCell(int row, int col);
+    void BlankZeroCell(int row, int col);
+    // Required cells first, then the copy's write in one transaction; nothing
+    // when no stored edit is waiting (RowSaved).
+    bool SaveGridRow(int row);
+    // Stores and checks an open edit and saves the current row; false stops
+    // the print, preview or close that asked.
+    bool FinishCellEdit();
+    void LookupCell();
+    void ScrollRowIntoView();
+    void ScrollColIntoView();
+    // Prints (through the print options dialog) or previews the grid.
+    void PrintList(bool preview);
+    // The actions of the toolbar keys (with the locks the buttons set).
+    void runAction(const QString &key);
+
+    // --- state, for copies and tests -----------------------------------------
+    bool RowSaved() const { return rowSaved_; }
+    int EditorRow() const { return editorRow_; }
+    int EditorCol() const { return editorCol_; }
+    bool editorOpen() const; // the text editor or the drop-down is visible
+
+    // --- helpers for copies ------------------------------------------------
+    // The grid column of a key (-1 when the layout has none).
+    int colOf(QStringView key) const;
+    QString cell(int row, QStringView key) const;
+    void setCell(int row, QStringView key, const QString &text);
+    // Appends an empty data row of the layout's data row height; returns it.
+    int appendGridRow();
+
+    // The message of a failed write.
+    static QString saveFailedMessage();
+
+protected:
+    // --- the copy's hooks ----------------------------------------------------
+    // Appends one grid row per table row (appendGridRow, setCell).
+    virtual void loadRows(Connection &conn) = 0;
+    // The message of the first rule the cell breaks; nothing when it passes.
+    virtual std::optional<QString> cellRule(int row, int col);
+    // Writes the row's record; runs inside the write's transaction.
+    virtual void writeRow(Connection &conn, int row) = 0;
+    // Whether the row's cells may be edited (all by default).
+    virtual bool canEditRow(int row) const;
+
+    void showEvent(QShowEvent *event) override;
+    void reject() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    bool usableCol(int col) const;
+    bool isDataRow(int row) const;
+    void moveTo(int row, int col); // a move under EventLock
+    void nextUsableCell();
+    void leftwardMove();
+    void gridKeyDown(int &key, Qt::KeyboardModifiers mods);
+    void gridKeyPress(KeyCode &key);
+    void gridBeforeRowColChange(int oldRow, int oldCol, int newRow, int newCol, bool &cancel);
+    void gridAfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    void gridGotFocus();
+    void gridLostFocus(Qt::FocusReason reason);
+    void gridScrolled();
+    void editorLostFocus(bool combo, Qt::FocusReason reason);
+    bool textEditorKey(QKeyEvent *event);
+    bool comboEditorKey(QKeyEvent *event);
+    void editorTextChanged();
+    bool windowKey(QObject *watched, QEvent *event);
+    QRect cellRectInWindow() const;
+
+    GridEditDescription description_;
+    GridLayout layout_;
+    QPointer<DY_Dyymsz> pageSetup_;
+    TypedFieldFilter *textFilter_ = nullptr;
+    bool loaded_ = false;
+
+    int editorRow_ = 0;
+    int editorCol_ = 0;
+    int savedTopRow_ = 0;
+    int savedLeftCol_ = 0;
+    QString oldCellText_;
+    bool rowSaved_ = true;
+    bool eventLock_ = false;
+    bool editorLock_ = false;
+    bool changeLock_ = false;
+    bool scrollGuard_ = false;
+    bool writeFailed_ = false; // the last write was refused by the database
+    Qt::KeyboardModifiers lastGridMods_;
+};
+
+} // namespace ly

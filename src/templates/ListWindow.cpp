@@ -1,0 +1,477 @@
+#include "templates/ListWindow.h"
+
+#include "widgets/ActionGuard.h"
+#include "templates/GridWindowParts.h"
+#include "widgets/Help.h"
+#include "templates/QueryDialog.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "widgets/WaitWindows.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
+#include "db/RecordSet.h"
+#include "print/PageSetupWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QTimer>
+#include <QToolBar>
+
+namespace ly {
+
+ListWindow::ListWindow(ListWindowDesign design, QWidget *parent) : QWidget(parent), design_(std::move(design))
+{
+    build();
+}
+
+ListWindow::~ListWindow() = default;
+
+void ListWindow::build()
+{
+    setObjectName(design_.name);
+    setWindowTitle(design_.caption);
+    // Closing unloads the list; the next opening makes a fresh one.
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(900, 560);
+
+    SzToolbar = new QToolBar(this);
+    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
+    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const struct {
+        const char *key;
+        const char *caption;
+        bool shown;
+    } buttons[] = {
+        {"ymsz", "设置", true},
+        {"dy", "打印", true},
+        {"yl", "预览", true},
+        {"cx", "查询", !design_.queryKind.isEmpty()},
+        {"Bill", "单据", design_.canOpen},
+        {"xz", "新增", design_.canAdd},
+        {"sc", "删除", design_.canDelete},
+        {"bz", "帮助", true},
+        {"fh", "退出", true},
+    };
+    for (const auto &b : buttons) {
+        if (!b.shown)
+            continue;
+        QAction *a = SzToolbar->addAction(QString::fromUtf8(b.caption));
+        const QString key = QString::fromLatin1(b.key);
+        a->setObjectName(key);
+        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+    }
+
+    CxbbGrid = new Grid(this);
+    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
+    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
+    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
+
+    const TitleStrip title = makeTitleStrip(this, design_.caption, QStringLiteral("Lab_Title"));
+    Pic_Title = title.frame;
+    Lab_Title = title.label;
+
+    // The layout toolbar stands at the right end, above the title strip; the
+    // grid takes what is left of the window as it is resized.
+    layOutGridWindow(this, SzToolbar, GsToolbar, Pic_Title, CxbbGrid);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setSingleShot(true);
+    Timer2->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { runQuery(0); }));
+    connect(Timer2, &QTimer::timeout, this, guarded(this, &ListWindow::readyQuery));
+
+    if (design_.canOpen)
+        connect(CxbbGrid, &Grid::DblClick, this, guarded(this, &ListWindow::OpenSelectedBill));
+}
+
+QAction *ListWindow::action(const QString &key) const
+{
+    return SzToolbar->findChild<QAction *>(key, Qt::FindDirectChildrenOnly);
+}
+
+// --- loading -------------------------------------------------------------------
+
+void ListWindow::loadWindow()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    try {
+        Connection &conn = Session::current().DataConnect();
+        if (!pageSetup_)
+            pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+        LoadGridFormat(*CxbbGrid, design_.gridCode, layout_);
+        listLoaded(conn);
+        queryDialog();
+    } catch (...) {
+        // The next show or action tries again.
+        loaded_ = false;
+        throw;
+    }
+}
+
+void ListWindow::listLoaded(Connection &) {}
+
+QueryDialog *ListWindow::queryDialog()
+{
+    if (dialog_ || design_.queryKind.isEmpty() || !WindowRegistry::hasCurrent())
+        return dialog_;
+    dialog_ = WindowRegistry::current().instance<QueryDialog>(design_.queryKind);
+    if (dialog_) {
+        // The dialog's OK hides it and starts the one-shot query; the list
+        // reads the hidden dialog's entries when the timer fires.
+        dialog_->handOverToTimer(Timer1, this);
+        dialogUnloaded_ = false;
+    }
+    return dialog_;
+}
+
+void ListWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!loaded_)
+        runGuarded([this] { loadWindow(); });
+}
+
+void ListWindow::closeEvent(QCloseEvent *event)
+{
+    // The list's unload takes its query dialog with it (the dialog only
+    // hides itself otherwise) and its page setup (a child of the list).
+    if (dialog_ && !dialogUnloaded_) {
+        dialogUnloaded_ = true;
+        Timer1->stop();
+        unloadQueryDialog(design_.queryKind);
+    }
+    Timer2->stop();
+    QWidget::closeEvent(event);
+}
+
+void ListWindow::setWindowParams(const ListWindowParams &params)
+{
+    if (!params.readyCondition)
+        return;
+    condition_ = *params.readyCondition;
+    Timer2->start();
+}
+
+// --- the query -----------------------------------------------------------------
+
+QueryCondition ListWindow::dialogCondition()
+{
+    QueryDialog *d = queryDialog();
+    const QueryCondition terms = d ? d->condition() : QueryCondition{};
+    return {QStringLiteral(" WHERE ") + (terms.isEmpty() ? QStringLiteral("1=1") : terms.sql), terms.args};
+}
+
+QString ListWindow::columnExpression(const ListColumn &column)
+{
+    const QString f = QStringLiteral("a.") + column.field;
+    switch (column.cell) {
+    case ListCell::Text:
+        return f;
+    case ListCell::NonZero:
+        return QStringLiteral("NULLIF(%1, 0) AS %2").arg(f, column.field);
+    case ListCell::Date:
+        // Comparable with a date column and with ISO text alike.
+        return QStringLiteral("CASE WHEN %1 < '1900-01-01' OR %1 >= '1901-01-01' THEN %1 END AS %2")
+            .arg(f, column.field);
+    }
+    return f;
+}
+
+QString ListWindow::listSelect() const
+{
+    // Only what the list shows: the record id and the columns, each as its
+    // cells show it.
+    QStringList fields, items;
+    const auto add = [&](const QString &field, const QString &item) {
+        if (!field.isEmpty() && !fields.contains(field, Qt::CaseInsensitive)) {
+            fields << field;
+            items << item;
+        }
+    };
+    add(design_.idField, QStringLiteral("a.") + design_.idField);
+    for (const ListColumn &c : design_.columns)
+        add(c.field, columnExpression(c));
+    return QStringLiteral("SELECT %1 FROM %2 a").arg(items.join(QStringLiteral(", ")), design_.source);
+}
+
+RecordSet ListWindow::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    return conn.query(listSelect() + condition.sql +
+                          (design_.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + design_.order),
+                      condition.args);
+}
+
+void ListWindow::Sub_Query(int Int_QueryType)
+{
+    loadWindow();
+    Connection &conn = Session::current().DataConnect();
+    if (Int_QueryType == 0)
+        condition_ = dialogCondition();
+    else if (condition_.isEmpty())
+        condition_ = {QStringLiteral(" WHERE 1=2"), {}};
+    const RecordSet rs = queryRows(conn, condition_);
+
+    Grid &g = *CxbbGrid;
+    g.setRows(g.FixedRows());
+    const int n = rs.recordCount();
+    if (n <= 0)
+        return;
+
+    // The grid keeps the record set as one block and makes each cell's text
+    // when it is read: any number of records fits, and no cell is written
+    // one by one.
+    GridFieldMap map;
+    if (const int id = design_.idField.isEmpty() ? -1 : rs.fieldIndex(design_.idField); id >= 0)
+        map.bind(0, id);
+    for (const ListColumn &c : design_.columns) {
+        const int gridCol = layout_.ColOf(c.code);
+        const int field = rs.fieldIndex(c.field);
+        if (gridCol > 0 && field >= 0)
+            map.bind(gridCol, field);
+    }
+    const int height = layout_.Settings.DataRowHeight;
+    g.AppendRecordSet(rs, map, height > 0 ? height : -1);
+}
+
+void ListWindow::runQuery(int Int_QueryType)
+{
+    Timer1->stop();
+    loadWindow();
+    WaitScope wait(this);
+    GridRedrawOff off(*CxbbGrid);
+    Sub_Query(Int_QueryType);
+}
+
+void ListWindow::readyQuery()
+{
+    Timer2->stop();
+    runQuery(1);
+    afterReadyQuery(Session::current().DataConnect(), condition_);
+}
+
+void ListWindow::afterReadyQuery(Connection &, const QueryCondition &) {}
+
+// --- opening documents -------------------------------------------------------------
+
+qint64 ListWindow::currentId() const
+{
+    const Grid &g = *CxbbGrid;
+    const int row = g.Row();
+    if (row < g.FixedRows() || row >= g.Rows())
+        return 0;
+    bool ok = false;
+    const qint64 id = g.TextMatrix(row, 0).trimmed().toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+bool ListWindow::recordExists(Connection &conn, qint64 id)
+{
+    return conn
+        .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(design_.idField, design_.mainTable), {id})
+        .isValid();
+}
+
+DocumentResult ListWindow::openDocument(const DocumentOpen &open)
+{
+    const QByteArray kind = design_.documentKind.toLatin1();
+    return execWindow(WindowKind<DocumentOpen, DocumentResult>{kind.constData()}, open);
+}
+
+void ListWindow::OpenSelectedBill()
+{
+    if (!design_.canOpen)
+        return;
+    loadWindow();
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    if (!recordExists(Session::current().DataConnect(), id)) {
+        ShowMsg(design_.messages.vanished, MsgOk, IconInformation);
+        return;
+    }
+    afterDocument(openDocument({OpenMode::FromList, id, condition_}));
+}
+
+void ListWindow::OpenNewBill()
+{
+    if (!design_.canAdd)
+        return;
+    loadWindow();
+    if (!CheckRight(design_.rightCode, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true))
+        return;
+    afterDocument(openDocument({OpenMode::New, 0, {}}));
+}
+
+void ListWindow::afterDocument(const DocumentResult &result)
+{
+    if (!result.changed)
+        return;
+    if (ShowMsg(design_.messages.refresh, MsgOkCancel, IconQuestion) == ResultOk)
+        runQuery(1);
+}
+
+// --- deleting ----------------------------------------------------------------------
+
+bool documentAudited(Connection &conn, const QString &headerTable, const QString &idColumn,
+                     const QString &auditColumn, qint64 id)
+{
+    const RecordSet rs =
+        conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(auditColumn, headerTable, idColumn), {id});
+    return rs.recordCount() > 0 && !rs.trimmed(auditColumn).isEmpty();
+}
+
+DocumentDelete deleteUnauditedDocument(Connection &conn, const QString &headerTable, const QString &lineTable,
+                                       const QString &idColumn, const QString &auditColumn, qint64 id)
+{
+    Transaction t(conn);
+    // The audit state read again under a lock, so an audit since the
+    // caller's check cannot slip through.
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(auditColumn, headerTable, idColumn) + conn.dialect().forUpdate(),
+        {id});
+    if (rs.recordCount() == 0)
+        return DocumentDelete::Gone;
+    if (!rs.trimmed(auditColumn).isEmpty())
+        return DocumentDelete::Audited;
+    if (!lineTable.isEmpty())
+        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(lineTable, idColumn), {id});
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(headerTable, idColumn), {id});
+    t.commit();
+    return DocumentDelete::Deleted;
+}
+
+std::optional<QString> ListWindow::deleteRefusal(Connection &conn, qint64 id)
+{
+    if (documentAudited(conn, design_.mainTable, design_.idField, design_.auditColumn, id))
+        return design_.messages.audited;
+    return std::nullopt;
+}
+
+ListDeleteOutcome ListWindow::deleteRecord(Connection &conn, qint64 id)
+{
+    try {
+        switch (deleteUnauditedDocument(conn, design_.mainTable, design_.lineTable, design_.idField,
+                                        design_.auditColumn, id)) {
+        case DocumentDelete::Gone:
+            return {ListDeleteOutcome::Gone, design_.messages.vanished, IconInformation};
+        case DocumentDelete::Audited:
+            return {ListDeleteOutcome::Refused, design_.messages.audited, IconInformation};
+        case DocumentDelete::Deleted:
+            break;
+        }
+    } catch (const std::exception &) {
+        return {ListDeleteOutcome::Refused, design_.messages.deleteFailed, IconStop};
+    }
+    return {};
+}
+
+bool ListWindow::CheckBillDeletable(qint64 id)
+{
+    if (const auto refusal = deleteRefusal(Session::current().DataConnect(), id)) {
+        ShowMsg(*refusal, MsgOk, IconInformation);
+        return false;
+    }
+    return true;
+}
+
+void ListWindow::DeleteSelectedBill()
+{
+    if (!design_.canDelete)
+        return;
+    loadWindow();
+    if (!CheckRight(design_.rightCode, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true))
+        return;
+    const qint64 id = currentId();
+    if (id == 0)
+        return;
+    if (ShowMsg(design_.messages.confirmDelete, MsgOkCancel, IconQuestion) != ResultOk)
+        return;
+    if (!CheckBillDeletable(id))
+        return;
+    const ListDeleteOutcome outcome = deleteRecord(Session::current().DataConnect(), id);
+    if (outcome.kind != ListDeleteOutcome::Refused)
+        removeRowsOf(id);
+    if (!outcome.message.isEmpty())
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+}
+
+void ListWindow::removeRowsOf(qint64 id)
+{
+    Grid &g = *CxbbGrid;
+    int firstRemoved = -1;
+    {
+        GridRedrawOff off(g);
+        // Every line of the document, adjacent or not; a row that moves up
+        // into the place of a removed one is looked at too.
+        for (int row = g.FixedRows(); row < g.Rows();) {
+            bool ok = false;
+            if (g.TextMatrix(row, 0).trimmed().toLongLong(&ok) == id && ok) {
+                if (firstRemoved < 0)
+                    firstRemoved = row;
+                g.RemoveItem(row);
+            } else {
+                ++row;
+            }
+        }
+    }
+    // The cursor goes to the row that followed the first removed one, or to
+    // the last row when nothing followed.
+    if (firstRemoved >= 0 && g.Rows() > g.FixedRows())
+        g.setRow(std::min(firstRemoved, g.Rows() - 1));
+}
+
+// --- printing and the toolbar ----------------------------------------------------------
+
+void ListWindow::PrintList(bool preview)
+{
+    loadWindow();
+    if (!pageSetup_)
+        pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+    printGridWindow(*CxbbGrid, *pageSetup_, design_.printTitle, preview, this);
+}
+
+void ListWindow::ShowQueryDialog()
+{
+    loadWindow();
+    QueryDialog *d = queryDialog();
+    if (!d)
+        return;
+    // A dialog several lists share starts the query of the list that shows it.
+    d->handOverToTimer(Timer1, this);
+    WindowRegistry &reg = WindowRegistry::current();
+    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind));
+}
+
+void ListWindow::runAction(const QString &key)
+{
+    if (key == u"ymsz") {
+        loadWindow();
+        if (pageSetup_)
+            pageSetup_->showModal();
+    } else if (key == u"dy") {
+        PrintList(false);
+    } else if (key == u"yl") {
+        PrintList(true);
+    } else if (key == u"cx") {
+        ShowQueryDialog();
+    } else if (key == u"Bill") {
+        OpenSelectedBill();
+    } else if (key == u"xz") {
+        OpenNewBill();
+    } else if (key == u"sc") {
+        DeleteSelectedBill();
+    } else if (key == u"bz") {
+        ShowHelp();
+    } else if (key == u"fh") {
+        close();
+    }
+}
+
+} // namespace ly

@@ -1,0 +1,117 @@
+#include "widgets/ActionGuard.h"
+
+#include "core/MessageSeam.h"
+#include "widgets/MessageBoxes.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+namespace ly {
+
+namespace {
+
+QString firstLine(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.section(u'\n', 0, 0).trimmed();
+}
+
+// The account-set connection as an action finds it, and how deep its
+// transaction is then: only what the action opens is rolled back.
+struct OpenLevels {
+    Connection *conn = nullptr;
+    int depth = 0;
+
+    static OpenLevels now()
+    {
+        OpenLevels l;
+        if (Session::hasCurrent()) {
+            l.conn = &Session::current().DataConnect();
+            l.depth = l.conn->transDepth();
+        }
+        return l;
+    }
+
+    void rollBack() const
+    {
+        // A re-login inside the action may have swapped the connections.
+        if (!conn || !Session::hasCurrent() || &Session::current().DataConnect() != conn)
+            return;
+        // Each rollback takes one level off, even when its statement fails.
+        for (int guard = 0; conn->transDepth() > depth && guard < 64; ++guard) {
+            try {
+                conn->rollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+};
+
+void failed(const OpenLevels &levels, const std::exception *e, const QString &failureMessage)
+{
+    levels.rollBack();
+    try {
+        ShowMsg(actionFailureMessage(e, failureMessage), MsgOk, IconStop);
+    } catch (...) {
+        // Nothing more can be told; the program goes on.
+    }
+}
+
+} // namespace
+
+QString actionFailureMessage(const std::exception *e, const QString &failureMessage)
+{
+    QString detail;
+    if (const auto *db = dynamic_cast<const DbError *>(e)) {
+        switch (db->kind()) {
+        case DbError::ConnectionLost:
+            return QStringLiteral("帐套数据库连接失败!");
+        case DbError::Busy:
+            return QStringLiteral("其他用户正在使用这些数据，请稍后再试!");
+        case DbError::Conflict:
+            return QStringLiteral("数据已被其他用户修改或删除，请重新读取后再做!");
+        default:
+            detail = firstLine(db->message());
+        }
+    } else if (e) {
+        detail = firstLine(QString::fromUtf8(e->what()));
+    }
+    if (!failureMessage.isEmpty())
+        return failureMessage;
+    const QString general = QStringLiteral("操作过程中出现错误，数据已恢复到操作前的状态!");
+    return detail.isEmpty() ? general : general + u'\n' + detail;
+}
+
+bool runGuarded(const std::function<void()> &action, const QString &failureMessage)
+{
+    const OpenLevels levels = OpenLevels::now();
+    try {
+        action();
+        return true;
+    } catch (const std::exception &e) {
+        failed(levels, &e, failureMessage);
+    } catch (...) {
+        failed(levels, nullptr, failureMessage);
+    }
+    return false;
+}
+
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    useMessageBoxes();
+}
+
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    const OpenLevels levels = OpenLevels::now();
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        failed(levels, &e, {});
+    } catch (...) {
+        failed(levels, nullptr, {});
+    }
+    return false;
+}
+
+} // namespace ly

@@ -1,0 +1,114 @@
+#pragma once
+#include <QApplication>
+#include <QString>
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace ly {
+
+// One guard for every window action (a button, a menu entry, a timer, a grid
+// event): whatever the action throws — a DbError, std::out_of_range from a
+// record set, a Decimal overflow, anything else — is shown to the operator in
+// one message through ShowMsg, any transaction the action left open on the
+// account-set connection is rolled back, and the program goes on. Nothing
+// escapes into Qt's event loop (which would end the program).
+//
+// Connect every action through `guarded`:
+//
+//   connect(saveButton, &QPushButton::clicked, this, guarded([this] { save(); }));
+//   connect(grid, &QTableWidget::cellChanged, this, guarded(this, &OrderBill::cellChanged));
+//   connect(auditButton, &QPushButton::clicked, this,
+//           guarded([this] { audit(); }, QStringLiteral("审核时出错，数据被恢复！")));
+//
+// The wrapped function may take the signal's arguments or fewer of them. An
+// action called from other code (a dispatcher step, a test) runs through
+// `runGuarded`, which says whether it went through.
+//
+// Writes inside the action use a Transaction guard as always: the exception
+// unwinds it and the transaction rolls back; the action guard then also rolls
+// back any level the action opened by hand and left open. Levels that were
+// open before the action began are not touched.
+//
+// The message: "帐套数据库连接失败!" for a lost connection; for a Busy
+// database (deadlock, lock timeout) a request to try again; for a row changed
+// by another user a request to read it again; otherwise the action's own
+// failure message when it gives one (the texts the windows' descriptions
+// give, e.g. "存盘过程中出现未知错误,程序自动恢复保存前状态!"), else a general
+// one, followed by the error's own text on a second line.
+
+// What the operator reads for a failure (e may be nullptr: an unknown exception).
+QString actionFailureMessage(const std::exception *e, const QString &failureMessage = {});
+
+// Runs an action under the guard; false when it failed (the message has been shown).
+bool runGuarded(const std::function<void()> &action, const QString &failureMessage = {});
+
+namespace detail {
+template <class F, class Tuple, std::size_t... I>
+constexpr bool invocablePrefix(std::index_sequence<I...>)
+{
+    return std::is_invocable_v<F &, std::tuple_element_t<I, Tuple>...>;
+}
+
+// The most leading arguments F can be called with (Qt's rule for slots).
+template <class F, class Tuple, std::size_t N>
+constexpr std::size_t prefixLength()
+{
+    if constexpr (invocablePrefix<F, Tuple>(std::make_index_sequence<N>{}))
+        return N;
+    else if constexpr (N == 0)
+        return std::size_t(-1);
+    else
+        return prefixLength<F, Tuple, N - 1>();
+}
+
+template <class F, class Tuple, std::size_t... I>
+void invokePrefix(F &f, Tuple &&t, std::index_sequence<I...>)
+{
+    std::invoke(f, std::get<I>(std::forward<Tuple>(t))...);
+}
+
+template <class F, class... A>
+void callWithLeading(F &f, A &&...args)
+{
+    using Tuple = std::tuple<A &&...>;
+    constexpr std::size_t n = prefixLength<F, Tuple, sizeof...(A)>();
+    static_assert(n != std::size_t(-1), "the action cannot be called with the signal's arguments");
+    invokePrefix(f, Tuple(std::forward<A>(args)...), std::make_index_sequence<n>{});
+}
+} // namespace detail
+
+// A slot for connect() that runs `action` under the guard.
+template <class F>
+auto guarded(F action, QString failureMessage = {})
+{
+    return [action = std::move(action), failureMessage = std::move(failureMessage)](auto &&...args) mutable {
+        runGuarded([&] { detail::callWithLeading(action, std::forward<decltype(args)>(args)...); }, failureMessage);
+    };
+}
+
+// A member function of `object` as a guarded slot.
+template <class Obj, class Fn>
+    requires std::is_member_function_pointer_v<Fn>
+auto guarded(Obj *object, Fn member, QString failureMessage = {})
+{
+    return [object, member, failureMessage = std::move(failureMessage)](auto &&...args) {
+        runGuarded([&] { detail::callWithLeading(member, object, std::forward<decltype(args)>(args)...); },
+                   failureMessage);
+    };
+}
+
+// The program's application object: an exception that still reaches the
+// event loop (an event handler that throws) is shown like a failed action
+// instead of ending the program. A backstop: actions use `guarded`.
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+} // namespace ly

@@ -1,0 +1,158 @@
+#pragma once
+#include "core/TextInputLayout.h"
+#include "db/StoredQuery.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace ly {
+
+// What a window gives one opening of a field's lookup.
+struct FieldLookupOptions {
+    // The text the lookup starts from; the field's trimmed text when not set.
+    std::optional<QString> initialText;
+    // A query for this opening only, in place of the lookup's stored one (the
+    // answer of GetHelpFilter, or a window's own list). Empty: the stored one.
+    StoredQuery oneUseQuery;
+};
+
+// The typed entry field of every window whose fields come from Xt_text_input:
+// a line edit with a hidden tag (the other half of a code and name pair), the
+// data type, lengths and maximum length of its layout row, a checked mark, a
+// lookup (F2 or its button) and the content check.
+//
+// The checked mark is set when the text needs no check (written by the
+// program, emptied, or passed) and cleared by every edit of the operator and
+// by a lookup's value. A field that checks on leaving runs its check when it
+// loses the focus; the window's save calls checkContent() and checkRequired()
+// (FieldGroup does both in index order).
+class EntryField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit EntryField(QWidget *parent = nullptr);
+    EntryField(const FieldLayout &layout, QWidget *parent = nullptr);
+
+    // Takes the field's layout row: data type and lengths (attachDataType),
+    // maximum length; empties text and tag and marks the field checked. Place,
+    // size, visibility and enabling are the window's (FieldGroup::createFields
+    // applies them for windows laid out from the rows).
+    void applyFieldLayout(const FieldLayout &layout);
+    const FieldLayout &fieldLayout() const { return layout_; }
+    int fieldIndex() const { return layout_.index; }
+
+    QString tag() const { return tag_; }
+    void setTag(const QString &tag) { tag_ = tag; }
+    // Writes text and tag as the program does (loading a record, a check's
+    // result): no change handling, the field counts as checked.
+    void setValue(const QString &text, const QString &tag = QString());
+    // Empties text and tag (checked).
+    void clearValue() { setValue(QString(), QString()); }
+
+    bool isChecked() const { return checked_; }
+    void markUnchecked() { checked_ = false; }
+
+    // F2 and the field's lookup buttons: run the window's lookup handler when
+    // it has one, else openLookup(). Nothing for a field without a lookup.
+    void requestLookup();
+    // Replaces what F2 and the buttons do (a window that asks GetHelpFilter
+    // first, or refuses the lookup until another field is filled).
+    void setLookupHandler(std::function<void(EntryField &)> handler) { lookupHandler_ = std::move(handler); }
+    // Opens the lookup of the field's row. A value that comes back becomes the
+    // text and the tag as the field shows them (a Name field shows the name
+    // and keeps the code), and the field is marked unchecked; the focus
+    // returns to the field either way. Returns whether a value came back.
+    bool openLookup(const FieldLookupOptions &options = {});
+    // Makes a press of the button open the field's lookup.
+    void attachLookupButton(QAbstractButton *button);
+
+    // The content check of the field (see checkFieldContent): a checked field
+    // passes at once. A failure shows its message (OK, stop icon), puts the
+    // focus back and returns false. A field of ContentCheck::WindowAction with
+    // text runs the window's own action instead (setOwnCheck), which shows its
+    // own messages; without one it passes.
+    bool checkContent();
+    void setOwnCheck(std::function<bool(EntryField &)> check) { ownCheck_ = std::move(check); }
+
+    // The save's required check: shows "<caption>不能为空!" or "<caption>不能为零!"
+    // (OK, stop icon), puts the focus back and returns false.
+    bool checkRequired();
+
+signals:
+    // A check passed on a changed text (the window fills what depends on the field).
+    void contentAccepted(EntryField *field);
+    // A lookup handed back a value and the field shows it.
+    void lookupChosen(EntryField *field);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void refuse(const QString &message);
+
+    FieldLayout layout_;
+    QString tag_;
+    bool checked_ = true;
+    bool lookupOpen_ = false;
+    bool checking_ = false;
+    std::function<void(EntryField &)> lookupHandler_;
+    std::function<bool(EntryField &)> ownCheck_;
+};
+
+// The fields of one field group in a window. Document windows create a field
+// and a caption per row from the layout (createFields); query dialogs and
+// editors keep the fields of their design and hand each one its row (adopt).
+class FieldGroup : public QObject {
+    Q_OBJECT
+public:
+    explicit FieldGroup(TextInputLayout layout, QObject *parent = nullptr);
+
+    const TextInputLayout &layout() const { return layout_; }
+    // The highest field index (none when the group has no row).
+    std::optional<int> maxIndex() const { return layout_.FieldMaxIndex; }
+
+    // For every row: a field and its caption "<text_name>:" as children of
+    // `parent`, placed at the row's twips with the caption's right edge 20
+    // twips left of the field, shown when Visible, enabled when Enabled; the
+    // tab order follows TabIndex (field 0 first). With `lookupButtons`, each
+    // field with a lookup whose button is not in the design gets one at its
+    // right edge.
+    void createFields(QWidget *parent, bool lookupButtons = false);
+    // Gives the window's own field of an index its row (its place stays).
+    // Returns false, leaving the field alone, when the layout has no row for it.
+    bool adopt(int index, EntryField *field);
+    // A lookup button beside the field of an index (query dialogs create one
+    // for each lookup field whose button is not in their design, other than
+    // field 0); nullptr when the field has no lookup.
+    QAbstractButton *addLookupButton(int index);
+    // Query dialogs: a button for every field with a lookup other than field 0
+    // whose row does not say the design holds it (design buttons are hooked
+    // up with EntryField::attachLookupButton).
+    void addMissingLookupButtons();
+
+    EntryField *field(int index) const;
+    QLabel *caption(int index) const;
+    QAbstractButton *lookupButton(int index) const;
+    QVector<EntryField *> fields() const; // in index order
+
+    // The save's checks before anything is written: the required fields in
+    // index order, then the content check of every field that checks on
+    // saving; false at the first failure (its message shown, the focus in it).
+    bool checkForSave();
+    // Empties every field's tag and text (全清): an emptied field passes.
+    void clearAll();
+
+private:
+    TextInputLayout layout_;
+    QVector<QPointer<EntryField>> fields_;
+    QVector<QPointer<QLabel>> captions_;
+    QVector<QPointer<QAbstractButton>> buttons_;
+};
+
+} // namespace ly

@@ -1,0 +1,500 @@
+#include "widgets/GridLayout.h"
+
+#include "widgets/GridColumnDialog.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPalette>
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace ly {
+
+namespace {
+
+const QString kTick = QStringLiteral("√");
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kRestoreFailed = QStringLiteral("恢复过程中出现未知错误,程序自动恢复保存前状态!");
+
+RecordSet layoutRows(Connection &conn, const QString &gridCode)
+{
+    return conn.query(QStringLiteral("SELECT * FROM Xt_Grid WHERE Grid_Code = ? ORDER BY ColId, ColIndex"),
+                      {gridCode});
+}
+
+// The key of a grid column: the grid keeps it with the column wherever the
+// operator drags it; a grid shaped by other means falls back on the layout.
+QString keyOfGridCol(const Grid &grid, const GridLayout &layout, int c)
+{
+    const QString k = grid.ColKey(c).trimmed();
+    return k.isEmpty() ? layout.col(c).Texts.ColIndex.trimmed() : k;
+}
+
+int gridColOfKey(const Grid &grid, const GridLayout &layout, int beginCol, const QString &key)
+{
+    if (key.isEmpty())
+        return -1;
+    for (int c = std::max(beginCol, 0); c < grid.Cols(); ++c)
+        if (keyOfGridCol(grid, layout, c) == key)
+            return c;
+    return -1;
+}
+
+QVariantMap rowKey(const QString &gridCode, const QString &colIndex)
+{
+    return {{QStringLiteral("Grid_Code"), gridCode}, {QStringLiteral("ColIndex"), colIndex}};
+}
+
+// Runs `each` on every column row of a grid code (the grid row, which comes
+// first, gives BeginCol) with the grid column showing its key, -1 when none.
+void forEachColumnRow(Connection &conn, const Grid &grid, const GridLayout &layout, const QString &code,
+                      const std::function<void(const RecordSet &row, int col, int beginCol)> &each)
+{
+    RecordSet rs = layoutRows(conn, code);
+    if (rs.recordCount() == 0)
+        return;
+    rs.moveFirst();
+    const int beginCol = rs.toInt(u"BeginCol");
+    for (rs.moveNext(); !rs.eof(); rs.moveNext())
+        each(rs, gridColOfKey(grid, layout, beginCol, rs.trimmed(u"ColIndex")), beginCol);
+}
+
+} // namespace
+
+// --- layout records -------------------------------------------------------------
+
+std::optional<int> GridLayout::FindGridCol(QStringView key, int lastCol) const
+{
+    const int last = lastCol < 0 ? LastCol() : std::min(lastCol, LastCol());
+    for (int c = 0; c <= last; ++c)
+        if (QStringView(Columns.at(c).Texts.ColIndex).trimmed() == key)
+            return c;
+    return std::nullopt;
+}
+
+const GridColumn &GridLayout::col(int c) const
+{
+    static const GridColumn empty;
+    return c >= 0 && c < Columns.size() ? Columns.at(c) : empty;
+}
+
+GridColumn &GridLayout::col(int c)
+{
+    if (c < 0 || c >= Columns.size())
+        throw std::out_of_range("grid column outside the layout " + GridCode.toStdString());
+    return Columns[c];
+}
+
+GridFieldMap GridLayout::fieldMap(const RecordSet &rs) const
+{
+    GridFieldMap m;
+    for (int c = 0; c < Columns.size(); ++c) {
+        const QString &name = Columns.at(c).Texts.FieldsName;
+        if (!name.isEmpty())
+            m.bind(c, rs.fieldIndex(name));
+    }
+    return m;
+}
+
+std::optional<int> FindGridCol(QStringView key, const GridLayout &layout, int lastCol)
+{
+    return layout.FindGridCol(key, lastCol);
+}
+
+// --- loading ---------------------------------------------------------------------
+
+QString gridColumnFormat(bool colFormat, int intLength, int deciLength, int dataType, const AccountSetParams &params)
+{
+    auto zeros = [](int n) { return QString(std::max(n, 0), u'0'); };
+    if (!colFormat)
+        return intLength != 0 ? QStringLiteral("##0.") + zeros(deciLength) : QString();
+    switch (dataType) {
+    case TypeSignedAmount:
+    case TypeUnsignedAmount:
+        return QStringLiteral("#,##0.") + zeros(params.Int_AmountDecimals);
+    case TypeSignedQuantity:
+    case TypeUnsignedQuantity:
+        return QStringLiteral("#,##0.") + zeros(params.Int_QuantityDecimals);
+    case TypePrice:
+        return QStringLiteral("#,##0.") + zeros(params.Int_PriceDecimals);
+    default:
+        return intLength != 0 ? QStringLiteral("#,##0.") + zeros(deciLength) : QStringLiteral("#,##0.00");
+    }
+}
+
+bool LoadGridFormat(Grid &grid, const QString &gridCode, GridLayout &layout)
+{
+    Session &s = Session::current();
+    return LoadGridFormat(s.DataConnect(), s.params, grid, gridCode, layout);
+}
+
+bool LoadGridFormat(Connection &conn, const AccountSetParams &params, Grid &grid, const QString &gridCode,
+                    GridLayout &layout)
+{
+    layout.Settings = GridSettings{};
+    RecordSet rs = layoutRows(conn, gridCode);
+    if (rs.recordCount() == 0) {
+        layout.Loaded = false;
+        return false;
+    }
+    layout.GridCode = gridCode;
+    layout.Loaded = true;
+
+    rs.moveFirst();
+    GridSettings &gs = layout.Settings;
+    gs.BeginCol = std::max(rs.toInt(u"BeginCol"), 0);
+    gs.DataRowHeight = rs.toInt(u"DataRowHeight");
+    gs.KeepDataRows = rs.toInt(u"KeepDataRows");
+    gs.AssistantRows = rs.toInt(u"AssistantRows");
+    gs.SaveHelpWidth_Flag = rs.toBool(u"SaveHelpWidth_Flag");
+    gs.DeleteRowAsk_Flag = rs.toBool(u"DeleteRowAsk_Flag");
+    gs.ShowSumGrid_Flag = rs.toBool(u"ShowSumGrid_Flag");
+    const bool placed = rs.toInt(u"GridType") == 1;
+    const int gridLeft = rs.toInt(u"GridLeft"), gridTop = rs.toInt(u"GridTop");
+    const int gridWidth = rs.toInt(u"Gridwidth"), gridHeight = rs.toInt(u"GridHeight");
+    const int fixCols = std::max(rs.toInt(u"FixCols"), 0);
+    const int fixRows = std::max(rs.toInt(u"FixRows"), 0);
+    const int fixRowHeight = rs.toInt(u"FixRowHeight");
+    const int explorerBar = rs.toInt(u"explorerbar");
+    const bool selectRow = rs.toBool(u"SelectRow_Flag");
+
+    const int n = gs.BeginCol + rs.recordCount() - 1;
+    QVector<QStringList> titles(n, QStringList(qsizetype(std::min(fixRows, 3)), QString()));
+    QVector<int> widths(n, 0);
+    QVector<QString> formats(n);
+    QVector<int> aligns(n, 0);
+    QVector<bool> hidden(n, false);
+    layout.Columns = QVector<GridColumn>(n);
+
+    for (int k = 0; k < rs.recordCount() - 1; ++k) {
+        rs.moveTo(k + 1);
+        const int c = gs.BeginCol + k;
+        widths[c] = rs.toInt(u"ColWidth");
+        const QStringView titleNames[] = {u"ColTitle1", u"ColTitle2", u"ColTitle3"};
+        for (int t = 0; t < titles[c].size(); ++t)
+            titles[c][t] = rs.trimmed(titleNames[t]);
+        formats[c] = gridColumnFormat(rs.toBool(u"ColFormat"), rs.toInt(u"Text_Int_Length"),
+                                      rs.toInt(u"Text_Deci_Length"), rs.toInt(u"Text_Data_Type"), params);
+        aligns[c] = rs.toInt(u"ColAlignment");
+        hidden[c] = rs.toBool(u"ColHidden");
+
+        GridColumn &gc = layout.Columns[c];
+        gc.Flags.Edit_Flag = rs.toBool(u"Edit_Flag");
+        gc.Flags.Help_Flag = rs.toBool(u"Help_Flag");
+        gc.Flags.Combo_Flag = rs.toBool(u"Combo_Flag");
+        gc.Flags.ColSum_Flag = rs.toBool(u"ColSum_Flag");
+        gc.Flags.Zero_Empty_Flag = rs.toBool(u"Zero_Empty_Flag");
+        gc.Flags.BooleanFlag = rs.toBool(u"BooleanFlag");
+        gc.Specs.Text_Data_Type = rs.toInt(u"Text_Data_Type");
+        gc.Specs.Text_Length = rs.toInt(u"Text_Length");
+        gc.Specs.Text_Int_Length = rs.toInt(u"Text_Int_Length");
+        gc.Specs.Text_Deci_Length = rs.toInt(u"Text_Deci_Length");
+        gc.Specs.NotAllowEmpty_Type = rs.toInt(u"NotAllowEmpty_Type");
+        gc.Specs.Help_Type = rs.toInt(u"Help_Type");
+        gc.Specs.HelpReturnValue = rs.toInt(u"HelpReturnValue");
+        gc.Texts.ColIndex = rs.trimmed(u"ColIndex");
+        gc.Texts.EmptyMessage = rs.trimmed(u"EmptyMessage");
+        gc.Texts.Help_Code = rs.trimmed(u"Help_Code");
+        gc.Texts.FieldsName = rs.trimmed(u"FieldsName");
+        gc.Texts.Combo_Code = rs.trimmed(u"Combo_Code");
+    }
+
+    const bool redraw = grid.Redraw();
+    grid.setRedraw(false);
+    if (placed)
+        grid.Move(gridLeft, gridTop, gridWidth, gridHeight);
+    grid.setBackColorFixed(QApplication::palette().color(QPalette::Button));
+    grid.setRows(fixRows);
+    grid.setFixedRows(fixRows);
+    grid.setCols(n);
+    grid.setFixedCols(std::min(fixCols, n));
+    grid.setAllowUserResizing(ResizeBoth);
+    grid.setMergeCells(MergeFixedOnly);
+    const QPalette pal = QApplication::palette();
+    if (selectRow) {
+        grid.setSelectionMode(SelectionByRow);
+        grid.setFocusRect(FocusRectLight);
+        grid.setBackColorSel(pal.color(QPalette::Highlight));
+        grid.setForeColorSel(pal.color(QPalette::HighlightedText));
+    } else {
+        // Entry grids: only the heavy frame of the current cell shows.
+        grid.setSelectionMode(SelectionFree);
+        grid.setFocusRect(FocusRectHeavy);
+        grid.setBackColorSel(pal.color(QPalette::Base));
+        grid.setForeColorSel(pal.color(QPalette::Text));
+    }
+    grid.setExplorerBar(explorerBar);
+    grid.setWordWrap(true);
+    if (gs.DataRowHeight > 0)
+        grid.setDefaultRowHeight(gs.DataRowHeight);
+    for (int r = 0; r < fixRows; ++r) {
+        grid.setMergeRow(r, true);
+        grid.setRowHeight(r, fixRowHeight);
+        for (int c = 0; c < n; ++c)
+            grid.setTextMatrix(r, c, r < titles[c].size() ? titles[c][r] : QString());
+    }
+    for (int c = 0; c < n; ++c) {
+        grid.setColHidden(c, c < gs.BeginCol || hidden[c]);
+        grid.setMergeCol(c, true);
+        grid.setColWidth(c, c < gs.BeginCol ? 0 : widths[c]);
+        grid.setColAlignment(c, aligns[c]);
+        grid.setColFormat(c, formats[c]);
+        grid.setColDataType(c, layout.Columns[c].Flags.BooleanFlag ? GridDataBoolean : 0);
+        grid.setFixedAlignment(c, AlignCenterCenter);
+        grid.setColKey(c, layout.Columns[c].Texts.ColIndex);
+    }
+    grid.setRedraw(redraw);
+    FollowGridColumnMoves(grid, layout);
+    return true;
+}
+
+// --- column moves -----------------------------------------------------------------
+
+bool MoveGridColInfo(int &fromCol, int &toCol, GridLayout &layout)
+{
+    if (toCol < fromCol && toCol < layout.Settings.BeginCol)
+        toCol = layout.Settings.BeginCol;
+    const int last = layout.LastCol();
+    if (fromCol < 0 || fromCol > last || toCol < 0 || toCol > last)
+        return false;
+    const GridColumn moved = layout.Columns.at(fromCol);
+    if (fromCol < toCol)
+        for (int k = fromCol; k < toCol; ++k)
+            layout.Columns[k] = layout.Columns.at(k + 1);
+    else
+        for (int k = fromCol; k > toCol; --k)
+            layout.Columns[k] = layout.Columns.at(k - 1);
+    layout.Columns[toCol] = moved;
+    return true;
+}
+
+void FollowGridColumnMoves(Grid &grid, GridLayout &layout)
+{
+    // One follower per grid: laying the grid out again replaces it.
+    static const QString kName = QStringLiteral("ly_gridLayoutFollower");
+    delete grid.findChild<QObject *>(kName, Qt::FindDirectChildrenOnly);
+    auto *follower = new QObject(&grid);
+    follower->setObjectName(kName);
+    QObject::connect(&grid, &Grid::BeforeMoveColumn, follower, [&layout](int col, int &position) {
+        int from = col;
+        if (!MoveGridColInfo(from, position, layout))
+            position = -1;
+    });
+}
+
+// --- saving and restoring ---------------------------------------------------------------
+
+bool SaveGridFormat(Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    return SaveGridFormat(Session::current().DataConnect(), grid, gridCode, layout);
+}
+
+bool SaveGridFormat(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    const QString code = gridCode.trimmed();
+    try {
+        Transaction t(conn);
+        forEachColumnRow(conn, grid, layout, code, [&](const RecordSet &rs, int k, int beginCol) {
+            if (k < 0)
+                return;
+            conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, rs.text(u"ColIndex")),
+                           {{QStringLiteral("ColId"), k - beginCol + 1}, {QStringLiteral("ColWidth"), grid.ColWidth(k)}});
+        });
+        t.commit();
+    } catch (const std::exception &) {
+        ShowMsg(kSaveFailed, MsgOk, IconStop);
+        return false;
+    }
+    ShowMsg(QStringLiteral("表格格式保存完毕!"), MsgOk, IconInformation);
+    return true;
+}
+
+bool RestoreGridFormat(Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    return RestoreGridFormat(Session::current().DataConnect(), grid, gridCode, layout);
+}
+
+bool RestoreGridFormat(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    const QString code = gridCode.trimmed();
+    QVector<std::pair<int, int>> widths;
+    try {
+        Transaction t(conn);
+        forEachColumnRow(conn, grid, layout, code, [&](const RecordSet &rs, int k, int) {
+            const int designed = rs.toInt(u"DefaultColWidth");
+            // A column without a designed width keeps the one it has.
+            if (k < 0 || designed <= 0)
+                return;
+            conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, rs.text(u"ColIndex")),
+                           {{QStringLiteral("ColWidth"), designed}});
+            widths.push_back({k, designed});
+        });
+        t.commit();
+    } catch (const std::exception &) {
+        ShowMsg(kRestoreFailed, MsgOk, IconStop);
+        return false;
+    }
+    for (const auto &[k, w] : widths)
+        grid.setColWidth(k, w);
+    return true;
+}
+
+// --- column choice -------------------------------------------------------------------
+
+void ApplyGridColumnSettings(Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    ApplyGridColumnSettings(Session::current().DataConnect(), grid, gridCode, layout);
+}
+
+void ApplyGridColumnSettings(Connection &conn, Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    forEachColumnRow(conn, grid, layout, gridCode.trimmed(), [&](const RecordSet &rs, int k, int) {
+        if (k >= 0)
+            grid.setColHidden(k, rs.toBool(u"ColHidden"));
+    });
+}
+
+void ShowGridColumnDialog(Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    {
+        XT_BgxsxmszFrm dialog(gridCode, grid.window());
+        execModal(dialog);
+    }
+    ApplyGridColumnSettings(grid, gridCode, layout);
+}
+
+XT_BgxsxmszFrm::XT_BgxsxmszFrm(const QString &gridCode, QWidget *parent) : QDialog(parent), gridCode_(gridCode)
+{
+    setObjectName(QStringLiteral("XT_BgxsxmszFrm"));
+    setWindowTitle(QStringLiteral("表格显示项目设置"));
+    XmxzGrid = new Grid(this);
+    XmxzGrid->setObjectName(QStringLiteral("XmxzGrid"));
+    QdCommand = new QPushButton(QStringLiteral("确定(&O)"), this);
+    QdCommand->setObjectName(QStringLiteral("QdCommand"));
+    QxCommand = new QPushButton(QStringLiteral("取消(&C)"), this);
+    QxCommand->setObjectName(QStringLiteral("QxCommand"));
+    QdCommand->setAutoDefault(false);
+    QxCommand->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(QdCommand);
+    buttons->addWidget(QxCommand);
+    auto *box = new QVBoxLayout(this);
+    box->addWidget(XmxzGrid);
+    box->addLayout(buttons);
+    resize(420, 380);
+
+    LoadGridFormat(*XmxzGrid, QStringLiteral("Gy_Wgxsxm"), layout_);
+    titleCol1_ = layout_.ColOf(u"001");
+    titleCol2_ = layout_.ColOf(u"002");
+    tickCol_ = layout_.ColOf(u"003");
+    FillColumnList();
+
+    connect(QdCommand, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(QxCommand, &QPushButton::clicked, this, &QDialog::reject);
+    connect(XmxzGrid, &Grid::DblClick, this, [this] { flipTick(XmxzGrid->Row()); });
+    connect(XmxzGrid, &Grid::KeyPress, this, [this](KeyCode &key) {
+        if (key == 13) {
+            if (XmxzGrid->Row() >= XmxzGrid->FixedRows())
+                XmxzGrid->setTextMatrix(XmxzGrid->Row(), tickCol_, kTick);
+            key = 0;
+        } else if (key == u' ') {
+            flipTick(XmxzGrid->Row());
+            key = 0;
+        }
+    });
+}
+
+void XT_BgxsxmszFrm::FillColumnList()
+{
+    RecordSet rs = Session::current().DataConnect().query(
+        QStringLiteral("SELECT ColIndex, ColTitle1, ColTitle2, ColHidden FROM Xt_Grid "
+                       "WHERE Grid_Code = ? AND ColId >= 1 ORDER BY ColId, ColIndex"),
+        {gridCode_});
+    Grid &g = *XmxzGrid;
+    g.setRedraw(false);
+    g.setRows(g.FixedRows());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const int r = g.AddItem();
+        g.setTextMatrix(r, titleCol1_, rs.trimmed(u"ColTitle1"));
+        g.setTextMatrix(r, titleCol2_, rs.trimmed(u"ColTitle2"));
+        g.setTextMatrix(r, tickCol_, !rs.isNull(u"ColHidden") && rs.toInt(u"ColHidden") == 0 ? kTick : QString());
+        g.setRowData(r, rs.trimmed(u"ColIndex"));
+        if (layout_.Settings.DataRowHeight > 0)
+            g.setRowHeight(r, layout_.Settings.DataRowHeight);
+    }
+    if (g.Rows() > g.FixedRows())
+        g.Select(g.FixedRows(), std::max(titleCol1_, 0));
+    g.setRedraw(true);
+}
+
+void XT_BgxsxmszFrm::flipTick(int row)
+{
+    Grid &g = *XmxzGrid;
+    if (row < g.FixedRows() || row >= g.Rows())
+        return;
+    g.setTextMatrix(row, tickCol_, g.TextMatrix(row, tickCol_) == kTick ? QString() : kTick);
+}
+
+int XT_BgxsxmszFrm::tickedCount() const
+{
+    int n = 0;
+    for (int r = XmxzGrid->FixedRows(); r < XmxzGrid->Rows(); ++r)
+        n += XmxzGrid->TextMatrix(r, tickCol_) == kTick;
+    return n;
+}
+
+bool XT_BgxsxmszFrm::confirm()
+{
+    if (tickedCount() == 0) {
+        ShowMsg(QStringLiteral("网格显示项目个数不能为0!"), MsgOk, IconInformation);
+        return false;
+    }
+    Connection &conn = Session::current().DataConnect();
+    const QString code = gridCode_.trimmed();
+    try {
+        Transaction t(conn);
+        for (int r = XmxzGrid->FixedRows(); r < XmxzGrid->Rows(); ++r)
+            conn.updateRow(QStringLiteral("Xt_Grid"), rowKey(code, XmxzGrid->RowData(r).toString()),
+                           {{QStringLiteral("ColHidden"), XmxzGrid->TextMatrix(r, tickCol_) == kTick ? 0 : 1}});
+        t.commit();
+    } catch (const std::exception &) {
+        ShowMsg(kSaveFailed, MsgOk, IconStop);
+        return false;
+    }
+    accept();
+    return true;
+}
+
+// --- toolbar ---------------------------------------------------------------------------------
+
+QToolBar *makeGridFormatToolbar(Grid *grid, const QString &gridCode, const GridLayout *layout,
+                                GridFormatButtons buttons, QWidget *parent)
+{
+    auto *bar = new QToolBar(parent);
+    bar->setObjectName(QStringLiteral("GsToolbar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [&](const QString &caption, const QString &key, std::function<void()> run) {
+        QAction *a = bar->addAction(caption);
+        a->setObjectName(key);
+        QObject::connect(a, &QAction::triggered, bar, [run = std::move(run)] {
+            try {
+                run();
+            } catch (const std::exception &) {
+                ShowMsg(QStringLiteral("出现未知情况,请重新进入系统再试!"), MsgOk, IconInformation);
+            }
+        });
+    };
+    add(QStringLiteral("保存格式"), QStringLiteral("bcgs"), [=] { SaveGridFormat(*grid, gridCode, *layout); });
+    add(QStringLiteral("默认列宽"), QStringLiteral("hfmrgs"), [=] { RestoreGridFormat(*grid, gridCode, *layout); });
+    if (buttons == GridFormatButtons::All)
+        add(QStringLiteral("显示项目"), QStringLiteral("szxsxm"), [=] { ShowGridColumnDialog(*grid, gridCode, *layout); });
+    return bar;
+}
+
+} // namespace ly

@@ -1,0 +1,58 @@
+#pragma once
+#include "core/InputFilters.h"
+
+#include <QObject>
+
+class QEvent;
+class QKeyEvent;
+class QLineEdit;
+
+namespace ly {
+
+// The key code a key press types, or nothing for keys that type no character
+// (arrows, Home, Delete, function keys) and for the keys the window handles
+// (Enter, Tab, Esc), which the field filters leave alone. Ctrl+letter gives its
+// control code, whatever text the platform put in the event.
+std::optional<KeyCode> typedKey(const QKeyEvent &event);
+
+// Makes a line edit obey a data type, for typing and pasting alike: keys are
+// filtered by FilterKeyByType (text typed through an input method as well),
+// and after every change of the text CleanTextByType and the number limit of
+// numberLimitForType are applied. Lives as a child of the field.
+class TypedFieldFilter : public QObject {
+    Q_OBJECT
+public:
+    TypedFieldFilter(QLineEdit *field, int dataType, int ownIntLength = 0, int ownDeciLength = 0);
+
+    int dataType() const { return dataType_; }
+    void setDataType(int dataType, int ownIntLength = 0, int ownDeciLength = 0);
+
+    // Whether the field would take this key now.
+    bool accepts(KeyCode key) const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onTextChanged();
+
+    QLineEdit *field_;
+    QObject *keySource_ = nullptr;
+    int dataType_;
+    int ownInt_;
+    int ownDeci_;
+    bool busy_ = false;
+    bool imeDisabled_ = false;
+    bool resending_ = false;
+};
+
+// One call per field: attaches (or re-targets) the field's data-type filter and
+// returns it. Own lengths are the integer digits and decimals of the field's
+// layout row (0 and 0: none).
+TypedFieldFilter *attachDataType(QLineEdit *field, int dataType, int ownIntLength = 0, int ownDeciLength = 0);
+
+// The code and name fields of a few settings windows refuse punctuation
+// (FilterCodeKey) on top of their data type; the same characters are removed
+// from text the operator pastes or drops in.
+void attachCodeKeyFilter(QLineEdit *field);
+
+} // namespace ly

@@ -1,0 +1,232 @@
+#include "app/Procedures.h"
+#include "core/CodeLookup.h"
+#include "db/Connection.h"
+#include "db/Procedures.h"
+#include "support/DbTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+const QVector<LookupColumn> kColumns{{QStringLiteral("001"), QStringLiteral("code")},
+                                     {QStringLiteral("002"), QStringLiteral("name")}};
+
+// A list of (code, name) rows as a lookup loads them.
+LookupList listOf(const QVector<std::pair<const char *, const char *>> &rows,
+                  const QVector<LookupColumn> &columns = kColumns)
+{
+    QVector<QVector<QVariant>> values;
+    for (const auto &[code, name] : rows)
+        values << QVector<QVariant>{QString::fromUtf8(code), QString::fromUtf8(name)};
+    LookupList list;
+    list.fill(RecordSet(QStringList{QStringLiteral("code"), QStringLiteral("name")}, values), columns,
+              QStringLiteral("001"), QStringLiteral("002"));
+    return list;
+}
+
+} // namespace
+
+TEST(CodeLookupList, CodeFitsWinOverNameFitsAndNameFitsOverInitials)
+{
+    const LookupList list = listOf({
+        {"bj01", "上海电子"},      // 0
+        {"C100", "天津北京路店"},  // 1
+        {"A1", "北京电子"},        // 2
+        {"A10", "中国科技"},       // 3
+        {"X9", "Beijing Trading"}, // 4
+        {"BJ7", "A1部件厂"},       // 5
+    });
+    EXPECT_EQ(list.initials(2), QStringLiteral("BJDZ"));
+    struct Case {
+        const char *typed;
+        bool fuzzy;
+        int row;
+    };
+    const Case cases[] = {
+        {"A1", true, 2},     // code of row 2 before the name of row 5
+        {"A10", true, 3},
+        {"北京", true, 1},   // anywhere in the name with 模糊定位
+        {"北京", false, 2},  // only at its start without
+        {"bj", true, 0},     // codes compare case-sensitively: bj01 by its code
+        {"BJ", true, 5},     // and BJ7 by its code
+        {"bjd", true, 2},    // the initials BJDZ, upper-cased search text
+        {"jdz", true, 2},    // initials anywhere
+        {"jdz", false, -1},  // or at their start only
+        {"Bei", true, 4},
+        {"bei", true, 4},    // not by the name (case-sensitive) but by its initials BEIJING TRADING
+        {"ZGK", false, 3},
+        {"  A10 ", true, 3}, // the search text is trimmed
+        {"", true, 0},       // an empty text fits the first row
+        {"QQ", true, -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(list.locate(QString::fromUtf8(c.typed), c.fuzzy), c.row) << c.typed << " fuzzy " << c.fuzzy;
+    // The accounting-item lookup has no pass over initials.
+    EXPECT_EQ(list.locate(QStringLiteral("bjd"), false, LocatePasses::CodeName), -1);
+    EXPECT_EQ(list.locate(QStringLiteral("北京"), false, LocatePasses::CodeName), 2);
+    EXPECT_EQ(LookupList().locate(QString(), true), -1);
+}
+
+TEST(CodeLookupList, SortByATitleReordersRowsAndLocatingFollowsTheNewOrder)
+{
+    LookupList list = listOf({{"b2", "北京二"}, {"a1", "北京一"}, {"B3", "北京三"}, {"a1", "北京四"}});
+    list.sortByColumn(0);
+    QStringList codes;
+    for (int r = 0; r < list.rowCount(); ++r)
+        codes << list.code(r) + list.name(r);
+    // Case-sensitive text order; equal codes keep their order.
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("B3北京三"), QStringLiteral("a1北京一"), QStringLiteral("a1北京四"),
+                                  QStringLiteral("b2北京二")}));
+    EXPECT_EQ(list.initials(0), QStringLiteral("BJS"));
+    EXPECT_EQ(list.locate(QStringLiteral("北京"), false), 0);
+    EXPECT_EQ(list.resultAt(3).code, QStringLiteral("b2"));
+    EXPECT_FALSE(list.resultAt(4).chosen());
+    EXPECT_FALSE(list.resultAt(-1).chosen());
+}
+
+TEST(CodeLookupList, ColumnsShowBooleansDatesAndMissingFieldsFailTheOpening)
+{
+    const QStringList names{QStringLiteral("c"), QStringLiteral("flag"), QStringLiteral("d"), QStringLiteral("n")};
+    const RecordSet rs(names, QVector<QVector<QVariant>>{
+                                  {QStringLiteral(" K1 "), 1, QStringLiteral("2024-03-05"), QStringLiteral("x")},
+                                  {QStringLiteral("K2"), 0, QVariant(), QVariant()},
+                              });
+    QVector<LookupColumn> columns{{QStringLiteral("001"), QStringLiteral("c")},
+                                  {QStringLiteral("002"), QStringLiteral("n")},
+                                  {QStringLiteral("003"), QStringLiteral("flag"), true},
+                                  {QStringLiteral("004"), QStringLiteral("d"), false, true},
+                                  {QStringLiteral("005"), QString()}};
+    LookupList list;
+    list.fill(rs, columns, QStringLiteral("001"), QStringLiteral("009"));
+    EXPECT_EQ(list.cell(0, 0), QStringLiteral("K1"));
+    EXPECT_EQ(list.cell(0, 2), QStringLiteral("True"));
+    EXPECT_EQ(list.cell(1, 2), QString());
+    EXPECT_EQ(list.cell(0, 3), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(list.cell(1, 3), QString());
+    EXPECT_EQ(list.cell(1, 1), QString());
+    EXPECT_EQ(list.name(0), QString()); // the name key names no column
+    EXPECT_EQ(list.locate(QStringLiteral("K2"), true), 1);
+
+    columns << LookupColumn{QStringLiteral("006"), QStringLiteral("nosuchfield")};
+    EXPECT_THROW(list.fill(rs, columns, QStringLiteral("001"), QStringLiteral("002")), LookupOpenError);
+}
+
+class DbCodeLookup : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        registerAllProcedures();
+        for (const auto &[code, name, explain] : {std::tuple("001", "经理", "管理层"), std::tuple("002", "张丽", "业务员")})
+            conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QString::fromUtf8(code)},
+                                                          {QStringLiteral("czymc"), QString::fromUtf8(name)},
+                                                          {QStringLiteral("Explain"), QString::fromUtf8(explain)}});
+        // The salespeople the customers name.
+        for (const char *person : {"002", "003"})
+            conn().insertRow(QStringLiteral("Gy_Person"), {{QStringLiteral("PersonCode"), QString::fromUtf8(person)},
+                                                           {QStringLiteral("PersonName"), QString::fromUtf8(person)}});
+        for (const auto &[code, name, person, stop] :
+             {std::tuple("C01", "北京电子", "002", 0), std::tuple("C02", "上海电子", "003", 0),
+              std::tuple("C03", "深圳电子", "002", 1), std::tuple("A10", "天津电子", "002", 0)})
+            conn().insertRow(QStringLiteral("Gy_Customer"), {{QStringLiteral("CusCode"), QString::fromUtf8(code)},
+                                                             {QStringLiteral("CusName"), QString::fromUtf8(name)},
+                                                             {QStringLiteral("PersonCode"), QString::fromUtf8(person)},
+                                                             {QStringLiteral("stopflag"), stop}});
+    }
+
+    QStringList codes(const StoredQuery &query, const QString &startText = QString())
+    {
+        RecordSet rs = runLookupQuery(conn(), query, startText);
+        QStringList out;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out << rs.trimmed(u"CusCode");
+        return out;
+    }
+};
+
+TEST_F(DbCodeLookup, CustomerLookupOfTheInstallationKeepsSalespeopleToTheirOwnCustomers)
+{
+    const auto def = LoadHelpDefinition(conn(), QStringLiteral(" xs_cz_customers "));
+    ASSERT_TRUE(def.has_value());
+    EXPECT_EQ(def->helpCode, QStringLiteral("Xs_CZ_CustomerS"));
+    EXPECT_EQ(def->codeField, QStringLiteral("001"));
+    EXPECT_EQ(def->nameField, QStringLiteral("002"));
+    EXPECT_EQ(def->helpName, QStringLiteral("客户参照"));
+    EXPECT_FALSE(def->editEnable);
+    EXPECT_FALSE(LoadHelpDefinition(conn(), QStringLiteral("NoSuchLookup")).has_value());
+
+    const StoredQuery stored = lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("001"));
+    EXPECT_EQ(codes(stored), (QStringList{QStringLiteral("A10"), QStringLiteral("C01"), QStringLiteral("C02")}));
+    // An operator without a row keeps the stored query too.
+    EXPECT_EQ(codes(lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("099"))).size(), 3);
+    // A salesperson sees his own customers that are not stopped, even with a one-use query.
+    const StoredQuery oneUse{QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE CusCode = ?"),
+                             {QStringLiteral("C02")}};
+    for (const StoredQuery &given : {StoredQuery{}, oneUse}) {
+        const StoredQuery scoped = lookupQueryFor(conn(), QStringLiteral("Xs_CZ_CustomerS"), *def, given,
+                                                  QStringLiteral(" 002 "));
+        QStringList got = codes(scoped);
+        got.sort();
+        EXPECT_EQ(got, (QStringList{QStringLiteral("A10"), QStringLiteral("C01")}));
+    }
+    // The scope belongs to that help code as written.
+    EXPECT_EQ(codes(lookupQueryFor(conn(), QStringLiteral("xs_cz_customers"), *def, {}, QStringLiteral("002"))).size(), 3);
+}
+
+TEST_F(DbCodeLookup, OneUseQueryServesOneOpeningAndLeavesTheDefinitionAlone)
+{
+    conn().insertRow(QStringLiteral("Xt_tyhelp"),
+                     {{QStringLiteral("help_code"), QStringLiteral("T_Cus")},
+                      {QStringLiteral("grid_code"), QStringLiteral("T_Cus")},
+                      {QStringLiteral("sql_string"), QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer "
+                                                                    "WHERE CusCode LIKE @ ORDER BY CusCode")},
+                      {QStringLiteral("code_field"), QStringLiteral("001")},
+                      {QStringLiteral("name_field"), QStringLiteral("002")},
+                      {QStringLiteral("edit_enable"), 1},
+                      {QStringLiteral("help_name"), QStringLiteral("客户")}});
+    const auto def = LoadHelpDefinition(conn(), QStringLiteral("T_Cus"));
+    ASSERT_TRUE(def.has_value());
+    EXPECT_TRUE(def->editEnable);
+    const QString before = def->sqlString;
+
+    // The stored query's "@" is the start text as a prefix; empty lists all.
+    const StoredQuery stored = lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("002"));
+    EXPECT_EQ(codes(stored, QStringLiteral("c0")), (QStringList{QStringLiteral("C01"), QStringLiteral("C02"), QStringLiteral("C03")}));
+    EXPECT_EQ(codes(stored, QString()).size(), 4);
+    EXPECT_EQ(codes(stored, QStringLiteral("C_1")), QStringList());
+
+    // A window's own list for one opening, with its values and the start text.
+    const StoredQuery oneUse{QStringLiteral("SELECT CusCode, CusName FROM Gy_Customer WHERE PersonCode = ? "
+                                            "AND CusName LIKE @ ORDER BY CusCode"),
+                             {QStringLiteral("002")}};
+    const StoredQuery used = lookupQueryFor(conn(), def->helpCode, *def, oneUse, QStringLiteral("002"));
+    EXPECT_EQ(codes(used, QStringLiteral("北京")), QStringList{QStringLiteral("C01")});
+    EXPECT_EQ(LoadHelpDefinition(conn(), QStringLiteral("T_Cus"))->sqlString, before);
+    EXPECT_EQ(codes(lookupQueryFor(conn(), def->helpCode, *def, {}, QStringLiteral("002"))).size(), 4);
+}
+
+TEST_F(DbCodeLookup, HelpFilterComesFromTheRegisteredProcedure)
+{
+    // The installed procedure restricts only warehouse lookups by the operator.
+    EXPECT_TRUE(GetHelpFilter(conn(), QStringLiteral("Xs_CZ_CustomerS"), QStringLiteral("czybm"), QStringLiteral("001")).isEmpty());
+    EXPECT_TRUE(GetHelpFilter(conn(), QStringLiteral("Gy_Warehouse"), QStringLiteral("whcode"), QStringLiteral("001")).isEmpty());
+
+    QVariantList seen;
+    ProcedureRegistry::instance().add(QStringLiteral("KF_SP_Xthelp"), [&](Connection &, const QVariantList &args) {
+        seen = args;
+        return RecordSet(QStringList{QStringLiteral("r1")},
+                         QVector<QVector<QVariant>>{{QStringLiteral(" SELECT CusCode FROM Gy_Customer WHERE CusCode LIKE @ ")}});
+    });
+    const StoredQuery q = GetHelpFilter(conn(), QStringLiteral(" KF_BatchHelp "), QStringLiteral("whcode "), QStringLiteral(" W'1 "));
+    EXPECT_EQ(seen, (QVariantList{QStringLiteral("KF_BatchHelp"), QStringLiteral("whcode"), QStringLiteral("W'1")}));
+    EXPECT_EQ(q.sql, QStringLiteral("SELECT CusCode FROM Gy_Customer WHERE CusCode LIKE @"));
+    EXPECT_EQ(codes(q, QStringLiteral("A")), QStringList{QStringLiteral("A10")});
+
+    ProcedureRegistry::instance().add(QStringLiteral("KF_SP_Xthelp"), [](Connection &, const QVariantList &) {
+        return RecordSet(QStringList{QStringLiteral("r1")}, QVector<QVector<QVariant>>{});
+    });
+    EXPECT_TRUE(GetHelpFilter(conn(), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")).isEmpty());
+    registerLookupProcedures();
+}

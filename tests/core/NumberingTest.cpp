@@ -1,0 +1,268 @@
+#include "core/Numbering.h"
+
+#include "support/DbTest.h"
+
+#include <QSet>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+using namespace ly;
+
+namespace {
+
+const QDate kMarch2024(2024, 3, 15);
+
+std::string s(const QString &t) { return t.toStdString(); }
+
+} // namespace
+
+class DbNumbering : public DbTest {
+protected:
+    void settings(const QString &code, int mode, const QString &prefix, int codeLen, int serialKind)
+    {
+        conn().execute(QStringLiteral("UPDATE Gy_BillNumber SET BillCodeMode = ?, Profix = ?, CodeLen = ?, Glida = ? "
+                                      "WHERE BillCode = ?"),
+                       {mode, prefix, codeLen, serialKind, code});
+    }
+    void counter(const QString &code, int year, int period, const QString &wh, int next, const QString &letter = "A")
+    {
+        conn().insertRow(QStringLiteral("Gy_Maxnum"), {{"BillCode", code}, {"KjYear", year}, {"Period", period},
+                                                       {"WhCode", wh.isNull() ? QStringLiteral("") : wh},
+                                                       {"NowNumber", next}, {"XuLie", letter}});
+    }
+    int nowNumber(const QString &code, int year, int period, const QString &wh = {})
+    {
+        return conn().scalar(QStringLiteral("SELECT NowNumber FROM Gy_Maxnum WHERE BillCode = ? AND KjYear = ? "
+                                            "AND Period = ? AND WhCode = ?"),
+                             {code, year, period, wh})
+            .toInt();
+    }
+    int counterRows() { return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_Maxnum")).toInt(); }
+    QString take(const QString &code, const QDate &clock = kMarch2024, const QString &wh = {})
+    {
+        return NextBillNumber(conn(), code, NumberTake::Take, wh, clock).number;
+    }
+    QString preview(const QString &code, const QDate &clock = kMarch2024, const QString &wh = {})
+    {
+        return NextBillNumber(conn(), code, NumberTake::Preview, wh, clock).number;
+    }
+};
+
+// Every numbering mode and serial kind, prefix XS, code length 10, March
+// 2024, warehouse 01, serial 7: the number taken, the counter row it used
+// (advanced to 8) and the preview of the next one.
+TEST_F(DbNumbering, EveryModeAndSerialKind)
+{
+    struct Case {
+        const char *code;
+        int mode, kind;
+        int year, period;
+        const char *wh;
+        const char *number, *next;
+    };
+    const Case cases[] = {
+        {"1201", 0, 0, 0, 0, "", "XS0000000007", "XS0000000008"},
+        {"1201", 0, 1, 2024, 0, "", "XS2024000007", "XS2024000008"},
+        {"1201", 0, 2, 2024, 3, "", "XS2403000007", "XS2403000008"},
+        {"1401", 0, 2, 2024, 3, "", "XS2403A00007", "XS2403A00008"},
+        {"1201", 1, 0, 0, 0, "01", "XS0100000007", "XS0100000008"},
+        {"1201", 1, 1, 2024, 0, "01", "XS0120240007", "XS0120240008"},
+        {"1201", 1, 2, 2024, 3, "01", "XS0120240307", "XS0120240308"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " mode " + std::to_string(c.mode) + " kind " + std::to_string(c.kind));
+        conn().execute(QStringLiteral("DELETE FROM Gy_Maxnum"));
+        settings(QString::fromLatin1(c.code), c.mode, QStringLiteral("XS"), 10, c.kind);
+        counter(QString::fromLatin1(c.code), c.year, c.period, QString::fromLatin1(c.wh), 7);
+
+        const BillNumber n = NextBillNumber(conn(), QString::fromLatin1(c.code), NumberTake::Take,
+                                            QStringLiteral(" 01 "), kMarch2024);
+        EXPECT_EQ(s(n.number), c.number);
+        EXPECT_EQ(n.year, 2024);
+        EXPECT_EQ(n.month, 3);
+        EXPECT_EQ(nowNumber(QString::fromLatin1(c.code), c.year, c.period, QString::fromLatin1(c.wh)), 8);
+        EXPECT_EQ(counterRows(), 1);
+        EXPECT_EQ(s(preview(QString::fromLatin1(c.code), kMarch2024, QStringLiteral("01"))), c.next);
+    }
+}
+
+// A mode or serial kind outside the table makes no number and touches no
+// counter; a bill code without settings makes none and leaves the clock
+// values unset.
+TEST_F(DbNumbering, NoNumberWithoutUsableSettings)
+{
+    settings(QStringLiteral("1201"), 2, QStringLiteral("XS"), 10, 0);
+    BillNumber n = NextBillNumber(conn(), QStringLiteral("1201"), NumberTake::Take, {}, kMarch2024);
+    EXPECT_TRUE(n.isEmpty());
+    EXPECT_EQ(n.year, 2024);
+    settings(QStringLiteral("1201"), 0, QStringLiteral("XS"), 10, 3);
+    EXPECT_TRUE(take(QStringLiteral("1201")).isEmpty());
+    n = NextBillNumber(conn(), QStringLiteral("9999"), NumberTake::Take, {}, kMarch2024);
+    EXPECT_TRUE(n.isEmpty());
+    EXPECT_EQ(n.year, 0);
+    EXPECT_EQ(counterRows(), 0);
+}
+
+TEST_F(DbNumbering, LongSerialTakeAdvancesPreviewWritesNothing)
+{
+    settings(QStringLiteral("1102"), 0, QStringLiteral("XS"), 6, 0);
+    EXPECT_EQ(s(preview(QStringLiteral("1102"))), "XS000001");
+    EXPECT_EQ(counterRows(), 0); // a preview creates no counter
+
+    EXPECT_EQ(s(take(QStringLiteral("1102"))), "XS000001");
+    EXPECT_EQ(nowNumber(QStringLiteral("1102"), 0, 0), 2);
+    EXPECT_EQ(s(preview(QStringLiteral("1102"))), "XS000002");
+    EXPECT_EQ(nowNumber(QStringLiteral("1102"), 0, 0), 2);
+    // The year does not restart a long serial.
+    EXPECT_EQ(s(take(QStringLiteral("1102"), QDate(2025, 1, 1))), "XS000002");
+}
+
+TEST_F(DbNumbering, MonthlySerialRestartsWithTheCalendarMonth)
+{
+    settings(QStringLiteral("1104"), 0, QStringLiteral("SL"), 8, 2);
+    counter(QStringLiteral("1104"), 2024, 3, {}, 41);
+    EXPECT_EQ(s(take(QStringLiteral("1104"), QDate(2024, 3, 31))), "SL24030041");
+    EXPECT_EQ(s(preview(QStringLiteral("1104"), QDate(2024, 4, 1))), "SL24040001");
+    EXPECT_EQ(s(take(QStringLiteral("1104"), QDate(2024, 4, 1))), "SL24040001");
+    EXPECT_EQ(nowNumber(QStringLiteral("1104"), 2024, 4), 2);
+    EXPECT_EQ(nowNumber(QStringLiteral("1104"), 2024, 3), 42);
+}
+
+// Lettered bill codes: serials 1 to 99 within a letter; taking 99 moves the
+// counter to the next letter and serial 1. After Z comes the next character.
+TEST_F(DbNumbering, SeriesLetters)
+{
+    settings(QStringLiteral("1401"), 0, QString(), 8, 2);
+    counter(QStringLiteral("1401"), 2024, 3, {}, 98);
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "2403A098");
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "2403A099");
+    EXPECT_EQ(s(conn().scalar(QStringLiteral("SELECT XuLie FROM Gy_Maxnum")).toString()), "B");
+    EXPECT_EQ(nowNumber(QStringLiteral("1401"), 2024, 3), 1);
+    EXPECT_EQ(s(preview(QStringLiteral("1401"))), "2403B001");
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "2403B001");
+
+    conn().execute(QStringLiteral("UPDATE Gy_Maxnum SET XuLie = 'Z', NowNumber = 99"));
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "2403Z099");
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "2403[001");
+    // A new month starts again at A.
+    EXPECT_EQ(s(take(QStringLiteral("1401"), QDate(2024, 4, 2))), "2404A001");
+
+    // The letter belongs to monthly serials only; other bill codes never get one.
+    settings(QStringLiteral("1402"), 0, QStringLiteral("FH"), 8, 1);
+    EXPECT_EQ(s(take(QStringLiteral("1402"))), "FH20240001");
+    settings(QStringLiteral("1403"), 0, QStringLiteral("TH"), 8, 2);
+    EXPECT_EQ(s(take(QStringLiteral("1403"))), "TH24030001");
+}
+
+TEST_F(DbNumbering, EachWarehouseHasItsOwnCounter)
+{
+    settings(QStringLiteral("1205"), 1, QStringLiteral("CK"), 10, 2);
+    EXPECT_EQ(s(take(QStringLiteral("1205"), kMarch2024, QStringLiteral("01"))), "CK0120240301");
+    EXPECT_EQ(s(take(QStringLiteral("1205"), kMarch2024, QStringLiteral("02"))), "CK0220240301");
+    EXPECT_EQ(s(take(QStringLiteral("1205"), kMarch2024, QStringLiteral("01"))), "CK0120240302");
+}
+
+TEST_F(DbNumbering, RolledBackSaveGivesTheNumberAndIdBack)
+{
+    settings(QStringLiteral("1102"), 0, QStringLiteral("CD"), 6, 0);
+    {
+        Transaction t(conn());
+        EXPECT_EQ(s(take(QStringLiteral("1102"))), "CD000001");
+        EXPECT_EQ(NextBillId(conn(), QStringLiteral("1102")), 1);
+    } // rolled back
+    EXPECT_EQ(counterRows(), 0);
+    Transaction t(conn());
+    EXPECT_EQ(s(take(QStringLiteral("1102"))), "CD000001");
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1102")), 1);
+    t.commit();
+}
+
+// A serial that no longer fits the code length is refused by name; the
+// counter stays where it was.
+TEST_F(DbNumbering, NumberLongerThanTheCodeLengthIsRefused)
+{
+    settings(QStringLiteral("1201"), 0, QStringLiteral("RK"), 4, 0);
+    counter(QStringLiteral("1201"), 0, 0, {}, 9999);
+    EXPECT_EQ(s(take(QStringLiteral("1201"))), "RK9999");
+    try {
+        take(QStringLiteral("1201"));
+        ADD_FAILURE() << "no error";
+    } catch (const NumberingError &e) {
+        EXPECT_EQ(s(e.message()), s(numberTooLongMessage(QStringLiteral("1201"))));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("1201")));
+    }
+    EXPECT_EQ(nowNumber(QStringLiteral("1201"), 0, 0), 10000);
+    EXPECT_THROW(preview(QStringLiteral("1201")), NumberingError);
+}
+
+// Bill codes of one family share one id sequence; ids are 64-bit; a bill
+// code without settings is an error, never id 0.
+TEST_F(DbNumbering, RecordIds)
+{
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1201")), 1);
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1205")), 2);
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral(" 1212 ")), 3);
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1401")), 1); // another family
+    const RecordSet family = conn().query(
+        QStringLiteral("SELECT DISTINCT IDNow FROM Gy_BillNumber WHERE BillType = 'Gy_InOutMain'"));
+    ASSERT_EQ(family.recordCount(), 1);
+    EXPECT_EQ(family.toInt64(u"IDNow"), 4);
+
+    // Past 16 and 32 bits.
+    conn().execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = ? WHERE BillType = 'Gy_InOutMain'"),
+                   {Q_INT64_C(5000000000)});
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1203")), Q_INT64_C(5000000000));
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1204")), Q_INT64_C(5000000001));
+
+    // Rows of a family that drifted apart still never repeat an id.
+    conn().execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = 3 WHERE BillCode = '1203'"));
+    EXPECT_EQ(NextBillId(conn(), QStringLiteral("1203")), Q_INT64_C(5000000002));
+
+    try {
+        NextBillId(conn(), QStringLiteral("9999"));
+        ADD_FAILURE() << "no error";
+    } catch (const NumberingError &e) {
+        EXPECT_EQ(s(e.message()), s(noBillSettingsMessage(QStringLiteral("9999"))));
+    }
+}
+
+// Eight workstations take 500 numbers and ids each at the same time: no
+// number and no id is handed out twice. The lettered monthly serial runs
+// through many letters on the way.
+TEST_F(DbNumbering, EightWorkstationsNeverShareANumberOrAnId)
+{
+    settings(QStringLiteral("1401"), 0, QStringLiteral("SO"), 8, 2);
+    constexpr int kWorkers = 8;
+    constexpr int kEach = 500;
+    const ConnectionParams p = params();
+    std::mutex m;
+    QStringList numbers;
+    QList<long long> ids;
+    const QStringList errors = runOnWorkstations(p, kWorkers, [&](Connection &c, int w) {
+        QStringList myNumbers;
+        QList<long long> myIds;
+        const QString idCode = w % 2 ? QStringLiteral("1201") : QStringLiteral("1205");
+        for (int i = 0; i < kEach; ++i) {
+            Transaction t(c);
+            myNumbers << NextBillNumber(c, QStringLiteral("1401"), NumberTake::Take, {}, kMarch2024).number;
+            myIds << NextBillId(c, idCode);
+            t.commit();
+        }
+        std::lock_guard l(m);
+        numbers += myNumbers;
+        ids += myIds;
+    });
+
+    ASSERT_TRUE(errors.isEmpty()) << s(errors.join(u'\n'));
+    ASSERT_EQ(numbers.size(), kWorkers * kEach);
+    EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), kWorkers * kEach);
+    EXPECT_EQ(QSet<long long>(ids.begin(), ids.end()).size(), kWorkers * kEach);
+    // 4000 numbers, 99 per letter: 40 full letters, then 40 of the 41st
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403A001")));
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403A099")));
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403B001")));
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403i040")));
+    EXPECT_EQ(*std::max_element(ids.begin(), ids.end()), kWorkers * kEach);
+}

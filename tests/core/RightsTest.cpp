@@ -1,0 +1,266 @@
+#include "core/MessageSeam.h"
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "support/DbTest.h"
+#include "support/ScriptedResponder.h"
+
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+TEST(RightsIdentity, ComputerAndUserNames)
+{
+    {
+        WorkstationIdentityOverride names(QStringLiteral("ws-07"), QStringLiteral("Li.Ming"));
+        EXPECT_EQ(s(GetWorkstationName()), "ws-07");
+        EXPECT_EQ(s(GetNetUserName()), "LI.MING");
+    }
+    {
+        WorkstationIdentityOverride names{QString(), QString()};
+        EXPECT_EQ(s(GetWorkstationName()), "(未知)");
+        EXPECT_EQ(s(GetNetUserName()), "");
+    }
+    // Without an override the system's names are used, the user's upper-cased.
+    EXPECT_FALSE(GetWorkstationName().isEmpty());
+    EXPECT_EQ(GetNetUserName(), GetNetUserName().toUpper());
+}
+
+// Functions T_A (position 3), T_B (5), T_Zero (no position), a folder without
+// dispatch code (position 1), and T_Dup listed twice. Operators:
+//   001 own string "1010"     -> positions 1 and 3
+//   002 no own string, groups G1 "00000" and G2 "00001" -> position 5
+//   003 own string "01"       -> too short for 3 or 5
+class DbRights : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        Connection &c = conn();
+        c.execute(QStringLiteral("DELETE FROM xt_xtgnb"));
+        const QString fn = QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
+                                          "VALUES (?, ?, ?, ?, ?, 1, ?, ?)");
+        c.execute(fn, {QStringLiteral("99"), QStringLiteral(""), QStringLiteral("测试"), QStringLiteral(""), 0, 1,
+                       QStringLiteral("")});
+        c.execute(fn, {QStringLiteral("9901"), QStringLiteral("99"), QStringLiteral("甲"), QStringLiteral("T_A"), 1, 3,
+                       QStringLiteral("  销售订单录入 ")});
+        c.execute(fn, {QStringLiteral("9902"), QStringLiteral("99"), QStringLiteral("乙"), QStringLiteral("T_B"), 1, 5,
+                       QStringLiteral("发货单")});
+        c.execute(fn, {QStringLiteral("9903"), QStringLiteral("99"), QStringLiteral("丙"), QStringLiteral("T_Zero"), 1,
+                       0, QStringLiteral("无位置")});
+        // Listed twice: the row with the lower function code (position 3) counts.
+        c.execute(fn, {QStringLiteral("9909"), QStringLiteral("99"), QStringLiteral("丁2"), QStringLiteral("T_Dup"), 1,
+                       5, QStringLiteral("重复2")});
+        c.execute(fn, {QStringLiteral("9905"), QStringLiteral("99"), QStringLiteral("丁1"), QStringLiteral("T_Dup"), 1,
+                       3, QStringLiteral("重复1")});
+
+        const QString op = QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)");
+        c.execute(op, {QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("1010")});
+        c.execute(op, {QStringLiteral("002"), QStringLiteral("李四"), QStringLiteral("")});
+        c.execute(op, {QStringLiteral("003"), QStringLiteral("王五"), QStringLiteral("01")});
+        const QString group = QStringLiteral("INSERT INTO System_UserGroup (groupid, GroupName, AuthorityID) VALUES (?, ?, ?)");
+        c.execute(group, {QStringLiteral("G1"), QStringLiteral("一组"), QStringLiteral("00000")});
+        c.execute(group, {QStringLiteral("G2"), QStringLiteral("二组"), QStringLiteral("00001")});
+        const QString member = QStringLiteral("INSERT INTO System_UserGroupInfo (userid, groupid) VALUES (?, ?)");
+        c.execute(member, {QStringLiteral("002"), QStringLiteral("G1")});
+        c.execute(member, {QStringLiteral("002"), QStringLiteral("G2")});
+    }
+
+    int logRows() { return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM System_Log")).toInt(); }
+    RecordSet log()
+    {
+        return conn().query(QStringLiteral("SELECT * FROM System_Log ORDER BY LogID"));
+    }
+};
+
+TEST_F(DbRights, GrantedByOwnStringOrAnyGroupAndRefusedOtherwise)
+{
+    struct Case {
+        const char *right;
+        const char *op;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"T_A", "001", true},         // own string
+        {"  T_A ", " 001 ", true},    // codes are used without blanks
+        {"t_a", "001", true},         // codes compare without regard to case, as the database does
+        {"T_B", "001", false},        // own string shorter than the position
+        {"T_B", "002", true},         // second of two groups
+        {"T_A", "002", false},        // neither group
+        {"T_A", "003", false},        // string too short
+        {"T_None", "001", false},     // no function row
+        {"T_A", "999", false},        // no such operator
+        {"T_Zero", "001", false},     // the function has no position
+        {"", "001", false},           // a blank code borrows no folder's right
+        {"T_Dup", "001", true},       // lowest function code decides: position 3
+        {"T_Dup", "002", false},
+    };
+    const RightsSnapshot own = RightsSnapshot::load(conn(), QStringLiteral("001"));
+    const RightsSnapshot viaGroups = RightsSnapshot::load(conn(), QStringLiteral("002"));
+    const RightsSnapshot tooShort = RightsSnapshot::load(conn(), QStringLiteral("003"));
+    const RightsSnapshot nobody = RightsSnapshot::load(conn(), QStringLiteral("999"));
+    auto snapshotOf = [&](const QString &op) -> const RightsSnapshot & {
+        const QString code = op.trimmed();
+        return code == u"001" ? own : code == u"002" ? viaGroups : code == u"003" ? tooShort : nobody;
+    };
+
+    ScriptedResponder ui; // none of these calls may show anything
+    for (const Case &c : cases) {
+        const QString right = QString::fromUtf8(c.right);
+        const QString op = QString::fromUtf8(c.op);
+        EXPECT_EQ(CheckRightNoLog(right, op, RightCheckAndLog, true, true, conn()), c.granted) << c.right << "/" << c.op;
+        EXPECT_EQ(CheckRightNoLog(right, op, RightCheckOnly, true, true, conn()), c.granted) << c.right << "/" << c.op;
+        EXPECT_EQ(snapshotOf(op).granted(right), c.granted) << "snapshot " << c.right << "/" << c.op;
+    }
+    EXPECT_FALSE(CheckRightNoLog(QStringLiteral("T_A"), QStringLiteral("001"), RightLogOnly, true, true, conn()));
+    EXPECT_FALSE(CheckRightNoLog(QStringLiteral("T_A"), QStringLiteral("001"), 0, true, true, conn()));
+    EXPECT_EQ(logRows(), 0);
+}
+
+TEST_F(DbRights, GrantedEntryWritesOneLogRowWithItsColumns)
+{
+    WorkstationIdentityOverride names(QStringLiteral("WS-01"), QStringLiteral("alice"));
+    ScriptedResponder ui;
+    const QDateTime before = conn().serverTime().addSecs(-1);
+
+    EXPECT_TRUE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightCheckAndLog, true, true, conn()));
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightLogOnly, false, true, conn()));
+    EXPECT_TRUE(ui.messages().isEmpty());
+
+    RecordSet rs = log();
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.toInt64(u"LogID"), 1);
+    EXPECT_EQ(s(rs.text(u"userid")), "001");
+    EXPECT_EQ(s(rs.text(u"WorkstationName")), "WS-01");
+    EXPECT_EQ(s(rs.text(u"WorkList")), "销售订单录入");
+    EXPECT_EQ(s(rs.text(u"SystemName")), "rozidu");
+    EXPECT_EQ(s(rs.text(u"NetUserName")), "ALICE");
+    EXPECT_EQ(s(rs.text(u"State")), "进入");
+    const QDateTime at = rs.dateTime(u"GeginDate");
+    EXPECT_GE(at, before);
+    EXPECT_LE(at, conn().serverTime().addSecs(1));
+    rs.moveNext();
+    EXPECT_EQ(rs.toInt64(u"LogID"), 2);
+    EXPECT_EQ(s(rs.text(u"State")), "完成");
+}
+
+TEST_F(DbRights, RefusalMessageAndModes)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 2);
+
+    // Mode 1 refused: the message, no row.
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_B"), QStringLiteral("001"), RightCheckAndLog, true, true, conn()));
+    // Mode 1 refused without the message flag: silent.
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_B"), QStringLiteral("001"), RightCheckAndLog, true, false, conn()));
+    // Mode 3: checks and tells, never logs.
+    EXPECT_TRUE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightCheckOnly, true, true, conn()));
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_None"), QStringLiteral("001"), RightCheckOnly, true, true, conn()));
+    // Unknown modes do nothing.
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), 4, true, true, conn()));
+    EXPECT_EQ(logRows(), 0);
+
+    ASSERT_EQ(ui.messages().size(), 2);
+    for (const MessageRequest &m : ui.messages()) {
+        EXPECT_EQ(s(m.text), "没有权限,请与管理员联系！   ");
+        EXPECT_EQ(m.buttons, MsgOk);
+        EXPECT_EQ(m.icon, IconInformation);
+    }
+
+    // Mode 2 logs the end even for an operator without the right, and logs
+    // nothing for a code without a function row.
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_B"), QStringLiteral("003"), RightLogOnly, false, true, conn()));
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_None"), QStringLiteral("003"), RightLogOnly, false, true, conn()));
+    RecordSet rs = log();
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(s(rs.text(u"State")), "完成");
+    EXPECT_EQ(s(rs.text(u"WorkList")), "发货单");
+    EXPECT_EQ(ui.messages().size(), 2);
+}
+
+TEST_F(DbRights, ChangedRightsCountAtTheNextCheck)
+{
+    ScriptedResponder ui;
+    EXPECT_FALSE(CheckRightNoLog(QStringLiteral("T_B"), QStringLiteral("003"), RightCheckAndLog, true, true, conn()));
+    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = '00001' WHERE czybm = '003'"));
+    EXPECT_TRUE(CheckRightNoLog(QStringLiteral("T_B"), QStringLiteral("003"), RightCheckAndLog, true, true, conn()));
+}
+
+TEST_F(DbRights, UnknownComputerAndLongValuesStillLog)
+{
+    WorkstationIdentityOverride names(QString(), QString(300, u'x'));
+    ScriptedResponder ui;
+    EXPECT_TRUE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightCheckAndLog, true, true, conn()));
+    RecordSet rs = log();
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(s(rs.text(u"WorkstationName")), "(未知)");
+    EXPECT_EQ(rs.text(u"NetUserName"), QString(255, u'X'));
+}
+
+TEST_F(DbRights, FailedLookupsRefuseAndAFailedLogNeitherStopsNorSpoilsTheCaller)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 2);
+    executeAsOwner(QStringLiteral("DROP TABLE System_UserGroupInfo"));
+    executeAsOwner(QStringLiteral("DROP TABLE System_Log"));
+
+    // The group lookup fails: refused with the message, nothing thrown.
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_B"), QStringLiteral("002"), RightCheckAndLog, true, true, conn()));
+
+    // The log cannot be written: the right is granted all the same. Neither
+    // failure spoils a transaction the caller has open: it commits its work.
+    conn().beginTrans();
+    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET czymc = '张三丰' WHERE czybm = '001'"));
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_B"), QStringLiteral("002"), RightCheckAndLog, true, true, conn()));
+    EXPECT_FALSE(RightsSnapshot::load(conn(), QStringLiteral("002")).granted(5));
+    EXPECT_TRUE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightCheckAndLog, true, true, conn()));
+    EXPECT_FALSE(CheckRight(QStringLiteral("T_A"), QStringLiteral("001"), RightLogOnly, false, true, conn()));
+    conn().commitTrans();
+    EXPECT_EQ(s(conn().scalar(QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = '001'")).toString()), "张三丰");
+    EXPECT_EQ(ui.messages().size(), 2);
+}
+
+TEST_F(DbRights, SnapshotReadsOnceAndAnswersWithoutQueries)
+{
+    // Many functions, as a real desktop has.
+    const QString fn = QStringLiteral("INSERT INTO xt_xtgnb (gnbm, sjgnbm, gnmc, gnsy, mjbz, MenuList, ID, gnms) "
+                                      "VALUES (?, '99', ?, ?, 1, 1, ?, '')");
+    QString rights(300, u'0');
+    conn().beginTrans();
+    for (int i = 10; i < 300; ++i) {
+        conn().execute(fn, {QStringLiteral("98%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("功能%1").arg(i),
+                            QStringLiteral("F_%1").arg(i), i});
+        if (i % 3 == 0)
+            rights[i - 1] = u'1';
+    }
+    conn().execute(QStringLiteral("UPDATE System_UserGroup SET AuthorityID = ? WHERE groupid = 'G1'"), {rights});
+    conn().commitTrans();
+
+    const auto before = conn().statementCount();
+    const RightsSnapshot snap = RightsSnapshot::load(conn(), QStringLiteral("002"));
+    EXPECT_EQ(conn().statementCount() - before, 2u);
+    for (int i = 10; i < 300; ++i)
+        EXPECT_EQ(snap.granted(QStringLiteral("F_%1").arg(i)), i % 3 == 0) << i;
+    EXPECT_TRUE(snap.granted(QStringLiteral("T_B")));
+    EXPECT_EQ(conn().statementCount() - before, 2u);
+
+    EXPECT_EQ(snap.positionOf(QStringLiteral("f_12")), 12);
+    EXPECT_EQ(snap.positionOf(QStringLiteral("T_Dup")), 3);
+    EXPECT_EQ(snap.positionOf(QStringLiteral("T_None")), 0);
+    ASSERT_EQ(snap.rightsStrings().size(), 3);
+    EXPECT_EQ(snap.rightsStrings().at(0), QString()) << "002 has no string of his own";
+
+    const RightsSnapshot positionsOnly = RightsSnapshot::load(conn(), QStringLiteral("001"), false);
+    EXPECT_TRUE(positionsOnly.granted(3));
+    EXPECT_FALSE(positionsOnly.granted(2));
+    EXPECT_FALSE(positionsOnly.granted(0));
+    EXPECT_FALSE(positionsOnly.granted(QStringLiteral("T_A"))) << "positions were not read";
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The layer check passes on the source tree and fails, naming the file, on a
+# copy of it with an include that points up a layer or at another domain's
+# window.
+set -euo pipefail
+here=$(dirname "$(readlink -f "$0")")
+check="$here/../../scripts/check-layers.sh"
+src="$here/../../src"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+"$check" "$src" || { echo "FAIL: the source tree breaks its layers"; exit 1; }
+
+expect_refused() {   # FILE INCLUDE WHAT
+  rm -rf "$tmp/src"
+  cp -r "$src" "$tmp/src"
+  mkdir -p "$(dirname "$tmp/src/$1")"
+  printf '#include "%s"\n' "$2" >> "$tmp/src/$1"
+  local out rc=0
+  out=$("$check" "$tmp/src") || rc=$?
+  if [[ $rc -eq 0 ]] || ! grep -qF "$1: includes $2" <<<"$out"; then
+    echo "FAIL: $3 was not refused (rc $rc): $out"
+    exit 1
+  fi
+}
+expect_refused core/Planted.cpp widgets/Grid.h "core including widgets"
+expect_refused print/Planted.h templates/ListWindow.h "print including templates"
+expect_refused basedata/Planted.cpp app/Desktop.h "a domain including app"
+printf '#pragma once\n#include "templates/DocumentWindow.h"\n' > "$tmp/Window.h"
+rm -rf "$tmp/src"; cp -r "$src" "$tmp/src"
+cp "$tmp/Window.h" "$tmp/src/sales/PlantedWindow.h"
+echo '#include "sales/PlantedWindow.h"' > "$tmp/src/warehouse/Planted.cpp"
+rc=0; out=$("$check" "$tmp/src") || rc=$?
+if [[ $rc -eq 0 ]] || ! grep -qF "warehouse/Planted.cpp: includes sales/PlantedWindow.h, a window of another domain" <<<"$out"; then
+  echo "FAIL: a domain including another domain's window was not refused: $out"
+  exit 1
+fi
+

@@ -1,0 +1,155 @@
+#include "widgets/ActionGuard.h"
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Decimal.h"
+#include "db/RecordSet.h"
+#include "support/DbSessionTest.h"
+#include "support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+const QString kGeneral = QStringLiteral("操作过程中出现错误，数据已恢复到操作前的状态!");
+
+} // namespace
+
+// Whatever a window action throws, the operator reads it in a message and the
+// window goes on working.
+TEST(ActionGuard, AFailingActionShowsItsMessageAndTheWindowGoesOn)
+{
+    ScriptedResponder ui;
+    QPushButton button;
+    std::function<void()> fault;
+    int runs = 0;
+    QObject::connect(&button, &QPushButton::clicked, &button, guarded([&] {
+                         ++runs;
+                         if (fault)
+                             fault();
+                     }));
+    const struct {
+        std::function<void()> fault;
+        QString message;
+    } cases[] = {
+        {[] { RecordSet().value(u"Qty"); }, kGeneral + QStringLiteral("\nno column Qty in the result")},
+        {[] { (void)(Decimal::fromString(u"99999999999999999999") * Decimal::fromString(u"99999999999999999999")); },
+         kGeneral + QStringLiteral("\ndecimal overflow")},
+        {[] { throw DbError(DbError::ConnectionLost, QStringLiteral("server closed the connection")); },
+         QStringLiteral("帐套数据库连接失败!")},
+        {[] { throw DbError(DbError::Busy, QStringLiteral("deadlock detected")); },
+         QStringLiteral("其他用户正在使用这些数据，请稍后再试!")},
+        {[] { throw DbError(DbError::Duplicate, QStringLiteral("duplicate key value\nDETAIL: Key (code)")); },
+         kGeneral + QStringLiteral("\nduplicate key value")},
+        {[] { throw 42; }, kGeneral},
+    };
+    for (const auto &c : cases) {
+        fault = c.fault;
+        ui.answer(ResultOk);
+        button.click();
+        ASSERT_FALSE(ui.messages().isEmpty());
+        EXPECT_EQ(ui.messages().last().text, c.message);
+        EXPECT_EQ(ui.messages().last().icon, IconStop);
+    }
+    fault = nullptr;
+    button.click();
+    EXPECT_EQ(runs, int(std::size(cases)) + 1);
+    EXPECT_EQ(ui.messages().size(), int(std::size(cases)));
+}
+
+// A window's own failure message, a member slot, a slot taking fewer arguments
+// than its signal, and an exception that reaches the event loop.
+TEST(ActionGuard, OwnMessagesMemberSlotsAndTheEventLoopBackstop)
+{
+    ScriptedResponder ui;
+    struct Window : QComboBox {
+        int index = -1;
+        void pick(int i)
+        {
+            index = i;
+            throw std::out_of_range("row");
+        }
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::User)
+                throw std::runtime_error("from an event handler");
+            return QComboBox::event(e);
+        }
+    } w;
+    w.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    QObject::connect(&w, &QComboBox::currentIndexChanged, &w, guarded(&w, &Window::pick));
+    ui.answer(ResultOk);
+    w.setCurrentIndex(1);
+    EXPECT_EQ(w.index, 1);
+    EXPECT_EQ(ui.texts().last(), kGeneral + QStringLiteral("\nrow"));
+
+    const QString save = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button, guarded([] { throw std::out_of_range("x"); }, save));
+    ui.answer(ResultOk, 2);
+    button.click();
+    EXPECT_EQ(ui.texts().last(), save);
+    EXPECT_FALSE(runGuarded([] { throw std::logic_error("y"); }, save));
+    EXPECT_TRUE(runGuarded([] {}));
+
+    // The test program runs under GuardedApplication, as the program does.
+    ASSERT_NE(dynamic_cast<GuardedApplication *>(QCoreApplication::instance()), nullptr);
+    ui.answer(ResultOk);
+    QEvent user(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&w, &user));
+    EXPECT_EQ(ui.texts().last(), kGeneral + QStringLiteral("\nfrom an event handler"));
+    EXPECT_TRUE(w.isEnabled()); // still a working window
+}
+
+// No half-done write: what the action wrote is rolled back, whether it used a
+// Transaction guard or began by hand; levels open before it stay open.
+class DbActionGuard : public DbSessionTest {
+protected:
+    int currencies()
+    {
+        return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_ForeignCurrency WHERE ForeignCurrCode LIKE 'T%'")).toInt();
+    }
+    static void addCurrency(const QString &code)
+    {
+        Session::current().DataConnect().execute(
+            QStringLiteral("INSERT INTO Gy_ForeignCurrency (ForeignCurrCode, ForeignCurrName) VALUES (?, ?)"), {code, code});
+    }
+};
+
+TEST_F(DbActionGuard, AFailedActionLeavesNoHalfDoneWrite)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 3);
+    Connection &c = session_.DataConnect();
+    EXPECT_FALSE(runGuarded([&] {
+        Transaction t(c);
+        addCurrency(QStringLiteral("T1"));
+        RecordSet().toInt64(u"Id");
+        t.commit();
+    }));
+    EXPECT_FALSE(runGuarded([&] {
+        c.beginTrans();
+        addCurrency(QStringLiteral("T2"));
+        c.beginTrans();
+        throw std::runtime_error("left open");
+    }));
+    EXPECT_EQ(c.transDepth(), 0);
+    EXPECT_EQ(currencies(), 0);
+
+    c.beginTrans();
+    addCurrency(QStringLiteral("T3"));
+    EXPECT_FALSE(runGuarded([&] {
+        Transaction t(c);
+        addCurrency(QStringLiteral("T4"));
+        throw std::runtime_error("inner");
+    }));
+    EXPECT_EQ(c.transDepth(), 1);
+    c.commitTrans();
+    EXPECT_EQ(currencies(), 1);
+    EXPECT_EQ(ui.messages().size(), 3);
+}

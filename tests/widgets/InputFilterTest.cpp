@@ -1,0 +1,351 @@
+#include "core/InputFilters.h"
+#include "widgets/LineEditFilters.h"
+#include "widgets/TypedField.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextCodec>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+// Markers inside a typed sequence for keys that type no plain character.
+constexpr char16_t kHome = 0xE000;      // Home key: caret to 0
+constexpr char16_t kSelectAll = 0xE001; // the whole text selected
+constexpr char16_t kCtrlV = 0xE002;     // Ctrl+V with "12" on the clipboard
+
+void press(QLineEdit &field, int key, Qt::KeyboardModifiers mods, const QString &text)
+{
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(&field, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(&field, &up);
+}
+
+void typeInto(QLineEdit &field, const QString &keys)
+{
+    for (const QChar ch : keys) {
+        if (ch == QChar(kHome)) {
+            press(field, Qt::Key_Home, Qt::NoModifier, QString());
+        } else if (ch == QChar(kSelectAll)) {
+            field.selectAll();
+        } else if (ch == QChar(kCtrlV)) {
+            QApplication::clipboard()->setText(QStringLiteral("12"));
+            // As a test keyboard sends it: the letter as text, Ctrl held.
+            press(field, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+        } else {
+            const ushort u = ch.unicode();
+            int key = Qt::Key_unknown;
+            if (u >= 'a' && u <= 'z')
+                key = Qt::Key_A + (u - 'a');
+            else if (u >= 0x20 && u < 0x7f)
+                key = u;
+            press(field, key, Qt::NoModifier, QString(ch));
+        }
+    }
+}
+
+void pasteInto(QLineEdit &field, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    field.paste();
+}
+
+class InputFilters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = numberPrecisions();
+        NumberPrecisions p;
+        p.amount = {16, 2};   // 13 integer digits
+        p.quantity = {12, 3}; // 8
+        p.price = {10, 4};    // 5
+        setNumberPrecisions(p);
+    }
+    void TearDown() override { setNumberPrecisions(saved_); }
+
+    NumberPrecisions saved_;
+};
+
+struct FieldCase {
+    int type;
+    int ownInt;
+    int ownDeci;
+    bool pasted; // else typed key by key
+    QString input;
+    QString expect;
+};
+
+QString digits(int n, char first = '1')
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QChar(u'0' + (first - '0' + i) % 10);
+    return s;
+}
+
+} // namespace
+
+// Each row: a field of a data type (with its own lengths), what the operator
+// typed or pasted into it, and what the field then holds.
+TEST_F(InputFilters, FieldsByDataType)
+{
+    const bool T = false, P = true;
+    const QString home(kHome), selAll(kSelectAll), ctrlV(kCtrlV);
+    const FieldCase cases[] = {
+        // 0 free text: only the apostrophe goes; blanks are trimmed only then.
+        {0, 0, 0, T, QStringLiteral("a'b 中"), QStringLiteral("ab 中")},
+        {0, 0, 0, P, QStringLiteral("O'Brien"), QStringLiteral("OBrien")},
+        {0, 0, 0, P, QStringLiteral(" a b "), QStringLiteral(" a b ")},
+        {0, 0, 0, P, QStringLiteral(" x'y "), QStringLiteral("xy")},
+        {0, 3, 0, P, QStringLiteral("abcdef"), QStringLiteral("abc")},
+        // 1 single-byte text: ASCII; control keys (Ctrl+V) still work.
+        {1, 0, 0, T, QStringLiteral("ab!中é"), QStringLiteral("ab!")},
+        {1, 0, 0, P, QStringLiteral("ab中c"), QStringLiteral("abc")},
+        {1, 0, 0, T, ctrlV, QStringLiteral("12")},
+        // 2 letters and digits
+        {2, 0, 0, T, QStringLiteral("a-B 7中１"), QStringLiteral("aB7")},
+        {2, 0, 0, P, QStringLiteral("A-b 7'"), QStringLiteral("Ab7")},
+        {2, 0, 0, T, ctrlV, QString()},
+        // 3 signed whole number: "-" only at the caret's position 0
+        {3, 0, 0, T, QStringLiteral("4-5.a"), QStringLiteral("45")},
+        {3, 0, 0, T, QStringLiteral("-45"), QStringLiteral("-45")},
+        {3, 0, 0, T, QStringLiteral("45") + home + QStringLiteral("-"), QStringLiteral("-45")},
+        {3, 0, 0, P, QStringLiteral("4-5"), QStringLiteral("4-5")},
+        // 4 unsigned whole number
+        {4, 0, 0, T, QStringLiteral("4-5"), QStringLiteral("45")},
+        {4, 0, 0, P, QStringLiteral("-45"), QStringLiteral("45")},
+        {4, 0, 0, T, ctrlV, QString()},
+        {4, 3, 0, P, QStringLiteral("45678"), QStringLiteral("456")},
+        // 5 signed decimal
+        {5, 0, 0, T, QStringLiteral("-4.5.6"), QStringLiteral("-4.56")},
+        {5, 0, 0, T, QStringLiteral("4-"), QStringLiteral("4")},
+        {5, 0, 0, T, QStringLiteral("-") + home + QStringLiteral("-"), QStringLiteral("--")},
+        {5, 3, 0, T, QStringLiteral("12.5"), QStringLiteral("12.")},
+        // 6 unsigned decimal
+        {6, 0, 0, T, QStringLiteral("4.5.6"), QStringLiteral("4.56")},
+        {6, 0, 0, T, QStringLiteral("4.5") + selAll + QStringLiteral("."), QStringLiteral("4.5")},
+        {6, 0, 0, T, QStringLiteral("-4１"), QStringLiteral("4")},
+        {6, 0, 0, P, QStringLiteral("-4.5"), QStringLiteral("4.5")},
+        {6, 0, 2, T, QStringLiteral("12.345"), QStringLiteral(".34")},
+        // 7 date
+        {7, 0, 0, T, QStringLiteral("2006-03-07a/."), QStringLiteral("2006-03-07")},
+        {7, 0, 0, P, QStringLiteral("2006/3/7"), QStringLiteral("2006/3/7")},
+        // 8 signed amount: 13 integer digits, 2 decimals
+        {8, 0, 0, P, digits(14) + QStringLiteral(".123"), digits(13) + QStringLiteral(".12")},
+        {8, 0, 0, P, QStringLiteral("-") + digits(13), QStringLiteral("-") + digits(12)},
+        {8, 0, 0, P, digits(13) + QStringLiteral(".12"), digits(13) + QStringLiteral(".12")},
+        {8, 3, 0, T, QStringLiteral("-1.567"), QStringLiteral("-1.56")},
+        // 9 signed quantity: 8 and 3
+        {9, 0, 0, P, QStringLiteral("-123456789.12345"), QStringLiteral("-1234567.123")},
+        // 10 price: 5 and 4, never negative
+        {10, 0, 0, P, QStringLiteral("-123456.78901"), QStringLiteral("12345.7890")},
+        {10, 0, 0, T, QStringLiteral("-1.5"), QStringLiteral("1.5")},
+        // 11 unsigned amount, 12 unsigned quantity
+        {11, 0, 0, T, QStringLiteral("-5.678"), QStringLiteral("5.67")},
+        {12, 0, 0, P, QStringLiteral("-1.23456"), QStringLiteral("1.234")},
+    };
+    for (const FieldCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("type %1 (%2,%3) %4 [%5]")
+                         .arg(c.type)
+                         .arg(c.ownInt)
+                         .arg(c.ownDeci)
+                         .arg(c.pasted ? "pasted" : "typed", c.input)
+                         .toStdString());
+        QLineEdit field;
+        attachDataType(&field, c.type, c.ownInt, c.ownDeci);
+        if (c.pasted)
+            pasteInto(field, c.input);
+        else
+            typeInto(field, c.input);
+        EXPECT_EQ(field.text(), c.expect);
+    }
+}
+
+TEST_F(InputFilters, CleaningMovesCaretToEndAndLeavesUntouchedTextAlone)
+{
+    QLineEdit field;
+    attachDataType(&field, TypeFreeText);
+    field.setText(QStringLiteral("ab'cd")); // a stored value is shown as it is
+    EXPECT_EQ(field.text(), QStringLiteral("ab'cd"));
+    field.clear();
+    pasteInto(field, QStringLiteral("ab'cd"));
+    EXPECT_EQ(field.text(), QStringLiteral("abcd"));
+    EXPECT_EQ(field.cursorPosition(), 4);
+
+    EXPECT_EQ(cleanedTextByType(QStringLiteral(" ab "), TypeFreeText), std::nullopt);
+    EXPECT_EQ(cleanedTextByType(QStringLiteral(" 'ab "), TypeFreeText), QStringLiteral("ab"));
+    EXPECT_EQ(cleanedTextByType(QStringLiteral("4-5"), TypeSignedDecimal), std::nullopt);
+    EXPECT_EQ(cleanedTextByType(QStringLiteral("a😀b"), TypeAscii), QStringLiteral("ab"));
+}
+
+TEST_F(InputFilters, ControlKeysRefusedFromTypeTwoOnButBackspaceAlwaysPasses)
+{
+    for (int type = 1; type <= 12; ++type) {
+        SCOPED_TRACE(type);
+        const FieldState field{QStringLiteral("12"), 2};
+        for (const KeyCode control : {KeyCode(3), KeyCode(22), KeyCode(24), KeyCode(1)}) {
+            KeyCode k = control;
+            FilterKeyByType(field, type, k);
+            EXPECT_EQ(k != 0, type == TypeAscii);
+        }
+        KeyCode bs = KeyBackspace;
+        FilterKeyByType(field, type, bs);
+        EXPECT_EQ(bs, KeyBackspace);
+    }
+    KeyCode free = 3;
+    FilterKeyByType(FieldState{}, TypeFreeText, free);
+    EXPECT_EQ(free, KeyCode(3));
+}
+
+TEST_F(InputFilters, BackspaceAndNavigationStillWorkInANumberField)
+{
+    QLineEdit field;
+    attachDataType(&field, TypeUnsignedInt);
+    typeInto(field, QStringLiteral("123"));
+    press(field, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    press(field, Qt::Key_Left, Qt::NoModifier, QString());
+    press(field, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    EXPECT_EQ(field.text(), QStringLiteral("1"));
+}
+
+TEST_F(InputFilters, LimitDecimalTextAtTheDigitLimits)
+{
+    struct Case {
+        QString text;
+        int n, m;
+        QString expect;
+    };
+    const Case cases[] = {
+        {digits(14) + QStringLiteral(".123"), 13, 2, digits(13) + QStringLiteral(".12")},
+        {digits(13) + QStringLiteral(".12"), 13, 2, digits(13) + QStringLiteral(".12")},
+        {QStringLiteral("-") + digits(13), 13, 2, QStringLiteral("-") + digits(12)},
+        {QStringLiteral("-") + digits(12), 13, 2, QStringLiteral("-") + digits(12)},
+        {QStringLiteral("45678"), 3, 0, QStringLiteral("456")},
+        {QStringLiteral("12."), 3, 0, QStringLiteral("12.")},
+        {QStringLiteral("12.5"), 3, 0, QStringLiteral("12.")},
+        {QStringLiteral("5.25"), 0, 2, QStringLiteral(".25")},
+        {QStringLiteral("55"), 0, 2, QString()},
+        // precisions not loaded (width 0): no limit rather than an empty field
+        {QStringLiteral("123.456"), -1, 0, QStringLiteral("123.456")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(limitDecimalText(c.text, c.n, c.m), c.expect);
+    }
+
+    QLineEdit field(QStringLiteral("123.45"));
+    field.setCursorPosition(2);
+    LimitDecimalText(field, 2, 1);
+    EXPECT_EQ(field.text(), QStringLiteral("12.4"));
+    EXPECT_EQ(field.cursorPosition(), 2);
+    field.setText(QStringLiteral("12345"));
+    field.setCursorPosition(5);
+    LimitDecimalText(field, 3, 0);
+    EXPECT_EQ(field.cursorPosition(), 3);
+}
+
+TEST_F(InputFilters, AmountFieldFollowsPrecisionsLoadedLater)
+{
+    setNumberPrecisions(NumberPrecisions{});
+    QLineEdit field;
+    attachDataType(&field, TypeSignedAmount);
+    pasteInto(field, QStringLiteral("123456.789"));
+    EXPECT_EQ(field.text(), QStringLiteral("123456.789"));
+
+    NumberPrecisions p;
+    p.amount = {6, 2};
+    setNumberPrecisions(p);
+    field.clear();
+    pasteInto(field, QStringLiteral("123456.789"));
+    EXPECT_EQ(field.text(), QStringLiteral("123.78"));
+    EXPECT_EQ(numberLimitForType(TypeDate, 0, 0, p), std::nullopt);
+}
+
+TEST_F(InputFilters, EditableComboBoxFieldIsFilteredToo)
+{
+    QComboBox combo;
+    combo.setEditable(true);
+    attachDataType(combo.lineEdit(), TypeUnsignedInt);
+    for (const QString &key : {QStringLiteral("4"), QStringLiteral("-"), QStringLiteral("5")}) {
+        QKeyEvent down(QEvent::KeyPress, key.at(0).unicode(), Qt::NoModifier, key);
+        QCoreApplication::sendEvent(&combo, &down);
+    }
+    EXPECT_EQ(combo.currentText(), QStringLiteral("45"));
+}
+
+TEST_F(InputFilters, TextFromAnInputMethodIsFilteredLikeKeys)
+{
+    QLineEdit field;
+    attachDataType(&field, TypeUnsignedDecimal);
+    field.setAttribute(Qt::WA_InputMethodEnabled, true); // as setReadOnly(false) turns it back on
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("1二.-5"));
+    QCoreApplication::sendEvent(&field, &commit);
+    EXPECT_EQ(field.text(), QStringLiteral("1.5"));
+}
+
+TEST(CodeKeys, PunctuationRefusedLettersDigitsBracketsAndChineseAccepted)
+{
+    const char32_t refused[] = {U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'*', U'+', U',', U'-',
+                                U'.', U':', U';', U'<', U'=', U'>', U'?', U'@', U'^', U'`', U'|', U'~',
+                                0xA5, 0xF7, 0x3001, 0x3002, 0xB7, 0x30FB, 0x2014, 0x2015, 0x2026,
+                                0xFF01, 0xFF03, 0xFFE5, 0xFF05, 0xFF0A, 0xFF0C, 0xFF1B, 0xFF1F};
+    for (const char32_t c : refused) {
+        KeyCode k = c;
+        EXPECT_FALSE(FilterCodeKey(k)) << std::hex << uint(c);
+        EXPECT_EQ(k, KeyCode(0));
+    }
+    const char32_t accepted[] = {U'a', U'Z', U'0', U'9', U'(', U')', U'/', U'[', U']', U'{',
+                                 U'}', U'\\', U'_', U'中', 0xFF08, 0xFF09, KeyBackspace};
+    for (const char32_t c : accepted) {
+        KeyCode k = c;
+        EXPECT_TRUE(FilterCodeKey(k)) << std::hex << uint(c);
+        EXPECT_EQ(k, KeyCode(c));
+    }
+}
+
+// The refused double-byte punctuation, read through the Chinese code pages
+// themselves: every reading must be refused.
+TEST(CodeKeys, RefusedDoubleBytePunctuationAsTheCodePagesReadIt)
+{
+    const char *gbk[] = {"\xA1\xA2", "\xA1\xA3", "\xA1\xA4", "\xA1\xAA", "\xA1\xAD", "\xA3\xA1", "\xA3\xA3",
+                         "\xA3\xA4", "\xA3\xA5", "\xA3\xAA", "\xA3\xAC", "\xA3\xBB", "\xA3\xBF"};
+    int codecs = 0;
+    for (const char *name : {"GBK", "GB18030", "GB2312"}) {
+        QTextCodec *codec = QTextCodec::codecForName(name);
+        if (!codec)
+            continue;
+        ++codecs;
+        for (const char *bytes : gbk) {
+            const QString ch = codec->toUnicode(bytes);
+            ASSERT_EQ(ch.size(), 1) << name;
+            KeyCode k = ch.at(0).unicode();
+            EXPECT_FALSE(FilterCodeKey(k)) << name << " U+" << std::hex << uint(ch.at(0).unicode());
+        }
+    }
+    EXPECT_GT(codecs, 0);
+}
+
+TEST(CodeKeys, CodeFieldRefusesTypedAndPastedPunctuationOnTopOfItsType)
+{
+    QLineEdit field;
+    attachDataType(&field, TypeFreeText);
+    attachCodeKeyFilter(&field);
+    typeInto(field, QStringLiteral("A-1(中)，/"));
+    EXPECT_EQ(field.text(), QStringLiteral("A1(中)/"));
+
+    field.clear();
+    pasteInto(field, QStringLiteral("B 2，x"));
+    EXPECT_EQ(field.text(), QStringLiteral("B2x"));
+    EXPECT_EQ(field.cursorPosition(), 3);
+
+    // Stored text put in by the window is left alone.
+    field.setText(QStringLiteral("C-3"));
+    EXPECT_EQ(field.text(), QStringLiteral("C-3"));
+}
