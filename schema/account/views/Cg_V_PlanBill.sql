@@ -1,0 +1,15 @@
+-- One row per purchase plan line with its plan's header and the names of the
+-- codes: a purchase order filled from a plan reads all rows of one plan.
+SELECT m.PurPlanMainID, m.PurPlanNum, m.PurPlanDate, m.SupplierCode,
+       m.DeptCode, m.PersonCode, m.Maker, m.Checker, m.Remark,
+       s.PurPlanSubID, s.MNumber, s.Quantity, s.PlanArriveDate,
+       COALESCE(sp.SupplierName, '') AS SupplierName,
+       COALESCE(d.DeptName, '') AS DeptName,
+       COALESCE(p.PersonName, '') AS PersonName,
+       g.MName, g.model AS Model, g.purunitname AS PurUnitName, g.cess AS Cess
+FROM Cg_PurPlanSub s
+JOIN Cg_PurPlanMain m ON m.PurPlanMainID = s.PurPlanMainID
+LEFT JOIN gy_material g ON g.MNumber = s.MNumber
+LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = m.SupplierCode
+LEFT JOIN Gy_Department d ON d.DeptCode = m.DeptCode
+LEFT JOIN Gy_Person p ON p.PersonCode = m.PersonCode

@@ -1,0 +1,174 @@
+#include "purchasing/PurchaseOrderActions.h"
+
+#include "core/Conversions.h"
+#include "core/Rights.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "purchasing/PurchaseOrderStore.h"
+
+#include <map>
+
+namespace ly {
+
+namespace {
+
+const QString kAuditFailed = QStringLiteral("审核过程出现错误，恢复到审核前状态!");
+const QString kUnauditFailed = QStringLiteral("弃审过程出现错误，恢复到弃审前状态!");
+const QString kCloseFailed = QStringLiteral("关闭过程中出现错误，请与有关方面联系!");
+const QString kReopenFailed = QStringLiteral("恢复关闭过程中出现错误，请与有关方面联系!");
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
+const QString kClosedNoUnaudit = QStringLiteral("该单据已关闭,不能弃审!");
+const QString kCloseUnaudited = QStringLiteral("该单据尚未审核,不能关闭!");
+const QString kAlreadyClosed = QStringLiteral("该单据已关闭,不能再关闭!");
+const QString kNotClosed = QStringLiteral("该单据没有关闭,不能恢复!");
+
+struct OrderState {
+    QString checker;
+    QString closeMan;
+};
+
+BillOutcome told(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+// The right, then one transaction around the body given the state read under
+// the header's lock; the body's success commits.
+template <class Body>
+BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id, const QString &right,
+                const QString &failed, Body body)
+{
+    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain "
+                                                 "WHERE OrderFormMainID = ?") +
+                                      conn.dialect().forUpdate(),
+                                  {id});
+        if (rs.eof())
+            return told(kPurchaseOrderVanishedMessage);
+        BillOutcome o = body(OrderState{rs.trimmed(u"Checker"), rs.trimmed(u"CloseMan")});
+        if (o)
+            t.commit();
+        return o;
+    } catch (const ConversionError &) {
+        return told(failed);
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Busy)
+            return BillOutcome::refused(kPurchaseOrderBusyMessage);
+        if (e.kind() == DbError::ConnectionLost)
+            return BillOutcome::refused(kPoConnectionLost);
+        return told(failed);
+    } catch (const std::exception &) {
+        return told(failed);
+    }
+}
+
+// The quantity on order of the order's stored lines, per material in stock
+// units: quantity x PurInvCon1 / PurInvCon2. A material that is gone or whose
+// factors are zero or missing stops the action.
+std::map<QString, Decimal> quantitiesOnOrder(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT s.MNumber, s.Quantity, g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
+                                             "FROM Cg_OrderFormSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                                             "WHERE s.OrderFormMainID = ? ORDER BY s.MNumber, s.OrderFormSubID"),
+                              {id});
+    std::map<QString, Decimal> out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString code = rs.trimmed(u"MNumber");
+        const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
+        if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
+            throw ConversionError(purchaseFactorMissingMessage(code));
+        out[code] += rs.dec(u"Quantity") * f1 / f2;
+    }
+    return out;
+}
+
+void moveQuantityOnOrder(Connection &conn, long long id, int sign)
+{
+    const TableDef *t = conn.catalog().table(u"gy_material");
+    const ColumnDef *c = t ? t->column(QStringLiteral("speakquan")) : nullptr;
+    const int scale = c ? c->scale : 6;
+    const QString sql = QStringLiteral("UPDATE gy_material SET %1 WHERE MNumber = ?")
+                            .arg(conn.dialect().relativeUpdate(QStringLiteral("speakquan"), scale));
+    // std::map keeps the codes in order, so two audits lock materials alike.
+    for (const auto &[code, qty] : quantitiesOnOrder(conn, id)) {
+        const Decimal delta = sign > 0 ? qty : -qty;
+        if (conn.execute(sql, {delta.rounded(scale).toVariant(), code}) != 1)
+            throw ConversionError(purchaseFactorMissingMessage(code));
+    }
+}
+
+} // namespace
+
+PurchaseOrderActions::PurchaseOrderActions(Connection &conn, PurchaseOrderContext ctx)
+    : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+BillOutcome PurchaseOrderActions::audit(long long id)
+{
+    return run(conn_, ctx_, id, kRightPurchaseOrderCheck, kAuditFailed, [&](const OrderState &s) -> BillOutcome {
+        if (!s.checker.isEmpty())
+            return told(kAlreadyAudited);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE OrderFormMainID = ? AND Checker = ''"),
+                          {ctx_.operatorName, id}) != 1)
+            return told(kAlreadyAudited);
+        moveQuantityOnOrder(conn_, id, +1);
+        return BillOutcome::done();
+    });
+}
+
+BillOutcome PurchaseOrderActions::unaudit(long long id)
+{
+    return run(conn_, ctx_, id, kRightPurchaseOrderCheck, kUnauditFailed, [&](const OrderState &s) -> BillOutcome {
+        if (purchaseOrderReferencedBy(conn_, id, QStringLiteral("Cg_PurReciptMain")))
+            return told(kPurchaseOrderNoticeMessage);
+        if (purchaseOrderReferencedBy(conn_, id, QStringLiteral("Cg_InvoiceMain")))
+            return told(kPurchaseOrderInvoiceMessage);
+        if (s.checker.isEmpty())
+            return told(kNotAudited);
+        if (!s.closeMan.isEmpty())
+            return told(kClosedNoUnaudit);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '', RowVer = RowVer + 1 "
+                                         "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = ''"),
+                          {id}) != 1)
+            return told(kNotAudited);
+        moveQuantityOnOrder(conn_, id, -1);
+        return BillOutcome::done();
+    });
+}
+
+BillOutcome PurchaseOrderActions::close(long long id)
+{
+    return run(conn_, ctx_, id, kRightPurchaseOrderClose, kCloseFailed, [&](const OrderState &s) -> BillOutcome {
+        if (s.checker.isEmpty())
+            return told(kCloseUnaudited);
+        if (!s.closeMan.isEmpty())
+            return told(kAlreadyClosed);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = ?, RowVer = RowVer + 1 "
+                                         "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = ''"),
+                          {ctx_.operatorName, id}) != 1)
+            return told(kAlreadyClosed);
+        return BillOutcome::done();
+    });
+}
+
+BillOutcome PurchaseOrderActions::reopen(long long id)
+{
+    return run(conn_, ctx_, id, kRightPurchaseOrderClose, kReopenFailed, [&](const OrderState &s) -> BillOutcome {
+        if (s.closeMan.isEmpty())
+            return told(kNotClosed);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = '', RowVer = RowVer + 1 "
+                                         "WHERE OrderFormMainID = ? AND CloseMan <> ''"),
+                          {id}) != 1)
+            return told(kNotClosed);
+        return BillOutcome::done();
+    });
+}
+
+} // namespace ly

@@ -1,0 +1,607 @@
+#include "purchasing/PurchaseOrderStore.h"
+
+#include "core/Conversions.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "purchasing/PurchaseOrderLineRules.h"
+#include "sales/SalesOrder.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
+const QString kPeriodClosed = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
+const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
+const QString kCurrencyMissing = QStringLiteral("此币种不存在!");
+const QString kNoticeNamesOrder = QStringLiteral("此订单已经被收料通知单使用，不能删除!");
+const QString kInvoiceNamesOrder = QStringLiteral("此订单已经被发票使用，不能删除!");
+
+QString lineMessage(int n, const QString &message)
+{
+    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
+}
+
+BillOutcome told(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+// The failure classes every writing action of the order maps the same way.
+BillOutcome failure(const DbError &e, const QString &otherwise)
+{
+    switch (e.kind()) {
+    case DbError::Busy:
+        return BillOutcome::refused(kPurchaseOrderBusyMessage);
+    case DbError::Conflict:
+        return told(kPurchaseOrderChangedMessage);
+    case DbError::ConnectionLost:
+        return BillOutcome::refused(kPoConnectionLost);
+    default:
+        return BillOutcome::refused(otherwise);
+    }
+}
+
+QString storedNumber(const RecordSet &rs, QStringView column)
+{
+    return rs.isNull(column) ? QString() : plainNumberText(rs.dec(column));
+}
+
+QString storedDate(const RecordSet &rs, QStringView column)
+{
+    const QDate d = rs.date(column);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The scale of a column of the line table, for values stored as entered.
+int lineScale(const Connection &conn, const QString &column)
+{
+    const TableDef *t = conn.catalog().table(u"Cg_OrderFormSub");
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    return c ? c->scale : 4;
+}
+
+} // namespace
+
+bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &table)
+{
+    static const QStringList known{QStringLiteral("Cg_PurReciptMain"), QStringLiteral("Cg_InvoiceMain")};
+    if (!known.contains(table) || !conn.catalog().table(table))
+        return false;
+    return conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE OrderFormMainID = ?").arg(table), {id}).isValid();
+}
+
+PurchaseOrderStore::PurchaseOrderStore(Connection &conn, PurchaseOrderContext ctx) : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
+                                              "ORDER BY OrderFormSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    PurchaseOrderDraft d;
+    d.id = id;
+    rs.moveFirst();
+    d.rowVer = rs.toInt64(u"RowVer");
+    PurchaseOrderHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(PoFieldDate, storedDate(rs, u"OrderFormDate"));
+    h.set(PoFieldNumber, t(u"OrderFormNum"));
+    h.set(PoFieldPlan, t(u"PurPlanNum"), rs.isNull(u"PurPlanMainID") ? QString() : t(u"PurPlanMainID"));
+    h.set(PoFieldOldNumber, t(u"OldOrderNum"));
+    h.set(PoFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(PoFieldElseSupplier, t(u"ElseSupplierName"), t(u"ElseSupplier"));
+    h.set(PoFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(PoFieldBuyer, t(u"PersonName"), t(u"PersonCode"));
+    h.set(PoFieldOrderType, t(u"OrderTypeName"), t(u"OrderTypeCode"));
+    h.set(PoFieldSettlement, t(u"SSName"), t(u"SSCode"));
+    h.set(PoFieldPayment, t(u"PayName"), t(u"PayCode"));
+    h.set(PoFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(PoFieldArriveAddress, t(u"ArriveAddress"));
+    h.set(PoFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.set(PoFieldRate, rs.dec(u"AccRate").rounded(4).toString(4));
+    h.set(PoFieldEarnest, storedNumber(rs, u"Earnest"));
+    h.set(PoFieldFreight, storedNumber(rs, u"TrafficCharge"));
+    h.set(PoFieldRemark, t(u"Remark"));
+    h.set(PoFieldMaker, t(u"Maker"));
+    h.set(PoFieldChecker, t(u"Checker"));
+    h.set(PoFieldCloseMan, t(u"CloseMan"));
+    h.set(PoFieldContact, t(u"lianxiren"));
+    h.set(PoFieldBillTo, t(u"Billto"));
+    h.set(PoFieldShipTo, t(u"Shipto"));
+    h.set(PoFieldSalesOrder, t(u"OrderCode"));
+
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        PurchaseOrderLine l;
+        l.Cess = storedNumber(rs, u"Cess");
+        l.PriceYb = storedNumber(rs, u"PriceYb");
+        l.MoneyYb = storedNumber(rs, u"MoneyYb");
+        l.TaxMoneyYb = storedNumber(rs, u"TaxMoneyYb");
+        l.setCell(u"001", t(u"MNumber"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        l.setCell(u"005", storedNumber(rs, u"Quantity"));
+        l.setCell(u"006", storedNumber(rs, u"TaxPriceYb"));
+        l.setCell(u"007", storedNumber(rs, u"MoneyTotalYb"));
+        l.setCell(u"008", storedDate(rs, u"PlanArriveDate"));
+        l.setCell(u"009", t(u"ProcFactory"));
+        l.setCell(u"010", t(u"pinpai"));
+        l.setCell(u"011", t(u"fengzhuang"));
+        l.setCell(u"012", t(u"baozhuang"));
+        l.setCell(u"013", t(u"batch"));
+        l.setCell(u"014", t(u"miaoshu"));
+        l.setCell(u"015", t(u"RoHS"));
+        l.setCell(u"016", t(u"jiaohuotiaojian"));
+        d.lines.append(std::move(l));
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome PurchaseOrderStore::checkHeader(const PurchaseOrderDraft &draft, const QVector<HeaderFieldRule> &rules) const
+{
+    QVector<HeaderFieldRule> ordered = rules;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
+    for (const HeaderFieldRule &r : ordered) {
+        const QString text = draft.header.t(r.index);
+        if (r.notAllowEmpty == 1 && text.isEmpty())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
+        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
+{
+    const PurchaseOrderHeader &h = draft.header;
+    const std::optional<Decimal> rate = Decimal::parse(h.t(PoFieldRate));
+    if (!rate)
+        return told(QStringLiteral("汇率必须为数字!")).atField(PoFieldRate);
+    if (rate->sign() <= 0)
+        return told(QStringLiteral("汇率必须大于零!")).atField(PoFieldRate);
+    if (!h.t(PoFieldEarnest).isEmpty() && !Decimal::parse(h.t(PoFieldEarnest)))
+        return told(QStringLiteral("订金必须为数字!")).atField(PoFieldEarnest);
+    if (!h.t(PoFieldFreight).isEmpty() && !Decimal::parse(h.t(PoFieldFreight)))
+        return told(QStringLiteral("运费必须为数字!")).atField(PoFieldFreight);
+    // The plan is found by the id the field keeps, not by its number.
+    const QString planId = h.code(PoFieldPlan);
+    if (!planId.isEmpty()) {
+        const QDate planDate =
+            conn_.scalar(QStringLiteral("SELECT PurPlanDate FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"),
+                         {leadingDecimal(planId).toInt64()})
+                .toDate();
+        if (planDate.isValid() && planDate > parseDocumentDate(h.t(PoFieldDate)))
+            return told(QStringLiteral("订单日期不能小于计划日期!")).atField(PoFieldDate);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    // Purchasable materials of all lines in one read per chunk.
+    QSet<QString> known;
+    {
+        QStringList codes;
+        QSet<QString> seen;
+        for (const PurchaseOrderLine &l : draft.lines)
+            if (const QString c = l.material(); !c.isEmpty() && !seen.contains(c.toLower())) {
+                seen.insert(c.toLower());
+                codes.append(c);
+            }
+        constexpr int chunk = 400;
+        for (qsizetype i = 0; i < codes.size(); i += chunk) {
+            const QStringList part = codes.mid(i, chunk);
+            QVariantList args;
+            for (const QString &c : part)
+                args.append(c);
+            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE ispurchase = 1 "
+                                                      "AND MNumber IN ") +
+                                           Dialect::inList(int(part.size())),
+                                       args);
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                known.insert(rs.trimmed(u"MNumber").toLower());
+        }
+    }
+    // Line numbers of each material text, to name the first other line that repeats it.
+    QHash<QString, QVector<int>> byText;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        QVector<int> &at = byText[draft.lines[i].cells[0]];
+        if (at.size() < 2)
+            at.append(i + 1);
+    }
+
+    const QString orderDate = draft.header.t(PoFieldDate);
+    int n = 0;
+    for (PurchaseOrderLine &l : draft.lines) {
+        ++n;
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        if (!known.contains(l.material().toLower()))
+            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
+        for (int other : byText.value(l.cells[0]))
+            if (other != n)
+                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
+                    .atCell(n, QStringLiteral("001"));
+        const QString arrival = l.cell(u"008").trimmed();
+        if (!arrival.isEmpty()) {
+            const QString date = normalizedArrivalDate(arrival);
+            if (date.isEmpty())
+                return told(invalidDateMessage(QDate::currentDate()));
+            l.setCell(u"008", date);
+            if (date < orderDate)
+                return told(kPoArrivalBeforeOrder);
+        }
+    }
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome PurchaseOrderStore::save(PurchaseOrderDraft &draft, SaveMode mode, const PurchaseOrderSaveRules &rules,
+                                     const std::function<bool(PurchaseOrderDraft &)> &headerFieldChecks)
+{
+    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    const QDate orderDate = parseDocumentDate(draft.header.t(PoFieldDate));
+    const PeriodResult period = CheckStockPeriod(conn_, orderDate); // tells the operator itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(PoFieldDate);
+    if (BillOutcome o = checkNumbers(draft); !o)
+        return o;
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+    return write(draft, mode, period.year, period.period);
+}
+
+QVariantMap PurchaseOrderStore::headerColumns(const PurchaseOrderDraft &draft, int year, int period) const
+{
+    const PurchaseOrderHeader &h = draft.header;
+    const QString planId = h.code(PoFieldPlan);
+    // Code columns: '' is written as NULL ("none") by the data layer.
+    return {
+        {QStringLiteral("OrderFormDate"), parseDocumentDate(h.t(PoFieldDate))},
+        {QStringLiteral("PurPlanMainID"), planId.isEmpty() ? QVariant() : QVariant(leadingDecimal(planId).toInt64())},
+        {QStringLiteral("PurPlanNum"), planId.isEmpty() ? QString() : h.t(PoFieldPlan)},
+        {QStringLiteral("OldOrderNum"), h.t(PoFieldOldNumber)},
+        {QStringLiteral("SupplierCode"), h.code(PoFieldSupplier)},
+        {QStringLiteral("ElseSupplier"), h.code(PoFieldElseSupplier)},
+        {QStringLiteral("DeptCode"), h.code(PoFieldDepartment)},
+        {QStringLiteral("PersonCode"), h.code(PoFieldBuyer)},
+        {QStringLiteral("OrderTypeCode"), h.code(PoFieldOrderType)},
+        {QStringLiteral("SSCode"), h.code(PoFieldSettlement)},
+        {QStringLiteral("PayCode"), h.code(PoFieldPayment)},
+        {QStringLiteral("TransferWayCode"), h.code(PoFieldTransferWay)},
+        {QStringLiteral("ArriveAddress"), h.t(PoFieldArriveAddress)},
+        {QStringLiteral("ForeignCurrCode"), h.code(PoFieldCurrency)},
+        {QStringLiteral("AccRate"), leadingDecimal(h.t(PoFieldRate)).toVariant()},
+        {QStringLiteral("Earnest"), leadingDecimal(h.t(PoFieldEarnest)).rounded(ctx_.amountDecimals).toVariant()},
+        {QStringLiteral("TrafficCharge"), leadingDecimal(h.t(PoFieldFreight)).rounded(ctx_.amountDecimals).toVariant()},
+        {QStringLiteral("Remark"), h.t(PoFieldRemark)},
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("Maker"), h.t(PoFieldMaker)},
+        {QStringLiteral("Checker"), QString()},
+        {QStringLiteral("CloseMan"), QString()},
+        {QStringLiteral("lianxiren"), h.t(PoFieldContact)},
+        {QStringLiteral("Billto"), h.t(PoFieldBillTo)},
+        {QStringLiteral("Shipto"), h.t(PoFieldShipTo)},
+        {QStringLiteral("OrderCode"), h.t(PoFieldSalesOrder)},
+    };
+}
+
+BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, int year, int period)
+{
+    PurchaseOrderHeader &h = draft.header;
+    QVariantMap header = headerColumns(draft, year, period);
+    const Decimal rate = leadingDecimal(h.t(PoFieldRate));
+    long long id = draft.id;
+    QString number = h.t(PoFieldNumber);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The warehouse period may have been closed since it was checked.
+        if (conn_.scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
+                .toInt() != 0)
+            return BillOutcome::refused(kPeriodClosed).atField(PoFieldDate);
+        RecordSet currency = conn_.query(QStringLiteral("SELECT ConvertFlag FROM Gy_ForeignCurrency "
+                                                        "WHERE ForeignCurrCode = ?"),
+                                         {h.code(PoFieldCurrency)});
+        if (currency.eof())
+            return BillOutcome::refused(kCurrencyMissing).atField(PoFieldCurrency);
+        const QString flag = QString::number(currency.toInt(u"ConvertFlag"));
+
+        if (mode == SaveMode::New) {
+            number = NextBillNumber(conn_, kPurchaseOrderBillCode, NumberTake::Take).number;
+            if (number.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kPurchaseOrderBillCode));
+            id = NextBillId(conn_, kPurchaseOrderBillCode);
+            header.insert(QStringLiteral("OrderFormMainID"), id);
+            header.insert(QStringLiteral("OrderFormNum"), number);
+            conn_.insertRow(QStringLiteral("Cg_OrderFormMain"), header);
+        } else {
+            // Lock, re-read the state, check, then the update conditional on
+            // the row version the window loaded.
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain "
+                                                         "WHERE OrderFormMainID = ?") +
+                                              conn_.dialect().forUpdate(),
+                                          {id});
+            if (state.eof())
+                return told(kPurchaseOrderVanishedMessage);
+            if (!state.trimmed(u"Checker").isEmpty())
+                return told(kPurchaseOrderAuditedMessage);
+            header.insert(QStringLiteral("OrderFormNum"), number);
+            conn_.updateRow(QStringLiteral("Cg_OrderFormMain"), {{QStringLiteral("OrderFormMainID"), id}}, header,
+                            draft.rowVer);
+            conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
+        }
+
+        writingLines = true;
+        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
+        const int priceScale = lineScale(conn_, QStringLiteral("TaxPriceYb"));
+        const int amountScale = lineScale(conn_, QStringLiteral("MoneyYb"));
+        const int qtyScale = lineScale(conn_, QStringLiteral("Quantity"));
+        const auto bb = [&](const Decimal &v, int decimals) {
+            return toStandardCurrency(v, rate, flag, decimals).toVariant();
+        };
+        for (const PurchaseOrderLine &l : draft.lines) {
+            ++lineNo;
+            const Decimal taxPrice = leadingDecimal(l.cell(u"006")).rounded(priceScale);
+            const Decimal price = leadingDecimal(l.PriceYb).rounded(priceScale);
+            const Decimal money = leadingDecimal(l.MoneyYb).rounded(amountScale);
+            const Decimal tax = leadingDecimal(l.TaxMoneyYb).rounded(amountScale);
+            const Decimal total = leadingDecimal(l.cell(u"007")).rounded(amountScale);
+            conn_.insertRow(QStringLiteral("Cg_OrderFormSub"),
+                            {
+                                {QStringLiteral("OrderFormSubID"), lineNo},
+                                {QStringLiteral("OrderFormMainID"), id},
+                                {QStringLiteral("MNumber"), l.material()},
+                                {QStringLiteral("Quantity"), leadingDecimal(l.cell(u"005")).rounded(qtyScale).toVariant()},
+                                {QStringLiteral("TaxPriceYb"), taxPrice.toVariant()},
+                                {QStringLiteral("PriceYb"), price.toVariant()},
+                                {QStringLiteral("MoneyYb"), money.toVariant()},
+                                {QStringLiteral("TaxMoneyYb"), tax.toVariant()},
+                                {QStringLiteral("MoneyTotalYb"), total.toVariant()},
+                                {QStringLiteral("PlanArriveDate"), parseDocumentDate(l.cell(u"008"))},
+                                {QStringLiteral("ProcFactory"), l.cell(u"009").trimmed()},
+                                {QStringLiteral("TaxPriceBb"), bb(taxPrice, pd)},
+                                {QStringLiteral("PriceBb"), bb(price, pd)},
+                                {QStringLiteral("MoneyBb"), bb(money, ad)},
+                                {QStringLiteral("TaxMoneyBb"), bb(tax, ad)},
+                                {QStringLiteral("MoneyTotalBb"), bb(total, ad)},
+                                {QStringLiteral("pinpai"), l.cell(u"010").trimmed()},
+                                {QStringLiteral("fengzhuang"), l.cell(u"011").trimmed()},
+                                {QStringLiteral("baozhuang"), l.cell(u"012").trimmed()},
+                                {QStringLiteral("batch"), l.cell(u"013").trimmed()},
+                                {QStringLiteral("miaoshu"), l.cell(u"014").trimmed()},
+                                {QStringLiteral("RoHS"), l.cell(u"015").trimmed()},
+                                {QStringLiteral("jiaohuotiaojian"), l.cell(u"016").trimmed()},
+                            });
+        }
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
+                .atCell(lineNo);
+        if (e.kind() == DbError::OutOfRange)
+            return BillOutcome::refused(kHeaderOutOfRange);
+        return failure(e, kPoSaveFailed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kPoSaveFailed);
+    }
+    // Committed: from here on nothing may turn the save into a failure.
+    draft.id = id;
+    h.set(PoFieldNumber, number);
+    h.set(PoFieldChecker, QString());
+    h.set(PoFieldCloseMan, QString());
+    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id})
+                       .toLongLong();
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+}
+
+// ---------------------------------------------------------------- delete and guards
+
+bool PurchaseOrderStore::referenced(long long id, const QString &table)
+{
+    return purchaseOrderReferencedBy(conn_, id, table);
+}
+
+BillOutcome PurchaseOrderStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.eof())
+            return told(kPurchaseOrderVanishedMessage);
+        if (!rs.trimmed(u"Checker").isEmpty())
+            return told(kPurchaseOrderAuditedMessage);
+        if (referenced(id, QStringLiteral("Cg_PurReciptMain")))
+            return told(kNoticeNamesOrder);
+        if (referenced(id, QStringLiteral("Cg_InvoiceMain")))
+            return told(kInvoiceNamesOrder);
+        conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
+        if (conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker = ''"),
+                          {id}) != 1)
+            return told(kPurchaseOrderAuditedMessage);
+        t.commit();
+    } catch (const DbError &e) {
+        return failure(e, kPoDeleteFailed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kPoDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome PurchaseOrderStore::checkEditable(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id});
+    if (!rs.eof() && !rs.trimmed(u"Checker").isEmpty())
+        return told(kPurchaseOrderAuditedMessage);
+    return BillOutcome::done();
+}
+
+bool PurchaseOrderStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id})
+        .isValid();
+}
+
+// ---------------------------------------------------------------- fills
+
+bool PurchaseOrderStore::fillFromPlan(PurchaseOrderDraft &draft)
+{
+    PurchaseOrderHeader &h = draft.header;
+    const QString planId = h.code(PoFieldPlan);
+    if (planId.isEmpty())
+        return false;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_PlanBill WHERE PurPlanMainID = ? ORDER BY PurPlanSubID"),
+                               {leadingDecimal(planId).toInt64()});
+    if (rs.eof())
+        return false;
+    rs.moveFirst();
+    h.set(PoFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+    h.set(PoFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
+    h.set(PoFieldBuyer, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+    draft.lines.clear();
+    for (; !rs.eof(); rs.moveNext()) {
+        PurchaseOrderLine l;
+        l.Cess = storedNumber(rs, u"Cess");
+        l.setCell(u"001", rs.trimmed(u"MNumber"));
+        l.setCell(u"002", rs.trimmed(u"MName"));
+        l.setCell(u"003", rs.trimmed(u"Model"));
+        l.setCell(u"004", rs.trimmed(u"PurUnitName"));
+        l.setCell(u"005", storedNumber(rs, u"Quantity"));
+        l.setCell(u"008", storedDate(rs, u"PlanArriveDate"));
+        draft.lines.append(std::move(l));
+    }
+    return true;
+}
+
+BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
+{
+    PurchaseOrderHeader &h = draft.header;
+    const QString code = h.t(PoFieldSalesOrder);
+    if (code.isEmpty())
+        return BillOutcome::done();
+    RecordSet rs = conn_.query(QStringLiteral("SELECT v.*, g.purunitname AS PurUnit, g.cess AS MaterialCess "
+                                              "FROM Xs_V_OrderBill v LEFT JOIN gy_material g ON g.MNumber = v.WareCode "
+                                              "WHERE v.OrderCode = ? ORDER BY v.OrderBillMainId, v.OrderBillSubId"),
+                               {code});
+    if (rs.eof())
+        return BillOutcome::done();
+
+    // Everything is converted before anything of the order changes.
+    QVector<PurchaseOrderLine> lines;
+    try {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            PurchaseOrderLine l;
+            const QString ware = rs.trimmed(u"WareCode");
+            const Decimal salesQty = rs.dec(u"Quantity");
+            const Decimal stockQty = ConvertSalesQty(conn_, salesQty, ware, UnitDirection::ToStockUnits);
+            const Decimal qty =
+                ConvertPurchaseQty(conn_, stockQty, ware, UnitDirection::FromStockUnits).rounded(ctx_.quantityDecimals);
+            l.Cess = storedNumber(rs, u"MaterialCess");
+            l.setCell(u"001", ware);
+            l.setCell(u"002", rs.trimmed(u"MName"));
+            l.setCell(u"003", rs.trimmed(u"Model"));
+            l.setCell(u"004", rs.trimmed(u"PurUnit"));
+            l.setCell(u"005", plainNumberText(qty));
+            const QDate shipping = rs.date(u"G_chrq");
+            l.setCell(u"008", shipping.isValid() && shipping.year() != 1900 ? storedDate(rs, u"G_chrq") : QString());
+            l.setCell(u"010", rs.trimmed(u"pinpai"));
+            l.setCell(u"011", rs.trimmed(u"fengzhuang"));
+            l.setCell(u"012", rs.trimmed(u"baozhuang"));
+            l.setCell(u"013", rs.trimmed(u"batch"));
+            l.setCell(u"014", rs.trimmed(u"miaoshu").remove(QStringLiteral("\r\n")).remove(u' '));
+            l.setCell(u"015", rs.trimmed(u"RoHS"));
+            l.setCell(u"016", rs.trimmed(u"G_chfs"));
+            // The purchase amount holds whatever the unit; a price alone is
+            // per sales unit and goes over to the purchase unit.
+            const Decimal amount = rs.dec(u"Cgje");
+            const Decimal salesPrice = rs.dec(u"Cgdj");
+            QStringView from;
+            if (!amount.isZero() && !qty.isZero()) {
+                l.setCell(u"007", plainNumberText(amount));
+                from = u"007";
+            } else if (!salesPrice.isZero() && !qty.isZero()) {
+                l.setCell(u"006", plainNumberText((salesPrice * salesQty / qty).rounded(ctx_.priceDecimals)));
+                from = u"006";
+            }
+            if (!from.isEmpty())
+                if (BillOutcome o = recalcPurchaseOrderLine(l, from, ctx_.priceDecimals, ctx_.amountDecimals); !o)
+                    return o;
+            lines.append(std::move(l));
+        }
+    } catch (const ConversionError &e) {
+        return BillOutcome::refused(e.message());
+    }
+
+    rs.moveFirst();
+    const QString oldCurrency = h.code(PoFieldCurrency);
+    // The buyer is stored as a member of staff: the one of the sales order's
+    // buyer name, else the operator when he is one, else none.
+    const QString buyer = rs.trimmed(u"caigou");
+    QString buyerCode = conn_.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonName = ?"), {buyer})
+                            .toString()
+                            .trimmed();
+    if (buyerCode.isEmpty())
+        buyerCode = conn_.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"),
+                                 {ctx_.operatorCode})
+                        .toString()
+                        .trimmed();
+    h.set(PoFieldBuyer, buyer, buyerCode);
+    h.set(PoFieldBillTo, rs.trimmed(u"BillTo"));
+    h.set(PoFieldShipTo, rs.trimmed(u"ShipTo"));
+    h.set(PoFieldPayment, rs.trimmed(u"PayName"), rs.trimmed(u"PayCode"));
+    h.set(PoFieldCurrency, rs.trimmed(u"ForeignCurrName"), rs.trimmed(u"ForeignCurrCode"));
+    h.set(PoFieldRemark, rs.trimmed(u"Remark"));
+    if (h.code(PoFieldCurrency).compare(oldCurrency, Qt::CaseInsensitive) != 0)
+        refreshRate(h);
+    draft.lines = lines;
+    return BillOutcome::done();
+}
+
+void PurchaseOrderStore::refreshRate(PurchaseOrderHeader &header)
+{
+    const QString currency = header.code(PoFieldCurrency);
+    if (currency.isEmpty()) {
+        header.text[PoFieldRate].clear();
+        return;
+    }
+    RecordSet rs = conn_.query(QStringLiteral("SELECT AccRate FROM Gy_ForeignCurrency WHERE ForeignCurrCode = ?"),
+                               {currency});
+    if (!rs.eof())
+        header.text[PoFieldRate] = plainNumberText(rs.dec(u"AccRate"));
+}
+
+} // namespace ly
