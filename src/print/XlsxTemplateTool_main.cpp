@@ -192,6 +192,46 @@ Sheet salesContract()
     return s;
 }
 
+// The purchase order for the supplier. Completed after their labels: A8 date,
+// D8 number, G8 arrival date of the first line, A9 supplier, A10 address,
+// A12 contact, D12 telephone, G12 further contact detail, A26 remark, A28
+// vendor id, F28 payment terms; lines from row 21 (A brand, C name, E
+// package and packing, G batch, H quantity, I price, J amount; four line
+// rows, more lines get copies of row 24), the total in J25.
+Sheet poToVendor()
+{
+    Sheet s{"PO TO VENDOR1.xlsx", {8, 4, 14, 6, 10, 6, 10, 9, 10, 12}, {}, 30, 9};
+    auto &c = s.cells;
+    c = {
+        {"A2", "J2", Title, "PURCHASE ORDER"},
+        {"A3", "J3", Subtitle, "采购订单"},
+        {"A8", "C8", Label, "订单日期: "},
+        {"D8", "F8", Label, "订单号: "},
+        {"G8", "J8", Label, "到货日期: "},
+        {"A9", "J9", Plain, "供应商: "},
+        {"A10", "J10", Plain, "地址: "},
+        {"A12", "C12", Plain, "联系人: "},
+        {"D12", "F12", Plain, "电话: "},
+        {"G12", "J12", Plain, "Model: "},
+        {"I25", nullptr, TotalLabel, "合计:"},
+        {"J25", nullptr, Total, ""},
+        {"A26", "J26", Wrap, "备注: "},
+        {"A28", "E28", Plain, "Vendor ID: "},
+        {"F28", "J28", Plain, "付款条件: "},
+        {"A30", "E30", Plain, "采购员签字:"},
+        {"F30", "J30", Plain, "供应商确认:"},
+    };
+    const auto table = lineTable(19, {{"A:B", LineText, {"品牌", "Brand"}},
+                                      {"C:D", LineText, {"型号", "Part No."}},
+                                      {"E:F", LineText, {"封装,包装", "Package"}},
+                                      {"G", LineText, {"批号", "D/C"}},
+                                      {"H", LineQty, {"数量", "Q'TY"}},
+                                      {"I", LinePrice, {"含税单价", "Unit Price"}},
+                                      {"J", LineAmount, {"金额", "Amount"}}});
+    c.insert(c.end(), table.begin(), table.end());
+    return s;
+}
+
 lxw_format *makeFormat(lxw_workbook *wb, Style style)
 {
     lxw_format *f = workbook_add_format(wb);
@@ -297,7 +337,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: lanyue-xlsx-templates <folder>\n");
         return 2;
     }
-    for (const Sheet &s : {proformaInvoice(), salesContract()}) {
+    for (const Sheet &s : {proformaInvoice(), salesContract(), poToVendor()}) {
         if (!write(argv[1], s)) {
             std::fprintf(stderr, "cannot write %s/%s\n", argv[1], s.file);
             return 1;
