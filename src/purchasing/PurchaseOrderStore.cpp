@@ -370,39 +370,35 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
         const auto bb = [&](const Decimal &v, int decimals) {
             return toStandardCurrency(v, rate, flag, decimals).toVariant();
         };
+        // One statement text for every line, so that the connection prepares it once.
+        static const QStringList columns{
+            QStringLiteral("OrderFormSubID"), QStringLiteral("OrderFormMainID"), QStringLiteral("MNumber"),
+            QStringLiteral("Quantity"),       QStringLiteral("TaxPriceYb"),      QStringLiteral("PriceYb"),
+            QStringLiteral("MoneyYb"),        QStringLiteral("TaxMoneyYb"),      QStringLiteral("MoneyTotalYb"),
+            QStringLiteral("PlanArriveDate"), QStringLiteral("ProcFactory"),     QStringLiteral("TaxPriceBb"),
+            QStringLiteral("PriceBb"),        QStringLiteral("MoneyBb"),         QStringLiteral("TaxMoneyBb"),
+            QStringLiteral("MoneyTotalBb"),   QStringLiteral("pinpai"),          QStringLiteral("fengzhuang"),
+            QStringLiteral("baozhuang"),      QStringLiteral("batch"),           QStringLiteral("miaoshu"),
+            QStringLiteral("RoHS"),           QStringLiteral("jiaohuotiaojian")};
+        static const QString insertLine = QStringLiteral("INSERT INTO Cg_OrderFormSub (%1) VALUES %2")
+                                              .arg(columns.join(QStringLiteral(", ")),
+                                                   Dialect::inList(int(columns.size())));
         for (const PurchaseOrderLine &l : draft.lines) {
             ++lineNo;
-            const Decimal taxPrice = leadingDecimal(l.cell(u"006")).rounded(priceScale);
+            const Decimal taxPrice = leadingDecimal(l.cells[5]).rounded(priceScale);
             const Decimal price = leadingDecimal(l.PriceYb).rounded(priceScale);
             const Decimal money = leadingDecimal(l.MoneyYb).rounded(amountScale);
             const Decimal tax = leadingDecimal(l.TaxMoneyYb).rounded(amountScale);
-            const Decimal total = leadingDecimal(l.cell(u"007")).rounded(amountScale);
-            conn_.insertRow(QStringLiteral("Cg_OrderFormSub"),
-                            {
-                                {QStringLiteral("OrderFormSubID"), lineNo},
-                                {QStringLiteral("OrderFormMainID"), id},
-                                {QStringLiteral("MNumber"), l.material()},
-                                {QStringLiteral("Quantity"), leadingDecimal(l.cell(u"005")).rounded(qtyScale).toVariant()},
-                                {QStringLiteral("TaxPriceYb"), taxPrice.toVariant()},
-                                {QStringLiteral("PriceYb"), price.toVariant()},
-                                {QStringLiteral("MoneyYb"), money.toVariant()},
-                                {QStringLiteral("TaxMoneyYb"), tax.toVariant()},
-                                {QStringLiteral("MoneyTotalYb"), total.toVariant()},
-                                {QStringLiteral("PlanArriveDate"), parseDocumentDate(l.cell(u"008"))},
-                                {QStringLiteral("ProcFactory"), l.cell(u"009").trimmed()},
-                                {QStringLiteral("TaxPriceBb"), bb(taxPrice, pd)},
-                                {QStringLiteral("PriceBb"), bb(price, pd)},
-                                {QStringLiteral("MoneyBb"), bb(money, ad)},
-                                {QStringLiteral("TaxMoneyBb"), bb(tax, ad)},
-                                {QStringLiteral("MoneyTotalBb"), bb(total, ad)},
-                                {QStringLiteral("pinpai"), l.cell(u"010").trimmed()},
-                                {QStringLiteral("fengzhuang"), l.cell(u"011").trimmed()},
-                                {QStringLiteral("baozhuang"), l.cell(u"012").trimmed()},
-                                {QStringLiteral("batch"), l.cell(u"013").trimmed()},
-                                {QStringLiteral("miaoshu"), l.cell(u"014").trimmed()},
-                                {QStringLiteral("RoHS"), l.cell(u"015").trimmed()},
-                                {QStringLiteral("jiaohuotiaojian"), l.cell(u"016").trimmed()},
-                            });
+            const Decimal total = leadingDecimal(l.cells[6]).rounded(amountScale);
+            const QDate arrival = parseDocumentDate(l.cells[7]);
+            conn_.execute(insertLine,
+                          {lineNo, id, l.material(), leadingDecimal(l.cells[4]).rounded(qtyScale).toVariant(),
+                           taxPrice.toVariant(), price.toVariant(), money.toVariant(), tax.toVariant(),
+                           total.toVariant(), arrival.isValid() ? QVariant(arrival) : QVariant(),
+                           l.cells[8].trimmed(), bb(taxPrice, pd), bb(price, pd), bb(money, ad), bb(tax, ad),
+                           bb(total, ad), l.cells[9].trimmed(), l.cells[10].trimmed(), l.cells[11].trimmed(),
+                           l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
+                           l.cells[15].trimmed()});
         }
         t.commit();
     } catch (const NumberingError &e) {
