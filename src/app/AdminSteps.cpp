@@ -9,6 +9,7 @@
 #include "db/Admin.h"
 #include "db/Connection.h"
 #include "sales/SalesOrderDemo.h"
+#include "purchasing/PurchaseOrderDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -243,6 +244,9 @@ void registerSalesOrderDemoSteps()
 {
     Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
+    // After the sales orders' suppliers and components, which they buy.
+    Admin::addDemoStep(QStringLiteral("采购订单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
 }
 
 } // namespace ly

@@ -1,0 +1,44 @@
+#include "app/AdminSteps.h"
+#include "basedata/ClassificationDemo.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/CustomerDemo.h"
+#include "basedata/MaterialDemo.h"
+#include "basedata/OrgDemo.h"
+#include "db/Decimal.h"
+#include "purchasing/PurchaseOrderDemo.h"
+#include "sales/SalesOrderDemo.h"
+#include "support/DbTest.h"
+#include "support/ScriptedResponder.h"
+
+class DbPurchaseOrderDemo : public DbTest {};
+
+TEST_F(DbPurchaseOrderDemo, TheDemoHasOrdersInEachStateOnceAndTheirQuantityOnOrder)
+{
+    ly::ScriptedResponder ui;
+    const QDate today(2024, 6, 3);
+    for (int run = 0; run < 2; ++run) {
+        ly::addDemoData(conn(), today);
+        ly::addClassificationDemoData(conn());
+        ly::addSalesDemoReferenceData(conn());
+        ly::addOrgDemoData(conn());
+        ly::addMaterialDemoData(conn());
+        ly::addCodeTableDemoData(conn());
+        ly::addCustomerDemoData(conn());
+        ly::addSalesOrderDemoData(conn(), today);
+        ly::addPurchaseOrderDemoData(conn(), today);
+    }
+    const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain")), 3);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain WHERE Checker = ''")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain WHERE Checker <> '' AND CloseMan = ''")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain WHERE CloseMan <> ''")), 1);
+    // The buyer is staff of the purchasing department.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain m JOIN Gy_Person p ON p.PersonCode = m.PersonCode "
+                                    "JOIN Gy_Department d ON d.DeptCode = p.DeptCode WHERE d.CgFlag = 1")),
+              3);
+    // IC0004 is on the audited and on the closed order.
+    EXPECT_EQ(ly::Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT speakquan FROM gy_material WHERE MNumber = 'IC0004'"))),
+              ly::Decimal(300));
+    EXPECT_EQ(ly::Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT speakquan FROM gy_material WHERE MNumber = 'IC0001'"))),
+              ly::Decimal());
+}
