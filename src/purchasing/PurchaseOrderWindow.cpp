@@ -226,6 +226,14 @@ void Cg_orderinput::headerFieldChecked(int index)
     }
 }
 
+bool Cg_orderinput::headerLookupText(int index, QString &initialText)
+{
+    // The contacts offered are the supplier's.
+    if (index == PoFieldContact)
+        initialText = headerTag(PoFieldSupplier).trimmed();
+    return true;
+}
+
 // --------------------------------------------------------------- lines
 
 CellCheck Cg_orderinput::checkGridCell(int row, int col)

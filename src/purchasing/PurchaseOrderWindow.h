@@ -38,6 +38,7 @@ protected:
     DeleteResult deleteDocument(qint64 id) override;
     CellCheck checkGridCell(int row, int col) override;
     void headerFieldChecked(int index) override;
+    bool headerLookupText(int index, QString &initialText) override;
     bool runStateAction(StateAction action) override;
     void printDocument(const QString &key) override;
     void applyOperatorRules() override;
