@@ -418,8 +418,8 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
     h.set(PoFieldNumber, number);
     h.set(PoFieldChecker, QString());
     h.set(PoFieldCloseMan, QString());
-    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id})
-                       .toLongLong();
+    // The insert starts the row version at 0; the update under the lock bumped it once.
+    draft.rowVer = mode == SaveMode::New ? 0 : draft.rowVer + 1;
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
 }
 

@@ -319,8 +319,7 @@ bool Cg_orderinput::runStateAction(StateAction action)
     if (!outcome.message.isEmpty())
         ShowMsg(outcome.message, MsgOk, outcome.icon);
     if (outcome)
-        rowVer_ = conn().scalar(QStringLiteral("SELECT RowVer FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id})
-                      .toLongLong();
+        ++rowVer_; // every state action bumps the row version once
     return outcome.ok;
 }
 

@@ -619,7 +619,15 @@ bool DocumentWindow::SaveBill()
     Bl_BillChanged = true;
     setOperStatus(QStringLiteral("1"));
     SetToolbarState(QStringLiteral("10"));
-    requeryNavigation();
+    // The document is committed: a failure to read the navigation set again
+    // is told as what it is, never as a failed save.
+    try {
+        requeryNavigation();
+    } catch (const std::exception &) {
+        nav_.clear();
+        navPos_ = 0;
+        ShowMsg(QStringLiteral("单据已保存,但未能重新读取单据浏览顺序!"), MsgOk, IconInformation);
+    }
     return true;
 }
 
