@@ -111,8 +111,9 @@ TEST_F(DbPurchaseOrderWindow, ABuyerEntersSavesAuditsClosesReopensAndUnauditsAnO
     EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
     const qint64 id = w.billId();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT MoneyTotalBb FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id}).toString(),
-              QStringLiteral("791"));
+    EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT MoneyTotalBb FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"),
+                                         {id})),
+              Decimal(791));
 
     const auto enabled = [&w](const char *key) { return w.button(QString::fromLatin1(key))->isEnabled(); };
     EXPECT_TRUE(enabled("shsh"));
