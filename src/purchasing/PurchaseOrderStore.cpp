@@ -9,6 +9,7 @@
 #include "db/DbError.h"
 #include "purchasing/PurchaseOrderLineRules.h"
 #include "sales/SalesOrder.h"
+#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -19,7 +20,7 @@ namespace ly {
 namespace {
 
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
+const QString kPoMaterialMissing = QStringLiteral("此物料编码不存在!");
 const QString kPeriodClosed = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 const QString kCurrencyMissing = QStringLiteral("此币种不存在!");
@@ -239,7 +240,7 @@ BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVec
                 return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
         }
         if (!known.contains(l.material().toLower()))
-            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
+            return BillOutcome::refused(lineMessage(n, kPoMaterialMissing)).atCell(n, QStringLiteral("001"));
         for (int other : byText.value(l.cells[0]))
             if (other != n)
                 return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
@@ -550,7 +551,7 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
                 l.setCell(u"007", plainNumberText(amount));
                 from = u"007";
             } else if (!salesPrice.isZero() && !qty.isZero()) {
-                l.setCell(u"006", plainNumberText((salesPrice * salesQty / qty).rounded(ctx_.priceDecimals)));
+                l.setCell(u"006", fixedText(salesPrice * salesQty / qty, ctx_.priceDecimals));
                 from = u"006";
             }
             if (!from.isEmpty())

@@ -204,3 +204,47 @@ TEST_F(DbPurchaseOrderWindow, ThePrintFillsACopyOfTheTemplateWithEveryLine)
     EXPECT_TRUE(ui->texts().last().contains(u"PO TO VENDOR1.xlsx"));
     EXPECT_EQ(opened.size(), 1);
 }
+
+TEST_F(DbPurchaseOrderWindow, APlanOrASalesOrderNamedInTheHeaderFillsTheOrder)
+{
+    conn().insertRow(QStringLiteral("Cg_PurPlanMain"), {{QStringLiteral("PurPlanMainID"), 31},
+                                                        {QStringLiteral("PurPlanNum"), QStringLiteral("JH031")},
+                                                        {QStringLiteral("PurPlanDate"), QDate(2024, 4, 1)},
+                                                        {QStringLiteral("SupplierCode"), QStringLiteral("S001")},
+                                                        {QStringLiteral("PersonCode"), QStringLiteral("B01")}});
+    for (int n = 1; n <= 2; ++n)
+        conn().insertRow(QStringLiteral("Cg_PurPlanSub"), {{QStringLiteral("PurPlanMainID"), 31},
+                                                           {QStringLiteral("PurPlanSubID"), n},
+                                                           {QStringLiteral("MNumber"), QStringLiteral("P00%1").arg(n)},
+                                                           {QStringLiteral("Quantity"), n * 100}});
+    conn().insertRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), 7},
+                                                          {QStringLiteral("OrderCode"), QStringLiteral("XSD007")},
+                                                          {QStringLiteral("OrderDate"), QDate(2024, 4, 10)},
+                                                          {QStringLiteral("ForeignCurrCode"), QStringLiteral("RMB")}});
+    conn().insertRow(QStringLiteral("XS_OrderBillSub"), {{QStringLiteral("OrderBillMainId"), 7},
+                                                         {QStringLiteral("OrderBillSubId"), 1},
+                                                         {QStringLiteral("WareCode"), QStringLiteral("P001")},
+                                                         {QStringLiteral("Quantity"), QStringLiteral("2000")},
+                                                         {QStringLiteral("Cgdj"), QStringLiteral("0.5")}});
+    conn().execute(QStringLiteral("UPDATE gy_material SET SaleInvCon1 = 1, SaleInvCon2 = 1"));
+
+    Cg_orderinput &w = open({});
+    type(w, PoFieldPlan, QStringLiteral("JH031"), PoFieldOldNumber);
+    EXPECT_EQ(w.headerTag(PoFieldPlan), QStringLiteral("31"));
+    EXPECT_EQ(w.headerTag(PoFieldSupplier), QStringLiteral("S001"));
+    EXPECT_EQ(w.headerText(PoFieldBuyer), QStringLiteral("王采购"));
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("P002"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("005")), QStringLiteral("200"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(2)).Cess, QStringLiteral("13"));
+
+    // The sales order's 2000 pieces are 2 reels of 1000; its price per piece
+    // becomes 500 a reel, in the sales order's currency at its rate.
+    type(w, PoFieldSalesOrder, QStringLiteral("XSD007"), PoFieldOldNumber);
+    ASSERT_EQ(w.entry->lineCount(), 1);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("2"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("006")), QStringLiteral("500.0000"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("1000.00"));
+    EXPECT_EQ(w.headerTag(PoFieldCurrency), QStringLiteral("RMB"));
+    EXPECT_EQ(w.headerText(PoFieldRate), QStringLiteral("1"));
+}
