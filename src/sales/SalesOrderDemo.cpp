@@ -288,7 +288,7 @@ void addOrders(Connection &conn, const QDate &today)
         Transaction t(conn);
         const Decimal quantity(300);
         const Decimal money = Decimal::fromString(u"156");
-        addSalesOrderDelivered(conn, delivered.id, QStringLiteral("IC0007"), quantity, money,
+        addSalesOrderLineDelivered(conn, delivered.id, 1, QStringLiteral("IC0007"), quantity, money,
                                (money * Decimal::fromString(u"7.1")).rounded(digits.Int_AmountDecimals));
         t.commit();
     }

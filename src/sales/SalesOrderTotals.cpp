@@ -48,18 +48,29 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
     return s;
 }
 
-long long addSalesOrderDelivered(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
-                                 const Decimal &money, const Decimal &capitalMoney)
+long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long long orderSubId,
+                                     const QString &wareCode, const Decimal &quantity, const Decimal &money,
+                                     const Decimal &capitalMoney)
 {
-    requireTransaction(conn, "addSalesOrderDelivered");
+    requireTransaction(conn, "addSalesOrderLineDelivered");
     if (!lockSalesOrder(conn, orderId))
         return 0;
     const QString q = QStringLiteral("ConsignQuantity"), m = QStringLiteral("ConsignMoney"),
                   c = QStringLiteral("CapConsignMoney");
-    return conn.execute(QStringLiteral("UPDATE XS_OrderBillSub SET %1, %2, %3 WHERE OrderBillMainId = ? AND WareCode = ?")
-                            .arg(add(conn, q), add(conn, m), add(conn, c)),
-                        {bound(quantity, conn, q), bound(money, conn, m), bound(capitalMoney, conn, c), orderId,
-                         wareCode.trimmed()});
+    const QString set = QStringLiteral("UPDATE XS_OrderBillSub SET %1, %2, %3 ").arg(add(conn, q), add(conn, m), add(conn, c));
+    const QVariantList values{bound(quantity, conn, q), bound(money, conn, m), bound(capitalMoney, conn, c)};
+    const QString ware = wareCode.trimmed();
+    if (orderSubId != 0) {
+        const long long n = conn.execute(set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = ? "
+                                                              "AND WareCode = ?"),
+                                         values + QVariantList{orderId, orderSubId, ware});
+        if (n > 0)
+            return n;
+    }
+    return conn.execute(set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = "
+                                             "(SELECT MIN(OrderBillSubId) FROM XS_OrderBillSub "
+                                             "WHERE OrderBillMainId = ? AND WareCode = ?)"),
+                        values + QVariantList{orderId, orderId, ware});
 }
 
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,

@@ -28,10 +28,15 @@ struct SalesOrderState {
 std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId);
 
 // Delivered quantity, amount in the order's currency and in the standard
-// currency, on every line of the order with the material. Returns the number
-// of lines changed (0 when the order or the material is not there).
-long long addSalesOrderDelivered(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
-                                 const Decimal &money, const Decimal &capitalMoney);
+// currency, on the order line a delivery line was filled from: the line
+// `orderSubId` of the order while it still holds the material. A line typed
+// by hand (orderSubId 0), or one whose source line no longer holds the
+// material (the order was re-saved meanwhile), posts to the first line of the
+// order with the material. Returns the number of lines changed (0 or 1; 0
+// when the order or the material is not there).
+long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long long orderSubId,
+                                     const QString &wareCode, const Decimal &quantity, const Decimal &money,
+                                     const Decimal &capitalMoney);
 
 // Invoiced quantity and amounts on the first line (lowest line number) of the
 // order with the material; a cash sale also adds the amounts to ReturnMoney
