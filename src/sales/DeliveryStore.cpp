@@ -323,6 +323,11 @@ BillOutcome DeliveryStore::save(DeliveryDraft &draft, DeliverySaveMode mode, con
         return BillOutcome::silent();
     if (BillOutcome o = checkHeader(draft, rules.header); !o)
         return o;
+    // The salesperson is staff: a code no staff member has would break its reference.
+    if (const QString person = draft.header.fieldTag(DlvPerson).trimmed();
+        !person.isEmpty() &&
+        !conn_.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {person}).isValid())
+        return BillOutcome::refused(QStringLiteral("此销售员不存在!")).atField(DlvPerson);
     bool kdflag = false;
     if (BillOutcome o = checkLines(draft, rules.columns, kdflag); !o)
         return o;

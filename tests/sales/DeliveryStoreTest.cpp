@@ -292,3 +292,15 @@ TEST_F(DbDelivery, EditAndDeleteRefuseAnAuditedOrChangedDelivery)
     EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillSub")), 0);
     EXPECT_EQ(store().remove(id).message, QStringLiteral("该单据可能被其他用户删除!"));
 }
+
+TEST_F(DbDelivery, ASalespersonWhoIsNoStaffMemberIsRefusedBeforeAnythingIsWritten)
+{
+    const long long order = auditedOrder();
+    DeliveryDraft d = filled(order);
+    d.header.setField(ly::DlvPerson, QStringLiteral("张经理"), QStringLiteral("001"));
+    const BillOutcome o = store().save(d, DeliverySaveMode::New, {});
+    EXPECT_EQ(o.message, QStringLiteral("此销售员不存在!"));
+    EXPECT_EQ(o.field, ly::DlvPerson);
+    conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES ('001', '张经理')"));
+    EXPECT_TRUE(store().save(d, DeliverySaveMode::New, {}));
+}
