@@ -517,6 +517,7 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
             return told(kReceiptInvoiced);
         if (stored.recordCount() != draft.lines.size())
             return told(kDeliveryChangedByOther);
+        QVector<DeliveredPosting> moved;
         // Each stored line is changed in place: the columns other documents
         // keep (issued, invoiced, written off) stay as they are.
         int n = 0;
@@ -543,10 +544,11 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
             const Decimal dq = quantity - stored.dec(u"quantity");
             const Decimal dm = whole - stored.dec(u"wholeMoney");
             const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
-            if (orderId != 0 && !(dq.isZero() && dm.isZero() && dc.isZero()))
-                addSalesOrderLineDelivered(conn_, orderId, stored.toInt64(u"OrderBillSubId"),
-                                           stored.trimmed(u"wareCode"), dq, dm, dc);
+            if (!(dq.isZero() && dm.isZero() && dc.isZero()))
+                moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc});
         }
+        if (orderId != 0)
+            addSalesOrderLinesDelivered(conn_, orderId, moved);
         conn_.updateRow(QStringLiteral("Xs_ConsignBillMain"), {{QStringLiteral("ConsignBillMainID"), id}},
                         {{QStringLiteral("ReceiveFlag"), 1}}, draft.rowVer);
         t.commit();
@@ -614,9 +616,12 @@ void DeliveryStore::postStoredLines(long long id, long long orderId, int sign)
                                               "ORDER BY ConsignBillSubID"),
                                {id});
     const Decimal s(sign);
+    QVector<DeliveredPosting> lines;
+    lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        addSalesOrderLineDelivered(conn_, orderId, rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"),
-                                   s * rs.dec(u"quantity"), s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole"));
+        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
+                      s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole")});
+    addSalesOrderLinesDelivered(conn_, orderId, lines);
 }
 
 BillOutcome DeliveryStore::audit(long long id)

@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 
 #include <QString>
+#include <QVector>
 #include <optional>
 
 namespace ly {
@@ -37,6 +38,17 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
 long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long long orderSubId,
                                      const QString &wareCode, const Decimal &quantity, const Decimal &money,
                                      const Decimal &capitalMoney);
+
+// The same for the lines of one document at once, under one lock of the
+// order; returns the number of order lines changed.
+struct DeliveredPosting {
+    long long orderSubId = 0;
+    QString wareCode;
+    Decimal quantity;
+    Decimal money;
+    Decimal capitalMoney;
+};
+long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines);
 
 // Invoiced quantity and amounts on the first line (lowest line number) of the
 // order with the material; a cash sale also adds the amounts to ReturnMoney
