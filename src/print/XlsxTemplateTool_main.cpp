@@ -270,7 +270,7 @@ Sheet packingList()
 // The INVOICE of a delivery. Filled as the proforma invoice (D6 to I14, "USD"
 // in J16 L16 H22 H23, lines from row 18 with copies of row 21, the remark
 // after A26), the salesperson after I36 and the total in L23 after the
-// caption that J29 holds.
+// caption that J29 holds (none here).
 Sheet deliveryInvoice()
 {
     Sheet s = proformaInvoice();
@@ -285,7 +285,7 @@ Sheet deliveryInvoice()
         else if (ref == "A29" || ref == "A30" || ref == "A31")
             cell.merge = ref == "A29" ? "H29" : ref == "A30" ? "H30" : "H31";
     }
-    s.cells.push_back({"J29", "L29", TotalLabel, "USD "});
+    s.cells.push_back({"J29", "L29", TotalLabel, ""}); // nothing before the total
     s.cells.push_back({"I36", "L36", Plain, "Sales: "});
     return s;
 }

@@ -162,7 +162,12 @@ PrintResult DeliveryPrints::invoice(const DeliveryDraft &d, const std::optional<
         const Decimal total = writeLines(s, 18, d.lines,
                                          {{D, "002"}, {A, "017"}, {H, "020"}, {I, "007", true}, {J, "008", true},
                                           {L, "010", true}, {F, "021"}});
-        s.setText(below(23), L, s.text(below(29), J) + total.rounded(amountDecimals).toString());
+        // The total follows the caption the template keeps in J29; without one it is a number.
+        const QString caption = s.text(below(29), J);
+        if (caption.isEmpty())
+            s.setNumber(below(23), L, total.rounded(amountDecimals));
+        else
+            s.setText(below(23), L, caption + total.rounded(amountDecimals).toString());
     });
 }
 

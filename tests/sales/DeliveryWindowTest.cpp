@@ -143,7 +143,6 @@ TEST_F(DbDeliveryWindow, ADeliveryIsFilledFromAnOrderSavedAuditedUnauditedReceip
     w.runToolbarAction(QStringLiteral("shsh"));
 
     // The INVOICE and the packing list, read back.
-    conn().execute(QStringLiteral("UPDATE XS_OrderBillMain SET ForeignCurrCode = 'USD'"));
     w.runToolbarAction(QStringLiteral("fp"));
     ASSERT_EQ(opened.size(), 1);
     {
@@ -154,7 +153,7 @@ TEST_F(DbDeliveryWindow, ADeliveryIsFilledFromAnOrderSavedAuditedUnauditedReceip
         EXPECT_EQ(s->text(18, 4), QStringLiteral("LM358DR"));
         EXPECT_EQ(s->text(19, 4), QStringLiteral("NE555DR"));
         EXPECT_EQ(s->text(16, 10), QStringLiteral("Unit Price (USD)"));
-        EXPECT_EQ(s->text(23, 12), QStringLiteral("USD 163.8"));
+        EXPECT_EQ(s->text(23, 12), QStringLiteral("163.8"));
     }
     w.runToolbarAction(QStringLiteral("zx"));
     ASSERT_EQ(opened.size(), 2);
