@@ -124,6 +124,8 @@ Xs_C_ConsignBill::Xs_C_ConsignBill(QWidget *parent) : DocumentWindow(deliveryDes
     XsFlag->setEnabled(false);
     if (QAction *disp = button(QStringLiteral("Disp")))
         disp->setVisible(false);
+    // A receipt is entered on the delivery's lines only.
+    entry->doubleClickOpens = [this](int row) { return !receiptMode() || entry->isMarked(row); };
 }
 
 bool Xs_C_ConsignBill::receiptMode() const { return Lab_Djclzt->text().trimmed() == u"4"; }

@@ -173,6 +173,17 @@ TEST_F(DbDeliveryWindow, ADeliveryIsFilledFromAnOrderSavedAuditedUnauditedReceip
     r.runToolbarAction(QStringLiteral("Disp"));
     EXPECT_EQ(r.operStatus(), QStringLiteral("3"));
     EXPECT_FALSE(r.LrText(DlvRemark)->isEnabled());
+    // A double-click opens an editor on a line only, and only in the receipt's columns.
+    r.entry->selectQuietly(r.entry->rowOfLine(3), r.entry->colOf(u"005"));
+    emit r.WglrGrid->DblClick();
+    EXPECT_FALSE(r.entry->editorVisible());
+    r.entry->selectQuietly(r.entry->rowOfLine(1), r.entry->colOf(u"008"));
+    emit r.WglrGrid->DblClick();
+    EXPECT_FALSE(r.entry->editorVisible());
+    r.entry->selectQuietly(r.entry->rowOfLine(1), r.entry->colOf(u"005"));
+    emit r.WglrGrid->DblClick();
+    EXPECT_TRUE(r.entry->editorVisible());
+    r.entry->HideCellEditors();
     typeCell(r, 1, QStringLiteral("007"), QStringLiteral("3"));
     EXPECT_EQ(cell(r, 1, QStringLiteral("010")), QStringLiteral("35.10"));
     ui->answer(ResultOk);
