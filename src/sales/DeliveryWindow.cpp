@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QToolBar>
 
 namespace ly {
 
@@ -203,7 +204,13 @@ void Xs_C_ConsignBill::setTitles(const QString &title)
 
 // --------------------------------------------------------------- loading and open modes
 
-void Xs_C_ConsignBill::applyOperatorRules() { ctx_ = DeliveryContext::fromSession(); }
+void Xs_C_ConsignBill::applyOperatorRules()
+{
+    ctx_ = DeliveryContext::fromSession();
+    // Each opening starts from the full toolbar: a receipt entry hides some of it.
+    for (QAction *a : Tlb_Action->actions())
+        a->setVisible(a->objectName() != u"Disp");
+}
 
 bool Xs_C_ConsignBill::applyExtraOpenMode(OpenMode mode)
 {

@@ -197,6 +197,15 @@ TEST_F(DbDeliveryWindow, ADeliveryIsFilledFromAnOrderSavedAuditedUnauditedReceip
                   .toDouble(),
               3.0);
 
+    // The same window opened again for a new delivery has its whole toolbar back.
+    r.close();
+    r.setWindowParams({});
+    r.show();
+    EXPECT_EQ(r.windowTitle(), QStringLiteral("发货单"));
+    EXPECT_TRUE(r.button(QStringLiteral("xz"))->isVisible());
+    EXPECT_FALSE(r.button(QStringLiteral("Disp"))->isVisible());
+    EXPECT_EQ(r.operStatus(), QStringLiteral("2"));
+
     // Viewed from a report, it is neither audited nor unaudited.
     window_.reset();
     Xs_C_ConsignBill &v = open({.Str_CallParam = OpenMode::View, .Lng_OpenBillID = id});
