@@ -1,8 +1,9 @@
 // A delivery of 300 lines filled from an audited order, saved and audited
 // through the delivery store, against the same statements as a bare Qt SQL
 // loop in one transaction: the order read through its view, the header and
-// the lines written, the auditor stamped, the lines read back and posted to
-// their order lines. Each round's delivery is removed and the order's totals
+// the materials checked, the header and the lines written with every column
+// the store writes, the auditor stamped, the lines read back and posted to
+// their order lines under the order's lock. Each round's delivery is removed and the order's totals
 // reset outside the measured part.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -140,17 +141,39 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
                              order.value(QStringLiteral("WareCode")).toString(), order.value(QStringLiteral("Quantity")),
                              order.value(QStringLiteral("TaxUnitPrice")), order.value(QStringLiteral("UnitPrice")),
                              order.value(QStringLiteral("TaxRate"))});
-        exec(db, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, "
-                                "OrderBillMainID, OrderCode, cusCode, maker) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-             {id, QStringLiteral("FHD%1").arg(id), kDate.toString(u"yyyy-MM-dd"), kOrderId, kOrderCode,
-              QStringLiteral("C001"), QStringLiteral("张经理")});
+        // The materials checked, the header and every column of the lines written.
+        QStringList marks;
+        QVariantList wares;
+        for (const Line &l : lines) {
+            marks << QStringLiteral("?");
+            wares << l.ware;
+        }
+        bench::bareRows(db, QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN (") +
+                                marks.join(u',') + u')',
+                        wares);
+        exec(db, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
+                                "period, BillType, PreFlag, ConsignFlag, kdflag, OrderBillMainID, OrderCode, cusCode, "
+                                "consignAddress, fetchperson, exchrate, ConVertFlag, maker, makedate, Checker, remark, "
+                                "BillTo, ShipTo, KehuDD, ShouLiaoRen, returnsource) "
+                                "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, '', '', 0, 0, ?, ?, '', '', '', '', '', '', ?)"),
+             {id, QStringLiteral("FHD%1").arg(id), kDate.toString(u"yyyy-MM-dd"), 2026, 12, kOrderId, kOrderCode,
+              QStringLiteral("C001"), QStringLiteral("张经理"), kDate.toString(u"yyyy-MM-dd"), id});
         int n = 0;
-        Prepared insertLine(db, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillMainID, ConsignBillSubID, "
-                                               "OrderBillSubId, wareCode, quantity, Recquantity, taxUnitPrice, "
-                                               "unitPrice, taxrate, wholeMoney, capitalWhole) "
-                                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QString empty = QStringLiteral(""); // not NULL
+        Prepared insertLine(db, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, "
+                                               "OrderBillSubId, ConsignCode, wareCode, quantity, EmergeQuantity, "
+                                               "Recquantity, taxUnitPrice, taxMoney, wholeMoney, consignMoney, remark, "
+                                               "taxrate, losecause, unitPrice, consultcost, CapitalTaxUnitPrice, "
+                                               "capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
+                                               "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, "
+                                               "jiaohuotiaojian, CusPN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const Line &l : lines)
-            insertLine.run({id, ++n, l.sub, l.ware, l.q, l.q, l.p, l.u, l.r, QStringLiteral("1170"), QStringLiteral("8190")});
+            insertLine.run({++n, id, l.sub, QStringLiteral("FHD%1").arg(id), l.ware, l.q, 0, l.q, l.p,
+                            QStringLiteral("170"), QStringLiteral("1170"), QStringLiteral("1000"), empty, l.r,
+                            empty, l.u, 0, QStringLiteral("81.9"), QStringLiteral("70"), QStringLiteral("1190"),
+                            QStringLiteral("8190"), QStringLiteral("7000"), 0, empty, empty, empty,
+                            QStringLiteral("2401"), empty, empty, empty, empty});
         exec(db, QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
              {QStringLiteral("张经理"), id});
         QSqlQuery back = bench::bareQuery(db);
@@ -158,6 +181,10 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
                                     "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? ORDER BY ConsignBillSubID"));
         back.addBindValue(id);
         back.exec();
+        bench::bareRows(db, QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
+                                           "WHERE OrderBillMainId = ?") +
+                                c->dialect().forUpdate(),
+                        {kOrderId});
         std::vector<QVariantList> posts;
         while (back.next())
             posts.push_back({back.value(2), back.value(3), back.value(4), kOrderId, back.value(0), back.value(1)});
