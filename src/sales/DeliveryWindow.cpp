@@ -129,7 +129,24 @@ Xs_C_ConsignBill::Xs_C_ConsignBill(QWidget *parent) : DocumentWindow(deliveryDes
     entry->doubleClickOpens = [this](int row) { return !receiptMode() || entry->isMarked(row); };
 }
 
-bool Xs_C_ConsignBill::receiptMode() const { return Lab_Djclzt->text().trimmed() == u"4"; }
+bool Xs_C_ConsignBill::receiptMode() const { return receiptEntry_ || Lab_Djclzt->text().trimmed() == u"4"; }
+
+void Xs_C_ConsignBill::setReceiptColumns(bool receipt)
+{
+    GridLayout &layout = entry->layout;
+    if (receipt)
+        editFlags_.clear();
+    for (int c = entry->beginCol(); c <= layout.LastCol(); ++c) {
+        bool &edit = layout.col(c).Flags.Edit_Flag;
+        if (receipt) {
+            editFlags_.append(edit);
+            const QString code = layout.col(c).Texts.ColIndex.trimmed();
+            edit = code == u"005" || code == u"007" || code == u"014";
+        } else if (c - entry->beginCol() < editFlags_.size()) {
+            edit = editFlags_.at(c - entry->beginCol());
+        }
+    }
+}
 
 // --------------------------------------------------------------- the delivery on screen
 
@@ -209,7 +226,8 @@ void Xs_C_ConsignBill::applyOperatorRules()
     ctx_ = DeliveryContext::fromSession();
     // Each opening starts from the full toolbar: a receipt entry hides some of it.
     for (QAction *a : Tlb_Action->actions())
-        a->setVisible(a->objectName() != u"Disp");
+        a->setVisible(true);
+    receiptEntry_ = false;
 }
 
 bool Xs_C_ConsignBill::applyExtraOpenMode(OpenMode mode)
@@ -217,17 +235,12 @@ bool Xs_C_ConsignBill::applyExtraOpenMode(OpenMode mode)
     if (mode == OpenMode::Process) {
         setTitles(QStringLiteral("发货单回执"));
         // Every column shows; only the quantities and the shortfall cause are open.
-        GridLayout &layout = entry->layout;
-        for (int c = entry->beginCol(); c <= layout.LastCol(); ++c) {
+        for (int c = entry->beginCol(); c <= entry->layout.LastCol(); ++c)
             WglrGrid->setColHidden(c, false);
-            const QString code = layout.col(c).Texts.ColIndex.trimmed();
-            layout.col(c).Flags.Edit_Flag = code == u"005" || code == u"007" || code == u"014";
-        }
+        setReceiptColumns(true);
         for (const char *key : {"xz", "xg", "sc", "zh", "sh", "fgh1", "shsh", "shqs", "fgh3"})
             if (QAction *a = button(QString::fromLatin1(key)))
                 a->setVisible(false);
-        if (QAction *disp = button(QStringLiteral("Disp")))
-            disp->setVisible(true);
         openFromList();
         return true;
     }
@@ -243,7 +256,7 @@ void Xs_C_ConsignBill::afterOpenMode()
 {
     // A delivery opened for viewing is not audited or unaudited from here.
     if (Lab_Djclzt->text().trimmed() == u"3")
-        for (const char *key : {"shsh", "shqs"})
+        for (const char *key : {"shsh", "shqs", "Disp"})
             if (QAction *a = button(QString::fromLatin1(key)))
                 a->setEnabled(false);
 }
@@ -286,8 +299,14 @@ void Xs_C_ConsignBill::blankDocument()
 void Xs_C_ConsignBill::enableDocumentControls(bool editing)
 {
     XsFlag->setEnabled(false);
-    if (!editing)
+    if (!editing) {
+        // A receipt entered from another open mode ends with the edit.
+        if (receiptEntry_) {
+            receiptEntry_ = false;
+            setReceiptColumns(false);
+        }
         return;
+    }
     if (receiptMode()) {
         // The receipt changes lines only.
         SetHeaderEnabled(false);
@@ -440,7 +459,7 @@ bool Xs_C_ConsignBill::saveDocument()
     const bool isNew = operStatus().trimmed() == u"2";
     const QString mode = Lab_Djclzt->text().trimmed();
     const DeliverySaveMode saveMode = isNew ? (mode == u"5" ? DeliverySaveMode::Opening : DeliverySaveMode::New)
-                                            : (mode == u"4" ? DeliverySaveMode::Receipt : DeliverySaveMode::Edit);
+                                            : (receiptMode() ? DeliverySaveMode::Receipt : DeliverySaveMode::Edit);
     DeliveryDraft d = draft();
     DeliveryStore store(conn(), ctx_);
     const SalesOrderSaveRules rules = salesOrderSaveRules(headerFields()->layout(), entry->layout);
@@ -498,7 +517,23 @@ bool Xs_C_ConsignBill::runStateAction(StateAction action)
 void Xs_C_ConsignBill::extraToolbarAction(const QString &key)
 {
     if (key == u"Disp") {
+        // A receipt starts from the delivery as it is stored now: audited,
+        // issued or invoiced meanwhile by others.
+        if (billId() != 0)
+            LoadBill();
+        if (receiptMode()) {
+            EditBill();
+            return;
+        }
+        // The receipt of the delivery shown, from any open mode: its lines'
+        // quantities and shortfall cause only, until it is saved or abandoned.
+        receiptEntry_ = true;
+        setReceiptColumns(true);
         EditBill();
+        if (operStatus().trimmed() != u"3") {
+            receiptEntry_ = false;
+            setReceiptColumns(false);
+        }
     } else if (key == u"zx" || key == u"fp") {
         if (FinishCellEdit())
             print(key);

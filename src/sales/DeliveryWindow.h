@@ -19,7 +19,8 @@ inline constexpr WindowKind<DocumentOpen, DocumentResult> Xs_C_ConsignBillKind{"
 // 回执), mode "5" opening deliveries ("发货单期初录入"). What it checks,
 // computes, stores and prints is the business classes' (DeliveryStore,
 // DeliveryLineRules, DeliveryPrints); the window copies its fields and rows
-// into a DeliveryDraft and back.
+// into a DeliveryDraft and back. 回执 is offered in the other open modes too:
+// it enters the receipt of the delivery shown in the same way.
 class Xs_C_ConsignBill final : public DocumentWindow {
     Q_OBJECT
 public:
@@ -69,8 +70,13 @@ private:
     void showOutcome(const BillOutcome &outcome);
     void setTitles(const QString &title);
     void print(const QString &key);
+    // The receipt's columns ("005", "007", "014") open and every other one
+    // closed, or the layout's edit flags back.
+    void setReceiptColumns(bool receipt);
 
     DeliveryContext ctx_;
+    bool receiptEntry_ = false; // a receipt entered with 回执 outside open mode "4"
+    QVector<bool> editFlags_;
     long long rowVer_ = 0;
 };
 

@@ -203,7 +203,8 @@ TEST_F(DbDeliveryWindow, ADeliveryIsFilledFromAnOrderSavedAuditedUnauditedReceip
     r.show();
     EXPECT_EQ(r.windowTitle(), QStringLiteral("发货单"));
     EXPECT_TRUE(r.button(QStringLiteral("xz"))->isVisible());
-    EXPECT_FALSE(r.button(QStringLiteral("Disp"))->isVisible());
+    EXPECT_TRUE(r.button(QStringLiteral("Disp"))->isVisible());
+    EXPECT_TRUE(r.button(QStringLiteral("shsh"))->isVisible());
     EXPECT_EQ(r.operStatus(), QStringLiteral("2"));
 
     // Viewed from a report, it is neither audited nor unaudited.
@@ -224,4 +225,36 @@ TEST_F(DbDeliveryWindow, AnOrderThatCannotBeDeliveredStartsANewDelivery)
     EXPECT_EQ(w.headerText(DlvOrder), QString());
     EXPECT_EQ(w.entry->lineCount(), 0);
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+}
+
+TEST_F(DbDeliveryWindow, TheReceiptIsEnteredFromADeliveryOpenedAnyOtherWayToo)
+{
+    const long long order = auditedOrder();
+    DeliveryDraft d = filled(order);
+    const long long id = saveDelivery(d);
+    Xs_C_ConsignBill &w = open({.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id});
+    ASSERT_TRUE(w.button(QStringLiteral("Disp"))->isVisible());
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("Disp"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据未审核,不能进行回执!"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    const int price = w.entry->colOf(u"008");
+    EXPECT_TRUE(w.entry->layout.col(price).Flags.Edit_Flag);
+
+    // Audited by another workstation: the receipt reads the delivery afresh.
+    ASSERT_TRUE(store().audit(id));
+    w.runToolbarAction(QStringLiteral("Disp"));
+    EXPECT_EQ(w.headerText(DlvChecker), QStringLiteral("张经理"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_FALSE(w.LrText(DlvRemark)->isEnabled());
+    EXPECT_FALSE(w.entry->layout.col(price).Flags.Edit_Flag);
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("5"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 发货单号:") + w.headerText(DlvCode));
+    EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), QStringLiteral("10"));
+    EXPECT_EQ(orderLine(order, 1, "ConsignMoney"), QStringLiteral("58.5"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ReceiveFlag FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id}).toInt(), 1);
+    // Saved, the window edits as before.
+    EXPECT_TRUE(w.entry->layout.col(price).Flags.Edit_Flag);
 }
