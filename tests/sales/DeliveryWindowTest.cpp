@@ -258,3 +258,22 @@ TEST_F(DbDeliveryWindow, TheReceiptIsEnteredFromADeliveryOpenedAnyOtherWayToo)
     // Saved, the window edits as before.
     EXPECT_TRUE(w.entry->layout.col(price).Flags.Edit_Flag);
 }
+
+TEST_F(DbDeliveryWindow, OpeningDeliveriesAreEnteredUnderTheirOwnTitleAndMarked)
+{
+    const long long order = auditedOrder();
+    DeliveryDraft earlier = filled(order);
+    saveDelivery(earlier); // not an opening delivery: not in this window's set
+    Xs_C_ConsignBill &w = open({.Str_CallParam = OpenMode::Opening});
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("发货单期初录入"));
+    EXPECT_EQ(w.Lab_Title->text(), QStringLiteral("发货单期初录入"));
+    EXPECT_TRUE(w.navigationSet().isEmpty());
+    type(w, DlvOrder, orderCode(order), DlvSellType);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT PreFlag FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {w.billId()})
+                  .toInt(),
+              1);
+    EXPECT_EQ(w.navigationSet(), QVector<qint64>{w.billId()});
+}
