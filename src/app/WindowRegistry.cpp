@@ -7,6 +7,7 @@
 #include "basedata/Gy_Material.h"
 #include "basedata/OrgWindows.h"
 #include "basedata/SupplierFile.h"
+#include "sales/DeliveryWindow.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseOrderWindow.h"
@@ -25,6 +26,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerSupplierWindows(registry);
     registerMaterialWindows(registry);
     registerSalesOrderWindows(registry);
+    registerDeliveryWindows(registry);
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
 }

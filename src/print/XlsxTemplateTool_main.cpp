@@ -232,6 +232,104 @@ Sheet poToVendor()
     return s;
 }
 
+// The delivery note. Filled: A8 A9 A10 A11 A12 A13 (appended after their
+// labels), lines from row 16 (A brand, C name, E batch, H received quantity,
+// J price, K amount; four line rows, more lines get copies of row 19) and the
+// remark after A26.
+Sheet deliveryNote()
+{
+    Sheet s{"发货.xlsx", {6, 6, 10, 10, 6, 6, 6, 6, 6, 11, 13}, {}, 32, 10};
+    auto &c = s.cells;
+    c = {
+        {"A1", "K1", Title, "泓睿電子有限公司"},
+        {"A2", "K2", Small, "Tel: +852 0000 0000    Fax: +852 0000 0001"},
+        {"A4", "K4", Title, "发 货 单"},
+        {"A8", "K8", Plain, "发货日期: "},
+        {"A9", "K9", Plain, "发货地址: "},
+        {"A10", "K10", Plain, "客户: "},
+        {"A11", "K11", Plain, "提货人: "},
+        {"A12", "K12", Plain, "电话: "},
+        {"A13", "K13", Plain, "传真: "},
+        {"A26", "K26", Wrap, "备注: "},
+        {"A29", "E29", Label, "发货人:"},
+        {"G29", "K29", Label, "收货人签字:"},
+        {"A31", "E31", Plain, "日期:"},
+        {"G31", "K31", Plain, "日期:"},
+    };
+    const auto table = lineTable(14, {{"A:B", LineText, {"品牌", "Brand"}},
+                                      {"C:D", LineText, {"型号", "Part No."}},
+                                      {"E:G", LineText, {"批号", "D/C"}},
+                                      {"H:I", LineQty, {"数量", "Q'TY"}},
+                                      {"J", LinePrice, {"单价", "Unit Price"}},
+                                      {"K", LineAmount, {"金额", "Amount"}}});
+    c.insert(c.end(), table.begin(), table.end());
+    return s;
+}
+
+// The packing list. Filled: D6 J6 D7 J7 D8 J8 D10 J10 D11 J11 D12 J12 D13 J13
+// D14 J14 (appended after their labels), lines from row 18 (D brand, F name,
+// G batch, I received quantity; four line rows, more lines get copies of row
+// 21) and the remark after J25.
+Sheet packingList()
+{
+    Sheet s{"packling list.xlsx", {4, 4, 4, 12, 4, 14, 8, 4, 8, 10, 10, 10}, {}, 30, 11};
+    auto &c = s.cells;
+    c = {
+        {"A1", "L1", Title, "泓睿電子有限公司"},
+        {"A2", "L2", Subtitle, "HONGRUI ELECTRONICS CO., LIMITED"},
+        {"A4", "L4", Title, "PACKING LIST"},
+        {"A6", "C6", Label, "Ship To"},
+        {"D6", "H6", Plain, "Date: "},
+        {"J6", "L6", Plain, "Customer No.: "},
+        {"D7", "H7", Plain, "Messrs: "},
+        {"J7", "L7", Plain, "Company: "},
+        {"D8", "H8", Plain, "Address: "},
+        {"J8", "L8", Plain, "Address: "},
+        {"D10", "H10", Plain, "Tel: "},
+        {"J10", "L10", Plain, "Tel: "},
+        {"D11", "H11", Plain, "Fax: "},
+        {"J11", "L11", Plain, "Fax: "},
+        {"D12", "H12", Plain, "Attn: "},
+        {"J12", "L12", Plain, "Attn: "},
+        {"D13", "H13", Plain, "Invoice No.: "},
+        {"J13", "L13", Plain, "Ship Via: "},
+        {"D14", "H14", Plain, "PO No.: "},
+        {"J14", "L14", Plain, "Payment: "},
+        {"J25", "L25", Wrap, "Remark: "},
+        {"A28", "F28", Label, "Packed by:"},
+        {"H28", "L28", Label, "Received by:"},
+    };
+    const auto table = lineTable(16, {{"D:E", LineText, {"Brand", "品牌"}},
+                                      {"F", LineText, {"Part No.", "型号"}},
+                                      {"G:H", LineText, {"D/C", "批号"}},
+                                      {"I:J", LineQty, {"Q'TY (PCS)", "数量"}}});
+    c.insert(c.end(), table.begin(), table.end());
+    return s;
+}
+
+// The INVOICE of a delivery. Filled as the proforma invoice (D6 to I14, "USD"
+// in J16 L16 H22 H23, lines from row 18 with copies of row 21, the remark
+// after A26), the salesperson after I36 and the total in L23 after the
+// caption that J29 holds (none here).
+Sheet deliveryInvoice()
+{
+    Sheet s = proformaInvoice();
+    s.file = "INVOICE.xlsx";
+    s.lastRow = 37;
+    for (Cell &cell : s.cells) {
+        const std::string ref = cell.ref;
+        if (ref == "A4")
+            cell.text = "INVOICE";
+        else if (ref == "D13")
+            cell.text = "Invoice No.: ";
+        else if (ref == "A29" || ref == "A30" || ref == "A31")
+            cell.merge = ref == "A29" ? "H29" : ref == "A30" ? "H30" : "H31";
+    }
+    s.cells.push_back({"J29", "L29", TotalLabel, ""}); // nothing before the total
+    s.cells.push_back({"I36", "L36", Plain, "Sales: "});
+    return s;
+}
+
 lxw_format *makeFormat(lxw_workbook *wb, Style style)
 {
     lxw_format *f = workbook_add_format(wb);
@@ -337,7 +435,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: lanyue-xlsx-templates <folder>\n");
         return 2;
     }
-    for (const Sheet &s : {proformaInvoice(), salesContract(), poToVendor()}) {
+    for (const Sheet &s : {proformaInvoice(), salesContract(), poToVendor(), deliveryNote(), packingList(),
+                           deliveryInvoice()}) {
         if (!write(argv[1], s)) {
             std::fprintf(stderr, "cannot write %s/%s\n", argv[1], s.file);
             return 1;

@@ -7,7 +7,7 @@
 #include "sales/SalesOrderActions.h"
 #include "sales/SalesOrderLineRules.h"
 #include "sales/SalesOrderStore.h"
-#include "sales/SalesOrderTotals.h"
+#include "sales/DeliveryDemo.h"
 
 #include <stdexcept>
 
@@ -284,14 +284,6 @@ void addOrders(Connection &conn, const QDate &today)
                        {{"IC0007", 800, "0.5200", "0.4200", "艾睿电子"}, {"IC0008", 1200, "0.3500", "0.2700", "艾睿电子"}},
                        sales));
     require(actions.audit(delivered.id));
-    {
-        Transaction t(conn);
-        const Decimal quantity(300);
-        const Decimal money = Decimal::fromString(u"156");
-        addSalesOrderDelivered(conn, delivered.id, QStringLiteral("IC0007"), quantity, money,
-                               (money * Decimal::fromString(u"7.1")).rounded(digits.Int_AmountDecimals));
-        t.commit();
-    }
     // Audited and closed.
     const SalesOrderDraft closed =
         save(demoOrder(conn, head, today, "C002", "香港明达电子贸易公司", "USD", "美元", "7.1",
@@ -299,6 +291,8 @@ void addOrders(Connection &conn, const QDate &today)
                        sales));
     require(actions.audit(closed.id));
     require(actions.close(closed.id));
+    // The deliveries of the audited orders, in each of their states.
+    addDemoDeliveries(conn, today, audited.id, delivered.id, sales, manager);
 }
 
 } // namespace

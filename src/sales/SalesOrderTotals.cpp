@@ -48,18 +48,37 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
     return s;
 }
 
-long long addSalesOrderDelivered(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
-                                 const Decimal &money, const Decimal &capitalMoney)
+long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long long orderSubId,
+                                     const QString &wareCode, const Decimal &quantity, const Decimal &money,
+                                     const Decimal &capitalMoney)
 {
-    requireTransaction(conn, "addSalesOrderDelivered");
-    if (!lockSalesOrder(conn, orderId))
+    return addSalesOrderLinesDelivered(conn, orderId, {{orderSubId, wareCode, quantity, money, capitalMoney}});
+}
+
+long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines)
+{
+    requireTransaction(conn, "addSalesOrderLinesDelivered");
+    if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
         return 0;
     const QString q = QStringLiteral("ConsignQuantity"), m = QStringLiteral("ConsignMoney"),
                   c = QStringLiteral("CapConsignMoney");
-    return conn.execute(QStringLiteral("UPDATE XS_OrderBillSub SET %1, %2, %3 WHERE OrderBillMainId = ? AND WareCode = ?")
-                            .arg(add(conn, q), add(conn, m), add(conn, c)),
-                        {bound(quantity, conn, q), bound(money, conn, m), bound(capitalMoney, conn, c), orderId,
-                         wareCode.trimmed()});
+    const QString set = QStringLiteral("UPDATE XS_OrderBillSub SET %1, %2, %3 ").arg(add(conn, q), add(conn, m), add(conn, c));
+    const QString bySource = set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = ? AND WareCode = ?");
+    const QString byMaterial = set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = "
+                                                    "(SELECT MIN(OrderBillSubId) FROM XS_OrderBillSub "
+                                                    "WHERE OrderBillMainId = ? AND WareCode = ?)");
+    long long changed = 0;
+    for (const DeliveredPosting &l : lines) {
+        const QVariantList values{bound(l.quantity, conn, q), bound(l.money, conn, m), bound(l.capitalMoney, conn, c)};
+        const QString ware = l.wareCode.trimmed();
+        long long n = 0;
+        if (l.orderSubId != 0)
+            n = conn.execute(bySource, values + QVariantList{orderId, l.orderSubId, ware});
+        if (n == 0)
+            n = conn.execute(byMaterial, values + QVariantList{orderId, orderId, ware});
+        changed += n;
+    }
+    return changed;
 }
 
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,

@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 
 #include <QString>
+#include <QVector>
 #include <optional>
 
 namespace ly {
@@ -28,10 +29,26 @@ struct SalesOrderState {
 std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId);
 
 // Delivered quantity, amount in the order's currency and in the standard
-// currency, on every line of the order with the material. Returns the number
-// of lines changed (0 when the order or the material is not there).
-long long addSalesOrderDelivered(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
-                                 const Decimal &money, const Decimal &capitalMoney);
+// currency, on the order line a delivery line was filled from: the line
+// `orderSubId` of the order while it still holds the material. A line typed
+// by hand (orderSubId 0), or one whose source line no longer holds the
+// material (the order was re-saved meanwhile), posts to the first line of the
+// order with the material. Returns the number of lines changed (0 or 1; 0
+// when the order or the material is not there).
+long long addSalesOrderLineDelivered(Connection &conn, long long orderId, long long orderSubId,
+                                     const QString &wareCode, const Decimal &quantity, const Decimal &money,
+                                     const Decimal &capitalMoney);
+
+// The same for the lines of one document at once, under one lock of the
+// order; returns the number of order lines changed.
+struct DeliveredPosting {
+    long long orderSubId = 0;
+    QString wareCode;
+    Decimal quantity;
+    Decimal money;
+    Decimal capitalMoney;
+};
+long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines);
 
 // Invoiced quantity and amounts on the first line (lowest line number) of the
 // order with the material; a cash sale also adds the amounts to ReturnMoney

@@ -101,7 +101,10 @@ EntryGrid::EntryGrid(Grid *grid, QObject *parent) : QObject(parent), WglrGrid(gr
     connect(WglrGrid, &Grid::AfterRowColChange, this, guarded([this] { onAfterRowColChange(); }));
     connect(WglrGrid, &Grid::AfterScroll, this, guarded([this] { onAfterScroll(); }));
     connect(WglrGrid, &Grid::AfterUserResize, this, guarded([this](int row, int col) { onAfterUserResize(row, col); }));
-    connect(WglrGrid, &Grid::DblClick, this, guarded([this] { ShowCellEditor(); }));
+    connect(WglrGrid, &Grid::DblClick, this, guarded([this] {
+                if (!doubleClickOpens || doubleClickOpens(WglrGrid->Row()))
+                    ShowCellEditor();
+            }));
     connect(WglrGrid, &Grid::KeyDown, this, guarded([this](int &key) { onGridKeyDown(key); }));
     connect(WglrGrid, &Grid::KeyPress, this, guarded([this](KeyCode &key) { onGridKeyPress(key); }));
 }

@@ -85,6 +85,8 @@ public:
     std::function<CellCheck(int row, int col)> checkCell;
     // Recomputes a row after its cell passed the check (RecalcRow).
     std::function<void(int row, int col)> recalcRow;
+    // Whether a double-click on a cell of `row` opens its editor (default: always).
+    std::function<bool(int row)> doubleClickOpens;
 
     // --- layout ------------------------------------------------------------
     // LoadGridFormat for the code, then Int_VisibleRows and the data row

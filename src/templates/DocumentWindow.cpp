@@ -296,18 +296,9 @@ void DocumentWindow::loadWindow()
 void DocumentWindow::ApplyOpenMode(const QString &mode)
 {
     if (mode == u"1") {
-        navMode_ = OpenMode::New;
-        nav_ = navigationIds(OpenMode::New);
-        navPos_ = 0;
-        NewBill();
+        openForNewEntry();
     } else if (mode == u"2") {
-        setBillId(params_.Lng_OpenBillID);
-        Str_QueryCondi = params_.Str_PassQueryCondi;
-        LoadBill();
-        SetToolbarState(QStringLiteral("10"));
-        navMode_ = OpenMode::FromList;
-        nav_ = navigationIds(OpenMode::FromList);
-        findInNavigation();
+        openFromList();
     } else if (mode == u"3") {
         setBillId(params_.Lng_OpenBillID);
         for (const char *key : {"xz", "xg", "sc", "zh", "sh", "bc", "fq", "first", "prev", "next", "last", "fgh0",
@@ -325,6 +316,25 @@ void DocumentWindow::ApplyOpenMode(const QString &mode)
 }
 
 bool DocumentWindow::applyExtraOpenMode(OpenMode) { return false; }
+
+void DocumentWindow::openForNewEntry()
+{
+    navMode_ = OpenMode::New;
+    nav_ = navigationIds(OpenMode::New);
+    navPos_ = 0;
+    NewBill();
+}
+
+void DocumentWindow::openFromList()
+{
+    setBillId(params_.Lng_OpenBillID);
+    Str_QueryCondi = params_.Str_PassQueryCondi;
+    LoadBill();
+    SetToolbarState(QStringLiteral("10"));
+    navMode_ = OpenMode::FromList;
+    nav_ = navigationIds(OpenMode::FromList);
+    findInNavigation();
+}
 
 // --------------------------------------------------------------- toolbar
 

@@ -262,6 +262,12 @@ protected:
     // After the open mode was applied while the window loads.
     virtual void afterOpenMode() {}
     virtual bool applyExtraOpenMode(OpenMode mode);
+    // What open modes "1" and "2" do, for a copy's own modes that work the
+    // same way (opening entry over the business date's documents, receipt
+    // entry over a list's documents): navigationIds(New) and a new
+    // document; the opener's document and navigationIds(FromList).
+    void openForNewEntry();
+    void openFromList();
     // Blanks the copy's own controls (check boxes) with the window.
     virtual void blankDocument() {}
     // The copy's own controls follow the operating state (SetToolbarState):

@@ -217,20 +217,25 @@ TEST_F(DbSalesOrderActions, AnOperatorWithoutTheRightIsToldAndNothingChanges)
     EXPECT_EQ(checker(id), QString());
 }
 
-TEST_F(DbSalesOrderActions, RunningTotalsGoOnEveryLineOfTheMaterialOrItsFirstLine)
+TEST_F(DbSalesOrderActions, RunningTotalsGoOnTheSourceLineOrTheFirstLineOfTheMaterial)
 {
     const long long id = saveNew({QStringLiteral("M001"), QStringLiteral("M002"), QStringLiteral("M001")});
     ly::Connection &c = conn();
-    EXPECT_THROW(ly::addSalesOrderDelivered(c, id, QStringLiteral("M001"), Decimal(1), Decimal(1), Decimal(1)),
+    EXPECT_THROW(ly::addSalesOrderLineDelivered(c, id, 3, QStringLiteral("M001"), Decimal(1), Decimal(1), Decimal(1)),
                  std::logic_error);
     {
         ly::Transaction t(c);
         const auto state = ly::lockSalesOrder(c, id);
         ASSERT_TRUE(state);
         EXPECT_FALSE(state->audited());
-        EXPECT_EQ(ly::addSalesOrderDelivered(c, id, QStringLiteral("m001 "), Decimal::fromString(u"2.5"),
-                                             Decimal::fromString(u"29.25"), Decimal::fromString(u"204.75")),
-                  2);
+        // By source line: line 3 only, though line 1 holds the same material.
+        EXPECT_EQ(ly::addSalesOrderLineDelivered(c, id, 3, QStringLiteral("m001 "), Decimal::fromString(u"2.5"),
+                                                 Decimal::fromString(u"29.25"), Decimal::fromString(u"204.75")),
+                  1);
+        // Typed by hand, or a source line that now holds another material: the first line of the material.
+        EXPECT_EQ(ly::addSalesOrderLineDelivered(c, id, 0, QStringLiteral("M001"), Decimal(1), Decimal(1), Decimal(1)), 1);
+        EXPECT_EQ(ly::addSalesOrderLineDelivered(c, id, 2, QStringLiteral("M001"), Decimal(1), Decimal(1), Decimal(1)), 1);
+        EXPECT_EQ(ly::addSalesOrderLineDelivered(c, id, 1, QStringLiteral("M009"), Decimal(1), Decimal(1), Decimal(1)), 0);
         EXPECT_EQ(ly::addSalesOrderInvoiced(c, id, QStringLiteral("M001"), Decimal(2), Decimal(20), Decimal(140), true), 1);
         EXPECT_EQ(ly::addSalesOrderInvoiced(c, id, QStringLiteral("M009"), Decimal(2), Decimal(20), Decimal(140), false),
                   0);
@@ -244,7 +249,7 @@ TEST_F(DbSalesOrderActions, RunningTotalsGoOnEveryLineOfTheMaterialOrItsFirstLin
         rs.moveTo(n - 1);
         return rs.dec(QString::fromLatin1(col)).toString();
     };
-    EXPECT_EQ(row(1, "ConsignQuantity"), QStringLiteral("2.5"));
+    EXPECT_EQ(row(1, "ConsignQuantity"), QStringLiteral("2"));
     EXPECT_EQ(row(3, "ConsignQuantity"), QStringLiteral("2.5"));
     EXPECT_EQ(row(2, "ConsignQuantity"), QStringLiteral("0"));
     EXPECT_EQ(row(3, "CapConsignMoney"), QStringLiteral("204.75"));

@@ -53,7 +53,7 @@ TEST_F(DbSalesOrderConcurrency, AnUnauditWaitsForADeliveryInProgressAndThenRefus
         ly::Transaction delivery(conn());
         const auto state = ly::lockSalesOrder(conn(), id);
         ASSERT_TRUE(state && state->auditedAndOpen());
-        ASSERT_EQ(ly::addSalesOrderDelivered(conn(), id, QStringLiteral("M001"), Decimal(4), Decimal(468),
+        ASSERT_EQ(ly::addSalesOrderLineDelivered(conn(), id, 1, QStringLiteral("M001"), Decimal(4), Decimal(468),
                                              Decimal(3276)),
                   1);
         unaudit = workstation([&](ly::Connection &c) { return ly::SalesOrderActions(c, context()).unaudit(id); });
@@ -87,7 +87,7 @@ TEST_F(DbSalesOrderConcurrency, RelativeUpdatesFromManyWorkstationsSumExactly)
             int changed = 0;
             for (int r = 0; r < rounds; ++r) {
                 ly::Transaction t(c);
-                changed += int(ly::addSalesOrderDelivered(c, id, QStringLiteral("M001"), Decimal::fromString(u"0.1"),
+                changed += int(ly::addSalesOrderLineDelivered(c, id, 1, QStringLiteral("M001"), Decimal::fromString(u"0.1"),
                                                           Decimal::fromString(u"0.01"), Decimal::fromString(u"0.07")));
                 changed += int(ly::addSalesOrderInvoiced(c, id, QStringLiteral("M002"), Decimal::fromString(u"0.3"),
                                                          Decimal::fromString(u"1.11"), Decimal(0), false));

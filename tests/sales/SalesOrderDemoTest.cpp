@@ -34,7 +34,18 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain WHERE Checker = '' AND caigouhuifu = 1")), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain WHERE Checker = '刘总' AND Closer = ''")), 2);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain WHERE Closer = '刘总'")), 1);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub WHERE ConsignQuantity > 0")), 1);
+    // Two lines of the partly delivered order, by its two audited deliveries.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub WHERE ConsignQuantity > 0")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = ''")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = '刘总'")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE ReceiveFlag = 1")), 1);
+    // The order's delivered totals are the sums of its audited deliveries.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub o WHERE o.ConsignQuantity <> "
+                                    "COALESCE((SELECT SUM(s.quantity) FROM Xs_ConsignBillSub s "
+                                    "JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID "
+                                    "WHERE m.Checker <> '' AND m.OrderBillMainID = o.OrderBillMainId "
+                                    "AND s.OrderBillSubId = o.OrderBillSubId), 0)")),
+              0);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain WHERE Maker = '张丽'")), 5);
     EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), 0);
 

@@ -1,0 +1,243 @@
+// A delivery of 300 lines filled from an audited order, saved and audited
+// through the delivery store, against the same statements as a bare Qt SQL
+// loop in one transaction: the order read through its view, the header and
+// the materials checked, the header and the lines written with every column
+// the store writes, the auditor stamped, the lines read back and posted to
+// their order lines under the order's lock. Each round's delivery is removed and the order's totals
+// reset outside the measured part.
+//
+// SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
+// credentials are set (scripts/bench.sh starts a server).
+#include "BenchSupport.h"
+#include "app/AdminSteps.h"
+#include "db/Connection.h"
+#include "sales/DeliveryStore.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+namespace bench = ly::bench;
+
+constexpr int kLines = 300;
+constexpr long long kOrderId = 1;
+const QString kOrderCode = QStringLiteral("XSD0300");
+const QDate kDate(2026, 12, 17);
+
+bench::Times &deliveryTimes()
+{
+    static bench::Times times;
+    return times;
+}
+
+void fill(ly::Session &s)
+{
+    ly::Connection &c = s.DataConnect();
+    s.ctx.Str_OperatorCode = QStringLiteral("001");
+    s.ctx.Str_OperatorName = QStringLiteral("张经理");
+    s.ctx.Dat_BusinessDate = kDate;
+    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+              {QStringLiteral("001"), QStringLiteral("张经理"), QString(2000, u'1')});
+    ly::ensureAccountingCalendar(c, 2026);
+    c.insertRow(QStringLiteral("Gy_Customer"),
+                {{QStringLiteral("CusCode"), QStringLiteral("C001")}, {QStringLiteral("CusName"), QStringLiteral("客户")}});
+    ly::Transaction t(c);
+    for (int n = 1; n <= kLines; ++n)
+        c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M%1").arg(n, 4, 10, QLatin1Char('0'))},
+                                                    {QStringLiteral("MName"), QStringLiteral("PART%1").arg(n)},
+                                                    {QStringLiteral("issale"), 1}});
+    c.insertRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), kOrderId},
+                                                     {QStringLiteral("OrderCode"), kOrderCode},
+                                                     {QStringLiteral("OrderDate"), kDate},
+                                                     {QStringLiteral("CusCode"), QStringLiteral("C001")},
+                                                     {QStringLiteral("exchrate"), 7},
+                                                     {QStringLiteral("Checker"), QStringLiteral("张经理")}});
+    for (int n = 1; n <= kLines; ++n)
+        c.insertRow(QStringLiteral("XS_OrderBillSub"),
+                    {{QStringLiteral("OrderBillMainId"), kOrderId}, {QStringLiteral("OrderBillSubId"), n},
+                     {QStringLiteral("WareCode"), QStringLiteral("M%1").arg(n, 4, 10, QLatin1Char('0'))},
+                     {QStringLiteral("Quantity"), 100}, {QStringLiteral("TaxUnitPrice"), QStringLiteral("11.7")},
+                     {QStringLiteral("UnitPrice"), QStringLiteral("10")}, {QStringLiteral("TaxRate"), QStringLiteral("0.17")},
+                     {QStringLiteral("WholeMoney"), QStringLiteral("1170")}, {QStringLiteral("batch"), QStringLiteral("2401")}});
+    t.commit();
+}
+
+bench::BenchAccountSets &deliverySets()
+{
+    static bench::BenchAccountSets sets(QStringLiteral("deliverybench"), "delivery", fill);
+    return sets;
+}
+
+void printDeliveryRatios()
+{
+    bench::printRatio(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", 3);
+    std::fflush(stdout);
+    deliverySets().close();
+}
+
+// Untimed: the round's delivery goes and the order is as before.
+void reset(ly::Connection &c)
+{
+    ly::Transaction t(c);
+    c.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub"));
+    c.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain"));
+    c.execute(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = 0, ConsignMoney = 0, CapConsignMoney = 0"));
+    t.commit();
+}
+
+// A statement prepared once and run for every set of values.
+class Prepared {
+public:
+    Prepared(const QSqlDatabase &db, const QString &sql) : q_(bench::bareQuery(db)) { q_.prepare(sql); }
+    void run(const QVariantList &args)
+    {
+        for (int i = 0; i < args.size(); ++i)
+            q_.bindValue(i, args.at(i));
+        if (!q_.exec())
+            throw std::runtime_error(q_.lastError().text().toStdString());
+    }
+
+private:
+    QSqlQuery q_;
+};
+
+void exec(const QSqlDatabase &db, const QString &sql, const QVariantList &args)
+{
+    Prepared(db, sql).run(args);
+}
+
+void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
+{
+    ly::Connection *c = deliverySets().connection(e);
+    if (!bench::engineAvailable(state, c))
+        return;
+    const QSqlDatabase db = c->rawDatabase();
+    bench::RoundTimer timer;
+    long long id = 1000;
+    for (auto _ : state) {
+        reset(*c);
+        ++id;
+        timer.start();
+        QSqlDatabase(db).transaction();
+        QSqlQuery order = bench::bareQuery(db);
+        order.prepare(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId"));
+        order.addBindValue(kOrderCode);
+        order.exec();
+        struct Line {
+            long long sub;
+            QString ware;
+            QVariant q, p, u, r;
+        };
+        std::vector<Line> lines;
+        while (order.next())
+            lines.push_back({order.value(QStringLiteral("OrderBillSubId")).toLongLong(),
+                             order.value(QStringLiteral("WareCode")).toString(), order.value(QStringLiteral("Quantity")),
+                             order.value(QStringLiteral("TaxUnitPrice")), order.value(QStringLiteral("UnitPrice")),
+                             order.value(QStringLiteral("TaxRate"))});
+        // The materials checked, the header and every column of the lines written.
+        QStringList marks;
+        QVariantList wares;
+        for (const Line &l : lines) {
+            marks << QStringLiteral("?");
+            wares << l.ware;
+        }
+        bench::bareRows(db, QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN (") +
+                                marks.join(u',') + u')',
+                        wares);
+        exec(db, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
+                                "period, BillType, PreFlag, ConsignFlag, kdflag, OrderBillMainID, OrderCode, cusCode, "
+                                "consignAddress, fetchperson, exchrate, ConVertFlag, maker, makedate, Checker, remark, "
+                                "BillTo, ShipTo, KehuDD, ShouLiaoRen, returnsource) "
+                                "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, '', '', 0, 0, ?, ?, '', '', '', '', '', '', ?)"),
+             {id, QStringLiteral("FHD%1").arg(id), kDate.toString(u"yyyy-MM-dd"), 2026, 12, kOrderId, kOrderCode,
+              QStringLiteral("C001"), QStringLiteral("张经理"), kDate.toString(u"yyyy-MM-dd"), id});
+        int n = 0;
+        const QString empty = QStringLiteral(""); // not NULL
+        Prepared insertLine(db, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, "
+                                               "OrderBillSubId, ConsignCode, wareCode, quantity, EmergeQuantity, "
+                                               "Recquantity, taxUnitPrice, taxMoney, wholeMoney, consignMoney, remark, "
+                                               "taxrate, losecause, unitPrice, consultcost, CapitalTaxUnitPrice, "
+                                               "capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
+                                               "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, "
+                                               "jiaohuotiaojian, CusPN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const Line &l : lines)
+            insertLine.run({++n, id, l.sub, QStringLiteral("FHD%1").arg(id), l.ware, l.q, 0, l.q, l.p,
+                            QStringLiteral("170"), QStringLiteral("1170"), QStringLiteral("1000"), empty, l.r,
+                            empty, l.u, 0, QStringLiteral("81.9"), QStringLiteral("70"), QStringLiteral("1190"),
+                            QStringLiteral("8190"), QStringLiteral("7000"), 0, empty, empty, empty,
+                            QStringLiteral("2401"), empty, empty, empty, empty});
+        exec(db, QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
+             {QStringLiteral("张经理"), id});
+        QSqlQuery back = bench::bareQuery(db);
+        back.prepare(QStringLiteral("SELECT OrderBillSubId, wareCode, quantity, wholeMoney, capitalWhole "
+                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? ORDER BY ConsignBillSubID"));
+        back.addBindValue(id);
+        back.exec();
+        bench::bareRows(db, QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
+                                           "WHERE OrderBillMainId = ?") +
+                                c->dialect().forUpdate(),
+                        {kOrderId});
+        std::vector<QVariantList> posts;
+        while (back.next())
+            posts.push_back({back.value(2), back.value(3), back.value(4), kOrderId, back.value(0), back.value(1)});
+        Prepared post(db, QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + ?, "
+                                         "ConsignMoney = ConsignMoney + ?, CapConsignMoney = CapConsignMoney + ? "
+                                         "WHERE OrderBillMainId = ? AND OrderBillSubId = ? AND WareCode = ?"));
+        for (const QVariantList &p : posts)
+            post.run(p);
+        QSqlDatabase(db).commit();
+        timer.stop();
+    }
+    timer.keep(deliveryTimes(), name, state);
+}
+
+void BM_DeliveryStore(benchmark::State &state, ly::Engine e, std::string name)
+{
+    ly::Session *s = deliverySets().session(e);
+    if (!bench::engineAvailable(state, s))
+        return;
+    ly::Connection &c = s->DataConnect();
+    const ly::SessionScope scope(*s);
+    ly::DeliveryContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    ctx.operatorName = QStringLiteral("张经理");
+    ctx.businessDate = kDate;
+    ly::DeliveryStore store(c, ctx);
+    bench::RoundTimer timer;
+    for (auto _ : state) {
+        reset(c);
+        timer.start();
+        ly::DeliveryDraft d;
+        d.header.setField(ly::DlvDate, kDate.toString(u"yyyy-MM-dd"));
+        d.header.setField(ly::DlvMaker, ctx.operatorName);
+        store.fillFromOrder(kOrderCode, d);
+        const ly::BillOutcome saved = store.save(d, ly::DeliverySaveMode::New, {});
+        const ly::BillOutcome audited = store.audit(d.id);
+        timer.stop();
+        if (!saved || !audited || d.lines.size() != kLines) {
+            state.SkipWithError((saved.message + audited.message).toStdString().c_str());
+            break;
+        }
+    }
+    timer.keep(deliveryTimes(), name, state);
+}
+
+struct DeliveryRegistrar {
+    DeliveryRegistrar()
+    {
+        qAddPostRoutine(printDeliveryRatios);
+        bench::registerRatioPair("delivery fill-save-audit300", "bare", BM_DeliveryBare, "store", BM_DeliveryStore);
+    }
+};
+
+const DeliveryRegistrar deliveryRegistrar;
+
+} // namespace

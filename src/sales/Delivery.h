@@ -1,0 +1,98 @@
+#pragma once
+#include "sales/BillOutcome.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+
+namespace ly {
+
+// The delivery (bill code "1402", shown to customers as "INVOICE") as its
+// window holds it: header fields by index with a shown text and a hidden
+// value, grid lines by column code, all as text. The classes of this folder
+// check, compute, store and print deliveries from these values.
+
+inline const QString kDeliveryBillCode = QStringLiteral("1402");
+inline const QString kRightDeliveryEdit = QStringLiteral("Xs_C_ConsignBillEdit");
+inline const QString kRightDeliveryCheck = QStringLiteral("Xs_C_ConsignBillCheck");
+inline const QString kRightDeliveryListEdit = QStringLiteral("Xs_C_ConsignListEdit");
+
+inline const QString kDeliveryVanished = QStringLiteral("该单据可能被其他用户删除!");
+inline const QString kDeliveryAuditedNoChange = QStringLiteral("该单据已审核确认,不能修改或删除!");
+inline const QString kDeliveryChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
+inline const QString kDeliveryNoOrder = QStringLiteral("此订单不存在!");
+inline const QString kDeliveryOrderClosed = QStringLiteral("此订单已经被关闭或未被审核!");
+inline const QString kDeliveryRateNotPositive = QStringLiteral("汇率必须大于零!");
+
+// Header fields of the delivery window (LrText index).
+enum DeliveryField {
+    DlvDate = 0,
+    DlvCode = 1,        // hidden: record id
+    DlvOrder = 2,       // hidden: the order's record id
+    DlvSellType = 3,
+    DlvCustomer = 4,
+    DlvDept = 5,
+    DlvPerson = 6,
+    DlvTransferWay = 7,
+    DlvCarrier = 8,
+    DlvPay = 9,
+    DlvAddress = 10,
+    DlvFetchPerson = 11,
+    DlvCurrency = 12,
+    DlvRate = 13,       // hidden: conversion flag "1" divide, "0" multiply
+    DlvWarehouse = 14,
+    DlvRemark = 15,
+    DlvMaker = 16,
+    DlvChecker = 17,
+    DlvBillTo = 18,
+    DlvShipTo = 19,
+    DlvCustomerOrder = 20,
+    DlvCollection = 21,
+    DlvConsignee = 22,
+    DeliveryFieldCount = 23
+};
+
+struct DeliveryHeader {
+    std::array<QString, DeliveryFieldCount> text{};
+    std::array<QString, DeliveryFieldCount> tag{};
+    bool credit = false; // 赊销 (ConsignFlag 1); 现销 otherwise
+
+    QString fieldText(int index) const;
+    QString fieldTag(int index) const;
+    void setField(int index, const QString &shown, const QString &hidden = {});
+};
+
+// Grid column codes "001" to "024" of the delivery's lines.
+const QStringList &deliveryColumnCodes();
+
+struct DeliveryLine {
+    std::array<QString, 24> cells{}; // "001" .. "024"
+    QString consultcost;             // the hidden grid column 1
+    long long orderSubId = 0;        // the source order line; 0 for a line typed by hand
+
+    QString cell(QStringView code) const; // "" for a code the delivery has not
+    bool setCell(QStringView code, const QString &text);
+};
+
+struct DeliveryDraft {
+    long long id = 0;     // 0 for a delivery not saved yet
+    long long rowVer = 0; // the header's RowVer as loaded
+    DeliveryHeader header;
+    QVector<DeliveryLine> lines;
+};
+
+// Who works on the delivery and with which digits; read once when the window opens.
+struct DeliveryContext {
+    QString operatorCode;
+    QString operatorName;
+    QDate businessDate;
+    int amountDecimals = 2;
+    int priceDecimals = 4;
+    int quantityDecimals = 4;
+
+    static DeliveryContext fromSession();
+};
+
+} // namespace ly

@@ -1,0 +1,700 @@
+#include "sales/DeliveryStore.h"
+
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/DeliveryLineRules.h"
+#include "sales/SalesOrderTotals.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
+const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kMaterialCodeMissing = QStringLiteral("此货物编码不存在!");
+const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
+const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
+const QString kReceiptUnaudited = QStringLiteral("该单据未审核,不能进行回执!");
+const QString kReceiptInvoiced = QStringLiteral("该发货单已开发票,不能进行回执!");
+const QString kReceivedBelowIssued = QStringLiteral("实收数量不能小于已出库数量!");
+
+QString lineMessage(int n, const QString &message)
+{
+    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
+}
+
+BillOutcome told(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+// One mapping of a failed transaction to what the operator is told.
+BillOutcome failure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        switch (db->kind()) {
+        case DbError::Busy:
+            return BillOutcome::refused(kTryAgainMessage);
+        case DbError::ConnectionLost:
+            return BillOutcome::refused(kConnectionLost);
+        case DbError::Conflict:
+            return told(kDeliveryChangedByOther);
+        default:
+            break;
+        }
+    }
+    return BillOutcome::refused(otherwise);
+}
+
+Decimal num(const QString &text) { return leadingDecimal(text); }
+
+bool hasCurrency(const DeliveryHeader &h) { return !h.fieldText(DlvCurrency).trimmed().isEmpty(); }
+
+// The conversion flag of the rate field: "1" divides, "0" multiplies.
+QString convertFlag(const DeliveryHeader &h)
+{
+    const QString t = h.fieldTag(DlvRate).trimmed();
+    return t.compare(u"true", Qt::CaseInsensitive) == 0 || !num(t).isZero() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Amounts in the standard currency. A delivery without a currency is in the
+// standard currency itself: its standard amounts are its amounts.
+struct Conversion {
+    Decimal rate = Decimal(1);
+    QString flag = QStringLiteral("0");
+    Decimal operator()(const Decimal &v, int decimals) const { return toStandardCurrency(v, rate, flag, decimals); }
+};
+
+Conversion conversionOf(const DeliveryHeader &h)
+{
+    Conversion c;
+    if (hasCurrency(h)) {
+        c.rate = num(h.fieldText(DlvRate));
+        c.flag = convertFlag(h);
+    }
+    return c;
+}
+
+} // namespace
+
+DeliveryStore::DeliveryStore(Connection &conn, DeliveryContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+// ---------------------------------------------------------------- load
+
+std::optional<DeliveryDraft> DeliveryStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_ConsignBill WHERE ConsignBillMainID = ? "
+                                              "ORDER BY ConsignBillSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    DeliveryDraft d;
+    d.id = id;
+    d.rowVer = rs.toInt64(u"RowVer");
+    DeliveryHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.setField(DlvDate, storedDateText(rs, u"ConsignDate"));
+    h.setField(DlvCode, t(u"ConsignCode"), QString::number(id));
+    h.setField(DlvOrder, t(u"OrderCode"), QString::number(rs.toInt64(u"OrderBillMainID")));
+    h.setField(DlvSellType, t(u"SellTypename"), t(u"SellTypeCode"));
+    h.setField(DlvCustomer, t(u"cusname"), t(u"cusCode"));
+    h.setField(DlvDept, t(u"deptname"), t(u"deptCode"));
+    h.setField(DlvPerson, t(u"personname"), t(u"personCode"));
+    h.setField(DlvTransferWay, t(u"TransferWayname"), t(u"TransferWayCode"));
+    h.setField(DlvCarrier, t(u"TranCompanyname"), t(u"TranCompanyCode"));
+    h.setField(DlvPay, t(u"payname"), t(u"payCode"));
+    h.setField(DlvAddress, t(u"consignAddress"));
+    h.setField(DlvFetchPerson, t(u"fetchperson"));
+    h.setField(DlvCurrency, t(u"foreigncurrname"), t(u"foreigncurrcode"));
+    if (!t(u"foreigncurrcode").isEmpty())
+        h.setField(DlvRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
+    h.setField(DlvWarehouse, t(u"Whname"), t(u"WhCode"));
+    h.setField(DlvRemark, t(u"remark"));
+    h.setField(DlvMaker, t(u"maker"));
+    h.setField(DlvChecker, t(u"Checker"));
+    h.setField(DlvBillTo, t(u"BillTo"));
+    h.setField(DlvShipTo, t(u"ShipTo"));
+    h.setField(DlvCustomerOrder, t(u"KehuDD"));
+    h.setField(DlvCollection, t(u"ShouKuanName"), t(u"ShouKuanCode"));
+    h.setField(DlvConsignee, t(u"ShouLiaoRen"));
+    h.credit = rs.toInt(u"ConsignFlag") != 0;
+
+    static const char *const columns[24] = {"wareCode", "MName", "Model", "saleUnitName", "quantity",
+                                            "EmergeQuantity", "Recquantity", "taxUnitPrice", "taxMoney",
+                                            "wholeMoney", "consignMoney", "remarksub", "taxrate", "losecause",
+                                            "unitPrice", "CapitalMoney", "pinpai", "fengzhuang", "baozhuang",
+                                            "batch", "miaoshu", "RoHS", "jiaohuotiaojian", "CusPN"};
+    static const QSet<int> numeric{4, 5, 6, 7, 8, 9, 10, 12, 14, 15};
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        DeliveryLine l;
+        for (int i = 0; i < 24; ++i) {
+            const QString c = QString::fromLatin1(columns[i]);
+            l.cells[std::size_t(i)] = numeric.contains(i) ? rs.dec(c).toString() : rs.trimmed(c);
+        }
+        l.consultcost = rs.isNull(u"consultcost") ? QString() : rs.dec(u"consultcost").toString();
+        l.orderSubId = rs.toInt64(u"OrderBillSubId");
+        d.lines.append(l);
+    }
+    return d;
+}
+
+bool DeliveryStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                        {id})
+        .isValid();
+}
+
+// ---------------------------------------------------------------- fill from an order
+
+BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft &draft)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? "
+                                              "ORDER BY OrderBillMainId, OrderBillSubId"),
+                               {orderCode.trimmed()});
+    if (rs.recordCount() == 0)
+        return told(kDeliveryNoOrder).atField(DlvOrder);
+    rs.moveFirst();
+    if (!rs.trimmed(u"Closer").isEmpty() || rs.trimmed(u"Checker").isEmpty())
+        return told(kDeliveryOrderClosed).atField(DlvOrder);
+
+    DeliveryHeader &h = draft.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.setField(DlvOrder, t(u"OrderCode"), QString::number(rs.toInt64(u"OrderBillMainId")));
+    h.setField(DlvSellType, t(u"SellTypeName"), t(u"SellTypeCode"));
+    h.setField(DlvCustomer, t(u"CusName"), t(u"CusCode"));
+    h.setField(DlvDept, t(u"DeptName"), t(u"DeptCode"));
+    h.setField(DlvPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.setField(DlvTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.setField(DlvPay, t(u"PayName"), t(u"PayCode"));
+    h.setField(DlvAddress, t(u"ConsignAddress"));
+    h.setField(DlvCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.setField(DlvRate, rs.dec(u"exchrate").toString(), QString::number(rs.toInt(u"ConVertFlag")));
+    h.setField(DlvRemark, t(u"Remark"));
+    h.setField(DlvFetchPerson, t(u"linkmanName"));
+    h.setField(DlvBillTo, t(u"BillTo"));
+    h.setField(DlvShipTo, t(u"ShipTo"));
+    h.setField(DlvCustomerOrder, t(u"kehudd"));
+    h.setField(DlvCollection, t(u"ShouKuanName"), t(u"ShouKuanCode"));
+
+    // The order's lines replace whatever the grid held; a line with nothing
+    // left to deliver is left out.
+    draft.lines.clear();
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const Decimal q = rs.dec(u"Quantity") - rs.dec(u"ConsignQuantity");
+        if (q.sign() <= 0)
+            continue;
+        const Decimal taxPrice = rs.dec(u"TaxUnitPrice");
+        const Decimal price = rs.dec(u"UnitPrice");
+        const Decimal whole = q * taxPrice;
+        const Decimal net = q * price;
+        DeliveryLine l;
+        l.orderSubId = rs.toInt64(u"OrderBillSubId");
+        l.consultcost = rs.isNull(u"ConsultCost") ? QString() : rs.dec(u"ConsultCost").toString();
+        l.setCell(u"001", t(u"WareCode"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"SaleUnitName"));
+        l.setCell(u"005", q.toString());
+        l.setCell(u"007", q.toString());
+        l.setCell(u"008", taxPrice.toString());
+        l.setCell(u"009", (whole - net).toString());
+        l.setCell(u"010", whole.toString());
+        l.setCell(u"011", net.toString());
+        l.setCell(u"012", t(u"Remarksub"));
+        l.setCell(u"013", rs.dec(u"TaxRate").toString());
+        l.setCell(u"015", price.toString());
+        l.setCell(u"017", t(u"pinpai"));
+        l.setCell(u"018", t(u"fengzhuang"));
+        l.setCell(u"019", t(u"baozhuang"));
+        l.setCell(u"020", t(u"batch"));
+        l.setCell(u"021", t(u"miaoshu"));
+        l.setCell(u"022", t(u"RoHS"));
+        l.setCell(u"023", t(u"jiaohuotiaojian"));
+        l.setCell(u"024", t(u"CusPN"));
+        draft.lines.append(l);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome DeliveryStore::checkSourceOrder(const DeliveryDraft &draft) const
+{
+    const QString code = draft.header.fieldText(DlvOrder).trimmed();
+    if (code.isEmpty())
+        return BillOutcome::done();
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, Closer FROM XS_OrderBillMain WHERE OrderCode = ?"),
+                               {code});
+    if (rs.recordCount() == 0)
+        return told(kDeliveryNoOrder).atField(DlvOrder);
+    if (!rs.trimmed(u"Closer").isEmpty() || rs.trimmed(u"Checker").isEmpty())
+        return told(kDeliveryOrderClosed).atField(DlvOrder);
+    return BillOutcome::done();
+}
+
+BillOutcome DeliveryStore::checkHeader(const DeliveryDraft &draft, const QVector<HeaderFieldRule> &rules) const
+{
+    QVector<HeaderFieldRule> ordered = rules;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
+    for (const HeaderFieldRule &r : ordered) {
+        const QString text = draft.header.fieldText(r.index).trimmed();
+        if (r.notAllowEmpty == 1 && text.isEmpty())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
+        if (r.notAllowEmpty == 2 && num(text).isZero())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome DeliveryStore::checkLines(const DeliveryDraft &draft, const QVector<LineColumnRule> &rules,
+                                      bool &kdflag) const
+{
+    // The materials of all lines in one read.
+    QHash<QString, bool> isfew; // lower-cased code -> isfew
+    {
+        QStringList codes;
+        for (const DeliveryLine &l : draft.lines)
+            if (const QString c = l.cell(u"001").trimmed(); !c.isEmpty() && !codes.contains(c, Qt::CaseInsensitive))
+                codes.append(c);
+        constexpr int chunk = 400;
+        for (qsizetype i = 0; i < codes.size(); i += chunk) {
+            const QStringList part = codes.mid(i, chunk);
+            QVariantList args;
+            for (const QString &c : part)
+                args.append(c);
+            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN ") +
+                                           Dialect::inList(int(part.size())),
+                                       args);
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                isfew.insert(rs.trimmed(u"MNumber").toLower(), rs.toInt(u"isfew") != 0);
+        }
+    }
+    kdflag = false;
+    int n = 0;
+    for (const DeliveryLine &l : draft.lines) {
+        ++n;
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && num(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        for (const auto &[code, message] : {std::pair{u"005", kDeliveryQuantityNegative},
+                                            std::pair{u"007", kDeliveryReceivedNegative}})
+            if (num(l.cell(code)).sign() < 0)
+                return BillOutcome::refused(lineMessage(n, message)).atCell(n, QString::fromUtf16(code));
+        const auto found = isfew.constFind(l.cell(u"001").trimmed().toLower());
+        if (found == isfew.constEnd())
+            return BillOutcome::refused(lineMessage(n, kMaterialCodeMissing)).atCell(n, QStringLiteral("001"));
+        kdflag = kdflag || found.value();
+    }
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    if (hasCurrency(draft.header) && num(draft.header.fieldText(DlvRate)).sign() <= 0)
+        return BillOutcome::refused(kDeliveryRateNotPositive).atField(DlvRate);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome DeliveryStore::save(DeliveryDraft &draft, DeliverySaveMode mode, const SalesOrderSaveRules &rules,
+                                const std::function<bool(DeliveryDraft &)> &headerFieldChecks)
+{
+    const bool isNew = mode == DeliverySaveMode::New || mode == DeliverySaveMode::Opening;
+    if (isNew)
+        if (BillOutcome o = checkSourceOrder(draft); !o)
+            return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+        return o;
+    // The salesperson is staff: a code no staff member has would break its reference.
+    if (const QString person = draft.header.fieldTag(DlvPerson).trimmed();
+        !person.isEmpty() &&
+        !conn_.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {person}).isValid())
+        return BillOutcome::refused(QStringLiteral("此销售员不存在!")).atField(DlvPerson);
+    bool kdflag = false;
+    if (BillOutcome o = checkLines(draft, rules.columns, kdflag); !o)
+        return o;
+    const QDate date = parseDocumentDate(draft.header.fieldText(DlvDate));
+    if (!date.isValid())
+        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(DlvDate);
+    const PeriodResult period = CheckSalesPeriod(conn_, date); // tells the operator itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(DlvDate);
+    if (mode == DeliverySaveMode::Receipt)
+        return writeReceipt(draft);
+    return write(draft, mode, period.year, period.period, kdflag);
+}
+
+void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const QString &number, int &lineNo)
+{
+    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+    const Conversion toStd = conversionOf(draft.header);
+    lineNo = 0;
+    for (const DeliveryLine &l : draft.lines) {
+        ++lineNo;
+        const auto text = [&l](const char *code) { return l.cell(QString::fromLatin1(code)).trimmed(); };
+        const auto amount = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(ad); };
+        const auto price = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(pd); };
+        const auto quantity = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(qd); };
+        conn_.insertRow(QStringLiteral("Xs_ConsignBillSub"),
+                        {
+                            {QStringLiteral("ConsignBillSubID"), lineNo},
+                            {QStringLiteral("ConsignBillMainID"), id},
+                            {QStringLiteral("OrderBillSubId"), l.orderSubId},
+                            {QStringLiteral("ConsignCode"), number},
+                            {QStringLiteral("wareCode"), text("001")},
+                            {QStringLiteral("quantity"), quantity("005").toVariant()},
+                            {QStringLiteral("EmergeQuantity"), quantity("006").toVariant()},
+                            {QStringLiteral("Recquantity"), quantity("007").toVariant()},
+                            {QStringLiteral("taxUnitPrice"), price("008").toVariant()},
+                            {QStringLiteral("taxMoney"), amount("009").toVariant()},
+                            {QStringLiteral("wholeMoney"), amount("010").toVariant()},
+                            {QStringLiteral("consignMoney"), amount("011").toVariant()},
+                            {QStringLiteral("remark"), text("012")},
+                            {QStringLiteral("taxrate"), num(text("013")).toVariant()},
+                            {QStringLiteral("losecause"), text("014")},
+                            {QStringLiteral("unitPrice"), price("015").toVariant()},
+                            {QStringLiteral("consultcost"), num(l.consultcost).rounded(pd).toVariant()},
+                            {QStringLiteral("CapitalTaxUnitPrice"), toStd(price("008"), pd).toVariant()},
+                            {QStringLiteral("capitalUnitPrice"), toStd(price("015"), pd).toVariant()},
+                            {QStringLiteral("capitalTax"), toStd(amount("009"), ad).toVariant()},
+                            {QStringLiteral("capitalWhole"), toStd(amount("010"), ad).toVariant()},
+                            {QStringLiteral("capitalMoney"), toStd(amount("011"), ad).toVariant()},
+                            {QStringLiteral("capitalDiscount"), toStd(amount("016"), ad).toVariant()},
+                            {QStringLiteral("pinpai"), text("017")},
+                            {QStringLiteral("fengzhuang"), text("018")},
+                            {QStringLiteral("baozhuang"), text("019")},
+                            {QStringLiteral("batch"), text("020")},
+                            {QStringLiteral("miaoshu"), text("021")},
+                            {QStringLiteral("RoHS"), text("022")},
+                            {QStringLiteral("jiaohuotiaojian"), text("023")},
+                            {QStringLiteral("CusPN"), text("024")},
+                        });
+    }
+}
+
+BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag)
+{
+    DeliveryHeader &h = draft.header;
+    const bool currency = hasCurrency(h);
+    const auto tag = [&h](int i) { return h.fieldTag(i).trimmed(); };
+    const auto text = [&h](int i) { return h.fieldText(i).trimmed(); };
+    QVariantMap header{
+        {QStringLiteral("BillType"), 0},
+        {QStringLiteral("kdflag"), kdflag ? 1 : 0},
+        {QStringLiteral("kjyear"), year},
+        {QStringLiteral("period"), period},
+        {QStringLiteral("ConsignFlag"), h.credit ? 1 : 0},
+        {QStringLiteral("ConsignDate"), parseDocumentDate(text(DlvDate))},
+        {QStringLiteral("SellTypeCode"), tag(DlvSellType)},
+        {QStringLiteral("cusCode"), tag(DlvCustomer)},
+        {QStringLiteral("deptCode"), tag(DlvDept)},
+        {QStringLiteral("personCode"), tag(DlvPerson)},
+        {QStringLiteral("TransferWayCode"), tag(DlvTransferWay)},
+        {QStringLiteral("TranCompanyCode"), tag(DlvCarrier)},
+        {QStringLiteral("payCode"), tag(DlvPay)},
+        {QStringLiteral("consignAddress"), text(DlvAddress)},
+        {QStringLiteral("fetchperson"), text(DlvFetchPerson)},
+        // Without a currency none stays from an earlier save.
+        {QStringLiteral("foreigncurrcode"), currency ? tag(DlvCurrency) : QString()},
+        {QStringLiteral("exchrate"), currency ? num(text(DlvRate)).toVariant() : QVariant(0)},
+        {QStringLiteral("ConVertFlag"), currency ? convertFlag(h).toInt() : 0},
+        {QStringLiteral("storagecode"), tag(DlvWarehouse)},
+        {QStringLiteral("maker"), text(DlvMaker).isEmpty() ? ctx_.operatorName : text(DlvMaker)},
+        {QStringLiteral("remark"), text(DlvRemark)},
+        {QStringLiteral("BillTo"), text(DlvBillTo)},
+        {QStringLiteral("ShipTo"), text(DlvShipTo)},
+        {QStringLiteral("KehuDD"), text(DlvCustomerOrder)},
+        {QStringLiteral("ShouKuanCode"), tag(DlvCollection)},
+        {QStringLiteral("ShouLiaoRen"), text(DlvConsignee)},
+    };
+    long long id = draft.id;
+    QString number = text(DlvCode);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The sales period may have been closed since it was checked.
+        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
+                .toInt() != 0)
+            return BillOutcome::refused(kPeriodClosed).atField(DlvDate);
+        if (mode == DeliverySaveMode::Edit) {
+            // Locked, read again and checked before anything is written.
+            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain "
+                                                      "WHERE ConsignBillMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {id});
+            if (rs.recordCount() == 0)
+                return told(kDeliveryVanished);
+            if (!rs.trimmed(u"Checker").isEmpty())
+                return told(kDeliveryAuditedNoChange);
+            conn_.updateRow(QStringLiteral("Xs_ConsignBillMain"), {{QStringLiteral("ConsignBillMainID"), id}}, header,
+                            draft.rowVer);
+            conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
+        } else {
+            number = NextBillNumber(conn_, kDeliveryBillCode, NumberTake::Take).number;
+            if (number.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kDeliveryBillCode));
+            id = NextBillId(conn_, kDeliveryBillCode);
+            header.insert(QStringLiteral("ConsignBillMainID"), id);
+            header.insert(QStringLiteral("returnsource"), id);
+            header.insert(QStringLiteral("ConsignCode"), number);
+            header.insert(QStringLiteral("OrderBillMainID"), text(DlvOrder).isEmpty() ? 0 : num(tag(DlvOrder)).toInt64());
+            header.insert(QStringLiteral("OrderCode"), text(DlvOrder));
+            header.insert(QStringLiteral("PreFlag"), mode == DeliverySaveMode::Opening ? 1 : 0);
+            header.insert(QStringLiteral("makedate"), ctx_.businessDate);
+            header.insert(QStringLiteral("Checker"), QString());
+            conn_.insertRow(QStringLiteral("Xs_ConsignBillMain"), header);
+        }
+        writingLines = true;
+        insertLines(draft, id, number, lineNo);
+        writingLines = false;
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
+                .atCell(lineNo);
+        if (e.kind() == DbError::OutOfRange)
+            return BillOutcome::refused(kHeaderOutOfRange);
+        return failure(e, kSaveFailed);
+    } catch (const std::exception &e) {
+        return failure(e, kSaveFailed);
+    }
+    draft.id = id;
+    h.setField(DlvCode, number, QString::number(id));
+    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                {id})
+                       .toLongLong();
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 发货单号:") + number);
+}
+
+BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
+{
+    const long long id = draft.id;
+    const int ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+    const Conversion toStd = conversionOf(draft.header);
+    try {
+        Transaction t(conn_);
+        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, RowVer, OrderBillMainID FROM Xs_ConsignBillMain "
+                                                    "WHERE ConsignBillMainID = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id});
+        if (head.recordCount() == 0)
+            return told(kDeliveryVanished);
+        if (head.trimmed(u"Checker").isEmpty())
+            return told(kReceiptUnaudited);
+        if (head.toInt64(u"RowVer") != draft.rowVer)
+            return told(kDeliveryChangedByOther);
+        const long long orderId = head.toInt64(u"OrderBillMainID");
+        RecordSet stored = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, "
+                                                      "wholeMoney, capitalWhole, EmergeQuantity, InvQuantity "
+                                                      "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                                      "ORDER BY ConsignBillSubID"),
+                                       {id});
+        Decimal invoiced;
+        for (stored.moveFirst(); !stored.eof(); stored.moveNext())
+            invoiced += stored.dec(u"InvQuantity");
+        if (invoiced.sign() > 0)
+            return told(kReceiptInvoiced);
+        if (stored.recordCount() != draft.lines.size())
+            return told(kDeliveryChangedByOther);
+        QVector<DeliveredPosting> moved;
+        // Each stored line is changed in place: the columns other documents
+        // keep (issued, invoiced, written off) stay as they are.
+        int n = 0;
+        for (stored.moveFirst(); !stored.eof(); stored.moveNext(), ++n) {
+            const DeliveryLine &l = draft.lines.at(n);
+            if (stored.trimmed(u"wareCode").compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
+                return told(kDeliveryChangedByOther);
+            const Decimal quantity = num(l.cell(u"005")).rounded(qd);
+            const Decimal received = num(l.cell(u"007")).rounded(qd);
+            if (received < stored.dec(u"EmergeQuantity"))
+                return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowIssued)).atCell(n + 1, QStringLiteral("007"));
+            const Decimal tax = num(l.cell(u"009")).rounded(ad);
+            const Decimal whole = num(l.cell(u"010")).rounded(ad);
+            const Decimal net = num(l.cell(u"011")).rounded(ad);
+            const Decimal capitalWhole = toStd(whole, ad);
+            const long long sub = stored.toInt64(u"ConsignBillSubID");
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET quantity = ?, Recquantity = ?, losecause = ?, "
+                                         "taxMoney = ?, wholeMoney = ?, consignMoney = ?, capitalTax = ?, "
+                                         "capitalWhole = ?, capitalMoney = ? "
+                                         "WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?"),
+                          {quantity.toVariant(), received.toVariant(), l.cell(u"014").trimmed(), tax.toVariant(),
+                           whole.toVariant(), net.toVariant(), toStd(tax, ad).toVariant(), capitalWhole.toVariant(),
+                           toStd(net, ad).toVariant(), id, sub});
+            const Decimal dq = quantity - stored.dec(u"quantity");
+            const Decimal dm = whole - stored.dec(u"wholeMoney");
+            const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
+            if (!(dq.isZero() && dm.isZero() && dc.isZero()))
+                moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc});
+        }
+        if (orderId != 0)
+            addSalesOrderLinesDelivered(conn_, orderId, moved);
+        conn_.updateRow(QStringLiteral("Xs_ConsignBillMain"), {{QStringLiteral("ConsignBillMainID"), id}},
+                        {{QStringLiteral("ReceiveFlag"), 1}}, draft.rowVer);
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kSaveFailed);
+    }
+    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                {id})
+                       .toLongLong();
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 发货单号:") + draft.header.fieldText(DlvCode).trimmed());
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome DeliveryStore::editable(long long id, bool receiptMode)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT m.Checker, COALESCE((SELECT SUM(s.InvQuantity) "
+                                              "FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = "
+                                              "m.ConsignBillMainID), 0) AS Invoiced "
+                                              "FROM Xs_ConsignBillMain m WHERE m.ConsignBillMainID = ?"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return BillOutcome::done();
+    const bool audited = !rs.trimmed(u"Checker").isEmpty();
+    if (receiptMode) {
+        if (!audited)
+            return told(kReceiptUnaudited);
+        if (rs.dec(u"Invoiced").sign() > 0)
+            return told(kReceiptInvoiced);
+        return BillOutcome::done();
+    }
+    if (audited)
+        return told(kDeliveryAuditedNoChange);
+    return BillOutcome::done();
+}
+
+BillOutcome DeliveryStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.recordCount() == 0)
+            return told(kDeliveryVanished);
+        if (!rs.trimmed(u"Checker").isEmpty())
+            return told(kDeliveryAuditedNoChange);
+        conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id});
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- audit, unaudit
+
+void DeliveryStore::postStoredLines(long long id, long long orderId, int sign)
+{
+    if (orderId == 0)
+        return;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT OrderBillSubId, wareCode, quantity, wholeMoney, capitalWhole "
+                                              "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                              "ORDER BY ConsignBillSubID"),
+                               {id});
+    const Decimal s(sign);
+    QVector<DeliveredPosting> lines;
+    lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
+                      s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole")});
+    addSalesOrderLinesDelivered(conn_, orderId, lines);
+}
+
+BillOutcome DeliveryStore::audit(long long id)
+{
+    if (!CheckRight(kRightDeliveryCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID FROM Xs_ConsignBillMain "
+                                                  "WHERE ConsignBillMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.recordCount() == 0)
+            return told(kDeliveryVanished);
+        if (!rs.trimmed(u"Checker").isEmpty())
+            return told(kAlreadyAudited);
+        if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE ConsignBillMainID = ? AND Checker = ''"),
+                          {ctx_.operatorName, id}) != 1)
+            return told(kAlreadyAudited);
+        postStoredLines(id, rs.toInt64(u"OrderBillMainID"), 1);
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kAuditFailed);
+    }
+    return BillOutcome::done(QStringLiteral("审核完毕!"));
+}
+
+BillOutcome DeliveryStore::unaudit(long long id)
+{
+    if (!CheckRight(kRightDeliveryCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ReceiveFlag, AccountOpt, OrderBillMainID, "
+                                                  "ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.recordCount() == 0)
+            return told(kDeliveryVanished);
+        if (rs.trimmed(u"Checker").isEmpty())
+            return told(kNotAudited);
+        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced "
+                                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
+                                     {id});
+        if (sums.dec(u"Issued").sign() > 0)
+            return told(QStringLiteral("该发货单已出库，不允许弃审!"));
+        if (sums.dec(u"Invoiced").sign() > 0)
+            return told(QStringLiteral("该发货单已开票，不允许弃审!"));
+        if (!rs.trimmed(u"AccountOpt").isEmpty())
+            return told(QStringLiteral("该发货单已结帐，不允许弃审!"));
+        if (rs.toInt(u"ReceiveFlag") != 0)
+            return told(QStringLiteral("该发货单已回执，不允许弃审!"));
+        if (conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain "
+                                        "WHERE returnsource = ? AND ConsignBillMainID <> ?"),
+                         {id, id})
+                .isValid())
+            return told(QStringLiteral("该发货单有退货，不允许弃审!"));
+        const QString code = rs.trimmed(u"ConsignCode");
+        if (conn_.scalar(QStringLiteral("SELECT RoadDeliverID FROM Tr_RoadDeliver WHERE LdgNum = ?"), {code}).isValid())
+            return told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
+        if (conn_.scalar(QStringLiteral("SELECT ShipDeliverID FROM Tr_ShipDeliver WHERE LdgNum = ?"), {code}).isValid())
+            return told(QStringLiteral("该发货单已经产生水运送货单,不允许弃审!"));
+        if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '', RowVer = RowVer + 1 "
+                                         "WHERE ConsignBillMainID = ? AND Checker <> ''"),
+                          {id}) != 1)
+            return told(kNotAudited);
+        postStoredLines(id, rs.toInt64(u"OrderBillMainID"), -1);
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kUnauditFailed);
+    }
+    return BillOutcome::done(QStringLiteral("弃审完毕!"));
+}
+
+} // namespace ly
