@@ -458,6 +458,23 @@ TEST_F(DbSalesOrderWindow, AVanishedOrderIsToldAndLeavesNothingOnScreen)
     EXPECT_EQ(w.entry->lineCount(), 0);
 }
 
+TEST_F(DbSalesOrderWindow, AManagerIsToldWhyTheMarginsStayEmpty)
+{
+    conn().execute(QStringLiteral("UPDATE Gy_ForeignCurrency SET AccRate = 0 WHERE ForeignCurrCode = 'RMB'"));
+    const long long id = saveNew();
+    ui->answer(ResultOk);
+    Xs_O_OrderBill &w = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}});
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("人民币汇率为零,不能计算毛利!")});
+    EXPECT_EQ(w.billId(), id);
+    EXPECT_TRUE(w.headerText(FieldMarginUsd).isEmpty());
+    EXPECT_TRUE(w.headerText(FieldMarginRmb).isEmpty());
+
+    // A salesperson sees no margins and hears nothing of them.
+    login(QStringLiteral("002"));
+    open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}});
+    EXPECT_EQ(ui->messages().size(), 1);
+}
+
 TEST_F(DbSalesOrderWindow, ThePrintButtonsFillTheTemplatesAndOpenTheWorkbook)
 {
     // The contact's details come from the customer's contacts.
