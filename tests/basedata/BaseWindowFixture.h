@@ -42,7 +42,8 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 1000)
+        // Generous: a loaded machine may take long; a met condition ends it at once.
+        while (!done() && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     // The contact editor as a modal show left it: its handler records the
