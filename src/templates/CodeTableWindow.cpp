@@ -612,10 +612,7 @@ QVariantMap CodeTableWindow::valuesToWrite(bool adding)
         const EntryField *e = field(f.index);
         if (!e)
             continue;
-        // An empty field is an empty text, not a missing value (which the data
-        // layer writes as NULL); a code that names nothing still becomes NULL.
-        const QString value = f.keptColumn.isEmpty() ? e->text().trimmed() : e->tag().trimmed();
-        v.insert(f.column, value.isNull() ? QStringLiteral("") : value);
+        v.insert(f.column, f.keptColumn.isEmpty() ? e->text().trimmed() : e->tag().trimmed());
     }
     addOwnValues(v, adding);
     return v;

@@ -373,13 +373,6 @@ TEST_F(DbStaff, StaffWithTheirDepartments)
     EXPECT_TRUE(newMessages().isEmpty());
     EXPECT_EQ(deptOf("001"), "<null>");
     EXPECT_EQ(cell(*w, "001", "003"), "");
-    // An emptied property is an empty text.
-    ASSERT_TRUE(select(*w, "001"));
-    press(*w, "xg");
-    type(w->LrText[3], QString());
-    save(*w);
-    EXPECT_EQ(valueOf(QStringLiteral("SELECT COALESCE(PersonProp, '<null>') FROM Gy_Person WHERE PersonCode = '001'"), {}),
-              "");
     EXPECT_EQ(codes(*w), (QStringList{"001", "002", "003", "004"}));
 }
 
