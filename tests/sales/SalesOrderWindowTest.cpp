@@ -1,4 +1,5 @@
 #include "sales/SalesOrderFixture.h"
+#include "support/Waiting.h"
 
 #include "app/Dispatcher.h"
 #include "basedata/Contacts.h"
@@ -283,8 +284,7 @@ TEST_F(DbSalesOrderWindow, ACustomerBringsItsDefaultsAndACurrencyItsRate)
     QStringList listed;
     ui->onDialog([&listed](QDialog &d) {
         auto &lookup = static_cast<XT_TybmczFrm &>(d);
-        for (int i = 0; i < 200 && lookup.Timer1->isActive(); ++i)
-            QTest::qWait(5);
+        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
         for (int r = 0; r < lookup.list().rowCount(); ++r)
             listed << lookup.list().code(r);
         listed.sort();
