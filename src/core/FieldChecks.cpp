@@ -165,7 +165,7 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
         if (!field.codeColumn.isEmpty() && rs.hasField(field.codeColumn)) {
             for (int row = 0; row < rs.recordCount(); ++row) {
                 rs.moveTo(row);
-                if (rs.trimmed(field.codeColumn) == value)
+                if (rs.trimmed(field.codeColumn).compare(value, Qt::CaseInsensitive) == 0) // as code columns compare
                     break;
             }
             if (rs.eof())
