@@ -75,8 +75,10 @@ std::optional<OperatorRow> findOperator(Connection &conn, const QString &typed)
     const QString entryExpr =
         conn.dialect().concat({QStringLiteral("RTRIM(czybm)"), QStringLiteral("'-'"), QStringLiteral("RTRIM(czymc)")});
     const RecordSet rs = conn.query(QStringLiteral("SELECT czybm, czymc, czmm FROM Gy_Czygl WHERE czybm = ? OR czymc = ? OR ") +
-                                        entryExpr + QStringLiteral(" = ? ORDER BY czybm") + Dialect::limit(1),
-                                    {t, t, t});
+                                        entryExpr +
+                                        QStringLiteral(" = ? ORDER BY CASE WHEN czybm = ? THEN 0 ELSE 1 END, czybm") +
+                                        Dialect::limit(1),
+                                    {t, t, t, t});
     if (rs.eof())
         return std::nullopt;
     return operatorOf(rs);

@@ -11,10 +11,7 @@ QDate typedDate(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    const std::optional<QString> normal = normalizedDateText(t);
-    if (!normal)
-        return {};
-    return QDate::fromString(*normal, QStringLiteral("yyyy-MM-dd"));
+    return readTypedDate(t).value_or(QDate());
 }
 
 QString dateText(const QDate &date)

@@ -318,10 +318,11 @@ void Gy_Customer::EditRecord()
         lockSalesperson();
 }
 
-void Gy_Customer::CancelEdit()
+void Gy_Customer::cancelPressed()
 {
-    CodeTableWindow::CancelEdit();
-    // A card that was handed over ends with its window.
+    CodeTableWindow::cancelPressed();
+    // A card that was handed over ends with its window; a customer found
+    // missing leaves it open with its message.
     if (handedOver())
         QTimer::singleShot(0, this, &QWidget::close);
 }

@@ -52,7 +52,7 @@ public:
     bool SaveRecord() override;
     bool ShowRecord(int mode) override;
     void EditRecord() override;
-    void CancelEdit() override;
+    void cancelPressed() override;
     void FillEditPanel(const CustomerRecord &rec);
     // The card as a record (codes from the tags).
     CustomerRecord cardRecord() const;

@@ -56,10 +56,10 @@ void Gy_Department::setOwnInitialValues()
 
 void Gy_Department::showOwnValues(const RecordSet &row)
 {
-    // A property that is no item of the list leaves the item shown before.
+    // A property that is no item of the list shows the last item, never the
+    // one another department left there.
     const int at = Combo1->findText(row.trimmed(u"DeptProp"));
-    if (at >= 0)
-        Combo1->setCurrentIndex(at);
+    Combo1->setCurrentIndex(at >= 0 ? at : Combo1->count() - 1);
 }
 
 void Gy_Department::addOwnValues(QVariantMap &values, bool adding)

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@ const QString kTitle = QStringLiteral("提示");
 const QString kUnknownSex = QStringLiteral("未知");
 constexpr int kFieldCount = 21;
 constexpr int kRemarkDefaultLength = 500;
+constexpr int kRemark = 18;
 
 struct FieldDef {
     int index;
@@ -75,7 +77,21 @@ void Gy_linkman::buildWindow()
         const int index = d.index;
         f->setLookupHandler([this, index](EntryField &) { runGuarded([&] { LookupHeaderField(index); }); });
     }
-    Text[18]->setMinimumHeight(twipsToPixels(900, this));
+    Text[kRemark]->setVisible(false);
+    RemarkText = new QPlainTextEdit(this);
+    RemarkText->setObjectName(QStringLiteral("RemarkText"));
+    RemarkText->setTabChangesFocus(true);
+    RemarkText->setMinimumHeight(twipsToPixels(900, this));
+    labels_[kRemark]->setBuddy(RemarkText);
+    // The remark keeps the length its layout row gives, line breaks counted.
+    connect(RemarkText, &QPlainTextEdit::textChanged, this, [this] {
+        const int limit = Text[kRemark]->maxLength();
+        const QString text = RemarkText->toPlainText();
+        if (text.size() <= limit)
+            return;
+        RemarkText->setPlainText(text.left(limit));
+        RemarkText->moveCursor(QTextCursor::End);
+    });
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true); // the box accepts typed text; the save checks it
@@ -113,7 +129,7 @@ void Gy_linkman::buildWindow()
     put(13, 3, 1, 3);
     put(14, 4, 0);
     put(16, 4, 1);
-    put(18, 4, 2, 2);
+    put(kRemark, 4, 2, 2, RemarkText);
 
     const auto button = [this](const char *caption, const char *name) {
         auto *b = new QPushButton(QString::fromUtf8(caption), this);
@@ -150,7 +166,7 @@ void Gy_linkman::buildWindow()
 
 QString Gy_linkman::fieldText(int index) const
 {
-    return Text.at(index)->text();
+    return index == kRemark ? RemarkText->toPlainText() : Text.at(index)->text();
 }
 
 void Gy_linkman::setWindowParams(const ContactEditorParams &p)
@@ -211,6 +227,7 @@ void Gy_linkman::LayoutHeaderFields()
                 f->setMaxLength(kRemarkDefaultLength);
         }
     }
+    RemarkText->setEnabled(Text[kRemark]->isEnabled());
 }
 
 void Gy_linkman::LookupHeaderField(int index)
@@ -260,6 +277,7 @@ void Gy_linkman::ShowRecord()
     };
     for (int i = 2; i < kFieldCount; ++i)
         Text[i]->setValue(values[i]);
+    RemarkText->setPlainText(f.beizhu);
     Combo1->setCurrentText(f.xingbie);
     if (const auto owner = ContactBook::ownerOf(Session::current().DataConnect(), ownerKind(), c.linkmanCode)) {
         Text[0]->setValue(owner->name, c.linkmanCode);
@@ -271,6 +289,7 @@ void Gy_linkman::ClearContactFields()
 {
     for (int i = 2; i <= 19; ++i)
         Text[i]->clearValue();
+    RemarkText->clear();
     Combo1->setCurrentText(kUnknownSex);
 }
 

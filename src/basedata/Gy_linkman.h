@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
@@ -58,6 +59,9 @@ public:
 
     // --- controls ----------------------------------------------------------------
     QVector<EntryField *> Text;        // fields 0 to 20
+    // The remark (field 18) is typed in several lines here; Text[18] keeps its
+    // layout row (length, enabled) and stays off screen.
+    QPlainTextEdit *RemarkText = nullptr;
     QComboBox *Combo1 = nullptr;       // sex
     QToolButton *Ydcommand1 = nullptr; // the birthday's lookup button
     QPushButton *SaveButton = nullptr;   // Command1(0) "保存(&Q)"

@@ -5,7 +5,9 @@
 #include "basedata/SimilarNames.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
+#include "widgets/WaitWindows.h"
 #include "core/MessageSeam.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 
 #include <QAction>
@@ -72,8 +74,12 @@ void PartnerFileWindow::addPartnerControls(std::span<const int> left, std::span<
 
 QGridLayout *PartnerFileWindow::cardGrid() const
 {
+    // The panel's grid of fields; the navigation buttons stand above it.
     auto *outer = qobject_cast<QVBoxLayout *>(Frame1->layout());
-    return outer ? qobject_cast<QGridLayout *>(outer->itemAt(0)->layout()) : nullptr;
+    for (int i = 0; outer && i < outer->count(); ++i)
+        if (auto *grid = qobject_cast<QGridLayout *>(outer->itemAt(i)->layout()))
+            return grid;
+    return nullptr;
 }
 
 void PartnerFileWindow::placeOnCard(QWidget *w, int row, int col, int span, Qt::Alignment align)
@@ -129,6 +135,7 @@ void PartnerFileWindow::ShowQueryDialog()
 void PartnerFileWindow::runDialogQuery()
 {
     auto *q = WindowRegistry::current().existing<QueryDialog>(queryKind_.id());
+    const WaitScope wait(this);
     loadList(q ? q->condition() : QueryCondition{});
 }
 
@@ -154,9 +161,28 @@ bool PartnerFileWindow::confirmSimilarNames(const QStringList &similar)
     return false;
 }
 
+bool PartnerFileWindow::listMayShow(const QString &code)
+{
+    const QueryCondition own = listCondition({});
+    if (own.isEmpty())
+        return true;
+    const CodeTableDescription &d = description();
+    QVariantList args{code.trimmed()};
+    args += own.args;
+    return Session::current()
+        .DataConnect()
+        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND (%3)")
+                    .arg(d.view.isEmpty() ? d.table : d.view, d.codeColumn, own.sql),
+                args)
+        .isValid();
+}
+
 void PartnerFileWindow::listNewRow(const QString &code)
 {
-    addSavedRow(code, false);
+    // A row the list would not show (a salesperson's customer given to
+    // another salesperson) is saved but not listed.
+    if (listMayShow(code))
+        addSavedRow(code, false);
     ShowMsg(CodeTableText::Saved, MsgOk, IconInformation);
     sortListByCode(*CzxsGrid, gridLayout_, SortStringAscending, code);
 }

@@ -71,6 +71,9 @@ protected:
     // A new row saved: it joins the list (in code order, selected) and
     // "保存完毕!" is shown.
     void listNewRow(const QString &code);
+    // Whether the row of this code meets the list's own condition
+    // (listCondition), so that a list may show it.
+    bool listMayShow(const QString &code);
 
     // Description pieces: a field written from its column, and a coded one
     // showing the name column and keeping (and writing) the code.

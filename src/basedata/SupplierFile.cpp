@@ -4,6 +4,7 @@
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/BaseRecords.h"
 #include "basedata/Gy_SupplierSort.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/EntryField.h"
 #include "core/MessageSeam.h"
 #include "templates/QueryDialog.h"
@@ -37,6 +38,7 @@ CodeTableDescription Gy_Supplier::description()
     d.nameColumn = QStringLiteral("SupplierName");
     d.entityWord = QStringLiteral("供应商");
     d.enterTabLimit = 34;
+    d.editRefusalShown = true;
     const auto text = cardField;
     const auto pair = cardCodedField;
     // There is no chart of accounts in the account set: the three account
@@ -88,6 +90,27 @@ Gy_Supplier::Gy_Supplier(QWidget *parent)
     addPartnerControls(kLeftColumn, kRightColumn);
     // The flags under both columns.
     placeOnCard(flags, int(std::max(std::size(kLeftColumn), std::size(kRightColumn))), 0, 7, Qt::AlignLeft);
+    // A code typed on a new card that names a supplier shows that supplier.
+    connect(field(0), &QLineEdit::editingFinished, this, [this] {
+        if (EditState == New && !isLoading())
+            runGuarded([this] { codeLeft(); });
+    });
+}
+
+void Gy_Supplier::codeLeft()
+{
+    const QString code = fieldText(0).trimmed();
+    if (code.isEmpty())
+        return;
+    const RecordSet row = readRow(Session::current().DataConnect(), code);
+    if (row.recordCount() == 0)
+        return;
+    // The card stays new (the save refuses the code until it is changed); the
+    // values taken over are checked again like typed ones.
+    showRow(row);
+    for (EntryField *f : std::as_const(LrText))
+        if (f)
+            f->markUnchecked();
 }
 
 Gy_Supplier::~Gy_Supplier() = default;

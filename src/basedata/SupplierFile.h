@@ -35,6 +35,7 @@ protected:
 
 private:
     void supplierAdded(const QString &code);
+    void codeLeft();
 };
 
 void registerSupplierWindows(WindowRegistry &registry);

@@ -135,18 +135,24 @@ void Gy_WarehousePower::AddOperator()
     QListWidgetItem *chosen = List2->currentItem();
     if (!chosen || !chosen->isSelected())
         return;
-    bool added = false;
+    WarehouseRights::Grant outcome;
     try {
-        added = WarehouseRights(dataConnect()).grant(operatorCodeOf(chosen), whCode_);
+        outcome = WarehouseRights(dataConnect()).grant(operatorCodeOf(chosen), whCode_);
     } catch (const std::exception &) {
         ShowMsg(failureMessage(), MsgOk, IconStop);
         return;
     }
-    if (!added) {
+    switch (outcome) {
+    case WarehouseRights::Grant::Added:
+        List1->addItem(chosen->clone());
+        break;
+    case WarehouseRights::Grant::AlreadyHeld:
         ShowMsg(QStringLiteral("此人已存在!"), MsgOk, IconStop);
-        return;
+        break;
+    case WarehouseRights::Grant::NoOperator:
+        ShowMsg(failureMessage(), MsgOk, IconStop);
+        break;
     }
-    List1->addItem(chosen->clone());
 }
 
 void Gy_WarehousePower::AddAllOperators()
@@ -155,8 +161,9 @@ void Gy_WarehousePower::AddAllOperators()
     for (int i = 0; i < List2->count(); ++i) {
         QListWidgetItem *item = List2->item(i);
         try {
-            // A pair that has its row (also one written meanwhile elsewhere) is passed over.
-            if (rights.grant(operatorCodeOf(item), whCode_))
+            // A pair that has its row (also one written meanwhile elsewhere)
+            // and an operator deleted meanwhile are passed over.
+            if (rights.grant(operatorCodeOf(item), whCode_) == WarehouseRights::Grant::Added)
                 List1->addItem(item->clone());
         } catch (const std::exception &) {
             ShowMsg(failureMessage(), MsgOk, IconStop);
@@ -207,6 +214,9 @@ Gy_WarehousePersonPower::Gy_WarehousePersonPower(QWidget *parent) : QDialog(pare
     Cmb_Person->setEditable(true);
     Cmb_Person->setInsertPolicy(QComboBox::NoInsert);
     Cmb_Person->setMinimumWidth(220);
+    // Enter and leaving reach the box itself (its line edit passes the focus
+    // to it); typed text that no item completes must not be missed.
+    Cmb_Person->installEventFilter(this);
     Cmb_Person->lineEdit()->installEventFilter(this);
     connect(Cmb_Person, &QComboBox::activated, this, guarded(this, &Gy_WarehousePersonPower::LoadOperatorRights));
 
@@ -215,6 +225,15 @@ Gy_WarehousePersonPower::Gy_WarehousePersonPower(QWidget *parent) : QDialog(pare
     // The tree takes the first tab position, the operator box the second.
     setTabOrder(TreeView, Cmb_Person);
     resize(420, 460);
+}
+
+Gy_WarehousePersonPower::~Gy_WarehousePersonPower()
+{
+    // The box loses the focus while the window goes (and may then report an
+    // item chosen): nothing is loaded then.
+    Cmb_Person->disconnect(this);
+    Cmb_Person->removeEventFilter(this);
+    Cmb_Person->lineEdit()->removeEventFilter(this);
 }
 
 QAction *Gy_WarehousePersonPower::toolButton(const QString &key) const
@@ -242,7 +261,7 @@ void Gy_WarehousePersonPower::loadWindow()
 
 bool Gy_WarehousePersonPower::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Cmb_Person->lineEdit()) {
+    if (watched == Cmb_Person || watched == Cmb_Person->lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -318,6 +337,7 @@ void Gy_WarehousePersonPower::LoadOperatorRights()
 {
     if (!FindOperator())
         return;
+    loadedOperator_ = operatorCode();
     const QSet<QString> granted = WarehouseRights(dataConnect()).operatorWarehouseCodes(operatorCode());
     OwnCheckChanges own(settingChecks_);
     QTreeWidgetItem *root = rootNode();
@@ -342,6 +362,13 @@ void Gy_WarehousePersonPower::SaveOperatorRights()
 {
     if (!FindOperator())
         return;
+    // Another operator typed and not yet loaded (保存 takes no focus, so the
+    // box was not left): his rights are shown first, the ticks on screen were
+    // never his.
+    if (operatorCode().compare(loadedOperator_, Qt::CaseInsensitive) != 0) {
+        LoadOperatorRights();
+        return;
+    }
     QStringList checked;
     if (QTreeWidgetItem *root = rootNode())
         for (int i = 0; i < root->childCount(); ++i)

@@ -68,6 +68,7 @@ class Gy_WarehousePersonPower : public QDialog {
     Q_OBJECT
 public:
     explicit Gy_WarehousePersonPower(QWidget *parent = nullptr);
+    ~Gy_WarehousePersonPower() override;
 
     QToolBar *SzToolbar = nullptr; // "bc" 保存, "sx" 刷新, "bz" 帮助, "tc" 退出
     QComboBox *Cmb_Person = nullptr;
@@ -95,6 +96,7 @@ protected:
 private:
     void nodeChanged(QTreeWidgetItem *item);
     int settingChecks_ = 0;
+    QString loadedOperator_; // whose rights the tree shows
 };
 
 } // namespace ly

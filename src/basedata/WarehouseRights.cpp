@@ -37,24 +37,28 @@ QVector<WarehouseRef> WarehouseRights::allWarehouses() const
     return out;
 }
 
-bool WarehouseRights::grant(const QString &operatorCode, const QString &whCode)
+WarehouseRights::Grant WarehouseRights::grant(const QString &operatorCode, const QString &whCode)
 {
     const QVariantList pair{operatorCode.trimmed(), whCode.trimmed()};
     if (conn_.scalar(QStringLiteral("SELECT 1 FROM gy_whlimit WHERE czybm = ? AND whcode = ?"), pair).isValid())
-        return false;
+        return Grant::AlreadyHeld;
     // The key turns a pair written meanwhile at another workstation into a
     // duplicate; the savepoint keeps a caller's transaction usable after it.
+    // An operator deleted meanwhile gets no row: the test below, or the
+    // reference when he goes between the test and the write.
+    if (!conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_Czygl WHERE czybm = ?"), {pair.at(0)}).isValid())
+        return Grant::NoOperator;
     Transaction t(conn_);
     try {
         conn_.execute(QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) VALUES (?, ?)"), pair);
     } catch (const DbError &e) {
-        if (e.kind() != DbError::Duplicate)
+        if (e.kind() != DbError::Duplicate && e.kind() != DbError::InUse)
             throw;
         t.rollback();
-        return false;
+        return e.kind() == DbError::Duplicate ? Grant::AlreadyHeld : Grant::NoOperator;
     }
     t.commit();
-    return true;
+    return Grant::Added;
 }
 
 void WarehouseRights::revoke(const QString &operatorCode, const QString &whCode)

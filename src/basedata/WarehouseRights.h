@@ -33,10 +33,14 @@ public:
     // Every warehouse, in code order.
     QVector<WarehouseRef> allWarehouses() const;
 
-    // Gives the operator a right on the warehouse: false when he already has
-    // one (also when another workstation added it a moment ago). Other
-    // failures throw; nothing is written then.
-    bool grant(const QString &operatorCode, const QString &whCode);
+    enum class Grant {
+        Added,
+        AlreadyHeld, // also when another workstation added it a moment ago
+        NoOperator,  // the operator is gone (deleted at another workstation)
+    };
+    // Gives the operator a right on the warehouse. Other failures throw;
+    // nothing is written then.
+    Grant grant(const QString &operatorCode, const QString &whCode);
     // Takes the operator's right on the warehouse away (nothing when none).
     void revoke(const QString &operatorCode, const QString &whCode);
 

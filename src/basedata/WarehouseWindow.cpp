@@ -54,6 +54,7 @@ CodeTableDescription Gy_Warehouse::description()
                  {QStringLiteral("008"), QStringLiteral("telephone")}, {QStringLiteral("009"), QStringLiteral("manageman")},
                  {QStringLiteral("011"), QStringLiteral("ishqgl")}};
     d.inUseTestOnShow = true;
+    d.ownControlsAfterField = kFund; // the lists and check boxes come before the remark
     return d;
 }
 

@@ -23,7 +23,7 @@ QString invalidDateMessage(const QDate &today)
     return QStringLiteral("非法公历日期!(格式:") + today.toString(QStringLiteral("yyyy-MM-dd")) + u')';
 }
 
-std::optional<QString> normalizedDateText(const QString &text)
+std::optional<QDate> readTypedDate(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
     const QRegularExpressionMatch m = pattern.match(trimBlanks(text));
@@ -32,15 +32,23 @@ std::optional<QString> normalizedDateText(const QString &text)
     int year = m.captured(1).toInt();
     if (m.captured(1).size() <= 2)
         year += year < 30 ? 2000 : 1900;
-    const int month = m.captured(3).toInt();
-    int day = m.captured(4).toInt();
-    if (year < 1 || !QDate(year, month, day).isValid())
+    const QDate date(year, m.captured(3).toInt(), m.captured(4).toInt());
+    if (year < 1 || !date.isValid())
         return std::nullopt;
-    if (year < 1900) {
-        year = 1900;
-        day = std::min(day, QDate(year, month, 1).daysInMonth());
+    return date;
+}
+
+std::optional<QString> normalizedDateText(const QString &text)
+{
+    const std::optional<QDate> read = readTypedDate(text);
+    if (!read)
+        return std::nullopt;
+    QDate date = *read;
+    if (date.year() < 1900) {
+        const int day = std::min(date.day(), QDate(1900, date.month(), 1).daysInMonth());
+        date = QDate(1900, date.month(), day);
     }
-    return QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd"));
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 bool isZeroNumberText(const QString &text)
@@ -147,21 +155,25 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
     switch (field.check) {
     case ContentCheck::Exists: {
         const BoundQuery q = bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, value, AtPlaceholder::Text);
-        const RecordSet rs = conn.query(q.sql, q.args);
+        RecordSet rs = conn.query(q.sql, q.args);
         if (rs.recordCount() == 0) {
             out.passed = false;
             out.message = field.errorMessage;
             return out;
         }
-        QString shownColumn;
-        QString keptColumn;
-        if (field.shows == FieldShows::Code) {
-            shownColumn = field.codeColumn;
-            keptColumn = field.nameColumn;
-        } else if (field.shows == FieldShows::Name) {
-            shownColumn = field.nameColumn;
-            keptColumn = field.codeColumn;
+        // A typed code names its own row even when it is also another row's name.
+        if (!field.codeColumn.isEmpty() && rs.hasField(field.codeColumn)) {
+            for (int row = 0; row < rs.recordCount(); ++row) {
+                rs.moveTo(row);
+                if (rs.trimmed(field.codeColumn).compare(value, Qt::CaseInsensitive) == 0) // as code columns compare
+                    break;
+            }
+            if (rs.eof())
+                rs.moveFirst();
         }
+        const bool showsName = field.shows == FieldShows::Name;
+        const QString shownColumn = showsName ? field.nameColumn : field.codeColumn;
+        const QString keptColumn = showsName ? field.codeColumn : field.nameColumn;
         if (!shownColumn.isEmpty())
             out.text = columnText(rs, shownColumn);
         if (!keptColumn.isEmpty())

@@ -25,7 +25,9 @@ struct FieldCheckOutcome {
 //  - Exists: judge_base runs with each "@" bound to the trimmed text. No row
 //    fails with error_message; a row gives text and tag from the columns that
 //    text_field_code and text_field_name name, as the field shows them (an
-//    empty column name, or a field showing neither, leaves that side alone);
+//    empty column name leaves that side alone). When the query finds several
+//    rows ("code = @ OR name = @" where the text is one row's code and another
+//    row's name), the row whose code is the text wins;
 //  - Date: see normalizedDateText; a text that is no date fails with
 //    invalidDateMessage(today);
 //  - None and WindowAction pass unchanged (the window runs its own action).
@@ -41,6 +43,9 @@ QString invalidDateMessage(const QDate &today);
 // below 1900 becomes 1900, month and day kept (29 February becomes the 28th,
 // 1900 having none). Nothing when the text is no date.
 std::optional<QString> normalizedDateText(const QString &text);
+// The date a text names in the same forms, its year kept as typed (a
+// birthday of 1899 stays 1899). Nothing when the text is no date.
+std::optional<QDate> readTypedDate(const QString &text);
 
 // The message the save shows for a required field, or nothing when the text
 // satisfies it: NotEmpty and an empty trimmed text: caption + "不能为空!";

@@ -15,11 +15,7 @@ LookupKind lookupKindOf(int helpType)
 
 FieldShows fieldShowsOf(int showCodeName)
 {
-    switch (showCodeName) {
-    case 0: return FieldShows::Code;
-    case 1: return FieldShows::Name;
-    default: return FieldShows::Other;
-    }
+    return showCodeName == 1 ? FieldShows::Name : FieldShows::Code;
 }
 
 ContentCheck contentCheckOf(int judgeType)

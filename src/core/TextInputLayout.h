@@ -15,13 +15,11 @@ enum class LookupKind {
 };
 LookupKind lookupKindOf(int helpType);
 
-// What a field shows and what it keeps hidden in its tag (show_code_name).
-// A lookup puts the name into a Name field and the code into any other; a
-// content check writes neither into a field of another value.
+// What a field shows and what it keeps hidden in its tag (show_code_name):
+// 1 shows the name, any other value the code.
 enum class FieldShows {
     Code = 0, // shows the code, keeps the name
     Name = 1, // shows the name, keeps the code
-    Other,
 };
 FieldShows fieldShowsOf(int showCodeName);
 

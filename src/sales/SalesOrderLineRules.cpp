@@ -102,8 +102,9 @@ std::optional<SalesMaterial> SalesOrderLineRules::findMaterial(const QString &te
 {
     RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, Model, SaleUnitName, fengzhuang, baozhuang, "
                                               "ConsultPrice, Cess FROM gy_material "
-                                              "WHERE (MNumber = ? OR MName = ?) AND isSale = '1' ORDER BY MNumber"),
-                               {text, text});
+                                              "WHERE (MNumber = ? OR MName = ?) AND isSale = '1' "
+                                              "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                               {text, text, text});
     if (rs.recordCount() == 0)
         return std::nullopt;
     SalesMaterial m;

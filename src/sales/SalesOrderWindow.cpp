@@ -60,6 +60,7 @@ DocumentDescription orderDescription()
     d.makerField = FieldMaker;
     d.checkerField = FieldChecker;
     d.closerField = FieldCloser;
+    d.printQuestion.clear(); // the contract print asks for its letterhead instead
     return d;
 }
 
@@ -201,6 +202,9 @@ bool Xs_O_OrderBill::loadDocument(qint64 id)
     Check1[3]->setChecked(h.Cdown);
     for (const SalesOrderLine &line : loaded->draft.lines)
         showLine(entry->appendLine(), line);
+    // Why the margins a manager expects stay empty.
+    if (!loaded->marginNote.isEmpty())
+        ShowMsg(loaded->marginNote, MsgOk, IconInformation);
     return true;
 }
 

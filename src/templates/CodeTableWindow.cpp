@@ -137,7 +137,7 @@ void CodeTableWindow::buildWindow()
     // A press of the mouse cancels at once (see eventFilter); a click from
     // the keyboard cancels.
     QxCommand->installEventFilter(this);
-    connect(QxCommand, &QPushButton::clicked, this, guarded(this, &CodeTableWindow::CancelEdit));
+    connect(QxCommand, &QPushButton::clicked, this, guarded(this, &CodeTableWindow::cancelPressed));
 
     // Toolbars.
     outer_ = new QVBoxLayout(this);
@@ -251,7 +251,7 @@ void CodeTableWindow::keyPressEvent(QKeyEvent *event)
 bool CodeTableWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (isCancelPress(QxCommand, watched, event)) {
-        runGuarded([this] { CancelEdit(); });
+        runGuarded([this] { cancelPressed(); });
         return true;
     }
     if (const int key = releasedCtrlKey(this, watched, event); key && handleCtrlKey(key))
@@ -382,12 +382,21 @@ void CodeTableWindow::addOwnNote(QWidget *note)
 void CodeTableWindow::fixPanelTabOrder()
 {
     QVector<QWidget *> chain;
-    for (EntryField *f : std::as_const(LrText))
-        if (f)
-            chain << f;
+    QVector<QWidget *> own;
     for (QWidget *w : std::as_const(ownControls_))
         if (w->focusPolicy() & Qt::TabFocus)
-            chain << w;
+            own << w;
+    bool ownPlaced = false;
+    for (qsizetype i = 0; i < LrText.size(); ++i) {
+        if (!ownPlaced && desc_.ownControlsAfterField >= 0 && i > desc_.ownControlsAfterField) {
+            chain << own;
+            ownPlaced = true;
+        }
+        if (LrText.at(i))
+            chain << LrText.at(i);
+    }
+    if (!ownPlaced)
+        chain << own;
     chain << BcCommand << QxCommand;
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
@@ -486,7 +495,7 @@ void CodeTableWindow::EditRecord()
 {
     if (!mayEdit())
         return;
-    if (!checkEditRight(false)) {
+    if (!checkEditRight(desc_.editRefusalShown)) {
         // The row may still be looked at; it can never be saved in this window.
         saveLocked_ = true;
         BcCommand->setEnabled(false);
@@ -552,13 +561,7 @@ bool CodeTableWindow::ShowRecord(int mode)
         CancelEdit();
         return false;
     }
-    for (const CodeTableField &f : std::as_const(desc_.fields)) {
-        const QString shown = orDefault(f.shownColumn, f.column);
-        const QString text = !shown.isEmpty() && row.hasField(shown) ? row.trimmed(shown) : QString();
-        const QString tag = !f.keptColumn.isEmpty() && row.hasField(f.keptColumn) ? row.trimmed(f.keptColumn) : QString();
-        setFieldValue(f.index, text, tag);
-    }
-    showOwnValues(row);
+    showRow(row);
     if (desc_.inUseTestOnShow) {
         switch (trialDelete(code)) {
         case InUse::No:
@@ -573,6 +576,17 @@ bool CodeTableWindow::ShowRecord(int mode)
         }
     }
     return true;
+}
+
+void CodeTableWindow::showRow(const RecordSet &row)
+{
+    for (const CodeTableField &f : std::as_const(desc_.fields)) {
+        const QString shown = orDefault(f.shownColumn, f.column);
+        const QString text = !shown.isEmpty() && row.hasField(shown) ? row.trimmed(shown) : QString();
+        const QString tag = !f.keptColumn.isEmpty() && row.hasField(f.keptColumn) ? row.trimmed(f.keptColumn) : QString();
+        setFieldValue(f.index, text, tag);
+    }
+    showOwnValues(row);
 }
 
 CodeTableWindow::InUse CodeTableWindow::trialDelete(const QString &code)

@@ -166,6 +166,12 @@ struct CodeTableDescription {
     // ShowRecord tries the delete of the shown row (rolled back) and calls
     // applyInUseLocks() when the database refuses it.
     bool inUseTestOnShow = false;
+    // The copy's own controls (addOwnRow) take their tab places right after
+    // this field; the fields after it follow them. -1: after the last field.
+    int ownControlsAfterField = -1;
+    // 修改 without the edit right still shows the row (saving stays locked);
+    // true: the refusal is said first.
+    bool editRefusalShown = false;
 };
 
 class CodeTableWindow : public QDialog {
@@ -219,6 +225,8 @@ public:
     virtual void EnterBrowseState();
     // Leaves the panel without saving (its texts stay until the next row).
     virtual void CancelEdit();
+    // "取消(&C)" pressed (the mouse press, or a click from the keyboard).
+    virtual void cancelPressed() { CancelEdit(); }
     virtual void PrintList(bool preview);
     // F2 or the lookup button of a field.
     virtual void LookupHeaderField(int index);
@@ -276,6 +284,9 @@ protected:
     virtual void applyInUseLocks() {}   // the shown row is in use
     virtual void clearOwnControls() {}  // ShowRecord(ClearForNew); most copies keep their controls
     virtual void showOwnValues(const RecordSet &row) { Q_UNUSED(row); } // ShowRecord(ShowCurrent)
+    // Writes a read row into the fields and the copy's own controls (what
+    // ShowRecord(ShowCurrent) shows, without its in-use test).
+    void showRow(const RecordSet &row);
 
     // --- saving ----------------------------------------------------------------
     // The copy's own rules after the field checks (a failure shows its message,

@@ -353,7 +353,9 @@ void EntryGrid::LoadCellEditor()
     }
     const QScopedValueRollback<bool> loading(Bl_EditorLoading, true);
     Ydtext->setText(Str_CellOldText);
-    Ydtext->end(false);
+    // Caret at the end with the old text selected: what is typed replaces it
+    // (a cell reopened after a refused value too).
+    Ydtext->selectAll();
 }
 
 void EntryGrid::StoreCellEditor()

@@ -411,7 +411,7 @@ void DocumentWindow::runToolbarAction(const QString &key)
     runGuarded(
         [this, &key] {
             if (key == u"dy" || key == u"yl") {
-                if (FinishCellEdit())
+                if (FinishCellEdit() && (key == u"yl" || confirmPrint()))
                     printDocument(key);
             } else if (key == u"xz") {
                 NewBill();
@@ -531,17 +531,29 @@ void DocumentWindow::DeleteBill()
         return;
     if (result == DeleteResult::Deleted)
         Bl_BillChanged = true;
+    // The neighbour shown next is one still there: another workstation may
+    // have removed the next or the previous document meanwhile.
+    const QVector<qint64> before = nav_;
+    const int at = int(std::min<qsizetype>(navPos_, before.size()));
     setBillId(0);
-    // The set still holds the removed id here, so these reach its neighbours.
-    MoveNextBill();
-    if (billId() == 0)
-        MovePrevBill();
+    requeryNavigation();
+    qint64 neighbour = 0;
+    for (int i = at + 1; i < before.size() && neighbour == 0; ++i)
+        if (nav_.contains(before.at(i)))
+            neighbour = before.at(i);
+    for (int i = at - 1; i >= 0 && neighbour == 0; --i)
+        if (nav_.contains(before.at(i)))
+            neighbour = before.at(i);
+    if (neighbour != 0) {
+        setBillId(neighbour);
+        findInNavigation();
+        LoadBill();
+    }
     if (billId() == 0) {
         BlankWindow();
         setOperStatus(QStringLiteral("1"));
         SetToolbarState(QStringLiteral("10"));
     }
-    requeryNavigation();
 }
 
 DocumentWindow::DeleteResult DocumentWindow::deleteDocument(qint64 id)
@@ -859,6 +871,11 @@ void DocumentWindow::headerFieldChecked(int) {}
 bool DocumentWindow::headerLookupText(int, QString &) { return true; }
 
 void DocumentWindow::extraToolbarAction(const QString &) {}
+
+bool DocumentWindow::confirmPrint() const
+{
+    return desc_.printQuestion.isEmpty() || ShowMsg(desc_.printQuestion, MsgOkCancel, IconQuestion) != ResultCancel;
+}
 
 void DocumentWindow::printDocument(const QString &key)
 {

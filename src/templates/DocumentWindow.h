@@ -74,6 +74,9 @@ struct DocumentDescription {
     QVector<DocumentButton> toolbar = standardDocumentToolbar();
     QVector<OpenMode> extraOpenModes{}; // modes beyond 1 to 3 that applyExtraOpenMode handles
     int enterTabLimit = 20;             // Enter moves on from header fields whose TabIndex is below it
+    // Asked (OK/Cancel) before 打印 prints; Cancel prints nothing. Empty: a
+    // document whose print asks its own questions.
+    QString printQuestion = QStringLiteral("请确认是否打印当前单据?");
 };
 
 // The document window of sales and purchasing: a toolbar Tlb_Action, a
@@ -290,6 +293,7 @@ private:
     void orderTabStops();
     void findInNavigation();
     bool defaultStateAction(StateAction action);
+    bool confirmPrint() const;
 
     DocumentDescription desc_;
     DocumentOpen params_;

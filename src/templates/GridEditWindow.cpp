@@ -314,7 +314,9 @@ void GridEditWindow::LoadCellEditor()
     const QScopedValueRollback<bool> lock(changeLock_, true);
     textFilter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);
     Ydtext->setText(oldCellText_);
-    Ydtext->setCursorPosition(int(Ydtext->text().size()));
+    // Caret at the end with the old text selected: what is typed replaces it
+    // (a cell reopened after a refused value too).
+    Ydtext->selectAll();
 }
 
 void GridEditWindow::StoreCellEditor()

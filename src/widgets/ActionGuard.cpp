@@ -59,9 +59,8 @@ void failed(const OpenLevels &levels, const std::exception *e, const QString &fa
 
 } // namespace
 
-QString actionFailureMessage(const std::exception *e, const QString &failureMessage)
+std::optional<QString> databaseStateMessage(const std::exception *e)
 {
-    QString detail;
     if (const auto *db = dynamic_cast<const DbError *>(e)) {
         switch (db->kind()) {
         case DbError::ConnectionLost:
@@ -71,13 +70,26 @@ QString actionFailureMessage(const std::exception *e, const QString &failureMess
         case DbError::Conflict:
             return QStringLiteral("数据已被其他用户修改或删除，请重新读取后再做!");
         default:
-            detail = firstLine(db->message());
+            break;
         }
-    } else if (e) {
-        detail = firstLine(QString::fromUtf8(e->what()));
     }
+    return std::nullopt;
+}
+
+QString failureDetail(const std::exception *e)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(e))
+        return firstLine(db->message());
+    return e ? firstLine(QString::fromUtf8(e->what())) : QString();
+}
+
+QString actionFailureMessage(const std::exception *e, const QString &failureMessage)
+{
+    if (const auto state = databaseStateMessage(e))
+        return *state;
     if (!failureMessage.isEmpty())
         return failureMessage;
+    const QString detail = failureDetail(e);
     const QString general = QStringLiteral("操作过程中出现错误，数据已恢复到操作前的状态!");
     return detail.isEmpty() ? general : general + u'\n' + detail;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -43,6 +44,11 @@ namespace ly {
 
 // What the operator reads for a failure (e may be nullptr: an unknown exception).
 QString actionFailureMessage(const std::exception *e, const QString &failureMessage = {});
+// The message of a failure that is the database's state rather than the
+// action's (a lost connection, a busy or a changed row); none for others.
+std::optional<QString> databaseStateMessage(const std::exception *e);
+// The first line of the failure's own text (empty for an unknown exception).
+QString failureDetail(const std::exception *e);
 
 // Runs an action under the guard; false when it failed (the message has been shown).
 bool runGuarded(const std::function<void()> &action, const QString &failureMessage = {});

@@ -2,6 +2,7 @@
 
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -115,8 +116,10 @@ bool EntryField::checkContent()
     FieldCheckOutcome outcome;
     try {
         outcome = checkFieldContent(Session::current().DataConnect(), layout_, text());
-    } catch (const std::exception &) {
-        refuse(layout_.caption + QStringLiteral("检查时出现错误!"));
+    } catch (const std::exception &e) {
+        // A lost connection reads as everywhere else; a check query that
+        // fails by itself names the field whose row holds it.
+        refuse(databaseStateMessage(&e).value_or(layout_.caption + QStringLiteral(": ") + failureDetail(&e)));
         return false;
     }
     if (!outcome.passed) {

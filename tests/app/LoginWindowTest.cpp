@@ -456,6 +456,10 @@ TEST_F(DbLoginWindow, MissingRequiredDataIsReportedAndBlocksTheLogin)
 TEST_F(DbLoginWindow, LoginChecksInTheirOrder)
 {
     ScriptedResponder ui;
+    // An operator whose name is another operator's code.
+    conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("000")},
+                                                  {QStringLiteral("czymc"), QStringLiteral("002")},
+                                                  {QStringLiteral("czmm"), fixtureHash(QStringLiteral("w0"))}});
     XT_login &w = start();
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     const QString year = QString::number(QDate::currentDate().year());
@@ -479,6 +483,9 @@ TEST_F(DbLoginWindow, LoginChecksInTheirOrder)
         // Two operators of one name: the lowest code.
         {QStringLiteral("王五"), QStringLiteral("w4"), year + QStringLiteral("-3-5"), QStringLiteral("操作员密码录入错误!"),
          w.MmText, QStringLiteral("003-王五")},
+        // A code wins over the same text as another operator's name.
+        {QStringLiteral("002"), QStringLiteral("w0"), year + QStringLiteral("-3-5"), QStringLiteral("操作员密码录入错误!"),
+         w.MmText, QStringLiteral("002-李四")},
         // The password counts as typed, blanks included.
         {QStringLiteral("001-张三"), QStringLiteral("abc "), year + QStringLiteral("-03-05"),
          QStringLiteral("操作员密码录入错误!"), w.MmText, QStringLiteral("001-张三")},

@@ -1,4 +1,5 @@
 #include "DispatchTestSupport.h"
+#include "support/Waiting.h"
 
 #include "app/Desktop.h"
 #include "app/ClientFile.h"
@@ -100,7 +101,7 @@ TEST_F(DbMainWindow, LoginCompletionFillsTheStatusBarOnce)
     accepted = true;
     main.loginAccepted();
     EXPECT_TRUE(accepted); // not before the event loop has run
-    QTRY_VERIFY_WITH_TIMEOUT(!accepted, 2000);
+    EXPECT_TRUE(waitUntil([&] { return !accepted; }));
     EXPECT_EQ(s(main.panel(QStringLiteral("OperStatus"))->text()), "就绪");
     EXPECT_EQ(s(main.panel(QStringLiteral("zt"))->text()), "演示公司");
     EXPECT_EQ(s(main.panel(QStringLiteral("czy"))->text()), "测试员");
@@ -243,7 +244,7 @@ TEST_F(DbMainWindow, LoginOpensTheFrame)
     QTreeWidget *tree = main->desktop()->tvTreeView;
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 4); // the four groups
-    QTRY_COMPARE_WITH_TIMEOUT(main->panel(QStringLiteral("zt"))->text(), QStringLiteral("Alpha"), 2000);
+    EXPECT_TRUE(waitUntil([&] { return main->panel(QStringLiteral("zt"))->text() == QStringLiteral("Alpha"); }));
     EXPECT_EQ(s(main->panel(QStringLiteral("czy"))->text()), "测试员");
     EXPECT_FALSE(login.QdCheck->isChecked());
     EXPECT_EQ(s(session_.ctx.Str_OperatorCode), "T01");

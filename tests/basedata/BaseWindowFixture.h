@@ -1,5 +1,6 @@
 #pragma once
 #include "templates/CodeTableTestSupport.h"
+#include "support/Waiting.h"
 
 #include "basedata/CustomerFile.h"
 #include "basedata/Gy_linkman.h"
@@ -37,14 +38,8 @@ protected:
     {
         conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", code}, {"CusName", name}, {"PersonCode", person}});
     }
-    // Runs the event loop until `done` holds (or a second has passed).
-    static void waitFor(const std::function<bool()> &done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // Runs the event loop until `done` holds (see waitUntil).
+    static void waitFor(const std::function<bool()> &done) { waitUntil(done); }
     // The contact editor as a modal show left it: its handler records the
     // window and closes it.
     void expectContactEditor(std::function<void(ly::Gy_linkman &)> check)

@@ -108,6 +108,10 @@ TEST_F(DbCodeSchemeWindow, SchemeIsCheckedAndWrittenWhenTheRowIsLeft)
             EXPECT_EQ(w.WglrGrid->Col(), w.colOf(u"005"));
             ASSERT_TRUE(w.editorOpen());
             EXPECT_EQ(w.Ydtext->text(), QString::fromLatin1(c.scheme));
+            // The reopened text is selected: a corrected scheme replaces it.
+            QTest::keyClicks(w.Ydtext, QStringLiteral("223"));
+            EXPECT_EQ(w.Ydtext->text(), QStringLiteral("223"));
+            w.Ydtext->setText(QString::fromLatin1(c.scheme));
             QTest::keyClick(w.Ydtext, Qt::Key_Escape);
             // The refused value stays in the cell and keeps refusing; closing
             // with it is refused too.

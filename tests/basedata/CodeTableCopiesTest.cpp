@@ -1,6 +1,7 @@
 // The copies of the code table window: receive/issue categories, the generic
 // code list editor, currencies and staff, each with what it adds.
 #include "templates/CodeTableTestSupport.h"
+#include "support/Waiting.h"
 
 #include "app/DispatchTestSupport.h"
 #include "app/AdminSteps.h"
@@ -325,8 +326,7 @@ TEST_F(DbStaff, StaffWithTheirDepartments)
     type(w->LrText[1], QStringLiteral("李明"));
     ui().onDialog([](QDialog &d) {
         auto &lookup = static_cast<XT_TybmczFrm &>(d);
-        for (int i = 0; i < 200 && lookup.Timer1->isActive(); ++i)
-            QTest::qWait(5);
+        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
         lookup.CodeText->setText(QStringLiteral("02"));
         QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
         return d.result();

@@ -3,6 +3,7 @@
 #include "widgets/EntryField.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using namespace ly;
@@ -75,6 +76,35 @@ TEST_F(DbContactEditor, AddingContacts)
     ASSERT_TRUE(c);
     EXPECT_EQ(c->fields.shengri, "1985-03-04");
     EXPECT_EQ(c->fields.xingbie, "女");
+}
+
+// The remark is typed in lines and comes back in lines; a birthday before
+// 1900 is kept as typed.
+TEST_F(DbContactEditor, RemarkInLinesAndAnOldBirthdayAreKept)
+{
+    auto e = openEditor(1, ContactEditMode::Add);
+    ASSERT_NE(e->RemarkText, nullptr);
+    EXPECT_TRUE(e->RemarkText->isVisible());
+    EXPECT_FALSE(e->Text[18]->isVisible());
+    e->Text[2]->setText(QStringLiteral("李四"));
+    e->Combo1->setCurrentText(QStringLiteral("男"));
+    e->Text[7]->setText(QStringLiteral("1899-12-31"));
+    e->RemarkText->setFocus();
+    QTest::keyClicks(e->RemarkText, QStringLiteral("first"));
+    QTest::keyClick(e->RemarkText, Qt::Key_Return);
+    QTest::keyClicks(e->RemarkText, QStringLiteral("second"));
+    ui().answer(ResultOk);
+    click(e->SaveButton);
+    EXPECT_EQ(newMessages(), QStringList{"保存成功!"});
+    EXPECT_TRUE(e->RemarkText->toPlainText().isEmpty()) << "cleared for the next contact";
+    const std::optional<Contact> c = ContactBook::findContact(conn(), OwnerKind::Customer, "K1", "李四");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->fields.beizhu, "first\nsecond");
+    EXPECT_EQ(c->fields.shengri, "1899-12-31");
+
+    auto shown = openEditor(1, ContactEditMode::View);
+    EXPECT_EQ(shown->RemarkText->toPlainText(), "first\nsecond");
+    EXPECT_EQ(shown->Text[7]->text(), "1899-12-31");
 }
 
 // Changing: paging with its end messages, names locked, a saved change reads

@@ -1,4 +1,5 @@
 #include "app/DispatchTestSupport.h"
+#include "support/Waiting.h"
 #include "app/Dispatcher.h"
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/CustomerFile.h"
@@ -52,10 +53,7 @@ TEST_F(DbCustomerDispatch, FilesOpenWithTheirQueryDialogs)
         if (r.help) {
             EXPECT_EQ(helpContextOf(w), r.help);
         }
-        QElapsedTimer t;
-        t.start();
-        while (w->CzxsGrid->Rows() == w->CzxsGrid->FixedRows() && t.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(waitUntil([w] { return w->CzxsGrid->Rows() > w->CzxsGrid->FixedRows(); }));
         EXPECT_EQ(w->CzxsGrid->Rows() - w->CzxsGrid->FixedRows(), 1);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

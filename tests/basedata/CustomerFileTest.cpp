@@ -64,6 +64,38 @@ TEST_F(DbCustomerFile, BrowseListFollowsTheDialogAndTheOperator)
     EXPECT_TRUE(newMessages().isEmpty());
 }
 
+// A salesperson who enters a customer for another salesperson saves it, but
+// his list, which shows his own customers only, does not show it.
+TEST_F(DbCustomerFile, ASalespersonsListNeverShowsAnothersNewCustomer)
+{
+    grant({QStringLiteral("Gy_Customer_Edit")});
+    makeManagement(false);
+    addCustomer("C1", "甲电子", "T01");
+    auto w = openFile();
+    press(*w, "sx");
+    ASSERT_EQ(codes(*w), QStringList{"C1"});
+    const auto enter = [&](const QString &name, const QString &salesperson) {
+        press(*w, "zj");
+        const QString code = w->LrText[0]->text();
+        type(w->LrText[1], name);
+        type(w->LrText[26], salesperson);
+        ui().answer(ResultYes).answer(ResultOk); // yes to the similar names (甲电子)
+        expectContactEditor([](Gy_linkman &) {});
+        save(*w);
+        EXPECT_EQ(newMessages().last(), "保存完毕!");
+        EXPECT_EQ(nameOf(code), name);
+        return code;
+    };
+    enter(QStringLiteral("乙电子"), QStringLiteral("李明"));
+    EXPECT_EQ(codes(*w), QStringList{"C1"});
+    const QString own = enter(QStringLiteral("丙电子"), QStringLiteral("测试员"));
+    QStringList listed = codes(*w);
+    listed.sort();
+    QStringList expected{"C1", own};
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+}
+
 // 修改 shows the current row; the navigation buttons move through the list;
 // an operator who is not management cannot change the salesperson; a saved
 // change returns to the list with the row refreshed; cancel returns too.
@@ -178,6 +210,9 @@ TEST_F(DbCustomerFile, HandedOverCards)
     EXPECT_FALSE(w->StTab->isTabEnabled(0));
     EXPECT_FALSE(w->toolButton("zj")->isEnabled());
     EXPECT_TRUE(w->LrText[26]->isEnabled()); // a new customer's salesperson is free
+    // The grade list stands on the card beside the grade, in the window.
+    EXPECT_EQ(w->Combo2->window(), w.get());
+    EXPECT_TRUE(w->Combo2->isVisible());
     type(w->LrText[1], QStringLiteral("全新客户"));
     ui().answer(ResultOk);
     expectContactEditor([](Gy_linkman &) {});
@@ -201,11 +236,21 @@ TEST_F(DbCustomerFile, HandedOverCards)
     EXPECT_EQ(c->EditState, CodeTableWindow::Browse);
     c->close();
 
+    // A customer found missing is told; the window stays open until closed.
     ui().answer(ResultOk);
     auto gone = openFile({.XinZengOrXiuGai = CustomerFileOpen::Change, .CusCode_ChuanDi = "NONE"});
     EXPECT_EQ(newMessages(), QStringList{"该记录已经被其他人删除,请刷新当前数据!"});
-    waitFor([&] { return !gone->isVisible(); });
-    EXPECT_FALSE(gone->isVisible());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gone->isVisible());
+    gone->close();
+
+    // 取消 on a handed-over card ends its window.
+    auto cancelled = openFile({.XinZengOrXiuGai = CustomerFileOpen::Change, .CusCode_ChuanDi = "C1"});
+    QTest::mousePress(cancelled->QxCommand, Qt::LeftButton);
+    waitFor([&] { return !cancelled->isVisible(); });
+    EXPECT_FALSE(cancelled->isVisible());
+    EXPECT_EQ(nameOf("C1"), "甲电子有限公司");
 }
 
 // The contacts of the list's current customer: shown under the list, the

@@ -159,12 +159,14 @@ TEST_F(DbDepartmentWindow, EditKeepsTheCodeAndChecksTheName)
     EXPECT_EQ(stored("DeptProp", QStringLiteral("0101")), u8("销售部门"));
     EXPECT_EQ(cell(*w, QStringLiteral("0101"), "005"), u8("王经理"));
 
-    // A stored property that is no item shows the item shown before; saving writes it.
+    // A stored property that is no item shows the list's last item, not the
+    // one the department before left there; saving writes it.
     ASSERT_TRUE(select(*w, QStringLiteral("02")));
     press(*w, "xg");
-    EXPECT_EQ(w->Combo1->currentText(), u8("销售部门"));
+    EXPECT_EQ(w->Combo1->currentIndex(), w->Combo1->count() - 1);
+    EXPECT_EQ(w->Combo1->currentText(), u8("其它部门"));
     save(*w);
-    EXPECT_EQ(stored("DeptProp", QStringLiteral("02")), u8("销售部门"));
+    EXPECT_EQ(stored("DeptProp", QStringLiteral("02")), u8("其它部门"));
 }
 
 TEST_F(DbDepartmentWindow, AllotmentFromTheToolbar)

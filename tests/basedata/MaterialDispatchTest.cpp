@@ -1,4 +1,5 @@
 #include "app/DispatchTestSupport.h"
+#include "support/Waiting.h"
 #include "app/Dispatcher.h"
 #include "basedata/Gy_Material.h"
 #include "widgets/Grid.h"
@@ -40,7 +41,8 @@ TEST_F(DbMaterialDispatch, EachCodeOpensItsWindows)
         if (help) {
             EXPECT_EQ(helpContextOf(w), help);
         }
-        QTest::qWait(20); // the query runs once the dialog has closed
+        // The query runs once the dialog has closed.
+        EXPECT_TRUE(waitUntil([&] { return w->CzxsGrid->Rows() > w->CzxsGrid->FixedRows(); }));
         EXPECT_EQ(w->CzxsGrid->Rows() - w->CzxsGrid->FixedRows(), 1);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window goes as it closes

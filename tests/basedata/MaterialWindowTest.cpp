@@ -1,4 +1,5 @@
 #include "basedata/Cg_CgwlflSet.h"
+#include "support/Waiting.h"
 #include "basedata/Gy_Material.h"
 #include "basedata/MaterialQuery.h"
 #include "widgets/CodeLookupWindow.h"
@@ -163,8 +164,7 @@ TEST_F(DbMaterialWindow, TheQueryDialogsOkStartsOneQueryAndPricesOfZeroShowEmpty
     q->QdCommand->click();
     EXPECT_FALSE(q->isVisible());
     ASSERT_TRUE(w.Timer1->isActive());
-    QTest::qWait(20);
-    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_TRUE(waitUntil([&] { return !w.Timer1->isActive(); }));
     EXPECT_EQ(listed(w), (QStringList{QStringLiteral("A%1"), QStringLiteral("AB3")}));
     const int price = w.gridLayout().ColOf(u"011");
     EXPECT_EQ(w.CzxsGrid->TextMatrix(w.CzxsGrid->FixedRows(), price), QStringLiteral("1.5"));

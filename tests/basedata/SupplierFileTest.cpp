@@ -3,12 +3,33 @@
 #include "basedata/BaseQueryDialogs.h"
 #include "basedata/Gy_SupplierSort.h"
 #include "widgets/EntryField.h"
+#include "widgets/WaitWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTreeWidget>
 
 using namespace ly;
+
+namespace {
+
+// Counts the events of one type that reach the objects it watches.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int &count) : type_(type), count_(count) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type_)
+            ++count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int &count_;
+};
+
+} // namespace
 
 class DbSupplierFile : public DbBaseWindowTest {
 protected:
@@ -115,6 +136,56 @@ TEST_F(DbSupplierFile, AddAndChange)
     save(*w);
     EXPECT_EQ(newMessages(), QStringList{"该记录已经被其他人删除,请刷新当前数据!"});
     EXPECT_EQ(nameOf("S2"), "<none>");
+}
+
+// A code typed on a new card that names a supplier shows that supplier (the
+// card stays new); 修改 without the right says so and still shows the row.
+TEST_F(DbSupplierFile, NewCodeShowsItsSupplierAndARefusedChangeIsTold)
+{
+    auto w = open<Gy_Supplier>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::setActiveWindow(w.get()); // the fields are left as the operator leaves them
+    press(*w, "sx");
+    press(*w, "zj");
+    type(w->LrText[0], QStringLiteral("S1"));
+    w->LrText[2]->setFocus();
+    EXPECT_EQ(w->LrText[1]->text(), "深圳电子");
+    EXPECT_EQ(w->LrText[3]->text(), "元件");
+    EXPECT_EQ(w->LrText[3]->tag(), "01");
+    EXPECT_FALSE(w->LrText[1]->isChecked()) << "taken over like typed values";
+    EXPECT_EQ(w->EditState, CodeTableWindow::New);
+    type(w->LrText[0], QStringLiteral("S9"));
+    w->LrText[2]->setFocus();
+    EXPECT_EQ(w->LrText[1]->text(), "深圳电子") << "an unknown code changes nothing";
+    QTest::mousePress(w->QxCommand, Qt::LeftButton);
+
+    grant({});
+    ASSERT_TRUE(select(*w, "S2"));
+    ui().answer(ResultOk);
+    press(*w, "xg");
+    EXPECT_EQ(newMessages(), QStringList{"没有权限,请与管理员联系！   "});
+    EXPECT_EQ(w->EditState, CodeTableWindow::Edit);
+    EXPECT_EQ(w->LrText[1]->text(), "上海电子厂");
+    EXPECT_FALSE(w->BcCommand->isEnabled());
+}
+
+// The query after the dialog's OK runs under the wait window.
+TEST_F(DbSupplierFile, FilteredQueryShowsTheWaitWindow)
+{
+    auto w = open<Gy_Supplier>();
+    int shown = 0;
+    EventCounter counter(QEvent::Show, shown);
+    Xt_Wait::instance().installEventFilter(&counter);
+    Gy_SupplierQuery *q = query();
+    ASSERT_NE(q, nullptr);
+    q->show();
+    q->field(0)->setText(QStringLiteral("电子"));
+    QTest::mouseClick(q->QdCommand, Qt::LeftButton);
+    waitFor([&] { return !codes(*w).isEmpty(); });
+    Xt_Wait::instance().removeEventFilter(&counter);
+    EXPECT_EQ(codes(*w), (QStringList{"S1", "S2"}));
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(Xt_Wait::instance().isVisible());
 }
 
 // The supplier classes under the scheme 224: codes by level, parents and

@@ -4,6 +4,7 @@
 #include "OrgFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -198,6 +199,73 @@ TEST_F(DbWarehouseRights, OperatorTypedByCodeNameOrItem)
     EXPECT_EQ(w.warehouseNode(QStringLiteral("W1"))->checkState(0), Qt::Unchecked);
 }
 
+// An operator deleted at another workstation after the window opened: ">>"
+// passes him over, ">" says the save failed; neither writes a row for him.
+TEST_F(DbWarehouseRights, OperatorDeletedMeanwhileGetsNoRight)
+{
+    Gy_WarehousePower w;
+    w.setWindowParams({QStringLiteral("W2"), u8("仓库W2")});
+    conn().execute(QStringLiteral("DELETE FROM Gy_Czygl WHERE czybm = '004'"));
+    choose(*w.List2, QStringLiteral("004"));
+    ui_.answer(ResultOk);
+    w.CmdAdd[0]->click();
+    EXPECT_EQ(ui_.texts(), QStringList{u8("存盘过程中出现错误,请退出后重新进入!")});
+    w.CmdAdd[1]->click();
+    EXPECT_EQ(ui_.messages().size(), 1);
+    EXPECT_EQ(rightsOf(QStringLiteral("W2")), (QStringList{"001", "002", "003"}));
+    EXPECT_EQ(itemCodes(*w.List1), (QStringList{"001", "002", "003"}));
+}
+
+// The operator box as the operator uses it: the keys reach the focused box,
+// also for a text the list does not complete (a name); 保存 (which takes no focus) after typing
+// another operator shows that operator's rights instead of writing the ticks
+// on screen to him.
+TEST_F(DbWarehouseRights, TypedOperatorIsActedOnFirst)
+{
+    right(QStringLiteral("002"), QStringLiteral("W3"));
+    right(QStringLiteral("004"), QStringLiteral("W1"));
+    Gy_WarehousePersonPower w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(w.Cmb_Person->currentText(), u8("001-管理员"));
+    const auto typeIntoBox = [&](const QString &text) {
+        w.Cmb_Person->setFocus();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        w.Cmb_Person->lineEdit()->selectAll();
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(focused, &press);
+        }
+        ASSERT_EQ(w.Cmb_Person->currentText(), text);
+    };
+
+    typeIntoBox(u8("张丽"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.Cmb_Person->currentText(), u8("002-张丽"));
+    EXPECT_EQ(w.warehouseNode(QStringLiteral("W3"))->checkState(0), Qt::Checked);
+
+    typeIntoBox(QStringLiteral("nobody"));
+    ui_.answer(ResultOk);
+    w.TreeView->setFocus();
+    EXPECT_EQ(ui_.texts(), QStringList{u8("无此操作员!")});
+
+    // Typed and not left: 保存 loads him and writes nothing.
+    typeIntoBox(u8("王五"));
+    w.toolButton(QStringLiteral("bc"))->trigger();
+    EXPECT_EQ(ui_.messages().size(), 1);
+    EXPECT_EQ(w.Cmb_Person->currentText(), u8("004-王五"));
+    EXPECT_EQ(warehousesOf(QStringLiteral("004")), QStringList{"W1"});
+    EXPECT_EQ(w.warehouseNode(QStringLiteral("W1"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.warehouseNode(QStringLiteral("W3"))->checkState(0), Qt::Unchecked);
+    ui_.answer(ResultOk);
+    w.toolButton(QStringLiteral("bc"))->trigger();
+    EXPECT_EQ(ui_.texts().last(), u8("保存完毕!"));
+    EXPECT_EQ(warehousesOf(QStringLiteral("004")), QStringList{"W1"});
+    EXPECT_EQ(warehousesOf(QStringLiteral("002")), QStringList{"W3"});
+}
+
 TEST_F(DbWarehouseRights, TreeCheckRules)
 {
     Gy_WarehousePersonPower w;
@@ -240,11 +308,11 @@ TEST_F(DbWarehouseRights, PairWrittenMeanwhileElsewhereCountsAsThere)
     });
     while (!written)
         std::this_thread::yield();
-    bool added = true;
+    auto added = WarehouseRights::Grant::Added;
     EXPECT_NO_THROW(added = WarehouseRights(conn()).grant(QStringLiteral("004"), QStringLiteral("W2")));
     other.join();
     EXPECT_EQ(error, QString());
-    EXPECT_FALSE(added);
+    EXPECT_EQ(added, WarehouseRights::Grant::AlreadyHeld);
     EXPECT_EQ(rightsOf(QStringLiteral("W2")), QStringList{"004"});
 }
 

@@ -158,6 +158,23 @@ TEST_F(DbWarehouseWindow, NewWarehouseWithoutDepartmentStoresNull)
     EXPECT_EQ(newMessages(), QStringList{u8("仓库名称重复!")});
 }
 
+TEST_F(DbWarehouseWindow, PanelTabOrderPutsTheRemarkAfterTheLists)
+{
+    auto w = open<Gy_Warehouse>();
+    press(*w, "zj");
+    QVector<QWidget *> expected;
+    for (int i = 0; i <= 7; ++i)
+        expected << w->LrText[i];
+    expected << w->Lrcomb[0] << w->Lrcomb[1] << w->LrCheck[0] << w->LrCheck[1] << w->LrCheck[2] << w->LrText[8]
+             << w->BcCommand << w->QxCommand;
+    QVector<QWidget *> chain{w->LrText[0]};
+    for (QWidget *next = w->LrText[0]->nextInFocusChain(); next != w->LrText[0] && chain.size() < expected.size();
+         next = next->nextInFocusChain())
+        if (expected.contains(next))
+            chain << next;
+    EXPECT_EQ(chain, expected);
+}
+
 // A warehouse that came into use after it was shown keeps its locked attributes.
 TEST_F(DbWarehouseWindow, LockedAttributesRefusedOnceInUse)
 {

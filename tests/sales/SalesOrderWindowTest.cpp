@@ -1,4 +1,5 @@
 #include "sales/SalesOrderFixture.h"
+#include "support/Waiting.h"
 
 #include "app/Dispatcher.h"
 #include "basedata/Contacts.h"
@@ -283,8 +284,7 @@ TEST_F(DbSalesOrderWindow, ACustomerBringsItsDefaultsAndACurrencyItsRate)
     QStringList listed;
     ui->onDialog([&listed](QDialog &d) {
         auto &lookup = static_cast<XT_TybmczFrm &>(d);
-        for (int i = 0; i < 200 && lookup.Timer1->isActive(); ++i)
-            QTest::qWait(5);
+        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
         for (int r = 0; r < lookup.list().rowCount(); ++r)
             listed << lookup.list().code(r);
         listed.sort();
@@ -456,6 +456,23 @@ TEST_F(DbSalesOrderWindow, AVanishedOrderIsToldAndLeavesNothingOnScreen)
     EXPECT_TRUE(w.headerText(FieldOrderCode).isEmpty());
     EXPECT_TRUE(w.headerText(FieldCustomer).isEmpty());
     EXPECT_EQ(w.entry->lineCount(), 0);
+}
+
+TEST_F(DbSalesOrderWindow, AManagerIsToldWhyTheMarginsStayEmpty)
+{
+    conn().execute(QStringLiteral("UPDATE Gy_ForeignCurrency SET AccRate = 0 WHERE ForeignCurrCode = 'RMB'"));
+    const long long id = saveNew();
+    ui->answer(ResultOk);
+    Xs_O_OrderBill &w = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}});
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("人民币汇率为零,不能计算毛利!")});
+    EXPECT_EQ(w.billId(), id);
+    EXPECT_TRUE(w.headerText(FieldMarginUsd).isEmpty());
+    EXPECT_TRUE(w.headerText(FieldMarginRmb).isEmpty());
+
+    // A salesperson sees no margins and hears nothing of them.
+    login(QStringLiteral("002"));
+    open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}});
+    EXPECT_EQ(ui->messages().size(), 1);
 }
 
 TEST_F(DbSalesOrderWindow, ThePrintButtonsFillTheTemplatesAndOpenTheWorkbook)

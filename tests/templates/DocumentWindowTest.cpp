@@ -1,5 +1,6 @@
 #include "templates/DocumentWindowFixture.h"
 #include "db/Connection.h"
+#include "print/DocumentPrinting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -201,6 +202,43 @@ TEST_F(DbDocumentWindow, DeleteShowsANeighbourOrBlanksTheWindow)
     EXPECT_EQ(ui->messages().size(), 4);
 }
 
+// Another workstation removed documents of the set meanwhile: the delete
+// moves to one that is still there, with no message but its own.
+TEST_F(DbDocumentWindow, DeleteSkipsNeighboursRemovedMeanwhile)
+{
+    for (qint64 id : {14, 15, 16})
+        addOrder(id, QDate(2024, 4, 15));
+    TestBill &w = open(OpenMode::FromList, 12, {QStringLiteral(" where a.OrderBillMainId <> 13 and a.OrderBillMainId < ?"), {20}});
+    ASSERT_EQ(w.navigationSet(), (QVector<qint64>{11, 12, 14, 15, 16}));
+    auto removeElsewhere = [this](qint64 id) {
+        conn().execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
+        conn().execute(QStringLiteral("DELETE FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
+    };
+
+    // The next one gone: the one after it.
+    removeElsewhere(14);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("请确认是否删除当前单据?")});
+    EXPECT_EQ(w.billId(), 15);
+    EXPECT_EQ(w.headerText(0), QStringLiteral("SO15"));
+    EXPECT_EQ(w.navigationSet(), (QVector<qint64>{11, 15, 16}));
+    EXPECT_EQ(w.navigationPosition(), 1);
+
+    // The shown one and every later one gone: told once, then the one before.
+    removeElsewhere(15);
+    removeElsewhere(16);
+    ui->answer(ResultOk);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().mid(1), (QStringList{QStringLiteral("请确认是否删除当前单据?"),
+                                               QStringLiteral("该单据可能被其他用户删除!")}));
+    EXPECT_EQ(w.billId(), 11);
+    EXPECT_EQ(w.headerText(0), QStringLiteral("SO11"));
+    EXPECT_EQ(w.navigationPosition(), 0);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+}
+
 TEST_F(DbDocumentWindow, EditAndDeleteOfAnAuditedDocumentAreRefused)
 {
     TestBill &w = open(OpenMode::FromList, 12, {});
@@ -326,4 +364,39 @@ TEST_F(DbDocumentWindow, EnterWalksTheHeaderBelowTheTabLimitAndTheApostropheNeve
     EXPECT_TRUE(w.LrText(4)->hasFocus());
     QTest::keyClicks(w.LrText(4), QStringLiteral("it's"));
     EXPECT_EQ(w.LrText(4)->text(), QStringLiteral("its"));
+}
+
+namespace {
+
+// The printer of the print layouts, replaced: what it was asked to do.
+class RecordingPrinting final : public DocumentPrinting {
+public:
+    RecordingPrinting() { install(this); }
+    ~RecordingPrinting() override { install(nullptr); }
+    QDialog *loadPageSetup(const QString &, QWidget *) override { return nullptr; }
+    void print(const DocumentPrintRequest &request, QWidget *) override { printed << request.printNow; }
+    QVector<bool> printed;
+};
+
+} // namespace
+
+TEST_F(DbDocumentWindow, PrintAsksFirstAndPreviewDoesNot)
+{
+    RecordingPrinting printing;
+    TestBill &w = open(OpenMode::FromList, 12, {QStringLiteral(""), {}});
+
+    ui->answer(ResultCancel);
+    w.runToolbarAction(QStringLiteral("dy"));
+    ASSERT_EQ(ui->texts(), QStringList{QStringLiteral("请确认是否打印当前单据?")});
+    EXPECT_EQ(ui->messages().last().buttons, MsgOkCancel);
+    EXPECT_EQ(ui->messages().last().icon, IconQuestion);
+    EXPECT_TRUE(printing.printed.isEmpty());
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("dy"));
+    EXPECT_EQ(printing.printed, QVector<bool>{true});
+
+    w.runToolbarAction(QStringLiteral("yl"));
+    EXPECT_EQ(printing.printed, (QVector<bool>{true, false}));
+    EXPECT_EQ(ui->messages().size(), 2);
 }

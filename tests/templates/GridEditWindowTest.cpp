@@ -108,6 +108,8 @@ TEST_F(DbGridEdit, RowsAreWrittenWhenLeftAndRequiredCellsRefuse)
     at(w, "B", u"002");
     QTest::keyClick(w.WglrGrid, Qt::Key_Backspace); // opens the editor on the cell's text
     EXPECT_EQ(w.Ydtext->text(), QStringLiteral("名B"));
+    EXPECT_EQ(w.Ydtext->selectedText(), QStringLiteral("名B")) << "typing replaces it";
+    EXPECT_EQ(w.Ydtext->cursorPosition(), 2);
     w.Ydtext->clear();
     ui().answer(ResultOk);
     QTest::keyClick(w.Ydtext, Qt::Key_Up);

@@ -170,7 +170,9 @@ TEST_F(DbFieldLayout, ExistenceCheckWritesCodeAndNameAsTheFieldShowsThem)
         {FieldShows::Code, " 001 ", "001", "王五"},
         {FieldShows::Name, "001", "王五", "001"},
         {FieldShows::Name, "王五", "王五", "001"},
-        {FieldShows::Other, "001", nullptr, nullptr},
+        // Any stored value but 1 shows the code.
+        {fieldShowsOf(5), "王五", "001", "王五"},
+        {fieldShowsOf(-1), "001", "001", "王五"},
     };
     for (const Case &c : cases) {
         const FieldCheckOutcome o = checkFieldContent(conn(), existsCheck(c.shows), QString::fromUtf8(c.typed));
@@ -192,6 +194,54 @@ TEST_F(DbFieldLayout, ExistenceCheckWritesCodeAndNameAsTheFieldShowsThem)
     const FieldCheckOutcome empty = checkFieldContent(conn(), existsCheck(FieldShows::Code), QStringLiteral("  "));
     EXPECT_TRUE(empty.passed);
     EXPECT_EQ(empty.tag, QString());
+}
+
+// "code = @ OR name = @" finds two rows when the text is one operator's code
+// and another's name: the code's own row is the one meant.
+TEST_F(DbFieldLayout, ExistenceCheckPrefersTheRowWhoseCodeIsTheText)
+{
+    conn().insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), QStringLiteral("000")},
+                                                  {QStringLiteral("czymc"), QStringLiteral("001")}});
+    for (FieldShows shows : {FieldShows::Code, FieldShows::Name}) {
+        const FieldCheckOutcome o = checkFieldContent(conn(), existsCheck(shows), QStringLiteral("001"));
+        ASSERT_TRUE(o.passed);
+        EXPECT_EQ(shows == FieldShows::Code ? o.text : o.tag, QStringLiteral("001"));
+        EXPECT_EQ(shows == FieldShows::Code ? o.tag : o.text, QStringLiteral("王五"));
+    }
+    // A name alone still finds its row.
+    EXPECT_EQ(checkFieldContent(conn(), existsCheck(FieldShows::Code), QStringLiteral("王五")).text,
+              QStringLiteral("001"));
+}
+
+// A check query the database refuses names the field; a lost connection
+// reads as every other lost connection.
+TEST_F(DbFieldLayout, FailingCheckQueryNamesItsFieldOrTheLostConnection)
+{
+    ScriptedResponder ui;
+    FieldLayout broken = existsCheck(FieldShows::Code);
+    broken.judgeBase = QStringLiteral("SELECT czybm, czymc FROM No_Such_Table WHERE czybm = @");
+    EntryField field(broken);
+    field.setText(QStringLiteral("001"));
+    field.markUnchecked();
+    ui.answer(ResultOk);
+    EXPECT_FALSE(field.checkContent());
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts().last().startsWith(QStringLiteral("操作员: "))) << ui.texts().last().toStdString();
+    EXPECT_GT(ui.texts().last().size(), QStringLiteral("操作员: ").size());
+
+    if (!isPostgres())
+        return; // a server connection can only be lost on PostgreSQL
+    field.applyFieldLayout(existsCheck(FieldShows::Code));
+    field.setText(QStringLiteral("001"));
+    field.markUnchecked();
+    auto other = openSecond();
+    Connection &data = Session::current().DataConnect();
+    const long long dataPid = data.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    Transaction open(data); // lost inside a transaction: no quiet reconnect
+    other->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {dataPid});
+    ui.answer(ResultOk);
+    EXPECT_FALSE(field.checkContent());
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("帐套数据库连接失败!"));
 }
 
 TEST_F(DbFieldLayout, EntryFieldMarksEditsUncheckedAndChecksOnLeavingAndSaving)

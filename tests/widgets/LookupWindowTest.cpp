@@ -1,4 +1,5 @@
 #include "app/Procedures.h"
+#include "support/Waiting.h"
 #include "widgets/AccountItemLookup.h"
 #include "widgets/CodeLookupWindow.h"
 #include "widgets/EntryField.h"
@@ -40,9 +41,7 @@ QString currentCode(const LookupDialogBase &w)
 void firstTick(QDialog &d)
 {
     QTimer *timer = static_cast<XT_TybmczFrm &>(d).Timer1;
-    for (int i = 0; i < 200 && timer->isActive(); ++i)
-        QTest::qWait(5);
-    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(waitUntil([timer] { return !timer->isActive(); }));
 }
 
 } // namespace

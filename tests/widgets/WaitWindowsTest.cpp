@@ -2,7 +2,9 @@
 #include "support/ScriptedResponder.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -66,7 +68,13 @@ TEST(WaitWindows, WaitMessLeftOpenWhileTheEventLoopRunsClosesItself)
     ui.answer(ResultOk);
     {
         WaitMessageScope wait(QStringLiteral("正在整理现存量!"));
-        QTest::qWait(30);
+        ASSERT_NE(wait.window(), nullptr);
+        // The event loop runs until the window's timer has had its turn,
+        // however long a loaded machine takes to get there.
+        QEventLoop loop;
+        QObject::connect(wait.window()->Timer1, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(wait.window(), nullptr);
     }
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("此功能模块有待完善!")});
