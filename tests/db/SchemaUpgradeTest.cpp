@@ -172,6 +172,91 @@ TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
     EXPECT_EQ(again.insertedRows, 0);
 }
 
+// A newer program declares longer texts and a reference on a column that had
+// none. An existing database takes both: longer texts save, the empty codes
+// become "none", the reference refuses a delete of what an old row names and
+// an old row that names something missing is reported, not lost.
+TEST_F(DbSchema, UpgradeWidensTextsAndAddsReferencesToExistingTables)
+{
+    const char *docV1 = R"(table T_Doc  单据
+DocId     id
+Unit      code(10)
+UnitName  name(20)
+Remark    text(20)
+primary key (DocId)
+)";
+    const char *docV2 = R"(table T_Doc  单据
+DocId     id
+Unit      code(20)  null  ref Gy_Unit.UnitCode
+UnitName  name(40)
+Remark    text(40)
+primary key (DocId)
+)";
+    const char *unitV2 = R"(table Gy_Unit  计量单位
+UnitCode  code(20)
+UnitName  name(40)
+primary key (UnitCode)
+)";
+    OldSchema v1(1);
+    v1.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV1);
+    v1.write(QStringLiteral("tables/T_Doc.tbl"), docV1);
+    v1.write(QStringLiteral("views/T_V_Doc.sql"), "SELECT d.DocId, d.UnitName, u.UnitName AS Named FROM T_Doc d LEFT JOIN Gy_Unit u ON u.UnitCode = d.Unit");
+    const Catalog old = v1.load();
+    OldSchema v2(2);
+    v2.write(QStringLiteral("tables/Gy_Unit.tbl"), unitV2);
+    v2.write(QStringLiteral("tables/T_Doc.tbl"), docV2);
+    v2.write(QStringLiteral("views/T_V_Doc.sql"), "SELECT d.DocId, d.UnitName, u.UnitName AS Named FROM T_Doc d LEFT JOIN Gy_Unit u ON u.UnitCode = d.Unit");
+    const Catalog fresh = v2.load();
+
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, old);
+    ly::ConnectionParams p = params();
+    p.database = a.databaseName(db);
+    Connection ws;
+    ws.open(p);
+    ws.setCatalog(&old);
+    ws.execute(QStringLiteral("INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES (?, ?)"), {QStringLiteral("01"), QStringLiteral("个")});
+    for (const auto &[id, unit] : {std::pair{1, "01"}, std::pair{2, ""}, std::pair{3, "gone"}})
+        ws.execute(QStringLiteral("INSERT INTO T_Doc (DocId, Unit) VALUES (?, ?)"), {id, QString::fromUtf8(unit)});
+    const QString longName(40, u'码');
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("UPDATE T_Doc SET UnitName = ? WHERE DocId = ?"), {longName, 1}); }),
+              DbError::OutOfRange);
+    ws.close();
+
+    const ly::UpgradeResult up = a.upgradeDatabase(db, fresh);
+    EXPECT_EQ(up.widenedColumns, (QStringList{QStringLiteral("Gy_Unit.UnitCode"), QStringLiteral("Gy_Unit.UnitName"),
+                                              QStringLiteral("T_Doc.Unit"), QStringLiteral("T_Doc.UnitName"),
+                                              QStringLiteral("T_Doc.Remark")}));
+    ASSERT_EQ(up.notes.size(), 1) << up.notes.join(u'\n').toStdString();
+    EXPECT_TRUE(up.notes.first().contains(QStringLiteral("T_Doc"))) << up.notes.first().toStdString();
+
+    ws.open(p);
+    ws.setCatalog(&fresh);
+    const QString longCode(20, u'K');
+    ws.execute(QStringLiteral("INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES (?, ?)"), {longCode, longName});
+    ws.execute(QStringLiteral("UPDATE T_Doc SET Unit = ?, UnitName = ?, Remark = ? WHERE DocId = ?"),
+               {longCode, longName, QString(40, u'x'), 1});
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT Named FROM T_V_Doc WHERE DocId = ?"), {1}).toString(), longName);
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("UPDATE T_Doc SET UnitName = ? WHERE DocId = ?"), {longName + u'x', 1}); }),
+              DbError::OutOfRange); // still a limit, only a longer one
+    EXPECT_TRUE(ws.query(QStringLiteral("SELECT Unit FROM T_Doc WHERE DocId = ?"), {2}).isNull(u"Unit"));
+    ws.insertRow(QStringLiteral("T_Doc"), {{QStringLiteral("DocId"), 4}}); // no unit: NULL, accepted
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("DELETE FROM Gy_Unit WHERE UnitCode = ?"), {longCode}); }),
+              DbError::InUse);
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("UPDATE T_Doc SET Unit = ? WHERE DocId = ?"), {QStringLiteral("nope"), 2}); }),
+              DbError::InUse);
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT Unit FROM T_Doc WHERE DocId = ?"), {3}).toString(), QStringLiteral("gone"));
+    if (!isPostgres()) {
+        EXPECT_EQ(ws.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+    ws.close();
+
+    const ly::UpgradeResult again = a.upgradeDatabase(db, fresh);
+    EXPECT_TRUE(again.widenedColumns.isEmpty());
+}
+
 // A newer program corrects installation rows: a row as it was installed takes
 // the correction, a row users edited keeps their edit, and a row installed
 // before rows were recorded is taken over while it equals the file's row.

@@ -3,6 +3,7 @@
 #include "print/PrinterAccess.h"
 #include "PrintTestSupport.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -53,4 +54,18 @@ TEST(PdfOutput, GridReportWithRealFontsReadsBack)
     const QString secondPage = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(secondPage.contains(QStringLiteral("第2页")));
     EXPECT_FALSE(secondPage.contains(QStringLiteral("r1c1")));
+}
+
+// Odd or even pages and several copies make one file with just those pages.
+TEST(PdfOutput, OddOrEvenPagesAndCopiesMakeOneFile)
+{
+    PageDocument doc;
+    doc.pages.resize(5);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("偶数页.pdf"));
+    ASSERT_TRUE(writePdf(doc, pdf, 1, 5, 2, nullptr, PageParity::Even));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("偶数页.pdf")});
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n")))) << info.toStdString();
+    EXPECT_FALSE(writePdf(doc, pdf, 1, 1, 1, nullptr, PageParity::Even)); // no even page in range
 }
