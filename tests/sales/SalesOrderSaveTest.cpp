@@ -375,16 +375,27 @@ TEST_F(DbSalesOrderSave, AnEditSavedAfterAnotherWorkstationAuditedOrDeletedTheOr
 TEST_F(DbSalesOrderSave, AValueTooLongForItsColumnNamesTheLineAndGivesTheNumberBack)
 {
     SalesOrderDraft d = draft({QStringLiteral("M001"), QStringLiteral("M002")});
-    d.lines[1].Batch = QString(61, u'9');
     SalesOrderStore store(conn(), context());
-    const BillOutcome o = store.save(d, SaveMode::New, {});
-    EXPECT_FALSE(o);
-    EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
-    EXPECT_EQ(o.line, 2);
+    // Too long, a NUL no engine keeps, money past the 15 digits kept exactly.
+    const std::function<void(SalesOrderDraft &)> spoil[] = {
+        [](SalesOrderDraft &o) { o.lines[1].Batch = QString(61, u'9'); },
+        [](SalesOrderDraft &o) { o.lines[1].Remark = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"); },
+        [](SalesOrderDraft &o) { o.lines[1].WholeMoney = QStringLiteral("12345678901234.56"); },
+    };
+    for (const auto &change : spoil) {
+        SalesOrderDraft bad = d;
+        change(bad);
+        const BillOutcome o = store.save(bad, SaveMode::New, {});
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+        EXPECT_EQ(o.line, 2);
+    }
+    SalesOrderDraft badHeader = d;
+    badHeader.header.Remark = QStringLiteral("x") + QChar(u'\0');
+    EXPECT_EQ(store.save(badHeader, SaveMode::New, {}).message, QStringLiteral("单据表头录入数据超出允许范围!"));
     EXPECT_EQ(count(QStringLiteral("XS_OrderBillMain")), 0);
     EXPECT_EQ(count(QStringLiteral("XS_OrderBillSub")), 0);
 
-    d.lines[1].Batch = QStringLiteral("9");
     ASSERT_TRUE(store.save(d, SaveMode::New, {}));
     SalesOrderDraft again = draft();
     ASSERT_TRUE(store.save(again, SaveMode::New, {}));
