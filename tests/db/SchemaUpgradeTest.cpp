@@ -5,8 +5,10 @@
 #include "support/SchemaFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -255,6 +257,87 @@ primary key (UnitCode)
 
     const ly::UpgradeResult again = a.upgradeDatabase(db, fresh);
     EXPECT_TRUE(again.widenedColumns.isEmpty());
+}
+
+// An account set made before the unit names of the material file were as wide
+// as the units they copy, and before documents referred to the staff: the
+// upgrade widens the columns, turns the empty salespeople into "none" and
+// makes the staff named by orders undeletable; an order naming someone no
+// longer on the staff is reported and kept.
+TEST_F(DbSchema, AnAccountSetFromBeforeWideUnitNamesAndStaffReferencesIsUpgraded)
+{
+    const Catalog &current = Catalog::accountSet();
+    OldSchema before(current.version() - 1);
+    QDirIterator files(QStringLiteral(":/schema/account"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString rel = path.mid(QStringLiteral(":/schema/account/").size());
+        if (rel == u"VERSION")
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        QString text = QString::fromUtf8(f.readAll());
+        if (rel == u"tables/gy_material.tbl")
+            text.replace(QRegularExpression(QStringLiteral("^((?:primary|pur|sale)unitname\\s+)name\\(40\\)"),
+                                            QRegularExpression::MultilineOption),
+                         QStringLiteral("\\1name(20)"));
+        if (rel.startsWith(u"tables/XS_") && rel.endsWith(u"Main.tbl"))
+            text.replace(QRegularExpression(QStringLiteral("^PersonCode\\s.*$"), QRegularExpression::MultilineOption),
+                         QStringLiteral("PersonCode  code(20)"));
+        before.write(rel, text.toUtf8());
+    }
+    const Catalog old = before.load();
+    ASSERT_FALSE(old.table(QStringLiteral("XS_OrderBillMain"))->column(QStringLiteral("PersonCode"))->nullable);
+
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, old);
+    ly::ConnectionParams p = params();
+    p.database = a.databaseName(db);
+    Connection ws;
+    ws.open(p);
+    ws.setCatalog(&old);
+    ws.execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES (?, ?)"), {QStringLiteral("P1"), QStringLiteral("张丽")});
+    for (const auto &[id, person] : {std::pair{1, "P1"}, std::pair{2, ""}, std::pair{3, "GONE"}})
+        ws.execute(QStringLiteral("INSERT INTO XS_OrderBillMain (OrderBillMainId, OrderCode, OrderDate, PersonCode) "
+                                  "VALUES (?, ?, ?, ?)"),
+                   {id, QStringLiteral("XSD%1").arg(id), QDate(2024, 6, 3), QString::fromLatin1(person)});
+    const QString unitName(40, u'盘');
+    const auto addMaterial = [&] {
+        ws.execute(QStringLiteral("INSERT INTO gy_material (MNumber, MName, primaryunitname, purunitname, saleunitname) "
+                                  "VALUES (?, ?, ?, ?, ?)"),
+                   {QStringLiteral("M1"), QStringLiteral("LM358"), unitName, unitName, unitName});
+    };
+    EXPECT_EQ(failureOf(addMaterial), DbError::OutOfRange);
+    ws.close();
+
+    const ly::UpgradeResult up = a.upgradeDatabase(db, current);
+    for (const char *column : {"gy_material.primaryunitname", "gy_material.purunitname", "gy_material.saleunitname"})
+        EXPECT_TRUE(up.widenedColumns.contains(QString::fromLatin1(column))) << column;
+    ASSERT_EQ(up.notes.size(), 1) << up.notes.join(u'\n').toStdString();
+    EXPECT_TRUE(up.notes.first().contains(QStringLiteral("XS_OrderBillMain"))) << up.notes.first().toStdString();
+
+    ws.open(p);
+    ws.setCatalog(&current);
+    addMaterial();
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT saleunitname FROM gy_material WHERE MNumber = ?"), {QStringLiteral("M1")}).toString(),
+              unitName);
+    EXPECT_TRUE(ws.query(QStringLiteral("SELECT PersonCode FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {2}).isNull(u"PersonCode"));
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT PersonCode FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {3}).toString(),
+              QStringLiteral("GONE"));
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("DELETE FROM Gy_Person WHERE PersonCode = ?"), {QStringLiteral("P1")}); }),
+              DbError::InUse);
+    EXPECT_EQ(failureOf([&] {
+                  ws.execute(QStringLiteral("UPDATE XS_OrderBillMain SET PersonCode = ? WHERE OrderBillMainId = ?"),
+                             {QStringLiteral("NOBODY"), 2});
+              }),
+              DbError::InUse);
+    ws.insertRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), 4},
+                                                      {QStringLiteral("OrderCode"), QStringLiteral("XSD4")},
+                                                      {QStringLiteral("OrderDate"), QDate(2024, 6, 4)},
+                                                      {QStringLiteral("PersonCode"), QString()}});
+    ws.close();
 }
 
 // A newer program corrects installation rows: a row as it was installed takes
