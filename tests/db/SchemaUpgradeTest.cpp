@@ -313,8 +313,8 @@ TEST_F(DbSchema, AnAccountSetFromBeforeWideUnitNamesAndStaffReferencesIsUpgraded
     ws.close();
 
     const ly::UpgradeResult up = a.upgradeDatabase(db, current);
-    for (const char *column : {"gy_material.primaryunitname", "gy_material.purunitname", "gy_material.saleunitname"})
-        EXPECT_TRUE(up.widenedColumns.contains(QString::fromLatin1(column))) << column;
+    EXPECT_EQ(up.widenedColumns, (QStringList{QStringLiteral("gy_material.primaryunitname"), QStringLiteral("gy_material.purunitname"),
+                                              QStringLiteral("gy_material.saleunitname")}));
     ASSERT_EQ(up.notes.size(), 1) << up.notes.join(u'\n').toStdString();
     EXPECT_TRUE(up.notes.first().contains(QStringLiteral("XS_OrderBillMain"))) << up.notes.first().toStdString();
 
