@@ -179,6 +179,43 @@ const QVector<DemoLogin> &demoLogins()
     return logins;
 }
 
+namespace {
+
+// The demo account set starts in the month it is made: every module has
+// closed the periods before it, so the functions that want the login period
+// to be the first open one open on that day. Only a calendar nobody has
+// worked in yet is touched.
+void startCalendarAt(Connection &conn, const QDate &day)
+{
+    if (exists(conn, QStringLiteral("SELECT KjYear FROM gy_kjrlb WHERE xsjzbz <> 0 OR kfjzbz <> 0 OR cgjzbz <> 0 "
+                                    "OR ChhsJzbz <> 0 OR cwzzjzbz <> 0")))
+        return;
+    const RecordSet start = conn.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+                                                      "ORDER BY KjYear, Period") +
+                                           Dialect::limit(1),
+                                       {day, day});
+    if (start.eof())
+        return;
+    const int year = start.toInt(u"KjYear");
+    const int period = start.toInt(u"Period");
+    conn.execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = 0 WHERE BeginFlag <> 0"));
+    conn.execute(QStringLiteral("UPDATE gy_kjrlb SET BeginFlag = 1 WHERE KjYear = ? AND Period = ?"), {year, period});
+    conn.execute(QStringLiteral("UPDATE gy_kjrlb SET xsjzbz = 1, kfjzbz = 1, cgjzbz = 1, ChhsJzbz = 1, cwzzjzbz = 1 "
+                                "WHERE KjYear < ? OR (KjYear = ? AND Period < ?)"),
+                 {year, year, period});
+}
+
+// Components cost fractions of a cent: the demo's prices keep six decimals
+// (unless someone already chose otherwise).
+void demoPriceDecimals(Connection &conn)
+{
+    conn.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = ? WHERE SystemCode = ? AND ItemCode = ? "
+                                "AND ItemValue = ?"),
+                 {QStringLiteral("6"), QStringLiteral("Cwzz"), QStringLiteral("cwdjxsws"), QStringLiteral("4")});
+}
+
+} // namespace
+
 void addDemoData(Connection &conn, const QDate &today)
 {
     const DemoLogin &admin = demoLogins().at(0);
@@ -191,6 +228,8 @@ void addDemoData(Connection &conn, const QDate &today)
     Transaction t(conn);
     ensureStandardCurrency(conn);
     ensureAccountingCalendar(conn, today.year());
+    startCalendarAt(conn, today);
+    demoPriceDecimals(conn);
     if (!operatorExists(admin.code))
         addAdministrator(conn, admin.code, admin.name, admin.password);
     if (!exists(conn, QStringLiteral("SELECT groupid FROM System_UserGroup WHERE groupid = ?"), {group}))

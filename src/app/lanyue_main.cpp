@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's standard buttons and dialogs in Chinese, like the rest of the program.
     ly::installQtTranslations();
+    ly::installChineseLocale();
 
     ly::Session session;
     ly::SessionScope sessionScope(session);

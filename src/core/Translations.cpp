@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace ly {
@@ -15,6 +16,11 @@ QTranslator *installQtTranslations()
         return nullptr;
     }
     return translator;
+}
+
+void installChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
 }
 
 } // namespace ly

@@ -11,4 +11,9 @@ namespace ly {
 // application), or nullptr when the translations are not installed.
 QTranslator *installQtTranslations();
 
+// The program's locale is Chinese (China) whatever the desktop's: dates in
+// calendars and date fields, month and day names, the texts Qt takes from the
+// locale. Numbers keep the point as decimal separator.
+void installChineseLocale();
+
 } // namespace ly

@@ -298,7 +298,7 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
         failDb(e, server_, name);
     }
     const bool changed = r.fromVersion != r.toVersion || !r.createdTables.isEmpty() || !r.addedColumns.isEmpty() ||
-                         !r.createdIndexes.isEmpty() || r.insertedRows > 0 || r.replacedRows > 0 || !r.notes.isEmpty();
+                         !r.widenedColumns.isEmpty() || !r.createdIndexes.isEmpty() || r.insertedRows > 0 || r.replacedRows > 0 || !r.notes.isEmpty();
     if (r.fromVersion == 0)
         say(QStringLiteral("数据库 %1：建立 %2 个表，结构版本 %3。").arg(name).arg(r.createdTables.size()).arg(r.toVersion));
     else if (changed)
@@ -312,6 +312,8 @@ UpgradeResult Admin::upgradeDatabase(const QString &database, const Catalog &cat
                 .arg(r.replacedRows));
     else if (announceCurrent)
         say(QStringLiteral("数据库 %1：结构版本 %2，已是最新。").arg(name).arg(r.toVersion));
+    if (r.fromVersion != 0 && !r.widenedColumns.isEmpty())
+        say(QStringLiteral("数据库 %1：加宽的列：%2。").arg(name, r.widenedColumns.join(QStringLiteral("，"))));
     if (r.editedRows > 0)
         say(QStringLiteral("注意：数据库 %1 中有 %2 行安装数据已被用户修改，新版本对它们的更正没有写入。").arg(name).arg(r.editedRows));
     for (const QString &n : std::as_const(r.notes))

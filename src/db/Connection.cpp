@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <limits>
+
 namespace ly {
 
 std::atomic<unsigned long long> Connection::total_{0};
@@ -22,6 +24,30 @@ namespace {
 std::atomic<int> g_connectionSerial{0};
 constexpr int kStatementCacheLimit = 400;
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+[[noreturn]] void refuseValue(const QString &message, const char *what)
+{
+    // Out of range, as a value too long for its column: every window already
+    // answers that class with its own "out of range" message.
+    throw DbError(DbError::OutOfRange, message, QString::fromLatin1(what));
+}
+
+// PostgreSQL cannot store a NUL character in any text; SQLite would cut the
+// text there when it is read back. Refused on both, before the statement runs.
+void refuseNul(const QVariant &bound, const ColumnDef *col)
+{
+    if (bound.typeId() == QMetaType::QString && bound.toString().contains(QChar(u'\0')))
+        refuseValue(col ? QStringLiteral("录入的文字中含有空字符(NUL),不能保存! (%1)").arg(col->name)
+                        : QStringLiteral("录入的文字中含有空字符(NUL),不能保存!"),
+                    "NUL");
+}
+
+// SQLite keeps a decimal as a double: 15 significant digits, anything past
+// them would be rounded without a word. The limit holds on both engines, so
+// an account set stores the same values whichever engine it lives on. Whole
+// numbers are stored as integers and keep every digit.
+constexpr int kExactDigits = 15;
+
 } // namespace
 
 bool ConnectionParams::isValidDatabaseName(const QString &name)
@@ -322,7 +348,9 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
     QSqlQuery &q = *p.query;
     for (int i = 0; i < args.size(); ++i) {
         const ColumnDef *col = i < p.targets.size() ? p.targets.at(i) : nullptr;
-        q.bindValue(i, col ? columnValue(*col, args.at(i)) : bindable(args.at(i)));
+        const QVariant bound = col ? columnValue(*col, args.at(i)) : bindable(args.at(i));
+        refuseNul(bound, col);
+        q.bindValue(i, bound);
     }
     ++statements_;
     ++total_;
@@ -468,6 +496,37 @@ RecordSet Connection::callProc(const QString &name, const QVariantList &args)
     return (*fn)(*this, args);
 }
 
+Decimal Connection::exactDecimal(const ColumnDef &col, const QVariant &v)
+{
+    Decimal d;
+    try {
+        if (v.typeId() == qMetaTypeId<Decimal>()) {
+            d = v.value<Decimal>();
+        } else if (v.typeId() == QMetaType::QString) {
+            const QString text = v.toString();
+            if (!text.trimmed().isEmpty()) {
+                const std::optional<Decimal> parsed = Decimal::parse(text);
+                if (!parsed)
+                    refuseValue(QStringLiteral("数值格式不正确或超出允许范围! (%1)").arg(col.name), "NaN");
+                d = *parsed;
+            }
+        } else {
+            d = Decimal::fromVariant(v);
+        }
+        if (d.scale() > col.scale)
+            d = d.rounded(col.scale);
+        const bool wholeInteger = d.isWhole() && d.abs() < Decimal(std::numeric_limits<long long>::max());
+        if (d.significantDigits() > kExactDigits && !wholeInteger)
+            refuseValue(QStringLiteral("数值超过%1位有效数字,不能准确保存! (%2)").arg(kExactDigits).arg(col.name), "DIGITS");
+    } catch (const DbError &) {
+        throw;
+    } catch (const std::exception &) {
+        // a double that is no number, or one beyond any decimal
+        refuseValue(QStringLiteral("数值超出允许范围! (%1)").arg(col.name), "NaN");
+    }
+    return d;
+}
+
 QVariant Connection::columnValue(const ColumnDef &col, const QVariant &v) const
 {
     if (!v.isValid() || v.isNull())
@@ -481,18 +540,8 @@ QVariant Connection::columnValue(const ColumnDef &col, const QVariant &v) const
         // trimmed() of a null string stays null, which the drivers would bind as NULL.
         return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
     }
-    if (col.isDecimal()) {
-        if (v.typeId() == QMetaType::QString) {
-            // Text that already fits the scale is bound as written (the common
-            // case: Decimal::toVariant() gives text).
-            const QString text = v.toString();
-            const std::optional<Decimal> parsed = Decimal::parse(text);
-            if (parsed && parsed->scale() <= col.scale && !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace())
-                return v;
-        }
-        const Decimal d = v.typeId() == qMetaTypeId<Decimal>() ? v.value<Decimal>() : Decimal::fromVariant(v);
-        return (d.scale() <= col.scale ? d : d.rounded(col.scale)).toString();
-    }
+    if (col.isDecimal())
+        return exactDecimal(col, v).toString();
     if (col.kind == ColKind::Date) {
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
             const QDate d = RecordSet::variantDate(v);

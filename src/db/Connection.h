@@ -58,7 +58,11 @@ struct ConnectionParams {
 //   - codes are trimmed; in a nullable column (a reference) an empty code is
 //     written as NULL, so its foreign key holds ("none", not "in use");
 //   - decimals (amount, quantity, price, rate, decimal(p,s)) are rounded to
-//     the column's scale, whatever their type (Decimal, text, double);
+//     the column's scale, whatever their type (Decimal, text, double); a
+//     value that still needs more than 15 significant digits (all SQLite
+//     keeps) or text that is no number is refused as OutOfRange;
+//   - a text with a NUL character is refused as OutOfRange, in any bound
+//     value (PostgreSQL cannot store it);
 //   - a null QString is NULL in a nullable column and '' in a NOT NULL text;
 //   - dates and times become ISO text; '' in a date, id or int column is
 //     NULL when the column is nullable (0 for a NOT NULL number).
@@ -155,6 +159,9 @@ private:
     [[noreturn]] void fail(const class QSqlError &error);
     QVariant bindable(const QVariant &v) const;
     QVariant columnValue(const struct ColumnDef &col, const QVariant &v) const;
+    // The value a decimal column gets: rounded to its scale; text that is no
+    // number and digits no engine keeps exactly are refused (OutOfRange).
+    static Decimal exactDecimal(const struct ColumnDef &col, const QVariant &v);
     QString keyCondition(const struct TableDef &td, const QVariantMap &key, long long expectedRowVer,
                          QVariantList &args) const;
 

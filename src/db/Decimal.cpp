@@ -112,8 +112,12 @@ std::optional<Decimal> Decimal::parse(QStringView text)
             if (!ok || !anyDigit || exp > 30 || exp < -30)
                 return std::nullopt;
             Decimal d = Decimal(neg ? -m : m, scale);
-            if (exp >= 0)
-                return normalized(checkedMul(d.m_, pow10i(exp)), d.s_);
+            if (exp >= 0) {
+                i128 scaled;
+                if (__builtin_mul_overflow(d.m_, pow10i(exp), &scaled) || scaled >= kLimit || scaled <= -kLimit)
+                    return std::nullopt; // too large for any value we hold: not a number to us
+                return normalized(scaled, d.s_);
+            }
             int s2 = d.s_ - exp;
             i128 mm = d.m_;
             if (s2 > kMaxScale) {
@@ -242,6 +246,25 @@ Decimal Decimal::truncated(int scale) const
     if (s_ <= scale)
         return *this;
     return normalized(m_ / pow10i(s_ - scale), scale);
+}
+
+int Decimal::significantDigits() const
+{
+    i128 a = m_ < 0 ? -m_ : m_;
+    int s = s_;
+    while (s > 0 && a % 10 == 0) {
+        a /= 10;
+        --s;
+    }
+    int n = 0;
+    for (; a > 0; a /= 10)
+        ++n;
+    return n;
+}
+
+bool Decimal::isWhole() const
+{
+    return s_ == 0 || m_ % pow10i(s_) == 0;
 }
 
 Decimal Decimal::abs() const

@@ -22,6 +22,7 @@ public:
     Decimal(long v) : m_(v) {}                // NOLINT(google-explicit-constructor)
 
     // Strict parse of "[+-]digits[.digits]" (blanks around allowed, "" is not a number).
+    // A value too large to hold (about 1e36) is no number either, never an exception.
     static std::optional<Decimal> parse(QStringView text);
     // Lenient: '' and anything unparsable read as 0 (ok tells which).
     static Decimal fromString(QStringView text, bool *ok = nullptr);
@@ -39,6 +40,10 @@ public:
     Decimal rounded(int scale) const;
     Decimal truncated(int scale) const;
     int scale() const { return s_; }
+    // Digits from the first non-zero one to the last non-zero decimal (0 for zero):
+    // 1200 has 4, 0.0012 has 2, 12.50 has 3.
+    int significantDigits() const;
+    bool isWhole() const;
     bool isZero() const { return m_ == 0; }
     int sign() const { return m_ < 0 ? -1 : (m_ > 0 ? 1 : 0); }
     Decimal abs() const;

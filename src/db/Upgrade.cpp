@@ -23,7 +23,19 @@ struct DbState {
     QSet<QString> indexes;
     QSet<QString> foreignKeyNames;              // PostgreSQL
     QHash<QString, QSet<QString>> foreignKeys;  // SQLite: table -> "cols>reftable"
+    QHash<QString, int> varcharLengths;         // PostgreSQL: "table.column" -> declared length
+    QHash<QString, int> lengthChecks;           // PostgreSQL: len_ constraint -> its length
+    QHash<QString, QString> tableSql;           // SQLite: table -> its CREATE TABLE text
+    QSet<QString> notNull;                      // "table.column" declared NOT NULL
 };
+
+// The length in "... <= N)" of a len_ check as the engine prints it back.
+int checkedLength(const QString &definition)
+{
+    static const QRegularExpression re(QStringLiteral("<=\\s*(\\d+)"));
+    const QRegularExpressionMatch m = re.match(definition);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
 
 QString fkSignature(const QStringList &cols, const QString &refTable)
 {
@@ -52,10 +64,14 @@ DbState readState(Connection &c)
         for (int i = 0; i < views.recordCount(); ++i)
             s.views << RecordSet::variantText(views.at(i, u"name"));
         const RecordSet cols = c.query(QStringLiteral(
-            "SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = current_schema()"));
-        for (int i = 0; i < cols.recordCount(); ++i)
-            s.columns[RecordSet::variantText(cols.at(i, u"table_name")).toLower()].insert(
-                RecordSet::variantText(cols.at(i, u"column_name")).toLower());
+            "SELECT table_name, column_name, is_nullable FROM information_schema.columns WHERE table_schema = current_schema()"));
+        for (int i = 0; i < cols.recordCount(); ++i) {
+            const QString table = RecordSet::variantText(cols.at(i, u"table_name")).toLower();
+            const QString column = RecordSet::variantText(cols.at(i, u"column_name")).toLower();
+            s.columns[table].insert(column);
+            if (RecordSet::variantText(cols.at(i, u"is_nullable")).compare(u"NO", Qt::CaseInsensitive) == 0)
+                s.notNull.insert(table + u'.' + column);
+        }
         s.indexes = lowerSet(c.query(QStringLiteral(
                                  "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")),
                              QStringLiteral("indexname"));
@@ -63,23 +79,44 @@ DbState readState(Connection &c)
                                          "SELECT k.conname FROM pg_constraint k JOIN pg_namespace n ON n.oid = k.connamespace "
                                          "WHERE n.nspname = current_schema() AND k.contype = 'f'")),
                                      QStringLiteral("conname"));
+        const RecordSet lengths = c.query(QStringLiteral(
+            "SELECT table_name, column_name, character_maximum_length FROM information_schema.columns "
+            "WHERE table_schema = current_schema() AND character_maximum_length IS NOT NULL"));
+        for (int i = 0; i < lengths.recordCount(); ++i)
+            s.varcharLengths.insert(RecordSet::variantText(lengths.at(i, u"table_name")).toLower() + u'.' +
+                                        RecordSet::variantText(lengths.at(i, u"column_name")).toLower(),
+                                    lengths.at(i, u"character_maximum_length").toInt());
+        const RecordSet checks = c.query(QStringLiteral(
+            "SELECT k.conname, pg_get_constraintdef(k.oid) AS def FROM pg_constraint k "
+            "JOIN pg_namespace n ON n.oid = k.connamespace "
+            "WHERE n.nspname = current_schema() AND k.contype = 'c' AND k.conname LIKE 'len\\_%' ESCAPE '\\'"));
+        for (int i = 0; i < checks.recordCount(); ++i)
+            s.lengthChecks.insert(RecordSet::variantText(checks.at(i, u"conname")).toLower(),
+                                  checkedLength(RecordSet::variantText(checks.at(i, u"def"))));
         return s;
     }
     const RecordSet objs = c.query(QStringLiteral(
-        "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+        "SELECT name, type, sql FROM sqlite_master WHERE type IN ('table', 'view', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     for (int i = 0; i < objs.recordCount(); ++i) {
         const QString name = RecordSet::variantText(objs.at(i, u"name"));
         const QString type = RecordSet::variantText(objs.at(i, u"type"));
-        if (type == u"table")
+        if (type == u"table") {
             s.tables.insert(name.toLower());
+            s.tableSql.insert(name.toLower(), RecordSet::variantText(objs.at(i, u"sql")));
+        }
         else if (type == u"view")
             s.views << name;
         else
             s.indexes.insert(name.toLower());
     }
     for (const QString &t : std::as_const(s.tables)) {
-        s.columns[t] = lowerSet(c.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {t}),
-                                QStringLiteral("name"));
+        const RecordSet cols = c.query(QStringLiteral("SELECT name, \"notnull\" AS nn FROM pragma_table_info(?)"), {t});
+        for (int i = 0; i < cols.recordCount(); ++i) {
+            const QString column = RecordSet::variantText(cols.at(i, u"name")).toLower();
+            s.columns[t].insert(column);
+            if (cols.at(i, u"nn").toInt() != 0)
+                s.notNull.insert(t + u'.' + column);
+        }
         const RecordSet fks = c.query(
             QStringLiteral("SELECT id, seq, \"table\" AS reftable, \"from\" AS col FROM pragma_foreign_key_list(?) ORDER BY id, seq"),
             {t});
@@ -355,6 +392,91 @@ private:
     QHash<QString, Record> records_;
 };
 
+// SQLite keeps a table's constraints only in the text of its CREATE TABLE,
+// and a longer length check or a new foreign key does not change how rows are
+// stored. So the text is edited in place, the way SQLite documents for such
+// changes (writable schema, a new schema version), inside the upgrade's
+// transaction; a table rebuild would have to copy every row.
+class SqliteTableText {
+public:
+    SqliteTableText(Connection &c, const QString &table, const QString &sql) : c_(c), table_(table), sql_(sql) {}
+
+    // Raises the N of "CONSTRAINT <name> CHECK (length(<column>) <= N)" to
+    // `length`; false when the check is missing or already as long.
+    bool widen(const QString &constraint, const QString &column, int length)
+    {
+        const QRegularExpression re(
+            QStringLiteral("(CONSTRAINT\\s+%1\\s+CHECK\\s*\\(\\s*length\\(\\s*%2\\s*\\)\\s*<=\\s*)(\\d+)")
+                .arg(QRegularExpression::escape(constraint), QRegularExpression::escape(column)),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = re.match(sql_);
+        if (!m.hasMatch() || m.captured(2).toInt() >= length)
+            return false;
+        sql_.replace(m.capturedStart(2), m.capturedLength(2), QString::number(length));
+        changed_ = true;
+        return true;
+    }
+
+    // Takes "NOT NULL" and a DEFAULT '' off a column's definition.
+    bool dropNotNull(const QString &column)
+    {
+        const QRegularExpression re(
+            QStringLiteral("((?:\\(|,)\\s*%1\\s+[^,]*?)\\s+NOT\\s+NULL(?:\\s+DEFAULT\\s+'')?").arg(QRegularExpression::escape(column)),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = re.match(sql_);
+        if (!m.hasMatch())
+            return false;
+        sql_.replace(m.capturedStart(0), m.capturedLength(0), m.captured(1));
+        changed_ = true;
+        return true;
+    }
+
+    // Adds a table constraint before the closing parenthesis.
+    void addConstraint(const QString &constraintSql)
+    {
+        const qsizetype close = sql_.lastIndexOf(u')');
+        if (close < 0)
+            throw SchemaError(QStringLiteral("表 %1 的定义无法读取。").arg(table_));
+        sql_.insert(close, QStringLiteral(",\n    ") + constraintSql);
+        changed_ = true;
+    }
+
+    void write()
+    {
+        if (!changed_)
+            return;
+        const int version = c_.scalar(QStringLiteral("PRAGMA schema_version")).toInt();
+        c_.executeDirect(QStringLiteral("PRAGMA writable_schema = ON"));
+        try {
+            c_.execute(QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND lower(name) = lower(?)"),
+                       {sql_, table_});
+            c_.executeDirect(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+        } catch (...) {
+            c_.executeDirect(QStringLiteral("PRAGMA writable_schema = OFF"));
+            throw;
+        }
+        c_.executeDirect(QStringLiteral("PRAGMA writable_schema = OFF"));
+        changed_ = false;
+    }
+
+private:
+    Connection &c_;
+    QString table_;
+    QString sql_;
+    bool changed_ = false;
+};
+
+QString danglingNote(const TableDef &t, const ForeignKeyDef &fk)
+{
+    return QStringLiteral("表 %1 的外键 (%2) 引用 %3：已有的行中有引用不存在的记录，这些行没有检查，以后的修改都要符合外键。")
+        .arg(t.name, fk.columns.join(u", "), fk.refTable);
+}
+
+bool hasLength(const ColumnDef &c)
+{
+    return c.length > 0 && (c.kind == ColKind::Code || c.kind == ColKind::Name || c.kind == ColKind::Text);
+}
+
 // Puts the connection's catalog back when the upgrade ends.
 class CatalogScope {
 public:
@@ -444,6 +566,7 @@ UpgradeResult Upgrade::run()
     for (const QString &stmt : ddl.preamble())
         conn_.executeDirect(stmt);
 
+    QVector<QPair<const TableDef *, const ForeignKeyDef *>> checkDangling;
     // The catalog's views go first: they may stand on columns about to change,
     // and they are made again at the end. Views of others stay.
     QStringList ours;
@@ -480,17 +603,85 @@ UpgradeResult Upgrade::run()
             added.insert(c.name.toLower());
             r.addedColumns << t.name + u'.' + c.name;
         }
+        // Text columns whose declared length grew (never narrowed: the rows
+        // may already hold the longer texts).
+        SqliteTableText text(conn_, t.name, s.tableSql.value(key));
+        for (const ColumnDef &c : t.columns) {
+            if (!hasLength(c) || added.contains(c.name.toLower()))
+                continue;
+            const QString check = SchemaDdl::objectName(QStringLiteral("len"), t.name, {c.name});
+            bool widened = false;
+            if (!pg) {
+                widened = text.widen(check, c.name, c.length);
+            } else if (c.kind == ColKind::Code) {
+                const int now = s.lengthChecks.value(check, -1);
+                if (now >= 0 && now < c.length) {
+                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(t.name, check));
+                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 CHECK (char_length(%3) <= %4)")
+                                            .arg(t.name, check, c.name)
+                                            .arg(c.length));
+                    widened = true;
+                }
+            } else {
+                const int now = s.varcharLengths.value(key + u'.' + c.name.toLower(), -1);
+                if (now >= 0 && now < c.length) {
+                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(t.name, c.name, ddl.columnType(c)));
+                    widened = true;
+                }
+            }
+            if (widened)
+                r.widenedColumns << t.name + u'.' + c.name;
+        }
+
+        // A column that became a reference may be NULL ("none"); an empty code
+        // it held names nothing and becomes NULL, so the new key holds.
+        QStringList nowNullable;
+        for (const ColumnDef &c : t.columns) {
+            if (!c.nullable || !s.notNull.contains(key + u'.' + c.name.toLower()) || t.primaryKey.contains(c.name))
+                continue;
+            if (pg) {
+                conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP NOT NULL").arg(t.name, c.name));
+                if (c.defaultSql.isEmpty())
+                    conn_.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP DEFAULT").arg(t.name, c.name));
+            } else if (!text.dropNotNull(c.name)) {
+                r.notes << QStringLiteral("表 %1 的列 %2 应允许为空，但它的定义无法修改。").arg(t.name, c.name);
+                continue;
+            }
+            nowNullable << c.name;
+        }
+        if (!pg)
+            text.write();
+        for (const QString &name : std::as_const(nowNullable))
+            if (t.column(name)->kind == ColKind::Code)
+                conn_.execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 = ''").arg(t.name, name));
+
         for (const ForeignKeyDef &fk : t.foreignKeys) {
             if (pg) {
-                if (!s.foreignKeyNames.contains(ddl.foreignKeyName(t, fk)))
+                if (s.foreignKeyNames.contains(ddl.foreignKeyName(t, fk)))
+                    continue;
+                // Rows that already name something missing keep the key from
+                // being checked on them; it holds for every later write.
+                try {
+                    Transaction trial(conn_);
                     conn_.executeDirect(ddl.addForeignKey(t, fk));
+                    trial.commit();
+                } catch (const DbError &e) {
+                    if (e.kind() != DbError::InUse)
+                        throw;
+                    conn_.executeDirect(ddl.addForeignKey(t, fk) + QStringLiteral(" NOT VALID"));
+                    r.notes << danglingNote(t, fk);
+                }
                 continue;
             }
             const bool inline_ = fk.columns.size() == 1 && added.contains(fk.columns.first().toLower());
-            if (!inline_ && !s.foreignKeys.value(key).contains(fkSignature(fk.columns, fk.refTable)))
-                r.notes << QStringLiteral("表 %1 的外键 (%2) 引用 %3：SQLite 要重建表才能加上，这次没有加。")
-                               .arg(t.name, fk.columns.join(u", "), fk.refTable);
+            if (inline_ || s.foreignKeys.value(key).contains(fkSignature(fk.columns, fk.refTable)))
+                continue;
+            text.addConstraint(QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
+                                   .arg(ddl.foreignKeyName(t, fk), fk.columns.join(QStringLiteral(", ")), fk.refTable,
+                                        fk.refColumns.join(QStringLiteral(", "))));
+            checkDangling << qMakePair(&t, &fk);
         }
+        text.write();
         for (const IndexDef &ix : ddl.indexes(t)) {
             if (s.indexes.contains(ix.name))
                 continue;
@@ -498,6 +689,14 @@ UpgradeResult Upgrade::run()
             r.createdIndexes << ix.name;
         }
     }
+
+    // SQLite checks a key added to the text of an existing table only on
+    // later writes; rows that already name something missing are reported.
+    for (const auto &[t, fk] : std::as_const(checkDangling))
+        if (conn_.query(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check(?) WHERE lower(parent) = lower(?)"),
+                        {t->name, fk->refTable})
+                .recordCount() > 0)
+            r.notes << danglingNote(*t, *fk);
 
     for (const ViewDef &v : catalog_.views()) {
         conn_.executeDirect(ddl.createView(v));

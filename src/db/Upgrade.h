@@ -25,6 +25,7 @@ struct UpgradeResult {
     int toVersion = 0;
     QStringList createdTables;
     QStringList addedColumns; // Table.Column
+    QStringList widenedColumns; // Table.Column whose declared length grew
     QStringList createdIndexes;
     int views = 0;            // views (re-)created
     int insertedRows = 0;     // installation rows that were missing
@@ -46,8 +47,14 @@ struct UpgradeResult {
 // installed before this record existed is adopted when it equals the file's
 // row, and otherwise left alone. A catalog with rows must declare
 // Xt_InstalledRow. A new database is an empty one brought up to date, so creating
-// and upgrading never diverge. Changes of existing columns (type, length) are
-// not made.
+// and upgrading never diverge.
+//
+// Existing columns: a text or code column whose declared length grew is
+// widened (PostgreSQL: its type or its length check; SQLite: its length
+// check); nothing is ever narrowed, and other changes (type, nullability) are
+// not made. A foreign key added to an existing table is checked on every
+// later write; rows that already name something missing are left as they are
+// and reported in the notes.
 class Upgrade {
 public:
     Upgrade(Connection &conn, const Catalog &catalog);

@@ -224,6 +224,16 @@ QString exportExtension(ExportKind kind)
     return QStringLiteral("htm");
 }
 
+QString exportFileName(const QString &path, ExportKind kind)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return path + QLatin1Char('.') + exportExtension(kind);
+    if (suffix.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        return path + QLatin1Char(suffix.back().isUpper() ? 'X' : 'x');
+    return path;
+}
+
 bool exportPrintGrid(const PrintGrid &grid, const QString &path, ExportKind kind, QString *error)
 {
     return writeFileReplacing(

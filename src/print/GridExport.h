@@ -14,6 +14,10 @@ enum class ExportKind { Spreadsheet, WordProcessor, Text, Html };
 ExportKind exportKindOfFile(const QString &path, ExportKind fallback);
 // The extension written for a kind ("xlsx", "doc", "txt", "htm").
 QString exportExtension(ExportKind kind);
+// The name an export is written under: the kind's extension added when the
+// name has none, and ".xls" made ".xlsx" (the spreadsheet written is an
+// .xlsx workbook, which a spreadsheet program refuses under the old name).
+QString exportFileName(const QString &path, ExportKind kind);
 
 // Writes the print grid to the file, header rows included:
 //   Spreadsheet  .xlsx, merged header cells merged, column widths kept, number

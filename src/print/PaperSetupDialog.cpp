@@ -29,8 +29,8 @@ PaperSetupDialog::PaperSetupDialog(const PrinterSetup &setup, QWidget *parent) :
     paperCombo = new QComboBox(this);
     paperCombo->setObjectName(QStringLiteral("paperCombo"));
     for (int code = 1; code <= 68; ++code)
-        if (!paperName(code).isEmpty())
-            paperCombo->addItem(paperName(code), code);
+        if (!paperListName(code).isEmpty())
+            paperCombo->addItem(paperListName(code), code);
     paperCombo->addItem(QStringLiteral("自定义大小"), kCustomPaper);
     paperCombo->setCurrentIndex(std::max(0, paperCombo->findData(setup.paper.code)));
     form->addRow(QStringLiteral("纸张大小:"), paperCombo);

@@ -79,6 +79,78 @@ const std::array<const char *, 68> kPaperNames = {
     "A3 Extra Transverse 322 x 445 毫米",
 };
 
+// The Chinese names of the same papers, for the paper list of the page setup.
+const std::array<const char *, 68> kPaperListNames = {
+    "信纸",
+    "小号信纸",
+    "小报",
+    "分类帐",
+    "法律专用纸",
+    "声明",
+    "行政文书",
+    "A3",
+    "A4",
+    "A4 小号",
+    "A5",
+    "B4",
+    "B5",
+    "对开本",
+    "四开本",
+    "10x14",
+    "11x17",
+    "便笺",
+    "9 号信封",
+    "10 号信封",
+    "11 号信封",
+    "12 号信封",
+    "14 号信封",
+    "C 型纸",
+    "D 型纸",
+    "E 型纸",
+    "DL 信封",
+    "C5 信封",
+    "C3 信封",
+    "C4 信封",
+    "C6 信封",
+    "C65 信封",
+    "B4 信封",
+    "B5 信封",
+    "B6 信封",
+    "意大利信封",
+    "Monarch 信封",
+    "6 3/4 信封",
+    "美国标准复写簿",
+    "德国标准复写簿",
+    "德国法律复写簿",
+    "B4 (ISO)",
+    "日本明信片",
+    "9x11",
+    "10x11",
+    "15x11",
+    "邀请函信封",
+    "",
+    "",
+    "特大信纸",
+    "特大法律专用纸",
+    "特大小报",
+    "特大 A4",
+    "横向信纸",
+    "横向 A4",
+    "横向特大信纸",
+    "超大 A",
+    "超大 B",
+    "加长信纸",
+    "加长 A4",
+    "横向 A5",
+    "横向 B5 (JIS)",
+    "特大 A3",
+    "特大 A5",
+    "特大 B5 (ISO)",
+    "A2",
+    "横向 A3",
+    "横向特大 A3",
+};
+
 // Shortest decimal form of a length: no exponent, no trailing zeros.
 QString shortestNumber(double v)
 {
@@ -120,6 +192,17 @@ QString paperName(int code)
     if (code < 1 || code > int(kPaperNames.size()))
         return {};
     return QString::fromUtf8(kPaperNames[size_t(code - 1)]);
+}
+
+QString paperListName(int code)
+{
+    if (code < 1 || code > int(kPaperListNames.size()) || !*kPaperListNames[size_t(code - 1)])
+        return {};
+    const QSizeF mm = paperSizeTwips(code) / kTwipsPerMm;
+    return QStringLiteral("%1  %2 x %3 毫米")
+        .arg(QString::fromUtf8(kPaperListNames[size_t(code - 1)]))
+        .arg(qRound(mm.width()))
+        .arg(qRound(mm.height()));
 }
 
 PreviewStatus previewStatus(const QString &printer, const PaperSpec &paper)

@@ -18,6 +18,9 @@ QSizeF paperSizeTwips(int code);
 // The name of paper numbers 1 to 68 shown in the preview's status bar (48 and
 // 49 have none); empty for every other number.
 QString paperName(int code);
+// The paper as the page setup's paper list shows it: its Chinese name and
+// its size in millimetres ("A4  210 x 297 毫米"); empty where paperName is.
+QString paperListName(int code);
 
 // The three status panels of the preview window.
 struct PreviewStatus {

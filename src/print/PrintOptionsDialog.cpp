@@ -6,6 +6,7 @@
 #include "print/GridExport.h"
 #include "print/PrintGrid.h"
 #include "print/PrinterAccess.h"
+#include "print/PrivateFolder.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ly {
 
@@ -226,21 +229,16 @@ bool DY_DytsFrm::Output_Printer()
     PrintRequest request;
     request.printer = DyjCombo->currentText();
     request.copies = KbfsVScroll->value();
-    PrinterAccess &printers = PrinterAccess::current();
-    const int parity = JoyCombo->currentIndex(); // 0 every page, 1 odd, 2 even
-    if (parity == 0) {
-        if (from <= to && to >= 1) {
-            request.fromPage = from;
-            request.toPage = to;
-            printers.print(doc_, request);
-        }
-    } else {
-        for (int p = from; p <= to; ++p) {
-            if ((p % 2 == 1) != (parity == 1))
-                continue;
-            request.fromPage = request.toPage = p;
-            printers.print(doc_, request);
-        }
+    // The odd or even pages go as one job, so the PDF printer writes one file.
+    request.parity = static_cast<PageParity>(std::clamp(JoyCombo->currentIndex(), 0, 2));
+    while (from <= to && !takesPage(request.parity, from))
+        ++from;
+    while (to >= from && !takesPage(request.parity, to))
+        --to;
+    if (from <= to && to >= 1) {
+        request.fromPage = from;
+        request.toPage = to;
+        PrinterAccess::current().print(doc_, request);
     }
     return true;
 }
@@ -250,6 +248,7 @@ bool DY_DytsFrm::ExportToFile()
     QFileDialog dialog(this, exportDialogTitle());
     dialog.setObjectName(QStringLiteral("OutPutCommonDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setDirectory(documentsFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(exportFileTypes());
@@ -261,8 +260,8 @@ bool DY_DytsFrm::ExportToFile()
         type = std::max<int>(0, int(exportFileTypes().indexOf(dialog.selectedNameFilter())));
     }
     const ExportKind chosen = static_cast<ExportKind>(type);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + exportExtension(chosen);
+    if (!path.isEmpty())
+        path = exportFileName(path, chosen);
     const bool ok = !path.trimmed().isEmpty() && grid_
                     && exportPrintGrid(*grid_, path, exportKindOfFile(path, chosen));
     ShowMsg(ok ? QStringLiteral("导出成功!") : QStringLiteral("导出文件未完成!"), MsgOk, IconInformation);

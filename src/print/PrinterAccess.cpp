@@ -1,6 +1,7 @@
 #include "print/PrinterAccess.h"
 #include "core/MessageSeam.h"
 #include "print/PageRenderer.h"
+#include "print/PrivateFolder.h"
 #include "print/SafeFile.h"
 
 #include <QApplication>
@@ -20,12 +21,15 @@ PrinterAccess *g_installed = nullptr;
 // Draws the pages on a device whose painter unit is the device pixel.
 // `nextPage` starts a new sheet on the device.
 bool drawPages(QPainter &painter, double dpi, const PageDocument &doc, int fromPage, int toPage, int copies,
-               const std::function<bool()> &nextPage, const std::function<bool(int)> &progress = {})
+               PageParity parity, const std::function<bool()> &nextPage,
+               const std::function<bool(int)> &progress = {})
 {
     const double scale = twipsTransformScale(dpi);
     bool first = true;
     for (int copy = 0; copy < copies; ++copy) {
         for (int p = fromPage; p <= toPage; ++p) {
+            if (!takesPage(parity, p))
+                continue;
             if (progress && !progress(p))
                 return false;
             if (!first && !nextPage())
@@ -40,10 +44,16 @@ bool drawPages(QPainter &painter, double dpi, const PageDocument &doc, int fromP
     return true;
 }
 
-bool validRange(const PageDocument &doc, int &fromPage, int &toPage)
+// Narrows the range to the document and to the first and last page the
+// parity takes; false when no page is left.
+bool validRange(const PageDocument &doc, int &fromPage, int &toPage, PageParity parity = PageParity::Every)
 {
     fromPage = std::max(1, fromPage);
     toPage = std::min(doc.pageCount(), toPage);
+    while (fromPage <= toPage && !takesPage(parity, fromPage))
+        ++fromPage;
+    while (toPage >= fromPage && !takesPage(parity, toPage))
+        --toPage;
     return fromPage <= toPage;
 }
 
@@ -73,9 +83,9 @@ QString pdfPrinterName()
 }
 
 bool writePdf(const PageDocument &document, const QString &path, int fromPage, int toPage, int copies,
-              QString *error)
+              QString *error, PageParity parity)
 {
-    if (!validRange(document, fromPage, toPage) || copies < 1) {
+    if (!validRange(document, fromPage, toPage, parity) || copies < 1) {
         if (error)
             *error = QStringLiteral("no pages");
         return false;
@@ -95,7 +105,7 @@ bool writePdf(const PageDocument &document, const QString &path, int fromPage, i
                 why = QStringLiteral("cannot write %1").arg(path);
                 return false;
             }
-            const bool ok = drawPages(painter, writer.resolution(), document, fromPage, toPage, copies,
+            const bool ok = drawPages(painter, writer.resolution(), document, fromPage, toPage, copies, parity,
                                       [&] { return writer.newPage(); });
             painter.end();
             if (!ok)
@@ -129,20 +139,22 @@ bool SystemPrinterAccess::print(const PageDocument &document, const PrintRequest
 {
     int fromPage = request.fromPage;
     int toPage = request.toPage;
-    if (!validRange(document, fromPage, toPage))
+    if (!validRange(document, fromPage, toPage, request.parity))
         return false;
     const int copies = std::max(1, request.copies);
 
     if (request.printer == pdfPrinterName() || QPrinterInfo::printerInfo(request.printer).isNull()) {
         QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("输出到PDF文件"));
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setDirectory(documentsFolder());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral("PDF 文件 (*.pdf)"));
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
         dialog.selectFile(document.title.isEmpty() ? QStringLiteral("报表.pdf") : document.title + QStringLiteral(".pdf"));
         if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
-        return writePdf(document, dialog.selectedFiles().constFirst(), fromPage, toPage, copies);
+        return writePdf(document, dialog.selectedFiles().constFirst(), fromPage, toPage, copies, nullptr,
+                        request.parity);
     }
 
     QPrinter printer(QPrinter::HighResolution);
@@ -165,7 +177,7 @@ bool SystemPrinterAccess::print(const PageDocument &document, const PrintRequest
     if (!painter.begin(&printer))
         return false;
     const bool ok = drawPages(
-        painter, printer.resolution(), document, fromPage, toPage, deviceCopies ? 1 : copies,
+        painter, printer.resolution(), document, fromPage, toPage, deviceCopies ? 1 : copies, request.parity,
         [&] { return printer.newPage(); },
         [&](int page) {
             progress.setLabelText(printerLine + QLatin1Char('\n') + QStringLiteral("正在打印第 %1 页...").arg(page));

@@ -6,14 +6,25 @@
 
 namespace ly {
 
+// Which pages of a range a print takes.
+enum class PageParity { Every = 0, Odd = 1, Even = 2 };
+
 // One print: pages fromPage to toPage (1-based, inclusive) of a document,
-// `copies` times, on a named printer.
+// only the odd or even ones when asked, `copies` times, on a named printer.
+// One request is one job (and, on the PDF printer, one file).
 struct PrintRequest {
     QString printer;
     int fromPage = 1;
     int toPage = 1;
     int copies = 1;
+    PageParity parity = PageParity::Every;
 };
+
+// Whether page p (1-based) is one the parity takes.
+inline bool takesPage(PageParity parity, int p)
+{
+    return parity == PageParity::Every || (p % 2 == 1) == (parity == PageParity::Odd);
+}
 
 // The printers as the printing windows see them. The program installs the
 // system's printers (a PDF file is always one of them, so a machine without
@@ -42,7 +53,7 @@ QString pdfPrinterName();
 // Writes pages fromPage..toPage (1-based), `copies` times, as a PDF file,
 // through a temporary file that replaces `path` only when complete.
 bool writePdf(const PageDocument &document, const QString &path, int fromPage, int toPage, int copies = 1,
-              QString *error = nullptr);
+              QString *error = nullptr, PageParity parity = PageParity::Every);
 
 // The system's printers and the PDF file.
 class SystemPrinterAccess final : public PrinterAccess {

@@ -36,8 +36,8 @@ bool writeFileReplacing(const QString &path, const std::function<bool(const QStr
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return fail(QStringLiteral("cannot replace %1").arg(path));
     temp.setAutoRemove(false);
-    // The temporary file was private to its owner; the result is an ordinary file.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The temporary file was private to its owner, and so stays the result:
+    // what the program exports is business data (0600).
     return true;
 }
 

@@ -86,6 +86,11 @@ void addReferenceData(Connection &conn)
             conn.insertRow(QStringLiteral("Gy_Customer"), {{QStringLiteral("CusCode"), QString::fromLatin1(c.code)},
                                                            {QStringLiteral("CusName"), QString::fromUtf8(c.name)},
                                                            {QStringLiteral("DesAddress"), QString::fromUtf8(c.address)}});
+    // Units are codes of the unit table, their names copied as the material file does.
+    const QString unit = QStringLiteral("PCS");
+    const QString unitName = QStringLiteral("个");
+    if (!exists(conn, QStringLiteral("SELECT UnitCode FROM Gy_UnitSet WHERE UnitCode = ?"), {unit}))
+        conn.insertRow(QStringLiteral("Gy_UnitSet"), {{QStringLiteral("UnitCode"), unit}, {QStringLiteral("UnitName"), unitName}});
     for (const DemoMaterial &m : kMaterials)
         if (!exists(conn, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber = ?"), {QString::fromLatin1(m.code)}))
             conn.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QString::fromLatin1(m.code)},
@@ -93,7 +98,12 @@ void addReferenceData(Connection &conn)
                                                            {QStringLiteral("model"), QString::fromUtf8(m.model)},
                                                            {QStringLiteral("baozhuang"), QString::fromUtf8(m.brand)},
                                                            {QStringLiteral("fengzhuang"), QString::fromUtf8(m.description)},
-                                                           {QStringLiteral("saleunitname"), QStringLiteral("PCS")},
+                                                           {QStringLiteral("primaryunit"), unit},
+                                                           {QStringLiteral("primaryunitname"), unitName},
+                                                           {QStringLiteral("purunit"), unit},
+                                                           {QStringLiteral("purunitname"), unitName},
+                                                           {QStringLiteral("saleunit"), unit},
+                                                           {QStringLiteral("saleunitname"), unitName},
                                                            {QStringLiteral("cess"), 13},
                                                            {QStringLiteral("consultprice"), QString::fromLatin1(m.price)},
                                                            {QStringLiteral("issale"), 1}});

@@ -1,5 +1,7 @@
 #include "sales/SalesOrderPrints.h"
 
+#include "print/PrivateFolder.h"
+
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
 #include "print/XlsxWorkbook.h"
@@ -89,7 +91,7 @@ std::optional<PrintContact> findPrintContact(Connection &conn, const QString &cu
 
 SalesOrderPrints::SalesOrderPrints(QString templateFolder, QString outputFolder)
     : templates_(templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(templateFolder)),
-      output_(outputFolder.isEmpty() ? QDir::temp().filePath(QStringLiteral("lanyue-prints")) : std::move(outputFolder))
+      output_(outputFolder.isEmpty() ? privateOutputFolder() : std::move(outputFolder))
 {
 }
 
@@ -113,8 +115,12 @@ PrintResult SalesOrderPrints::fillTemplate(const SalesOrderDraft &order, const Q
     try {
         auto book = XlsxWorkbook::open(QDir(templates_).filePath(templateFile));
         fill(firstSheet(*book));
-        QDir().mkpath(output_);
+        // Prices and customers: the operator's own folder, files only he reads.
+        QString why;
+        if (!makePrivateFolder(output_, &why))
+            throw XlsxError(why);
         book->saveAs(r.file);
+        makePrivateFile(r.file);
     } catch (const XlsxError &e) {
         r.message = e.message();
         return r;

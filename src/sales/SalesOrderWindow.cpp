@@ -227,7 +227,11 @@ void Xs_O_OrderBill::newDocumentDefaults()
 {
     const LoginContext &login = Session::current().ctx;
     Connection &c = conn();
-    setHeaderValue(FieldSalesperson, login.Str_OperatorName, login.Str_OperatorCode);
+    // The operator is the salesperson when he is one of the staff: the order
+    // refers to the staff file, and a code that names nobody would not save.
+    if (c.query(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {login.Str_OperatorCode.trimmed()})
+            .recordCount() > 0)
+        setHeaderValue(FieldSalesperson, login.Str_OperatorName, login.Str_OperatorCode);
     RecordSet sell = c.query(QStringLiteral("SELECT SellTypeCode, SellTypeName FROM Xs_SellType ORDER BY SellTypeCode"));
     if (sell.recordCount() > 0)
         setHeaderValue(FieldSellType, sell.trimmed(u"SellTypeName"), sell.trimmed(u"SellTypeCode"));

@@ -376,18 +376,29 @@ TEST_F(DbStaff, StaffWithTheirDepartments)
     EXPECT_EQ(codes(*w), (QStringList{"001", "002", "003", "004"}));
 }
 
-TEST_F(DbStaff, AStaffMemberACustomerNamesIsNotDeleted)
+TEST_F(DbStaff, AStaffMemberACustomerOrADocumentNamesIsNotDeleted)
 {
+    // The salesperson of a sales order, a quotation and a contract.
+    conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES ('003', '李强'), ('004', '陈晨'), "
+                                  "('005', '赵敏')"));
+    conn().execute(QStringLiteral("INSERT INTO XS_OrderBillMain (OrderBillMainId, OrderDate, PersonCode) VALUES (?, ?, ?)"),
+                   {1, QDate(2024, 6, 3), QStringLiteral("003")});
+    conn().execute(QStringLiteral("INSERT INTO XS_QuotationMain (QuotationMainId, PersonCode) VALUES (?, ?)"),
+                   {1, QStringLiteral("004")});
+    conn().execute(QStringLiteral("INSERT INTO XS_ContractMain (ConTractMainID, PersonCode) VALUES (?, ?)"),
+                   {1, QStringLiteral("005")});
     auto w = open<Gy_Person>();
-    ASSERT_TRUE(select(*w, "002"));
-    ui().answer(ResultOk, 2);
-    press(*w, "sc");
-    EXPECT_EQ(newMessages(), (QStringList{"请确认是否删除当前记录?", "此职员已经被使用,不能删除!"}));
+    for (const char *used : {"002", "003", "004", "005"}) {
+        ASSERT_TRUE(select(*w, used));
+        ui().answer(ResultOk, 2);
+        press(*w, "sc");
+        EXPECT_EQ(newMessages(), (QStringList{"请确认是否删除当前记录?", "此职员已经被使用,不能删除!"})) << used;
+    }
     ASSERT_TRUE(select(*w, "001"));
     ui().answer(ResultOk);
     press(*w, "sc");
     EXPECT_EQ(newMessages(), QStringList{"请确认是否删除当前记录?"});
-    EXPECT_EQ(codes(*w), QStringList{"002"});
+    EXPECT_EQ(codes(*w), (QStringList{"002", "003", "004", "005"}));
 }
 
 // --- demo rows -------------------------------------------------------------------

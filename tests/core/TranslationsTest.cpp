@@ -3,7 +3,9 @@
 #include "core/Translations.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -27,4 +29,17 @@ TEST(QtTranslations, StandardButtonsInChinese)
 
     QCoreApplication::removeTranslator(t);
     delete t;
+}
+
+TEST(QtTranslations, TheProgramsLocaleIsChinese)
+{
+    const QLocale before;
+    installChineseLocale();
+    const QLocale now;
+    EXPECT_EQ(now.language(), QLocale::Chinese);
+    EXPECT_EQ(now.territory(), QLocale::China);
+    EXPECT_TRUE(now.toString(QDate(2024, 6, 3), QLocale::LongFormat).contains(QStringLiteral("2024年6月3日")))
+        << now.toString(QDate(2024, 6, 3), QLocale::LongFormat).toStdString();
+    EXPECT_EQ(now.decimalPoint(), QStringLiteral("."));
+    QLocale::setDefault(before);
 }

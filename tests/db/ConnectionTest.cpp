@@ -245,6 +245,42 @@ TEST_F(DbConnection, ErrorsAreClassifiedAlike)
     EXPECT_EQ(failureOf([&] { conn().insertRow(QStringLiteral("Gy_Unknown"), {{QStringLiteral("Code"), 1}}); }), DbError::NotFound);
 }
 
+// What an engine cannot store as given is refused as "out of range" on both
+// engines, never cut or rounded: a NUL in any text (PostgreSQL refuses it,
+// SQLite cuts the text there), a decimal needing more than the 15
+// significant digits SQLite keeps, text that is no number.
+TEST_F(DbConnection, UnstorableValuesAreRefusedAsOutOfRange)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    const QString nul = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+    const auto setAmt = [&](const QVariant &v) {
+        conn().execute(QStringLiteral("UPDATE T_Parent SET Amt = ? WHERE Code = ?"), {v, QStringLiteral("P1")});
+    };
+    const std::function<void()> refused[] = {
+        [&] { addParent(QStringLiteral("P2"), nul); },
+        [&] { conn().insertRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QStringLiteral("P3")},
+                                                            {QStringLiteral("Name"), QStringLiteral("n3")},
+                                                            {QStringLiteral("Memo"), nul}}); },
+        [&] { conn().query(QStringLiteral("SELECT Code FROM T_Parent WHERE Name = ?"), {nul}); },
+        [&] { setAmt(QStringLiteral("123456789012.3456")); },          // 16 digits
+        [&] { setAmt(QVariant::fromValue(Decimal::fromString(u"123456789012.34564"))); },
+        [&] { setAmt(QStringLiteral("12,5")); },
+        [&] { setAmt(QStringLiteral("1e40")); },
+        [&] { setAmt(1e300); },
+    };
+    for (const auto &action : refused)
+        EXPECT_EQ(failureOf(action), DbError::OutOfRange);
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), 1);
+
+    // Fifteen digits are kept exactly, also after rounding to the column's scale.
+    setAmt(QStringLiteral("99999999999.9999"));
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Amt FROM T_Parent")).dec(u"Amt").toString(), QStringLiteral("99999999999.9999"));
+    setAmt(QStringLiteral("12345678901.23456"));
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Amt FROM T_Parent")).dec(u"Amt").toString(), QStringLiteral("12345678901.2346"));
+    // A running total moved in SQL is not a value the rules see.
+    conn().execute(QStringLiteral("UPDATE T_Parent SET Amt = Amt + ? WHERE Code = ?"), {QStringLiteral("1"), QStringLiteral("P1")});
+}
+
 TEST_F(DbConnection, RollbackLeavesNothingIncludingProcedureWrites)
 {
     ly::ProcedureRegistry::instance().add(QStringLiteral("T_SP_AddParent"), [](Connection &c, const QVariantList &a) {

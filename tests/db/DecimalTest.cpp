@@ -22,11 +22,24 @@ TEST(Decimal, ParsesStrictlyAndPrintsShortest)
     };
     for (const auto &c : cases)
         EXPECT_EQ(D(c.in).toString(), QString::fromLatin1(c.out)) << c.in;
-    for (const char *bad : {"", " ", "-", "1.2.3", "1,5", "abc", "12a", "--1"})
+    for (const char *bad : {"", " ", "-", "1.2.3", "1,5", "abc", "12a", "--1", "9999999e30", "1e31",
+                            "9999999999999999999999999999999999999999"})
         EXPECT_FALSE(Decimal::parse(QString::fromLatin1(bad)).has_value()) << bad;
     bool ok = true;
     EXPECT_TRUE(Decimal::fromString(u"x", &ok).isZero());
     EXPECT_FALSE(ok);
+}
+
+TEST(Decimal, CountsSignificantDigits)
+{
+    struct Case { const char *in; int digits; bool whole; } cases[] = {
+        {"0", 0, true}, {"1200", 4, true}, {"0.0012", 2, false}, {"-12.50", 3, false},
+        {"123456789012.3456", 16, false}, {"7.000", 1, true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(D(c.in).significantDigits(), c.digits) << c.in;
+        EXPECT_EQ(D(c.in).isWhole(), c.whole) << c.in;
+    }
 }
 
 TEST(Decimal, RoundsHalfAwayFromZeroLikeTheDatabase)

@@ -5,8 +5,10 @@
 #include "support/SchemaFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -170,6 +172,172 @@ TEST_F(DbSchema, UpgradeAddsWhatANewerSchemaHasAndKeepsEditedRows)
     EXPECT_TRUE(again.addedColumns.isEmpty());
     EXPECT_TRUE(again.createdIndexes.isEmpty());
     EXPECT_EQ(again.insertedRows, 0);
+}
+
+// A newer program declares longer texts and a reference on a column that had
+// none. An existing database takes both: longer texts save, the empty codes
+// become "none", the reference refuses a delete of what an old row names and
+// an old row that names something missing is reported, not lost.
+TEST_F(DbSchema, UpgradeWidensTextsAndAddsReferencesToExistingTables)
+{
+    const char *docV1 = R"(table T_Doc  单据
+DocId     id
+Unit      code(10)
+UnitName  name(20)
+Remark    text(20)
+primary key (DocId)
+)";
+    const char *docV2 = R"(table T_Doc  单据
+DocId     id
+Unit      code(20)  null  ref Gy_Unit.UnitCode
+UnitName  name(40)
+Remark    text(40)
+primary key (DocId)
+)";
+    const char *unitV2 = R"(table Gy_Unit  计量单位
+UnitCode  code(20)
+UnitName  name(40)
+primary key (UnitCode)
+)";
+    OldSchema v1(1);
+    v1.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV1);
+    v1.write(QStringLiteral("tables/T_Doc.tbl"), docV1);
+    v1.write(QStringLiteral("views/T_V_Doc.sql"), "SELECT d.DocId, d.UnitName, u.UnitName AS Named FROM T_Doc d LEFT JOIN Gy_Unit u ON u.UnitCode = d.Unit");
+    const Catalog old = v1.load();
+    OldSchema v2(2);
+    v2.write(QStringLiteral("tables/Gy_Unit.tbl"), unitV2);
+    v2.write(QStringLiteral("tables/T_Doc.tbl"), docV2);
+    v2.write(QStringLiteral("views/T_V_Doc.sql"), "SELECT d.DocId, d.UnitName, u.UnitName AS Named FROM T_Doc d LEFT JOIN Gy_Unit u ON u.UnitCode = d.Unit");
+    const Catalog fresh = v2.load();
+
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, old);
+    ly::ConnectionParams p = params();
+    p.database = a.databaseName(db);
+    Connection ws;
+    ws.open(p);
+    ws.setCatalog(&old);
+    ws.execute(QStringLiteral("INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES (?, ?)"), {QStringLiteral("01"), QStringLiteral("个")});
+    for (const auto &[id, unit] : {std::pair{1, "01"}, std::pair{2, ""}, std::pair{3, "gone"}})
+        ws.execute(QStringLiteral("INSERT INTO T_Doc (DocId, Unit) VALUES (?, ?)"), {id, QString::fromUtf8(unit)});
+    const QString longName(40, u'码');
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("UPDATE T_Doc SET UnitName = ? WHERE DocId = ?"), {longName, 1}); }),
+              DbError::OutOfRange);
+    ws.close();
+
+    const ly::UpgradeResult up = a.upgradeDatabase(db, fresh);
+    EXPECT_EQ(up.widenedColumns, (QStringList{QStringLiteral("Gy_Unit.UnitCode"), QStringLiteral("Gy_Unit.UnitName"),
+                                              QStringLiteral("T_Doc.Unit"), QStringLiteral("T_Doc.UnitName"),
+                                              QStringLiteral("T_Doc.Remark")}));
+    ASSERT_EQ(up.notes.size(), 1) << up.notes.join(u'\n').toStdString();
+    EXPECT_TRUE(up.notes.first().contains(QStringLiteral("T_Doc"))) << up.notes.first().toStdString();
+
+    ws.open(p);
+    ws.setCatalog(&fresh);
+    const QString longCode(20, u'K');
+    ws.execute(QStringLiteral("INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES (?, ?)"), {longCode, longName});
+    ws.execute(QStringLiteral("UPDATE T_Doc SET Unit = ?, UnitName = ?, Remark = ? WHERE DocId = ?"),
+               {longCode, longName, QString(40, u'x'), 1});
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT Named FROM T_V_Doc WHERE DocId = ?"), {1}).toString(), longName);
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("UPDATE T_Doc SET UnitName = ? WHERE DocId = ?"), {longName + u'x', 1}); }),
+              DbError::OutOfRange); // still a limit, only a longer one
+    EXPECT_TRUE(ws.query(QStringLiteral("SELECT Unit FROM T_Doc WHERE DocId = ?"), {2}).isNull(u"Unit"));
+    ws.insertRow(QStringLiteral("T_Doc"), {{QStringLiteral("DocId"), 4}}); // no unit: NULL, accepted
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("DELETE FROM Gy_Unit WHERE UnitCode = ?"), {longCode}); }),
+              DbError::InUse);
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("UPDATE T_Doc SET Unit = ? WHERE DocId = ?"), {QStringLiteral("nope"), 2}); }),
+              DbError::InUse);
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT Unit FROM T_Doc WHERE DocId = ?"), {3}).toString(), QStringLiteral("gone"));
+    if (!isPostgres()) {
+        EXPECT_EQ(ws.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+    ws.close();
+
+    const ly::UpgradeResult again = a.upgradeDatabase(db, fresh);
+    EXPECT_TRUE(again.widenedColumns.isEmpty());
+}
+
+// An account set made before the unit names of the material file were as wide
+// as the units they copy, and before documents referred to the staff: the
+// upgrade widens the columns, turns the empty salespeople into "none" and
+// makes the staff named by orders undeletable; an order naming someone no
+// longer on the staff is reported and kept.
+TEST_F(DbSchema, AnAccountSetFromBeforeWideUnitNamesAndStaffReferencesIsUpgraded)
+{
+    const Catalog &current = Catalog::accountSet();
+    OldSchema before(current.version() - 1);
+    QDirIterator files(QStringLiteral(":/schema/account"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString rel = path.mid(QStringLiteral(":/schema/account/").size());
+        if (rel == u"VERSION")
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        QString text = QString::fromUtf8(f.readAll());
+        if (rel == u"tables/gy_material.tbl")
+            text.replace(QRegularExpression(QStringLiteral("^((?:primary|pur|sale)unitname\\s+)name\\(40\\)"),
+                                            QRegularExpression::MultilineOption),
+                         QStringLiteral("\\1name(20)"));
+        if (rel.startsWith(u"tables/XS_") && rel.endsWith(u"Main.tbl"))
+            text.replace(QRegularExpression(QStringLiteral("^PersonCode\\s.*$"), QRegularExpression::MultilineOption),
+                         QStringLiteral("PersonCode  code(20)"));
+        before.write(rel, text.toUtf8());
+    }
+    const Catalog old = before.load();
+    ASSERT_FALSE(old.table(QStringLiteral("XS_OrderBillMain"))->column(QStringLiteral("PersonCode"))->nullable);
+
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, old);
+    ly::ConnectionParams p = params();
+    p.database = a.databaseName(db);
+    Connection ws;
+    ws.open(p);
+    ws.setCatalog(&old);
+    ws.execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES (?, ?)"), {QStringLiteral("P1"), QStringLiteral("张丽")});
+    for (const auto &[id, person] : {std::pair{1, "P1"}, std::pair{2, ""}, std::pair{3, "GONE"}})
+        ws.execute(QStringLiteral("INSERT INTO XS_OrderBillMain (OrderBillMainId, OrderCode, OrderDate, PersonCode) "
+                                  "VALUES (?, ?, ?, ?)"),
+                   {id, QStringLiteral("XSD%1").arg(id), QDate(2024, 6, 3), QString::fromLatin1(person)});
+    const QString unitName(40, u'盘');
+    const auto addMaterial = [&] {
+        ws.execute(QStringLiteral("INSERT INTO gy_material (MNumber, MName, primaryunitname, purunitname, saleunitname) "
+                                  "VALUES (?, ?, ?, ?, ?)"),
+                   {QStringLiteral("M1"), QStringLiteral("LM358"), unitName, unitName, unitName});
+    };
+    EXPECT_EQ(failureOf(addMaterial), DbError::OutOfRange);
+    ws.close();
+
+    const ly::UpgradeResult up = a.upgradeDatabase(db, current);
+    EXPECT_EQ(up.widenedColumns, (QStringList{QStringLiteral("gy_material.primaryunitname"), QStringLiteral("gy_material.purunitname"),
+                                              QStringLiteral("gy_material.saleunitname")}));
+    ASSERT_EQ(up.notes.size(), 1) << up.notes.join(u'\n').toStdString();
+    EXPECT_TRUE(up.notes.first().contains(QStringLiteral("XS_OrderBillMain"))) << up.notes.first().toStdString();
+
+    ws.open(p);
+    ws.setCatalog(&current);
+    addMaterial();
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT saleunitname FROM gy_material WHERE MNumber = ?"), {QStringLiteral("M1")}).toString(),
+              unitName);
+    EXPECT_TRUE(ws.query(QStringLiteral("SELECT PersonCode FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {2}).isNull(u"PersonCode"));
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT PersonCode FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {3}).toString(),
+              QStringLiteral("GONE"));
+    EXPECT_EQ(failureOf([&] { ws.execute(QStringLiteral("DELETE FROM Gy_Person WHERE PersonCode = ?"), {QStringLiteral("P1")}); }),
+              DbError::InUse);
+    EXPECT_EQ(failureOf([&] {
+                  ws.execute(QStringLiteral("UPDATE XS_OrderBillMain SET PersonCode = ? WHERE OrderBillMainId = ?"),
+                             {QStringLiteral("NOBODY"), 2});
+              }),
+              DbError::InUse);
+    ws.insertRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), 4},
+                                                      {QStringLiteral("OrderCode"), QStringLiteral("XSD4")},
+                                                      {QStringLiteral("OrderDate"), QDate(2024, 6, 4)},
+                                                      {QStringLiteral("PersonCode"), QString()}});
+    ws.close();
 }
 
 // A newer program corrects installation rows: a row as it was installed takes

@@ -1,5 +1,7 @@
 #include "print/GridExport.h"
 #include "print/PrintOptionsDialog.h"
+#include "print/PrivateFolder.h"
+#include "print/XlsxWorkbook.h"
 #include "print/SafeFile.h"
 #include "PrintTestSupport.h"
 #include "support/ScriptedResponder.h"
@@ -157,6 +159,7 @@ TEST(GridExport, PrintOptionsDialogExportsThroughTheFileDialog)
         ui.onDialog([&](QDialog &d) {
             auto &fd = dynamic_cast<QFileDialog &>(d);
             EXPECT_EQ(fd.windowTitle(), QStringLiteral("报表输出到文件"));
+            EXPECT_EQ(fd.directory().absolutePath(), QDir(documentsFolder()).absolutePath());
             EXPECT_EQ(fd.selectedNameFilter(), QStringLiteral("Excel 文件 (*.xlsx)"));
             fd.selectNameFilter(QStringLiteral("纯文本(*.txt)"));
             fd.selectFile(path);
@@ -170,6 +173,24 @@ TEST(GridExport, PrintOptionsDialogExportsThroughTheFileDialog)
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_TRUE(readAll(path + QStringLiteral(".txt")).startsWith(QStringLiteral("物料\t库存")));
         EXPECT_TRUE(printers.jobs.isEmpty());
+    }
+    {
+        // A spreadsheet named ".xls" is written as what it is: an .xlsx
+        // workbook, under that name, readable by its owner only.
+        ScriptedResponder ui;
+        ui.onDialog([&](QDialog &d) {
+            dynamic_cast<QFileDialog &>(d).selectFile(dir.filePath(QStringLiteral("库存.xls")));
+            return QDialog::Accepted;
+        });
+        ui.answer(ResultOk);
+        DY_DytsFrm dlg(doc, 1, QString(), &grid);
+        dlg.OutputOption[1]->setChecked(true);
+        EXPECT_TRUE(dlg.ExportToFile());
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("库存.xls"))));
+        const QString xlsx = dir.filePath(QStringLiteral("库存.xlsx"));
+        EXPECT_TRUE(XlsxWorkbook::open(xlsx) != nullptr);
+        EXPECT_EQ(QFile::permissions(xlsx) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(exportFileName(QStringLiteral("A.XLS"), ExportKind::Spreadsheet), QStringLiteral("A.XLSX"));
     }
     {
         ScriptedResponder ui;

@@ -139,6 +139,10 @@ TEST(PageSetupWindow, CancelPutsBackTheWindowsValuesButNotThePaper)
         ScriptedResponder inner;
         inner.onDialog([](QDialog &setup) {
             auto &p = dynamic_cast<PaperSetupDialog &>(setup);
+            // The paper list reads in Chinese, with the sizes in millimetres.
+            EXPECT_EQ(p.paperCombo->itemText(p.paperCombo->findData(9)), QStringLiteral("A4  210 x 297 毫米"));
+            EXPECT_EQ(p.paperCombo->itemText(p.paperCombo->findData(1)), QStringLiteral("信纸  216 x 279 毫米"));
+            EXPECT_EQ(p.paperCombo->itemText(p.paperCombo->findData(20)), QStringLiteral("10 号信封  105 x 241 毫米"));
             p.paperCombo->setCurrentIndex(p.paperCombo->findData(11));
             p.landscape->setChecked(true);
             return QDialog::Accepted;

@@ -1,8 +1,12 @@
 #include "print/FontMeasurer.h"
 #include "print/GridReport.h"
 #include "print/PrinterAccess.h"
+#include "print/PrivateFolder.h"
 #include "PrintTestSupport.h"
+#include "support/ScriptedResponder.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -53,4 +57,40 @@ TEST(PdfOutput, GridReportWithRealFontsReadsBack)
     const QString secondPage = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(secondPage.contains(QStringLiteral("第2页")));
     EXPECT_FALSE(secondPage.contains(QStringLiteral("r1c1")));
+}
+
+// Odd or even pages and several copies make one file with just those pages.
+TEST(PdfOutput, OddOrEvenPagesAndCopiesMakeOneFile)
+{
+    PageDocument doc;
+    doc.pages.resize(5);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("偶数页.pdf"));
+    ASSERT_TRUE(writePdf(doc, pdf, 1, 5, 2, nullptr, PageParity::Even));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("偶数页.pdf")});
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n")))) << info.toStdString();
+    EXPECT_FALSE(writePdf(doc, pdf, 1, 1, 1, nullptr, PageParity::Even)); // no even page in range
+
+    // Through the PDF printer: one file dialog, opened in the documents folder, one file.
+    ScriptedResponder ui;
+    int dialogs = 0;
+    const QString chosen = dir.filePath(QStringLiteral("奇数页.pdf"));
+    ui.onDialog([&](QDialog &d) {
+        ++dialogs;
+        auto &fd = dynamic_cast<QFileDialog &>(d);
+        EXPECT_EQ(fd.directory().absolutePath(), QDir(documentsFolder()).absolutePath());
+        fd.selectFile(chosen);
+        return QDialog::Accepted;
+    });
+    PrintRequest odd;
+    odd.printer = pdfPrinterName();
+    odd.fromPage = 1;
+    odd.toPage = 5;
+    odd.copies = 2;
+    odd.parity = PageParity::Odd;
+    SystemPrinterAccess printers;
+    ASSERT_TRUE(printers.print(doc, odd));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {chosen}).contains(QRegularExpression(QStringLiteral("Pages:\\s+6\\n"))));
 }

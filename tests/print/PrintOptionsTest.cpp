@@ -61,9 +61,11 @@ TEST(PrintOptions, RangesParityAndCopiesReachThePrinter)
     const Case cases[] = {
         {0, {}, {}, 0, 1, {{hp, 1, 5, 1, 5}}},
         {1, {}, {}, 0, 2, {{hp, 3, 3, 2, 5}}},
-        {1, {}, {}, 1, 1, {{hp, 3, 3, 1, 5}}},
-        {2, QStringLiteral("1"), QStringLiteral("5"), 1, 3, {{hp, 1, 1, 3, 5}, {hp, 3, 3, 3, 5}, {hp, 5, 5, 3, 5}}},
-        {2, QStringLiteral("2"), QStringLiteral("4"), 2, 1, {{hp, 2, 2, 1, 5}, {hp, 4, 4, 1, 5}}},
+        {1, {}, {}, 1, 1, {{hp, 3, 3, 1, 5, PageParity::Odd}}},
+        {1, {}, {}, 2, 1, {}}, // the current page is odd
+        // odd or even pages are one job (on the PDF printer, one file)
+        {2, QStringLiteral("1"), QStringLiteral("5"), 1, 3, {{hp, 1, 5, 3, 5, PageParity::Odd}}},
+        {2, QStringLiteral("1"), QStringLiteral("5"), 2, 1, {{hp, 2, 4, 1, 5, PageParity::Even}}},
     };
     for (const Case &c : cases) {
         RecordingPrinters printers;

@@ -85,6 +85,7 @@ public:
         int to;
         int copies;
         int pageCount;
+        PageParity parity = PageParity::Every;
         bool operator==(const Job &o) const = default;
     };
     QVector<Job> jobs;
@@ -94,7 +95,7 @@ public:
     QString defaultPrinter() const override { return names_.value(0); }
     bool print(const PageDocument &document, const PrintRequest &r) override
     {
-        jobs.append(Job{r.printer, r.fromPage, r.toPage, r.copies, document.pageCount()});
+        jobs.append(Job{r.printer, r.fromPage, r.toPage, r.copies, document.pageCount(), r.parity});
         documents.append(document);
         return true;
     }
@@ -106,7 +107,8 @@ private:
 
 inline std::ostream &operator<<(std::ostream &os, const RecordingPrinters::Job &j)
 {
-    return os << j.printer.toStdString() << " " << j.from << "-" << j.to << " x" << j.copies;
+    return os << j.printer.toStdString() << " " << j.from << "-" << j.to << " x" << j.copies << " parity "
+              << int(j.parity);
 }
 
 } // namespace ly::test

@@ -5,6 +5,7 @@
 #include "basedata/MaterialDemo.h"
 #include "basedata/OrgDemo.h"
 #include "core/Password.h"
+#include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "sales/SalesOrderDemo.h"
 #include "sales/SalesOrderPrints.h"
@@ -88,4 +89,22 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
     ASSERT_TRUE(found) << contact.toStdString();
     EXPECT_FALSE(found->tel.isEmpty());
     EXPECT_TRUE(ui.messages().isEmpty());
+
+    // The set works on the day it is made: its calendar covers this year and
+    // the next, the login period is the first one the warehouse has open (the
+    // material receipt and the settlements open), and earlier days are closed.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE KjYear IN (2024, 2025)")), 24);
+    EXPECT_TRUE(ly::CheckLoginPeriod(conn(), 2024, 6));
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(number(QStringLiteral("SELECT Period FROM gy_kjrlb WHERE BeginFlag = 1")), 6);
+    EXPECT_TRUE(ly::CheckStockPeriod(conn(), today).isOpen());
+    EXPECT_TRUE(ly::CheckSalesPeriod(conn(), today).isOpen());
+    // Every material's units are codes of the unit table, with their names.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM gy_material m WHERE NOT EXISTS (SELECT 1 FROM Gy_UnitSet u "
+                                    "WHERE u.UnitCode = m.saleunit AND u.UnitName = m.saleunitname) "
+                                    "OR m.primaryunit IS NULL OR m.purunit IS NULL")),
+              0);
+    // Prices of components keep their fractions of a cent.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE ItemCode = 'cwdjxsws'")).toString(),
+              QStringLiteral("6"));
 }

@@ -189,3 +189,22 @@ TEST_F(SalesOrderPrint, TheWorkbookIsOpenedOrItsPathShown)
     EXPECT_EQ(ui.messages().last().title, QStringLiteral("选择提示"));
     EXPECT_EQ(ui.messages().last().buttons, ly::MsgYesNo);
 }
+
+// Prices and customers stay the operator's own: the prints folder is made
+// (or narrowed to) 0700 and each print is 0600.
+TEST(SalesOrderPrintFolder, PrintsGoToAPrivateFolder)
+{
+    QTemporaryDir base;
+    const QString folder = QDir(base.path()).filePath(QStringLiteral("prints"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const SalesOrderPrints prints{QStringLiteral(LANYUE_PROGRAM_DIR), folder};
+    const ly::PrintResult r = prints.salesContract(order(1), std::nullopt, false, 2);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    const auto owner = [](const QString &path) {
+        return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    EXPECT_EQ(owner(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(owner(r.file), QFile::ReadOwner | QFile::WriteOwner);
+}

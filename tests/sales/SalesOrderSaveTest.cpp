@@ -271,7 +271,7 @@ TEST_F(DbSalesOrderSave, TheViewsNameTheCodesAndKeepADocumentWhoseCodesNameNothi
                             {QStringLiteral("PayCode"), QStringLiteral("02")},
                             {QStringLiteral("TransferWayCode"), QStringLiteral("01")}};
     const QVariantMap unknown{{QStringLiteral("DeptCode"), QStringLiteral("99")},
-                              {QStringLiteral("PersonCode"), QStringLiteral("999")},
+                              {QStringLiteral("PersonCode"), QString()},
                               {QStringLiteral("PayCode"), QStringLiteral("99")},
                               {QStringLiteral("TransferWayCode"), QString()}};
     const auto names = [&](const QString &view, const QString &idColumn, long long id, bool collection) {
@@ -303,16 +303,18 @@ TEST_F(DbSalesOrderSave, TheViewsNameTheCodesAndKeepADocumentWhoseCodesNameNothi
     EXPECT_EQ(loaded->draft.header.fieldValue(ly::FieldSalesperson), QStringLiteral("002"));
     EXPECT_EQ(loaded->draft.header.fieldText(ly::FieldCollection), QStringLiteral("电汇"));
 
-    // The order's department, terms, transport way and collection are keys of
-    // their tables: a code that names nothing is refused; none is NULL. Its
-    // salesperson is the operator's code and need not be on the staff.
-    EXPECT_EQ(failureOf([&] {
-                  c.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), d.id}},
-                              {{QStringLiteral("DeptCode"), QStringLiteral("99")}});
-              }),
-              ly::DbError::InUse);
+    // The order's department, salesperson, terms, transport way and
+    // collection are keys of their tables: a code that names nothing is
+    // refused; none is NULL.
+    for (const char *column : {"DeptCode", "PersonCode"})
+        EXPECT_EQ(failureOf([&] {
+                      c.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), d.id}},
+                                  {{QString::fromLatin1(column), QStringLiteral("999")}});
+                  }),
+                  ly::DbError::InUse)
+            << column;
     const QVariantMap orderUnknown{{QStringLiteral("DeptCode"), QString()},
-                                   {QStringLiteral("PersonCode"), QStringLiteral("999")},
+                                   {QStringLiteral("PersonCode"), QString()},
                                    {QStringLiteral("PayCode"), QString()},
                                    {QStringLiteral("TransferWayCode"), QString()},
                                    {QStringLiteral("ShouKuanCode"), QString()}};
@@ -331,6 +333,11 @@ TEST_F(DbSalesOrderSave, TheViewsNameTheCodesAndKeepADocumentWhoseCodesNameNothi
                                                {QString::fromLatin1(id).replace(QStringLiteral("Main"), QStringLiteral("Sub")), 1},
                                                {QStringLiteral("WareCode"), QStringLiteral("M001")}});
         EXPECT_EQ(names(QString::fromLatin1(view), QString::fromLatin1(id), 5, false), QStringLiteral("销售部|李丽|月结30天|快递"));
+        EXPECT_EQ(failureOf([&] {
+                      c.updateRow(QString::fromLatin1(table), {{QString::fromLatin1(id), 5}},
+                                  {{QStringLiteral("PersonCode"), QStringLiteral("999")}});
+                  }),
+                  ly::DbError::InUse);
         c.updateRow(QString::fromLatin1(table), {{QString::fromLatin1(id), 5}}, unknown);
         EXPECT_EQ(names(QString::fromLatin1(view), QString::fromLatin1(id), 5, false), QStringLiteral("|||"));
     }
@@ -368,16 +375,27 @@ TEST_F(DbSalesOrderSave, AnEditSavedAfterAnotherWorkstationAuditedOrDeletedTheOr
 TEST_F(DbSalesOrderSave, AValueTooLongForItsColumnNamesTheLineAndGivesTheNumberBack)
 {
     SalesOrderDraft d = draft({QStringLiteral("M001"), QStringLiteral("M002")});
-    d.lines[1].Batch = QString(61, u'9');
     SalesOrderStore store(conn(), context());
-    const BillOutcome o = store.save(d, SaveMode::New, {});
-    EXPECT_FALSE(o);
-    EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
-    EXPECT_EQ(o.line, 2);
+    // Too long, a NUL no engine keeps, money past the 15 digits kept exactly.
+    const std::function<void(SalesOrderDraft &)> spoil[] = {
+        [](SalesOrderDraft &o) { o.lines[1].Batch = QString(61, u'9'); },
+        [](SalesOrderDraft &o) { o.lines[1].Remark = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"); },
+        [](SalesOrderDraft &o) { o.lines[1].WholeMoney = QStringLiteral("12345678901234.56"); },
+    };
+    for (const auto &change : spoil) {
+        SalesOrderDraft bad = d;
+        change(bad);
+        const BillOutcome o = store.save(bad, SaveMode::New, {});
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+        EXPECT_EQ(o.line, 2);
+    }
+    SalesOrderDraft badHeader = d;
+    badHeader.header.Remark = QStringLiteral("x") + QChar(u'\0');
+    EXPECT_EQ(store.save(badHeader, SaveMode::New, {}).message, QStringLiteral("单据表头录入数据超出允许范围!"));
     EXPECT_EQ(count(QStringLiteral("XS_OrderBillMain")), 0);
     EXPECT_EQ(count(QStringLiteral("XS_OrderBillSub")), 0);
 
-    d.lines[1].Batch = QStringLiteral("9");
     ASSERT_TRUE(store.save(d, SaveMode::New, {}));
     SalesOrderDraft again = draft();
     ASSERT_TRUE(store.save(again, SaveMode::New, {}));

@@ -397,6 +397,20 @@ TEST_F(DbSalesOrderWindow, TheOperatorsDepartmentIsHisStaffRowsCodeReadAsANumber
     }
 }
 
+// The order refers to the staff file: a new order names the operator as its
+// salesperson only when he is one of the staff (a code naming nobody would
+// not save).
+TEST_F(DbSalesOrderWindow, ANewOrdersSalespersonIsTheOperatorWhenHeIsOnTheStaff)
+{
+    login(QStringLiteral("001"));
+    Xs_O_OrderBill &w = open({});
+    EXPECT_EQ(std::pair(w.headerText(FieldSalesperson), w.headerTag(FieldSalesperson)), std::pair(QString(), QString()));
+    conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES ('001', '张经理')"));
+    Xs_O_OrderBill &again = open({});
+    EXPECT_EQ(std::pair(again.headerText(FieldSalesperson), again.headerTag(FieldSalesperson)),
+              std::pair(QStringLiteral("张经理"), QStringLiteral("001")));
+}
+
 TEST_F(DbSalesOrderWindow, ASourceDocumentReplacesTheLinesAndAStoredOrderIsNotFilledAgain)
 {
     Xs_O_OrderBill &w = open({});
