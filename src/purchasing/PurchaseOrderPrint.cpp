@@ -2,13 +2,8 @@
 
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "print/XlsxWorkbook.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 
 namespace ly {
 
@@ -19,40 +14,18 @@ constexpr int A = 1, C = 3, D = 4, E = 5, F = 6, G = 7, H = 8, I = 9, J = 10;
 } // namespace
 
 PurchaseOrderPrint::PurchaseOrderPrint(QString templateFolder, QString outputFolder)
-    : templates_(templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(templateFolder)),
-      output_(outputFolder.isEmpty() ? QDir::temp().filePath(QStringLiteral("lanyue-prints")) : std::move(outputFolder))
+    : files_(std::move(templateFolder), std::move(outputFolder))
 {
 }
 
 PrintResult PurchaseOrderPrint::print(Connection &conn, const PurchaseOrderDraft &order, int amountDecimals) const
 {
     const PurchaseOrderHeader &h = order.header;
-    PrintResult r;
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    QString number = h.t(PoFieldNumber);
-    number.replace(unsafe, QStringLiteral("_"));
-    if (number.isEmpty())
-        number = QStringLiteral("未保存");
-    r.file = QDir(output_).filePath(number + QStringLiteral(" PO TO VENDOR.xlsx"));
-
-    const QString templatePath = QDir(templates_).filePath(templateName());
-    if (!QFileInfo::exists(templatePath)) {
-        r.message = QStringLiteral("找不到打印模板文件: %1").arg(templatePath);
-        return r;
-    }
-    try {
-        auto book = XlsxWorkbook::open(templatePath);
-        XlsxSheet *s = book->sheet(QStringLiteral("Sheet1"));
-        if (!s)
-            throw XlsxError(QStringLiteral("打印模板中没有工作表Sheet1: %1").arg(templatePath));
-
+    return files_.fill(h.t(PoFieldNumber), QStringLiteral("PO TO VENDOR"), templateName(), [&](XlsxSheet &sheet) {
+        XlsxSheet *s = &sheet;
         const int lines = int(order.lines.size());
-        const int lastTemplateRow = kFirstLineRow + kTemplateLines - 1;
-        const int extra = std::max(0, lines - kTemplateLines);
-        for (int i = 0; i < extra; ++i)
-            s->insertRowCopy(lastTemplateRow, lastTemplateRow + 1);
+        const int extra = copyLineRows(sheet, kFirstLineRow + kTemplateLines - 1, lines, kTemplateLines);
         const auto below = [extra](int row) { return row + extra; };
-
         s->appendText(8, A, h.t(PoFieldDate));
         s->appendText(8, D, h.t(PoFieldNumber));
         s->appendText(8, G, order.lines.isEmpty() ? QString() : order.lines.first().cell(u"008").trimmed());
@@ -85,18 +58,7 @@ PrintResult PurchaseOrderPrint::print(Connection &conn, const PurchaseOrderDraft
             ++row;
         }
         s->setNumber(below(kTotalRow), J, total.rounded(amountDecimals));
-
-        QDir().mkpath(output_);
-        book->saveAs(r.file);
-    } catch (const XlsxError &e) {
-        r.message = e.message();
-        return r;
-    } catch (const DbError &e) {
-        r.message = e.message();
-        return r;
-    }
-    r.ok = true;
-    return r;
+    });
 }
 
 } // namespace ly

@@ -16,8 +16,8 @@ class Connection;
 class PurchaseOrderPrint {
 public:
     // Template from `templateFolder` (the program's folder when empty),
-    // workbook into `outputFolder` (a folder of the system's temporary folder
-    // when empty; made when missing).
+    // workbook into `outputFolder` (the operator's private print folder when
+    // empty).
     explicit PurchaseOrderPrint(QString templateFolder = {}, QString outputFolder = {});
 
     static QString templateName() { return QStringLiteral("PO TO VENDOR1.xlsx"); }
@@ -33,8 +33,7 @@ public:
     PrintResult print(Connection &conn, const PurchaseOrderDraft &order, int amountDecimals) const;
 
 private:
-    QString templates_;
-    QString output_;
+    SpreadsheetPrint files_;
 };
 
 } // namespace ly

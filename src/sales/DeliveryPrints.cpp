@@ -3,9 +3,7 @@
 #include "core/FieldChecks.h"
 #include "print/XlsxWorkbook.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 
 namespace ly {
 
@@ -15,13 +13,10 @@ constexpr int kTemplateLines = 4;
 constexpr int A = 1, C = 3, D = 4, E = 5, F = 6, G = 7, H = 8, I = 9, J = 10, K = 11, L = 12;
 
 // Copies of the last line row below it, one for each line beyond the template's.
+// Copies of the last of the template's line rows, one for each line beyond them.
 int makeLineRows(XlsxSheet &sheet, int firstLineRow, int lines)
 {
-    const int last = firstLineRow + kTemplateLines - 1;
-    const int extra = std::max(0, lines - kTemplateLines);
-    for (int i = 0; i < extra; ++i)
-        sheet.insertRowCopy(last, last + 1);
-    return extra;
+    return copyLineRows(sheet, firstLineRow + kTemplateLines - 1, lines, kTemplateLines);
 }
 
 struct LineColumn {
@@ -64,35 +59,14 @@ void writeContact(XlsxSheet &s, int col, const std::optional<PrintContact> &c)
 } // namespace
 
 DeliveryPrints::DeliveryPrints(QString templateFolder, QString outputFolder)
-    : templates_(templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(templateFolder)),
-      output_(outputFolder.isEmpty() ? QDir::temp().filePath(QStringLiteral("lanyue-prints")) : std::move(outputFolder))
+    : files_(std::move(templateFolder), std::move(outputFolder))
 {
 }
 
 PrintResult DeliveryPrints::fill(const DeliveryDraft &d, const QString &what, const QString &templateFile,
                                  const std::function<void(XlsxSheet &)> &body) const
 {
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    QString number = d.header.fieldText(DlvCode).trimmed();
-    number.replace(unsafe, QStringLiteral("_"));
-    if (number.isEmpty())
-        number = QStringLiteral("未保存");
-    PrintResult r;
-    r.file = QDir(output_).filePath(number + u' ' + what + QStringLiteral(".xlsx"));
-    try {
-        auto book = XlsxWorkbook::open(QDir(templates_).filePath(templateFile));
-        XlsxSheet *sheet = book->sheet(QStringLiteral("Sheet1"));
-        if (!sheet)
-            throw XlsxError(QStringLiteral("模板中没有工作表Sheet1: %1").arg(book->path()));
-        body(*sheet);
-        QDir().mkpath(output_);
-        book->saveAs(r.file);
-    } catch (const XlsxError &e) {
-        r.message = e.message();
-        return r;
-    }
-    r.ok = true;
-    return r;
+    return files_.fill(d.header.fieldText(DlvCode), what, templateFile, body);
 }
 
 PrintResult DeliveryPrints::deliveryNote(const DeliveryDraft &d, const std::optional<PrintContact> &collector) const

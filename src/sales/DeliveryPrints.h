@@ -14,8 +14,8 @@ namespace ly {
 class DeliveryPrints {
 public:
     // Templates from `templateFolder` (the program's folder when empty),
-    // workbooks into `outputFolder` (a folder of the system's temporary
-    // folder when empty; it is made when missing).
+    // workbooks into `outputFolder` (the operator's private print folder when
+    // empty).
     explicit DeliveryPrints(QString templateFolder = {}, QString outputFolder = {});
 
     static QString noteTemplate() { return QStringLiteral("发货.xlsx"); }
@@ -37,8 +37,7 @@ private:
     PrintResult fill(const DeliveryDraft &d, const QString &what, const QString &templateFile,
                      const std::function<void(XlsxSheet &)> &body) const;
 
-    QString templates_;
-    QString output_;
+    SpreadsheetPrint files_;
 };
 
 } // namespace ly

@@ -1,15 +1,12 @@
 #include "sales/SalesOrderPrints.h"
 
-#include "print/PrivateFolder.h"
 
 #include "core/MessageSeam.h"
 #include "db/Connection.h"
 #include "print/XlsxWorkbook.h"
 #include "sales/SalesOrderLineRules.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 
 namespace ly {
 
@@ -19,23 +16,6 @@ constexpr int kTemplateLines = 4;
 
 // Columns by letter, as the cell maps give them.
 constexpr int A = 1, D = 4, E = 5, F = 6, G = 7, H = 8, I = 9, J = 10, K = 11, L = 12;
-
-XlsxSheet &firstSheet(XlsxWorkbook &book)
-{
-    XlsxSheet *s = book.sheet(QStringLiteral("Sheet1"));
-    if (!s)
-        throw XlsxError(QStringLiteral("模板中没有工作表Sheet1: %1").arg(book.path()));
-    return *s;
-}
-
-// Copies of the last line row below it, one for each line beyond the template's.
-int makeLineRows(XlsxSheet &sheet, int lastLineRow, int lines)
-{
-    const int extra = std::max(0, lines - kTemplateLines);
-    for (int i = 0; i < extra; ++i)
-        sheet.insertRowCopy(lastLineRow, lastLineRow + 1);
-    return extra;
-}
 
 // One column of the line rows: a field of the line, written as text or as a
 // value (a number where the text reads as one).
@@ -90,43 +70,15 @@ std::optional<PrintContact> findPrintContact(Connection &conn, const QString &cu
 }
 
 SalesOrderPrints::SalesOrderPrints(QString templateFolder, QString outputFolder)
-    : templates_(templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(templateFolder)),
-      output_(outputFolder.isEmpty() ? privateOutputFolder() : std::move(outputFolder))
+    : files_(std::move(templateFolder), std::move(outputFolder))
 {
-}
-
-QString SalesOrderPrints::outputFile(const SalesOrderDraft &order, const QString &what) const
-{
-    // The order number names the file; characters no file name may hold become "_".
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    QString number = order.header.OrderCode.trimmed();
-    number.replace(unsafe, QStringLiteral("_"));
-    if (number.isEmpty())
-        number = QStringLiteral("未保存");
-    return QDir(output_).filePath(number + u' ' + what + QStringLiteral(".xlsx"));
 }
 
 PrintResult SalesOrderPrints::fillTemplate(const SalesOrderDraft &order, const QString &what,
                                            const QString &templateFile,
                                            const std::function<void(XlsxSheet &)> &fill) const
 {
-    PrintResult r;
-    r.file = outputFile(order, what);
-    try {
-        auto book = XlsxWorkbook::open(QDir(templates_).filePath(templateFile));
-        fill(firstSheet(*book));
-        // Prices and customers: the operator's own folder, files only he reads.
-        QString why;
-        if (!makePrivateFolder(output_, &why))
-            throw XlsxError(why);
-        book->saveAs(r.file);
-        makePrivateFile(r.file);
-    } catch (const XlsxError &e) {
-        r.message = e.message();
-        return r;
-    }
-    r.ok = true;
-    return r;
+    return files_.fill(order.header.OrderCode, what, templateFile, fill);
 }
 
 PrintResult SalesOrderPrints::proformaInvoice(const SalesOrderDraft &order, const std::optional<PrintContact> &contact,
@@ -141,7 +93,7 @@ PrintResult SalesOrderPrints::proformaInvoice(const SalesOrderDraft &order, cons
             for (const auto &[row, col] : {std::pair{16, J}, std::pair{16, L}, std::pair{22, H}, std::pair{23, H}})
                 s.replaceInText(row, col, QStringLiteral("USD"), currency);
 
-        const int extra = makeLineRows(s, 21, int(order.lines.size()));
+        const int extra = copyLineRows(s, 21, int(order.lines.size()), kTemplateLines);
         const auto below = [extra](int row) { return row + extra; }; // rows under the line rows
 
         s.appendText(6, D, h.OrderDate.trimmed());
@@ -186,7 +138,7 @@ PrintResult SalesOrderPrints::salesContract(const SalesOrderDraft &order, const 
         if (beichen)
             s.setText(2, A, beichenLetterhead());
 
-        const int extra = makeLineRows(s, 16, int(order.lines.size()));
+        const int extra = copyLineRows(s, 16, int(order.lines.size()), kTemplateLines);
         s.appendText(7, D, h.CusName.trimmed());
         s.appendText(6, D, h.OrderDate.trimmed());
         s.appendText(6, H, h.OrderCode.trimmed());

@@ -1,4 +1,5 @@
 #pragma once
+#include "print/SpreadsheetPrint.h"
 #include "sales/SalesOrder.h"
 
 #include <QString>
@@ -26,12 +27,6 @@ struct PrintContact {
 // no such contact.
 std::optional<PrintContact> findPrintContact(Connection &conn, const QString &cusCode, const QString &linkmanName);
 
-struct PrintResult {
-    bool ok = false;
-    QString file;    // the filled workbook
-    QString message; // why it failed, naming the file
-};
-
 // The two spreadsheet prints of a sales order, filled from what the window
 // shows: the proforma invoice and the sales contract. Each fills a copy of
 // its template from the program's folder and saves it as a new workbook named
@@ -42,8 +37,8 @@ struct PrintResult {
 class SalesOrderPrints {
 public:
     // Templates from `templateFolder` (the program's folder when empty),
-    // workbooks into `outputFolder` (a folder of the system's temporary
-    // folder when empty; it is made when missing).
+    // workbooks into `outputFolder` (the operator's private print folder when
+    // empty).
     explicit SalesOrderPrints(QString templateFolder = {}, QString outputFolder = {});
 
     static QString proformaTemplate() { return QStringLiteral("PROFORMA INVOICE.xlsx"); }
@@ -62,16 +57,14 @@ public:
     // The question that picks the contract's letterhead (Yes: Beichen).
     static bool askBeichenLetterhead();
 
-    QString outputFolder() const { return output_; }
+    QString outputFolder() const { return files_.outputFolder(); }
 
 private:
-    QString outputFile(const SalesOrderDraft &order, const QString &what) const;
     // Fills a copy of the template and saves it as the order's workbook of `what`.
     PrintResult fillTemplate(const SalesOrderDraft &order, const QString &what, const QString &templateFile,
                              const std::function<void(XlsxSheet &)> &fill) const;
 
-    QString templates_;
-    QString output_;
+    SpreadsheetPrint files_;
 };
 
 } // namespace ly
