@@ -1,0 +1,32 @@
+#include "sales/PriceList.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+namespace ly {
+
+void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
+                          const Decimal &capitalTaxPrice, const QDate &date)
+{
+    // The row's number is one more than the highest; two audits that take the
+    // same one at once collide on the key, and the later tries again.
+    constexpr int attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction sp(conn); // a savepoint inside the audit's transaction
+            conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode = ?"),
+                         {cusCode, wareCode});
+            conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
+                                        "CapitalUnitTaxPrice, PriceDate) "
+                                        "SELECT COALESCE(MAX(PriceListId), 0) + 1, ?, ?, ?, ?, ? FROM Xs_PriceList"),
+                         {cusCode, wareCode, quantity.toVariant(), capitalTaxPrice.toVariant(), date});
+            sp.commit();
+            return;
+        } catch (const DbError &e) {
+            if (e.kind() != DbError::Duplicate || attempt == attempts)
+                throw;
+        }
+    }
+}
+
+} // namespace ly
