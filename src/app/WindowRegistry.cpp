@@ -9,6 +9,8 @@
 #include "basedata/SupplierFile.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
+#include "sales/QuotationList.h"
+#include "sales/QuotationWindow.h"
 
 namespace ly {
 
@@ -25,6 +27,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialWindows(registry);
     registerSalesOrderWindows(registry);
     registerOrderListWindows(registry);
+    registerQuotationWindows(registry);
+    registerQuotationListWindows(registry);
 }
 
 } // namespace ly
