@@ -8,6 +8,7 @@
 #include "core/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
+#include "sales/QuotationDemo.h"
 #include "sales/SalesOrderDemo.h"
 
 #include <QSet>
@@ -243,6 +244,8 @@ void registerSalesOrderDemoSteps()
 {
     Admin::addDemoStep(QStringLiteral("销售订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addSalesOrderDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("报价单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addQuotationDemoData(conn); });
 }
 
 } // namespace ly

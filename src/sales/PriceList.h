@@ -3,16 +3,26 @@
 
 #include <QDate>
 #include <QString>
+#include <QVector>
 
 namespace ly {
 
 class Connection;
 
-// Replaces the customer's price of a material in the price list Xs_PriceList:
-// every row of the pair goes, one row comes, inside the caller's transaction
-// (the audits of quotations, sales orders and contracts). Callers write their
-// rows in material order, so that two audits sharing materials wait for each
-// other instead of deadlocking.
+// One customer's price of a material as an audit records it.
+struct CustomerPrice {
+    QString wareCode;
+    Decimal quantity;
+    Decimal capitalTaxPrice; // with tax, standard currency
+};
+
+// Replaces the customer's prices of the given materials in the price list
+// Xs_PriceList: every row of a customer and material goes, one row comes,
+// inside the caller's transaction (the audits of quotations, sales orders and
+// contracts). Callers give the materials in code order, so that two audits
+// sharing materials wait for each other instead of deadlocking.
+void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVector<CustomerPrice> &prices,
+                           const QDate &date);
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
                           const Decimal &capitalTaxPrice, const QDate &date);
 

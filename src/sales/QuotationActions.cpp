@@ -116,8 +116,11 @@ BillOutcome QuotationActions::audit(long long id)
                 prices[ware.toLower()] = {ware, lines.dec(u"Quantity"),
                                           toStandardCurrency(lines.dec(u"TaxUnitPrice"), rate, flag, ctx_.priceDecimals)};
             }
+            QVector<CustomerPrice> rows;
+            rows.reserve(qsizetype(prices.size()));
             for (const auto &[key, p] : prices)
-                replaceCustomerPrice(conn_, customer, p.ware, p.quantity, p.price, ctx_.businessDate);
+                rows.append({p.ware, p.quantity, p.price});
+            replaceCustomerPrices(conn_, customer, rows, ctx_.businessDate);
         }
         return BillOutcome::done(QStringLiteral("审核完毕!"));
     });
