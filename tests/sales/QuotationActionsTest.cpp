@@ -63,7 +63,9 @@ TEST_F(DbQuotationActions, AuditWritesThePriceListFromTheStoredLines)
     divided.lines[0].setCell(u"006", QStringLiteral("15"));
     saveQuotation(divided);
     ASSERT_TRUE(actions().audit(divided.id));
-    EXPECT_EQ(value(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList WHERE WareCode = 'M003'")).toString(),
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT CapitalUnitTaxPrice FROM Xs_PriceList WHERE WareCode = 'M003'"))
+                  .dec(u"CapitalUnitTaxPrice")
+                  .toString(),
               QStringLiteral("2"));
 
     // Unaudit leaves the price list as the audit wrote it.

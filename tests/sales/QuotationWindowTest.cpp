@@ -178,7 +178,9 @@ TEST_F(DbQuotationWindow, AQuotationIsEnteredAuditedClosedReopenedAndUnaudited)
     ui->answer(ResultOk);
     w.runToolbarAction(QStringLiteral("bc"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号：") + w.headerText(QFieldCode));
-    EXPECT_EQ(value(QStringLiteral("SELECT WholeMoney FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id}).toString(),
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT WholeMoney FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id})
+                  .dec(u"WholeMoney")
+                  .toString(),
               QStringLiteral("150"));
     EXPECT_TRUE(w.windowResult().changed);
 
