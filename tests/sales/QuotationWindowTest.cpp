@@ -6,6 +6,7 @@
 #include "sales/QuotationActions.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
+#include "templates/ListWindow.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
@@ -234,4 +235,46 @@ TEST_F(DbQuotationWindow, TheListSelectsByCloseCauseAndDeletesAnUnauditedQuotati
     EXPECT_EQ(count(QStringLiteral("XS_QuotationSub"), QStringLiteral("QuotationMainId = ?"), {open1}), 0);
     EXPECT_EQ(list->CxbbGrid->Rows() - list->CxbbGrid->FixedRows(), 2);
     list->close();
+}
+
+TEST_F(DbQuotationWindow, WhatAnotherUserDidIsToldAndAnUnusableRateIsRefused)
+{
+    const long long audited = saveQuotation();
+    const long long gone = saveQuotation({QStringLiteral("M002")});
+    Xs_Q_Quotation &w = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = gone}});
+    EXPECT_EQ(w.navigationSet(), (QVector<qint64>{audited, gone}));
+    ASSERT_EQ(w.billId(), gone);
+    EXPECT_EQ(w.entry->lineCount(), 1);
+
+    // Removed by another user: the delete tells it and the window moves on.
+    auto second = openSecond();
+    ASSERT_EQ(ly::deleteUnauditedDocument(*second, QStringLiteral("XS_QuotationMain"), QStringLiteral("XS_QuotationSub"),
+                                          QStringLiteral("QuotationMainId"), QStringLiteral("Checker"), gone),
+              ly::DocumentDelete::Deleted);
+    ui->answer(ResultOk, 2);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据可能被其他用户删除!"));
+    EXPECT_EQ(w.billId(), audited); // its neighbour
+    EXPECT_EQ(w.navigationSet(), (QVector<qint64>{audited}));
+    EXPECT_FALSE(w.windowResult().changed);
+
+    // Audited by another user while it is shown: no edit.
+    Xs_Q_Quotation &a = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = audited}});
+    ASSERT_TRUE(QuotationActions(*second, context()).audit(audited));
+    ui->answer(ResultOk);
+    a.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(a.operStatus(), QStringLiteral("1"));
+
+    // A currency whose rate is 0 is told when chosen, and the save refuses it.
+    conn().execute(QStringLiteral("UPDATE Gy_ForeignCurrency SET AccRate = 0 WHERE ForeignCurrCode = 'USD'"));
+    Xs_Q_Quotation &n = open({});
+    ui->answer(ResultOk);
+    type(n, QFieldCurrency, QStringLiteral("USD"), QFieldConsignAddress);
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("汇率必须大于零!"));
+    type(n, QFieldCustomer, QStringLiteral("C001"), QFieldSellType);
+    ui->answer(ResultOk);
+    typeCell(n, 1, QStringLiteral("001"), QStringLiteral("M001"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("汇率必须大于零!"));
+    EXPECT_EQ(count(QStringLiteral("XS_QuotationMain")), 1);
 }
