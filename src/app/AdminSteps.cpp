@@ -8,6 +8,7 @@
 #include "core/Password.h"
 #include "db/Admin.h"
 #include "db/Connection.h"
+#include "sales/QuotationDemo.h"
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 
@@ -286,6 +287,8 @@ void registerSalesOrderDemoSteps()
     // After the sales orders' suppliers and components, which they buy.
     Admin::addDemoStep(QStringLiteral("采购订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("报价单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addQuotationDemoData(conn); });
 }
 
 } // namespace ly

@@ -11,6 +11,8 @@
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseOrderWindow.h"
+#include "sales/QuotationList.h"
+#include "sales/QuotationWindow.h"
 
 namespace ly {
 
@@ -29,6 +31,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryWindows(registry);
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerQuotationWindows(registry);
+    registerQuotationListWindows(registry);
 }
 
 } // namespace ly

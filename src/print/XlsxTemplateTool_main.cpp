@@ -266,6 +266,46 @@ Sheet deliveryNote()
     return s;
 }
 
+// The quotation. Filled: B7 I7 B8 B9 H8 H9 H10 A21 A25 (appended after their
+// labels), "RMB" in J12 K12 G21 G22 G23 replaced by the quotation's currency,
+// lines from row 14 (A brand, C name, E description, G batch, H quantity, I
+// pre-delivery date, J price, K amount; four line rows, more lines get copies
+// of row 17), the total in J23.
+Sheet quotation()
+{
+    Sheet s{"QUOTATION.xlsx", {9, 9, 9, 9, 10, 8, 10, 9, 11, 10, 12}, {}, 27, 10};
+    auto &c = s.cells;
+    c = {
+        {"A1", "K1", Title, "泓睿電子有限公司"},
+        {"A2", "K2", Subtitle, "HONGRUI ELECTRONICS CO., LIMITED"},
+        {"A3", "K3", Small, "Tel: +852 0000 0000    Fax: +852 0000 0001    E-mail: sales@example.com"},
+        {"A5", "K5", Title, "QUOTATION"},
+        {"B7", "F7", Plain, "Date: "},
+        {"I7", "K7", Plain, "No.: "},
+        {"B8", "F8", Plain, "To: "},
+        {"B9", "F9", Plain, "Attn: "},
+        {"H8", "K8", Plain, "Tel: "},
+        {"H9", "K9", Plain, "Fax: "},
+        {"H10", "K10", Plain, "Sales: "},
+        {"A21", "F21", Wrap, "Remark: "},
+        {"G21", "I21", TotalLabel, "Currency: RMB"},
+        {"G22", "I22", TotalLabel, "Prices include tax (RMB)"},
+        {"G23", "I23", TotalLabel, "TOTAL (RMB):"},
+        {"J23", nullptr, Total, ""},
+        {"A25", "K25", Plain, "Customer: "},
+    };
+    const auto table = lineTable(12, {{"A:B", LineText, {"Brand", "品牌"}},
+                                      {"C:D", LineText, {"Part No.", "型号"}},
+                                      {"E:F", LineText, {"Description", "描述"}},
+                                      {"G", LineText, {"D/C", "批号"}},
+                                      {"H", LineQty, {"Q'TY", "数量"}},
+                                      {"I", LineText, {"Delivery", "预发货日期"}},
+                                      {"J", LinePrice, {"Price (RMB)", "单价"}},
+                                      {"K", LineAmount, {"Amount (RMB)", "金额"}}});
+    c.insert(c.end(), table.begin(), table.end());
+    return s;
+}
+
 // The packing list. Filled: D6 J6 D7 J7 D8 J8 D10 J10 D11 J11 D12 J12 D13 J13
 // D14 J14 (appended after their labels), lines from row 18 (D brand, F name,
 // G batch, I received quantity; four line rows, more lines get copies of row
@@ -436,7 +476,7 @@ int main(int argc, char **argv)
         return 2;
     }
     for (const Sheet &s : {proformaInvoice(), salesContract(), poToVendor(), deliveryNote(), packingList(),
-                           deliveryInvoice()}) {
+                           deliveryInvoice(), quotation()}) {
         if (!write(argv[1], s)) {
             std::fprintf(stderr, "cannot write %s/%s\n", argv[1], s.file);
             return 1;

@@ -325,11 +325,9 @@ bool Cg_orderinput::runStateAction(StateAction action)
 
 // --------------------------------------------------------------- print
 
-void Cg_orderinput::printDocument(const QString &key)
+void Cg_orderinput::printDocument(const QString &)
 {
     if (billId() == 0)
-        return;
-    if (key == u"dy" && ShowMsg(QStringLiteral("请确认是否打印当前单据?"), MsgOkCancel, IconQuestion) != ResultOk)
         return;
     const PurchaseOrderPrint print(printTemplateFolder, printOutputFolder);
     const PrintResult result = print.print(conn(), draft(), ctx_.amountDecimals);

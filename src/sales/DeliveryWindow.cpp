@@ -542,8 +542,6 @@ void Xs_C_ConsignBill::extraToolbarAction(const QString &key)
 
 void Xs_C_ConsignBill::printDocument(const QString &key)
 {
-    if (key == u"dy" && ShowMsg(QStringLiteral("请确认是否打印当前单据?"), MsgOkCancel, IconQuestion) != ResultOk)
-        return;
     print(key);
 }
 

@@ -3,6 +3,7 @@
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "sales/PriceList.h"
 #include "sales/SalesOrderStore.h"
 #include "sales/SalesOrderTotals.h"
 
@@ -58,31 +59,6 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
     }
 }
 
-// Replaces the customer's price of a material: every row of the pair goes,
-// one row comes. The row's number is one more than the highest; two audits
-// that take the same one at once collide on the key, and the later tries again.
-void replacePrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
-                  const Decimal &price, const QDate &date)
-{
-    constexpr int attempts = 5;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Transaction sp(conn); // a savepoint inside the audit's transaction
-            conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode = ?"),
-                         {cusCode, wareCode});
-            conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
-                                        "CapitalUnitTaxPrice, PriceDate) "
-                                        "SELECT COALESCE(MAX(PriceListId), 0) + 1, ?, ?, ?, ?, ? FROM Xs_PriceList"),
-                         {cusCode, wareCode, quantity.toVariant(), price.toVariant(), date});
-            sp.commit();
-            return;
-        } catch (const DbError &e) {
-            if (e.kind() != DbError::Duplicate || attempt == attempts)
-                throw;
-        }
-    }
-}
-
 } // namespace
 
 SalesOrderActions::SalesOrderActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
@@ -134,7 +110,7 @@ BillOutcome SalesOrderActions::audit(long long id)
                                                              ctx_.priceDecimals)};
             }
             for (const auto &[key, p] : prices)
-                replacePrice(conn_, customer, p.ware, p.quantity, p.price, ctx_.businessDate);
+                replaceCustomerPrice(conn_, customer, p.ware, p.quantity, p.price, ctx_.businessDate);
         }
 
         const QString quotation = head.trimmed(u"QuotationCode");

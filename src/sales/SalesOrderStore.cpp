@@ -6,6 +6,7 @@
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "sales/QuotationActions.h"
 #include "sales/SalesOrderLineRules.h"
 
 #include <QHash>
@@ -363,6 +364,11 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
             conn_.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
         }
+
+        // The quotation the order is made from: locked, and still audited and open.
+        if (const long long q = leadingDecimal(h.QuotationMainId.trimmed()).toInt64(); q != 0)
+            if (BillOutcome o = lockQuotationForOrder(conn_, q, mode == SaveMode::Edit ? id : 0); !o)
+                return o;
 
         writingLines = true;
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;

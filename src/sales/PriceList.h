@@ -1,0 +1,29 @@
+#pragma once
+#include "db/Decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+
+namespace ly {
+
+class Connection;
+
+// One customer's price of a material as an audit records it.
+struct CustomerPrice {
+    QString wareCode;
+    Decimal quantity;
+    Decimal capitalTaxPrice; // with tax, standard currency
+};
+
+// Replaces the customer's prices of the given materials in the price list
+// Xs_PriceList: every row of a customer and material goes, one row comes,
+// inside the caller's transaction (the audits of quotations, sales orders and
+// contracts). Callers give the materials in code order, so that two audits
+// sharing materials wait for each other instead of deadlocking.
+void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVector<CustomerPrice> &prices,
+                           const QDate &date);
+void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
+                          const Decimal &capitalTaxPrice, const QDate &date);
+
+} // namespace ly

@@ -1,0 +1,218 @@
+#include "sales/QuotationActions.h"
+
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/PriceList.h"
+#include "sales/SalesOrderStore.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
+const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+const QString kCloseFailed = QStringLiteral("关闭时出错，数据被恢复!");
+const QString kReopenFailed = QStringLiteral("打开时出错，数据被恢复!");
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kHasOrder = QStringLiteral("该报价单已产生订单,不允许弃审!");
+const QString kHasContract = QStringLiteral("该报价单已产生合同,不允许弃审!");
+const QString kNotAudited = QStringLiteral("该单据已弃审,不能再弃审!");
+const QString kClosedNoUnaudit = QStringLiteral("该单据已关闭,不能再弃审!");
+const QString kCloseUnaudited = QStringLiteral("该单据没有审核,不能关闭!");
+const QString kAlreadyClosed = QStringLiteral("该单据已关闭,不能再关闭!");
+const QString kAlreadyOpen = QStringLiteral("该单据已打开,不能再打开!");
+const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
+
+struct QuotationState {
+    QString checker;
+    QString closer;
+    bool audited() const { return !checker.isEmpty(); }
+    bool closed() const { return !closer.isEmpty(); }
+};
+
+std::optional<QuotationState> readState(Connection &conn, long long id, bool lock)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer FROM XS_QuotationMain WHERE QuotationMainId = ?") +
+                                  (lock ? conn.dialect().forUpdate() : QString()),
+                              {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    return QuotationState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer")};
+}
+
+BillOutcome told(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+// The body runs inside one transaction after the header is locked and its
+// state read; it commits only when the body succeeds.
+template <class Body>
+BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
+                const QString &failed, Body body)
+{
+    if (!right.isEmpty() && !CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        const std::optional<QuotationState> state = readState(conn, id, true);
+        if (!state)
+            return told(kQuotationVanishedMessage);
+        BillOutcome o = body(*state);
+        if (o)
+            t.commit();
+        return o;
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Busy)
+            return BillOutcome::refused(kTryAgainMessage);
+        if (e.kind() == DbError::ConnectionLost)
+            return BillOutcome::refused(kConnectionLost);
+        return BillOutcome::refused(failed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(failed);
+    }
+}
+
+} // namespace
+
+QuotationActions::QuotationActions(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+BillOutcome QuotationActions::audit(long long id)
+{
+    return run(conn_, ctx_, id, kRightQuotationCheck, kAuditFailed, [&](const QuotationState &state) -> BillOutcome {
+        if (state.audited())
+            return told(kAlreadyAudited);
+        RecordSet head = conn_.query(QStringLiteral("SELECT CusCode, exchrate, ConVertFlag FROM XS_QuotationMain "
+                                                    "WHERE QuotationMainId = ?"),
+                                     {id});
+        const Decimal rate = head.dec(u"exchrate");
+        const QString flag = QString::number(head.toInt(u"ConVertFlag"));
+        if (rate <= Decimal())
+            return BillOutcome::refused(kQuotationRateMessage);
+        if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE QuotationMainId = ? AND COALESCE(Checker, '') = ''"),
+                          {ctx_.operatorName, id}) == 0)
+            return told(kAlreadyAudited);
+
+        const QString customer = head.trimmed(u"CusCode");
+        if (!customer.isEmpty()) {
+            // One price per material from the stored lines; the last line of
+            // a material gives it. Written in material order.
+            struct Price {
+                QString ware;
+                Decimal quantity;
+                Decimal price;
+            };
+            std::map<QString, Price> prices;
+            RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice FROM XS_QuotationSub "
+                                                         "WHERE QuotationMainId = ? ORDER BY QuotationSubId"),
+                                          {id});
+            for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+                const QString ware = lines.trimmed(u"WareCode");
+                prices[ware.toLower()] = {ware, lines.dec(u"Quantity"),
+                                          toStandardCurrency(lines.dec(u"TaxUnitPrice"), rate, flag, ctx_.priceDecimals)};
+            }
+            QVector<CustomerPrice> rows;
+            rows.reserve(qsizetype(prices.size()));
+            for (const auto &[key, p] : prices)
+                rows.append({p.ware, p.quantity, p.price});
+            replaceCustomerPrices(conn_, customer, rows, ctx_.businessDate);
+        }
+        return BillOutcome::done(QStringLiteral("审核完毕!"));
+    });
+}
+
+BillOutcome QuotationActions::unaudit(long long id)
+{
+    return run(conn_, ctx_, id, kRightQuotationCheck, kUnauditFailed, [&](const QuotationState &state) -> BillOutcome {
+        // Under the quotation's lock: an order being saved from it either
+        // committed before (and is found here) or waits and finds it unaudited.
+        if (conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE QuotationMainID = ?"), {id})
+                .isValid())
+            return told(kHasOrder);
+        if (conn_.scalar(QStringLiteral("SELECT ContractMainId FROM XS_ContractMain WHERE QuotationMainID = ?"), {id})
+                .isValid())
+            return told(kHasContract);
+        if (!state.audited())
+            return told(kNotAudited);
+        if (state.closed())
+            return told(kClosedNoUnaudit);
+        if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = '', RowVer = RowVer + 1 "
+                                         "WHERE QuotationMainId = ? AND COALESCE(Checker, '') <> '' "
+                                         "AND COALESCE(Closer, '') = ''"),
+                          {id}) == 0)
+            return told(kNotAudited);
+        return BillOutcome::done(QStringLiteral("弃审完毕!"));
+    });
+}
+
+BillOutcome QuotationActions::close(long long id, const std::function<QString()> &askCause)
+{
+    if (!CheckRight(kRightQuotationClose, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    // The operator is asked only about a quotation that can be closed; no
+    // lock is held while the dialog is open, so the state is checked again.
+    const auto refusal = [](const std::optional<QuotationState> &state) -> std::optional<QString> {
+        if (!state)
+            return kQuotationVanishedMessage;
+        if (!state->audited())
+            return kCloseUnaudited;
+        if (state->closed())
+            return kAlreadyClosed;
+        return std::nullopt;
+    };
+    try {
+        if (const auto r = refusal(readState(conn_, id, false)))
+            return told(*r);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kCloseFailed);
+    }
+    const QString cause = askCause ? askCause().trimmed() : QString();
+    if (cause.isEmpty())
+        return BillOutcome::silent();
+    if (!kQuotationCloseCauses.contains(cause))
+        throw std::invalid_argument("close cause not offered by the close dialog");
+    return run(conn_, ctx_, id, QString(), kCloseFailed, [&](const QuotationState &state) -> BillOutcome {
+        if (const auto r = refusal(state))
+            return told(*r);
+        conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = ?, CloseCause = ?, RowVer = RowVer + 1 "
+                                     "WHERE QuotationMainId = ?"),
+                      {ctx_.operatorName, cause, id});
+        conn_.execute(QStringLiteral("UPDATE XS_QuotationSub SET guanbi = 1 WHERE QuotationMainId = ?"), {id});
+        return BillOutcome::done(QStringLiteral("关闭完毕!"));
+    });
+}
+
+BillOutcome QuotationActions::reopen(long long id)
+{
+    return run(conn_, ctx_, id, kRightQuotationClose, kReopenFailed, [&](const QuotationState &state) -> BillOutcome {
+        if (!state.closed())
+            return told(kAlreadyOpen);
+        conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = '', CloseCause = '', RowVer = RowVer + 1 "
+                                     "WHERE QuotationMainId = ?"),
+                      {id});
+        return BillOutcome::done(QStringLiteral("打开完毕!"));
+    });
+}
+
+BillOutcome lockQuotationForOrder(Connection &conn, long long quotationId, long long orderId)
+{
+    if (!conn.inTransaction())
+        throw std::logic_error("lockQuotationForOrder: runs inside the caller's transaction");
+    const bool alreadyNamed =
+        orderId != 0 &&
+        conn.scalar(QStringLiteral("SELECT QuotationMainID FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {orderId})
+                .toLongLong() == quotationId;
+    const std::optional<QuotationState> state = readState(conn, quotationId, true);
+    if (!state)
+        return BillOutcome::refused(QStringLiteral("此报价单号不存在!"), IconInformation);
+    if (!alreadyNamed && (!state->audited() || state->closed()))
+        return BillOutcome::refused(QStringLiteral("此报价单已经被关闭或未被审核!"), IconInformation);
+    return BillOutcome::done();
+}
+
+} // namespace ly
