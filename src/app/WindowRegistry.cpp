@@ -9,6 +9,7 @@
 #include "basedata/SupplierFile.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
+#include "warehouse/WarehouseSettings.h"
 
 namespace ly {
 
@@ -25,6 +26,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialWindows(registry);
     registerSalesOrderWindows(registry);
     registerOrderListWindows(registry);
+    registerWarehouseSettingsWindows(registry);
 }
 
 } // namespace ly

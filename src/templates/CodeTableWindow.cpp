@@ -789,11 +789,15 @@ void CodeTableWindow::DeleteRecord()
     Connection &conn = Session::current().DataConnect();
     try {
         Transaction t(conn);
+        beforeDeleteRow(conn, code);
         conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn), {code});
         deleteRelatedRows(conn, code);
         t.commit();
     } catch (const DbError &e) {
         ShowMsg(e.kind() == DbError::InUse ? desc_.messages.inUse : desc_.messages.deleteFailed, MsgOk, IconStop);
+        return;
+    } catch (const RuleRefusal &r) {
+        ShowMsg(r.message(), MsgOk, IconStop);
         return;
     } catch (const std::exception &) {
         ShowMsg(desc_.messages.deleteFailed, MsgOk, IconStop);

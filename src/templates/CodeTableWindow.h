@@ -84,8 +84,9 @@ class QVBoxLayout;
 //    an edited row that another user deleted meanwhile gives
 //    "该记录已经被其他人删除,请刷新当前数据!" and writes nothing;
 //  - DeleteRecord: the edit right, a data row, "请确认是否删除当前记录?", the
-//    delete in one transaction; a row the database keeps because other rows
-//    refer to it gives the copy's in-use message;
+//    delete in one transaction (the copy's guards inside it may refuse with
+//    their own message); a row the database keeps because other rows refer
+//    to it gives the copy's in-use message;
 //  - a copy whose description asks for it tries the delete of the shown row
 //    inside a savepoint that is always rolled back, and locks its fields
 //    (applyInUseLocks) when the database refuses;
@@ -307,6 +308,9 @@ protected:
     virtual bool mayEdit() { return true; }
     // After the delete's confirmation; false keeps the row (the copy told why).
     virtual bool mayDelete() { return true; }
+    // Inside the delete's transaction, before the row goes: locks and the
+    // guards that must see the rows as they are now (may throw RuleRefusal).
+    virtual void beforeDeleteRow(Connection &conn, const QString &code) { Q_UNUSED(conn); Q_UNUSED(code); }
     // Other rows the delete writes in the same transaction.
     virtual void deleteRelatedRows(Connection &conn, const QString &code) { Q_UNUSED(conn); Q_UNUSED(code); }
     // After the commit: removes the grid row.
