@@ -13,7 +13,8 @@ namespace ly {
 
 namespace {
 
-const QString kWrongWarehouse = QStringLiteral("此仓库不存在或不按货区管理,或您无权使用!");
+// The warehouse field's own check says the same of a warehouse not managed by area.
+const QString kWrongWarehouse = QStringLiteral("此仓库不存在或不按货区管理!");
 const QString kParentElsewhere = QStringLiteral("上级货区不属于所选仓库!");
 
 // The operator's area-managed warehouses, in code order (one bound value: the operator).
