@@ -414,10 +414,15 @@ void CodeTableWindow::LoadRecords()
 
 void CodeTableWindow::fillList(const QString &sql, const QVariantList &args)
 {
+    fillListFrom(Session::current().DataConnect().query(sql, args));
+}
+
+void CodeTableWindow::fillListFrom(RecordSet rs)
+{
     Grid &g = *CzxsGrid;
     GridRedrawOff redraw(g);
     g.setRows(g.FixedRows());
-    RecordSet rs = Session::current().DataConnect().query(sql, args);
+    rs.moveFirst();
     const int height = gridLayout_.Settings.DataRowHeight;
     for (; !rs.eof(); rs.moveNext()) {
         const int row = g.AddItem();
@@ -722,10 +727,15 @@ bool CodeTableWindow::SaveRecord()
         CancelEdit();
         return false;
     }
-    if (adding)
-        afterAddSaved(code);
-    else
-        afterEditSaved(code);
+    // The row is committed: the list and the panel follow as far as they
+    // can, and nothing there makes it a failed save.
+    try {
+        if (adding)
+            afterAddSaved(code);
+        else
+            afterEditSaved(code);
+    } catch (const std::exception &) {
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "widgets/EntryField.h"
 #include "widgets/GridLayout.h"
 #include "core/TextInputLayout.h"
+#include "db/RecordSet.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -324,6 +325,8 @@ protected:
     bool checkPanelFields();
     // The list filled from a query, each row through FillGridRows.
     void fillList(const QString &sql, const QVariantList &args = {});
+    // The list filled from rows read already (from the first).
+    void fillListFrom(RecordSet rows);
     // A save the database refused: a lost or busy connection says so, any
     // other failure "存盘过程中出现错误,程序自动恢复保存前状态!".
     void showSaveFailure(const DbError &e);

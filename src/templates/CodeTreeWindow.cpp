@@ -56,6 +56,9 @@ CodeTreeWindow::~CodeTreeWindow() = default;
 
 void CodeTreeWindow::buildTree()
 {
+    // Read once: a tree of thousands of rows would decode the images per node.
+    rootIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+    nodeIcon_ = style()->standardIcon(QStyle::SP_FileIcon);
     TreeView = new QTreeWidget(this);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
@@ -179,23 +182,35 @@ QTreeWidgetItem *CodeTreeWindow::addKeyedNode(QTreeWidgetItem *parent, const QSt
     item->setText(0, text);
     item->setData(0, KeyRole, key);
     item->setData(0, ImageRole, image);
-    item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    item->setIcon(0, nodeIcon_);
     return item;
 }
 
 QTreeWidgetItem *CodeTreeWindow::addRootNode()
 {
     TreeView->clear();
-    auto *root = new QTreeWidgetItem(TreeView);
+    auto *root = new QTreeWidgetItem;
     root->setText(0, tree_.rootText.isEmpty() ? desc_.entityWord : tree_.rootText);
     root->setData(0, KeyRole, QStringLiteral("T"));
     root->setData(0, ImageRole, QStringLiteral("T"));
-    root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    root->setIcon(0, rootIcon_);
     return root;
+}
+
+void CodeTreeWindow::placeTree(QTreeWidgetItem *root)
+{
+    // The whole tree goes in at once: a view told of each node as it comes
+    // would take long over thousands of them.
+    TreeView->addTopLevelItem(root);
+    root->setExpanded(true);
+    if (tree_.openFullyExpanded)
+        expandWholeTree();
 }
 
 void CodeTreeWindow::expandWholeTree()
 {
+    // Right after the nodes went in the view lays itself out later, once, so
+    // expanding node by node costs little.
     QList<QTreeWidgetItem *> stack;
     for (int i = 0; i < TreeView->topLevelItemCount(); ++i)
         stack << TreeView->topLevelItem(i);
@@ -231,9 +246,7 @@ void CodeTreeWindow::Add_Tree()
         QTreeWidgetItem *item = addNode(under, c, rs.text(i, cName).trimmed(), rs.toInt64(i, cCount) >= 1);
         byCode.insert(c, item);
     }
-    root->setExpanded(true);
-    if (tree_.openFullyExpanded)
-        expandWholeTree();
+    placeTree(root);
 }
 
 void CodeTreeWindow::gridClicked()

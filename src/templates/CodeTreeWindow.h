@@ -2,6 +2,8 @@
 #include "core/CodeScheme.h"
 #include "templates/CodeTableWindow.h"
 
+#include <QIcon>
+
 class QFrame;
 class QLabel;
 class QTreeWidget;
@@ -175,8 +177,12 @@ protected:
     // A node of a key and image of the copy's own (a grouping level).
     QTreeWidgetItem *addKeyedNode(QTreeWidgetItem *parent, const QString &key, const QString &text, const QString &image);
     static QString nodeText(const QString &code, const QString &name);
-    // The root node "T" with its text; the tree cleared first.
+    // The tree cleared and a root node "T" with its text, not yet in the
+    // tree: the nodes are hung under it, then placeTree puts it in.
     QTreeWidgetItem *addRootNode();
+    // The root with its nodes into the tree: the first level shown, or every
+    // node (openFullyExpanded).
+    void placeTree(QTreeWidgetItem *root);
     // Every node shown, those with children in their expanded image.
     void expandWholeTree();
     QString parentColumn() const { return tree_.parentColumn; }
@@ -203,6 +209,8 @@ private:
 
     CodeTreeDescription tree_;
     CodeScheme scheme_;
+    QIcon rootIcon_;
+    QIcon nodeIcon_;
     int splitterX_ = 2820;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QToolButton>
 #include <QTreeWidget>
+#include <utility>
 
 namespace ly {
 
@@ -21,6 +22,12 @@ const QString kParentElsewhere = QStringLiteral("上级货区不属于所选仓�
 const QString kOperatorWarehouses =
     QStringLiteral("SELECT w.WhCode, w.WhName FROM gy_warehouse w WHERE w.ishqgl = 1 AND w.WhCode IN "
                    "(SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?) ORDER BY w.WhCode");
+
+// The areas of the operator's warehouses as the list shows them (one bound
+// value: the operator). Areas of warehouses no longer managed by area are
+// listed too; the tree leaves them out.
+const QString kOperatorAreas = QStringLiteral("SELECT * FROM KF_V_Area WHERE WhCode IN "
+                                              "(SELECT whcode FROM gy_whlimit WHERE czybm = ?) ORDER BY MArea");
 
 QString warehouseKey(const QString &code) { return QStringLiteral("T") + code + QLatin1Char('*'); }
 
@@ -47,6 +54,7 @@ CodeTreeDescription KF_FrmArea::description()
     d.rootText = QStringLiteral("货区设置");
     d.expandedImage = QStringLiteral("p");
     d.rebuildTreeOnRefresh = false;
+    d.openFullyExpanded = true;
     return d;
 }
 
@@ -71,37 +79,59 @@ QStringList KF_FrmArea::operatorAreaWarehouses(Connection &conn, const QString &
 void KF_FrmArea::Add_Tree()
 {
     QTreeWidgetItem *root = addRootNode();
-    const RecordSet rs = Session::current().DataConnect().query(kOperatorWarehouses, {operatorCode()});
+    Connection &conn = Session::current().DataConnect();
+    const RecordSet rs = conn.query(kOperatorWarehouses, {operatorCode()});
     for (int i = 0; i < rs.recordCount(); ++i) {
         const QString code = RecordSet::variantText(rs.at(i, u"WhCode")).trimmed();
         addKeyedNode(root, warehouseKey(code), nodeText(code, RecordSet::variantText(rs.at(i, u"WhName")).trimmed()),
                      QStringLiteral("Cl"));
-        Add_AreaNodes(code);
     }
-    root->setExpanded(true);
-    expandWholeTree();
+    // The areas of all those warehouses in one reading, each under its
+    // warehouse's node as Add_AreaNodes places them. While the window opens,
+    // the list that follows shows the same rows.
+    const RecordSet areas = conn.query(kOperatorAreas, {operatorCode()});
+    addAreaNodes(root, areas);
+    if (!isLoaded())
+        openingAreas_ = areas;
+    placeTree(root);
     TreeView->setCurrentItem(root);
 }
 
 void KF_FrmArea::Add_AreaNodes(const QString &warehouseCode)
 {
-    QTreeWidgetItem *warehouse = node(warehouseKey(warehouseCode));
-    if (!warehouse)
-        return;
-    const RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT a.MArea, a.MAreaName, a.ParentCode, (SELECT COUNT(*) FROM KF_MArea c "
-                       "WHERE c.ParentCode = a.MArea) AS mj FROM KF_MArea a WHERE a.WhCode = ? ORDER BY a.MArea"),
-        {warehouseCode});
-    QHash<QString, QTreeWidgetItem *> byCode;
+    if (QTreeWidgetItem *root = node(QStringLiteral("T")))
+        addAreaNodes(root, Session::current().DataConnect().query(
+                               QStringLiteral("SELECT WhCode, MArea, MAreaName, ParentCode FROM KF_MArea "
+                                              "WHERE WhCode = ? ORDER BY MArea"),
+                               {warehouseCode}));
+}
+
+void KF_FrmArea::addAreaNodes(QTreeWidgetItem *root, const RecordSet &rs)
+{
+    QHash<QString, QTreeWidgetItem *> warehouses;
+    for (int i = 0; i < root->childCount(); ++i)
+        warehouses.insert(nodeKey(root->child(i)), root->child(i));
+    const int cWh = rs.fieldIndex(u"WhCode"), cCode = rs.fieldIndex(u"MArea"), cName = rs.fieldIndex(u"MAreaName"),
+              cParent = rs.fieldIndex(u"ParentCode");
+    struct Placed {
+        QTreeWidgetItem *item;
+        QTreeWidgetItem *warehouse;
+    };
+    QHash<QString, Placed> byCode;
     for (int i = 0; i < rs.recordCount(); ++i) {
-        const QString code = rs.text(i, rs.fieldIndex(u"MArea")).trimmed();
-        const QString parent = rs.text(i, rs.fieldIndex(u"ParentCode")).trimmed();
+        QTreeWidgetItem *warehouse = warehouses.value(warehouseKey(rs.text(i, cWh).trimmed()));
+        if (!warehouse)
+            continue; // a warehouse not managed by area, or not the operator's
+        const QString code = rs.text(i, cCode).trimmed();
+        const QString parent = rs.text(i, cParent).trimmed();
         // Code order puts a parent before its children; an area whose parent
-        // is not in this warehouse (stored outside this window) stands on the
-        // warehouse's first level.
-        QTreeWidgetItem *under = parent.isEmpty() ? warehouse : byCode.value(parent, warehouse);
-        byCode.insert(code, addNode(under, code, rs.text(i, rs.fieldIndex(u"MAreaName")).trimmed(),
-                                    rs.toInt64(i, rs.fieldIndex(u"mj")) > 0));
+        // is not in its warehouse (stored outside this window) stands on the
+        // warehouse's first level. Nodes with children take their image when
+        // the tree is expanded.
+        QTreeWidgetItem *under = warehouse;
+        if (const auto p = byCode.constFind(parent); !parent.isEmpty() && p != byCode.constEnd() && p->warehouse == warehouse)
+            under = p->item;
+        byCode.insert(code, Placed{addNode(under, code, rs.text(i, cName).trimmed(), false), warehouse});
     }
 }
 
@@ -109,10 +139,11 @@ void KF_FrmArea::Add_AreaNodes(const QString &warehouseCode)
 
 void KF_FrmArea::LoadRecords()
 {
-    // Areas of warehouses no longer managed by area are listed too.
-    fillList(QStringLiteral("SELECT * FROM KF_V_Area WHERE WhCode IN (SELECT whcode FROM gy_whlimit WHERE czybm = ?) "
-                            "ORDER BY MArea"),
-             {operatorCode()});
+    // While the window opens, the rows the tree was built from a moment ago.
+    if (RecordSet rows = std::exchange(openingAreas_, RecordSet()); rows.fieldCount() > 0)
+        fillListFrom(std::move(rows));
+    else
+        fillList(kOperatorAreas, {operatorCode()});
     if (CzxsGrid->Rows() <= CzxsGrid->FixedRows())
         return;
     const int row = RememberedArea.isEmpty() ? -1 : findCodeRow(RememberedArea);

@@ -1,6 +1,9 @@
 #pragma once
 #include "templates/CodeTreeWindow.h"
+#include "db/RecordSet.h"
 #include "widgets/WindowRegistry.h"
+
+class QTreeWidgetItem;
 
 namespace ly {
 
@@ -42,8 +45,13 @@ protected:
     void rowDeleted(const QString &code) override;
 
 private:
+    // Rows of WhCode, MArea, MAreaName and ParentCode in warehouse and code order.
+    void addAreaNodes(QTreeWidgetItem *root, const RecordSet &areas);
     void lockWarehouseField(bool locked);
     QString operatorCode() const;
+
+    RecordSet openingAreas_; // read by the tree while the window opens, shown by the list
+
 };
 
 } // namespace ly

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace ly;
 
@@ -381,4 +383,55 @@ TEST_F(DbStorageAreas, DemoRowsAreConsistentAndAddedOnce)
                     "(SELECT 1 FROM KF_MArea c WHERE c.ParentCode = t.MArea) THEN 0 ELSE 1 END"),
               "0");
     EXPECT_EQ(value("SELECT ProjectTypeName FROM KF_V_Project WHERE ProjectCode = '0101'"), u8("研发项目"));
+}
+
+// Two workstations on the children of one class: the other holds the class
+// (as a tree's insert or delete does) while this window deletes the last
+// child, or adds one; whichever waits, the class is never left a leaf with a
+// child, nor a parent without one.
+TEST_F(DbWarehouseSettings, LeafFlagStaysRightWhenChildrenComeAndGoAtOnce)
+{
+    conn().insertRow("Kf_InvSort", {{"InvSortCode", "01"}, {"InvSortName", u8("集成电路")}, {"CodeLevel", 1}, {"EndFlag", 0}});
+    conn().insertRow("Kf_InvSort", {{"InvSortCode", "0101"}, {"InvSortName", u8("运放")}, {"ParentCode", "01"},
+                                    {"CodeLevel", 2}});
+    auto w = open<KF_FrmwlflSet>();
+
+    // The other workstation's work on the class "01", committed a moment
+    // after this window has started its own.
+    const auto otherWorkstation = [this](const QString &statement, const QVariantList &args) {
+        std::promise<void> holding;
+        std::future<void> held = holding.get_future();
+        std::thread t([&, p = params()] {
+            Connection c;
+            c.open(p);
+            Transaction tx(c);
+            c.query(QStringLiteral("SELECT * FROM Kf_InvSort WHERE InvSortCode = '01'") + c.dialect().forUpdate());
+            c.execute(statement, args);
+            c.execute(QStringLiteral("UPDATE Kf_InvSort SET EndFlag = CASE WHEN EXISTS (SELECT 1 FROM Kf_InvSort c "
+                                     "WHERE c.ParentCode = '01') THEN 0 ELSE 1 END WHERE InvSortCode = '01'"));
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            tx.commit();
+        });
+        held.wait();
+        return t;
+    };
+
+    // A child added there while the last child goes here.
+    std::thread adding = otherWorkstation(QStringLiteral("INSERT INTO Kf_InvSort (InvSortCode, InvSortName, ParentCode, "
+                                                         "CodeLevel, EndFlag) VALUES ('0102', ?, '01', 2, 1)"),
+                                          {u8("单片机")});
+    deleteThroughWindow(*w, "0101", 1);
+    adding.join();
+    EXPECT_EQ(value("SELECT EndFlag FROM Kf_InvSort WHERE InvSortCode = '01'"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Kf_InvSort WHERE ParentCode = '01'"), "1");
+
+    // The last child deleted there while a child is added here.
+    press(*w, "sx");
+    std::thread deleting = otherWorkstation(QStringLiteral("DELETE FROM Kf_InvSort WHERE InvSortCode = '0102'"), {});
+    addThroughWindow(*w, "0103", u8("电源"));
+    deleting.join();
+    EXPECT_EQ(newMessages(), (QStringList{"请确认是否删除当前记录?", "保存完毕!"}));
+    EXPECT_EQ(value("SELECT EndFlag FROM Kf_InvSort WHERE InvSortCode = '01'"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Kf_InvSort WHERE ParentCode = '01'"), "1");
 }
