@@ -2,6 +2,7 @@
 
 #include "db/Admin.h"
 #include "db/Catalog.h"
+#include "db/Decimal.h"
 #include "db/Upgrade.h"
 #include "support/DbTest.h"
 #include "support/SchemaFolder.h"
@@ -127,7 +128,8 @@ TEST_F(DbStorageAreaUpgrade, AreasAndStockSurviveTheUpgrade)
     const std::optional<StorageArea> found = CheckStorageArea(*c, QStringLiteral("W1"), QStringLiteral("货架一"));
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->code, "A1");
-    EXPECT_EQ(c->scalar(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE WhCode = 'W1' AND MArea = 'A1'")).toInt(), 5);
+    EXPECT_EQ(Decimal::fromVariant(c->scalar(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE WhCode = 'W1' AND MArea = 'A1'"))),
+              Decimal(5));
 
     const RecordSet classes = c->query(QStringLiteral("SELECT InvSortCode, CodeLevel, EndFlag FROM Kf_InvSort ORDER BY InvSortCode"));
     QStringList seen;
