@@ -12,6 +12,7 @@
 #include "print/PageSetupWindow.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -423,6 +424,15 @@ void CodeTableWindow::fillListFrom(RecordSet rs)
     GridRedrawOff redraw(g);
     g.setRows(g.FixedRows());
     rs.moveFirst();
+    // The columns are found once for the whole list, not per row and cell.
+    listingCells_.clear();
+    for (const CodeTableColumn &c : std::as_const(desc_.columns)) {
+        const int field = rs.fieldIndex(c.column), col = gridLayout_.ColOf(c.key);
+        if (field >= 0 && col >= 0)
+            listingCells_.append({field, col});
+    }
+    listing_ = &rs;
+    const auto done = qScopeGuard([this] { listing_ = nullptr; });
     const int height = gridLayout_.Settings.DataRowHeight;
     for (; !rs.eof(); rs.moveNext()) {
         const int row = g.AddItem();
@@ -434,6 +444,11 @@ void CodeTableWindow::fillListFrom(RecordSet rs)
 
 void CodeTableWindow::FillGridRows(const RecordSet &rec, int row)
 {
+    if (&rec == listing_) {
+        for (const auto &[field, col] : std::as_const(listingCells_))
+            CzxsGrid->setTextMatrix(row, col, RecordSet::variantText(rec.at(rec.position(), field)).trimmed());
+        return;
+    }
     for (const CodeTableColumn &c : std::as_const(desc_.columns))
         if (rec.hasField(c.column))
             setCell(row, c.key, rec.trimmed(c.column));

@@ -402,6 +402,9 @@ private:
     QVector<QWidget *> ownControls_;
     QStringList browseOnlyKeys_;
     int ownRow_ = 0;
+    // The rows being listed by fillListFrom, with their field and grid column per listed column.
+    const RecordSet *listing_ = nullptr;
+    QVector<QPair<int, int>> listingCells_;
     int loading_ = 0;
     bool loaded_ = false;
     bool saveLocked_ = false;
