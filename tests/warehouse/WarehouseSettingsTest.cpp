@@ -6,6 +6,8 @@
 #include "warehouse/KF_FrmwlflSet.h"
 #include "warehouse/WarehouseSettings.h"
 
+#include "app/DispatchTestSupport.h"
+#include "app/Dispatcher.h"
 #include "templates/CodeTableTestSupport.h"
 
 #include <QComboBox>
@@ -434,4 +436,42 @@ TEST_F(DbWarehouseSettings, LeafFlagStaysRightWhenChildrenComeAndGoAtOnce)
     EXPECT_EQ(newMessages(), (QStringList{"请确认是否删除当前记录?", "保存完毕!"}));
     EXPECT_EQ(value("SELECT EndFlag FROM Kf_InvSort WHERE InvSortCode = '01'"), "0");
     EXPECT_EQ(value("SELECT COUNT(*) FROM Kf_InvSort WHERE ParentCode = '01'"), "1");
+}
+
+// The desktop opens each settings window by its dispatch code, modally, with
+// the entry and exit rows of the usage log; its edit right has a function row.
+class DbWarehouseSettingsDispatch : public FrameDbTest {};
+
+TEST_F(DbWarehouseSettingsDispatch, EachCodeOpensItsWindow)
+{
+    registerWarehouseSettingsWindows(registry_);
+    const struct {
+        const char *code, *window, *caption, *rightEdit;
+    } cases[] = {
+        {"Kf_Cost", "KF_FrmCostObject", "成本对象设置", "Kf_Cost_Edit"},
+        {"Kf_MateSort", "KF_FrmwlflSet", "物料分类设置", "Kf_MateSort_Edit"},
+        {"Kf_ProjectType", "KF_FrmProjectType", "工程类型设置", "Kf_ProjectType_Edit"},
+        {"Kf_GetMaterial", "KF_FrmIssueUse", "领料用途设置", "Kf_GetMaterial_Edit"},
+        {"Kf_Project", "KF_FrmProject", "工程设置", "Kf_Project_Edit"},
+        {"Kf_Area", "KF_FrmArea", "货区设置", "Kf_Area_Edit"},
+    };
+    Dispatcher dispatcher;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        grant(QStringLiteral("T01"), {QString::fromLatin1(c.code), QString::fromLatin1(c.rightEdit)});
+        QStringList seen;
+        ui_->onDialog([&](QDialog &d) {
+            auto *w = dynamic_cast<CodeTableWindow *>(&d);
+            if (!w)
+                return int(QDialog::Rejected);
+            seen << w->objectName() << w->windowTitle() << w->Str_RightEdit << QString::number(w->isLoaded());
+            // The edit right is granted: 增加 opens the panel.
+            w->toolButton(QStringLiteral("zj"))->trigger();
+            seen << QString::number(w->EditState);
+            return int(QDialog::Accepted);
+        });
+        EXPECT_EQ(dispatcher.Zxxymk(QString::fromLatin1(c.code)), DispatchOutcome::Done);
+        EXPECT_EQ(seen, (QStringList{QString::fromLatin1(c.window), u8(c.caption), QString::fromLatin1(c.rightEdit), "1", "1"}));
+        EXPECT_TRUE(ui_->texts().isEmpty()) << s(ui_->texts().join(u'|'));
+    }
 }
