@@ -11,6 +11,7 @@
 #include "sales/QuotationDemo.h"
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
+#include "warehouse/WarehouseSettings.h"
 
 #include <QSet>
 #include <QVector>
@@ -272,6 +273,9 @@ void registerAccountSetSteps(SecretSource secrets)
     // After the warehouses and units, which the components name.
     Admin::addDemoStep(QStringLiteral("物料演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addMaterialDemoData(conn); });
+    // After the warehouses and their rights, which the storage areas follow.
+    Admin::addDemoStep(QStringLiteral("货区、工程、成本对象和领料用途"),
+                       [](Connection &conn, const AccountSetInfo &) { addWarehouseSettingsDemoData(conn); });
     // After the departments, which the staff belong to.
     Admin::addDemoStep(QStringLiteral("收发类别、币种、职员和基础代码"),
                        [](Connection &conn, const AccountSetInfo &) { addCodeTableDemoData(conn); });

@@ -114,7 +114,8 @@ QVector<DispatchRow> buildTable()
         {.id = "P4", .code = "Cg_Invoicetype", .right = R::Own, .open = O::Modal, .window = "Cg_InvoiceTypeSet"},
         {.id = "P5", .code = "Cg_Supplier", .right = R::Own, .open = O::ListQuery, .window = "Gy_Supplier", .second = "Gy_SupplierQuery"},
         {.id = "P6", .code = "Cg_Material", .right = R::Own, .open = O::ListQuery, .window = "Gy_Material", .second = "Gy_MaterialQuery"},
-        {.id = "P7", .code = "Cg_SupplierSort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101009, .editorTable = "Gy_SupplierSort"},
+        // The supplier classes open in their own window, with its own texts.
+        {.id = "P7", .code = "Cg_SupplierSort", .right = R::Own, .open = O::Modal, .window = "Gy_SupplierSort", .help = 1101009},
         {.id = "P8", .code = "Cg_areasort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101001, .editorTable = "Cg_AreaSet"},
         {.id = "P9", .code = "Cg_Tradesort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 1101002, .editorTable = "Cg_TradeSet"},
         {.id = "P10", .code = "Cg_account", .right = R::Own, .action = A::ClosePurchaseOpening},
@@ -253,7 +254,7 @@ QVector<DispatchRow> buildTable()
         {.id = "B13", .code = "Gy_Settlement", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSet", .help = 33120011, .editorTable = "Gy_Settlement"},
         {.id = "B14", .code = "Gy_TransferWay", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSet", .help = 3312009, .editorTable = "Gy_TransferWay"},
         {.id = "B15", .code = "Gy_UnitSet", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSet", .help = 33120010, .editorTable = "Gy_UnitSet"},
-        {.id = "B16", .code = "Gy_SupplierSort", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 3312006, .editorTable = "Gy_SupplierSort"},
+        {.id = "B16", .code = "Gy_SupplierSort", .right = R::Own, .open = O::Modal, .window = "Gy_SupplierSort", .help = 3312006},
         {.id = "B17", .code = "Cg_AreaSet", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 33120017, .editorTable = "Cg_AreaSet"},
         {.id = "B18", .code = "Cg_TradeSet", .right = R::Own, .open = O::Modal, .window = "Gy_BaseSortSet", .help = 33120018, .editorTable = "Cg_TradeSet"},
         {.id = "B19", .code = "c_BillDesign", .open = O::AlwaysFails},

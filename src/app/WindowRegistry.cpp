@@ -13,6 +13,7 @@
 #include "purchasing/PurchaseOrderWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
+#include "warehouse/WarehouseSettings.h"
 
 namespace ly {
 
@@ -33,6 +34,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseOrderWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
+    registerWarehouseSettingsWindows(registry);
 }
 
 } // namespace ly

@@ -22,6 +22,8 @@ CodeTreeDescription Cg_CgwlflSet::description()
     d.messages.invalidCode = QStringLiteral("非法编码方式!");
     d.messages.noParent = QStringLiteral("没有上级编码!");
     d.messages.hasChildren = QStringLiteral("该项有下级,不能删除!");
+    d.prefillCodeOnAdd = true;
+    d.openFullyExpanded = true;
     return d;
 }
 

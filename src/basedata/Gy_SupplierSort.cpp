@@ -19,6 +19,8 @@ CodeTreeDescription Gy_SupplierSort::description()
     d.messages.invalidCode = QStringLiteral("非法编码方式！  ");
     d.messages.noParent = QStringLiteral("没有上级编码！  ");
     d.messages.hasChildren = QStringLiteral("该项有下级,不能删除!");
+    d.rebuildTreeOnRefresh = false; // 刷新 reads the list only
+    d.openFullyExpanded = true;
     return d;
 }
 

@@ -63,10 +63,15 @@ void addMaterialDemoData(Connection &conn)
           std::tuple{"0202", "三极管", "02"}, std::tuple{"0203", "MOS管", "02"}, std::tuple{"03", "被动元件", ""},
           std::tuple{"0301", "电阻", "03"}, std::tuple{"0302", "电容", "03"}, std::tuple{"0303", "电感", "03"},
           std::tuple{"04", "连接器与晶振", ""}})
-        if (!exists(conn, QStringLiteral("SELECT 1 FROM Kf_InvSort WHERE InvSortCode = ?"), {QString::fromLatin1(code)}))
+        if (!exists(conn, QStringLiteral("SELECT 1 FROM Kf_InvSort WHERE InvSortCode = ?"), {QString::fromLatin1(code)})) {
+            const QString parentCode = QString::fromLatin1(parent);
             conn.insertRow(QStringLiteral("Kf_InvSort"), {{QStringLiteral("InvSortCode"), QString::fromLatin1(code)},
                                                           {QStringLiteral("InvSortName"), QString::fromUtf8(name)},
-                                                          {QStringLiteral("ParentCode"), QString::fromLatin1(parent)}});
+                                                          {QStringLiteral("ParentCode"), parentCode},
+                                                          {QStringLiteral("CodeLevel"), parentCode.isEmpty() ? 1 : 2}});
+            if (!parentCode.isEmpty())
+                conn.execute(QStringLiteral("UPDATE Kf_InvSort SET EndFlag = 0 WHERE InvSortCode = ?"), {parentCode});
+        }
     // Purchase classes under the scheme of "Cg_CgwlflSet" (two characters a level).
     for (const auto &[code, name, parent] :
          {std::tuple{"01", "集成电路采购", ""}, std::tuple{"0101", "进口集成电路", "01"},

@@ -899,6 +899,34 @@ Catalog CatalogLoader::load(const QString &rootIn)
         const QString path = rowDir + u'/' + f;
         cat.rows_ << parseRows(path, readText(path), cat);
     }
+    // Upgrade steps, by the version whose databases no longer need them.
+    const QString stepDir = root + QStringLiteral("/steps");
+    for (const QString &f : QDir(stepDir).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        const QString path = stepDir + u'/' + f;
+        bool isNumber = false;
+        const int version = f.chopped(4).toInt(&isNumber);
+        if (!isNumber || version < 2 || version > cat.version_)
+            fail(path, 0, QStringLiteral("a step is named after a version from 2 to VERSION"));
+        UpgradeStepDef step{version, {}};
+        // Statements end with ';' at the end of a line; "--" starts a comment line.
+        QString current;
+        for (const QString &line : readText(path).split(u'\n')) {
+            const QString t = line.trimmed();
+            if (t.isEmpty() || t.startsWith(QLatin1String("--")))
+                continue;
+            current += line + u'\n';
+            if (t.endsWith(u';')) {
+                step.statements << current.trimmed().chopped(1);
+                current.clear();
+            }
+        }
+        if (!current.trimmed().isEmpty())
+            fail(path, 0, QStringLiteral("the last statement does not end with ';'"));
+        cat.steps_ << step;
+    }
+    std::sort(cat.steps_.begin(), cat.steps_.end(),
+              [](const UpgradeStepDef &a, const UpgradeStepDef &b) { return a.version < b.version; });
+
     // Rows of referenced tables go in first.
     std::stable_sort(cat.rows_.begin(), cat.rows_.end(), [&](const RowsDef &a, const RowsDef &b) {
         return cat.index_.value(a.table.toLower()) < cat.index_.value(b.table.toLower());

@@ -71,6 +71,14 @@ struct ViewDef {
     QString postgresql; // body for PostgreSQL
 };
 
+// Statements an upgrade runs once on a database made before `version`
+// (steps/<version>.sql): after the missing columns are added, before keys and
+// indexes are made, so that new columns get their values from the old ones.
+struct UpgradeStepDef {
+    int version = 0;
+    QStringList statements;
+};
+
 struct RowsDef {
     QString table;
     QStringList columns;
@@ -97,6 +105,7 @@ public:
     const QVector<TableDef> &tables() const { return tables_; } // in dependency order
     const QVector<ViewDef> &views() const { return views_; }    // in dependency order
     const QVector<RowsDef> &rows() const { return rows_; }
+    const QVector<UpgradeStepDef> &steps() const { return steps_; } // by version
     const ViewDef *view(QStringView name) const;             // case-insensitive
 
     // True for words one of the engines refuses as a bare table or column name.
@@ -111,6 +120,7 @@ private:
     QHash<QString, int> index_; // lower-case name -> position
     QVector<ViewDef> views_;
     QVector<RowsDef> rows_;
+    QVector<UpgradeStepDef> steps_;
 };
 
 } // namespace ly

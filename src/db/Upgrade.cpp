@@ -477,6 +477,28 @@ bool hasLength(const ColumnDef &c)
     return c.length > 0 && (c.kind == ColKind::Code || c.kind == ColKind::Name || c.kind == ColKind::Text);
 }
 
+// A unique key new to an existing table: rows that already share its values
+// stop the upgrade with a message that names them (some of them), rather
+// than with the engine's own error, so that the owner can mend them first.
+void refuseDuplicates(Connection &c, const TableDef &t, const QStringList &columns)
+{
+    const QString cols = columns.join(QStringLiteral(", "));
+    const RecordSet rs = c.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1")
+                                     .arg(cols, t.name) +
+                                 Dialect::limit(5));
+    if (rs.recordCount() == 0)
+        return;
+    QStringList values;
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        QStringList parts;
+        for (const QString &col : columns)
+            parts << RecordSet::variantText(rs.at(i, col)).trimmed();
+        values << parts.join(u'/');
+    }
+    throw SchemaError(QStringLiteral("表 %1 有 (%2) 相同的行：%3。请先改正这些行再升级。")
+                          .arg(t.name, cols, values.join(QStringLiteral("、"))));
+}
+
 // Puts the connection's catalog back when the upgrade ends.
 class CatalogScope {
 public:
@@ -583,6 +605,8 @@ UpgradeResult Upgrade::run()
                               .arg(databaseLabel(conn_), e.message().section(u'\n', 0, 0).trimmed()));
     }
 
+    QSet<QString> existing; // tables the database held before this upgrade (lower case)
+    QHash<QString, QSet<QString>> addedColumns;
     for (const TableDef &t : catalog_.tables()) {
         const QString key = t.name.toLower();
         if (!s.tables.contains(key)) {
@@ -591,8 +615,8 @@ UpgradeResult Upgrade::run()
             r.createdTables << t.name;
             continue;
         }
+        existing.insert(key);
         const QSet<QString> have = s.columns.value(key);
-        QSet<QString> added;
         for (const ColumnDef &c : t.columns) {
             if (have.contains(c.name.toLower()))
                 continue;
@@ -600,12 +624,33 @@ UpgradeResult Upgrade::run()
                 throw SchemaError(QStringLiteral("表 %1 已存在：新列 %2 不允许为空又没有默认值，无法加到已有的行上。")
                                       .arg(t.name, c.name));
             conn_.executeDirect(ddl.addColumn(t, c));
-            added.insert(c.name.toLower());
+            addedColumns[key].insert(c.name.toLower());
             r.addedColumns << t.name + u'.' + c.name;
         }
+    }
+
+    // The steps of the versions this database has not seen give the new
+    // columns their values before keys and indexes hold them to their rules.
+    if (r.fromVersion > 0)
+        for (const UpgradeStepDef &step : catalog_.steps())
+            if (step.version > r.fromVersion)
+                for (const QString &stmt : step.statements)
+                    conn_.execute(stmt);
+
+    for (const TableDef &t : catalog_.tables()) {
+        const QString key = t.name.toLower();
+        if (!existing.contains(key))
+            continue;
+        const QSet<QString> added = addedColumns.value(key);
         // Text columns whose declared length grew (never narrowed: the rows
         // may already hold the longer texts).
-        SqliteTableText text(conn_, t.name, s.tableSql.value(key));
+        // Read now, not from the survey: the columns just added are in it.
+        SqliteTableText text(conn_, t.name,
+                             pg ? QString()
+                                : conn_.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
+                                                              "AND lower(name) = lower(?)"),
+                                               {t.name})
+                                      .toString());
         for (const ColumnDef &c : t.columns) {
             if (!hasLength(c) || added.contains(c.name.toLower()))
                 continue;
@@ -685,6 +730,8 @@ UpgradeResult Upgrade::run()
         for (const IndexDef &ix : ddl.indexes(t)) {
             if (s.indexes.contains(ix.name))
                 continue;
+            if (ix.unique)
+                refuseDuplicates(conn_, t, ix.columns);
             conn_.executeDirect(ddl.createIndex(t, ix));
             r.createdIndexes << ix.name;
         }

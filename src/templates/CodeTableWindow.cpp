@@ -12,6 +12,7 @@
 #include "print/PageSetupWindow.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -423,10 +424,24 @@ void CodeTableWindow::LoadRecords()
 
 void CodeTableWindow::fillList(const QString &sql, const QVariantList &args)
 {
+    fillListFrom(Session::current().DataConnect().query(sql, args));
+}
+
+void CodeTableWindow::fillListFrom(RecordSet rs)
+{
     Grid &g = *CzxsGrid;
     GridRedrawOff redraw(g);
     g.setRows(g.FixedRows());
-    RecordSet rs = Session::current().DataConnect().query(sql, args);
+    rs.moveFirst();
+    // The columns are found once for the whole list, not per row and cell.
+    listingCells_.clear();
+    for (const CodeTableColumn &c : std::as_const(desc_.columns)) {
+        const int field = rs.fieldIndex(c.column), col = gridLayout_.ColOf(c.key);
+        if (field >= 0 && col >= 0)
+            listingCells_.append({field, col});
+    }
+    listing_ = &rs;
+    const auto done = qScopeGuard([this] { listing_ = nullptr; });
     const int height = gridLayout_.Settings.DataRowHeight;
     for (; !rs.eof(); rs.moveNext()) {
         const int row = g.AddItem();
@@ -438,6 +453,11 @@ void CodeTableWindow::fillList(const QString &sql, const QVariantList &args)
 
 void CodeTableWindow::FillGridRows(const RecordSet &rec, int row)
 {
+    if (&rec == listing_) {
+        for (const auto &[field, col] : std::as_const(listingCells_))
+            CzxsGrid->setTextMatrix(row, col, RecordSet::variantText(rec.at(rec.position(), field)).trimmed());
+        return;
+    }
     for (const CodeTableColumn &c : std::as_const(desc_.columns))
         if (rec.hasField(c.column))
             setCell(row, c.key, rec.trimmed(c.column));
@@ -736,10 +756,15 @@ bool CodeTableWindow::SaveRecord()
         CancelEdit();
         return false;
     }
-    if (adding)
-        afterAddSaved(code);
-    else
-        afterEditSaved(code);
+    // The row is committed: the list and the panel follow as far as they
+    // can, and nothing there makes it a failed save.
+    try {
+        if (adding)
+            afterAddSaved(code);
+        else
+            afterEditSaved(code);
+    } catch (const std::exception &) {
+    }
     return true;
 }
 
@@ -803,11 +828,15 @@ void CodeTableWindow::DeleteRecord()
     Connection &conn = Session::current().DataConnect();
     try {
         Transaction t(conn);
+        beforeDeleteRow(conn, code);
         conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn), {code});
         deleteRelatedRows(conn, code);
         t.commit();
     } catch (const DbError &e) {
         ShowMsg(e.kind() == DbError::InUse ? desc_.messages.inUse : desc_.messages.deleteFailed, MsgOk, IconStop);
+        return;
+    } catch (const RuleRefusal &r) {
+        ShowMsg(r.message(), MsgOk, IconStop);
         return;
     } catch (const std::exception &) {
         ShowMsg(desc_.messages.deleteFailed, MsgOk, IconStop);

@@ -3,6 +3,7 @@
 #include "widgets/EntryField.h"
 #include "widgets/GridLayout.h"
 #include "core/TextInputLayout.h"
+#include "db/RecordSet.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -84,8 +85,9 @@ class QVBoxLayout;
 //    an edited row that another user deleted meanwhile gives
 //    "该记录已经被其他人删除,请刷新当前数据!" and writes nothing;
 //  - DeleteRecord: the edit right, a data row, "请确认是否删除当前记录?", the
-//    delete in one transaction; a row the database keeps because other rows
-//    refer to it gives the copy's in-use message;
+//    delete in one transaction (the copy's guards inside it may refuse with
+//    their own message); a row the database keeps because other rows refer
+//    to it gives the copy's in-use message;
 //  - a copy whose description asks for it tries the delete of the shown row
 //    inside a savepoint that is always rolled back, and locks its fields
 //    (applyInUseLocks) when the database refuses;
@@ -318,6 +320,9 @@ protected:
     virtual bool mayEdit() { return true; }
     // After the delete's confirmation; false keeps the row (the copy told why).
     virtual bool mayDelete() { return true; }
+    // Inside the delete's transaction, before the row goes: locks and the
+    // guards that must see the rows as they are now (may throw RuleRefusal).
+    virtual void beforeDeleteRow(Connection &conn, const QString &code) { Q_UNUSED(conn); Q_UNUSED(code); }
     // Other rows the delete writes in the same transaction.
     virtual void deleteRelatedRows(Connection &conn, const QString &code) { Q_UNUSED(conn); Q_UNUSED(code); }
     // After the commit: removes the grid row.
@@ -331,6 +336,8 @@ protected:
     bool checkPanelFields();
     // The list filled from a query, each row through FillGridRows.
     void fillList(const QString &sql, const QVariantList &args = {});
+    // The list filled from rows read already (from the first).
+    void fillListFrom(RecordSet rows);
     // A save the database refused: a lost or busy connection says so, any
     // other failure "存盘过程中出现错误,程序自动恢复保存前状态!".
     void showSaveFailure(const DbError &e);
@@ -406,6 +413,9 @@ private:
     QVector<QWidget *> ownControls_;
     QStringList browseOnlyKeys_;
     int ownRow_ = 0;
+    // The rows being listed by fillListFrom, with their field and grid column per listed column.
+    const RecordSet *listing_ = nullptr;
+    QVector<QPair<int, int>> listingCells_;
     int loading_ = 0;
     bool loaded_ = false;
     bool saveLocked_ = false;

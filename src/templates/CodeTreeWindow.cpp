@@ -56,6 +56,9 @@ CodeTreeWindow::~CodeTreeWindow() = default;
 
 void CodeTreeWindow::buildTree()
 {
+    // Read once: a tree of thousands of rows would decode the images per node.
+    rootIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+    nodeIcon_ = style()->standardIcon(QStyle::SP_FileIcon);
     TreeView = new QTreeWidget(this);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
@@ -85,9 +88,9 @@ void CodeTreeWindow::buildTree()
 
     connect(CzxsGrid, &Grid::Click, this, guarded(this, &CodeTreeWindow::gridClicked));
     connect(TreeView, &QTreeWidget::itemClicked, this, guarded(this, &CodeTreeWindow::nodeClicked));
-    connect(TreeView, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) {
+    connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         if (nodeKey(item) != QLatin1String("T"))
-            item->setData(0, ImageRole, QStringLiteral("O"));
+            item->setData(0, ImageRole, tree_.expandedImage);
     });
     connect(TreeView, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem *item) {
         if (nodeKey(item) != QLatin1String("T"))
@@ -168,28 +171,69 @@ QTreeWidgetItem *CodeTreeWindow::node(const QString &key) const
 QTreeWidgetItem *CodeTreeWindow::addNode(QTreeWidgetItem *parent, const QString &code, const QString &name,
                                          bool hasChildren)
 {
+    return addKeyedNode(parent, QStringLiteral("T") + code, nodeText(code, name),
+                        hasChildren ? QStringLiteral("Cl") : QStringLiteral("C"));
+}
+
+QTreeWidgetItem *CodeTreeWindow::addKeyedNode(QTreeWidgetItem *parent, const QString &key, const QString &text,
+                                              const QString &image)
+{
     auto *item = new QTreeWidgetItem(parent);
-    item->setText(0, nodeText(code, name));
-    item->setData(0, KeyRole, QStringLiteral("T") + code);
-    item->setData(0, ImageRole, hasChildren ? QStringLiteral("Cl") : QStringLiteral("C"));
-    item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    item->setText(0, text);
+    item->setData(0, KeyRole, key);
+    item->setData(0, ImageRole, image);
+    item->setIcon(0, nodeIcon_);
     return item;
+}
+
+QTreeWidgetItem *CodeTreeWindow::addRootNode()
+{
+    TreeView->clear();
+    auto *root = new QTreeWidgetItem;
+    root->setText(0, tree_.rootText.isEmpty() ? desc_.entityWord : tree_.rootText);
+    root->setData(0, KeyRole, QStringLiteral("T"));
+    root->setData(0, ImageRole, QStringLiteral("T"));
+    root->setIcon(0, rootIcon_);
+    return root;
+}
+
+void CodeTreeWindow::placeTree(QTreeWidgetItem *root)
+{
+    // The whole tree goes in at once: a view told of each node as it comes
+    // would take long over thousands of them.
+    TreeView->addTopLevelItem(root);
+    root->setExpanded(true);
+    if (tree_.openFullyExpanded)
+        expandWholeTree();
+}
+
+void CodeTreeWindow::expandWholeTree()
+{
+    // Right after the nodes went in the view lays itself out later, once, so
+    // expanding node by node costs little.
+    QList<QTreeWidgetItem *> stack;
+    for (int i = 0; i < TreeView->topLevelItemCount(); ++i)
+        stack << TreeView->topLevelItem(i);
+    while (!stack.isEmpty()) {
+        QTreeWidgetItem *it = stack.takeLast();
+        if (it->childCount() == 0)
+            continue;
+        it->setExpanded(true);
+        if (nodeKey(it) != QLatin1String("T"))
+            it->setData(0, ImageRole, tree_.expandedImage);
+        for (int i = 0; i < it->childCount(); ++i)
+            stack << it->child(i);
+    }
 }
 
 void CodeTreeWindow::Add_Tree()
 {
-    TreeView->clear();
-    auto *root = new QTreeWidgetItem(TreeView);
-    root->setText(0, tree_.rootText.isEmpty() ? desc_.entityWord : tree_.rootText);
-    root->setData(0, KeyRole, QStringLiteral("T"));
-    root->setData(0, ImageRole, QStringLiteral("T"));
-    root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-
-    const QString &t = desc_.table, &code = desc_.codeColumn, &name = desc_.nameColumn;
+    QTreeWidgetItem *root = addRootNode();
+    const QString &t = desc_.table, &code = desc_.codeColumn, &name = desc_.nameColumn, &parentCol = tree_.parentColumn;
     const RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT t.%2 AS code, t.%3 AS name, t.ParentCode AS parent, "
-                       "(SELECT COUNT(*) FROM %1 c WHERE c.ParentCode = t.%2) AS mj FROM %1 t ORDER BY t.%2")
-            .arg(t, code, name));
+        QStringLiteral("SELECT t.%2 AS code, t.%3 AS name, t.%4 AS parent, "
+                       "(SELECT COUNT(*) FROM %1 c WHERE c.%4 = t.%2) AS mj FROM %1 t ORDER BY t.%2")
+            .arg(t, code, name, parentCol));
     QHash<QString, QTreeWidgetItem *> byCode;
     const int cCode = rs.fieldIndex(u"code"), cName = rs.fieldIndex(u"name"), cParent = rs.fieldIndex(u"parent"),
               cCount = rs.fieldIndex(u"mj");
@@ -202,7 +246,7 @@ void CodeTreeWindow::Add_Tree()
         QTreeWidgetItem *item = addNode(under, c, rs.text(i, cName).trimmed(), rs.toInt64(i, cCount) >= 1);
         byCode.insert(c, item);
     }
-    root->setExpanded(true);
+    placeTree(root);
 }
 
 void CodeTreeWindow::gridClicked()
@@ -210,11 +254,13 @@ void CodeTreeWindow::gridClicked()
     const QString code = currentCode();
     if (code.isEmpty())
         return;
+    // A row without a node (stored elsewhere since the tree was built)
+    // selects nothing; the tree takes the focus all the same.
     if (QTreeWidgetItem *item = node(QStringLiteral("T") + code)) {
         TreeView->setCurrentItem(item);
         TreeView->scrollToItem(item);
-        TreeView->setFocus(Qt::OtherFocusReason);
     }
+    TreeView->setFocus(Qt::OtherFocusReason);
 }
 
 void CodeTreeWindow::nodeClicked(QTreeWidgetItem *item)
@@ -258,8 +304,9 @@ bool CodeTreeWindow::CheckTreeCode()
     QString parent;
     if (level > 1) {
         parent = scheme_.parentOf(code);
-        // The list as last read: a parent stored meanwhile elsewhere is not seen.
-        if (findCodeRow(parent) < 0) {
+        // The table, not the list as last read: a parent stored meanwhile
+        // elsewhere is found, one deleted elsewhere is not.
+        if (!parentExists(parent)) {
             NewParentCode.clear();
             ShowMsg(tree_.messages.noParent, MsgOk, IconStop);
             focusField(0);
@@ -272,6 +319,43 @@ bool CodeTreeWindow::CheckTreeCode()
     return true;
 }
 
+bool CodeTreeWindow::parentExists(const QString &parent)
+{
+    return Session::current()
+        .DataConnect()
+        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn), {parent})
+        .isValid();
+}
+
+QString CodeTreeWindow::schemeParent(const QString &code) const
+{
+    return scheme_.levelOf(code) > 1 ? scheme_.parentOf(code) : QString();
+}
+
+RecordSet CodeTreeWindow::lockRow(Connection &conn, const QString &code) const
+{
+    return conn.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn) +
+                          conn.dialect().forUpdate(),
+                      {code});
+}
+
+// --- adding --------------------------------------------------------------------------------
+
+void CodeTreeWindow::AddRecord()
+{
+    const QString current = isDataRow() ? currentCode() : QString();
+    if (!checkEditRight(true))
+        return;
+    BeginNewRecord();
+    if (!tree_.prefillCodeOnAdd || current.isEmpty())
+        return;
+    if (EntryField *f = field(0); f && f->isEnabled() && !f->isReadOnly()) {
+        setFieldValue(0, current);
+        f->markUnchecked(); // the start of a child's code: checked when saving
+        f->setCursorPosition(int(current.size()));
+    }
+}
+
 // --- saving ----------------------------------------------------------------------------
 
 void CodeTreeWindow::addOwnValues(QVariantMap &values, bool adding)
@@ -282,21 +366,43 @@ void CodeTreeWindow::addOwnValues(QVariantMap &values, bool adding)
     const QString code = values.value(desc_.codeColumn).toString().trimmed();
     NewCodeLevel = scheme_.levelOf(code);
     NewParentCode = NewCodeLevel > 1 ? scheme_.parentOf(code) : QString();
-    values.insert(QStringLiteral("ParentCode"), NewParentCode); // '' is written as NULL
+    values.insert(tree_.parentColumn, NewParentCode); // '' is written as NULL where the column refers
     values.insert(QStringLiteral("CodeLevel"), NewCodeLevel);
     if (tree_.keepsEndFlag)
         values.insert(QStringLiteral("EndFlag"), 1);
 }
 
-void CodeTreeWindow::writeRelatedRows(Connection &conn, bool adding, const QString &)
+void CodeTreeWindow::insertRecord(Connection &conn, const QVariantMap &values)
 {
-    if (!adding || !tree_.keepsEndFlag || NewParentCode.isEmpty())
+    const QString parent = values.value(tree_.parentColumn).toString().trimmed();
+    if (parent.isEmpty()) {
+        CodeTableWindow::insertRecord(conn, values);
         return;
-    conn.execute(QStringLiteral("UPDATE %1 SET EndFlag = 0 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn),
-                 {NewParentCode});
+    }
+    // The parent first, then the child: a delete of the parent's last child
+    // on another workstation waits for this insert or runs before it.
+    const RecordSet locked = lockRow(conn, parent);
+    if (locked.recordCount() == 0)
+        throw RuleRefusal(tree_.messages.noParent);
+    checkLockedParent(locked, values);
+    CodeTableWindow::insertRecord(conn, values);
+    if (tree_.keepsEndFlag)
+        conn.execute(QStringLiteral("UPDATE %1 SET EndFlag = 0 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn),
+                     {parent});
 }
 
 void CodeTreeWindow::rowSaved(bool adding, const QString &code)
+{
+    // The row is committed: nothing of the tree or the list makes it a failed save.
+    try {
+        treeAfterSave(adding, code);
+    } catch (const std::exception &) {
+    }
+    NewParentCode.clear();
+    NewCodeLevel = 0;
+}
+
+void CodeTreeWindow::treeAfterSave(bool adding, const QString &code)
 {
     const QString name = field(1) ? field(1)->text().trimmed() : QString();
     if (!adding) {
@@ -326,8 +432,6 @@ void CodeTreeWindow::rowSaved(bool adding, const QString &code)
             TreeView->scrollToItem(item);
         }
     }
-    NewParentCode.clear();
-    NewCodeLevel = 0;
     // The list is read again (with the parent's leaf flag), the new row selected.
     LoadRecords();
     const int row = findCodeRow(code);
@@ -339,36 +443,48 @@ void CodeTreeWindow::rowSaved(bool adding, const QString &code)
 
 bool CodeTreeWindow::mayDelete()
 {
-    Connection &conn = Session::current().DataConnect();
-    const QString code = currentCode();
-    const long long children =
-        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ParentCode = ?").arg(desc_.table), {code}).toLongLong();
+    // Asked first for the message; the delete's transaction asks again.
+    const long long children = Session::current()
+                                   .DataConnect()
+                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                               .arg(desc_.table, tree_.parentColumn),
+                                           {currentCode()})
+                                   .toLongLong();
     if (children > 0) {
         ShowMsg(tree_.messages.hasChildren, MsgOk, IconStop);
         return false;
     }
-    // The parent as stored: a scheme changed since the row was made would
-    // name another one.
-    deletedParent_ = conn.scalar(QStringLiteral("SELECT ParentCode FROM %1 WHERE %2 = ?").arg(desc_.table, desc_.codeColumn),
-                                 {code})
-                         .toString()
-                         .trimmed();
     return true;
 }
 
-void CodeTreeWindow::deleteRelatedRows(Connection &conn, const QString &)
+void CodeTreeWindow::beforeDeleteRow(Connection &conn, const QString &code)
 {
-    if (!tree_.keepsEndFlag || deletedParent_.isEmpty())
+    // The parent before the row, as an insert locks them.
+    if (const QString parent = schemeParent(code); tree_.keepsEndFlag && !parent.isEmpty())
+        lockRow(conn, parent);
+    lockRow(conn, code);
+    const long long children =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(desc_.table, tree_.parentColumn), {code})
+            .toLongLong();
+    if (children > 0)
+        throw RuleRefusal(tree_.messages.hasChildren);
+}
+
+void CodeTreeWindow::deleteRelatedRows(Connection &conn, const QString &code)
+{
+    // The parent follows from the code by the scheme; a first-level code, or
+    // one that fits no level, touches no other row.
+    const QString parent = schemeParent(code);
+    if (!tree_.keepsEndFlag || parent.isEmpty())
         return;
-    conn.execute(QStringLiteral("UPDATE %1 SET EndFlag = 1 WHERE %2 = ? AND NOT EXISTS "
-                                "(SELECT 1 FROM %1 c WHERE c.ParentCode = ?)")
-                     .arg(desc_.table, desc_.codeColumn),
-                 {deletedParent_, deletedParent_});
+    conn.execute(QStringLiteral("UPDATE %1 SET EndFlag = CASE WHEN EXISTS (SELECT 1 FROM %1 c WHERE c.%3 = ?) "
+                                "THEN 0 ELSE 1 END WHERE %2 = ?")
+                     .arg(desc_.table, desc_.codeColumn, tree_.parentColumn),
+                 {parent, parent});
 }
 
 void CodeTreeWindow::rowDeleted(const QString &code)
 {
-    deletedParent_.clear();
     Add_Tree();
     if (tree_.reloadAfterDelete)
         LoadRecords();

@@ -4,6 +4,8 @@
 #include "basedata/ClassificationDemo.h"
 #include "basedata/CodingSchemeWindows.h"
 #include "basedata/Gy_BaseSortSet.h"
+#include "basedata/Gy_SupplierSort.h"
+#include "basedata/SupplierFile.h"
 #include "basedata/Xs_B_AreaSet.h"
 #include "templates/CodeTableTestSupport.h"
 #include "templates/CodeTreeWindow.h"
@@ -150,7 +152,7 @@ TEST_F(DbCodeTree, LeafFlagsFollowInsertAndDeleteOfChildren)
     EXPECT_EQ(areaValue(Copy::SupplierAreas, "01", "EndFlag"), "0");
     EXPECT_EQ(cell(*w, "01", "004"), "0");
     press(*w, "sx");
-    EXPECT_EQ(s(shape(w->TreeView->topLevelItem(0))), "T:T(T01:Cl(T0101:C,T0102:C),T02:C)");
+    EXPECT_EQ(s(shape(w->TreeView->topLevelItem(0))), "T:T(T01:Cl(T0101:C,T0102:C),T02:C)"); // the root level shown
     EXPECT_EQ(s(w->TreeView->topLevelItem(0)->text(0)), "供应商地区分类");
     EXPECT_EQ(s(w->node("T0101")->text(0)), "(0101)上海");
     newMessages();
@@ -239,12 +241,12 @@ TEST_F(DbCodeTree, SalesAreasWithoutASchemeRefuseEveryCode)
 }
 
 
-// The generic tree opened through each of its six dispatch codes: both codes
+// The generic tree opened through each of its four dispatch codes: both codes
 // of a tree edit the same table with the same layouts and the same edit
 // right, the purchasing ones included.
 class DbGenericTree : public FrameDbTest {};
 
-TEST_F(DbGenericTree, OpensThroughEachOfItsSixCodes)
+TEST_F(DbGenericTree, OpensThroughEachOfItsFourCodes)
 {
     registerCodingSchemeWindows(registry_);
     const struct {
@@ -256,10 +258,8 @@ TEST_F(DbGenericTree, OpensThroughEachOfItsSixCodes)
         const char *rightEdit;
         qint64 help;
     } cases[] = {
-        {"Cg_SupplierSort", "供应商分类设置", "供应商分类", "Gy_SupplierSort", "Gy_SupplierSort", "Gy_SupplierSort_Edit", 1101009},
         {"Cg_areasort", "供应商地区分类设置", "供应商地区分类", "Cg_AreaSet", "gy_AreaSet", "Cg_AreaSet_Edit", 1101001},
         {"Cg_Tradesort", "供应商行业分类设置", "供应商行业分类", "Cg_TradeSet", "gy_TradeSet", "GCg_TradeSet_Edit", 1101002},
-        {"Gy_SupplierSort", "供应商分类设置", "供应商分类", "Gy_SupplierSort", "Gy_SupplierSort", "Gy_SupplierSort_Edit", 3312006},
         {"Cg_AreaSet", "供应商地区分类设置", "供应商地区分类", "Cg_AreaSet", "gy_AreaSet", "Cg_AreaSet_Edit", 33120017},
         {"Cg_TradeSet", "供应商行业分类设置", "供应商行业分类", "Cg_TradeSet", "gy_TradeSet", "GCg_TradeSet_Edit", 33120018},
     };
@@ -293,6 +293,49 @@ TEST_F(DbGenericTree, OpensThroughEachOfItsSixCodes)
     GenericEditorParams foreign = paramsOf("Cg_AreaSet");
     foreign.str_TableName = QStringLiteral("Gy_Czygl");
     EXPECT_THROW(w.setWindowParams(foreign), std::invalid_argument);
+}
+
+// The supplier classes open from both desktops in their own window, whose
+// texts are its own ("！" full width), open fully expanded, and whose 刷新
+// reads the list only.
+TEST_F(DbGenericTree, SupplierClassesOpenInTheirOwnWindow)
+{
+    registerSupplierWindows(registry_);
+    conn().execute(QStringLiteral("UPDATE Gy_CodeScheme SET CodeScheme = '22' WHERE ItemCode = 'Gy_SupplierSort'"));
+    for (const auto &[code, name, parent] : {std::tuple("01", "电子", ""), std::tuple("0101", "芯片", "01")})
+        conn().insertRow("Gy_SupplierSort", {{"SupplierSortCode", code}, {"SupplierSortName", name},
+                                             {"ParentCode", parent}, {"CodeLevel", *parent ? 2 : 1},
+                                             {"EndFlag", *parent ? 1 : 0}});
+    Dispatcher dispatcher;
+    qsizetype shown = 0;
+    for (const char *dispatchCode : {"Gy_SupplierSort", "Cg_SupplierSort"}) {
+        SCOPED_TRACE(dispatchCode);
+        grant(QStringLiteral("T01"), {QString::fromLatin1(dispatchCode), QStringLiteral("Gy_SupplierSort_Edit")});
+        QStringList seen;
+        ui_->onDialog([&](QDialog &d) {
+            auto *w = dynamic_cast<Gy_SupplierSort *>(&d);
+            if (!w)
+                return int(QDialog::Rejected);
+            seen << w->windowTitle() << QString::number(w->node(QStringLiteral("T01"))->isExpanded());
+            conn().insertRow("Gy_SupplierSort", {{"SupplierSortCode", "02"}, {"SupplierSortName", "五金"},
+                                                 {"CodeLevel", 1}, {"EndFlag", 1}});
+            w->toolButton(QStringLiteral("sx"))->trigger();
+            seen << QString::number(w->findCodeRow(QStringLiteral("02")) > 0)
+                 << QString::number(w->node(QStringLiteral("T02")) != nullptr);
+            conn().execute(QStringLiteral("DELETE FROM Gy_SupplierSort WHERE SupplierSortCode = '02'"));
+            w->toolButton(QStringLiteral("zj"))->trigger();
+            w->LrText[0]->setText(QStringLiteral("010"));
+            w->LrText[1]->setText(QStringLiteral("甲"));
+            w->LrText[0]->markUnchecked();
+            ui_->answer(ResultOk);
+            w->BcCommand->click();
+            return int(QDialog::Accepted);
+        });
+        EXPECT_EQ(dispatcher.Zxxymk(QString::fromLatin1(dispatchCode)), DispatchOutcome::Done);
+        EXPECT_EQ(seen, (QStringList{"分级设置", "1", "1", "0"}));
+        EXPECT_EQ(ui_->texts().mid(shown), QStringList{"非法编码方式！  "});
+        shown = ui_->texts().size();
+    }
 }
 
 // The demo trees are consistent (a leaf flag on every row without children

@@ -452,11 +452,12 @@ TEST_F(DbPurchaseClassTree, AClassIsNotStoredUnderAParentDeletedMeanwhile)
     press(*w, "zj");
     type(w->LrText[0], QStringLiteral("0101"));
     type(w->LrText[1], QStringLiteral("贴片电阻"));
-    // The code check finds 01 in the list; another workstation deletes it.
+    // The code check finds 01; another workstation deletes it before the
+    // save, whose transaction reads the parent again and says it is gone.
     ASSERT_TRUE(w->CheckHeaderField(0));
     openSecond()->execute(QStringLiteral("DELETE FROM Cg_PurSort WHERE PurSortCode = '01'"));
     ui().answer(ResultOk);
     save(*w);
-    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("存盘过程中出现错误,程序自动恢复保存前状态!")});
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("没有上级编码!")});
     EXPECT_EQ(valueOf(QStringLiteral("SELECT COUNT(*) FROM Cg_PurSort"), {}), QStringLiteral("0"));
 }

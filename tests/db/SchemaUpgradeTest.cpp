@@ -272,7 +272,7 @@ TEST_F(DbSchema, AnAccountSetFromBeforeWideUnitNamesAndStaffReferencesIsUpgraded
     while (files.hasNext()) {
         const QString path = files.next();
         const QString rel = path.mid(QStringLiteral(":/schema/account/").size());
-        if (rel == u"VERSION")
+        if (rel == u"VERSION" || rel.startsWith(u"steps/")) // the older set knows no later steps
             continue;
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
