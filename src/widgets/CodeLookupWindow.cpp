@@ -17,8 +17,26 @@
 
 namespace ly {
 
+namespace {
+
+// The grid reads a long list's cells from the list, which reads its pages as
+// they come into view.
+class ListRows : public GridRowSource {
+public:
+    explicit ListRows(const LookupList &list) : list_(list) {}
+    QString text(int row, int field) const override { return list_.cell(row, field); }
+
+private:
+    const LookupList &list_;
+};
+
+} // namespace
+
 LookupDialogBase::LookupDialogBase(QWidget *parent) : QDialog(parent)
 {
+    // Reading a page of a long list may take a moment: the wait cursor shows.
+    list_.setPageLoadHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                           [] { QApplication::restoreOverrideCursor(); });
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     CodeText = new QLineEdit(this);
@@ -82,7 +100,11 @@ void LookupDialogBase::showRows()
         GridFieldMap map;
         for (int i = 0; i < list_.columnCount(); ++i)
             map.bind(layout_.Settings.BeginCol + i, i);
-        g.AppendRecordSet(list_.shownRows(), map, layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : -1);
+        const int height = layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : -1;
+        if (list_.paged())
+            g.AppendRowSource(std::make_shared<ListRows>(list_), list_.rowCount(), map, height);
+        else
+            g.AppendRecordSet(list_.shownRows(), map, height);
     }
     g.setRedraw(true);
 }
@@ -215,8 +237,8 @@ void XT_TybmczFrm::loadOrThrow()
 void XT_TybmczFrm::FillLookupGrid()
 {
     Connection &conn = Session::current().DataConnect();
-    const RecordSet rs = runLookupQuery(conn, query_, request_.initialText);
-    list_.fill(rs, layoutColumns(), codeKey_, nameKey_);
+    list_.open(conn, bindStoredQuery(conn.dialect(), query_, request_.initialText.trimmed(), AtPlaceholder::Prefix),
+               layoutColumns(), codeKey_, nameKey_);
     showRows();
 }
 

@@ -106,8 +106,13 @@ TEST(CodeLookupList, ColumnsShowBooleansDatesAndMissingFieldsFailTheOpening)
     EXPECT_EQ(list.cell(0, 3), QStringLiteral("2024-03-05"));
     EXPECT_EQ(list.cell(1, 3), QString());
     EXPECT_EQ(list.cell(1, 1), QString());
-    EXPECT_EQ(list.name(0), QString()); // the name key names no column
+    // A key that names no column gives the first column, as grids find
+    // columns: the name here, the code below.
+    EXPECT_EQ(list.name(0), QStringLiteral("K1"));
     EXPECT_EQ(list.locate(QStringLiteral("K2"), true), 1);
+    list.fill(rs, columns, QStringLiteral("009"), QStringLiteral("002"));
+    EXPECT_EQ(list.locate(QStringLiteral("K2"), false), 1);
+    EXPECT_EQ(list.resultAt(1).code, QStringLiteral("K2"));
 
     columns << LookupColumn{QStringLiteral("006"), QStringLiteral("nosuchfield")};
     EXPECT_THROW(list.fill(rs, columns, QStringLiteral("001"), QStringLiteral("002")), LookupOpenError);
