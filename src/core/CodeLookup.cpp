@@ -179,6 +179,7 @@ public:
     int codeCol = -1;
     int nameCol = -1;
     int reads = 0;
+    int pageRows = kPageRows;
 
     int count()
     {
@@ -198,8 +199,8 @@ public:
         static const QString none;
         if (row < 0 || row >= rows || column < 0 || column >= columns.size())
             return none;
-        const Page &p = page(row / kPageRows);
-        const int r = row % kPageRows;
+        const Page &p = page(row / pageRows);
+        const int r = row % pageRows;
         if (r >= p.rows)
             return none;
         return p.cells.at(qsizetype(r) * columns.size() + column);
@@ -351,8 +352,8 @@ private:
         if (sort_.isEmpty() && unique_)
             p = pageByKey(n);
         if (!p)
-            p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(from_, orderBy(), Dialect::limit(kPageRows)) +
-                         QStringLiteral(" OFFSET ") + QString::number(qint64(n) * kPageRows),
+            p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(from_, orderBy(), Dialect::limit(pageRows)) +
+                         QStringLiteral(" OFFSET ") + QString::number(qint64(n) * pageRows),
                      {}, false);
         while (pages_.size() >= kKeptPages && !order_.isEmpty())
             pages_.remove(order_.takeFirst());
@@ -364,11 +365,11 @@ private:
     // before) its keys: an index range instead of counting rows from the top.
     std::optional<Page> pageByKey(int n)
     {
-        if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == kPageRows)
-            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3%4").arg(from_, key_, orderBy(), Dialect::limit(kPageRows)),
+        if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == pageRows)
+            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3%4").arg(from_, key_, orderBy(), Dialect::limit(pageRows)),
                         {prev->lastKey}, false);
         if (auto next = pages_.constFind(n + 1); next != pages_.cend() && next->rows > 0)
-            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 < ?%3%4").arg(from_, key_, orderBy(true), Dialect::limit(kPageRows)),
+            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 < ?%3%4").arg(from_, key_, orderBy(true), Dialect::limit(pageRows)),
                         {next->firstKey}, true);
         return std::nullopt;
     }
@@ -442,7 +443,7 @@ void LookupList::fill(const RecordSet &rs, const QVector<LookupColumn> &columns,
 }
 
 void LookupList::open(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
-                      const QString &codeKey, const QString &nameKey, int wholeLimit)
+                      const QString &codeKey, const QString &nameKey, int wholeLimit, int pageRows)
 {
     const auto shape = pageableShape(query.sql);
     int codeCol = columns.isEmpty() ? -1 : std::max(0, columnOf(codeKey, columns));
@@ -458,6 +459,7 @@ void LookupList::open(Connection &conn, const BoundQuery &query, const QVector<L
                                          storedInitialsOf(conn.catalog(), source, unqualified(nameField)),
                                          keyIsUnique(conn.catalog(), source, shape->key));
     pager->columns = columns;
+    pager->pageRows = std::max(1, pageRows);
     pager->codeCol = codeCol;
     pager->nameCol = nameCol;
     pager->before = hooks_.first;

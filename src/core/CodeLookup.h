@@ -102,7 +102,8 @@ public:
     // loaded whole. Database errors reach the caller; a column whose field is
     // not in the result throws LookupOpenError.
     void open(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
-              const QString &codeKey, const QString &nameKey, int wholeLimit = kWholeListLimit);
+              const QString &codeKey, const QString &nameKey, int wholeLimit = kWholeListLimit,
+              int pageRows = kPageRows);
 
     // Called around every page read from the database (the window shows the
     // wait cursor meanwhile).
