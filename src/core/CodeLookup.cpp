@@ -219,7 +219,7 @@ public:
         if (found >= 0)
             return found;
         if (!name_.isEmpty() && nameCol >= 0) {
-            found = first(textHas(name_, fuzzy), textArgs(text, fuzzy));
+            found = first(textHas(name_, fuzzy, text), textArgs(text, fuzzy), fuzzy);
             if (found >= 0)
                 return found;
         }
@@ -227,7 +227,7 @@ public:
             return -1;
         const QString upper = text.toUpper();
         if (!initials_.isEmpty())
-            return first(textHas(initials_, fuzzy), textArgs(upper, fuzzy));
+            return first(textHas(initials_, fuzzy, upper), textArgs(upper, fuzzy), fuzzy);
         // No stored initials: worked out page by page, in the order shown.
         for (int row = 0; row < rows; ++row) {
             const QString i = PinyinInitial(cell(row, nameCol, rows));
@@ -279,17 +279,22 @@ private:
 
     // A text column contains (fuzzy) or begins with a bound text, case
     // included: a trigram index answers LIKE on PostgreSQL.
-    QString textHas(const QString &column, bool fuzzy) const
+    // A text shorter than a trigram gives the index nothing to look up: it
+    // would hand over every row to be checked again, slower than reading the
+    // table once.
+    QString textHas(const QString &column, bool fuzzy, const QString &text) const
     {
         if (!fuzzy)
             return prefixRange(column);
-        return pg_ ? QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
+        if (pg_ && text.size() >= 3)
+            return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(column);
+        return pg_ ? QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
     }
 
     QVariantList textArgs(const QString &text, bool fuzzy) const
     {
         if (fuzzy)
-            return {pg_ ? Dialect::likeContains(text) : text};
+            return {pg_ && text.size() >= 3 ? Dialect::likeContains(text) : text};
         return prefixArgs(text);
     }
 
@@ -306,18 +311,31 @@ private:
     }
 
     // The row number of the first row in the order shown that fits a condition.
-    int first(const QString &condition, const QVariantList &args)
+    // A search for part of a text (`scan`) asks for the least key that fits:
+    // one pass over what fits (an index where there is one, else the table),
+    // never a walk along the key index that runs to its end when little or
+    // nothing fits.
+    int first(const QString &condition, const QVariantList &args, bool scan = false)
     {
-        const QString sortValue = sort_.isEmpty() ? QString() : QStringLiteral(", %1 AS ly_sort").arg(sort_);
-        const RecordSet hit = rows(QStringLiteral("SELECT %1%2 FROM %3 WHERE %4%5%6")
-                                       .arg(key_, sortValue, from_, condition, orderBy(), Dialect::limit(1)),
-                                   args);
-        if (hit.recordCount() == 0)
-            return -1;
-        const QVariant key = hit.at(0, 0);
+        QVariant key;
+        QVariant value;
+        if (scan && sort_.isEmpty()) {
+            key = scalar(QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3").arg(key_, from_, condition), args);
+            if (!key.isValid() || key.isNull())
+                return -1;
+        } else {
+            const QString sortValue = sort_.isEmpty() ? QString() : QStringLiteral(", %1 AS ly_sort").arg(sort_);
+            const RecordSet hit = rows(QStringLiteral("SELECT %1%2 FROM %3 WHERE %4%5%6")
+                                           .arg(key_, sortValue, from_, condition, orderBy(), Dialect::limit(1)),
+                                       args);
+            if (hit.recordCount() == 0)
+                return -1;
+            key = hit.at(0, 0);
+            if (!sort_.isEmpty())
+                value = hit.at(0, 1);
+        }
         if (sort_.isEmpty())
             return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ?").arg(from_, key_), {key}).toLongLong());
-        const QVariant value = hit.at(0, 1);
         return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND %3 < ?)").arg(from_, sort_, key_),
                           {value, value, key})
                        .toLongLong());
