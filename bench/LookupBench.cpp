@@ -215,19 +215,24 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
             out.push_back({std::string("keystroke-") + search.what, median(key), p, 3, "lookup", "page"});
         }
         // A keystroke that nothing fits: every pass runs to its end. Against
-        // one statement asking the same (any code beginning with the text, or
-        // name or initials containing it, first in code order), on the 600,000
-        // rows read by pages and on the 20,000 rows of the longest list kept
-        // whole (there locating runs in memory).
+        // the engine's quickest way to learn that no code begins with the
+        // text and no name or initials contain it: three statements, each on
+        // its own index (LIKE on the trigram indexes on PostgreSQL), on the
+        // 600,000 rows read by pages and on the 20,000 rows of the longest
+        // list kept whole (there locating runs in memory).
         const QString miss = QStringLiteral("ZZ不存在");
-        const QVariantList missArgs{miss, miss + QChar(0xFFFF), QStringLiteral("%") + miss + u'%',
-                                    QStringLiteral("%") + miss + u'%'};
+        const QString contains = QStringLiteral("%") + miss + u'%';
         for (const bool whole : {false, true}) {
             const QString within = whole ? QStringLiteral(" AND MNumber < 'M0020001'") : QString();
-            QSqlQuery any = bench::bareQuery(conn.rawDatabase());
-            any.prepare(QStringLiteral("SELECT MNumber FROM gy_material WHERE issale = 1%1 AND (MNumber >= ? AND MNumber < ? "
-                                       "OR MName LIKE ? OR MNameInitials LIKE ?) ORDER BY MNumber LIMIT 1")
-                            .arg(within));
+            const QString head = QStringLiteral("SELECT MNumber FROM gy_material WHERE issale = 1") + within;
+            std::vector<std::pair<QSqlQuery, QVariantList>> any;
+            for (const auto &[cond, args] :
+                 {std::pair{QStringLiteral(" AND MNumber >= ? AND MNumber < ?"), QVariantList{miss, miss + QChar(0xFFFF)}},
+                  std::pair{QStringLiteral(" AND MName LIKE ?"), QVariantList{contains}},
+                  std::pair{QStringLiteral(" AND MNameInitials LIKE ?"), QVariantList{contains}}}) {
+                any.emplace_back(bench::bareQuery(conn.rawDatabase()), args);
+                any.back().first.prepare(head + cond + QStringLiteral(" ORDER BY MNumber LIMIT 1"));
+            }
             ly::LookupList list;
             list.open(conn,
                       ly::BoundQuery{QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material "
@@ -241,11 +246,13 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
             for (int i = 0; i < kSamples; ++i) {
                 QElapsedTimer t;
                 t.start();
-                for (const QVariant &v : missArgs)
-                    any.addBindValue(v);
-                any.exec();
-                if (bench::readEveryValue(any) != 0)
-                    state.SkipWithError("the bare statement found a row");
+                for (auto &[q, args] : any) {
+                    for (const QVariant &v : args)
+                        q.addBindValue(v);
+                    q.exec();
+                    if (bench::readEveryValue(q) != 0)
+                        state.SkipWithError("a bare statement found a row");
+                }
                 bare.push_back(double(t.nsecsElapsed()) / 1e9);
                 t.restart();
                 if (list.locate(miss, true) != -1)

@@ -320,7 +320,11 @@ private:
         QVariant key;
         QVariant value;
         if (scan && sort_.isEmpty()) {
-            key = scalar(QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3").arg(key_, from_, condition), args);
+            // Materialized first: PostgreSQL would otherwise answer MIN by
+            // that very walk along the key index.
+            key = scalar(QStringLiteral("WITH ly_hits AS MATERIALIZED (SELECT %1 FROM %2 WHERE %3) SELECT MIN(%1) FROM ly_hits")
+                             .arg(key_, from_, condition),
+                         args);
             if (!key.isValid() || key.isNull())
                 return -1;
         } else {
