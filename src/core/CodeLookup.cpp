@@ -317,29 +317,31 @@ private:
     // nothing fits.
     int first(const QString &condition, const QVariantList &args, bool scan = false)
     {
-        QVariant key;
-        QVariant value;
-        if (scan && sort_.isEmpty()) {
-            // Materialized first: PostgreSQL would otherwise answer MIN by
-            // that very walk along the key index.
-            key = scalar(QStringLiteral("WITH ly_hits AS MATERIALIZED (SELECT %1 FROM %2 WHERE %3) SELECT MIN(%1) FROM ly_hits")
-                             .arg(key_, from_, condition),
-                         args);
-            if (!key.isValid() || key.isNull())
+        if (sort_.isEmpty()) {
+            // In code order the key found and the number of keys before it
+            // come back together. A search for part of a text is materialized
+            // first: PostgreSQL would otherwise answer MIN by that very walk
+            // along the key index.
+            const QString found = scan ? QStringLiteral("ly_hits AS MATERIALIZED (SELECT %1 FROM %2 WHERE %3), "
+                                                        "ly_first AS (SELECT MIN(%1) AS ly_k FROM ly_hits)")
+                                             .arg(key_, from_, condition)
+                                       : QStringLiteral("ly_first AS (SELECT %1 AS ly_k FROM %2 WHERE %3%4%5)")
+                                             .arg(key_, from_, condition, orderBy(), Dialect::limit(1));
+            const RecordSet hit = rows(QStringLiteral("WITH %1 SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_first.ly_k) "
+                                                      "FROM ly_first")
+                                           .arg(found, from_, key_),
+                                       args + args_);
+            if (hit.recordCount() == 0 || hit.isNull(0, 0))
                 return -1;
-        } else {
-            const QString sortValue = sort_.isEmpty() ? QString() : QStringLiteral(", %1 AS ly_sort").arg(sort_);
-            const RecordSet hit = rows(QStringLiteral("SELECT %1%2 FROM %3 WHERE %4%5%6")
-                                           .arg(key_, sortValue, from_, condition, orderBy(), Dialect::limit(1)),
-                                       args);
-            if (hit.recordCount() == 0)
-                return -1;
-            key = hit.at(0, 0);
-            if (!sort_.isEmpty())
-                value = hit.at(0, 1);
+            return int(hit.toInt64(0, 1));
         }
-        if (sort_.isEmpty())
-            return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ?").arg(from_, key_), {key}).toLongLong());
+        const RecordSet hit = rows(QStringLiteral("SELECT %1, %2 AS ly_sort FROM %3 WHERE %4%5%6")
+                                       .arg(key_, sort_, from_, condition, orderBy(), Dialect::limit(1)),
+                                   args);
+        if (hit.recordCount() == 0)
+            return -1;
+        const QVariant key = hit.at(0, 0);
+        const QVariant value = hit.at(0, 1);
         return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND %3 < ?)").arg(from_, sort_, key_),
                           {value, value, key})
                        .toLongLong());

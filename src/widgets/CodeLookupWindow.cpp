@@ -24,7 +24,16 @@ namespace {
 class ListRows : public GridRowSource {
 public:
     explicit ListRows(const LookupList &list) : list_(list) {}
-    QString text(int row, int field) const override { return list_.cell(row, field); }
+    // A page that cannot be read (the connection lost meanwhile) shows empty
+    // cells: painting must not fail.
+    QString text(int row, int field) const override
+    {
+        try {
+            return list_.cell(row, field);
+        } catch (const std::exception &) {
+            return QString();
+        }
+    }
 
 private:
     const LookupList &list_;
@@ -111,7 +120,12 @@ void LookupDialogBase::showRows()
 
 void LookupDialogBase::locate(bool fuzzy, LocatePasses passes)
 {
-    const int row = list_.locate(CodeText->text(), fuzzy, passes);
+    int row = -1;
+    try {
+        row = list_.locate(CodeText->text(), fuzzy, passes);
+    } catch (const std::exception &) {
+        return; // a failed search simply ends, the current row kept
+    }
     if (row < 0)
         return;
     Grid &g = *CzxsGrid;
@@ -125,7 +139,11 @@ void LookupDialogBase::locate(bool fuzzy, LocatePasses passes)
 void LookupDialogBase::ReturnCurrentRow()
 {
     const int row = CzxsGrid->Row() - CzxsGrid->FixedRows();
-    result_ = CzxsGrid->Row() >= CzxsGrid->FixedRows() ? list_.resultAt(row) : LookupResult{};
+    try {
+        result_ = CzxsGrid->Row() >= CzxsGrid->FixedRows() ? list_.resultAt(row) : LookupResult{};
+    } catch (const std::exception &) {
+        result_ = {}; // the row could not be read again: nothing chosen
+    }
     accept();
 }
 
