@@ -225,13 +225,19 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         for (const bool whole : {false, true}) {
             const QString within = whole ? QStringLiteral(" AND MNumber < 'M0020001'") : QString();
             const QString head = QStringLiteral("SELECT MNumber FROM gy_material WHERE issale = 1") + within;
+            // PostgreSQL answers "contains" from the trigram indexes, when the
+            // planner is kept from walking the code index instead.
+            const bool pg = conn.dialect().isPostgres();
             std::vector<std::pair<QSqlQuery, QVariantList>> any;
-            for (const auto &[cond, args] :
-                 {std::pair{QStringLiteral(" AND MNumber >= ? AND MNumber < ?"), QVariantList{miss, miss + QChar(0xFFFF)}},
-                  std::pair{QStringLiteral(" AND MName LIKE ?"), QVariantList{contains}},
-                  std::pair{QStringLiteral(" AND MNameInitials LIKE ?"), QVariantList{contains}}}) {
+            for (const auto &[cond, args, contained] :
+                 {std::tuple{QStringLiteral(" AND MNumber >= ? AND MNumber < ?"), QVariantList{miss, miss + QChar(0xFFFF)}, false},
+                  std::tuple{QStringLiteral(" AND MName LIKE ?"), QVariantList{contains}, true},
+                  std::tuple{QStringLiteral(" AND MNameInitials LIKE ?"), QVariantList{contains}, true}}) {
                 any.emplace_back(bench::bareQuery(conn.rawDatabase()), args);
-                any.back().first.prepare(head + cond + QStringLiteral(" ORDER BY MNumber LIMIT 1"));
+                any.back().first.prepare(pg && contained ? QStringLiteral("WITH h AS MATERIALIZED (%1%2) SELECT MNumber FROM h "
+                                                                          "ORDER BY MNumber LIMIT 1")
+                                                               .arg(head, cond)
+                                                         : head + cond + QStringLiteral(" ORDER BY MNumber LIMIT 1"));
             }
             ly::LookupList list;
             list.open(conn,

@@ -219,7 +219,7 @@ public:
         if (found >= 0)
             return found;
         if (!name_.isEmpty() && nameCol >= 0) {
-            found = first(textHas(name_, fuzzy, text), textArgs(text, fuzzy), fuzzy);
+            found = first(textHas(name_, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
             if (found >= 0)
                 return found;
         }
@@ -227,7 +227,7 @@ public:
             return -1;
         const QString upper = text.toUpper();
         if (!initials_.isEmpty())
-            return first(textHas(initials_, fuzzy, upper), textArgs(upper, fuzzy), fuzzy);
+            return first(textHas(initials_, fuzzy, upper), textArgs(upper, fuzzy), trigramAnswers(fuzzy, upper));
         // No stored initials: worked out page by page, in the order shown.
         for (int row = 0; row < rows; ++row) {
             const QString i = PinyinInitial(cell(row, nameCol, rows));
@@ -291,6 +291,11 @@ private:
         return pg_ ? QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
     }
 
+    // Whether a trigram index finds what contains the text. Where none does,
+    // walking the rows in code order stops at the first that fits, soon for
+    // what many rows contain; the whole list is read only when nothing fits.
+    bool trigramAnswers(bool fuzzy, const QString &text) const { return fuzzy && pg_ && text.size() >= 3; }
+
     QVariantList textArgs(const QString &text, bool fuzzy) const
     {
         if (fuzzy)
@@ -311,10 +316,9 @@ private:
     }
 
     // The row number of the first row in the order shown that fits a condition.
-    // A search for part of a text (`scan`) asks for the least key that fits:
-    // one pass over what fits (an index where there is one, else the table),
-    // never a walk along the key index that runs to its end when little or
-    // nothing fits.
+    // A search that an index answers (`scan`) asks for the least key that
+    // fits: one pass over what the index finds, never a walk along the key
+    // index that runs to its end when little or nothing fits.
     int first(const QString &condition, const QVariantList &args, bool scan = false)
     {
         if (sort_.isEmpty()) {
