@@ -135,10 +135,13 @@ QString storedInitialsOf(const Catalog &catalog, const QString &source, const QS
     return {};
 }
 
-bool keyIsUnique(const Catalog &catalog, const QString &source, const QString &key)
+// Whether no two rows of the list share a key: the rows of one catalog table
+// (no join, which could repeat them) keyed by the column.
+bool keyIsUnique(const Catalog &catalog, const QString &from, const QString &key)
 {
-    const TableDef *t = catalog.table(source);
-    if (!t)
+    static const QRegularExpression joins(QStringLiteral(R"(JOIN|,)"), QRegularExpression::CaseInsensitiveOption);
+    const TableDef *t = catalog.table(sourceName(from));
+    if (!t || joins.match(from).hasMatch())
         return false;
     auto single = [&](const QStringList &cols) {
         return cols.size() == 1 && cols.first().compare(key, Qt::CaseInsensitive) == 0;
@@ -485,7 +488,7 @@ void LookupList::open(Connection &conn, const BoundQuery &query, const QVector<L
     const QString source = sourceName(shape->from);
     auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField,
                                          storedInitialsOf(conn.catalog(), source, unqualified(nameField)),
-                                         keyIsUnique(conn.catalog(), source, shape->key));
+                                         keyIsUnique(conn.catalog(), shape->from, shape->key));
     pager->columns = columns;
     pager->pageRows = std::max(1, pageRows);
     pager->codeCol = codeCol;
