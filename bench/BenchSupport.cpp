@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ly::bench {
@@ -171,6 +172,20 @@ void registerRatioPair(const std::string &what, const char *bare, PairedBench ba
         benchmark::RegisterBenchmark(b.c_str(), bareBench, e.engine, b)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(m.c_str(), measuredBench, e.engine, m)->Unit(benchmark::kMillisecond);
     }
+}
+
+std::pair<double, double> alternate(int samples, const std::function<double()> &a, const std::function<double()> &b)
+{
+    std::vector<double> ta, tb;
+    for (int i = 0; i < samples; ++i) {
+        ta.push_back(a());
+        tb.push_back(b());
+    }
+    auto median = [](std::vector<double> &v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    return {median(ta), median(tb)};
 }
 
 QSqlQuery bareQuery(const QSqlDatabase &db)

@@ -128,6 +128,11 @@ using PairedBench = void (*)(benchmark::State &, Engine, std::string);
 void registerRatioPair(const std::string &what, const char *bare, PairedBench bareBench, const char *measured,
                        PairedBench measuredBench);
 
+// Measures two ways of answering the same question alternately, `samples`
+// times each (a, then b), so that a passing load falls on both sides alike;
+// each function returns the seconds of its measured part. Gives the medians.
+std::pair<double, double> alternate(int samples, const std::function<double()> &a, const std::function<double()> &b);
+
 // --- the bare loop --------------------------------------------------------
 
 // A forward-only query reading numbers exactly, as the data layer does.

@@ -1,7 +1,10 @@
 // Saving a new customer among 50,000: the save reads every customer's name
 // for the similar-name test, then takes the number and inserts the row in
-// one transaction. Compared with a bare read of all names on the same
-// connection; the ratio is printed at the end.
+// one transaction. Compared, alternately, with the engine's quickest way of
+// keeping a new customer: one prepared INSERT of the row in a transaction.
+// The similar-name test reads all names by design (it compares pieces of
+// names that no index answers), so the save grows with the customers; the
+// second line shows that part against a bare read of the same names.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -10,6 +13,7 @@
 #include "db/Connection.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
@@ -20,11 +24,17 @@ namespace {
 namespace bench = ly::bench;
 
 constexpr int kCustomers = 50000;
+constexpr int kSamples = 15;
 
-bench::Times &customerTimes()
+struct Line {
+    std::string what;
+    const char *a, *b;
+    double ta, tb, target;
+};
+std::map<std::string, std::vector<Line>> &customerLines()
 {
-    static bench::Times times;
-    return times;
+    static std::map<std::string, std::vector<Line>> lines;
+    return lines;
 }
 
 // 50,000 customers whose names share little with the new ones.
@@ -53,58 +63,89 @@ bench::BenchAccountSets &customerSets()
 
 void printCustomerRatios()
 {
-    bench::printRatio(customerTimes(), "customer save50k", "save", "bare", 3);
+    for (const bench::EngineName &eng : bench::kEngines)
+        for (const Line &l : customerLines()[eng.name])
+            std::printf("ratio customer %s %s: %s/%s = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", l.what.c_str(),
+                        eng.name, l.a, l.b, l.ta / l.tb, l.target, l.ta * 1e3, l.tb * 1e3);
     std::fflush(stdout);
     customerSets().close();
 }
 
-void BM_CustomerBare(benchmark::State &state, ly::Engine e, std::string name)
+double seconds(const QElapsedTimer &t)
 {
-    ly::Connection *c = customerSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        QSqlQuery q(c->rawDatabase());
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT CusName FROM Gy_Customer"));
-        long long sink = 0;
-        while (q.next())
-            sink += q.value(0).toString().size();
-        benchmark::DoNotOptimize(sink);
-        timer.stop();
-    }
-    timer.keep(customerTimes(), name, state);
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
-void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string name)
+void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = customerSets().connection(e);
     if (!bench::engineAvailable(state, c))
         return;
     static int serial = 0;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
+    QSqlQuery insert = bench::bareQuery(c->rawDatabase());
+    insert.prepare(QStringLiteral("INSERT INTO Gy_Customer (CusCode, CusName) VALUES (?, ?)"));
+    auto bareInsert = [&] {
+        const QString code = QStringLiteral("X%1").arg(++serial);
+        QElapsedTimer t;
+        t.start();
+        c->rawDatabase().transaction();
+        insert.addBindValue(code);
+        insert.addBindValue(QStringLiteral("星河微电子科技有限公司%1").arg(serial));
+        const bool ok = insert.exec();
+        c->rawDatabase().commit();
+        const double s = seconds(t);
+        if (!ok)
+            state.SkipWithError("the bare insert failed");
+        // Every round saves among the same 50,000.
+        c->execute(QStringLiteral("DELETE FROM Gy_Customer WHERE CusCode = ?"), {code});
+        return s;
+    };
+    auto save = [&] {
         ly::CustomerRecord rec;
         rec.CusName = QStringLiteral("星河微电子科技有限公司%1").arg(++serial);
-        timer.start();
+        QElapsedTimer t;
+        t.start();
         const QStringList similar = ly::CustomerStore::similarNames(*c, rec.CusName);
         const auto out = ly::CustomerStore::insert(*c, rec, QStringLiteral("基准"));
-        timer.stop();
+        const double s = seconds(t);
         if (!out.saved() || !similar.isEmpty())
             state.SkipWithError("the customer was not saved as expected");
-        // Every round saves among the same 50,000.
         c->execute(QStringLiteral("DELETE FROM Gy_Customer WHERE CusCode = ?"), {out.code});
+        return s;
+    };
+    auto similar = [&] {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(ly::CustomerStore::similarNames(*c, QStringLiteral("星河微电子科技有限公司")));
+        return seconds(t);
+    };
+    auto readNames = [&] {
+        QElapsedTimer t;
+        t.start();
+        QSqlQuery q = bench::bareQuery(c->rawDatabase());
+        q.exec(QStringLiteral("SELECT CusName FROM Gy_Customer"));
+        benchmark::DoNotOptimize(bench::readEveryValue(q));
+        return seconds(t);
+    };
+    std::vector<Line> &lines = customerLines()[engine];
+    lines.clear();
+    for (auto _ : state) {
+        const auto [s, i] = bench::alternate(kSamples, save, bareInsert);
+        lines.push_back({"save50k", "save", "insert", s, i, 3});
+        const auto [n, r] = bench::alternate(kSamples, similar, readNames);
+        lines.push_back({"similar-names50k", "similar", "read-names", n, r, 3});
     }
-    timer.keep(customerTimes(), name, state);
 }
 
 struct CustomerRegistrar {
     CustomerRegistrar()
     {
         qAddPostRoutine(printCustomerRatios);
-        bench::registerRatioPair("customer save50k", "bare", BM_CustomerBare, "save", BM_CustomerSave);
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName("customer save50k", "alternated", eng.name).c_str(),
+                                         BM_CustomerSave, eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     }
 };
 

@@ -1,145 +1,317 @@
-// Locating in the general code lookup: one keystroke over 600,000 loaded rows
-// (code, name and initials passes, nothing fits) against a bare loop making
-// the same comparisons on the same texts. The rows are loaded from a query
-// on each engine, as the lookup loads them; the ratio is printed at the end.
+// The material lookup (F2 in a material cell) on 600,000 materials: opening
+// it and locating a code, a name and initials, then one further keystroke,
+// each against the fastest answer the engine has for a screen of that list:
+// one indexed page query (LIMIT 100) read through Qt SQL. The two sides are
+// measured alternately, several samples each, and compared by their medians.
+// Also the memory an open lookup holds: the list, its kept pages and the
+// grid's rows, after scrolling through a few thousand rows.
 //
-// PostgreSQL runs when LANYUE_TEST_PG_SERVER and the owner credentials are
-// set (scripts/bench.sh exports them for its server).
+// Printed as `ratio lookup-open <what> <engine>: <a>/<b> = X (target <= Y)`.
+// SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
+// credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
 #include "core/CodeLookup.h"
-#include "db/Connection.h"
+#include "db/Pinyin.h"
+#include "db/StoredQuery.h"
+#include "widgets/Grid.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <memory>
 
 namespace {
 
 namespace bench = ly::bench;
 
-constexpr int kRows = 600000;
-const QString kMiss = QStringLiteral("ZZ不存在");
+constexpr int kMaterials = 600000;
+constexpr int kSamples = 15;
+constexpr int kShownRows = 25; // what the lookup's grid shows at once
 
-struct Loaded {
-    bool available = false;
-    ly::LookupList list;
-    // The same texts for the bare loop.
-    QVector<QString> codes, names, initials;
-};
+// The lookup of a material cell, as installed (Xs_CZ_Material).
+const QString kLookupQuery =
+    QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material WHERE issale = 1 ORDER BY MNumber");
+const QString kPageQuery = kLookupQuery + QStringLiteral(" LIMIT 100");
+// How long the list is: what a scrollable list of all the rows needs first.
+const QString kCountQuery = QStringLiteral("SELECT COUNT(*) FROM gy_material WHERE issale = 1");
 
-void fillTable(ly::Connection &c)
+const QVector<ly::LookupColumn> kColumns{{QStringLiteral("001"), QStringLiteral("MNumber")},
+                                         {QStringLiteral("002"), QStringLiteral("MName")},
+                                         {QStringLiteral("003"), QStringLiteral("model")},
+                                         {QStringLiteral("004"), QStringLiteral("saleunitname")}};
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Material n: code M0000001..; a name of one of a few kinds, most of them
+// "贴片元件<n>", the ones the search texts find spread thinly through the
+// codes; the stored initials as the data layer writes them.
+void fill(ly::Connection &c)
 {
     const bool pg = c.engine() == ly::Engine::PostgreSQL;
-    c.executeDirect(QStringLiteral("CREATE TABLE bench_lookup (code varchar(20), name varchar(100))"));
-    c.executeDirect(pg ? QStringLiteral("INSERT INTO bench_lookup SELECT 'C' || g, '深圳电子元件有限公司' || g "
-                                        "FROM generate_series(1, %1) g").arg(kRows)
-                       : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
-                                        "INSERT INTO bench_lookup SELECT 'C' || n, '深圳电子元件有限公司' || n FROM s")
-                             .arg(kRows));
-}
-
-void loadRows(ly::Connection &c, Loaded &out)
-{
-    fillTable(c);
-    const ly::RecordSet rs = ly::runLookupQuery(c, ly::StoredQuery{QStringLiteral("SELECT code, name FROM bench_lookup "
-                                                                                  "WHERE code LIKE @"), {}},
-                                                QString());
-    out.list.fill(rs, {{QStringLiteral("001"), QStringLiteral("code")}, {QStringLiteral("002"), QStringLiteral("name")}},
-                  QStringLiteral("001"), QStringLiteral("002"));
-    for (int r = 0; r < out.list.rowCount(); ++r) {
-        out.codes << out.list.code(r);
-        out.names << out.list.name(r);
-        out.initials << out.list.initials(r);
+    struct Kind {
+        int modulus, rest;
+        QString name;
+    };
+    const Kind kinds[] = {{997, 500, QStringLiteral("STM32F")},
+                          {991, 300, QStringLiteral("RC0603FR-")},
+                          {983, 200, QStringLiteral("电阻")}};
+    const QString plain = QStringLiteral("贴片元件");
+    const QString num = pg ? QStringLiteral("n::text") : QStringLiteral("n");
+    QString name = QStringLiteral("CASE");
+    QString initials = QStringLiteral("CASE");
+    for (const Kind &k : kinds) {
+        const QString when = QStringLiteral(" WHEN n % %1 = %2 THEN ").arg(k.modulus).arg(k.rest);
+        name += when + QStringLiteral("'%1' || %2").arg(k.name, num);
+        initials += when + QStringLiteral("'%1' || %2").arg(ly::PinyinInitial(k.name), num);
     }
-    out.available = out.list.rowCount() == kRows;
+    name += QStringLiteral(" ELSE '%1' || %2 END").arg(plain, num);
+    initials += QStringLiteral(" ELSE '%1' || %2 END").arg(ly::PinyinInitial(plain), num);
+    const QString code = pg ? QStringLiteral("'M' || lpad(n::text, 7, '0')") : QStringLiteral("'M' || printf('%07d', n)");
+    const QString rows = pg ? QStringLiteral("generate_series(1, %1) n").arg(kMaterials)
+                            : QStringLiteral("s");
+    const QString with = pg ? QString()
+                            : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) ")
+                                  .arg(kMaterials);
+    c.beginTrans();
+    c.executeDirect(QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, model, saleunitname, issale) ") + with +
+                    QStringLiteral("SELECT %1, %2, %3, 'P' || (n % 7), '个', 1 FROM %4").arg(code, name, initials, rows));
+    c.commitTrans();
+    c.executeDirect(pg ? QStringLiteral("VACUUM ANALYZE gy_material") : QStringLiteral("ANALYZE"));
 }
 
-Loaded load(ly::Engine engine)
+bench::BenchAccountSets &lookupSets()
 {
-    Loaded out;
-    const auto params = bench::scratchParams(engine, QStringLiteral("bench_lookup"));
-    if (!params)
-        return out;
-    try {
-        bench::createScratchDatabase(*params);
-        {
-            ly::Connection c;
-            c.open(*params);
-            loadRows(c, out);
-        }
-        bench::dropScratchDatabase(*params);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "lookup benchmark on %s skipped: %s\n",
-                     engine == ly::Engine::SQLite ? "sqlite" : "postgresql", e.what());
-        out.available = false;
-    }
-    return out;
+    static bench::BenchAccountSets sets(QStringLiteral("lookupopen"), "lookup-open",
+                                        [](ly::Session &s) { fill(s.DataConnect()); });
+    return sets;
 }
 
-Loaded &loaded(ly::Engine e)
-{
-    static std::map<int, std::unique_ptr<Loaded>> cache;
-    auto &slot = cache[int(e)];
-    if (!slot)
-        slot = std::make_unique<Loaded>(load(e));
-    return *slot;
-}
-
-// Seconds per keystroke, by engine and kind, printed as ratios at exit.
-struct Ratios {
-    bench::Times seconds;
-    ~Ratios() { bench::printRatio(seconds, "lookup locate600k", "locate", "bare", 3); }
+struct Ratio {
+    std::string what;
+    double a = 0, b = 0, target = 0;
+    const char *aName, *bName;
 };
-Ratios g_ratios;
-
-// One keystroke with nothing fitting: every pass runs over every row.
-int bareLocate(const Loaded &l)
+std::map<std::string, std::vector<Ratio>> &keystrokes()
 {
-    const QString upper = kMiss.toUpper();
-    const qsizetype n = l.codes.size();
-    for (qsizetype r = 0; r < n; ++r)
-        if (l.codes.at(r).startsWith(kMiss))
-            return int(r);
-    for (qsizetype r = 0; r < n; ++r)
-        if (l.names.at(r).contains(kMiss))
-            return int(r);
-    for (qsizetype r = 0; r < n; ++r)
-        if (l.initials.at(r).contains(upper))
-            return int(r);
-    return -1;
+    static std::map<std::string, std::vector<Ratio>> r;
+    return r;
+}
+std::map<std::string, std::vector<Ratio>> &results()
+{
+    static std::map<std::string, std::vector<Ratio>> r;
+    return r;
 }
 
-void BM_Keystroke(benchmark::State &state, ly::Engine e, bool bare, std::string ratioKey)
+void printResults()
 {
-    Loaded &l = loaded(e);
-    if (!bench::engineAvailable(state, l.available))
+    for (const auto &[prefix, table] : {std::pair{"lookup-open", &results()}, std::pair{"lookup", &keystrokes()}}) {
+        for (const bench::EngineName &eng : bench::kEngines) {
+            const auto it = table->find(eng.name);
+            if (it == table->end())
+                continue;
+            for (const Ratio &r : it->second)
+                std::printf("ratio %s %s %s: %s/%s = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", prefix, r.what.c_str(),
+                            eng.name, r.aName, r.bName, r.a / r.b, r.target, r.a * 1e3, r.b * 1e3);
+        }
+    }
+    std::fflush(stdout);
+    lookupSets().close();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One screen of the list, as the grid paints it from the located row on.
+void readScreen(const ly::LookupList &list, int top)
+{
+    for (int r = std::max(0, top); r < std::min(list.rowCount(), top + kShownRows); ++r)
+        for (int c = 0; c < list.columnCount(); ++c)
+            benchmark::DoNotOptimize(list.cell(r, c));
+}
+
+void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
+{
+    ly::Session *s = lookupSets().session(e);
+    if (!bench::engineAvailable(state, s))
         return;
-    int found = 0;
-    QElapsedTimer t;
-    t.start();
-    for (auto _ : state)
-        found += bare ? bareLocate(l) : l.list.locate(kMiss, true);
-    benchmark::DoNotOptimize(found);
-    // The framework's last, longest run is the one kept.
-    g_ratios.seconds[ratioKey] = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
+    ly::Connection &conn = s->DataConnect();
+    const ly::BoundQuery bound =
+        ly::bindStoredQuery(conn.dialect(), ly::StoredQuery{kLookupQuery, {}}, QString(), ly::AtPlaceholder::Prefix);
+    QSqlQuery bare = bench::bareQuery(conn.rawDatabase());
+    bare.prepare(kPageQuery); // prepared once, as the data layer keeps its statements
+    QSqlQuery bareCount = bench::bareQuery(conn.rawDatabase());
+    bareCount.prepare(kCountQuery);
+    auto barePage = [&] {
+        QElapsedTimer t;
+        t.start();
+        bare.exec();
+        if (bench::readEveryValue(bare) != 100)
+            state.SkipWithError("the page query read other than 100 rows");
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+
+    struct Search {
+        const char *what;
+        QString text;
+        QString further;
+        QString expectedName; // what the located row's name begins with
+    };
+    const Search searches[] = {{"STM32", QStringLiteral("STM32"), QStringLiteral("STM32F"), QStringLiteral("STM32F")},
+                               {"RC0603", QStringLiteral("RC0603"), QStringLiteral("RC0603F"), QStringLiteral("RC0603FR-")},
+                               {"initials-DZ", QStringLiteral("DZ"), QStringLiteral("DZ1"), QStringLiteral("电阻")}};
+    std::vector<Ratio> &out = results()[engine];
+    out.clear();
+    keystrokes()[engine].clear();
+    for (auto _ : state) {
+        for (const Search &search : searches) {
+            std::vector<double> page, open, key, countPage;
+            for (int i = 0; i < kSamples; ++i) {
+                page.push_back(barePage());
+                {
+                    QElapsedTimer t;
+                    t.start();
+                    bareCount.exec();
+                    bench::readEveryValue(bareCount);
+                    const double counted = double(t.nsecsElapsed()) / 1e9;
+                    countPage.push_back(counted + barePage());
+                }
+                QElapsedTimer t;
+                t.start();
+                ly::LookupList list;
+                list.open(conn, bound, kColumns, QStringLiteral("001"), QStringLiteral("002"));
+                const int row = list.locate(search.text, true);
+                readScreen(list, row);
+                open.push_back(double(t.nsecsElapsed()) / 1e9);
+                if (!list.paged() || row < 0 || !list.name(row).startsWith(search.expectedName))
+                    state.SkipWithError("the lookup located another row");
+                page.push_back(barePage());
+                t.restart();
+                const int next = list.locate(search.further, true);
+                readScreen(list, next);
+                key.push_back(double(t.nsecsElapsed()) / 1e9);
+                if (next < 0)
+                    state.SkipWithError("the further keystroke found nothing");
+            }
+            const double p = median(page);
+            out.push_back({std::string("open+locate-") + search.what, median(open), p, 3, "lookup", "page"});
+            out.push_back({std::string("open+locate-") + search.what, median(open), median(countPage), 3, "lookup",
+                           "count+page"});
+            out.push_back({std::string("keystroke-") + search.what, median(key), p, 3, "lookup", "page"});
+        }
+        // A keystroke that nothing fits: every pass runs to its end. Against
+        // the engine's quickest way to learn that no code begins with the
+        // text and no name or initials contain it: three statements, each on
+        // its own index (LIKE on the trigram indexes on PostgreSQL), on the
+        // 600,000 rows read by pages and on the 20,000 rows of the longest
+        // list kept whole (there locating runs in memory).
+        const QString miss = QStringLiteral("ZZ不存在");
+        const QString contains = QStringLiteral("%") + miss + u'%';
+        for (const bool whole : {false, true}) {
+            const QString within = whole ? QStringLiteral(" AND MNumber < 'M0020001'") : QString();
+            const QString head = QStringLiteral("SELECT MNumber FROM gy_material WHERE issale = 1") + within;
+            // PostgreSQL answers "contains" from the trigram indexes, when the
+            // planner is kept from walking the code index instead.
+            const bool pg = conn.dialect().isPostgres();
+            std::vector<std::pair<QSqlQuery, QVariantList>> any;
+            for (const auto &[cond, args, contained] :
+                 {std::tuple{QStringLiteral(" AND MNumber >= ? AND MNumber < ?"), QVariantList{miss, miss + QChar(0xFFFF)}, false},
+                  std::tuple{QStringLiteral(" AND MName LIKE ?"), QVariantList{contains}, true},
+                  std::tuple{QStringLiteral(" AND MNameInitials LIKE ?"), QVariantList{contains}, true}}) {
+                any.emplace_back(bench::bareQuery(conn.rawDatabase()), args);
+                any.back().first.prepare(pg && contained ? QStringLiteral("WITH h AS MATERIALIZED (%1%2) SELECT MNumber FROM h "
+                                                                          "ORDER BY MNumber LIMIT 1")
+                                                               .arg(head, cond)
+                                                         : head + cond + QStringLiteral(" ORDER BY MNumber LIMIT 1"));
+            }
+            ly::LookupList list;
+            list.open(conn,
+                      ly::BoundQuery{QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material "
+                                                    "WHERE issale = 1%1 ORDER BY MNumber")
+                                         .arg(within),
+                                     {}},
+                      kColumns, QStringLiteral("001"), QStringLiteral("002"));
+            if (list.paged() == whole)
+                state.SkipWithError("the list was not read as expected");
+            std::vector<double> bare, ours;
+            for (int i = 0; i < kSamples; ++i) {
+                QElapsedTimer t;
+                t.start();
+                for (auto &[q, args] : any) {
+                    for (const QVariant &v : args)
+                        q.addBindValue(v);
+                    q.exec();
+                    if (bench::readEveryValue(q) != 0)
+                        state.SkipWithError("a bare statement found a row");
+                }
+                bare.push_back(double(t.nsecsElapsed()) / 1e9);
+                t.restart();
+                if (list.locate(miss, true) != -1)
+                    state.SkipWithError("the lookup found a row");
+                ours.push_back(double(t.nsecsElapsed()) / 1e9);
+            }
+            keystrokes()[engine].push_back({whole ? "keystroke20k-whole" : "keystroke600k-paged", median(ours), median(bare),
+                                            3, "locate", "bare"});
+        }
+        // Memory of one open lookup with its grid, after scrolling through
+        // 5,000 rows from the located one and back to the top.
+        const double before = residentMb();
+        {
+            ly::LookupList list;
+            list.open(conn, bound, kColumns, QStringLiteral("001"), QStringLiteral("002"));
+            ly::Grid grid;
+            grid.setCols(list.columnCount());
+            grid.setFixedRows(1);
+            grid.setFixedCols(0);
+            ly::GridFieldMap map;
+            for (int i = 0; i < list.columnCount(); ++i)
+                map.bind(i, i);
+            class Rows : public ly::GridRowSource {
+            public:
+                explicit Rows(const ly::LookupList &l) : l_(l) {}
+                QString text(int row, int field) const override { return l_.cell(row, field); }
+
+            private:
+                const ly::LookupList &l_;
+            };
+            grid.AppendRowSource(std::make_shared<Rows>(list), list.rowCount(), map);
+            const int row = list.locate(QStringLiteral("STM32"), true);
+            for (int r = row; r < row + 5000; ++r)
+                benchmark::DoNotOptimize(grid.TextMatrix(1 + r, 1));
+            for (int r = 5000; r >= 0; --r)
+                benchmark::DoNotOptimize(grid.TextMatrix(1 + r, 0));
+            const double held = residentMb() - before;
+            out.push_back({"memory-MB", held, 1, 50, "held", "1MB"});
+        }
+    }
 }
 
 struct Registrar {
     Registrar()
     {
-        for (const bench::EngineName &eng : bench::kEngines) {
-            for (bool bare : {true, false}) {
-                const char *side = bare ? "bare" : "locate";
-                benchmark::RegisterBenchmark(bench::benchName("lookup600k", side, eng.name).c_str(), BM_Keystroke,
-                                             eng.engine, bare, bench::benchName("lookup locate600k", side, eng.name))
-                    ->Unit(benchmark::kMillisecond);
-            }
-        }
+        qAddPostRoutine(printResults);
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName("lookup-open", "alternated", eng.name).c_str(), BM_LookupOpen,
+                                         eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     }
 };
-Registrar g_registrar;
+const Registrar registrar;
 
 } // namespace

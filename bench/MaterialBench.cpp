@@ -5,9 +5,12 @@
 //  - the material window's list of one stock class with its subclasses (the
 //    class click) and of one purchase class (the query dialog), against the
 //    bare query of a range on the indexed column returning the same rows;
-//  - the full list (刷新) and a code-contains query, against the bare query
-//    of the same rows, with the resident memory the full list adds.
-// The bare queries run on Qt SQL directly and read every value.
+//  - a code-contains query against the bare query of the same rows (no index
+//    answers "contains": the table is read either way);
+//  - the full list (刷新) against what a screen of it needs from the engine,
+//    the count and one indexed page, with the resident memory it adds.
+// Each pair is measured alternately, several samples a side, and compared by
+// medians. The bare queries run on Qt SQL directly and read every value.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -21,6 +24,7 @@
 #include "db/Connection.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTreeWidgetItem>
@@ -35,33 +39,21 @@ namespace bench = ly::bench;
 
 constexpr int kMaterials = 600000;
 
-bench::Times &materialTimes()
-{
-    static bench::Times times;
-    return times;
-}
-
 std::map<std::string, std::string> &materialNotes()
 {
     static std::map<std::string, std::string> notes;
     return notes;
 }
 
-// Resident and peak memory of the process, in MB (Linux).
-std::pair<double, double> memoryMb()
+// Resident memory of the process, in MB (Linux).
+double residentMb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
-    double rss = 0, peak = 0;
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const auto kb = [&](const char *key) { return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0; };
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
             if (line.startsWith("VmRSS:"))
-                rss = kb("VmRSS:");
-            else if (line.startsWith("VmHWM:"))
-                peak = kb("VmHWM:");
-        }
-    }
-    return {rss, peak};
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 void fill(ly::Connection &c)
@@ -120,20 +112,23 @@ bench::BenchAccountSets &materialSets()
     return sets;
 }
 
+struct Line {
+    std::string what;
+    const char *a, *b;
+    double ta, tb, target;
+};
+std::map<std::string, std::vector<Line>> &materialLines()
+{
+    static std::map<std::string, std::vector<Line>> lines;
+    return lines;
+}
+
 void printMaterialRatios()
 {
-    const struct {
-        const char *what, *a, *b;
-        double target;
-    } ratios[] = {
-        {"finder-code", "finder", "bare", 5},       {"finder-name", "finder", "bare", 5},
-        {"finder-name-model", "finder", "bare", 5}, {"class-list", "list", "bare", 2},
-        {"purchase-class-list", "list", "bare", 2}, {"full-list600k", "list", "bare", 3},
-        {"code-contains", "list", "bare", 3},
-    };
     for (const bench::EngineName &eng : bench::kEngines) {
-        for (const auto &r : ratios)
-            bench::printRatio(materialTimes(), std::string("material ") + r.what, r.a, r.b, r.target, eng.name);
+        for (const Line &l : materialLines()[eng.name])
+            std::printf("ratio material %s %s: %s/%s = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", l.what.c_str(),
+                        eng.name, l.a, l.b, l.ta / l.tb, l.target, l.ta * 1e3, l.tb * 1e3);
         if (materialNotes().count(eng.name))
             std::printf("%s\n", materialNotes()[eng.name].c_str());
     }
@@ -152,64 +147,19 @@ ly::Session *materialSession(ly::Engine engine)
 
 QString codeOf(long long n) { return QStringLiteral("M%1").arg(n, 7, 10, QLatin1Char('0')); }
 
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 enum class Kind { Code, Name, NameModel };
-
-void BM_FinderBare(benchmark::State &state, ly::Engine e, Kind kind, std::string name)
-{
-    ly::Session *s = materialSession(e);
-    if (!bench::engineAvailable(state, s))
-        return;
-    ly::Connection &c = s->DataConnect();
-    const QString sql = kind == Kind::Code   ? QStringLiteral("SELECT * FROM gy_material WHERE MNumber = ?")
-                        : kind == Kind::Name ? QStringLiteral("SELECT * FROM gy_material WHERE MName = ?")
-                                             : QStringLiteral("SELECT * FROM gy_material WHERE MName = ? AND model = ?");
-    // Prepared once, as the data layer keeps its statements.
-    QSqlQuery q = bench::bareQuery(c.rawDatabase());
-    q.prepare(sql);
-    long long n = 1;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        n = (n * 7919) % 199999 + 1;
-        timer.start();
-        q.addBindValue(kind == Kind::Code ? codeOf(n) : QStringLiteral("PN%1").arg(n));
-        if (kind == Kind::NameModel)
-            q.addBindValue(QStringLiteral("P%1").arg(n % 7));
-        q.exec();
-        bench::readEveryValue(q);
-        timer.stop();
-    }
-    timer.keep(materialTimes(), name, state);
-}
-
-void BM_Finder(benchmark::State &state, ly::Engine e, Kind kind, std::string name)
-{
-    ly::Session *s = materialSession(e);
-    if (!bench::engineAvailable(state, s))
-        return;
-    ly::MaterialFinder finder(s->DataConnect());
-    long long n = 1;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        n = (n * 7919) % 199999 + 1;
-        timer.start();
-        std::optional<ly::MaterialRecord> m;
-        if (kind == Kind::Code)
-            m = finder.byCode(codeOf(n));
-        else if (kind == Kind::Name)
-            m = finder.byCodeOrName(QStringLiteral("PN%1").arg(n), ly::SaleableOnly);
-        else
-            m = finder.byNameAndModel(QStringLiteral("PN%1").arg(n), QStringLiteral("P%1").arg(n % 7));
-        timer.stop();
-        if (!m || (kind == Kind::Name && m->MNumber != codeOf(n)))
-            state.SkipWithError("the finder missed");
-    }
-    timer.keep(materialTimes(), name, state);
-}
 
 enum class ListKind { StockClass, PurchaseClass, Full, Contains };
 
-// The bare queries: the statement the list runs, with the same rows and
-// columns, a range on the indexed class column for the class click.
+// The engine's quickest answer to what the list shows: a range on the indexed
+// class column, the purchase class by its index, every code containing the
+// text (no index answers that: the table is read), and for the whole list
+// what a screen of it needs: how many rows there are and the first page.
 std::pair<QString, QVariantList> bareList(ListKind kind)
 {
     const QString select = QStringLiteral("SELECT ") + ly::Gy_Material::listColumns() + QStringLiteral(" FROM Gy_V_material");
@@ -221,106 +171,136 @@ std::pair<QString, QVariantList> bareList(ListKind kind)
     case ListKind::PurchaseClass:
         return {select + QStringLiteral(" WHERE pursortcode = ?") + order, {QStringLiteral("0705")}};
     case ListKind::Full:
-        return {select + order, {}};
+        return {select + order + QStringLiteral(" LIMIT 100"), {}};
     case ListKind::Contains:
         return {select + QStringLiteral(" WHERE MNumber LIKE ?") + order, {QStringLiteral("%4321%")}};
     }
     return {};
 }
 
-void BM_ListBare(benchmark::State &state, ly::Engine e, ListKind kind, std::string name)
+void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = materialSession(e);
     if (!bench::engineAvailable(state, s))
         return;
-    const auto [sql, args] = bareList(kind);
-    bench::RoundTimer timer;
+    ly::Connection &c = s->DataConnect();
+    std::vector<Line> &lines = materialLines()[engine];
+    lines.clear();
     for (auto _ : state) {
-        timer.start();
-        benchmark::DoNotOptimize(bench::bareRows(s->DataConnect().rawDatabase(), sql, args));
-        timer.stop();
-    }
-    timer.keep(materialTimes(), name, state);
-}
-
-void BM_List(benchmark::State &state, ly::Engine e, ListKind kind, std::string name, std::string engine)
-{
-    ly::Session *s = materialSession(e);
-    if (!bench::engineAvailable(state, s))
-        return;
-    ly::WindowRegistry registry;
-    ly::WindowRegistryScope scope(registry);
-    ly::registerMaterialWindows(registry);
-    ly::Gy_Material w;
-    w.FormLoad();
-    auto *q = registry.instance<ly::Gy_MaterialQuery>(QStringLiteral("Gy_MaterialQuery"));
-    q->fieldLayout(); // loaded before the conditions are entered, as when it is shown
-    if (kind == ListKind::PurchaseClass)
-        q->LrText[3]->setValue(QStringLiteral("采购类0705"), QStringLiteral("0705"));
-    if (kind == ListKind::Contains)
-        q->LrText[0]->setValue(QStringLiteral("4321"));
-    const long long expected = bench::bareRows(s->DataConnect().rawDatabase(), bareList(kind).first, bareList(kind).second);
-    const auto before = memoryMb();
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        switch (kind) {
-        case ListKind::StockClass:
-            w.nodeClicked(w.node(QStringLiteral("T07")));
-            break;
-        case ListKind::Full:
-            w.LoadRecords();
-            break;
-        default:
-            w.LoadRecords(q->condition());
-            break;
+        // The finder against one indexed query of the same material, each
+        // prepared once, as the data layer keeps its statements.
+        for (auto [kind, what] : {std::pair{Kind::Code, "finder-code"}, std::pair{Kind::Name, "finder-name"},
+                                  std::pair{Kind::NameModel, "finder-name-model"}}) {
+            const QString sql = kind == Kind::Code   ? QStringLiteral("SELECT * FROM gy_material WHERE MNumber = ?")
+                                : kind == Kind::Name ? QStringLiteral("SELECT * FROM gy_material WHERE MName = ?")
+                                                     : QStringLiteral("SELECT * FROM gy_material WHERE MName = ? AND model = ?");
+            QSqlQuery q = bench::bareQuery(c.rawDatabase());
+            q.prepare(sql);
+            ly::MaterialFinder finder(c);
+            long long n = 1;
+            auto bare = [&] {
+                n = (n * 7919) % 199999 + 1;
+                QElapsedTimer t;
+                t.start();
+                q.addBindValue(kind == Kind::Code ? codeOf(n) : QStringLiteral("PN%1").arg(n));
+                if (kind == Kind::NameModel)
+                    q.addBindValue(QStringLiteral("P%1").arg(n % 7));
+                q.exec();
+                bench::readEveryValue(q);
+                return seconds(t);
+            };
+            auto layer = [&] {
+                n = (n * 7919) % 199999 + 1;
+                QElapsedTimer t;
+                t.start();
+                std::optional<ly::MaterialRecord> m;
+                if (kind == Kind::Code)
+                    m = finder.byCode(codeOf(n));
+                else if (kind == Kind::Name)
+                    m = finder.byCodeOrName(QStringLiteral("PN%1").arg(n), ly::SaleableOnly);
+                else
+                    m = finder.byNameAndModel(QStringLiteral("PN%1").arg(n), QStringLiteral("P%1").arg(n % 7));
+                const double sec = seconds(t);
+                if (!m || (kind == Kind::Name && m->MNumber != codeOf(n)))
+                    state.SkipWithError("the finder missed");
+                return sec;
+            };
+            const auto [a, b] = bench::alternate(200, layer, bare);
+            lines.push_back({what, "finder", "bare", a, b, 5});
         }
-        timer.stop();
-        const long long rows = w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows();
-        if (rows != expected)
-            state.SkipWithError("the list holds other rows than the bare query");
+
+        // The material window's lists.
+        ly::WindowRegistry registry;
+        ly::WindowRegistryScope scope(registry);
+        ly::registerMaterialWindows(registry);
+        ly::Gy_Material w;
+        w.FormLoad();
+        auto *query = registry.instance<ly::Gy_MaterialQuery>(QStringLiteral("Gy_MaterialQuery"));
+        query->fieldLayout(); // loaded before the conditions are entered, as when it is shown
+        for (auto [kind, what, samples, target] :
+             {std::tuple{ListKind::StockClass, "class-list", 7, 2.0}, std::tuple{ListKind::PurchaseClass, "purchase-class-list", 7, 2.0},
+              std::tuple{ListKind::Contains, "code-contains", 5, 3.0}, std::tuple{ListKind::Full, "full-list600k", 3, 3.0}}) {
+            query->LrText[3]->setValue(kind == ListKind::PurchaseClass ? QStringLiteral("采购类0705") : QString(),
+                                       kind == ListKind::PurchaseClass ? QStringLiteral("0705") : QString());
+            query->LrText[0]->setValue(kind == ListKind::Contains ? QStringLiteral("4321") : QString());
+            const auto [sql, args] = bareList(kind);
+            QSqlQuery count = bench::bareQuery(c.rawDatabase());
+            count.prepare(QStringLiteral("SELECT COUNT(*) FROM gy_material"));
+            auto bare = [&, sql = sql, args = args] {
+                QElapsedTimer t;
+                t.start();
+                if (kind == ListKind::Full) {
+                    count.exec();
+                    bench::readEveryValue(count);
+                }
+                benchmark::DoNotOptimize(bench::bareRows(c.rawDatabase(), sql, args));
+                return seconds(t);
+            };
+            const double before = residentMb();
+            long long listed = 0;
+            auto list = [&] {
+                QElapsedTimer t;
+                t.start();
+                switch (kind) {
+                case ListKind::StockClass:
+                    w.nodeClicked(w.node(QStringLiteral("T07")));
+                    break;
+                case ListKind::Full:
+                    w.LoadRecords();
+                    break;
+                default:
+                    w.LoadRecords(query->condition());
+                    break;
+                }
+                const double sec = seconds(t);
+                listed = w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows();
+                return sec;
+            };
+            const auto [a, b] = bench::alternate(samples, list, bare);
+            if (kind != ListKind::Full && listed != bench::bareRows(c.rawDatabase(), sql, args))
+                state.SkipWithError("the list holds other rows than the bare query");
+            lines.push_back({what, "list", kind == ListKind::Full ? "count+page" : "bare", a, b, target});
+            if (kind == ListKind::Full)
+                materialNotes()[engine] = QStringLiteral("memory material full-list600k %1: %2 rows listed, resident +%3 MB "
+                                                         "(%4 MB)")
+                                              .arg(QString::fromStdString(engine))
+                                              .arg(listed)
+                                              .arg(residentMb() - before, 0, 'f', 0)
+                                              .arg(residentMb(), 0, 'f', 0)
+                                              .toStdString();
+        }
     }
-    if (kind == ListKind::Full) {
-        const auto after = memoryMb();
-        materialNotes()[engine] = QStringLiteral("memory material full-list600k %1: %2 rows listed, resident +%3 MB "
-                                                 "(%4 MB), peak %5 MB")
-                                      .arg(QString::fromStdString(engine))
-                                      .arg(expected)
-                                      .arg(after.first - before.first, 0, 'f', 0)
-                                      .arg(after.first, 0, 'f', 0)
-                                      .arg(after.second, 0, 'f', 0)
-                                      .toStdString();
-    }
-    timer.keep(materialTimes(), name, state);
 }
 
 struct MaterialRegistrar {
     MaterialRegistrar()
     {
         qAddPostRoutine(printMaterialRatios);
-        for (const bench::EngineName &eng : bench::kEngines) {
-            const ly::Engine e = eng.engine;
-            const std::string en = eng.name;
-            for (auto [kind, what] : {std::pair{Kind::Code, "finder-code"}, std::pair{Kind::Name, "finder-name"},
-                                      std::pair{Kind::NameModel, "finder-name-model"}}) {
-                const std::string bare = bench::benchName(std::string("material ") + what, "bare", en);
-                const std::string layer = bench::benchName(std::string("material ") + what, "finder", en);
-                benchmark::RegisterBenchmark(bare.c_str(), BM_FinderBare, e, kind, bare)->Unit(benchmark::kMicrosecond);
-                benchmark::RegisterBenchmark(layer.c_str(), BM_Finder, e, kind, layer)->Unit(benchmark::kMicrosecond);
-            }
-            for (auto [kind, what, iterations] :
-                 {std::tuple{ListKind::StockClass, "class-list", 0}, std::tuple{ListKind::PurchaseClass, "purchase-class-list", 0},
-                  std::tuple{ListKind::Contains, "code-contains", 0}, std::tuple{ListKind::Full, "full-list600k", 3}}) {
-                const std::string bare = bench::benchName(std::string("material ") + what, "bare", en);
-                const std::string layer = bench::benchName(std::string("material ") + what, "list", en);
-                auto *b = benchmark::RegisterBenchmark(bare.c_str(), BM_ListBare, e, kind, bare)->Unit(benchmark::kMillisecond);
-                auto *l = benchmark::RegisterBenchmark(layer.c_str(), BM_List, e, kind, layer, en)->Unit(benchmark::kMillisecond);
-                if (iterations) {
-                    b->Iterations(iterations);
-                    l->Iterations(iterations);
-                }
-            }
-        }
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName("material", "alternated", eng.name).c_str(), BM_Material,
+                                         eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     }
 };
 

@@ -1,8 +1,8 @@
 // Filling the order list with 100,000 order lines of Xs_V_OrderBill (20,000
-// orders of five lines), against the bare Qt SQL loop over the statement the
-// list sends, on the same engine: the list reads the view once and hands the
-// grid the values of its eighteen columns, zero amounts and empty dates
-// blanked.
+// orders of five lines), against the bare Qt SQL loop over the same lines on
+// the same engine, measured alternately: the list reads the view once and
+// hands the grid the values of its eighteen columns, zero amounts and empty
+// dates blanked.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -26,12 +27,6 @@ namespace bench = ly::bench;
 constexpr int kOrders = 20000;
 constexpr int kLinesPerOrder = 5;
 const QString kCondition = QStringLiteral(" WHERE 1=1");
-
-bench::Times &listTimes()
-{
-    static bench::Times times;
-    return times;
-}
 
 void run(QSqlQuery &q, const QString &sql)
 {
@@ -90,40 +85,31 @@ bench::BenchAccountSets &listSets()
     return sets;
 }
 
+std::map<std::string, std::pair<double, double>> &listTimes()
+{
+    static std::map<std::string, std::pair<double, double>> times;
+    return times;
+}
+
 void printListRatios()
 {
-    bench::printRatio(listTimes(), "order listfill", "fill", "bare", 2);
+    for (const bench::EngineName &eng : bench::kEngines)
+        if (const auto it = listTimes().find(eng.name); it != listTimes().end())
+            std::printf("ratio order listfill %s: fill/bare = %.2f (target <= 2)   [%.3f ms / %.3f ms]\n", eng.name,
+                        it->second.first / it->second.second, it->second.first * 1e3, it->second.second * 1e3);
     std::fflush(stdout);
     listSets().close();
 }
 
-void BM_ListBare(benchmark::State &state, ly::Engine e, std::string name)
+double seconds(const QElapsedTimer &t)
 {
-    ly::Session *s = listSets().session(e);
-    if (!bench::engineAvailable(state, s))
-        return;
-    // The statement the list sends, read from the list itself.
-    QString select;
-    {
-        ly::SessionScope scope(*s);
-        ly::Xs_O_OrderList list;
-        const ly::ListWindowDesign &d = list.design();
-        select = list.listSelect() + kCondition + QStringLiteral(" ORDER BY ") + d.order;
-    }
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        QSqlQuery q = bench::bareQuery(s->DataConnect().rawDatabase());
-        q.exec(select);
-        const long long rows = bench::readEveryValue(q);
-        timer.stop();
-        if (rows != kOrders * kLinesPerOrder)
-            state.SkipWithError("the query did not return every line");
-    }
-    timer.keep(listTimes(), name, state);
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
-void BM_ListFill(benchmark::State &state, ly::Engine e, std::string name)
+// The list shows every line whole, so the engine's quickest answer is one
+// read of the same lines in the same order; the list's own statement is that
+// read (the view's columns, ordered on the lines' key), taken from the list.
+void BM_ListFill(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = listSets().session(e);
     if (!bench::engineAvailable(state, s))
@@ -133,22 +119,40 @@ void BM_ListFill(benchmark::State &state, ly::Engine e, std::string name)
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.loadWindow();
     list.setQueryCondition({kCondition, {}});
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
+    const QString select = list.listSelect() + kCondition + QStringLiteral(" ORDER BY ") + list.design().order;
+    auto bare = [&] {
+        QElapsedTimer t;
+        t.start();
+        QSqlQuery q = bench::bareQuery(s->DataConnect().rawDatabase());
+        q.exec(select);
+        const long long rows = bench::readEveryValue(q);
+        const double sec = seconds(t);
+        if (rows != kOrders * kLinesPerOrder)
+            state.SkipWithError("the query did not return every line");
+        return sec;
+    };
+    auto fill = [&] {
+        QElapsedTimer t;
+        t.start();
         list.runQuery(1);
-        timer.stop();
+        const double sec = seconds(t);
         if (list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows() != kOrders * kLinesPerOrder)
             state.SkipWithError("the list did not show every line");
-    }
-    timer.keep(listTimes(), name, state);
+        return sec;
+    };
+    for (auto _ : state)
+        listTimes()[engine] = bench::alternate(7, fill, bare);
 }
 
 struct ListRegistrar {
     ListRegistrar()
     {
         qAddPostRoutine(printListRatios);
-        bench::registerRatioPair("order listfill", "bare", BM_ListBare, "fill", BM_ListFill);
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName("order listfill", "alternated", eng.name).c_str(), BM_ListFill,
+                                         eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     }
 };
 

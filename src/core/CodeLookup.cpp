@@ -2,21 +2,19 @@
 
 #include "core/InputFilters.h"
 #include "core/OperatorDept.h"
-#include "core/Pinyin.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/Pinyin.h"
 #include "db/Procedures.h"
+
+#include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <numeric>
 
 namespace ly {
 
-namespace {
-
-
-const QString kEmpty;
-
-} // namespace
 
 std::optional<LookupDefinition> LoadHelpDefinition(Connection &conn, const QString &helpCode)
 {
@@ -61,12 +59,401 @@ QString lookupCellText(const RecordSet &rs, int row, int field, const LookupColu
     return rs.text(row, field).trimmed();
 }
 
+// ---------------------------------------------------------------------------
+// The paged reading of a long list.
+
+namespace {
+
+// A query that can be read by pages: one ORDER BY on one column, nothing that
+// changes which rows there are (DISTINCT, GROUP BY, UNION, LIMIT).
+struct PageableShape {
+    QString list;  // the select list
+    QString from;  // FROM ... up to ORDER BY
+    QString key;   // the ORDER BY column, unqualified
+};
+
+std::optional<PageableShape> pageableShape(const QString &sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*SELECT\s+(.+?)\s+FROM\s+(.+?)\s+ORDER\s+BY\s+(?:[A-Za-z_][A-Za-z0-9_]*\.)?([A-Za-z_][A-Za-z0-9_]*)(?:\s+ASC)?\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression changesRows(
+        QStringLiteral(R"(\b(DISTINCT|GROUP|UNION|EXCEPT|INTERSECT|LIMIT|OFFSET|ORDER|HAVING|FETCH)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression select(QStringLiteral(R"(\bSELECT\b)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return std::nullopt;
+    PageableShape out{m.captured(1).trimmed(), m.captured(2).trimmed(), m.captured(3)};
+    if (changesRows.match(out.list).hasMatch() || changesRows.match(out.from).hasMatch() ||
+        select.match(out.list).hasMatch())
+        return std::nullopt;
+    return out;
+}
+
+QString unqualified(const QString &field)
+{
+    return field.section(u'.', -1).trimmed();
+}
+
+// The first word after FROM: the table or view the rows come from.
+QString sourceName(const QString &from)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^([A-Za-z_][A-Za-z0-9_]*)(\s|$))"));
+    const auto m = re.match(from);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The stored initials of a name field where the source keeps them: a catalog
+// table with an initials column, or one of our views that shows all the
+// columns of such a table.
+QString storedInitialsOf(const Catalog &catalog, const QString &source, const QString &nameField)
+{
+    if (source.isEmpty() || nameField.isEmpty())
+        return {};
+    if (const TableDef *t = catalog.table(source)) {
+        const ColumnDef *c = t->initialsOf(nameField);
+        return c ? c->name : QString();
+    }
+    const ViewDef *v = catalog.view(source);
+    if (!v)
+        return {};
+    for (const TableDef &t : catalog.tables()) {
+        const ColumnDef *c = t.initialsOf(nameField);
+        if (!c)
+            continue;
+        static const QRegularExpression allOf(QStringLiteral(R"(SELECT\s+([A-Za-z_][A-Za-z0-9_]*)\.\*)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const auto m = allOf.match(v->sqlite);
+        const QRegularExpression fromT(QStringLiteral(R"(\bFROM\s+%1\s+%2\b)")
+                                           .arg(QRegularExpression::escape(t.name),
+                                                m.hasMatch() ? QRegularExpression::escape(m.captured(1)) : QStringLiteral("\\b")),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (m.hasMatch() && fromT.match(v->sqlite).hasMatch())
+            return c->name;
+    }
+    return {};
+}
+
+// Whether no two rows of the list share a key: the rows of one catalog table
+// (no join, which could repeat them) keyed by the column.
+bool keyIsUnique(const Catalog &catalog, const QString &from, const QString &key)
+{
+    static const QRegularExpression joins(QStringLiteral(R"(JOIN|,)"), QRegularExpression::CaseInsensitiveOption);
+    const TableDef *t = catalog.table(sourceName(from));
+    if (!t || joins.match(from).hasMatch())
+        return false;
+    auto single = [&](const QStringList &cols) {
+        return cols.size() == 1 && cols.first().compare(key, Qt::CaseInsensitive) == 0;
+    };
+    if (single(t->primaryKey))
+        return true;
+    for (const QStringList &u : t->uniques)
+        if (single(u))
+            return true;
+    return false;
+}
+
+// Above every character a text holds: the end of a prefix range.
+const QString kHighest = QString::fromUcs4(U"\U0010FFFF", 1);
+
+const QString kInitialsAlias = QStringLiteral("ly_initials");
+
+} // namespace
+
+class LookupList::Pager {
+public:
+    Pager(Connection &conn, const PageableShape &shape, const QVariantList &args, const QString &nameField,
+          const QString &initials, bool unique)
+        : conn_(conn), args_(args), key_(shape.key), name_(unqualified(nameField)), unique_(unique),
+          pg_(conn.dialect().isPostgres())
+    {
+        QString list = shape.list;
+        if (!initials.isEmpty()) {
+            list += QStringLiteral(", %1 AS %2").arg(initials, kInitialsAlias);
+            initials_ = kInitialsAlias;
+        }
+        from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape.from);
+    }
+
+    std::function<void()> before;
+    std::function<void()> after;
+    QVector<LookupColumn> columns;
+    int codeCol = -1;
+    int nameCol = -1;
+    int reads = 0;
+    int pageRows = kPageRows;
+
+    int count()
+    {
+        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from_, {}).toLongLong());
+    }
+
+    // Orders by a column's field (empty: by the key again).
+    void sortBy(const QString &field)
+    {
+        sort_ = field.isEmpty() ? QString() : textOf(unqualified(field));
+        pages_.clear();
+        order_.clear();
+    }
+
+    const QString &cell(int row, int column, int rows)
+    {
+        static const QString none;
+        if (row < 0 || row >= rows || column < 0 || column >= columns.size())
+            return none;
+        const Page &p = page(row / pageRows);
+        const int r = row % pageRows;
+        if (r >= p.rows)
+            return none;
+        return p.cells.at(qsizetype(r) * columns.size() + column);
+    }
+
+    int pagesKept() const { return int(pages_.size()); }
+
+    int locate(const QString &text, bool fuzzy, LocatePasses passes, int rows)
+    {
+        if (rows == 0)
+            return -1;
+        if (text.isEmpty())
+            return 0;
+        // Codes: a range of the key index, then the case of each character.
+        int found = first(prefixRange(key_), prefixArgs(text));
+        if (found >= 0)
+            return found;
+        if (!name_.isEmpty() && nameCol >= 0) {
+            found = first(textHas(name_, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+            if (found >= 0)
+                return found;
+        }
+        if (passes == LocatePasses::CodeName || nameCol < 0)
+            return -1;
+        const QString upper = text.toUpper();
+        if (!initials_.isEmpty())
+            return first(textHas(initials_, fuzzy, upper), textArgs(upper, fuzzy), trigramAnswers(fuzzy, upper));
+        // No stored initials: worked out page by page, in the order shown.
+        for (int row = 0; row < rows; ++row) {
+            const QString i = PinyinInitial(cell(row, nameCol, rows));
+            if (fuzzy ? i.contains(upper) : i.startsWith(upper))
+                return row;
+        }
+        return -1;
+    }
+
+private:
+    struct Page {
+        QVector<QString> cells;
+        int rows = 0;
+        QVariant firstKey;
+        QVariant lastKey;
+    };
+
+    // A column's value as the text it sorts by, case-sensitively.
+    QString textOf(const QString &field) const
+    {
+        return pg_ ? QStringLiteral("COALESCE(CAST(%1 AS text), '') COLLATE \"C\"").arg(field)
+                   : QStringLiteral("COALESCE(CAST(%1 AS TEXT), '') COLLATE BINARY").arg(field);
+    }
+
+    QString orderBy(bool descending = false) const
+    {
+        const QString dir = descending ? QStringLiteral(" DESC") : QString();
+        if (sort_.isEmpty())
+            return QStringLiteral(" ORDER BY %1%2").arg(key_, dir);
+        return QStringLiteral(" ORDER BY %1%3, %2%3").arg(sort_, key_, dir);
+    }
+
+    // An expression begins with a bound text, case included (the text is
+    // bound twice: for its length and to compare).
+    QString prefixExact(const QString &expr) const
+    {
+        return pg_ ? QStringLiteral("substr(CAST(%1 AS text), 1, char_length(CAST(? AS text))) = CAST(? AS text)").arg(expr)
+                   : QStringLiteral("substr(%1, 1, length(?)) = ? COLLATE BINARY").arg(expr);
+    }
+
+    // A range of the expression's index that holds every text beginning with
+    // `text` (codes: in any case), then the exact test.
+    QString prefixRange(const QString &expr) const
+    {
+        return QStringLiteral("%1 >= ? AND %1 < ? AND %2").arg(expr, prefixExact(expr));
+    }
+
+    static QVariantList prefixArgs(const QString &text) { return {text, text + kHighest, text, text}; }
+
+    // A text column contains (fuzzy) or begins with a bound text, case
+    // included: a trigram index answers LIKE on PostgreSQL.
+    // A text shorter than a trigram gives the index nothing to look up: it
+    // would hand over every row to be checked again, slower than reading the
+    // table once.
+    QString textHas(const QString &column, bool fuzzy, const QString &text) const
+    {
+        if (!fuzzy)
+            return prefixRange(column);
+        if (pg_ && text.size() >= 3)
+            return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(column);
+        return pg_ ? QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
+    }
+
+    // Whether a trigram index finds what contains the text. Where none does,
+    // walking the rows in code order stops at the first that fits, soon for
+    // what many rows contain; the whole list is read only when nothing fits.
+    bool trigramAnswers(bool fuzzy, const QString &text) const { return fuzzy && pg_ && text.size() >= 3; }
+
+    QVariantList textArgs(const QString &text, bool fuzzy) const
+    {
+        if (fuzzy)
+            return {pg_ && text.size() >= 3 ? Dialect::likeContains(text) : text};
+        return prefixArgs(text);
+    }
+
+    QVariant scalar(const QString &sql, const QVariantList &more)
+    {
+        Busy busy(*this);
+        return conn_.scalar(sql, args_ + more);
+    }
+
+    RecordSet rows(const QString &sql, const QVariantList &more)
+    {
+        Busy busy(*this);
+        return conn_.query(sql, args_ + more);
+    }
+
+    // The row number of the first row in the order shown that fits a condition.
+    // A search that an index answers (`scan`) asks for the least key that
+    // fits: one pass over what the index finds, never a walk along the key
+    // index that runs to its end when little or nothing fits.
+    int first(const QString &condition, const QVariantList &args, bool scan = false)
+    {
+        if (sort_.isEmpty()) {
+            // In code order the key found and the number of keys before it
+            // come back together. A search for part of a text is materialized
+            // first: PostgreSQL would otherwise answer MIN by that very walk
+            // along the key index.
+            const QString found = scan ? QStringLiteral("ly_hits AS MATERIALIZED (SELECT %1 FROM %2 WHERE %3), "
+                                                        "ly_first AS (SELECT MIN(%1) AS ly_k FROM ly_hits)")
+                                             .arg(key_, from_, condition)
+                                       : QStringLiteral("ly_first AS (SELECT %1 AS ly_k FROM %2 WHERE %3%4%5)")
+                                             .arg(key_, from_, condition, orderBy(), Dialect::limit(1));
+            const RecordSet hit = rows(QStringLiteral("WITH %1 SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_first.ly_k) "
+                                                      "FROM ly_first")
+                                           .arg(found, from_, key_),
+                                       args + args_);
+            if (hit.recordCount() == 0 || hit.isNull(0, 0))
+                return -1;
+            return int(hit.toInt64(0, 1));
+        }
+        const RecordSet hit = rows(QStringLiteral("SELECT %1, %2 AS ly_sort FROM %3 WHERE %4%5%6")
+                                       .arg(key_, sort_, from_, condition, orderBy(), Dialect::limit(1)),
+                                   args);
+        if (hit.recordCount() == 0)
+            return -1;
+        const QVariant key = hit.at(0, 0);
+        const QVariant value = hit.at(0, 1);
+        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND %3 < ?)").arg(from_, sort_, key_),
+                          {value, value, key})
+                       .toLongLong());
+    }
+
+    class Busy {
+    public:
+        explicit Busy(Pager &p) : p_(p)
+        {
+            ++p_.reads;
+            if (p_.before)
+                p_.before();
+        }
+        ~Busy()
+        {
+            if (p_.after)
+                p_.after();
+        }
+
+    private:
+        Pager &p_;
+    };
+
+    const Page &page(int n)
+    {
+        if (auto it = pages_.find(n); it != pages_.end()) {
+            order_.removeOne(n);
+            order_.append(n);
+            return *it;
+        }
+        std::optional<Page> p;
+        if (sort_.isEmpty() && unique_)
+            p = pageByKey(n);
+        if (!p)
+            p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(from_, orderBy(), Dialect::limit(pageRows)) +
+                         QStringLiteral(" OFFSET ") + QString::number(qint64(n) * pageRows),
+                     {}, false);
+        while (pages_.size() >= kKeptPages && !order_.isEmpty())
+            pages_.remove(order_.takeFirst());
+        order_.append(n);
+        return *pages_.insert(n, std::move(*p));
+    }
+
+    // A page next to one already read starts right after (or ends right
+    // before) its keys: an index range instead of counting rows from the top.
+    std::optional<Page> pageByKey(int n)
+    {
+        if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == pageRows)
+            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3%4").arg(from_, key_, orderBy(), Dialect::limit(pageRows)),
+                        {prev->lastKey}, false);
+        if (auto next = pages_.constFind(n + 1); next != pages_.cend() && next->rows > 0)
+            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 < ?%3%4").arg(from_, key_, orderBy(true), Dialect::limit(pageRows)),
+                        {next->firstKey}, true);
+        return std::nullopt;
+    }
+
+    Page read(const QString &sql, const QVariantList &more, bool reversed)
+    {
+        const RecordSet rs = rows(sql, more);
+        Page p;
+        p.rows = rs.recordCount();
+        const qsizetype width = columns.size();
+        QVector<int> fieldOf;
+        for (const LookupColumn &c : columns)
+            fieldOf << (c.field.isEmpty() ? -1 : rs.fieldIndex(unqualified(c.field)));
+        const int keyField = rs.fieldIndex(key_);
+        p.cells.resize(qsizetype(p.rows) * width);
+        for (int i = 0; i < p.rows; ++i) {
+            const int r = reversed ? p.rows - 1 - i : i;
+            for (qsizetype c = 0; c < width; ++c)
+                p.cells[qsizetype(i) * width + c] = lookupCellText(rs, r, fieldOf.at(c), columns.at(c));
+        }
+        if (p.rows > 0 && keyField >= 0) {
+            p.firstKey = rs.at(reversed ? p.rows - 1 : 0, keyField);
+            p.lastKey = rs.at(reversed ? 0 : p.rows - 1, keyField);
+        }
+        return p;
+    }
+
+    Connection &conn_;
+    QVariantList args_;
+    QString key_;
+    QString name_;
+    QString initials_;
+    QString from_;
+    QString sort_;
+    bool unique_ = false;
+    bool pg_ = false;
+    QHash<int, Page> pages_;
+    QList<int> order_; // least recently used first
+};
+
+LookupList::LookupList() = default;
+LookupList::~LookupList() = default;
+LookupList::LookupList(LookupList &&) noexcept = default;
+LookupList &LookupList::operator=(LookupList &&) noexcept = default;
+
 void LookupList::fill(const RecordSet &rs, const QVector<LookupColumn> &columns, const QString &codeKey,
                       const QString &nameKey)
 {
+    pager_.reset();
     columns_ = columns;
-    codeCol_ = columnOf(codeKey);
-    nameCol_ = columnOf(nameKey);
+    // A key that names no column gives the first one, as grids find columns.
+    codeCol_ = columns.isEmpty() ? -1 : std::max(0, columnOf(codeKey));
+    nameCol_ = columns.isEmpty() ? -1 : std::max(0, columnOf(nameKey));
     QVector<int> fieldOf;
     fieldOf.reserve(columns.size());
     for (const LookupColumn &c : columns) {
@@ -86,34 +473,112 @@ void LookupList::fill(const RecordSet &rs, const QVector<LookupColumn> &columns,
     }
 }
 
+void LookupList::open(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
+                      const QString &codeKey, const QString &nameKey, int wholeLimit, int pageRows)
+{
+    const auto shape = pageableShape(query.sql);
+    int codeCol = columns.isEmpty() ? -1 : std::max(0, columnOf(codeKey, columns));
+    const QString codeField = codeCol >= 0 ? unqualified(columns.at(codeCol).field) : QString();
+    if (!shape || codeField.isEmpty() || codeField.compare(shape->key, Qt::CaseInsensitive) != 0) {
+        fill(conn.query(query.sql, query.args), columns, codeKey, nameKey);
+        return;
+    }
+    const int nameCol = columns.isEmpty() ? -1 : std::max(0, columnOf(nameKey, columns));
+    const QString nameField = nameCol >= 0 ? columns.at(nameCol).field : QString();
+    const QString source = sourceName(shape->from);
+    auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField,
+                                         storedInitialsOf(conn.catalog(), source, unqualified(nameField)),
+                                         keyIsUnique(conn.catalog(), shape->from, shape->key));
+    pager->columns = columns;
+    pager->pageRows = std::max(1, pageRows);
+    pager->codeCol = codeCol;
+    pager->nameCol = nameCol;
+    pager->before = hooks_.first;
+    pager->after = hooks_.second;
+    const int count = pager->count();
+    if (count <= wholeLimit) {
+        fill(conn.query(query.sql, query.args), columns, codeKey, nameKey);
+        return;
+    }
+    // Every column must name a field of the query, as a whole list checks.
+    const RecordSet probe = conn.query(QStringLiteral("SELECT * FROM (SELECT %1 FROM %2) ly_q WHERE 1 = 0").arg(shape->list, shape->from),
+                                       query.args);
+    for (const LookupColumn &c : columns)
+        if (!c.field.isEmpty() && probe.fieldIndex(unqualified(c.field)) < 0)
+            throw LookupOpenError("lookup column " + c.key.toStdString() + " names no field of the query");
+    columns_ = columns;
+    codeCol_ = codeCol;
+    nameCol_ = nameCol;
+    cells_.clear();
+    initials_.clear();
+    rows_ = count;
+    pager_ = std::move(pager);
+}
+
+void LookupList::setPageLoadHooks(std::function<void()> before, std::function<void()> after)
+{
+    hooks_ = {std::move(before), std::move(after)};
+    if (pager_) {
+        pager_->before = hooks_.first;
+        pager_->after = hooks_.second;
+    }
+}
+
 int LookupList::columnOf(const QString &key) const
 {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_.at(i).key == key)
+    return columnOf(key, columns_);
+}
+
+int LookupList::columnOf(const QString &key, const QVector<LookupColumn> &columns)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).key == key)
             return i;
     return -1;
 }
 
-const QString &LookupList::code(int row) const
+QString LookupList::cell(int row, int column) const
 {
-    return codeCol_ < 0 ? kEmpty : cell(row, codeCol_);
+    if (pager_)
+        return pager_->cell(row, column, rows_);
+    return cells_.at(qsizetype(row) * columns_.size() + column);
 }
 
-const QString &LookupList::name(int row) const
+QString LookupList::code(int row) const
 {
-    return nameCol_ < 0 ? kEmpty : cell(row, nameCol_);
+    return codeCol_ < 0 ? QString() : cell(row, codeCol_);
+}
+
+QString LookupList::name(int row) const
+{
+    return nameCol_ < 0 ? QString() : cell(row, nameCol_);
+}
+
+QString LookupList::initials(int row) const
+{
+    return pager_ ? PinyinInitial(name(row)) : initials_.at(row);
+}
+
+int LookupList::pagesRead() const
+{
+    return pager_ ? pager_->reads : 0;
+}
+
+int LookupList::pagesKept() const
+{
+    return pager_ ? pager_->pagesKept() : 0;
 }
 
 int LookupList::locate(const QString &searchText, bool fuzzy, LocatePasses passes) const
 {
     const QString text = trimBlanks(searchText);
+    if (pager_)
+        return pager_->locate(text, fuzzy, passes, rows_);
     const qsizetype width = columns_.size();
     if (codeCol_ >= 0) {
         for (int r = 0; r < rows_; ++r)
             if (cells_.at(r * width + codeCol_).startsWith(text))
                 return r;
-    } else if (text.isEmpty() && rows_ > 0) {
-        return 0;
     }
     if (nameCol_ >= 0) {
         for (int r = 0; r < rows_; ++r) {
@@ -137,6 +602,11 @@ void LookupList::sortByColumn(int column)
 {
     if (column < 0 || column >= columns_.size() || rows_ < 2)
         return;
+    if (pager_) {
+        if (!columns_.at(column).field.isEmpty())
+            pager_->sortBy(columns_.at(column).field);
+        return;
+    }
     const qsizetype width = columns_.size();
     QVector<int> order(rows_);
     std::iota(order.begin(), order.end(), 0);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -68,25 +70,57 @@ struct LookupColumn {
 // initials; the accounting-item lookup codes and names only.
 enum class LocatePasses { CodeNameInitials, CodeName };
 
-// The rows of an open lookup in the order shown, one text per column, with
-// the pinyin initials of each name worked out once as the rows are loaded.
-// Locating and sorting never touch the database.
+// The rows of an open lookup in the order shown, one text per column.
+//
+// A list is either loaded whole (fill, or open for a short list), with the
+// pinyin initials of each name worked out once, or, for a long one, read from
+// the database a page at a time as rows are asked for (open): the row count
+// comes from one count query, locating asks an index for the first key that
+// fits and counts the keys before it, and only a bounded number of pages is
+// kept. Both answer every question alike; the choice is the list's.
 class LookupList {
 public:
+    // Lists longer than this are read by pages.
+    static constexpr int kWholeListLimit = 20000;
+    static constexpr int kPageRows = 100;
+    static constexpr int kKeptPages = 64;
+
+    LookupList();
+    ~LookupList();
+    LookupList(LookupList &&) noexcept;
+    LookupList &operator=(LookupList &&) noexcept;
+
     // Loads the rows of a query result. The code and name columns are found
-    // by key; a key that names no column gives empty codes (or names). Throws
+    // by key; a key that names no column gives column 0. Throws
     // LookupOpenError when a column's field is not in the result.
     void fill(const RecordSet &rs, const QVector<LookupColumn> &columns, const QString &codeKey,
               const QString &nameKey);
 
+    // Opens the rows of a bound lookup query on a connection that outlives
+    // the list. A query "SELECT ... FROM ... ORDER BY <the code column's
+    // field>" with more than `wholeLimit` rows is read by pages; any other is
+    // loaded whole. Database errors reach the caller; a column whose field is
+    // not in the result throws LookupOpenError.
+    void open(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
+              const QString &codeKey, const QString &nameKey, int wholeLimit = kWholeListLimit,
+              int pageRows = kPageRows);
+
+    // Called around every page read from the database (the window shows the
+    // wait cursor meanwhile).
+    void setPageLoadHooks(std::function<void()> before, std::function<void()> after);
+
+    bool paged() const { return pager_ != nullptr; }
     int rowCount() const { return rows_; }
     int columnCount() const { return int(columns_.size()); }
     const QVector<LookupColumn> &columns() const { return columns_; }
     int columnOf(const QString &key) const; // -1 when no column has the key
-    const QString &cell(int row, int column) const { return cells_.at(qsizetype(row) * columns_.size() + column); }
-    const QString &code(int row) const;
-    const QString &name(int row) const;
-    const QString &initials(int row) const { return initials_.at(row); }
+    QString cell(int row, int column) const;
+    QString code(int row) const;
+    QString name(int row) const;
+    QString initials(int row) const;
+    // Pages read from the database so far, and pages kept now (paged lists).
+    int pagesRead() const;
+    int pagesKept() const;
 
     // The first row that fits the (trimmed) search text, -1 when none: first
     // a code that begins with it, then a name that contains it (`fuzzy`) or
@@ -97,22 +131,27 @@ public:
                LocatePasses passes = LocatePasses::CodeNameInitials) const;
 
     // Orders the rows by a column's text, ascending, case-sensitively; rows
-    // with equal texts keep their order.
+    // with equal texts keep their order (a paged list: their code order).
     void sortByColumn(int column);
 
-    // The rows as texts, one field per column named by its key, for the grid.
+    // The rows as texts, one field per column named by its key, for the grid
+    // (a whole list only).
     RecordSet shownRows() const;
 
     // The trimmed code and name of a row; nothing chosen for a row out of range.
     LookupResult resultAt(int row) const;
 
 private:
+    class Pager;
+    static int columnOf(const QString &key, const QVector<LookupColumn> &columns);
     QVector<LookupColumn> columns_;
     QVector<QString> cells_; // row after row
     QVector<QString> initials_;
     int rows_ = 0;
     int codeCol_ = -1;
     int nameCol_ = -1;
+    std::unique_ptr<Pager> pager_;
+    std::pair<std::function<void()>, std::function<void()>> hooks_;
 };
 
 // The text a record's field shows in a lookup column (trimmed; field -1: none).

@@ -1,6 +1,6 @@
 #include "core/InputFilters.h"
 
-#include "core/Gbk.h"
+#include "db/Gbk.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
 #include "core/Password.h"
 
-#include "core/Gbk.h"
+#include "db/Gbk.h"
 
 #include "db/Connection.h"
 

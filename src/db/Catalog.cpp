@@ -36,6 +36,14 @@ const ColumnDef *TableDef::column(QStringView name) const
     return nullptr;
 }
 
+const ColumnDef *TableDef::initialsOf(QStringView source) const
+{
+    for (const ColumnDef &c : columns)
+        if (!c.initialsOf.isEmpty() && QStringView(c.initialsOf).compare(source, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
 const TableDef *Catalog::table(QStringView name) const
 {
     const auto it = index_.constFind(name.toString().toLower());
@@ -424,6 +432,16 @@ CatalogLoader::Parsed CatalogLoader::parseTable(const QString &file, const QStri
             havePk = true;
             continue;
         }
+        if (first == u"trigram") {
+            static const QRegularExpression re(QStringLiteral("^trigram\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+            const auto m = re.match(body);
+            const ColumnDef *col = m.hasMatch() ? t.column(m.captured(1)) : nullptr;
+            if (!col || !col->isText())
+                fail(file, lineNo, QStringLiteral("expected: trigram (Column), a text column declared above"));
+            t.trigrams << col->name;
+            continue;
+        }
         if (first == u"unique" || first == u"index") {
             static const QRegularExpression re(QStringLiteral("^(?:unique|index)\\s*(\\(.*\\))$"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -471,7 +489,19 @@ CatalogLoader::Parsed CatalogLoader::parseTable(const QString &file, const QStri
         QString kind = toks.at(1).text;
         if (toks.size() > 2 && !toks.at(2).quoted && toks.at(2).text.startsWith(u'('))
             kind += toks.at(next++).text; // "decimal (18,2)"
-        parseKind(file, lineNo, kind, c);
+        static const QRegularExpression initialsRe(QStringLiteral("^initials\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = initialsRe.match(kind); m.hasMatch()) {
+            // One letter per character of the name: as long as the name.
+            const ColumnDef *source = t.column(m.captured(1));
+            if (!source || !(source->kind == ColKind::Name || source->kind == ColKind::Text))
+                fail(file, lineNo, QStringLiteral("initials(%1): a name or text column declared above").arg(m.captured(1)));
+            c.kind = ColKind::Name;
+            c.length = source->length;
+            c.initialsOf = source->name;
+        } else {
+            parseKind(file, lineNo, kind, c);
+        }
         for (int i = next; i < toks.size(); ++i) {
             const QString w = toks.at(i).quoted ? QString() : toks.at(i).text.toLower();
             if (w == u"null" && p.nullState == 0) {

@@ -35,6 +35,7 @@ struct ColumnDef {
     QString defaultSql; // engine-neutral default literal, empty for none
     QString refTable;   // single-column reference, empty for none
     QString refColumn;
+    QString initialsOf; // a name column whose pinyin initials this one keeps; empty for none
 
     bool isDecimal() const {
         return kind == ColKind::Amount || kind == ColKind::Quantity || kind == ColKind::Price ||
@@ -59,10 +60,13 @@ struct TableDef {
     QStringList primaryKey;
     QVector<QStringList> uniques;
     QVector<QStringList> indexes;
+    QStringList trigrams;    // columns searched for any part of their text (PostgreSQL: pg_trgm)
     QVector<ForeignKeyDef> foreignKeys; // includes the single-column refs
     bool versioned = false;  // carries RowVer for optimistic updates
 
     const ColumnDef *column(QStringView name) const; // case-insensitive
+    // The column that keeps the initials of `source`, or nullptr.
+    const ColumnDef *initialsOf(QStringView source) const;
 };
 
 struct ViewDef {

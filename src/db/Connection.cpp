@@ -3,6 +3,7 @@
 #include "Catalog.h"
 #include "Procedures.h"
 #include "WriteTargets.h"
+#include "Pinyin.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,6 +265,43 @@ void Connection::fail(const QSqlError &error)
     throw e;
 }
 
+namespace {
+
+struct ExtraInitials {
+    QString sql;
+    int from = -1; // the argument of the name
+    const ColumnDef *source = nullptr;
+};
+
+// A statement that writes a name whose initials the table keeps, and does not
+// write the initials itself, writes them too.
+ExtraInitials initialsWrite(const TableDef &td, const QString &sql, const WriteTargets &targets)
+{
+    for (int i = 0; i < targets.columns.size(); ++i) {
+        const QString &c = targets.columns.at(i);
+        const ColumnDef *initials = c.isEmpty() ? nullptr : td.initialsOf(c);
+        if (!initials || targets.columns.contains(initials->name, Qt::CaseInsensitive))
+            continue;
+        ExtraInitials out{withExtraColumn(sql, targets, initials->name), i, td.column(c)};
+        if (out.sql.isEmpty())
+            return {};
+        return out;
+    }
+    return {};
+}
+
+} // namespace
+
+QVariantList Connection::withInitials(const Prepared &p, const QVariantList &args) const
+{
+    if (p.initialsAt < 0 || p.initialsFrom >= args.size())
+        return args;
+    QVariantList all = args;
+    const QVariant name = columnValue(*p.initialsSource, args.at(p.initialsFrom));
+    all.insert(p.initialsAt, PinyinInitial(name.toString()));
+    return all;
+}
+
 Connection::Prepared &Connection::prepared(const QString &sql)
 {
     auto it = cache_.find(sql);
@@ -275,8 +313,17 @@ Connection::Prepared &Connection::prepared(const QString &sql)
         cache_.clear();
     }
     Prepared entry;
-    const WriteTargets targets = analyzeWrite(sql);
+    WriteTargets targets = analyzeWrite(sql);
+    QString text = sql;
     if (const TableDef *td = targets.table.isEmpty() ? nullptr : catalog().table(targets.table)) {
+        const ExtraInitials extra = initialsWrite(*td, sql, targets);
+        if (extra.from >= 0) {
+            entry.initialsAt = targets.extra.param;
+            entry.initialsFrom = extra.from;
+            entry.initialsSource = extra.source;
+            text = extra.sql;
+            targets = analyzeWrite(text);
+        }
         entry.targets.reserve(targets.columns.size());
         for (const QString &c : targets.columns)
             entry.targets << (c.isEmpty() ? nullptr : td->column(c));
@@ -284,7 +331,7 @@ Connection::Prepared &Connection::prepared(const QString &sql)
     auto *q = new QSqlQuery(db_);
     q->setForwardOnly(true);
     q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q->prepare(sql)) {
+    if (!q->prepare(text)) {
         const QSqlError e = q->lastError();
         delete q;
         ++statements_;
@@ -346,9 +393,10 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
     }
     Prepared &p = prepared(sql);
     QSqlQuery &q = *p.query;
-    for (int i = 0; i < args.size(); ++i) {
+    const QVariantList all = withInitials(p, args);
+    for (int i = 0; i < all.size(); ++i) {
         const ColumnDef *col = i < p.targets.size() ? p.targets.at(i) : nullptr;
-        const QVariant bound = col ? columnValue(*col, args.at(i)) : bindable(args.at(i));
+        const QVariant bound = col ? columnValue(*col, all.at(i)) : bindable(all.at(i));
         refuseNul(bound, col);
         q.bindValue(i, bound);
     }

@@ -150,8 +150,14 @@ private:
     struct Prepared {
         QSqlQuery *query = nullptr;
         QVector<const ColumnDef *> targets; // per '?': the column it fills, or nullptr
+        // A name written with the initials kept beside it: the '?' the
+        // statement was given for them and the argument of the name.
+        int initialsAt = -1;
+        int initialsFrom = -1;
+        const ColumnDef *initialsSource = nullptr;
     };
     Prepared &prepared(const QString &sql);
+    QVariantList withInitials(const Prepared &p, const QVariantList &args) const;
     void dropStatements();
     QSqlQuery &run(const QString &sql, const QVariantList &args);
     void ensureOpen();

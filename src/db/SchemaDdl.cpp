@@ -41,7 +41,8 @@ QString SchemaDdl::objectName(const QString &prefix, const QString &table, const
 QStringList SchemaDdl::preamble() const
 {
     if (engine_ == Engine::PostgreSQL)
-        return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")};
+        return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
+                QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")};
     return {};
 }
 
@@ -142,11 +143,17 @@ QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
         if (!covered)
             out << IndexDef{objectName(QStringLiteral("ix"), t.name, fk.columns), fk.columns, false};
     }
+    if (engine_ == Engine::PostgreSQL)
+        for (const QString &c : t.trigrams)
+            out << IndexDef{objectName(QStringLiteral("tg"), t.name, {c}), {c}, false, true};
     return out;
 }
 
 QString SchemaDdl::createIndex(const TableDef &t, const IndexDef &ix) const
 {
+    if (ix.trigram)
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 gin_trgm_ops)")
+            .arg(ix.name, t.name, ix.columns.value(0));
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
         .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, joined(ix.columns));
 }

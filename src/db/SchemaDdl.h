@@ -14,6 +14,7 @@ struct IndexDef {
     QString name;
     QStringList columns;
     bool unique = false;
+    bool trigram = false; // PostgreSQL only: a pg_trgm index for "contains"
 };
 
 // The DDL of one engine for catalog definitions. Only names from the catalog

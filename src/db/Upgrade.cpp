@@ -1,5 +1,7 @@
 #include "Upgrade.h"
 
+#include "Pinyin.h"
+
 #include "Connection.h"
 #include "Decimal.h"
 #include "SchemaDdl.h"
@@ -130,6 +132,28 @@ DbState readState(Connection &c)
             s.foreignKeys[t].insert(fkSignature(fk.first, fk.second));
     }
     return s;
+}
+
+// A new initials column gets the initials of the names the rows already have;
+// every later write of a name keeps them (see Connection).
+void fillInitials(Connection &c, const TableDef &t, const ColumnDef &initials)
+{
+    QStringList where;
+    for (const QString &k : t.primaryKey)
+        where << k + QStringLiteral(" = ?");
+    const QString select = QStringLiteral("SELECT %1, %2 FROM %3").arg(t.primaryKey.join(u", "), initials.initialsOf, t.name);
+    const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(t.name, initials.name, where.join(u" AND "));
+    const RecordSet rs = c.query(select);
+    const int keys = int(t.primaryKey.size());
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        const QString value = PinyinInitial(rs.text(row, keys).trimmed());
+        if (value.isEmpty())
+            continue;
+        QVariantList args{value};
+        for (int k = 0; k < keys; ++k)
+            args << rs.at(row, k);
+        c.execute(update, args);
+    }
 }
 
 QString databaseLabel(const Connection &c)
@@ -626,6 +650,8 @@ UpgradeResult Upgrade::run()
             conn_.executeDirect(ddl.addColumn(t, c));
             addedColumns[key].insert(c.name.toLower());
             r.addedColumns << t.name + u'.' + c.name;
+            if (!c.initialsOf.isEmpty())
+                fillInitials(conn_, t, c);
         }
     }
 

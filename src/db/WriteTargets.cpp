@@ -1,5 +1,6 @@
 #include "WriteTargets.h"
 
+#include <QScopeGuard>
 #include <QVector>
 
 namespace ly {
@@ -20,6 +21,7 @@ struct Tok {
     T kind;
     QString text; // words only
     int param = -1; // ordinal of a '?'
+    qsizetype end = 0; // offset just past the token in the text
 };
 
 bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
@@ -34,6 +36,11 @@ QVector<Tok> tokenize(const QString &sql)
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
+        const qsizetype before = out.size();
+        const auto mark = qScopeGuard([&] {
+            if (out.size() > before)
+                out.back().end = i;
+        });
         const QChar c = sql.at(i);
         if (c.isSpace()) {
             ++i;
@@ -124,8 +131,10 @@ public:
             insert();
         else if (word(0, "UPDATE"))
             update();
-        if (!result_.any())
+        if (!result_.any()) {
             result_.table.clear();
+            result_.extra = {};
+        }
         return result_;
     }
 
@@ -141,6 +150,14 @@ private:
             if (word(i, w))
                 return true;
         return false;
+    }
+
+    int paramsBefore(int i) const
+    {
+        int n = 0;
+        for (int k = 0; k < i && k < toks_.size(); ++k)
+            n += toks_[k].kind == T::Param;
+        return n;
     }
 
     // A name, possibly qualified (schema.table, alias.column): the last part.
@@ -214,6 +231,7 @@ private:
             ++i;
         if (!word(i, "SET"))
             return;
+        result_.extra = {-1, toks_[i].end, paramsBefore(i + 1)};
         assignments(i + 1);
     }
 
@@ -234,6 +252,7 @@ private:
         if (!at(i, T::Open))
             return;
         QStringList cols;
+        const qsizetype columnsAt = toks_[i].end;
         for (++i; !at(i, T::Close); ++i) {
             if (!at(i, T::Word))
                 return;
@@ -247,7 +266,11 @@ private:
         ++i;
         if (word(i, "VALUES")) {
             ++i;
+            if (at(i, T::Open))
+                result_.extra = {columnsAt, toks_[i].end, paramsBefore(i + 1)};
+            int tuples = 0;
             while (at(i, T::Open)) {
+                ++tuples;
                 ++i;
                 for (int k = 0;; ++k) {
                     const int end = itemEnd(i);
@@ -265,6 +288,8 @@ private:
                     break;
                 ++i;
             }
+            if (tuples != 1)
+                result_.extra = {};
         } else if (word(i, "SELECT")) {
             ++i;
             if (wordIn(i, {"DISTINCT", "ALL"}))
@@ -302,6 +327,22 @@ private:
 WriteTargets analyzeWrite(const QString &sql)
 {
     return Analyzer(sql).run();
+}
+
+QString withExtraColumn(const QString &sql, const WriteTargets &targets, const QString &column)
+{
+    const WriteTargets::ExtraPlace &x = targets.extra;
+    if (x.valueAt < 0)
+        return {};
+    QString out = sql;
+    if (x.columnAt < 0) {
+        out.insert(x.valueAt, u' ' + column + QStringLiteral(" = ?,"));
+        return out;
+    }
+    // The value first: it comes later in the text, so the column's offset holds.
+    out.insert(x.valueAt, QStringLiteral("?, "));
+    out.insert(x.columnAt, column + QStringLiteral(", "));
+    return out;
 }
 
 } // namespace ly

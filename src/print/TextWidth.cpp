@@ -1,5 +1,5 @@
 #include "print/TextWidth.h"
-#include "core/Gbk.h"
+#include "db/Gbk.h"
 
 namespace ly {
 

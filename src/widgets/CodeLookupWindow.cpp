@@ -17,8 +17,35 @@
 
 namespace ly {
 
+namespace {
+
+// The grid reads a long list's cells from the list, which reads its pages as
+// they come into view.
+class ListRows : public GridRowSource {
+public:
+    explicit ListRows(const LookupList &list) : list_(list) {}
+    // A page that cannot be read (the connection lost meanwhile) shows empty
+    // cells: painting must not fail.
+    QString text(int row, int field) const override
+    {
+        try {
+            return list_.cell(row, field);
+        } catch (const std::exception &) {
+            return QString();
+        }
+    }
+
+private:
+    const LookupList &list_;
+};
+
+} // namespace
+
 LookupDialogBase::LookupDialogBase(QWidget *parent) : QDialog(parent)
 {
+    // Reading a page of a long list may take a moment: the wait cursor shows.
+    list_.setPageLoadHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                           [] { QApplication::restoreOverrideCursor(); });
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     CodeText = new QLineEdit(this);
@@ -82,14 +109,23 @@ void LookupDialogBase::showRows()
         GridFieldMap map;
         for (int i = 0; i < list_.columnCount(); ++i)
             map.bind(layout_.Settings.BeginCol + i, i);
-        g.AppendRecordSet(list_.shownRows(), map, layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : -1);
+        const int height = layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : -1;
+        if (list_.paged())
+            g.AppendRowSource(std::make_shared<ListRows>(list_), list_.rowCount(), map, height);
+        else
+            g.AppendRecordSet(list_.shownRows(), map, height);
     }
     g.setRedraw(true);
 }
 
 void LookupDialogBase::locate(bool fuzzy, LocatePasses passes)
 {
-    const int row = list_.locate(CodeText->text(), fuzzy, passes);
+    int row = -1;
+    try {
+        row = list_.locate(CodeText->text(), fuzzy, passes);
+    } catch (const std::exception &) {
+        return; // a failed search simply ends, the current row kept
+    }
     if (row < 0)
         return;
     Grid &g = *CzxsGrid;
@@ -103,7 +139,11 @@ void LookupDialogBase::locate(bool fuzzy, LocatePasses passes)
 void LookupDialogBase::ReturnCurrentRow()
 {
     const int row = CzxsGrid->Row() - CzxsGrid->FixedRows();
-    result_ = CzxsGrid->Row() >= CzxsGrid->FixedRows() ? list_.resultAt(row) : LookupResult{};
+    try {
+        result_ = CzxsGrid->Row() >= CzxsGrid->FixedRows() ? list_.resultAt(row) : LookupResult{};
+    } catch (const std::exception &) {
+        result_ = {}; // the row could not be read again: nothing chosen
+    }
     accept();
 }
 
@@ -215,8 +255,8 @@ void XT_TybmczFrm::loadOrThrow()
 void XT_TybmczFrm::FillLookupGrid()
 {
     Connection &conn = Session::current().DataConnect();
-    const RecordSet rs = runLookupQuery(conn, query_, request_.initialText);
-    list_.fill(rs, layoutColumns(), codeKey_, nameKey_);
+    list_.open(conn, bindStoredQuery(conn.dialect(), query_, request_.initialText.trimmed(), AtPlaceholder::Prefix),
+               layoutColumns(), codeKey_, nameKey_);
     showRows();
 }
 

@@ -163,6 +163,7 @@ struct ColInfo {
 
 struct Source {
     RecordSet rs;
+    std::shared_ptr<const GridRowSource> provider; // instead of rs, when set
     QVector<int> fieldOfSlot;
     bool trimmed = true;
     int refs = 0;
@@ -258,7 +259,7 @@ struct GridPrivate {
         const int f = slot < s.fieldOfSlot.size() ? s.fieldOfSlot.at(slot) : -1;
         if (f < 0)
             return QString();
-        const QString t = s.rs.text(ri.srcRow, f);
+        const QString t = s.provider ? s.provider->text(ri.srcRow, f) : s.rs.text(ri.srcRow, f);
         return s.trimmed ? t.trimmed() : t;
     }
     QString text(int r, int c) const
@@ -278,6 +279,7 @@ struct GridPrivate {
         Source &s = sources[std::size_t(ri.srcBlock)];
         if (--s.refs == 0) {
             s.rs = RecordSet();
+            s.provider.reset();
             s.fieldOfSlot.clear();
         }
         ri.srcBlock = -1;
@@ -1493,6 +1495,35 @@ int Grid::AppendRecordSet(const RecordSet &rs, const GridFieldMap &map, int rowH
     d->sources.push_back(std::move(s));
     d->rows.resize(std::size_t(first + n));
     for (int i = 0; i < n; ++i) {
+        RowInfo &ri = d->rows[std::size_t(first + i)];
+        ri.srcBlock = block;
+        ri.srcRow = i;
+        ri.height = rowHeight;
+    }
+    d->shapeChanged();
+    return first;
+}
+
+int Grid::AppendRowSource(std::shared_ptr<const GridRowSource> source, int rows, const GridFieldMap &map,
+                          int rowHeight)
+{
+    const int first = Rows();
+    if (rows <= 0 || !source)
+        return first;
+    Source s;
+    s.provider = std::move(source);
+    s.trimmed = map.trimmed;
+    s.fieldOfSlot.fill(-1, d->nextSlot);
+    for (int c = 0; c < Cols(); ++c) {
+        const int f = map.field(c);
+        if (f >= 0)
+            s.fieldOfSlot[d->cols[std::size_t(c)].slot] = f;
+    }
+    s.refs = rows;
+    const int block = int(d->sources.size());
+    d->sources.push_back(std::move(s));
+    d->rows.resize(std::size_t(first + rows));
+    for (int i = 0; i < rows; ++i) {
         RowInfo &ri = d->rows[std::size_t(first + i)];
         ri.srcBlock = block;
         ri.srcRow = i;

@@ -86,6 +86,14 @@ struct GridFieldMap {
     int field(int col) const { return col >= 0 && col < fieldOfCol.size() ? fieldOfCol.at(col) : -1; }
 };
 
+// Where the cells of rows appended with Grid::AppendRowSource come from: asked
+// for a text only when a cell is read or painted (a long list read by pages).
+class GridRowSource {
+public:
+    virtual ~GridRowSource() = default;
+    virtual QString text(int row, int field) const = 0;
+};
+
 // Formats a cell text with a number format of the grid ("#,##0.00", "##0.",
 // "0.000"): '#' an optional digit, '0' a required one, ',' thousands
 // separators, '.' the decimal point; rounded half away from zero. A text that
@@ -267,6 +275,10 @@ public:
     // block; texts are made when read. rowHeight -1 keeps the default height.
     // Returns the first appended row.
     int AppendRecordSet(const RecordSet &rs, const GridFieldMap &map, int rowHeight = -1);
+    // Appends `rows` rows whose texts the source gives as they are read or
+    // painted (field numbers as the map binds them).
+    int AppendRowSource(std::shared_ptr<const GridRowSource> source, int rows, const GridFieldMap &map,
+                        int rowHeight = -1);
     // The first data row from `row` (-1: from the first data row) whose text
     // in column col equals item; -1 when none.
     int FindRow(const QString &item, int row, int col, bool caseSensitive = true, bool fullMatch = true) const;

@@ -106,8 +106,13 @@ TEST(CodeLookupList, ColumnsShowBooleansDatesAndMissingFieldsFailTheOpening)
     EXPECT_EQ(list.cell(0, 3), QStringLiteral("2024-03-05"));
     EXPECT_EQ(list.cell(1, 3), QString());
     EXPECT_EQ(list.cell(1, 1), QString());
-    EXPECT_EQ(list.name(0), QString()); // the name key names no column
+    // A key that names no column gives the first column, as grids find
+    // columns: the name here, the code below.
+    EXPECT_EQ(list.name(0), QStringLiteral("K1"));
     EXPECT_EQ(list.locate(QStringLiteral("K2"), true), 1);
+    list.fill(rs, columns, QStringLiteral("009"), QStringLiteral("002"));
+    EXPECT_EQ(list.locate(QStringLiteral("K2"), false), 1);
+    EXPECT_EQ(list.resultAt(1).code, QStringLiteral("K2"));
 
     columns << LookupColumn{QStringLiteral("006"), QStringLiteral("nosuchfield")};
     EXPECT_THROW(list.fill(rs, columns, QStringLiteral("001"), QStringLiteral("002")), LookupOpenError);
@@ -229,4 +234,94 @@ TEST_F(DbCodeLookup, HelpFilterComesFromTheRegisteredProcedure)
     });
     EXPECT_TRUE(GetHelpFilter(conn(), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")).isEmpty());
     registerLookupProcedures();
+}
+
+// A long list read by pages answers as the same list loaded whole: the same
+// rows in the same order, and locating finds the same row by code, name and
+// initials, before and after a title click.
+class DbPagedLookup : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        int n = 0;
+        auto add = [&](const QString &code, const QString &name) {
+            conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), code},
+                                                             {QStringLiteral("MName"), name},
+                                                             {QStringLiteral("model"), QStringLiteral("M%1").arg(n % 7)},
+                                                             {QStringLiteral("issale"), n % 5 == 4 ? 0 : 1}});
+            ++n;
+        };
+        // The examples of the in-memory table, then filler around them.
+        for (const auto &[code, name] : {std::pair("bj01", "上海电子"), std::pair("C100", "天津北京路店"),
+                                         std::pair("A1", "北京电子"), std::pair("A10", "中国科技"),
+                                         std::pair("X9", "Beijing Trading"), std::pair("BJ7", "A1部件厂"),
+                                         std::pair("a2", "STM32F103 50%_x")})
+            add(QString::fromUtf8(code), QString::fromUtf8(name));
+        for (int i = 0; i < 110; ++i)
+            add(QStringLiteral("%1%2").arg(QChar(u"AbcMz"[i % 5])).arg(i, 3, 10, QChar(u'0')),
+                QString::fromUtf8(i % 3 ? "电阻0603-%1" : "电容%1").arg(i));
+    }
+
+    LookupList open(const QString &sql, int wholeLimit, int pageRows = 1)
+    {
+        LookupList list;
+        list.open(conn(), BoundQuery{sql, {}}, kMaterialColumns, QStringLiteral("001"), QStringLiteral("002"),
+                  wholeLimit, pageRows);
+        return list;
+    }
+
+    const QVector<LookupColumn> kMaterialColumns{{QStringLiteral("001"), QStringLiteral("MNumber")},
+                                                 {QStringLiteral("002"), QStringLiteral("MName")},
+                                                 {QStringLiteral("003"), QStringLiteral("model")}};
+    const QString kQuery = QStringLiteral("SELECT MNumber, MName, model FROM gy_material WHERE issale = 1 ORDER BY MNumber");
+};
+
+TEST_F(DbPagedLookup, PagedListShowsEveryRowOnceInOrderScrollingDownAndBack)
+{
+    const LookupList whole = open(kQuery, LookupList::kWholeListLimit);
+    ASSERT_FALSE(whole.paged());
+    // One row a page: far more pages than are kept, so scrolling back reads
+    // pages again, by the keys of their neighbours.
+    const LookupList paged = open(kQuery, 0);
+    ASSERT_TRUE(paged.paged());
+    ASSERT_EQ(paged.rowCount(), whole.rowCount());
+    ASSERT_GT(paged.rowCount(), LookupList::kKeptPages);
+    for (int r = 0; r < whole.rowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(paged.cell(r, c), whole.cell(r, c)) << r << "," << c;
+    for (int r = whole.rowCount() - 1; r >= 0; --r)
+        ASSERT_EQ(paged.code(r), whole.code(r)) << r;
+    EXPECT_LE(paged.pagesKept(), LookupList::kKeptPages);
+    // A jump into the middle, then out of range.
+    const int mid = whole.rowCount() / 2;
+    EXPECT_EQ(paged.resultAt(mid).code, whole.resultAt(mid).code);
+    EXPECT_EQ(paged.cell(whole.rowCount(), 0), QString());
+    EXPECT_FALSE(paged.resultAt(whole.rowCount()).chosen());
+    // Pages of several rows read the same.
+    const LookupList wide = open(kQuery, 0, 7);
+    for (int r = 0; r < whole.rowCount(); ++r)
+        ASSERT_EQ(wide.name(r), whole.name(r)) << r;
+}
+
+TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
+{
+    LookupList whole = open(kQuery, LookupList::kWholeListLimit);
+    LookupList paged = open(kQuery, 0, 10);
+    ASSERT_TRUE(paged.paged());
+    const char *typed[] = {"A1", "A10", "北京", "bj", "BJ", "bjd", "jdz", "Bei", "bei", "ZGK", "  A10 ", "",
+                           "QQ", "电阻", "DZ0603", "dr", "C1", "c1", "M0", "50%_", "0603-10", "z10", "Z1"};
+    for (int round = 0; round < 2; ++round) {
+        for (const char *t : typed)
+            for (bool fuzzy : {true, false})
+                for (LocatePasses passes : {LocatePasses::CodeNameInitials, LocatePasses::CodeName})
+                    EXPECT_EQ(paged.locate(QString::fromUtf8(t), fuzzy, passes), whole.locate(QString::fromUtf8(t), fuzzy, passes))
+                        << t << " fuzzy " << fuzzy << " round " << round;
+        // After a click on the name title the rows and the search follow the
+        // new order (equal names keep their code order).
+        whole.sortByColumn(1);
+        paged.sortByColumn(1);
+        for (int r = 0; r < whole.rowCount(); ++r)
+            ASSERT_EQ(paged.code(r), whole.code(r)) << r;
+    }
 }

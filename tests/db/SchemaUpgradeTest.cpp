@@ -497,3 +497,62 @@ TEST_F(DbSchema, WorkstationRoleWritesDataButCannotChangeTheSchema)
     conn().execute(QStringLiteral("INSERT INTO T_Later (A) VALUES (?)"), {1});
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT A FROM T_Later")).toInt(), 1);
 }
+
+// A table that keeps the pinyin initials of a name: an upgrade that adds the
+// column fills it for the rows already there, and every later write of the
+// name, an insert or a rename by any statement that writes it as a value,
+// keeps it.
+TEST_F(DbSchema, InitialsOfANameFollowTheUpgradeInsertsAndRenames)
+{
+    OldSchema v1(1);
+    v1.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV1);
+    v1.write(QStringLiteral("rows/Gy_Unit.tsv"), "UnitCode\tUnitName\n01\t北京电子\n02\t3M公司\n");
+    OldSchema v2(2);
+    v2.write(QStringLiteral("tables/Gy_Unit.tbl"), R"(table Gy_Unit  计量单位
+UnitCode  code(10)
+UnitName  name(20)
+UnitNameInitials  initials(UnitName)
+primary key (UnitCode)
+index (UnitNameInitials)
+trigram (UnitName)
+)");
+    v2.write(QStringLiteral("rows/Gy_Unit.tsv"), "UnitCode\tUnitName\n01\t北京电子\n02\t3M公司\n");
+    const Catalog fresh = v2.load();
+    EXPECT_EQ(fresh.table(u"Gy_Unit")->column(u"UnitNameInitials")->length, 20);
+
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, v1.load());
+    const ly::UpgradeResult up = a.upgradeDatabase(db, fresh);
+    EXPECT_EQ(up.addedColumns, QStringList{QStringLiteral("Gy_Unit.UnitNameInitials")});
+    EXPECT_EQ(up.createdIndexes.contains(QStringLiteral("tg_gy_unit_unitname")), isPostgres());
+
+    ly::ConnectionParams p = params();
+    p.database = a.databaseName(db);
+    Connection ws;
+    ws.open(p);
+    ws.setCatalog(&fresh);
+    auto initials = [&](const char *code) {
+        return ws.scalar(QStringLiteral("SELECT UnitNameInitials FROM Gy_Unit WHERE UnitCode = ?"), {QString::fromUtf8(code)})
+            .toString();
+    };
+    EXPECT_EQ(initials("01"), QStringLiteral("BJDZ"));
+    EXPECT_EQ(initials("02"), QStringLiteral("3MGS"));
+
+    ws.insertRow(QStringLiteral("Gy_Unit"), {{QStringLiteral("UnitCode"), QStringLiteral("03")},
+                                             {QStringLiteral("UnitName"), QStringLiteral("深圳市电子有限公司")}});
+    ws.execute(QStringLiteral("INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES (?, ?)"),
+               {QStringLiteral("04"), QStringLiteral("上海 ")});
+    EXPECT_EQ(initials("03"), QStringLiteral("SZSDZYXGS"));
+    EXPECT_EQ(initials("04"), QStringLiteral("SH"));
+    ws.updateRow(QStringLiteral("Gy_Unit"), {{QStringLiteral("UnitCode"), QStringLiteral("01")}},
+                 {{QStringLiteral("UnitName"), QStringLiteral("天津")}});
+    ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ? WHERE UnitCode = ?"), {QString(), QStringLiteral("02")});
+    EXPECT_EQ(initials("01"), QStringLiteral("TJ"));
+    EXPECT_EQ(initials("02"), QString());
+    // A statement that writes the initials itself is left as it is.
+    ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ?, UnitNameInitials = ? WHERE UnitCode = ?"),
+               {QStringLiteral("北京"), QStringLiteral("PEKING"), QStringLiteral("04")});
+    EXPECT_EQ(initials("04"), QStringLiteral("PEKING"));
+}

@@ -36,3 +36,28 @@ TEST(WriteTargets, FindsTheColumnEachPlainValueFills)
         EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.sql;
     }
 }
+
+// Where a further column is written beside the ones a statement names, and
+// which '?' its value takes.
+TEST(WriteTargets, PlacesOneMoreColumnInSingleRowInsertsAndUpdates)
+{
+    const struct {
+        const char *sql;
+        const char *expected; // the new statement, then the ordinal of its '?'; "" for no place
+    } cases[] = {
+        {"INSERT INTO T (a, b) VALUES (?, ?)", "INSERT INTO T (x, a, b) VALUES (?, ?, ?) #0"},
+        {"INSERT INTO T (a) VALUES (?) ON CONFLICT (a) DO UPDATE SET a = ?",
+         "INSERT INTO T (x, a) VALUES (?, ?) ON CONFLICT (a) DO UPDATE SET a = ? #0"},
+        {"UPDATE T SET a = ?, b = ? WHERE k = ?", "UPDATE T SET x = ?, a = ?, b = ? WHERE k = ? #0"},
+        {"UPDATE T AS t SET a = ? FROM U WHERE U.x = ?", "UPDATE T AS t SET x = ?, a = ? FROM U WHERE U.x = ? #0"},
+        {"INSERT INTO T (a, b) VALUES (?, ?), (?, ?)", ""},
+        {"INSERT INTO T (a, b) SELECT ?, b FROM U", ""},
+    };
+    for (const auto &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const ly::WriteTargets t = ly::analyzeWrite(sql);
+        const QString out = ly::withExtraColumn(sql, t, QStringLiteral("x"));
+        const QString got = out.isEmpty() ? QString() : out + QStringLiteral(" #%1").arg(t.extra.param);
+        EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.sql;
+    }
+}

@@ -1,6 +1,6 @@
-#include "core/Pinyin.h"
+#include "db/Pinyin.h"
 
-#include "core/Gbk.h"
+#include "db/Gbk.h"
 
 #include <array>
 

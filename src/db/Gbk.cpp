@@ -1,4 +1,4 @@
-#include "core/Gbk.h"
+#include "db/Gbk.h"
 
 #include <QString>
 #include <QTextCodec>

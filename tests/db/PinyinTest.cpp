@@ -1,5 +1,5 @@
-#include "core/Gbk.h"
-#include "core/Pinyin.h"
+#include "db/Gbk.h"
+#include "db/Pinyin.h"
 
 #include <QTextCodec>
 #include <gtest/gtest.h>
