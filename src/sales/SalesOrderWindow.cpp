@@ -120,6 +120,7 @@ SalesOrderDraft Xs_O_OrderBill::draft() const
 {
     SalesOrderDraft d;
     d.id = billId();
+    d.rowVersion = loadedRowVersion();
     d.header = orderHeader();
     const int lines = entry->lineCount();
     d.lines.reserve(lines);
@@ -201,6 +202,7 @@ bool Xs_O_OrderBill::loadDocument(qint64 id)
     Check1[3]->setChecked(h.Cdown);
     for (const SalesOrderLine &line : loaded->draft.lines)
         showLine(entry->appendLine(), line);
+    setLoadedRowVersion(loaded->draft.rowVersion);
     return true;
 }
 
@@ -373,6 +375,7 @@ bool Xs_O_OrderBill::saveDocument()
         return false;
     }
     setBillId(d.id);
+    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(FieldOrderCode, d.header.OrderCode);
     setHeaderValue(FieldExchangeRate, headerText(FieldExchangeRate), d.header.ConVertFlag);
     ShowMsg(outcome.message, MsgOk, IconInformation);
