@@ -208,18 +208,15 @@ BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake 
         } else {
             // A missing counter is created once: the key refuses a second
             // row, and a workstation that loses the race uses the winner's.
-            conn.execute(conn.dialect().upsert(QStringLiteral("Gy_Maxnum"),
-                                               {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                QStringLiteral("Period"), QStringLiteral("WhCode")},
-                                               {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                QStringLiteral("Period"), QStringLiteral("WhCode")}),
-                         key.args());
             if (lettered) {
-                // Read under the counter's lock, then moved on: the letter's
-                // rules are the program's, not the database's character order.
-                const RecordSet rs = conn.query(QStringLiteral("SELECT NowNumber, XuLie FROM Gy_Maxnum WHERE ") +
-                                                    kKeyCondition + conn.dialect().forUpdate(),
-                                                key.args());
+                // Created or locked, and read, in one statement; then moved on
+                // by the letter's rules, which are the program's, not the
+                // database's character order.
+                const RecordSet rs = conn.query(
+                    QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
+                                   "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                                   "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
+                    key.args());
                 if (rs.eof())
                     throw NumberingError(noBillSettingsMessage(code));
                 const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
@@ -230,6 +227,12 @@ BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake 
                 conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
                              QVariantList{after.serial, QString(after.letter)} + key.args());
             } else {
+                conn.execute(conn.dialect().upsert(QStringLiteral("Gy_Maxnum"),
+                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
+                                                    QStringLiteral("Period"), QStringLiteral("WhCode")},
+                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
+                                                    QStringLiteral("Period"), QStringLiteral("WhCode")}),
+                             key.args());
                 // Advance and read back in one statement: the serial handed
                 // out is the one before the advance.
                 const RecordSet rs = conn.query(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = NowNumber + 1 WHERE ") +
