@@ -5,6 +5,9 @@
 #include "db/Decimal.h"
 #include "sales/SalesOrderTotals.h"
 
+#include <QThread>
+#include <future>
+
 using ly::BillOutcome;
 using ly::Connection;
 using ly::Decimal;
@@ -105,6 +108,48 @@ TEST_F(DbSalesOrderEditRaces, AnEditRacingADeliveryNeverDropsTheDeliveredLines)
                                                         "WHERE OrderBillMainId = ? AND WareCode = 'M001'"),
                                          {d.id})),
               Decimal(1));
+}
+
+// The edit that waits for a delivery's lock reads the delivered totals the
+// delivery leaves, not those it saw before it waited: it is refused and
+// deletes no delivered line.
+TEST_F(DbSalesOrderEditRaces, AnEditThatWaitedForADeliveryReadsTheTotalsItLeft)
+{
+    SalesOrderDraft d = draft({QStringLiteral("M001"), QStringLiteral("M002")});
+    saveNew(d);
+    const SalesOrderDraft mine = [&] {
+        SalesOrderDraft m = loaded(conn(), d.id);
+        m.lines.removeFirst();
+        return m;
+    }();
+    auto other = openSecond();
+    std::future<BillOutcome> save;
+    {
+        ly::Transaction delivery(*other);
+        deliver(*other, d.id);
+        const ly::ConnectionParams p = params();
+        const ly::SalesOrderContext ctx = context();
+        save = std::async(std::launch::async, [p, ctx, mine] {
+            Connection c;
+            c.open(p);
+            SalesOrderDraft m = mine;
+            return SalesOrderStore(c, ctx).save(m, SaveMode::Edit, {});
+        });
+        // Committed once the edit waits for the lock (PostgreSQL shows it);
+        // the outcome is the same however long the edit takes to get there.
+        if (isPostgres())
+            for (int i = 0; i < 1000 && conn().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                                                     "WHERE datname = current_database() "
+                                                                     "AND wait_event_type = 'Lock'"))
+                                                .toInt() == 0;
+                 ++i)
+                QThread::msleep(10);
+        delivery.commit();
+    }
+    const BillOutcome o = save.get();
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(lineCodes(d.id), (QStringList{QStringLiteral("M001"), QStringLiteral("M002")}));
 }
 
 // The connection is lost in the middle of a save: the operator reads that
