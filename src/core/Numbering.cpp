@@ -1,5 +1,6 @@
 #include "core/Numbering.h"
 
+#include "core/InputFilters.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 
@@ -10,6 +11,45 @@ namespace ly {
 namespace {
 
 constexpr int kSeriesRollover = 99; // a lettered serial runs 1..99 within its letter
+
+// Where a lettered counter stands: the letter and serial it hands out next.
+// Letters run A to Z only (a character past Z would be a punctuation mark
+// the code filter refuses, then a small letter equal to a capital under the
+// code columns' comparison); under Z the serial goes on past 99 for as long
+// as the code length holds it.
+struct SeriesPosition {
+    QChar letter = QLatin1Char('A');
+    long long serial = 1;
+
+    // From a counter row; nullopt for a letter outside A..Z (numbers past Z
+    // handed out by an older program: none can follow them safely).
+    static std::optional<SeriesPosition> stored(const QString &xulie, long long nowNumber)
+    {
+        SeriesPosition p;
+        const QString l = xulie.trimmed();
+        if (!l.isEmpty())
+            p.letter = l.at(0);
+        if (p.letter < QLatin1Char('A') || p.letter > QLatin1Char('Z'))
+            return std::nullopt;
+        p.serial = std::max(nowNumber, 1LL);
+        p.normalize();
+        return p;
+    }
+    // The serial after 99 belongs to the next letter, except under Z.
+    void normalize()
+    {
+        if (serial > kSeriesRollover && letter < QLatin1Char('Z')) {
+            letter = QChar(letter.unicode() + 1);
+            serial = 1;
+        }
+    }
+    SeriesPosition next() const
+    {
+        SeriesPosition p{letter, serial + 1};
+        p.normalize();
+        return p;
+    }
+};
 
 
 struct NumberSettings {
@@ -55,6 +95,16 @@ QString noBillSettingsMessage(const QString &billCode)
 QString numberTooLongMessage(const QString &billCode)
 {
     return QStringLiteral("单据类型%1的单据号超出代码长度,请在单据设置中加大代码长度!").arg(billCode);
+}
+
+QString seriesUsedUpMessage(const QString &billCode)
+{
+    return QStringLiteral("单据类型%1本月的单据号已用完(序列字母已到Z),请在单据设置中加大代码长度!").arg(billCode);
+}
+
+QString numberCharacterMessage(const QString &billCode)
+{
+    return QStringLiteral("单据类型%1的单据号含有编码不允许的字符,请在单据设置中修改前缀!").arg(billCode);
 }
 
 bool HasSeriesLetter(const QString &billCode)
@@ -142,58 +192,74 @@ BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake 
         }
 
         long long serial = 1;
-        QString letter = QStringLiteral("A");
+        SeriesPosition series;
         if (take == NumberTake::Preview) {
             const RecordSet rs = conn.query(
                 QStringLiteral("SELECT NowNumber, XuLie FROM Gy_Maxnum WHERE ") + kKeyCondition, key.args());
             if (!rs.eof()) {
                 serial = rs.toInt64(u"NowNumber");
-                letter = rs.trimmed(u"XuLie");
+                if (lettered) {
+                    const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), serial);
+                    if (!p)
+                        throw NumberingError(seriesUsedUpMessage(code));
+                    series = *p;
+                }
             }
         } else {
             // A missing counter is created once: the key refuses a second
             // row, and a workstation that loses the race uses the winner's.
-            conn.execute(conn.dialect().upsert(QStringLiteral("Gy_Maxnum"),
-                                               {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                QStringLiteral("Period"), QStringLiteral("WhCode")},
-                                               {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                QStringLiteral("Period"), QStringLiteral("WhCode")}),
-                         key.args());
-            // Advance and read back in one statement: the serial handed out is
-            // the one before the advance.
-            QString sql;
             if (lettered) {
-                sql = QStringLiteral("UPDATE Gy_Maxnum SET "
-                                     "NowNumber = CASE WHEN NowNumber = %1 THEN 1 ELSE NowNumber + 1 END, "
-                                     "XuLie = CASE WHEN NowNumber = %1 THEN %2 ELSE XuLie END WHERE ")
-                          .arg(kSeriesRollover)
-                          .arg(conn.dialect().nextCharacter(QStringLiteral("XuLie")));
+                // Created or locked, and read, in one statement; then moved on
+                // by the letter's rules, which are the program's, not the
+                // database's character order.
+                const RecordSet rs = conn.query(
+                    QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
+                                   "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                                   "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
+                    key.args());
+                if (rs.eof())
+                    throw NumberingError(noBillSettingsMessage(code));
+                const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
+                if (!p)
+                    throw NumberingError(seriesUsedUpMessage(code));
+                series = *p;
+                const SeriesPosition after = series.next();
+                conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
+                             QVariantList{after.serial, QString(after.letter)} + key.args());
             } else {
-                sql = QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = NowNumber + 1 WHERE ");
-            }
-            const RecordSet rs = conn.query(sql + kKeyCondition + QStringLiteral(" RETURNING NowNumber, XuLie"),
-                                            key.args());
-            if (rs.eof())
-                throw NumberingError(noBillSettingsMessage(code));
-            const long long next = rs.toInt64(u"NowNumber");
-            letter = rs.trimmed(u"XuLie");
-            if (lettered && next == 1) {
-                // The rollover just happened: the number taken is the last
-                // serial of the previous letter.
-                serial = kSeriesRollover;
-                letter = letter.isEmpty() ? letter : QString(QChar(letter.at(0).unicode() - 1));
-            } else {
-                serial = next - 1;
+                conn.execute(conn.dialect().upsert(QStringLiteral("Gy_Maxnum"),
+                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
+                                                    QStringLiteral("Period"), QStringLiteral("WhCode")},
+                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
+                                                    QStringLiteral("Period"), QStringLiteral("WhCode")}),
+                             key.args());
+                // Advance and read back in one statement: the serial handed
+                // out is the one before the advance.
+                const RecordSet rs = conn.query(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = NowNumber + 1 WHERE ") +
+                                                    kKeyCondition + QStringLiteral(" RETURNING NowNumber"),
+                                                key.args());
+                if (rs.eof())
+                    throw NumberingError(noBillSettingsMessage(code));
+                serial = rs.toInt64(u"NowNumber") - 1;
             }
         }
-        if (lettered)
-            fixed += letter.isEmpty() ? QStringLiteral("A") : letter.left(1);
+        if (lettered) {
+            fixed += series.letter;
+            serial = series.serial;
+        }
 
         const QString digits = QString::number(serial);
         const qsizetype zeros = qsizetype(s->codeLen) - fixed.size() - digits.size();
         if (zeros < 0)
-            throw NumberingError(numberTooLongMessage(code));
+            throw NumberingError(lettered && series.serial > kSeriesRollover ? seriesUsedUpMessage(code)
+                                                                             : numberTooLongMessage(code));
         result.number = s->prefix + fixed + QString(zeros, QLatin1Char('0')) + digits;
+        // A number is a code the operator could have typed.
+        for (const char32_t c : result.number.toUcs4()) {
+            KeyCode k = c;
+            if (!FilterCodeKey(k))
+                throw NumberingError(numberCharacterMessage(code));
+        }
         return result;
     };
 

@@ -44,11 +44,15 @@ struct BillNumber {
 // The document number of a bill code, built from its settings: prefix, the
 // warehouse code (numbering by warehouse), the clock's year and month (yearly
 // and monthly serials), the series letter (bill codes "1401", "1402", "1404",
-// "1410", "3301" numbered monthly by bill code), zeros, the serial. `clock` is
+// "1410", "3301" numbered monthly by bill code: A to Z, serials 1 to 99 within
+// a letter, under Z on past 99 while the code length holds it), zeros, the
+// serial. `clock` is
 // the workstation's date at the call; the login's year and period play no part.
 // Throws NumberingError when the fixed part and the serial are longer than
-// the code length (nothing is taken then: a take inside the caller's
-// transaction is undone by its rollback).
+// the code length (seriesUsedUpMessage once the letter series is used up),
+// or when the number would hold a character the code filter refuses (nothing
+// is taken then: a take inside the caller's transaction is undone by its
+// rollback).
 BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake take,
                           const QString &warehouseCode = {}, const QDate &clock = QDate::currentDate());
 BillNumber NextBillNumber(const QString &billCode, NumberTake take, const QString &warehouseCode = {});
@@ -59,5 +63,11 @@ bool HasSeriesLetter(const QString &billCode);
 // Messages of NumberingError.
 QString noBillSettingsMessage(const QString &billCode);
 QString numberTooLongMessage(const QString &billCode);
+// A lettered month's numbers used up: the letter stands at Z (letters run A
+// to Z only) and the serial has outgrown the code length.
+QString seriesUsedUpMessage(const QString &billCode);
+// The settings make a number with a character the code filter refuses
+// (a prefix with a blank or punctuation).
+QString numberCharacterMessage(const QString &billCode);
 
 } // namespace ly

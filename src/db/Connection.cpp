@@ -24,6 +24,11 @@ std::atomic<unsigned long long> Connection::total_{0};
 namespace {
 std::atomic<int> g_connectionSerial{0};
 constexpr int kStatementCacheLimit = 400;
+constexpr int kPgLockTimeoutMs = 5000;
+constexpr int kSqliteBusyTimeoutMs = 10000;
+// A transaction left open this long holds its locks from every other
+// workstation; the server ends its session.
+constexpr int kPgIdleInTransactionMs = 5 * 60 * 1000;
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 [[noreturn]] void refuseValue(const QString &message, const char *what)
@@ -151,7 +156,8 @@ void Connection::doOpen()
         }
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(file);
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+                                  .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kSqliteBusyTimeoutMs));
     } else {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
         QString host = params_.server;
@@ -166,8 +172,13 @@ void Connection::doOpen()
         db_.setHostName(host);
         db_.setPort(port);
         db_.setDatabaseName(params_.database.toLower());
-        db_.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=lanyue")
-                                  .arg(params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10));
+        db_.setConnectOptions(
+            QStringLiteral("connect_timeout=%1;application_name=lanyue;"
+                           "keepalives=1;keepalives_idle=60;keepalives_interval=10;keepalives_count=3;"
+                           "options='-c lock_timeout=%2 -c idle_in_transaction_session_timeout=%3'")
+                .arg(params_.connectTimeoutSec > 0 ? params_.connectTimeoutSec : 10)
+                .arg(params_.lockTimeoutMs > 0 ? params_.lockTimeoutMs : kPgLockTimeoutMs)
+                .arg(kPgIdleInTransactionMs));
     }
     if (!db_.open(params_.user, params_.password)) {
         const QSqlError e = db_.lastError();
@@ -190,9 +201,15 @@ void Connection::ensureOpen()
         throw DbError(DbError::ConnectionLost,
                       QStringLiteral("the connection was lost inside a transaction; it must be rolled back first"));
     if (lost_) {
-        // The server went away since the last action: reconnect once. Nothing
-        // is replayed; the action that found the loss has already failed.
-        doOpen();
+        // The server went away since the last action: reconnect. Nothing is
+        // replayed; the action that found the loss has already failed. A
+        // reconnect that fails leaves the mark, so the next action tries again.
+        try {
+            doOpen();
+        } catch (...) {
+            lost_ = true;
+            throw;
+        }
         return;
     }
     if (!db_.isValid() || !db_.isOpen())
@@ -502,7 +519,10 @@ void Connection::commitTrans()
                     executeDirect(QStringLiteral("ROLLBACK"));
             } catch (...) {
             }
+            // Nothing of the transaction is left on either side: a connection
+            // lost at the commit reconnects on the next action.
             depth_ = 0;
+            broken_ = false;
             throw;
         }
         depth_ = 0;

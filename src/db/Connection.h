@@ -27,6 +27,10 @@ struct ConnectionParams {
     QString user;
     QString password;
     int connectTimeoutSec = 10;
+    // How long a statement waits for a lock another connection holds before
+    // it fails as Busy; 0 is the engine's default (PostgreSQL 5 s for a row
+    // lock; SQLite 10 s, where one writer holds the whole file).
+    int lockTimeoutMs = 0;
     // SQLite only: create the file when it does not exist (the admin command);
     // otherwise a missing file is a failed open, never a silently empty database.
     bool createIfMissing = false;
@@ -50,7 +54,14 @@ struct ConnectionParams {
 // ConnectionLost until the outermost level has been rolled back (or its
 // commit has failed), so a caller that catches the error and goes on can
 // never write the rest of its work outside the transaction. Only then, at
-// depth 0, does the next statement reconnect.
+// depth 0, does the next statement reconnect; a reconnect that fails (the
+// server is still away) is tried again by the action after it, so a server
+// that comes back is reached without reopening the program.
+//
+// PostgreSQL sessions wait at most a few seconds for a row lock (Busy: the
+// transaction is rolled back and the operator tries again), are ended by the
+// server when a transaction sits idle for minutes (its locks freed), and send
+// TCP keepalives so that a dead peer is noticed.
 //
 // Column rules on every write. A value bound where an INSERT or UPDATE of a
 // catalog table fills a column follows that column's rules, whichever call

@@ -141,11 +141,4 @@ QString Dialect::forUpdate() const
     return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
-QString Dialect::nextCharacter(const QString &expr) const
-{
-    if (isPostgres())
-        return QStringLiteral("chr(ascii(%1) + 1)").arg(expr);
-    return QStringLiteral("char(unicode(%1) + 1)").arg(expr);
-}
-
 } // namespace ly

@@ -49,9 +49,6 @@ public:
     static QString createDatabase(const QString &name);
     // FOR UPDATE suffix on PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE)
     QString forUpdate() const;
-    // The character whose code follows that of the first character of a text
-    // expression ("A" -> "B", "Z" -> "[").
-    QString nextCharacter(const QString &expr) const;
 
 private:
     Engine engine_;

@@ -96,7 +96,8 @@ ListDeleteOutcome Xs_O_OrderList::deleteRecord(Connection &conn, qint64 id)
         return {};
     if (o.message == kOrderVanishedMessage)
         return {ListDeleteOutcome::Gone, o.message, o.icon};
-    if (o.message == kOrderAuditedEditMessage || o.message == kTryAgainMessage)
+    if (o.message == kOrderAuditedEditMessage || o.message == kDocumentBusyMessage ||
+        o.message == kConnectionFailedMessage)
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DocumentFailure.h"
 #include "core/OperatorDept.h"
 #include "sales/BillOutcome.h"
 
@@ -28,7 +29,7 @@ inline const QString kRightOrderListEdit = QStringLiteral("Xs_O_OrderlistEdit");
 inline const QString kOrderVanishedMessage = QStringLiteral("该单据可能被其他用户删除!");
 inline const QString kOrderAuditedEditMessage = QStringLiteral("该单据已审核确认,不能修改或删除!");
 inline const QString kZeroRateMessage = QStringLiteral("汇率不能为零!");
-inline const QString kTryAgainMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
+inline const QString &kTryAgainMessage = kDocumentBusyMessage;
 
 // Header field indexes of the sales order.
 enum SalesOrderField {
@@ -166,6 +167,10 @@ QString storedDateText(const RecordSet &rs, QStringView column);
 // first unmarked one; line n (from 1) is grid row FixedRows + n - 1.
 struct SalesOrderDraft {
     long long id = 0; // record id; 0 for an order not saved yet
+    // The header's RowVer when the order was loaded (-1: not read); an
+    // edit-save refuses when another user saved the order since, and leaves
+    // here the version its own save wrote.
+    long long rowVersion = -1;
     SalesOrderHeader header;
     QVector<SalesOrderLine> lines;
 };

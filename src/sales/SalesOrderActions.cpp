@@ -50,12 +50,8 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
         if (o)
             t.commit();
         return o;
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::Busy)
-            return BillOutcome::refused(kTryAgainMessage);
-        return BillOutcome::refused(failed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(failed);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, failed));
     }
 }
 

@@ -1,13 +1,16 @@
 #include "sales/SalesOrderStore.h"
 
 #include "templates/DocumentEntryGrid.h"
+#include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "sales/QuotationActions.h"
+#include "db/RowVersion.h"
 #include "sales/SalesOrderLineRules.h"
+#include "sales/SalesOrderTotals.h"
 
 #include <QHash>
 #include <QSet>
@@ -23,10 +26,8 @@ const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有�
 const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 
-// Lines with something delivered or invoiced block every change of the order.
-const QString kNothingRunning = QStringLiteral(
-    "NOT EXISTS (SELECT 1 FROM XS_OrderBillSub r WHERE r.OrderBillMainId = XS_OrderBillMain.OrderBillMainId "
-    "AND (r.ConsignQuantity <> 0 OR r.InvoiceQuantity <> 0))");
+const QString kHeaderTable = QStringLiteral("XS_OrderBillMain");
+const QString kIdColumn = QStringLiteral("OrderBillMainId");
 
 QString lineMessage(int n, const QString &message)
 {
@@ -60,6 +61,9 @@ SalesOrderStore::SalesOrderStore(Connection &conn, SalesOrderContext ctx) : conn
 
 std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
 {
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderBillMainId = ? "
                                               "ORDER BY OrderBillSubId"),
                                {id});
@@ -70,6 +74,7 @@ std::optional<LoadedSalesOrder> SalesOrderStore::load(long long id)
     SalesOrderDraft &d = out.draft;
     SalesOrderHeader &h = d.header;
     d.id = id;
+    d.rowVersion = version;
     rs.moveFirst();
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     const auto idText = [&rs](QStringView c) {
@@ -263,19 +268,25 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
 BillOutcome SalesOrderStore::save(SalesOrderDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
                                   const std::function<bool(SalesOrderDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkHeader(draft, mode, rules.header); !o)
-        return o;
-    if (headerFieldChecks && !headerFieldChecks(draft))
-        return BillOutcome::silent();
-    if (BillOutcome o = checkLines(draft, rules.columns); !o)
-        return o;
-    const QDate orderDate = parseDocumentDate(draft.header.OrderDate);
-    if (!orderDate.isValid())
-        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(FieldOrderDate);
-    const PeriodResult period = CheckSalesPeriod(conn_, orderDate); // tells the operator itself
-    if (!period.isOpen())
-        return BillOutcome::silent().atField(FieldOrderDate);
-    return write(draft, mode, period.year, period.period);
+    // The checks read the database too: a failure there (a lost connection)
+    // is told as one in the transaction would be.
+    try {
+        if (BillOutcome o = checkHeader(draft, mode, rules.header); !o)
+            return o;
+        if (headerFieldChecks && !headerFieldChecks(draft))
+            return BillOutcome::silent();
+        if (BillOutcome o = checkLines(draft, rules.columns); !o)
+            return o;
+        const QDate orderDate = parseDocumentDate(draft.header.OrderDate);
+        if (!orderDate.isValid())
+            return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(FieldOrderDate);
+        const PeriodResult period = CheckSalesPeriod(conn_, orderDate); // tells the operator itself
+        if (!period.isOpen())
+            return BillOutcome::silent().atField(FieldOrderDate);
+        return write(draft, mode, period.year, period.period);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
+    }
 }
 
 BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int year, int period)
@@ -329,6 +340,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     QString number = h.OrderCode.trimmed();
     int lineNo = 0;
     bool writingLines = false;
+    long long version = -1;
     try {
         Transaction t(conn_);
         // The sales period may have been closed since it was checked.
@@ -350,18 +362,14 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                 conn_.execute(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"),
                               {h.CusCode.trimmed()});
         } else {
-            // The guard: still unaudited and nothing delivered or invoiced. The
-            // statement also holds the row until the commit.
-            const long long guarded = conn_.execute(
-                QStringLiteral("UPDATE XS_OrderBillMain SET Xs_ck = 0, Cg_ck = 0%1 "
-                               "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') = '' AND ")
-                        .arg(ctx_.isBuyer() ? QStringLiteral(", caigouhuifu = 1") : QString()) +
-                    kNothingRunning,
-                {id});
-            if (guarded == 0)
-                return BillOutcome::refused(exists(id) ? kOrderAuditedEditMessage : kOrderVanishedMessage);
+            if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
+                return o;
             header.insert(QStringLiteral("OrderCode"), number);
-            conn_.updateRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), id}}, header);
+            header.insert(QStringLiteral("Xs_ck"), 0);
+            header.insert(QStringLiteral("Cg_ck"), 0);
+            if (ctx_.isBuyer())
+                header.insert(QStringLiteral("caigouhuifu"), 1);
+            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
         }
 
@@ -415,25 +423,47 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
             };
             conn_.insertRow(QStringLiteral("XS_OrderBillSub"), line);
         }
+        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
-    } catch (const NumberingError &e) {
-        return BillOutcome::refused(e.message());
     } catch (const DbError &e) {
         if (e.kind() == DbError::OutOfRange && writingLines)
             return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
                 .atCell(lineNo);
         if (e.kind() == DbError::OutOfRange)
             return BillOutcome::refused(kHeaderOutOfRange);
-        if (e.kind() == DbError::Busy)
-            return BillOutcome::refused(kTryAgainMessage);
-        return BillOutcome::refused(kSaveFailed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kSaveFailed);
+        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
     }
     draft.id = id;
+    draft.rowVersion = version;
     h.OrderCode = number;
     h.ConVertFlag = flag;
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+}
+
+// Lock, re-read, check: the order's header first (with the version its
+// editor loaded), then its lines in key order, whose delivered and invoiced
+// totals are read under the lock. A delivery or invoice posts to the order
+// under the same header lock, so none can raise a total between this check
+// and the rewrite of the lines.
+BillOutcome SalesOrderStore::lockForEdit(long long id, long long loadedVersion)
+{
+    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, loadedVersion))
+        return BillOutcome::refused(kOrderVanishedMessage);
+    const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
+    if (!state)
+        return BillOutcome::refused(kOrderVanishedMessage);
+    if (state->audited())
+        return BillOutcome::refused(kOrderAuditedEditMessage);
+    RecordSet lines = conn_.query(QStringLiteral("SELECT OrderBillSubId, ConsignQuantity, InvoiceQuantity "
+                                                 "FROM XS_OrderBillSub WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
+                                      conn_.dialect().forUpdate(),
+                                  {id});
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
+        if (!lines.dec(u"ConsignQuantity").isZero() || !lines.dec(u"InvoiceQuantity").isZero())
+            return BillOutcome::refused(kOrderAuditedEditMessage);
+    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- delete
@@ -456,10 +486,8 @@ BillOutcome SalesOrderStore::remove(long long id)
         conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id});
         t.commit();
-    } catch (const DbError &e) {
-        return BillOutcome::refused(e.kind() == DbError::Busy ? kTryAgainMessage : kDeleteFailed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kDeleteFailed);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
     }
     return BillOutcome::done();
 }

@@ -35,7 +35,11 @@ struct SalesOrderSaveRules {
 
 enum class SaveMode {
     New,  // the window's new entry: number and record id are taken by the save
-    Edit, // an existing order: its header is rewritten and its lines replaced
+    // An existing order: its header is rewritten and its lines replaced, after
+    // it was locked and found unaudited with nothing delivered or invoiced,
+    // and unchanged since `draft.rowVersion` was loaded (else
+    // kDocumentChangedMessage).
+    Edit,
 };
 
 // An order read for its window. The margin fields (24 in US dollars, 25 in
@@ -56,7 +60,8 @@ class SalesOrderStore {
 public:
     SalesOrderStore(Connection &conn, SalesOrderContext ctx);
 
-    // The order with its lines in line order, as the window shows it: texts
+    // The order with its lines in line order, as the window shows it (with
+    // the header's row version, which an edit-save checks): texts
     // trimmed, stored numbers as plain number text, dates yyyy-mm-dd (empty
     // for none). nullopt when the order no longer exists: the window says
     // kOrderVanishedMessage and blanks itself.
@@ -89,6 +94,7 @@ private:
     BillOutcome checkHeader(const SalesOrderDraft &draft, SaveMode mode, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(SalesOrderDraft &draft, SaveMode mode, int year, int period);
+    BillOutcome lockForEdit(long long id, long long loadedVersion);
 
     Connection &conn_;
     SalesOrderContext ctx_;

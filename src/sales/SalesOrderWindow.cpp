@@ -121,6 +121,7 @@ SalesOrderDraft Xs_O_OrderBill::draft() const
 {
     SalesOrderDraft d;
     d.id = billId();
+    d.rowVersion = loadedRowVersion();
     d.header = orderHeader();
     const int lines = entry->lineCount();
     d.lines.reserve(lines);
@@ -205,6 +206,7 @@ bool Xs_O_OrderBill::loadDocument(qint64 id)
     // Why the margins a manager expects stay empty.
     if (!loaded->marginNote.isEmpty())
         ShowMsg(loaded->marginNote, MsgOk, IconInformation);
+    setLoadedRowVersion(loaded->draft.rowVersion);
     return true;
 }
 
@@ -381,6 +383,7 @@ bool Xs_O_OrderBill::saveDocument()
         return false;
     }
     setBillId(d.id);
+    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(FieldOrderCode, d.header.OrderCode);
     setHeaderValue(FieldExchangeRate, headerText(FieldExchangeRate), d.header.ConVertFlag);
     ShowMsg(outcome.message, MsgOk, IconInformation);

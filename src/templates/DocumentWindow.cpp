@@ -4,6 +4,7 @@
 #include "print/DocumentPrinting.h"
 #include "widgets/Help.h"
 #include "templates/ListWindow.h"
+#include "core/DocumentFailure.h"
 #include "core/MessageSeam.h"
 #include "core/Numbering.h"
 #include "core/OperatorDept.h"
@@ -408,7 +409,12 @@ void DocumentWindow::runToolbarAction(const QString &key)
         failure = kAuditFailed;
     else if (key == u"shqs")
         failure = kUnauditFailed;
-    runGuarded(
+    // A writing action (failure set) tells a database failure through the
+    // documents' shared mapping.
+    const auto run = [&failure](const std::function<void()> &action) {
+        return failure.isEmpty() ? runGuarded(action) : runGuardedDocumentAction(action, failure);
+    };
+    run(
         [this, &key] {
             if (key == u"dy" || key == u"yl") {
                 if (FinishCellEdit() && (key == u"yl" || confirmPrint()))
@@ -451,8 +457,7 @@ void DocumentWindow::runToolbarAction(const QString &key)
             } else if (!isFrameKey(key) && button(key)) {
                 extraToolbarAction(key);
             }
-        },
-        failure);
+        });
     entry->Bl_GridGuard = false;
     entry->Bl_EditorGuard = false;
 }
@@ -461,6 +466,7 @@ void DocumentWindow::runToolbarAction(const QString &key)
 
 void DocumentWindow::BlankWindow()
 {
+    loadedRowVersion_ = -1;
     if (header_)
         for (EntryField *f : header_->fields())
             f->clearValue();
@@ -562,8 +568,8 @@ DocumentWindow::DeleteResult DocumentWindow::deleteDocument(qint64 id)
     try {
         outcome = deleteUnauditedDocument(conn(), desc_.headerTable, desc_.lineTable, desc_.idColumn,
                                           desc_.checkerColumn, id);
-    } catch (const std::exception &) {
-        ShowMsg(kDeleteFailed, MsgOk, IconStop);
+    } catch (const std::exception &e) {
+        ShowMsg(documentFailureMessage(e, kDeleteFailed), MsgOk, IconStop);
         return DeleteResult::Refused;
     }
     switch (outcome) {
@@ -608,6 +614,7 @@ void DocumentWindow::LoadBill()
         entry->clearRows();
     }
     bool found = false;
+    loadedRowVersion_ = -1;
     try {
         found = id != 0 && loadDocument(id);
     } catch (...) {
@@ -847,9 +854,10 @@ bool DocumentWindow::defaultStateAction(StateAction action)
         if (c.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(desc_.headerTable, set, desc_.idColumn), args) != 1)
             return refuse(kVanished);
         t.commit();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         if (action == StateAction::Audit || action == StateAction::Unaudit) {
-            ShowMsg(action == StateAction::Audit ? kAuditFailed : kUnauditFailed, MsgOk, IconStop);
+            ShowMsg(documentFailureMessage(e, action == StateAction::Audit ? kAuditFailed : kUnauditFailed), MsgOk,
+                    IconStop);
             return false;
         }
         throw;
@@ -1105,7 +1113,7 @@ bool DocumentWindow::handleWindowKey(QWidget *target, QKeyEvent *event)
     case Qt::Key_F6:
         if (!buttonLive(QStringLiteral("bc")))
             return false;
-        runGuarded(
+        runGuardedDocumentAction(
             [this] {
                 if (FinishCellEdit())
                     SaveBill();

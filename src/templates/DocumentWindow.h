@@ -140,6 +140,14 @@ public:
     // (-1 before the first, size() past the last).
     const QVector<qint64> &navigationSet() const { return nav_; }
     int navigationPosition() const { return navPos_; }
+    // The header's row version (RowVer of a versioned header table, see
+    // db/RowVersion.h) as the shown document was loaded; -1 for none (a new
+    // or blank document). loadDocument sets it from what its store read;
+    // saveDocument hands it to the store's edit-save, which refuses when
+    // another user saved the document since, and sets the version its own
+    // save left. Loading another document or blanking the window resets it.
+    long long loadedRowVersion() const { return loadedRowVersion_; }
+    void setLoadedRowVersion(long long version) { loadedRowVersion_ = version; }
 
     // --- the frame ----------------------------------------------------------
     // The window's load: design, page setup, header layout, grid layout,
@@ -302,6 +310,7 @@ private:
     QPointer<QDialog> pageSetup_;
     QVector<qint64> nav_;
     int navPos_ = 0;
+    long long loadedRowVersion_ = -1;
     OpenMode navMode_ = OpenMode::New;
     bool loaded_ = false;
     bool loading_ = false;

@@ -4,6 +4,7 @@
 #include "templates/GridWindowParts.h"
 #include "widgets/Help.h"
 #include "templates/QueryDialog.h"
+#include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "widgets/WaitWindows.h"
@@ -366,8 +367,8 @@ ListDeleteOutcome ListWindow::deleteRecord(Connection &conn, qint64 id)
         case DocumentDelete::Deleted:
             break;
         }
-    } catch (const std::exception &) {
-        return {ListDeleteOutcome::Refused, design_.messages.deleteFailed, IconStop};
+    } catch (const std::exception &e) {
+        return {ListDeleteOutcome::Refused, documentFailureMessage(e, design_.messages.deleteFailed), IconStop};
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "widgets/ActionGuard.h"
 
+#include "core/DocumentFailure.h"
 #include "core/MessageSeam.h"
 #include "widgets/MessageBoxes.h"
 #include "core/Session.h"
@@ -47,11 +48,12 @@ struct OpenLevels {
     }
 };
 
-void failed(const OpenLevels &levels, const std::exception *e, const QString &failureMessage)
+void failed(const OpenLevels &levels, const std::exception *e, const QString &failureMessage, bool document = false)
 {
     levels.rollBack();
     try {
-        ShowMsg(actionFailureMessage(e, failureMessage), MsgOk, IconStop);
+        ShowMsg(document ? documentFailureMessage(e, failureMessage) : actionFailureMessage(e, failureMessage), MsgOk,
+                IconStop);
     } catch (...) {
         // Nothing more can be told; the program goes on.
     }
@@ -64,7 +66,7 @@ std::optional<QString> databaseStateMessage(const std::exception *e)
     if (const auto *db = dynamic_cast<const DbError *>(e)) {
         switch (db->kind()) {
         case DbError::ConnectionLost:
-            return QStringLiteral("帐套数据库连接失败!");
+            return kConnectionFailedMessage;
         case DbError::Busy:
             return QStringLiteral("其他用户正在使用这些数据，请稍后再试!");
         case DbError::Conflict:
@@ -104,6 +106,20 @@ bool runGuarded(const std::function<void()> &action, const QString &failureMessa
         failed(levels, &e, failureMessage);
     } catch (...) {
         failed(levels, nullptr, failureMessage);
+    }
+    return false;
+}
+
+bool runGuardedDocumentAction(const std::function<void()> &action, const QString &failureMessage)
+{
+    const OpenLevels levels = OpenLevels::now();
+    try {
+        action();
+        return true;
+    } catch (const std::exception &e) {
+        failed(levels, &e, failureMessage, true);
+    } catch (...) {
+        failed(levels, nullptr, failureMessage, true);
     }
     return false;
 }

@@ -53,6 +53,12 @@ QString failureDetail(const std::exception *e);
 // Runs an action under the guard; false when it failed (the message has been shown).
 bool runGuarded(const std::function<void()> &action, const QString &failureMessage = {});
 
+// The same for a document's writing action (save, delete, audit...): a
+// failure is told by the documents' shared mapping (documentFailureMessage:
+// "帐套数据库连接失败!", "其他用户正在处理该单据,请稍后再试!",
+// "该单据已被其他用户修改,请重新打开!"), else by `failureMessage`.
+bool runGuardedDocumentAction(const std::function<void()> &action, const QString &failureMessage);
+
 namespace detail {
 template <class F, class Tuple, std::size_t... I>
 constexpr bool invocablePrefix(std::index_sequence<I...>)

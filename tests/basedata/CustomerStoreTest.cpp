@@ -91,6 +91,29 @@ TEST_F(DbCustomerStore, DuplicateNameAndCode)
     EXPECT_FALSE(out.message.isEmpty());
 }
 
+// Customer codes follow the document numbers' letter series: once the
+// month's codes are used up under Z, a new customer is refused with the
+// numbering message and nothing is written.
+TEST_F(DbCustomerStore, ANewCustomerIsRefusedWhenTheMonthsCodesAreUsedUp)
+{
+    conn().insertRow(QStringLiteral("Gy_Maxnum"), {{QStringLiteral("BillCode"), QStringLiteral("3301")},
+                                                   {QStringLiteral("KjYear"), 2024},
+                                                   {QStringLiteral("Period"), 3},
+                                                   {QStringLiteral("WhCode"), QStringLiteral("")},
+                                                   {QStringLiteral("NowNumber"), 999},
+                                                   {QStringLiteral("XuLie"), QStringLiteral("Z")}});
+    const CustomerStore::SaveOutcome last = CustomerStore::insert(conn(), customer(QStringLiteral("甲公司")), {}, kToday, kToday);
+    ASSERT_EQ(last.kind, CustomerStore::SaveOutcome::Saved);
+    EXPECT_TRUE(last.code.endsWith(QStringLiteral("2403Z999"))) << last.code.toStdString();
+    try {
+        CustomerStore::insert(conn(), customer(QStringLiteral("乙公司")), {}, kToday, kToday);
+        ADD_FAILURE() << "a code past Z999 was made";
+    } catch (const NumberingError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("单据类型3301本月的单据号已用完(序列字母已到Z),请在单据设置中加大代码长度!"));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_Customer WHERE CusName = ?"), {QStringLiteral("乙公司")}), 0);
+}
+
 // A change keeps code and creation stamp, stamps the changer, refuses another
 // customer's name but keeps its own, keeps a credit date given as no date,
 // and stores the status as its two flags; a customer deleted meanwhile is

@@ -2,6 +2,7 @@
 
 #include "support/DbTest.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST_F(DbNumbering, MonthlySerialRestartsWithTheCalendarMonth)
 }
 
 // Lettered bill codes: serials 1 to 99 within a letter; taking 99 moves the
-// counter to the next letter and serial 1. After Z comes the next character.
+// counter to the next letter and serial 1.
 TEST_F(DbNumbering, SeriesLetters)
 {
     settings(QStringLiteral("1401"), 0, QString(), 8, 2);
@@ -143,9 +144,6 @@ TEST_F(DbNumbering, SeriesLetters)
     EXPECT_EQ(s(preview(QStringLiteral("1401"))), "2403B001");
     EXPECT_EQ(s(take(QStringLiteral("1401"))), "2403B001");
 
-    conn().execute(QStringLiteral("UPDATE Gy_Maxnum SET XuLie = 'Z', NowNumber = 99"));
-    EXPECT_EQ(s(take(QStringLiteral("1401"))), "2403Z099");
-    EXPECT_EQ(s(take(QStringLiteral("1401"))), "2403[001");
     // A new month starts again at A.
     EXPECT_EQ(s(take(QStringLiteral("1401"), QDate(2024, 4, 2))), "2404A001");
 
@@ -154,6 +152,57 @@ TEST_F(DbNumbering, SeriesLetters)
     EXPECT_EQ(s(take(QStringLiteral("1402"))), "FH20240001");
     settings(QStringLiteral("1403"), 0, QStringLiteral("TH"), 8, 2);
     EXPECT_EQ(s(take(QStringLiteral("1403"))), "TH24030001");
+}
+
+// The letters end at Z: the serial goes on under Z while the code length
+// holds it, then the save is refused naming the bill code and the settings,
+// and nothing is taken. Never a character past Z, which the code filter
+// refuses or which equals a capital under the codes' case-blind comparison.
+TEST_F(DbNumbering, TheLastSeriesLetterIsZ)
+{
+    const QString used = QStringLiteral("单据类型1401本月的单据号已用完(序列字母已到Z),请在单据设置中加大代码长度!");
+    settings(QStringLiteral("1401"), 0, QStringLiteral("XSD"), 7, 2); // YYMM, the letter, two digits
+    counter(QStringLiteral("1401"), 2024, 3, {}, 98, QStringLiteral("Y"));
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "XSD2403Y98");
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "XSD2403Y99");
+    EXPECT_EQ(s(preview(QStringLiteral("1401"))), "XSD2403Z01");
+    conn().execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = 99"));
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "XSD2403Z99");
+    for (const NumberTake how : {NumberTake::Preview, NumberTake::Take}) {
+        try {
+            NextBillNumber(conn(), QStringLiteral("1401"), how, {}, kMarch2024);
+            ADD_FAILURE() << "a number past Z99 was made";
+        } catch (const NumberingError &e) {
+            EXPECT_EQ(e.message(), used);
+        }
+    }
+    // A longer code length gives the month more numbers, still under Z.
+    settings(QStringLiteral("1401"), 0, QStringLiteral("XSD"), 8, 2);
+    EXPECT_EQ(s(take(QStringLiteral("1401"))), "XSD2403Z100");
+    EXPECT_EQ(s(conn().scalar(QStringLiteral("SELECT XuLie FROM Gy_Maxnum")).toString()), "Z");
+    // A counter an older program moved past Z makes no number either.
+    conn().execute(QStringLiteral("UPDATE Gy_Maxnum SET XuLie = '[', NowNumber = 1"));
+    EXPECT_THROW(take(QStringLiteral("1401")), NumberingError);
+    EXPECT_EQ(s(conn().scalar(QStringLiteral("SELECT XuLie FROM Gy_Maxnum")).toString()), "[");
+}
+
+// A prefix the code filter refuses makes no number (the generated code could
+// not be typed, looked up or checked as codes are).
+TEST_F(DbNumbering, ANumberNeverHoldsACharacterTheCodeFilterRefuses)
+{
+    for (const char *prefix : {"XS-", "X S", "XS%"}) {
+        SCOPED_TRACE(prefix);
+        conn().execute(QStringLiteral("UPDATE Gy_BillNumber SET BillCodeMode = 0, Profix = ?, CodeLen = 8, Glida = 2 "
+                                      "WHERE BillCode = ?"),
+                       {QString::fromLatin1(prefix), QStringLiteral("3301")});
+        try {
+            take(QStringLiteral("3301"));
+            ADD_FAILURE() << "a number was made";
+        } catch (const NumberingError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("单据类型3301的单据号含有编码不允许的字符,请在单据设置中修改前缀!"));
+        }
+    }
+    EXPECT_EQ(counterRows(), 0);
 }
 
 TEST_F(DbNumbering, EachWarehouseHasItsOwnCounter)
@@ -230,10 +279,10 @@ TEST_F(DbNumbering, RecordIds)
 
 // Eight workstations take 500 numbers and ids each at the same time: no
 // number and no id is handed out twice. The lettered monthly serial runs
-// through many letters on the way.
+// through every letter on the way, and on under Z.
 TEST_F(DbNumbering, EightWorkstationsNeverShareANumberOrAnId)
 {
-    settings(QStringLiteral("1401"), 0, QStringLiteral("SO"), 8, 2);
+    settings(QStringLiteral("1401"), 0, QStringLiteral("SO"), 9, 2);
     constexpr int kWorkers = 8;
     constexpr int kEach = 500;
     const ConnectionParams p = params();
@@ -259,10 +308,14 @@ TEST_F(DbNumbering, EightWorkstationsNeverShareANumberOrAnId)
     ASSERT_EQ(numbers.size(), kWorkers * kEach);
     EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), kWorkers * kEach);
     EXPECT_EQ(QSet<long long>(ids.begin(), ids.end()).size(), kWorkers * kEach);
-    // 4000 numbers, 99 per letter: 40 full letters, then 40 of the 41st
-    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403A001")));
-    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403A099")));
-    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403B001")));
-    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403i040")));
+    // 4000 numbers, 99 per letter from A to Y (2475), then Z from 1 to 1525
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403A0001")));
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403A0099")));
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403B0001")));
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403Z0099")));
+    EXPECT_TRUE(numbers.contains(QStringLiteral("SO2403Z1525")));
+    const QRegularExpression shape(QStringLiteral("^SO2403[A-Z][0-9]{4}$"));
+    for (const QString &n : std::as_const(numbers))
+        ASSERT_TRUE(shape.match(n).hasMatch()) << s(n);
     EXPECT_EQ(*std::max_element(ids.begin(), ids.end()), kWorkers * kEach);
 }

@@ -438,3 +438,78 @@ TEST_F(DbConnection, LostConnectionIsReopenedOnTheNextActionWithoutReplay)
     addParent(QStringLiteral("L2"), QStringLiteral("after")); // reconnected
     EXPECT_EQ(count(QStringLiteral("T_Parent")), 1);          // the failed write was not replayed
 }
+
+// The connection lost at the very COMMIT: nothing of the transaction is kept,
+// and the connection is not left refusing everything: the next save
+// reconnects and is kept.
+TEST_F(DbConnection, ConnectionLostAtCommitLeavesTheConnectionUsable)
+{
+    if (conn().engine() != ly::Engine::PostgreSQL)
+        GTEST_SKIP() << "a server connection can only be lost on PostgreSQL";
+    auto other = openSecond();
+    const long long pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    {
+        ly::Transaction t(conn());
+        addParent(QStringLiteral("C1"), QStringLiteral("lost at commit"));
+        other->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+        EXPECT_EQ(failureOf([&] { t.commit(); }), DbError::ConnectionLost);
+    }
+    EXPECT_FALSE(conn().isBroken());
+    EXPECT_EQ(conn().transDepth(), 0);
+    {
+        ly::Transaction t(conn());
+        addParent(QStringLiteral("C2"), QStringLiteral("the next save"));
+        t.commit();
+    }
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM T_Parent")).toInt(), 1);
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT Code FROM T_Parent")).toString(), QStringLiteral("C2"));
+}
+
+// The server refuses connections for a while (no connection to the account
+// set is allowed): every action fails as a lost connection and tries again;
+// once the server accepts connections the next action reaches it, on the
+// same connection object.
+TEST_F(DbConnection, AFailedReconnectIsTriedAgainOnTheNextAction)
+{
+    if (conn().engine() != ly::Engine::PostgreSQL)
+        GTEST_SKIP() << "a server connection can only be lost on PostgreSQL";
+    const QString db = params().database.toLower();
+    auto other = openSecond();
+    const long long pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 0").arg(db));
+    other->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("R1"), QStringLiteral("lost")); }), DbError::ConnectionLost);
+    EXPECT_EQ(failureOf([&] { addParent(QStringLiteral("R2"), QStringLiteral("refused")); }), DbError::ConnectionLost);
+    EXPECT_EQ(failureOf([&] { ly::Transaction t(conn()); }), DbError::ConnectionLost);
+    executeAsOwner(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db));
+    addParent(QStringLiteral("R3"), QStringLiteral("back"));
+    EXPECT_EQ(count(QStringLiteral("T_Parent")), 1);
+}
+
+// Sessions wait a few seconds for a row lock and are ended when a
+// transaction sits idle; a short wait set for one connection fails as Busy.
+TEST_F(DbConnection, ALockWaitEndsAsBusyAfterTheLockTimeout)
+{
+    if (conn().engine() == ly::Engine::PostgreSQL) {
+        EXPECT_EQ(conn().scalar(QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("5s"));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SHOW idle_in_transaction_session_timeout")).toString(),
+                  QStringLiteral("5min"));
+    }
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    ly::ConnectionParams p = params();
+    p.lockTimeoutMs = 200;
+    Connection impatient;
+    impatient.open(p);
+    impatient.setCatalog(&catalog_);
+    ly::Transaction holder(conn());
+    conn().execute(QStringLiteral("UPDATE T_Parent SET Name = ? WHERE Code = ?"), {QStringLiteral("held"), QStringLiteral("P1")});
+    EXPECT_EQ(failureOf([&] {
+                  ly::Transaction t(impatient);
+                  impatient.execute(QStringLiteral("UPDATE T_Parent SET Name = ? WHERE Code = ?"),
+                                    {QStringLiteral("waits"), QStringLiteral("P1")});
+              }),
+              DbError::Busy);
+    EXPECT_EQ(impatient.transDepth(), 0);
+    holder.commit();
+    impatient.execute(QStringLiteral("UPDATE T_Parent SET Name = ? WHERE Code = ?"), {QStringLiteral("after"), QStringLiteral("P1")});
+}

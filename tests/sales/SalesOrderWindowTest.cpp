@@ -489,6 +489,48 @@ TEST_F(DbSalesOrderWindow, AManagerIsToldWhyTheMarginsStayEmpty)
     EXPECT_EQ(ui->messages().size(), 1);
 }
 
+// Another operator saves the order the window shows: the window's save is
+// refused instead of replacing the other one's work; opened again it saves,
+// and goes on saving its own later changes.
+TEST_F(DbSalesOrderWindow, AnOrderSavedByAnotherOperatorSinceItWasOpenedIsNotOverwritten)
+{
+    const long long id = saveNew({QStringLiteral("M001"), QStringLiteral("M002")});
+    Xs_O_OrderBill &w = open({.open = {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id}});
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("20"));
+
+    auto other = openSecond();
+    SalesOrderDraft theirs = SalesOrderStore(*other, context()).load(id)->draft;
+    theirs.header.Remark = QStringLiteral("theirs");
+    ASSERT_TRUE(SalesOrderStore(*other, context()).save(theirs, SaveMode::Edit, {}));
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Remark FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id}).toString(),
+              QStringLiteral("theirs"));
+    EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT Quantity FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
+                                                        "AND OrderBillSubId = 1"),
+                                         {id})),
+              Decimal(10));
+
+    w.runToolbarAction(QStringLiteral("fq")); // reads the order again
+    for (const char *quantity : {"20", "30"}) {
+        w.runToolbarAction(QStringLiteral("xg"));
+        typeCell(w, 1, QStringLiteral("005"), QString::fromLatin1(quantity));
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_TRUE(ui->texts().last().startsWith(QStringLiteral("单据存盘完毕!"))) << ui->texts().last().toStdString();
+        EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT Quantity FROM XS_OrderBillSub "
+                                                            "WHERE OrderBillMainId = ? AND OrderBillSubId = 1"),
+                                             {id})),
+                  Decimal(QString::fromLatin1(quantity).toInt()));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT Remark FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {id}).toString(),
+              QStringLiteral("theirs"));
+}
+
 TEST_F(DbSalesOrderWindow, ThePrintButtonsFillTheTemplatesAndOpenTheWorkbook)
 {
     // The contact's details come from the customer's contacts.

@@ -97,6 +97,23 @@ TEST(ActionGuard, OwnMessagesMemberSlotsAndTheEventLoopBackstop)
     EXPECT_FALSE(runGuarded([] { throw std::logic_error("y"); }, save));
     EXPECT_TRUE(runGuarded([] {}));
 
+    // A document's writing action tells the documents' shared failures by
+    // their own texts, anything else by its own message.
+    const struct {
+        std::function<void()> fault;
+        const char *message;
+    } document[] = {
+        {[] { throw DbError(DbError::Busy, QStringLiteral("lock timeout")); }, "其他用户正在处理该单据,请稍后再试!"},
+        {[] { throw DbError(DbError::Conflict, QStringLiteral("RowVer")); }, "该单据已被其他用户修改,请重新打开!"},
+        {[] { throw DbError(DbError::ConnectionLost, QStringLiteral("gone")); }, "帐套数据库连接失败!"},
+        {[] { throw std::out_of_range("x"); }, "存盘过程中出现未知错误,程序自动恢复保存前状态!"},
+    };
+    for (const auto &c : document) {
+        ui.answer(ResultOk);
+        EXPECT_FALSE(runGuardedDocumentAction(c.fault, save));
+        EXPECT_EQ(ui.texts().last(), QString::fromUtf8(c.message));
+    }
+
     // The test program runs under GuardedApplication, as the program does.
     ASSERT_NE(dynamic_cast<GuardedApplication *>(QCoreApplication::instance()), nullptr);
     ui.answer(ResultOk);
