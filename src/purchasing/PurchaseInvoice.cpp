@@ -1,5 +1,7 @@
 #include "purchasing/PurchaseInvoice.h"
 
+#include "core/Session.h"
+
 namespace ly {
 
 namespace {
@@ -39,6 +41,16 @@ std::optional<int> purchaseInvoiceTypeOfFlags(int periodStarFlag, int invoiceSor
         if (k.PeriodStarFlag == periodStarFlag && k.InvoiceSort == invoiceSort && k.InvoiceKind == invoiceKind)
             return k.InvoiceType;
     return std::nullopt;
+}
+
+PurchaseInvoiceContext PurchaseInvoiceContext::fromSession()
+{
+    PurchaseInvoiceContext c;
+    static_cast<PurchaseOrderContext &>(c) = PurchaseOrderContext::fromSession();
+    const Session &s = Session::current();
+    c.accYear = s.ctx.Int_AccYear;
+    c.accPeriod = s.ctx.Int_AccPeriod;
+    return c;
 }
 
 QString purchaseInvoiceTitle(int invoiceType, const QString &billTitle)

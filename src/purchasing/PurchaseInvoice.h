@@ -110,6 +110,14 @@ struct PurchaseInvoiceDraft {
     QVector<PurchaseInvoiceLine> lines;
 };
 
-using PurchaseInvoiceContext = PurchaseOrderContext;
+// Who works on the invoice, with which digits, and the login's accounting
+// year and period (an opening invoice takes them when the account set has no
+// opening flag).
+struct PurchaseInvoiceContext : PurchaseOrderContext {
+    int accYear = 0;
+    int accPeriod = 0;
+
+    static PurchaseInvoiceContext fromSession();
+};
 
 } // namespace ly
