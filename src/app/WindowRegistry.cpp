@@ -9,6 +9,7 @@
 #include "basedata/SupplierFile.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
+#include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 
 namespace ly {
@@ -27,6 +28,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerSalesOrderWindows(registry);
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerPurchaseInvoiceWindows(registry);
 }
 
 } // namespace ly

@@ -1,5 +1,7 @@
 #include "templates/DocumentWindow.h"
 
+#include <utility>
+
 #include "widgets/ActionGuard.h"
 #include "print/DocumentPrinting.h"
 #include "widgets/Help.h"
@@ -206,6 +208,15 @@ bool DocumentWindow::buttonLive(const QString &key) const
 EntryField *DocumentWindow::LrText(int index) const { return header_ ? header_->field(index) : nullptr; }
 
 QLabel *DocumentWindow::TsLabel(int index) const { return header_ ? header_->caption(index) : nullptr; }
+
+void DocumentWindow::switchDocumentKind(const QString &billCode, const QString &numberingCode,
+                                        const QString &rightEdit, const QString &rightCheck)
+{
+    desc_.billCode = billCode;
+    desc_.numberingCode = numberingCode;
+    desc_.rightEdit = rightEdit;
+    desc_.rightCheck = rightCheck;
+}
 
 void DocumentWindow::setWindowParams(const DocumentOpen &params)
 {
@@ -474,7 +485,10 @@ void DocumentWindow::NewBill()
     newDocumentDefaults();
     // A preview: the save takes the number that is free then.
     if (desc_.numberField >= 0)
-        setHeaderValue(desc_.numberField, NextBillNumber(conn(), desc_.billCode, NumberTake::Preview).number);
+        setHeaderValue(desc_.numberField,
+                       NextBillNumber(conn(), desc_.numberingCode.isEmpty() ? desc_.billCode : desc_.numberingCode,
+                                      NumberTake::Preview)
+                           .number);
     if (desc_.dateField >= 0)
         setHeaderValue(desc_.dateField, login().Dat_BusinessDate.toString(u"yyyy-MM-dd"));
     if (desc_.hasLines)
@@ -597,7 +611,7 @@ void DocumentWindow::LoadBill()
         if (desc_.hasLines)
             WglrGrid->setRedraw(true);
         // A document removed meanwhile leaves nothing of another one on screen.
-        if (id != 0)
+        if (id != 0 && !std::exchange(Bl_LoadRefusalTold, false))
             ShowMsg(kVanished, MsgOk, IconInformation);
         setBillId(0);
         BlankWindow();
