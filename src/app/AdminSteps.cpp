@@ -9,6 +9,7 @@
 #include "db/Admin.h"
 #include "db/Connection.h"
 #include "sales/SalesOrderDemo.h"
+#include "purchasing/PurchaseInvoiceDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 
 #include <QSet>
@@ -247,6 +248,9 @@ void registerSalesOrderDemoSteps()
     // After the sales orders' suppliers and components, which they buy.
     Admin::addDemoStep(QStringLiteral("采购订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
+    // After the purchase orders, one of which an invoice is filled from.
+    Admin::addDemoStep(QStringLiteral("采购发票演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPurchaseInvoiceDemoData(conn); });
 }
 
 } // namespace ly
