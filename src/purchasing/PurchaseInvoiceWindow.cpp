@@ -246,6 +246,9 @@ void Cg_InvoiceBill::blankDocument()
 void Cg_InvoiceBill::enableDocumentControls(bool editing)
 {
     Chk_Xf->setEnabled(editing);
+    // Whoever edits an invoice becomes its maker when it is saved.
+    if (editing && operStatus().trimmed() == u"3")
+        setHeaderValue(IvFieldMaker, ctx_.operatorName);
 }
 
 QVector<qint64> Cg_InvoiceBill::navigationIds(OpenMode mode)

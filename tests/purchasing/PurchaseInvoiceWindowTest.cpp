@@ -105,6 +105,14 @@ TEST_F(DbPurchaseInvoiceWindow, ABuyerFillsFromAnOrderSavesAuditsUnauditsAndDele
     w.runToolbarAction(QStringLiteral("shqs"));
     EXPECT_EQ(invoicedQuantity(order), Decimal());
 
+    // Another operator's invoice becomes the editor's once edited.
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Maker = '王强' WHERE InvoiceMainID = ?"), {id});
+    w.LoadBill();
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(w.headerText(IvFieldMaker), QStringLiteral("张经理"));
+    w.runToolbarAction(QStringLiteral("fq"));
+
     ui->answer(ResultOk);
     w.runToolbarAction(QStringLiteral("sc"));
     EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id}).isValid());
