@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScopedValueRollback>
 
 namespace ly {
 
@@ -365,6 +366,15 @@ bool Cg_InvoiceBill::runStateAction(StateAction action)
     if (outcome)
         ++rowVer_;
     return outcome.ok;
+}
+
+// --------------------------------------------------------------- print
+
+void Cg_InvoiceBill::printDocument(const QString &key)
+{
+    // The paper carries the kind's title, "(期初)" and "(红字)" included.
+    const QScopedValueRollback<QString> title(design.billTitle, Lab_Title->text());
+    DocumentWindow::printDocument(key);
 }
 
 // --------------------------------------------------------------- registration

@@ -48,6 +48,7 @@ protected:
     void afterOpenMode() override;
     void blankDocument() override;
     void enableDocumentControls(bool editing) override;
+    void printDocument(const QString &key) override;
 
 private:
     void setKind(int invoiceType);
