@@ -1,5 +1,6 @@
 #include "purchasing/PurchaseInvoiceWindow.h"
 
+#include "core/AccountOptions.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -228,6 +229,12 @@ bool Cg_InvoiceBill::loadDocument(qint64 id)
     for (const PurchaseInvoiceLine &line : d.lines)
         showLine(entry->appendLine(), line);
     return true;
+}
+
+bool Cg_InvoiceBill::mayStartNew()
+{
+    // Opening invoices are entered only until the purchase opening is closed.
+    return !isOpeningInvoice(kind_) || CheckPurchaseOpeningClose(false, conn());
 }
 
 void Cg_InvoiceBill::newDocumentDefaults()

@@ -36,6 +36,7 @@ public:
 
 protected:
     bool loadDocument(qint64 id) override;
+    bool mayStartNew() override;
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;

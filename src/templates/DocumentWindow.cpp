@@ -472,7 +472,7 @@ void DocumentWindow::BlankWindow()
 
 void DocumentWindow::NewBill()
 {
-    if (!granted(desc_.rightEdit))
+    if (!granted(desc_.rightEdit) || !mayStartNew())
         return;
     setOperStatus(QStringLiteral("2"));
     SetToolbarState(QStringLiteral("20"));

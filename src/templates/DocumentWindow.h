@@ -215,6 +215,9 @@ protected:
     // entry->setCell) with the document `id`; false when it does not exist.
     // The grid holds no data row when it is called.
     virtual bool loadDocument(qint64 id) = 0;
+    // Whether a new document may be started, after the edit right was
+    // granted; a refusal tells the operator why.
+    virtual bool mayStartNew() { return true; }
     // The defaults of a new document after the header was emptied and the
     // maker set (number and date follow).
     virtual void newDocumentDefaults() {}

@@ -168,3 +168,17 @@ TEST_F(DbPurchaseInvoiceWindow, ALoadedInvoiceBringsItsKind)
     EXPECT_EQ(ui->texts().last(), QStringLiteral("该发票与当前窗口的发票格式不同,请在相应的发票窗口中打开!"));
     EXPECT_EQ(w.entry->lineCount(), 0);
 }
+
+TEST_F(DbPurchaseInvoiceWindow, AnOpeningInvoiceStartsOnlyWhileTheOpeningIsOpen)
+{
+    Cg_InvoiceBill &w = open(2);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.Lab_Title->text(), QStringLiteral("(期初)专用采购发票"));
+    EXPECT_EQ(helpContextOf(&w), 1102003);
+    w.runToolbarAction(QStringLiteral("fq"));
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE ItemCode = 'Cg_StartAccount'"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("xz"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("期初发票已经结帐!"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+}
