@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "sales/QuotationDemo.h"
 #include "sales/SalesOrderDemo.h"
+#include "purchasing/PurchaseInvoiceDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "warehouse/WarehouseSettings.h"
 
@@ -293,6 +294,9 @@ void registerSalesOrderDemoSteps()
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("报价单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addQuotationDemoData(conn); });
+    // After the purchase orders, one of which an invoice is filled from.
+    Admin::addDemoStep(QStringLiteral("采购发票演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPurchaseInvoiceDemoData(conn); });
 }
 
 } // namespace ly

@@ -140,7 +140,7 @@ QVector<DispatchRow> buildTable()
         {.id = "P29", .code = "Cg_xllb", .right = R::Own, .open = O::ListQuery, .window = "Cg_GoodsInputList", .second = "Cg_GoodsInputQuery"},
         {.id = "P30", .code = "Cg_thlr", .right = R::Code, .rightCode = "Cg_thlr_edit", .open = O::Modal, .window = "Cg_GoodsOutput"},
         {.id = "P31", .code = "Cg_thlb", .right = R::Own, .open = O::ListQuery, .window = "Cg_GoodsOutputList", .second = "Cg_GoodsOutputQuery"},
-        {.id = "P32", .code = "Cg_spinvoice", .right = R::Code, .rightCode = "Cg_spinvoice_edit", .open = O::Modeless, .window = "Cg_InvoiceBill",
+        {.id = "P32", .code = "Cg_spinvoice", .right = R::Code, .rightCode = "Cg_spinvoice_edit", .open = O::Modal, .window = "Cg_InvoiceBill",
          .pre = {.kind = P::PurchaseOpeningMayClose, .finishOnFail = true}, .params = InvoiceBillParams{.InvoiceType = 1}},
         {.id = "P33", .code = "Cg_szinvoice", .right = R::Code, .rightCode = "Cg_szinvoice_edit", .open = O::Modal, .window = "Cg_InvoiceBill",
          .pre = {.kind = P::PurchaseOpeningMayClose, .beforeRights = true, .finishOnFail = true}, .params = InvoiceBillParams{.InvoiceType = 2}},

@@ -10,6 +10,7 @@
 #include "sales/DeliveryWindow.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
+#include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
@@ -35,6 +36,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
     registerWarehouseSettingsWindows(registry);
+    registerPurchaseInvoiceWindows(registry);
 }
 
 } // namespace ly

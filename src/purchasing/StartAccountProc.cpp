@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "purchasing/PurchaseInvoiceProcs.h"
 
 namespace ly {
 
@@ -49,6 +50,7 @@ RecordSet Cg_Sp_StartAccount(Connection &conn, const QVariantList &args)
 void registerPurchasingProcedures()
 {
     ProcedureRegistry::instance().add(QStringLiteral("Cg_Sp_StartAccount"), &Cg_Sp_StartAccount);
+    registerPurchaseInvoiceProcedures();
 }
 
 } // namespace ly

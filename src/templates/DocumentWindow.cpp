@@ -1,5 +1,7 @@
 #include "templates/DocumentWindow.h"
 
+#include <utility>
+
 #include "widgets/ActionGuard.h"
 #include "print/DocumentPrinting.h"
 #include "widgets/Help.h"
@@ -207,6 +209,15 @@ bool DocumentWindow::buttonLive(const QString &key) const
 EntryField *DocumentWindow::LrText(int index) const { return header_ ? header_->field(index) : nullptr; }
 
 QLabel *DocumentWindow::TsLabel(int index) const { return header_ ? header_->caption(index) : nullptr; }
+
+void DocumentWindow::switchDocumentKind(const QString &billCode, const QString &numberingCode,
+                                        const QString &rightEdit, const QString &rightCheck)
+{
+    desc_.billCode = billCode;
+    desc_.numberingCode = numberingCode;
+    desc_.rightEdit = rightEdit;
+    desc_.rightCheck = rightCheck;
+}
 
 void DocumentWindow::setWindowParams(const DocumentOpen &params)
 {
@@ -477,7 +488,7 @@ void DocumentWindow::BlankWindow()
 
 void DocumentWindow::NewBill()
 {
-    if (!granted(desc_.rightEdit))
+    if (!granted(desc_.rightEdit) || !mayStartNew())
         return;
     setOperStatus(QStringLiteral("2"));
     SetToolbarState(QStringLiteral("20"));
@@ -490,7 +501,10 @@ void DocumentWindow::NewBill()
     newDocumentDefaults();
     // A preview: the save takes the number that is free then.
     if (desc_.numberField >= 0)
-        setHeaderValue(desc_.numberField, NextBillNumber(conn(), desc_.billCode, NumberTake::Preview).number);
+        setHeaderValue(desc_.numberField,
+                       NextBillNumber(conn(), desc_.numberingCode.isEmpty() ? desc_.billCode : desc_.numberingCode,
+                                      NumberTake::Preview)
+                           .number);
     if (desc_.dateField >= 0)
         setHeaderValue(desc_.dateField, login().Dat_BusinessDate.toString(u"yyyy-MM-dd"));
     if (desc_.hasLines)
@@ -626,7 +640,7 @@ void DocumentWindow::LoadBill()
         if (desc_.hasLines)
             WglrGrid->setRedraw(true);
         // A document removed meanwhile leaves nothing of another one on screen.
-        if (id != 0)
+        if (id != 0 && !std::exchange(Bl_LoadRefusalTold, false))
             ShowMsg(kVanished, MsgOk, IconInformation);
         setBillId(0);
         BlankWindow();

@@ -53,6 +53,7 @@ QVector<DocumentButton> documentToolbarWithout(const QStringList &keys);
 struct DocumentDescription {
     QString windowName;  // the window's name, e.g. "Xs_O_OrderBill"
     QString billCode;    // Str_BillCode: design (xt_BillDesign) and numbering
+    QString numberingCode{}; // numbering of new documents when it differs from billCode
     QString rightEdit;   // Str_RightEdit: new entry, edit, delete
     QString rightCheck;  // Str_RightCheck: audit, unaudit
     QString rightClose;  // Str_RightClose: close, reopen
@@ -225,6 +226,9 @@ protected:
     // entry->setCell) with the document `id`; false when it does not exist.
     // The grid holds no data row when it is called.
     virtual bool loadDocument(qint64 id) = 0;
+    // Whether a new document may be started, after the edit right was
+    // granted; a refusal tells the operator why.
+    virtual bool mayStartNew() { return true; }
     // The defaults of a new document after the header was emptied and the
     // maker set (number and date follow).
     virtual void newDocumentDefaults() {}
@@ -284,6 +288,15 @@ protected:
     // The copy's own controls follow the operating state (SetToolbarState):
     // `editing` for new entry and edit, false while browsing.
     virtual void enableDocumentControls(bool editing) { Q_UNUSED(editing); }
+
+    // A document of several kinds (one window, one design per kind) switches
+    // its own design, numbering and right codes: before it loads, for the
+    // kind its opener asked for, and when it shows a document of another kind.
+    void switchDocumentKind(const QString &billCode, const QString &numberingCode, const QString &rightEdit,
+                            const QString &rightCheck);
+    // Set by loadDocument when it refused a document and told the operator
+    // why: LoadBill then blanks the window without a word of its own.
+    bool Bl_LoadRefusalTold = false;
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

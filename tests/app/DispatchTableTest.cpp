@@ -121,7 +121,8 @@ TEST(DispatchTable, RowsAreComplete)
         }
     }
     // A few rows whose details differ from their neighbours.
-    EXPECT_EQ(findDispatchRow(QStringLiteral("Cg_spinvoice"))->open, OpenKind::Modeless);
+    // Every invoice kind opens modal: a window with unsaved work never gets new parameters.
+    EXPECT_EQ(findDispatchRow(QStringLiteral("Cg_spinvoice"))->open, OpenKind::Modal);
     EXPECT_EQ(findDispatchRow(QStringLiteral("Cg_szinvoice"))->open, OpenKind::Modal);
     EXPECT_TRUE(findDispatchRow(QStringLiteral("Cg_szinvoice"))->pre.beforeRights);
     EXPECT_EQ(findDispatchRow(QStringLiteral("Gy_Department"))->open, OpenKind::Modeless);

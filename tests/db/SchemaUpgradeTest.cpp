@@ -267,7 +267,7 @@ primary key (UnitCode)
 TEST_F(DbSchema, AnAccountSetFromBeforeWideUnitNamesAndStaffReferencesIsUpgraded)
 {
     const Catalog &current = Catalog::accountSet();
-    OldSchema before(current.version() - 1);
+    OldSchema before(17); // the last version with narrow unit names
     QDirIterator files(QStringLiteral(":/schema/account"), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();

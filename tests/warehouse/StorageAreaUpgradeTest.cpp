@@ -31,11 +31,14 @@ ParentCode   code(20)
 primary key (InvSortCode)
 )";
 
+// The last version whose areas had no levels.
+constexpr int kBeforeAreaLevels = 17;
+
 // This program's account schema as the version before it was: the areas and
 // classes of old, without the view and the step that came with the trees.
 class PreviousAccountSchema : public SchemaFolder {
 public:
-    PreviousAccountSchema() : SchemaFolder(Catalog::accountSet().version() - 1)
+    PreviousAccountSchema() : SchemaFolder(kBeforeAreaLevels)
     {
         const QString root = QStringLiteral(":/schema/account");
         QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
@@ -152,6 +155,6 @@ TEST_F(DbStorageAreaUpgrade, SharedAreaCodesStopTheUpgrade)
     const QString refusal = refusalOf([&] { admin().upgradeDatabase(db, Catalog::accountSet()); });
     EXPECT_TRUE(refusal.contains(u"KF_MArea") && refusal.contains(u"A1")) << refusal.toStdString();
     auto c = openSet(db);
-    EXPECT_EQ(c->scalar(QStringLiteral("SELECT Version FROM Xt_SchemaInfo")).toInt(), Catalog::accountSet().version() - 1);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT Version FROM Xt_SchemaInfo")).toInt(), kBeforeAreaLevels);
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM KF_MArea")).toInt(), 2);
 }

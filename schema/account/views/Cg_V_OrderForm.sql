@@ -3,7 +3,9 @@
 -- The order window loads an order from it, the order list filters on it, and
 -- receipts, invoices and the execution reports read the arrival and invoice
 -- totals of the lines through it. A code that names nothing still lists the
--- order, its name then empty. Cess is the material's tax rate in percent.
+-- order, its name then empty. Cess is the material's tax rate in percent;
+-- IsCharge marks a charge item and ConVertFlag is the currency's conversion
+-- flag, which the purchase invoice takes over when it is filled from an order.
 SELECT m.OrderFormMainID, m.OrderFormNum, m.OrderFormDate, m.PurPlanMainID,
        m.PurPlanNum, m.OldOrderNum, m.SupplierCode, m.ElseSupplier, m.DeptCode,
        m.PersonCode, m.OrderTypeCode, m.SSCode, m.PayCode, m.TransferWayCode,
@@ -25,9 +27,10 @@ SELECT m.OrderFormMainID, m.OrderFormNum, m.OrderFormDate, m.PurPlanMainID,
        COALESCE(pc.PayName, '') AS PayName,
        COALESCE(tw.TransferWayName, '') AS TransferWayName,
        COALESCE(fc.ForeignCurrName, '') AS ForeignCurrName,
+       fc.ConvertFlag AS ConVertFlag,
        g.MName, g.model AS Model, g.purunitname AS PurUnitName, g.cess AS Cess,
        g.pursortcode AS PurSortCode, g.PurInvCon1, g.PurInvCon2,
-       g.ispurchase AS IsPurchase, g.isbzqgl, g.ispcgl, g.ischeck
+       g.ispurchase AS IsPurchase, g.ischarge AS IsCharge, g.isbzqgl, g.ispcgl, g.ischeck
 FROM Cg_OrderFormSub s
 JOIN Cg_OrderFormMain m ON m.OrderFormMainID = s.OrderFormMainID
 LEFT JOIN gy_material g ON g.MNumber = s.MNumber

@@ -1,0 +1,106 @@
+#include "purchasing/PurchaseInvoiceActions.h"
+
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "purchasing/PurchaseInvoiceStore.h"
+
+namespace ly {
+
+namespace {
+
+struct InvoiceMarks {
+    QString checker;
+    QString chalkitupMan;
+    bool settled = false;
+    bool payables = false;
+};
+
+BillOutcome told(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+template <class Body>
+BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long id, const QString &right,
+                const QString &failed, Body body)
+{
+    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag "
+                                                 "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+                                      conn.dialect().forUpdate(),
+                                  {id});
+        if (rs.eof())
+            return told(kInvoiceGoneMessage);
+        rs.moveFirst();
+        InvoiceMarks m;
+        m.checker = rs.trimmed(u"Checker");
+        m.chalkitupMan = rs.trimmed(u"ChalkitupMan");
+        m.settled = !rs.isNull(u"BanlanceDate");
+        m.payables = !rs.isNull(u"ApbookFlag") && rs.toInt(u"ApbookFlag") != 0;
+        BillOutcome o = body(m);
+        if (o)
+            t.commit();
+        return o;
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Busy)
+            return BillOutcome::refused(kIvBusyMessage);
+        if (e.kind() == DbError::ConnectionLost)
+            return BillOutcome::refused(kIvConnectionLost);
+        return told(failed);
+    } catch (const std::exception &) {
+        return told(failed);
+    }
+}
+
+} // namespace
+
+PurchaseInvoiceActions::PurchaseInvoiceActions(Connection &conn, PurchaseInvoiceContext ctx)
+    : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+BillOutcome PurchaseInvoiceActions::audit(long long id, const QString &auditRight)
+{
+    return run(conn_, ctx_, id, auditRight, kIvAuditFailed, [&](const InvoiceMarks &m) -> BillOutcome {
+        if (!m.checker.isEmpty())
+            return told(kIvAlreadyAudited);
+        if (m.settled)
+            return told(kIvSettledNoAudit);
+        if (!m.chalkitupMan.isEmpty())
+            return told(kIvPostedNoAudit);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE InvoiceMainID = ? AND TRIM(Checker) = '' AND TRIM(ChalkitupMan) = '' "
+                                         "AND BanlanceDate IS NULL"),
+                          {ctx_.operatorName, id}) != 1)
+            return told(kIvAlreadyAudited);
+        conn_.callProc(QStringLiteral("Cg_sp_InvoiceAssociateOrderFormAndSupplier"), {id});
+        return BillOutcome::done();
+    });
+}
+
+BillOutcome PurchaseInvoiceActions::unaudit(long long id, const QString &auditRight)
+{
+    return run(conn_, ctx_, id, auditRight, kIvUnauditFailed, [&](const InvoiceMarks &m) -> BillOutcome {
+        if (!m.chalkitupMan.isEmpty())
+            return told(kIvPostedNoUnaudit);
+        if (m.payables)
+            return told(kIvPayablesNoUnaudit);
+        if (m.settled)
+            return told(kIvSettledNoAudit);
+        if (m.checker.isEmpty())
+            return told(kIvNotAudited);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = '', RowVer = RowVer + 1 "
+                                         "WHERE InvoiceMainID = ? AND TRIM(Checker) <> '' AND TRIM(ChalkitupMan) = '' "
+                                         "AND BanlanceDate IS NULL AND (ApbookFlag IS NULL OR ApbookFlag = 0)"),
+                          {id}) != 1)
+            return told(kIvNotAudited);
+        conn_.callProc(QStringLiteral("Cg_sp_InvoiceAssociateOrderFormAndSupplier"), {id, 1});
+        return BillOutcome::done();
+    });
+}
+
+} // namespace ly

@@ -1,0 +1,594 @@
+#include "purchasing/PurchaseInvoiceStore.h"
+
+#include "core/AccountCodes.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
+const QString kOpeningClosed = QStringLiteral("期初发票已经结帐!");
+const QString kNoOpeningPeriod = QStringLiteral("会计期间表中未设开账月份!");
+const QString kPeriodClosed = QStringLiteral("发票日期所在的会计期间已经结帐!");
+const QString kYearBeforeLogin = QStringLiteral("发票日期中的年份不能小于当前会计年!");
+const QString kNoPeriod = QStringLiteral("发票日期不在会计年月内!");
+const QString kRateNotNumber = QStringLiteral("汇率必须为数字!");
+const QString kRateZero = QStringLiteral("汇率不能为零!");
+const QString kRateNegative = QStringLiteral("汇率必须大于零!");
+const QString kTotalTooLong = QStringLiteral("单据总金额过大,请重新输入!");
+const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
+
+QString lineMessage(int n, const QString &message)
+{
+    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
+}
+
+BillOutcome told(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+BillOutcome failure(const DbError &e, const QString &otherwise)
+{
+    switch (e.kind()) {
+    case DbError::Busy:
+        return BillOutcome::refused(kIvBusyMessage);
+    case DbError::Conflict:
+        return told(kIvChangedMessage);
+    case DbError::ConnectionLost:
+        return BillOutcome::refused(kIvConnectionLost);
+    default:
+        return BillOutcome::refused(otherwise);
+    }
+}
+
+QString storedDate(const RecordSet &rs, QStringView column)
+{
+    const QDate d = rs.date(column);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// A number cell: empty for 0 or NULL, else the plain text (negated for red lines).
+QString numberCell(const RecordSet &rs, QStringView column, int sign = 1)
+{
+    if (rs.isNull(column))
+        return QString();
+    const Decimal v = rs.dec(column);
+    return v.isZero() ? QString() : plainNumberText(sign < 0 ? -v : v);
+}
+
+int lineScale(const Connection &conn, const QString &column)
+{
+    const TableDef *t = conn.catalog().table(u"Cg_InvoiceSub");
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    return c ? c->scale : 4;
+}
+
+struct Totals {
+    Decimal invoiceCurrency;
+    Decimal standard;
+};
+
+Totals invoiceTotals(const PurchaseInvoiceDraft &d, int amountDecimals)
+{
+    const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
+    const Decimal sign(isRedInvoice(d.InvoiceType) ? -1 : 1);
+    const Decimal rate = leadingDecimal(d.header.t(IvFieldRate));
+    const QString flag = d.header.code(IvFieldRate);
+    Totals t;
+    for (const PurchaseInvoiceLine &l : d.lines) {
+        const Decimal v = leadingDecimal(l.cell(k.total)) * sign;
+        t.invoiceCurrency += v.rounded(amountDecimals);
+        if (!rate.isZero())
+            t.standard += toStandardCurrency(v, rate, flag, amountDecimals);
+    }
+    return t;
+}
+
+} // namespace
+
+BillOutcome purchaseInvoiceEditable(const QString &checker, bool settled, const QString &chalkitupMan)
+{
+    if (!checker.trimmed().isEmpty())
+        return told(kInvoiceAuditedMessage);
+    if (settled)
+        return told(kInvoiceSettledMessage);
+    if (!chalkitupMan.trimmed().isEmpty())
+        return told(kInvoicePostedMessage);
+    return BillOutcome::done();
+}
+
+PurchaseInvoiceStore::PurchaseInvoiceStore(Connection &conn, PurchaseInvoiceContext ctx)
+    : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- load
+
+InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_InvoiceBill WHERE InvoiceMainID = ? "
+                                              "ORDER BY InvoiceSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return InvoiceLoad::Missing;
+    rs.moveFirst();
+    const std::optional<int> type = purchaseInvoiceTypeOfFlags(rs.toInt(u"PeriodStarFlag"), rs.toInt(u"InvoiceSort"),
+                                                               rs.toInt(u"InvoiceKind"));
+    if (!type)
+        return InvoiceLoad::UnknownKind;
+    PurchaseInvoiceDraft d;
+    d.id = id;
+    d.InvoiceType = *type;
+    d.rowVer = rs.toInt64(u"RowVer");
+    PurchaseInvoiceHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(IvFieldDate, storedDate(rs, u"InvoiceDate"));
+    h.set(IvFieldNumber, t(u"InvoiceNum"));
+    h.set(IvFieldNumberZs, t(u"InvoiceNumZs"));
+    h.set(IvFieldInvoiceType, t(u"InvoiceName"), t(u"InvoiceCode"));
+    h.set(IvFieldOrder, t(u"OrderFormNum"), rs.isNull(u"OrderFormMainID") ? QString() : t(u"OrderFormMainID"));
+    h.set(IvFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(IvFieldPurType, t(u"PurTypeName"), t(u"PurTypeCode"));
+    h.set(IvFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(IvFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(IvFieldSettlement, t(u"SSName"), t(u"SSCode"));
+    h.set(IvFieldPayment, t(u"Payname"), t(u"PayCode"));
+    h.set(IvFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(IvFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
+          rs.isNull(u"ConVertFlag") ? QStringLiteral("0") : QString::number(rs.toInt(u"ConVertFlag")));
+    h.set(IvFieldChargeDept, t(u"ChargeDeptName"), t(u"ChargeDept"));
+    h.set(IvFieldRemark, t(u"Remark"));
+    h.set(IvFieldMaker, t(u"Maker"));
+    h.set(IvFieldChecker, t(u"Checker"));
+    h.set(IvFieldBalanceDate, storedDate(rs, u"BanlanceDate"));
+    h.cashPaid = rs.isNull(u"InvoiceFlag") || rs.toInt(u"InvoiceFlag") == 0;
+
+    const int sign = isRedInvoice(d.InvoiceType) ? -1 : 1;
+    const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
+    d.lines.reserve(rs.recordCount());
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        PurchaseInvoiceLine l;
+        l.setCell(u"001", t(u"MNumber"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        l.setCell(k.quantity, numberCell(rs, u"Quantity", sign));
+        l.setCell(k.price, numberCell(rs, u"PriceYb"));
+        l.setCell(k.amount, numberCell(rs, u"MoneyYb", sign));
+        if (isVatInvoice(d.InvoiceType)) {
+            l.setCell(k.rate, numberCell(rs, u"TaxRate"));
+            l.setCell(k.tax, numberCell(rs, u"TaxMoneyYb", sign));
+            l.setCell(k.total, numberCell(rs, u"TotalMoneyYb", sign));
+        }
+        l.IsCharge = rs.toInt(u"IsCharge") != 0;
+        l.orderMainId = rs.isNull(u"SourceOrderMainID") ? 0 : rs.toInt64(u"SourceOrderMainID");
+        l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
+        d.lines.append(std::move(l));
+    }
+    out = std::move(d);
+    return InvoiceLoad::Loaded;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome PurchaseInvoiceStore::checkHeader(const PurchaseInvoiceDraft &draft,
+                                              const QVector<HeaderFieldRule> &rules) const
+{
+    QVector<HeaderFieldRule> ordered = rules;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
+    for (const HeaderFieldRule &r : ordered) {
+        const QString text = draft.header.t(r.index);
+        if (r.notAllowEmpty == 1 && text.isEmpty())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
+        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period)
+{
+    if (isOpeningInvoice(draft.InvoiceType)) {
+        RecordSet flag = conn_.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
+                                                    "WHERE SystemCode = ? AND ItemCode = ?"),
+                                     {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")});
+        if (flag.eof()) {
+            year = ctx_.accYear;
+            period = ctx_.accPeriod;
+            return BillOutcome::done();
+        }
+        flag.moveFirst();
+        if (flag.trimmed(u"ItemValue") == u"1")
+            return told(kOpeningClosed);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
+                                                  "ORDER BY KjYear, Period"));
+        if (rs.eof())
+            return told(kNoOpeningPeriod);
+        rs.moveFirst();
+        year = rs.toInt(u"KjYear");
+        period = rs.toInt(u"Period");
+        return BillOutcome::done();
+    }
+    const QDate date = parseDocumentDate(draft.header.t(IvFieldDate));
+    if (!date.isValid())
+        return told(kNoPeriod).atField(IvFieldDate);
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM gy_kjrlb WHERE cgjzbz = 1 AND qsrq <= ? AND zzrq >= ?"), {date, date})
+            .isValid())
+        return told(kPeriodClosed);
+    if (date.year() < ctx_.accYear)
+        return told(kYearBeforeLogin);
+    RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+                                              "ORDER BY KjYear, Period"),
+                               {date, date});
+    if (rs.eof())
+        return told(kNoPeriod);
+    rs.moveFirst();
+    year = rs.toInt(u"KjYear");
+    period = rs.toInt(u"Period");
+    return BillOutcome::done();
+}
+
+BillOutcome PurchaseInvoiceStore::checkLines(const PurchaseInvoiceDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    QSet<QString> known;
+    {
+        QStringList codes;
+        QSet<QString> seen;
+        for (const PurchaseInvoiceLine &l : draft.lines)
+            if (const QString c = l.material(); !c.isEmpty() && !seen.contains(c.toLower())) {
+                seen.insert(c.toLower());
+                codes.append(c);
+            }
+        constexpr int chunk = 400;
+        for (qsizetype i = 0; i < codes.size(); i += chunk) {
+            const QStringList part = codes.mid(i, chunk);
+            QVariantList args;
+            for (const QString &c : part)
+                args.append(c);
+            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE ispurchase = 1 "
+                                                      "AND MNumber IN ") +
+                                           Dialect::inList(int(part.size())),
+                                       args);
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                known.insert(rs.trimmed(u"MNumber").toLower());
+        }
+    }
+    // The first two lines of each material text, to name the other one.
+    QHash<QString, QVector<int>> byText;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        QVector<int> &at = byText[draft.lines[i].cells[0]];
+        if (at.size() < 2)
+            at.append(i + 1);
+    }
+    int n = 0;
+    for (const PurchaseInvoiceLine &l : draft.lines) {
+        ++n;
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        if (!known.contains(l.material().toLower()))
+            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
+        for (int other : byText.value(l.cells[0]))
+            if (other != n)
+                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
+                    .atCell(n, QStringLiteral("001"));
+    }
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mode,
+                                       const PurchaseInvoiceSaveRules &rules,
+                                       const std::function<bool(PurchaseInvoiceDraft &)> &headerFieldChecks)
+{
+    if (!purchaseInvoiceKind(draft.InvoiceType))
+        return told(kInvoiceUnknownKindMessage);
+    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    int year = 0, period = 0;
+    if (BillOutcome o = findPeriod(draft, year, period); !o)
+        return o;
+    const QString rateText = draft.header.t(IvFieldRate);
+    const std::optional<Decimal> rate = Decimal::parse(rateText);
+    if (!rate)
+        return told(kRateNotNumber);
+    if (rate->isZero())
+        return told(kRateZero);
+    if (rate->sign() < 0)
+        return told(kRateNegative);
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+    const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
+    if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
+        return BillOutcome::refused(kTotalTooLong);
+    return write(draft, mode, year, period);
+}
+
+BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate FROM Cg_InvoiceMain "
+                                              "WHERE InvoiceMainID = ?") +
+                                   conn_.dialect().forUpdate(),
+                               {id});
+    if (rs.eof())
+        return told(kInvoiceGoneMessage);
+    rs.moveFirst();
+    return purchaseInvoiceEditable(rs.trimmed(u"Checker"), !rs.isNull(u"BanlanceDate"), rs.trimmed(u"ChalkitupMan"));
+}
+
+BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period)
+{
+    const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
+    PurchaseInvoiceHeader &h = draft.header;
+    const bool red = isRedInvoice(draft.InvoiceType);
+    const bool vat = isVatInvoice(draft.InvoiceType);
+    const Decimal sign(red ? -1 : 1);
+    const Decimal rate = leadingDecimal(h.t(IvFieldRate));
+    const QString flag = normalizedConvertFlag(h.code(IvFieldRate));
+    const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
+    const QString orderTag = h.code(IvFieldOrder);
+    const long long orderId = orderTag.isEmpty() ? 0 : leadingDecimal(orderTag).toInt64();
+    const QString billCode = QStringView(kind.numberingCode).toString();
+
+    QVariantMap header{
+        {QStringLiteral("InvoiceDate"), parseDocumentDate(h.t(IvFieldDate))},
+        {QStringLiteral("InvoiceNumZs"), h.t(IvFieldNumberZs)},
+        {QStringLiteral("InvoiceCode"), h.code(IvFieldInvoiceType)},
+        {QStringLiteral("OrderFormMainID"), orderId ? QVariant(orderId) : QVariant()},
+        {QStringLiteral("OrderFormNum"), orderId ? h.t(IvFieldOrder) : QString()},
+        {QStringLiteral("SupplierCode"), h.code(IvFieldSupplier)},
+        {QStringLiteral("PurTypeCode"), h.code(IvFieldPurType)},
+        {QStringLiteral("DeptCode"), h.code(IvFieldDepartment)},
+        {QStringLiteral("PersonCode"), h.code(IvFieldPerson)},
+        {QStringLiteral("SSCode"), h.code(IvFieldSettlement)},
+        {QStringLiteral("PayCode"), h.code(IvFieldPayment)},
+        {QStringLiteral("TransferWayCode"), h.code(IvFieldTransferWay)},
+        {QStringLiteral("ForeignCurrCode"), h.code(IvFieldCurrency)},
+        {QStringLiteral("AccRate"), rate.toVariant()},
+        {QStringLiteral("ChargeDept"), h.code(IvFieldChargeDept)},
+        {QStringLiteral("PeriodStarFlag"), kind.PeriodStarFlag},
+        {QStringLiteral("InvoiceSort"), kind.InvoiceSort},
+        {QStringLiteral("InvoiceKind"), kind.InvoiceKind},
+        {QStringLiteral("InvoiceFlag"), h.cashPaid ? 0 : 1},
+        {QStringLiteral("Remark"), h.t(IvFieldRemark)},
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("Maker"), h.t(IvFieldMaker)},
+        {QStringLiteral("Checker"), QString()},
+        {QStringLiteral("NowValueFor"), totals.invoiceCurrency.toVariant()},
+        {QStringLiteral("NowValue"), totals.standard.toVariant()},
+        {QStringLiteral("ChalkitupMan"), QString()},
+    };
+
+    long long id = draft.id;
+    QString number = h.t(IvFieldNumber);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The period may have been closed since it was checked.
+        if (isOpeningInvoice(draft.InvoiceType)) {
+            if (conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? "
+                                            "AND ItemCode = ?") +
+                                 conn_.dialect().forUpdate(),
+                             {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
+                    .toString()
+                    .trimmed() == u"1")
+                return told(kOpeningClosed);
+        } else if (conn_.scalar(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
+                                {year, period})
+                       .toInt() != 0) {
+            return told(kPeriodClosed);
+        }
+        header.insert(QStringLiteral("ApAccCode"), SupplierApAccount(conn_, h.code(IvFieldSupplier), AccountKind::Main));
+
+        if (mode == SaveMode::New) {
+            number = NextBillNumber(conn_, billCode, NumberTake::Take).number;
+            if (number.isEmpty())
+                throw NumberingError(noBillSettingsMessage(billCode));
+            id = NextBillId(conn_, billCode);
+            header.insert(QStringLiteral("InvoiceMainID"), id);
+            header.insert(QStringLiteral("InvoiceNum"), number);
+            conn_.insertRow(QStringLiteral("Cg_InvoiceMain"), header);
+        } else {
+            if (BillOutcome o = lockForChange(id); !o)
+                return o;
+            header.insert(QStringLiteral("InvoiceNum"), number);
+            conn_.updateRow(QStringLiteral("Cg_InvoiceMain"), {{QStringLiteral("InvoiceMainID"), id}}, header,
+                            draft.rowVer);
+            conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"), {id});
+        }
+
+        writingLines = true;
+        const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
+        const int priceScale = lineScale(conn_, QStringLiteral("PriceYb"));
+        const int amountScale = lineScale(conn_, QStringLiteral("MoneyYb"));
+        const int qtyScale = lineScale(conn_, QStringLiteral("Quantity"));
+        const int rateScale = lineScale(conn_, QStringLiteral("TaxRate"));
+        const InvoiceLineKeys k = invoiceLineKeys(draft.InvoiceType);
+        const auto bb = [&](const Decimal &v, int decimals) {
+            return toStandardCurrency(v, rate, flag, decimals).toVariant();
+        };
+        static const QStringList columns{
+            QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceSubID"),   QStringLiteral("PurAccCODE"),
+            QStringLiteral("PurTaxAccCode"), QStringLiteral("Mnumber"),        QStringLiteral("IsCharge"),
+            QStringLiteral("TaxRate"),       QStringLiteral("Quantity"),       QStringLiteral("PriceYb"),
+            QStringLiteral("MoneyYb"),       QStringLiteral("TaxMoneyYb"),     QStringLiteral("TotalMoneyYb"),
+            QStringLiteral("PriceBb"),       QStringLiteral("MoneyBb"),        QStringLiteral("TaxMoneyBb"),
+            QStringLiteral("TotalMoneyBb"),  QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormSubID")};
+        static const QString insertLine = QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES %2")
+                                              .arg(columns.join(QStringLiteral(", ")),
+                                                   Dialect::inList(int(columns.size())));
+        QHash<QString, std::pair<QString, QString>> accounts;
+        for (const PurchaseInvoiceLine &l : draft.lines) {
+            ++lineNo;
+            const QString code = l.material();
+            auto acc = accounts.find(code);
+            if (acc == accounts.end())
+                acc = accounts.insert(code, {MaterialPurchaseAccount(conn_, code, AccountKind::Main),
+                                             MaterialPurchaseAccount(conn_, code, AccountKind::Tax)});
+            const Decimal qty = (leadingDecimal(l.cell(k.quantity)) * sign).rounded(qtyScale);
+            const Decimal price = leadingDecimal(l.cell(k.price)).rounded(priceScale);
+            const Decimal money = (leadingDecimal(l.cell(k.amount)) * sign).rounded(amountScale);
+            const Decimal tax = vat ? (leadingDecimal(l.cell(k.tax)) * sign).rounded(amountScale) : Decimal();
+            const Decimal total = (leadingDecimal(l.cell(k.total)) * sign).rounded(amountScale);
+            const Decimal taxRate = vat ? leadingDecimal(l.cell(k.rate)).rounded(rateScale) : Decimal();
+            // A line keeps its order line only while the invoice names that order.
+            const bool fromOrder = orderId != 0 && l.orderMainId == orderId && l.orderSubId > 0;
+            conn_.execute(insertLine,
+                          {id, lineNo, acc->first, acc->second, code, l.IsCharge ? 1 : 0, taxRate.toVariant(),
+                           qty.toVariant(), price.toVariant(), money.toVariant(), tax.toVariant(), total.toVariant(),
+                           bb(price, pd), bb(money, ad), bb(tax, ad), bb(total, ad),
+                           fromOrder ? QVariant(orderId) : QVariant(),
+                           fromOrder ? QVariant(l.orderSubId) : QVariant()});
+        }
+        writingLines = false;
+        conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
+                .atCell(lineNo);
+        if (e.kind() == DbError::OutOfRange)
+            return BillOutcome::refused(kHeaderOutOfRange);
+        return failure(e, kIvSaveFailed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kIvSaveFailed);
+    }
+    draft.id = id;
+    h.set(IvFieldNumber, number);
+    h.set(IvFieldChecker, QString());
+    draft.rowVer = mode == SaveMode::New ? 0 : draft.rowVer + 1;
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+}
+
+// ---------------------------------------------------------------- delete and guard
+
+BillOutcome PurchaseInvoiceStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        if (BillOutcome o = lockForChange(id); !o)
+            return o;
+        conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"), {id});
+        if (conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceMain WHERE InvoiceMainID = ? AND TRIM(Checker) = '' "
+                                         "AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL"),
+                          {id}) != 1)
+            return told(kInvoiceAuditedMessage);
+        t.commit();
+    } catch (const DbError &e) {
+        return failure(e, kIvDeleteFailed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kIvDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome PurchaseInvoiceStore::checkEditable(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate FROM Cg_InvoiceMain "
+                                              "WHERE InvoiceMainID = ?"),
+                               {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    rs.moveFirst();
+    return purchaseInvoiceEditable(rs.trimmed(u"Checker"), !rs.isNull(u"BanlanceDate"), rs.trimmed(u"ChalkitupMan"));
+}
+
+// ---------------------------------------------------------------- fills
+
+bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
+{
+    PurchaseInvoiceHeader &h = draft.header;
+    const QString tag = h.code(IvFieldOrder);
+    if (tag.isEmpty())
+        return false;
+    const long long orderId = leadingDecimal(tag).toInt64();
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
+                                              "ORDER BY OrderFormSubID"),
+                               {orderId});
+    if (rs.eof())
+        return false;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(IvFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(IvFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(IvFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(IvFieldSettlement, t(u"SSName"), t(u"SSCode"));
+    h.set(IvFieldPayment, t(u"PayName"), t(u"PayCode"));
+    h.set(IvFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(IvFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
+    h.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
+          rs.toInt(u"ConVertFlag") != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+
+    const bool vat = isVatInvoice(draft.InvoiceType);
+    draft.lines.clear();
+    for (; !rs.eof(); rs.moveNext()) {
+        PurchaseInvoiceLine l;
+        l.IsCharge = rs.toInt(u"IsCharge") != 0;
+        l.orderMainId = orderId;
+        l.orderSubId = rs.toInt(u"OrderFormSubID");
+        l.setCell(u"001", t(u"MNumber"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        if (vat) {
+            // The order's own split into price, amount and tax without tax,
+            // as it was stored with the order, beside its tax rate.
+            l.setCell(u"005", numberCell(rs, u"Cess"));
+            l.setCell(u"006", numberCell(rs, u"Quantity"));
+            l.setCell(u"007", numberCell(rs, u"PriceYb"));
+            l.setCell(u"008", numberCell(rs, u"MoneyYb"));
+            l.setCell(u"009", numberCell(rs, u"TaxMoneyYb"));
+            l.setCell(u"010", numberCell(rs, u"MoneyTotalYb"));
+        } else {
+            l.setCell(u"005", numberCell(rs, u"Quantity"));
+            l.setCell(u"006", numberCell(rs, u"TaxPriceYb"));
+            l.setCell(u"007", numberCell(rs, u"MoneyTotalYb"));
+        }
+        draft.lines.append(std::move(l));
+    }
+    return true;
+}
+
+void PurchaseInvoiceStore::fillCurrency(PurchaseInvoiceHeader &header)
+{
+    const QString currency = header.code(IvFieldCurrency);
+    if (currency.isEmpty()) {
+        header.set(IvFieldRate, QString(), QString());
+        return;
+    }
+    RecordSet rs = conn_.query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
+                                              "WHERE ForeignCurrCode = ?"),
+                               {currency});
+    if (rs.eof())
+        return;
+    rs.moveFirst();
+    header.set(IvFieldRate, rs.dec(u"AccRate").rounded(4).toString(4),
+               rs.toInt(u"ConvertFlag") != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+} // namespace ly
