@@ -285,7 +285,10 @@ TEST_F(DbNumbering, EightWorkstationsNeverShareANumberOrAnId)
     settings(QStringLiteral("1401"), 0, QStringLiteral("SO"), 9, 2);
     constexpr int kWorkers = 8;
     constexpr int kEach = 500;
-    const ConnectionParams p = params();
+    ConnectionParams p = params();
+    // Uniqueness is the point, not speed: on a loaded machine one SQLite
+    // writer may wait for the seven others longer than the program's default.
+    p.lockTimeoutMs = 300000;
     std::mutex m;
     QStringList numbers;
     QList<long long> ids;
