@@ -6,6 +6,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "widgets/Twips.h"
+#include "widgets/TypedField.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/RecordSet.h"
@@ -102,6 +103,8 @@ void CodeTableWindow::buildWindow()
         const int index = f.index;
         edit->setLookupHandler([this, index](EntryField &) { runGuarded([&] { LookupHeaderField(index); }); });
         edit->attachLookupButton(button);
+        if (desc_.codeKeyFilter)
+            attachCodeKeyFilter(edit);
         label->setBuddy(edit);
         panel_->addWidget(label, row, 0);
         panel_->addWidget(edit, row, 1);

@@ -174,6 +174,9 @@ struct CodeTableDescription {
     // 修改 without the edit right still shows the row (saving stays locked);
     // true: the refusal is said first.
     bool editRefusalShown = false;
+    // Every panel field refuses blanks and punctuation (FilterCodeKey) on top
+    // of its data type, names included.
+    bool codeKeyFilter = false;
 };
 
 class CodeTableWindow : public QDialog {

@@ -26,6 +26,7 @@ CodeTableDescription KF_FrmCostObject::description()
     d.columns = {{QStringLiteral("001"), QStringLiteral("CostObjectCode")},
                  {QStringLiteral("002"), QStringLiteral("CostObjectName")},
                  {QStringLiteral("003"), QStringLiteral("MName")}};
+    d.codeKeyFilter = true;
     return d;
 }
 

@@ -19,6 +19,7 @@ CodeTableDescription KF_FrmIssueUse::description()
     d.fields = {{0, QStringLiteral("领料用途编码:"), QStringLiteral("IssueUse")},
                 {1, QStringLiteral("领料用途名称:"), QStringLiteral("IssueUseName")}};
     d.columns = {{QStringLiteral("001"), QStringLiteral("IssueUse")}, {QStringLiteral("002"), QStringLiteral("IssueUseName")}};
+    d.codeKeyFilter = true;
     return d;
 }
 

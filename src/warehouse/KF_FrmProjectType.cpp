@@ -19,6 +19,7 @@ CodeTableDescription KF_FrmProjectType::description()
                 {1, QStringLiteral("工程类型名称:"), QStringLiteral("ProjectTypeName")}};
     d.columns = {{QStringLiteral("001"), QStringLiteral("ProjectType")},
                  {QStringLiteral("002"), QStringLiteral("ProjectTypeName")}};
+    d.codeKeyFilter = true;
     return d;
 }
 

@@ -475,3 +475,23 @@ TEST_F(DbWarehouseSettingsDispatch, EachCodeOpensItsWindow)
         EXPECT_TRUE(ui_->texts().isEmpty()) << s(ui_->texts().join(u'|'));
     }
 }
+
+// The three code tables refuse blanks and punctuation in every field, names
+// included; the trees filter by data type alone.
+TEST_F(DbWarehouseSettings, CodeTablesRefusePunctuationWhereTheTreesDoNot)
+{
+    const auto typed = [](CodeTableWindow &w, int field, const QString &text) {
+        press(w, "zj");
+        type(w.LrText[field], text);
+        return s(w.LrText[field]->text());
+    };
+    auto costs = open<KF_FrmCostObject>();
+    EXPECT_EQ(typed(*costs, 0, "A-1 B"), "A1B");
+    EXPECT_EQ(typed(*costs, 1, u8("电源,主板")), s(u8("电源主板")));
+    auto types = open<KF_FrmProjectType>();
+    EXPECT_EQ(typed(*types, 1, u8("研发！项目")), s(u8("研发项目")));
+    auto uses = open<KF_FrmIssueUse>();
+    EXPECT_EQ(typed(*uses, 0, "0;1"), "01");
+    auto projects = open<KF_FrmProject>();
+    EXPECT_EQ(typed(*projects, 1, u8("新品-开发")), s(u8("新品-开发")));
+}
