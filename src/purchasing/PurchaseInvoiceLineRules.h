@@ -1,7 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "purchasing/PurchaseInvoice.h"
-#include "sales/BillOutcome.h"
+#include "core/BillOutcome.h"
 
 namespace ly {
 

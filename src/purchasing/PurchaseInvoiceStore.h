@@ -1,6 +1,6 @@
 #pragma once
 #include "purchasing/PurchaseInvoice.h"
-#include "sales/BillOutcome.h"
+#include "core/BillOutcome.h"
 #include "sales/SalesOrderStore.h"
 
 #include <functional>

@@ -176,24 +176,6 @@ void Cg_InvoiceBill::showDraft(const PurchaseInvoiceDraft &d, bool lines)
     entry->UpdateAllTotals();
 }
 
-void Cg_InvoiceBill::showOutcome(const BillOutcome &outcome)
-{
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    switch (outcome.focus) {
-    case BillOutcome::HeaderField:
-        focusHeaderField(outcome.field);
-        break;
-    case BillOutcome::LineCell:
-        focusLineCell(outcome.line, outcome.column);
-        break;
-    case BillOutcome::Grid:
-        WglrGrid->setFocus(Qt::OtherFocusReason);
-        break;
-    case BillOutcome::NoFocus:
-        break;
-    }
-}
 
 // --------------------------------------------------------------- loading and new
 

@@ -54,7 +54,6 @@ protected:
 private:
     void setKind(int invoiceType);
     void showTitle();
-    void showOutcome(const BillOutcome &outcome);
     void showDraft(const PurchaseInvoiceDraft &d, bool lines);
 
     int kind_ = 3;

@@ -1,5 +1,5 @@
 #pragma once
-#include "sales/BillOutcome.h"
+#include "core/BillOutcome.h"
 
 #include <QDate>
 #include <QString>

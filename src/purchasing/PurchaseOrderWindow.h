@@ -44,7 +44,6 @@ protected:
     void applyOperatorRules() override;
 
 private:
-    void showOutcome(const BillOutcome &outcome);
     void showDraft(const PurchaseOrderDraft &d, bool lines);
 
     PurchaseOrderContext ctx_;

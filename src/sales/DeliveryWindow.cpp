@@ -192,24 +192,6 @@ void Xs_C_ConsignBill::showHeader(const DeliveryHeader &h, const QVector<int> &f
     }
 }
 
-void Xs_C_ConsignBill::showOutcome(const BillOutcome &outcome)
-{
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    switch (outcome.focus) {
-    case BillOutcome::HeaderField:
-        focusHeaderField(outcome.field);
-        break;
-    case BillOutcome::LineCell:
-        focusLineCell(outcome.line, outcome.column);
-        break;
-    case BillOutcome::Grid:
-        WglrGrid->setFocus(Qt::OtherFocusReason);
-        break;
-    case BillOutcome::NoFocus:
-        break;
-    }
-}
 
 void Xs_C_ConsignBill::setTitles(const QString &title)
 {

@@ -67,7 +67,6 @@ protected:
     void enableDocumentControls(bool editing) override;
 
 private:
-    void showOutcome(const BillOutcome &outcome);
     void setTitles(const QString &title);
     void print(const QString &key);
     // The receipt's columns ("005", "007", "014") open and every other one

@@ -69,7 +69,6 @@ protected:
     void afterOpenMode() override;
 
 private:
-    void showOutcome(const BillOutcome &outcome);
 
     SalesOrderContext ctx_;
     long long rowVer_ = -1;

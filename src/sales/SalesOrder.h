@@ -1,7 +1,7 @@
 #pragma once
 #include "core/DocumentFailure.h"
 #include "core/OperatorDept.h"
-#include "sales/BillOutcome.h"
+#include "core/BillOutcome.h"
 
 #include <QDate>
 #include <QString>

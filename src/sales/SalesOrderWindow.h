@@ -81,7 +81,6 @@ protected:
 
 private:
     void importSource(int index);
-    void showOutcome(const BillOutcome &outcome);
 
     SalesOrderContext ctx_;
 };

@@ -894,6 +894,25 @@ bool DocumentWindow::headerLookupText(int, QString &) { return true; }
 
 void DocumentWindow::extraToolbarAction(const QString &) {}
 
+void DocumentWindow::showOutcome(const BillOutcome &outcome)
+{
+    if (!outcome.message.isEmpty())
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+    switch (outcome.focus) {
+    case BillOutcome::HeaderField:
+        focusHeaderField(outcome.field);
+        break;
+    case BillOutcome::LineCell:
+        focusLineCell(outcome.line, outcome.column);
+        break;
+    case BillOutcome::Grid:
+        WglrGrid->setFocus(Qt::OtherFocusReason);
+        break;
+    case BillOutcome::NoFocus:
+        break;
+    }
+}
+
 bool DocumentWindow::confirmPrint() const
 {
     return desc_.printQuestion.isEmpty() || ShowMsg(desc_.printQuestion, MsgOkCancel, IconQuestion) != ResultCancel;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/BillOutcome.h"
 #include "widgets/BillDesign.h"
 #include "templates/DocumentEntryGrid.h"
 #include "core/DocumentOpen.h"
@@ -210,6 +211,9 @@ public:
     // (line from 1; an empty column code: the first data column).
     void focusHeaderField(int index);
     void focusLineCell(int line, const QString &columnCode = QString());
+    // Shows a store's outcome: its message (if any) with its icon, then the
+    // focus on the header field, line cell or grid it concerns.
+    void showOutcome(const BillOutcome &outcome);
 
     // --- entry grid (forwarded to `entry`) -------------------------------
     bool CanEditGrid() const { return operStatus() != u"1"; }
