@@ -11,6 +11,28 @@ namespace ly {
 // audit and one window; what tells them apart is this value. Red invoices
 // invoice sales returns: their quantities and amounts are stored negative
 // (`sign` -1) while the operator types positive values.
+// Where a kind's window keeps each header value (LrText index; -1: none).
+struct InvoiceFieldMap {
+    int date = 0;
+    int number = 1;      // hidden: record id
+    int customer = 2;    // hidden: code
+    int address = 3;     // shown only
+    int sellType = 4;
+    int dept = 5;
+    int person = 6;
+    int bank = 7;        // shown only
+    int bankAccount = 8; // shown only
+    int pay = 9;
+    int currency = 10;
+    int rate = 11;       // hidden: conversion flag
+    int remark = 12;
+    int maker = 13;
+    int checker = 14;
+    int collection = 15;
+    int specialNumber = -1; // the printed special VAT invoice number
+    int taxCode = -1;       // the customer's tax number, shown only
+};
+
 struct InvoiceKind {
     QString billCode;       // numbering, window design, print layout
     int invoiceType = 0;    // 0 ordinary, 1 special VAT
@@ -25,6 +47,7 @@ struct InvoiceKind {
     bool pickReturns = false;  // the picker offers sales returns only
     QString pickerTitle;       // the picker's caption
     QString savedText;         // completion text of a save, followed by the number
+    InvoiceFieldMap fields;
 
     bool red() const { return returnFlag != 0; }
 };
