@@ -102,6 +102,12 @@ SalesInvoiceWindow::SalesInvoiceWindow(const InvoiceKind &kind, QWidget *parent)
     XsFlag->move(twipsToPixels(12100), twipsToPixels(700));
     XsFlag->adjustSize();
     XsFlag->setEnabled(false);
+    // 新增 goes on to the picker once the new invoice stands (F5 does not).
+    if (QAction *xz = button(QStringLiteral("xz")))
+        connect(xz, &QAction::triggered, this, [this] {
+            if (operStatus().trimmed() == u"2")
+                extraToolbarAction(QStringLiteral("hd"));
+        });
 }
 
 // --------------------------------------------------------------- window values

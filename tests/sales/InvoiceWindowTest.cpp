@@ -7,6 +7,7 @@
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -169,4 +170,11 @@ TEST_F(DbInvoiceWindow, AnInvoiceIsPickedSavedAuditedAndVoidedFromItsWindow)
     EXPECT_EQ(value(QStringLiteral("SELECT InvalideMaker FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id})
                   .toString(),
               QStringLiteral("张经理"));
+
+    // 新增 from the toolbar goes on to the picker; cancelled, the new invoice stays empty.
+    ui->onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    w.button(QStringLiteral("xz"))->trigger();
+    EXPECT_EQ(ui->dialogs().last().objectName, QStringLiteral("Xs_I_ChoiceConsign"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.entry->lineCount(), 0);
 }
