@@ -261,7 +261,8 @@ BillOutcome fillInvoiceFromPick(Connection &conn, const PickResult &pick, const 
         }
         InvoiceLineNumbers n{l.quantity, last.price, amount, {}, {}, l.taxRate, {}};
         // One line prices itself from its price; a merged one from the amount of its lines.
-        recalcInvoiceLine(n, g.size() == 1 ? u"006" : u"007", ctx.priceDecimals, ctx.amountDecimals);
+        recalcInvoiceLine(n, g.size() == 1 ? InvoiceColumn::TaxPrice : InvoiceColumn::Whole, ctx.priceDecimals,
+                          ctx.amountDecimals);
         l.taxUnitPrice = n.taxUnitPrice;
         l.wholeMoney = n.wholeMoney;
         l.taxMoney = n.taxMoney;

@@ -35,19 +35,50 @@ const InvoiceKind &ordinaryInvoice()
 
 const InvoiceKind &redOrdinaryInvoice()
 {
-    static const InvoiceKind k = makeKind("1405", 0, 1, "Xs_I_RedInvoice", 16, 18);
+    static const InvoiceKind k = [] {
+        InvoiceKind r = makeKind("1405", 0, 1, "Xs_I_RedInvoice", 15, 18);
+        r.fields.collection = -1;
+        return r;
+    }();
+    return k;
+}
+
+// The special VAT windows: the printed VAT number after the invoice number,
+// the customer's tax number after the rate, no collection field; their grid
+// puts the material code last.
+static InvoiceKind special(const char *billCode, int red, const char *form)
+{
+    InvoiceKind k = makeKind(billCode, 1, red, form, 17, 16);
+    InvoiceFieldMap &f = k.fields;
+    f.specialNumber = 2;
+    f.customer = 3;
+    f.address = 4;
+    f.sellType = 5;
+    f.dept = 6;
+    f.person = 7;
+    f.bank = 8;
+    f.bankAccount = 9;
+    f.pay = 10;
+    f.currency = 11;
+    f.rate = 12;
+    f.taxCode = 13;
+    f.remark = 14;
+    f.maker = 15;
+    f.checker = 16;
+    f.collection = -1;
+    k.columns.codes = {"013", "001", "002", "003", "004", "011", "009", "007", "008", "006", "010", "005", "012"};
     return k;
 }
 
 const InvoiceKind &specialInvoice()
 {
-    static const InvoiceKind k = makeKind("1406", 1, 0, "Xs_I_UseInvoice", 17, 17);
+    static const InvoiceKind k = special("1406", 0, "Xs_I_UseInvoice");
     return k;
 }
 
 const InvoiceKind &redSpecialInvoice()
 {
-    static const InvoiceKind k = makeKind("1407", 1, 1, "Xs_I_UseRedInvoice", 17, 17);
+    static const InvoiceKind k = special("1407", 1, "Xs_I_UseRedInvoice");
     return k;
 }
 
@@ -66,7 +97,7 @@ const InvoiceKind &invoiceKindOf(int invoiceType, int returnFlag)
     return returnFlag != 0 ? redOrdinaryInvoice() : ordinaryInvoice();
 }
 
-void recalcInvoiceLine(InvoiceLineNumbers &l, QStringView code, int priceDecimals, int amountDecimals)
+void recalcInvoiceLine(InvoiceLineNumbers &l, InvoiceColumn edited, int priceDecimals, int amountDecimals)
 {
     const auto amount = [amountDecimals](const Decimal &v) { return v.rounded(amountDecimals); };
     const auto price = [priceDecimals](const Decimal &v) { return v.rounded(priceDecimals); };
@@ -75,26 +106,26 @@ void recalcInvoiceLine(InvoiceLineNumbers &l, QStringView code, int priceDecimal
         if (!onePlusRate.isZero())
             l.unitPrice = price(l.taxUnitPrice / onePlusRate);
     };
-    if (code == u"006") {
+    if (edited == InvoiceColumn::TaxPrice) {
         l.wholeMoney = amount(l.quantity * l.taxUnitPrice);
         netPriceFromGross();
         l.invoiceMoney = amount(l.quantity * l.unitPrice);
         l.taxMoney = amount(l.wholeMoney - l.invoiceMoney);
-    } else if (code == u"007") {
+    } else if (edited == InvoiceColumn::Whole) {
         if (l.quantity.isZero())
             return;
         l.taxUnitPrice = price(l.wholeMoney / l.quantity);
         netPriceFromGross();
         l.invoiceMoney = amount(l.quantity * l.unitPrice);
         l.taxMoney = amount(l.wholeMoney - l.invoiceMoney);
-    } else if (code == u"010") {
+    } else if (edited == InvoiceColumn::Net) {
         if (l.quantity.isZero())
             return;
         l.unitPrice = price(l.invoiceMoney / l.quantity);
         l.taxMoney = amount(l.invoiceMoney * l.taxRate);
         l.taxUnitPrice = price(onePlusRate * l.unitPrice);
         l.wholeMoney = amount(l.taxMoney + l.invoiceMoney);
-    } else if (code == u"012") {
+    } else if (edited == InvoiceColumn::Price) {
         l.invoiceMoney = amount(l.quantity * l.unitPrice);
         l.taxMoney = amount(l.invoiceMoney * l.taxRate);
         l.taxUnitPrice = price(onePlusRate * l.unitPrice);
@@ -102,16 +133,16 @@ void recalcInvoiceLine(InvoiceLineNumbers &l, QStringView code, int priceDecimal
     }
 }
 
-std::optional<QString> invoiceCellRefusal(QStringView code, const QString &text)
+std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text)
 {
     QString negative;
-    if (code == u"006")
+    if (column == InvoiceColumn::TaxPrice)
         negative = QStringLiteral("含税单价必须大于等于0!");
-    else if (code == u"007")
+    else if (column == InvoiceColumn::Whole)
         negative = QStringLiteral("总金额必须大于等于0!");
-    else if (code == u"010")
+    else if (column == InvoiceColumn::Net)
         negative = QStringLiteral("无税金额必须大于等于0!");
-    else if (code == u"012")
+    else if (column == InvoiceColumn::Price)
         negative = QStringLiteral("不含税单价必须大于等于0!");
     else
         return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <optional>
 
 namespace ly {
@@ -33,6 +34,25 @@ struct InvoiceFieldMap {
     int taxCode = -1;       // the customer's tax number, shown only
 };
 
+// The columns of an invoice line, whatever codes a kind's grid gives them.
+enum class InvoiceColumn {
+    Material, Name, Model, Unit, Quantity, TaxPrice, Whole, Tax, Remark, Net, TaxRate, Price, Discount, None
+};
+
+// A kind's grid column codes ("001", ...) by column.
+struct InvoiceColumnMap {
+    std::array<QString, 13> codes{"001", "002", "003", "004", "005", "006", "007",
+                                  "008", "009", "010", "011", "012", "013"};
+    QString code(InvoiceColumn c) const { return c == InvoiceColumn::None ? QString() : codes.at(std::size_t(c)); }
+    InvoiceColumn columnOf(QStringView code) const
+    {
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (codes.at(i) == code)
+                return InvoiceColumn(i);
+        return InvoiceColumn::None;
+    }
+};
+
 struct InvoiceKind {
     QString billCode;       // numbering, window design, print layout
     int invoiceType = 0;    // 0 ordinary, 1 special VAT
@@ -48,6 +68,7 @@ struct InvoiceKind {
     QString pickerTitle;       // the picker's caption
     QString savedText;         // completion text of a save, followed by the number
     InvoiceFieldMap fields;
+    InvoiceColumnMap columns;
 
     bool red() const { return returnFlag != 0; }
 };
@@ -63,30 +84,28 @@ const InvoiceKind &invoiceKindOf(int invoiceType, int returnFlag);
 
 // ---------------------------------------------------------------- line arithmetic
 //
-// An invoice line's numbers as the grid holds them: the column codes of the
-// invoice grids ("005" quantity, "006" price with tax, "007" total with tax,
-// "008" tax, "010" amount without tax, "011" tax rate as a fraction, "012"
-// price without tax). recalcInvoiceLine recomputes the line after the cell
-// `code` changed; every step reads the value the step before it wrote,
+// An invoice line's numbers. recalcInvoiceLine recomputes the line after
+// the column `edited` changed (the price with tax, the total with tax, the
+// amount without tax or the price without tax drive; the others do nothing); every step reads the value the step before it wrote,
 // rounded (amounts to `amountDecimals`, prices to `priceDecimals`), so the
 // tax is what is left of the total. A total or amount edited on a line
 // without quantity changes nothing. A division by a zero 1 + tax rate leaves
 // the price without tax as it was.
 struct InvoiceLineNumbers {
-    Decimal quantity;      // "005"
-    Decimal taxUnitPrice;  // "006"
-    Decimal wholeMoney;    // "007"
-    Decimal taxMoney;      // "008"
-    Decimal invoiceMoney;  // "010"
-    Decimal taxRate;       // "011"
-    Decimal unitPrice;     // "012"
+    Decimal quantity;
+    Decimal taxUnitPrice;
+    Decimal wholeMoney;
+    Decimal taxMoney;
+    Decimal invoiceMoney;
+    Decimal taxRate; // a fraction
+    Decimal unitPrice;
 };
-void recalcInvoiceLine(InvoiceLineNumbers &line, QStringView code, int priceDecimals, int amountDecimals);
+void recalcInvoiceLine(InvoiceLineNumbers &line, InvoiceColumn edited, int priceDecimals, int amountDecimals);
 
 // The cell check of the four driver columns: a blank text passes (it counts
 // 0), a negative value is refused with the column's own message, a text that
 // is not a number with "数据格式有误!". Returns the refusal, or nullopt.
-std::optional<QString> invoiceCellRefusal(QStringView code, const QString &text);
+std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text);
 
 // Shares of an invoice line's total among the delivery lines merged into it,
 // in proportion to their quantities, rounded to `decimals`; the last share

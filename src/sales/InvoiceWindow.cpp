@@ -80,10 +80,6 @@ DocumentDescription invoiceDescription(const InvoiceKind &kind)
     return d;
 }
 
-// The grid columns of an invoice line and the numbers among them.
-const char *const kLineColumns[] = {"001", "002", "003", "004", "005", "006", "007",
-                                    "008", "009", "010", "011", "012", "013"};
-
 } // namespace
 
 SalesInvoiceWindow::SalesInvoiceWindow(const InvoiceKind &kind, QWidget *parent)
@@ -112,44 +108,62 @@ SalesInvoiceWindow::SalesInvoiceWindow(const InvoiceKind &kind, QWidget *parent)
 
 // --------------------------------------------------------------- window values
 
+QString SalesInvoiceWindow::cell(int row, InvoiceColumn c) const
+{
+    return entry->cell(row, kind_.columns.code(c)).trimmed();
+}
+
+void SalesInvoiceWindow::setCell(int row, InvoiceColumn c, const QString &text)
+{
+    entry->setCell(row, kind_.columns.code(c), text);
+}
+
 InvoiceLine SalesInvoiceWindow::lineOfRow(int row) const
 {
-    const auto cell = [&](const char *c) { return entry->cell(row, QString::fromLatin1(c)).trimmed(); };
+    using C = InvoiceColumn;
     InvoiceLine l;
-    l.wareCode = cell("001");
-    l.quantity = num(cell("005"));
-    l.taxUnitPrice = num(cell("006"));
-    l.wholeMoney = num(cell("007"));
-    l.taxMoney = num(cell("008"));
-    l.remark = cell("009");
-    l.invoiceMoney = num(cell("010"));
-    l.taxRate = num(cell("011"));
-    l.unitPrice = num(cell("012"));
-    l.discountMoney = num(cell("013"));
+    l.wareCode = cell(row, C::Material);
+    l.quantity = num(cell(row, C::Quantity));
+    l.taxUnitPrice = num(cell(row, C::TaxPrice));
+    l.wholeMoney = num(cell(row, C::Whole));
+    l.taxMoney = num(cell(row, C::Tax));
+    l.remark = cell(row, C::Remark);
+    l.invoiceMoney = num(cell(row, C::Net));
+    l.taxRate = num(cell(row, C::TaxRate));
+    l.unitPrice = num(cell(row, C::Price));
+    l.discountMoney = num(cell(row, C::Discount));
     const int key = WglrGrid->RowData(row).toInt();
     if (key > 0 && key <= sources_.size())
         l.sources = sources_.at(key - 1);
     return l;
 }
 
+void SalesInvoiceWindow::showMaterial(int row, const QString &code)
+{
+    using C = InvoiceColumn;
+    RecordSet m = conn().query(QStringLiteral("SELECT MName, Model, saleUnitName FROM Xs_V_material WHERE MNumber = ?"),
+                               {code});
+    const bool found = m.recordCount() > 0;
+    setCell(row, C::Material, code);
+    setCell(row, C::Name, found ? m.trimmed(u"MName") : QString());
+    setCell(row, C::Model, found ? m.trimmed(u"Model") : QString());
+    setCell(row, C::Unit, found ? m.trimmed(u"saleUnitName") : QString());
+}
+
 void SalesInvoiceWindow::showLine(int row, const InvoiceLine &l)
 {
+    using C = InvoiceColumn;
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
-    entry->setCell(row, u"001", l.wareCode);
-    RecordSet m = conn().query(QStringLiteral("SELECT MName, Model, saleUnitName FROM Xs_V_material WHERE MNumber = ?"),
-                               {l.wareCode});
-    entry->setCell(row, u"002", m.recordCount() ? m.trimmed(u"MName") : QString());
-    entry->setCell(row, u"003", m.recordCount() ? m.trimmed(u"Model") : QString());
-    entry->setCell(row, u"004", m.recordCount() ? m.trimmed(u"saleUnitName") : QString());
-    entry->setCell(row, u"005", l.quantity.toString());
-    entry->setCell(row, u"006", fixedText(l.taxUnitPrice, pd));
-    entry->setCell(row, u"007", fixedText(l.wholeMoney, ad));
-    entry->setCell(row, u"008", fixedText(l.taxMoney, ad));
-    entry->setCell(row, u"009", l.remark);
-    entry->setCell(row, u"010", fixedText(l.invoiceMoney, ad));
-    entry->setCell(row, u"011", l.taxRate.toString());
-    entry->setCell(row, u"012", fixedText(l.unitPrice, pd));
-    entry->setCell(row, u"013", l.discountMoney.isZero() ? QString() : fixedText(l.discountMoney, ad));
+    showMaterial(row, l.wareCode);
+    setCell(row, C::Quantity, l.quantity.toString());
+    setCell(row, C::TaxPrice, fixedText(l.taxUnitPrice, pd));
+    setCell(row, C::Whole, fixedText(l.wholeMoney, ad));
+    setCell(row, C::Tax, fixedText(l.taxMoney, ad));
+    setCell(row, C::Remark, l.remark);
+    setCell(row, C::Net, fixedText(l.invoiceMoney, ad));
+    setCell(row, C::TaxRate, l.taxRate.toString());
+    setCell(row, C::Price, fixedText(l.unitPrice, pd));
+    setCell(row, C::Discount, l.discountMoney.isZero() ? QString() : fixedText(l.discountMoney, ad));
     if (l.sources.isEmpty()) {
         WglrGrid->setRowData(row, 0);
     } else {
@@ -309,26 +323,26 @@ void SalesInvoiceWindow::newDocumentDefaults()
 
 CellCheck SalesInvoiceWindow::checkGridCell(int row, int col)
 {
-    const QString code = entry->layout.col(col).Texts.ColIndex.trimmed();
+    using C = InvoiceColumn;
+    const InvoiceColumn column = kind_.columns.columnOf(entry->layout.col(col).Texts.ColIndex.trimmed());
     const QString text = WglrGrid->TextMatrix(row, col).trimmed();
-    if (code == u"001") {
-        RecordSet m = conn().query(QStringLiteral("SELECT MNumber, MName, Model, saleUnitName, cess FROM Xs_V_material "
+    if (column == C::Material) {
+        RecordSet m = conn().query(QStringLiteral("SELECT MNumber, cess FROM Xs_V_material "
                                                   "WHERE MNumber = ? OR MName = ? ORDER BY MNumber"),
                                    {text, text});
         if (m.recordCount() == 0)
             return CellCheck::refused(QStringLiteral("此货物不存在!"));
+        const QString code = m.trimmed(u"MNumber");
         const InvoiceLine before = lineOfRow(row);
-        if (!before.sources.isEmpty() && before.sources.first().wareCode.compare(m.trimmed(u"MNumber"), Qt::CaseInsensitive) != 0)
-            WglrGrid->setRowData(row, 0); // another material: no longer the picked line
-        entry->setCell(row, u"001", m.trimmed(u"MNumber"));
-        entry->setCell(row, u"002", m.trimmed(u"MName"));
-        entry->setCell(row, u"003", m.trimmed(u"Model"));
-        entry->setCell(row, u"004", m.trimmed(u"saleUnitName"));
-        if (entry->cell(row, u"011").trimmed().isEmpty())
-            entry->setCell(row, u"011", (m.dec(u"cess") / Decimal(100)).toString());
+        // Another material: no longer the picked line.
+        if (!before.sources.isEmpty() && before.sources.first().wareCode.compare(code, Qt::CaseInsensitive) != 0)
+            WglrGrid->setRowData(row, 0);
+        showMaterial(row, code);
+        if (cell(row, C::TaxRate).isEmpty())
+            setCell(row, C::TaxRate, (m.dec(u"cess") / Decimal(100)).toString());
         return CellCheck::passed();
     }
-    if (code == u"005") {
+    if (column == C::Quantity) {
         const InvoiceLine l = lineOfRow(row);
         if (!l.sources.isEmpty()) {
             Decimal picked;
@@ -339,31 +353,34 @@ CellCheck SalesInvoiceWindow::checkGridCell(int row, int col)
         }
         return CellCheck::passed();
     }
-    if (const std::optional<QString> refusal = invoiceCellRefusal(code, text))
+    if (const std::optional<QString> refusal = invoiceCellRefusal(column, text))
         return CellCheck::refused(*refusal);
     return CellCheck::passed();
 }
 
 void SalesInvoiceWindow::recalcRow(int row, int col)
 {
-    const QString code = entry->layout.col(col).Texts.ColIndex.trimmed();
-    const auto v = [&](const char *c) { return num(entry->cell(row, QString::fromLatin1(c))); };
-    InvoiceLineNumbers n{v("005"), v("006"), v("007"), v("008"), v("010"), v("011"), v("012")};
-    const InvoiceLineNumbers before = n;
-    recalcInvoiceLine(n, code, ctx_.priceDecimals, ctx_.amountDecimals);
-    const auto put = [&](const char *c, const Decimal &now, const Decimal &was, int decimals) {
-        // The edited cell keeps its text; what the arithmetic wrote shows its decimals.
-        if (code != QLatin1String(c) && !(now == was && entry->cell(row, QString::fromLatin1(c)).isEmpty()))
-            entry->setCell(row, QString::fromLatin1(c), fixedText(now, decimals));
-    };
-    if (code != u"006" && code != u"007" && code != u"010" && code != u"012")
+    using C = InvoiceColumn;
+    const InvoiceColumn edited = kind_.columns.columnOf(entry->layout.col(col).Texts.ColIndex.trimmed());
+    if (edited != C::TaxPrice && edited != C::Whole && edited != C::Net && edited != C::Price)
         return;
+    const auto v = [&](C c) { return num(cell(row, c)); };
+    // A total or an amount without a quantity changes nothing else.
+    if ((edited == C::Whole || edited == C::Net) && v(C::Quantity).isZero())
+        return;
+    InvoiceLineNumbers n{v(C::Quantity), v(C::TaxPrice), v(C::Whole), v(C::Tax), v(C::Net), v(C::TaxRate), v(C::Price)};
+    recalcInvoiceLine(n, edited, ctx_.priceDecimals, ctx_.amountDecimals);
+    // The edited cell keeps its text; what the arithmetic wrote shows its decimals.
+    const auto put = [&](C c, const Decimal &value, int decimals) {
+        if (c != edited)
+            setCell(row, c, fixedText(value, decimals));
+    };
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
-    put("006", n.taxUnitPrice, before.taxUnitPrice, pd);
-    put("007", n.wholeMoney, before.wholeMoney, ad);
-    put("008", n.taxMoney, before.taxMoney, ad);
-    put("010", n.invoiceMoney, before.invoiceMoney, ad);
-    put("012", n.unitPrice, before.unitPrice, pd);
+    put(C::TaxPrice, n.taxUnitPrice, pd);
+    put(C::Whole, n.wholeMoney, ad);
+    put(C::Tax, n.taxMoney, ad);
+    put(C::Net, n.invoiceMoney, ad);
+    put(C::Price, n.unitPrice, pd);
 }
 
 // --------------------------------------------------------------- pick

@@ -54,6 +54,9 @@ protected:
 private:
     void showOutcome(const BillOutcome &outcome);
     void showLine(int row, const InvoiceLine &line);
+    void showMaterial(int row, const QString &code);
+    QString cell(int row, InvoiceColumn column) const;
+    void setCell(int row, InvoiceColumn column, const QString &text);
     InvoiceLine lineOfRow(int row) const;
     void setVoidButton();
 

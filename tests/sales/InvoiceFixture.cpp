@@ -44,7 +44,7 @@ ly::InvoiceDraft InvoiceDbTest::picked(const QVector<Pick> &picks, bool merged)
         l.sources.append({p.delivery, p.line, code, ware, q});
         l.quantity += q;
         ly::InvoiceLineNumbers n{l.quantity, l.taxUnitPrice, {}, {}, {}, l.taxRate, {}};
-        ly::recalcInvoiceLine(n, u"006", 2, 2);
+        ly::recalcInvoiceLine(n, ly::InvoiceColumn::TaxPrice, 2, 2);
         l.wholeMoney = n.wholeMoney;
         l.taxMoney = n.taxMoney;
         l.invoiceMoney = n.invoiceMoney;

@@ -42,7 +42,7 @@ TEST(InvoiceLineMath, AnEditedDriverCellRecomputesTheLineFromRoundedSteps)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         InvoiceLineNumbers l = c.in;
-        ly::recalcInvoiceLine(l, QString::fromLatin1(c.code), 2, c.amountDecimals);
+        ly::recalcInvoiceLine(l, ly::ordinaryInvoice().columns.columnOf(QString::fromLatin1(c.code)), 2, c.amountDecimals);
         EXPECT_EQ(l.taxUnitPrice.toString(), QString::fromLatin1(c.taxPrice));
         EXPECT_EQ(l.wholeMoney.toString(), QString::fromLatin1(c.whole));
         EXPECT_EQ(l.taxMoney.toString(), QString::fromLatin1(c.tax));
@@ -64,7 +64,8 @@ TEST(InvoiceLineMath, TheCellCheckTellsNegativesBeforeMalformedNumbers)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + c.text);
-        const auto r = ly::invoiceCellRefusal(QString::fromLatin1(c.code), QString::fromLatin1(c.text));
+        const auto r = ly::invoiceCellRefusal(ly::ordinaryInvoice().columns.columnOf(QString::fromLatin1(c.code)),
+                                              QString::fromLatin1(c.text));
         if (c.refusal)
             EXPECT_EQ(r.value_or(QString()), QString::fromUtf8(c.refusal));
         else
@@ -112,4 +113,13 @@ TEST(InvoiceKinds, FourKindsDifferOnlyInTheirValues)
         EXPECT_EQ(k->pickerTitle, QString::fromUtf8(c.picker));
     }
     EXPECT_EQ(ly::invoiceKindOf(u"1402"), nullptr);
+
+    // Each kind finds its columns and fields by its own codes.
+    const ly::InvoiceKind &special = ly::specialInvoice();
+    EXPECT_EQ(special.columns.columnOf(u"011"), ly::InvoiceColumn::TaxPrice);
+    EXPECT_EQ(special.columns.code(ly::InvoiceColumn::Material), QStringLiteral("013"));
+    EXPECT_EQ(ly::ordinaryInvoice().columns.columnOf(u"011"), ly::InvoiceColumn::TaxRate);
+    EXPECT_EQ(special.fields.customer, 3);
+    EXPECT_EQ(special.fields.collection, -1);
+    EXPECT_EQ(ly::redOrdinaryInvoice().headerFields, 15);
 }
