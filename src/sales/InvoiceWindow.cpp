@@ -383,6 +383,38 @@ void SalesInvoiceWindow::recalcRow(int row, int col)
     put(C::Price, n.unitPrice, pd);
 }
 
+// --------------------------------------------------------------- header fields
+
+void SalesInvoiceWindow::headerFieldChecked(int index)
+{
+    const InvoiceFieldMap &f = kind_.fields;
+    const auto show = [this](int i, const QString &text) {
+        if (i >= 0)
+            setHeaderText(i, text);
+    };
+    if (index == f.customer) {
+        // The customer's address, bank and tax number as the invoice shows them.
+        RecordSet c = conn().query(QStringLiteral("SELECT DesAddress, Bank, BankAccount, TaxCode FROM Gy_Customer "
+                                                  "WHERE CusCode = ?"),
+                                   {headerTag(index).trimmed()});
+        const bool found = c.recordCount() > 0;
+        show(f.address, found ? c.trimmed(u"DesAddress") : QString());
+        show(f.bank, found ? c.trimmed(u"Bank") : QString());
+        show(f.bankAccount, found ? c.trimmed(u"BankAccount") : QString());
+        show(f.taxCode, found ? c.trimmed(u"TaxCode") : QString());
+    } else if (index == f.currency && f.rate >= 0) {
+        // A currency brings its booking rate and the way it converts.
+        RecordSet c = conn().query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
+                                                  "WHERE ForeignCurrCode = ?"),
+                                   {headerTag(index).trimmed()});
+        if (c.recordCount() > 0)
+            setHeaderValue(f.rate, c.dec(u"AccRate").toString(),
+                           c.toBool(u"ConvertFlag") ? QStringLiteral("1") : QStringLiteral("0"));
+        else
+            setHeaderValue(f.rate, QString(), QString());
+    }
+}
+
 // --------------------------------------------------------------- pick
 
 void SalesInvoiceWindow::applyPick(const PickResult &pick)

@@ -44,6 +44,7 @@ protected:
     QVector<qint64> navigationIds(OpenMode mode) override;
     CellCheck checkGridCell(int row, int col) override;
     void recalcRow(int row, int col) override;
+    void headerFieldChecked(int index) override;
     bool runStateAction(StateAction action) override;
     void extraToolbarAction(const QString &key) override;
     void applyOperatorRules() override;

@@ -178,3 +178,43 @@ TEST_F(DbInvoiceWindow, AnInvoiceIsPickedSavedAuditedAndVoidedFromItsWindow)
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
     EXPECT_EQ(w.entry->lineCount(), 0);
 }
+
+TEST_F(DbInvoiceWindow, AnInvoiceTypedByHandTakesTheCustomersDataAndHasNoLinks)
+{
+    auditedDelivery({QStringLiteral("M001")});
+    const QStringList before = totals();
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET DesAddress = '深圳福田区', Bank = '招商银行' WHERE CusCode = 'C001'"));
+    window_ = std::make_unique<Xs_I_InvoiceBill>();
+    window_->setWindowParams({});
+    showNow(*window_);
+    Xs_I_InvoiceBill &w = *window_;
+    EntryField *customer = w.LrText(2);
+    customer->setFocus();
+    QTest::keyClicks(customer, QStringLiteral("C001"));
+    w.LrText(4)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(w.headerTag(2), QStringLiteral("C001"));
+    EXPECT_EQ(w.headerText(3), QStringLiteral("深圳福田区"));
+    EXPECT_EQ(w.headerText(7), QStringLiteral("招商银行"));
+
+    const int row = w.WglrGrid->FixedRows();
+    typeCell(w.WglrGrid, w.entry, row, u"001", QStringLiteral("M001"));
+    EXPECT_EQ(w.entry->cell(row, u"002"), QStringLiteral("LM358DR"));
+    EXPECT_EQ(w.entry->cell(row, u"011"), QStringLiteral("0.17"));
+    typeCell(w.WglrGrid, w.entry, row, u"005", QStringLiteral("3"));
+    typeCell(w.WglrGrid, w.entry, row, u"006", QStringLiteral("10"));
+    EXPECT_EQ(w.entry->cell(row, u"007"), QStringLiteral("30.00"));
+    EXPECT_EQ(w.entry->cell(row, u"012"), QStringLiteral("8.55"));
+    EXPECT_EQ(w.entry->cell(row, u"010"), QStringLiteral("25.65"));
+    EXPECT_EQ(w.entry->cell(row, u"008"), QStringLiteral("4.35"));
+
+    w.Option2->setChecked(true);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign")), 0);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+    // Nothing of a delivery is touched by lines typed by hand.
+    EXPECT_EQ(totals(), before);
+}
