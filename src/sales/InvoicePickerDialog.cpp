@@ -5,6 +5,7 @@
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
 #include "templates/DocumentEntryGrid.h"
+#include "widgets/EnterToTab.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
@@ -115,6 +116,8 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
         picker_.clearAll();
         showRows();
     });
+    // Enter moves on from the two header fields; the apostrophe goes nowhere.
+    installEnterToTab(this, 2);
 }
 
 Xs_I_ChoiceConsign::~Xs_I_ChoiceConsign() = default;

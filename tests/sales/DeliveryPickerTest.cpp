@@ -112,3 +112,18 @@ TEST_F(DbDeliveryPicker, SettlementKindAndDateChooseTheLinesOffered)
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.trimmed(u"cusname"), QStringLiteral("深圳华强电子"));
 }
+
+TEST_F(DbDeliveryPicker, OnePickKeepsToOneCurrencyAndRate)
+{
+    auditedDelivery({QStringLiteral("M001")});
+    const long long b = auditedDelivery({QStringLiteral("M002")});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET exchrate = 7.1 WHERE ConsignBillMainID = ?"), {b});
+    DeliveryPicker p(ly::ordinaryInvoice());
+    p.load(conn(), QStringLiteral("C001"), {}, true);
+    p.selectAll();
+    PickResult r;
+    EXPECT_EQ(p.accept(false, r).message, QStringLiteral("所选发货单的币种或汇率不一致,请分别开票!"));
+    p.toggle(2); // M002's line: one rate left
+    EXPECT_TRUE(p.accept(false, r));
+    EXPECT_EQ(r.lines.size(), 1);
+}
