@@ -8,6 +8,7 @@
 #include "basedata/OrgWindows.h"
 #include "basedata/SupplierFile.h"
 #include "sales/DeliveryWindow.h"
+#include "sales/InvoiceWindow.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
@@ -31,6 +32,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialWindows(registry);
     registerSalesOrderWindows(registry);
     registerDeliveryWindows(registry);
+    registerInvoiceWindows(registry);
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
     registerQuotationWindows(registry);

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "sales/DeliveryLineRules.h"
 #include "sales/DeliveryStore.h"
+#include "sales/InvoiceDemo.h"
 
 #include <stdexcept>
 
@@ -86,6 +87,7 @@ void addDemoDeliveries(Connection &conn, const QDate &today, long long auditedOr
     l.setCell(u"014", QStringLiteral("运输破损"));
     recalcDeliveryLine(l, u"007", salesCtx.priceDecimals, salesCtx.amountDecimals);
     require(store.save(received, DeliverySaveMode::Receipt, {}));
+    addDemoInvoices(conn, sales, manager);
 }
 
 } // namespace ly

@@ -84,24 +84,40 @@ long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
                                 const Decimal &money, const Decimal &capitalMoney, bool cashSale)
 {
-    requireTransaction(conn, "addSalesOrderInvoiced");
-    if (!lockSalesOrder(conn, orderId))
+    return addSalesOrderLinesInvoiced(conn, orderId, {{0, wareCode, quantity, money, capitalMoney}}, cashSale);
+}
+
+long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
+                                     bool cashSale)
+{
+    requireTransaction(conn, "addSalesOrderLinesInvoiced");
+    if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
         return 0;
     const QString q = QStringLiteral("InvoiceQuantity"), m = QStringLiteral("InvoiceMoney"),
                   c = QStringLiteral("CapInvoiceMoney"), rm = QStringLiteral("ReturnMoney"),
                   rc = QStringLiteral("CapReturnMoney");
     QString sets = QStringLiteral("%1, %2, %3").arg(add(conn, q), add(conn, m), add(conn, c));
-    QVariantList args{bound(quantity, conn, q), bound(money, conn, m), bound(capitalMoney, conn, c)};
-    if (cashSale) {
+    if (cashSale)
         sets += QStringLiteral(", %1, %2").arg(add(conn, rm), add(conn, rc));
-        args << bound(money, conn, rm) << bound(capitalMoney, conn, rc);
+    const QString set = QStringLiteral("UPDATE XS_OrderBillSub SET %1 ").arg(sets);
+    const QString bySource = set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = ? AND WareCode = ?");
+    const QString byMaterial = set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = "
+                                                    "(SELECT MIN(OrderBillSubId) FROM XS_OrderBillSub "
+                                                    "WHERE OrderBillMainId = ? AND WareCode = ?)");
+    long long changed = 0;
+    for (const DeliveredPosting &l : lines) {
+        QVariantList values{bound(l.quantity, conn, q), bound(l.money, conn, m), bound(l.capitalMoney, conn, c)};
+        if (cashSale)
+            values << bound(l.money, conn, rm) << bound(l.capitalMoney, conn, rc);
+        const QString ware = l.wareCode.trimmed();
+        long long n = 0;
+        if (l.orderSubId != 0)
+            n = conn.execute(bySource, values + QVariantList{orderId, l.orderSubId, ware});
+        if (n == 0)
+            n = conn.execute(byMaterial, values + QVariantList{orderId, orderId, ware});
+        changed += n;
     }
-    args << orderId << orderId << wareCode.trimmed();
-    return conn.execute(QStringLiteral("UPDATE XS_OrderBillSub SET %1 WHERE OrderBillMainId = ? AND OrderBillSubId = "
-                                       "(SELECT MIN(OrderBillSubId) FROM XS_OrderBillSub "
-                                       "WHERE OrderBillMainId = ? AND WareCode = ?)")
-                            .arg(sets),
-                        args);
+    return changed;
 }
 
 } // namespace ly

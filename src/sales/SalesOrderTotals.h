@@ -56,4 +56,11 @@ long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
                                 const Decimal &money, const Decimal &capitalMoney, bool cashSale);
 
+// Invoiced quantity and amounts of one document's lines at once, under one
+// lock of the order, each on the order line its delivery line came from
+// (as addSalesOrderLinesDelivered finds it); a cash sale also adds the
+// amounts to ReturnMoney and CapReturnMoney. Returns the lines changed.
+long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
+                                     bool cashSale);
+
 } // namespace ly

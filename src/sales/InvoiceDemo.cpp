@@ -1,0 +1,71 @@
+#include "sales/InvoiceDemo.h"
+
+#include "db/Connection.h"
+#include "sales/DeliveryPicker.h"
+#include "sales/InvoicePosting.h"
+#include "sales/InvoiceStore.h"
+#include "sales/SalesOrder.h"
+
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+void require(const BillOutcome &o)
+{
+    if (!o)
+        throw std::runtime_error(("invoice demo: " + o.message).toStdString());
+}
+
+InvoiceContext invoiceContext(const SalesOrderContext &c)
+{
+    InvoiceContext d;
+    d.operatorCode = c.operatorCode;
+    d.operatorName = c.operatorName;
+    d.businessDate = c.businessDate;
+    d.amountDecimals = c.amountDecimals;
+    d.priceDecimals = c.priceDecimals;
+    d.quantityDecimals = c.quantityDecimals;
+    return d;
+}
+
+// An invoice of the customer's line of `ware` (a quantity, or 0 for all that is left).
+InvoiceDraft picked(Connection &conn, const InvoiceContext &ctx, const QString &ware, const QString &quantity, bool cash)
+{
+    DeliveryPicker picker(ordinaryInvoice());
+    picker.load(conn, QStringLiteral("C001"), {}, true);
+    for (int i = 0; i < picker.rows().size(); ++i) {
+        const PickerRow &r = picker.rows().at(i);
+        if (!r.subtotal && r.wareCode == ware) {
+            if (quantity.isEmpty())
+                picker.toggle(i);
+            else
+                require(picker.setQuantity(i, quantity));
+            break;
+        }
+    }
+    PickResult pick;
+    require(picker.accept(false, pick));
+    pick.cash = cash;
+    InvoiceDraft d;
+    d.header.date = ctx.businessDate;
+    d.header.maker = ctx.operatorName;
+    require(fillInvoiceFromPick(conn, pick, ctx, d));
+    return d;
+}
+
+} // namespace
+
+void addDemoInvoices(Connection &conn, const SalesOrderContext &sales, const SalesOrderContext &manager)
+{
+    const InvoiceContext ctx = invoiceContext(sales);
+    InvoiceStore store(conn, ordinaryInvoice(), ctx);
+    InvoiceDraft credit = picked(conn, ctx, QStringLiteral("IC0007"), QStringLiteral("200"), false);
+    require(store.save(credit));
+    require(InvoicePosting(conn, ordinaryInvoice(), invoiceContext(manager)).audit(credit.id));
+    InvoiceDraft cash = picked(conn, ctx, QStringLiteral("IC0008"), QString(), true);
+    require(store.save(cash));
+}
+
+} // namespace ly

@@ -1,0 +1,226 @@
+#include "sales/InvoicePickerDialog.h"
+
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "core/TextInputLayout.h"
+#include "db/Connection.h"
+#include "templates/DocumentEntryGrid.h"
+#include "widgets/EnterToTab.h"
+#include "widgets/EntryField.h"
+#include "widgets/Grid.h"
+#include "widgets/Twips.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace ly {
+
+namespace {
+
+Connection &conn() { return Session::current().DataConnect(); }
+
+const QString kGroupCode = QStringLiteral("Xs_I_ChoiceConsign");
+// The colour of the subtotal rows.
+const QColor kSubtotalColour(255, 255, 192);
+
+} // namespace
+
+Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
+    : QDialog(parent), picker_(kind, Session::current().params.SalesOptions.Xs_IfInvoice)
+{
+    setObjectName(kGroupCode);
+    setWindowTitle(kind.pickerTitle);
+    resize(twipsToPixels(12100), twipsToPixels(7000));
+
+    header_ = new FieldGroup(LoadTextInput(conn(), kGroupCode), this);
+    header_->createFields(this, true);
+    for (EntryField *f : header_->fields())
+        connect(f, &EntryField::contentAccepted, this, [this] { LoadDeliveryLines(); });
+    if (EntryField *customer = LrText(0)) {
+        // The customers with something left to invoice, held for this opening only.
+        customer->setLookupHandler([this](EntryField &field) {
+            const auto [sql, args] = picker_.customerLookup();
+            if (field.openLookup({std::nullopt, StoredQuery{sql, args}}) && field.checkContent())
+                LoadDeliveryLines();
+        });
+    }
+
+    auto *frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    Option1 = new QRadioButton(QStringLiteral("现结"), frame);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option2 = new QRadioButton(QStringLiteral("赊销"), frame);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    auto *pair = new QHBoxLayout(frame);
+    pair->addWidget(Option1);
+    pair->addWidget(Option2);
+    Option1->setChecked(true);
+    frame->move(twipsToPixels(7300), twipsToPixels(350));
+    frame->adjustSize();
+    connect(Option1, &QRadioButton::clicked, this, [this] { LoadDeliveryLines(); });
+    connect(Option2, &QRadioButton::clicked, this, [this] { LoadDeliveryLines(); });
+    ChkTotal = new QCheckBox(QStringLiteral("合并"), this);
+    ChkTotal->setObjectName(QStringLiteral("ChkTotal"));
+    ChkTotal->move(twipsToPixels(10300), twipsToPixels(500));
+
+    WglrGrid = new Grid(this);
+    WglrGrid->setObjectName(QStringLiteral("WglrGrid"));
+    entry = new EntryGrid(WglrGrid, this);
+    entry->load(kGroupCode);
+    // Only a line's quantity is typed; a double click elsewhere selects or drops the line.
+    entry->canEdit = [this] { return pickerRow(WglrGrid->Row()) >= 0 && !picker_.rows().at(pickerRow(WglrGrid->Row())).subtotal; };
+    entry->doubleClickOpens = [this](int) { return WglrGrid->Col() == entry->colOf(u"010"); };
+    entry->checkCell = [this](int row, int col) {
+        const int i = pickerRow(row);
+        if (i < 0 || col != entry->colOf(u"010"))
+            return CellCheck::passed();
+        const BillOutcome o = picker_.setQuantity(i, WglrGrid->TextMatrix(row, col));
+        const PickerRow &r = picker_.rows().at(i);
+        // The sign is set before the range is checked, and stays either way.
+        const std::optional<Decimal> typed = Decimal::parse(WglrGrid->TextMatrix(row, col).trimmed());
+        if (!o) {
+            if (typed)
+                WglrGrid->setTextMatrix(row, col, (r.received.sign() < 0 ? -typed->abs() : typed->abs()).toString());
+            return CellCheck::refused(o.message);
+        }
+        showGroupOf(i);
+        return CellCheck::passed();
+    };
+    connect(WglrGrid, &Grid::DblClick, this, [this] {
+        if (WglrGrid->Col() != entry->colOf(u"010"))
+            toggleCurrent();
+    });
+
+    const auto button = [this](const char *name, const QString &caption, int left) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->move(twipsToPixels(left), twipsToPixels(6300));
+        return b;
+    };
+    Command3 = button("Command3", QStringLiteral("全选"), 300);
+    Command4 = button("Command4", QStringLiteral("全清"), 1600);
+    Command1 = button("Command1", QStringLiteral("确定(&O)"), 9200);
+    Command2 = button("Command2", QStringLiteral("取消(&C)"), 10600);
+    connect(Command1, &QPushButton::clicked, this, &Xs_I_ChoiceConsign::accept);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        picker_.selectAll();
+        showRows();
+    });
+    connect(Command4, &QPushButton::clicked, this, [this] {
+        picker_.clearAll();
+        showRows();
+    });
+    // Enter moves on from the two header fields; the apostrophe goes nowhere.
+    installEnterToTab(this, 2);
+}
+
+Xs_I_ChoiceConsign::~Xs_I_ChoiceConsign() = default;
+
+EntryField *Xs_I_ChoiceConsign::LrText(int index) const { return header_->field(index); }
+
+int Xs_I_ChoiceConsign::gridRow(int pickerRow) const
+{
+    return pickerRow < 0 || pickerRow >= picker_.rows().size() ? -1 : WglrGrid->FixedRows() + pickerRow;
+}
+
+int Xs_I_ChoiceConsign::pickerRow(int gridRow) const
+{
+    const int i = gridRow - WglrGrid->FixedRows();
+    return i < 0 || i >= picker_.rows().size() ? -1 : i;
+}
+
+void Xs_I_ChoiceConsign::LoadDeliveryLines()
+{
+    const EntryField *customer = LrText(0);
+    const EntryField *date = LrText(1);
+    const QDate day = date ? QDate::fromString(date->text().trimmed(), Qt::ISODate) : QDate();
+    try {
+        picker_.load(conn(), customer ? customer->tag() : QString(), day, Option1->isChecked());
+    } catch (const std::exception &e) {
+        ShowMsg(QString::fromUtf8(e.what()), MsgOk, IconStop);
+    }
+    showRows();
+}
+
+void Xs_I_ChoiceConsign::showRows()
+{
+    entry->HideCellEditors();
+    entry->clearRows();
+    for (int i = 0; i < picker_.rows().size(); ++i) {
+        const int row = entry->appendLine();
+        const PickerRow &r = picker_.rows().at(i);
+        if (r.subtotal) {
+            WglrGrid->setTextMatrix(row, 0, QString());
+            for (int c = 0; c < WglrGrid->Cols(); ++c)
+                WglrGrid->setCellBackColor(row, c, kSubtotalColour);
+            entry->setCell(row, u"001", QStringLiteral("小计"));
+        } else {
+            entry->setCell(row, u"002", r.consignCode);
+            entry->setCell(row, u"003", r.whName);
+            entry->setCell(row, u"004", r.wareCode);
+            entry->setCell(row, u"005", r.mName);
+            entry->setCell(row, u"006", r.model);
+            entry->setCell(row, u"007", r.unitName);
+            entry->setCell(row, u"008", r.received.toString());
+            entry->setCell(row, u"009", r.invoiced.toString());
+            entry->setCell(row, u"012", QString::number(r.consignId));
+        }
+        showRow(i);
+    }
+    entry->Bl_CellChecked = true;
+    entry->Bl_RowChecked = true;
+}
+
+// The selection marks, the quantity and the price of one row.
+void Xs_I_ChoiceConsign::showRow(int index)
+{
+    const PickerRow &r = picker_.rows().at(index);
+    const int row = gridRow(index);
+    const bool on = r.subtotal ? r.marked : r.selected();
+    WglrGrid->setTextMatrix(row, 1, on ? QStringLiteral("*") : QString());
+    if (!r.subtotal)
+        entry->setCell(row, u"001", on ? QStringLiteral("*") : QString());
+    entry->setCell(row, u"010", r.quantity ? r.quantity->toString() : QString());
+    entry->setCell(row, u"011", r.price.toString());
+}
+
+void Xs_I_ChoiceConsign::showGroupOf(int index)
+{
+    showRow(index);
+    for (int i = index; i < picker_.rows().size(); ++i)
+        if (picker_.rows().at(i).subtotal) {
+            showRow(i);
+            break;
+        }
+}
+
+void Xs_I_ChoiceConsign::toggleCurrent()
+{
+    const int i = pickerRow(WglrGrid->Row());
+    if (i < 0 || picker_.rows().at(i).subtotal)
+        return;
+    picker_.toggle(i);
+    showGroupOf(i);
+}
+
+void Xs_I_ChoiceConsign::accept()
+{
+    if (!entry->FinishCellEdit())
+        return;
+    PickResult r;
+    const BillOutcome o = picker_.accept(ChkTotal->isChecked(), r);
+    if (!o) {
+        ShowMsg(o.message, MsgOk, o.icon);
+        return;
+    }
+    result_ = r;
+    QDialog::accept();
+}
+
+} // namespace ly

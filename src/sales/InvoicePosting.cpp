@@ -1,0 +1,392 @@
+#include "sales/InvoicePosting.h"
+
+#include "core/Numbering.h"
+#include "core/Rights.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/SalesOrder.h"
+#include "sales/SalesOrderTotals.h"
+
+#include <QMap>
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
+const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
+const QString kReceiptBillCode = QStringLiteral("1408");
+const QString kWriteOffBillCode = QStringLiteral("1409");
+
+BillOutcome told(const QString &message) { return BillOutcome::refused(message, IconInformation); }
+
+BillOutcome failure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        switch (db->kind()) {
+        case DbError::Busy:
+            return BillOutcome::refused(kTryAgainMessage);
+        case DbError::ConnectionLost:
+            return BillOutcome::refused(kConnectionLost);
+        case DbError::Conflict:
+            return told(kInvoiceChangedByOther);
+        default:
+            break;
+        }
+    }
+    return BillOutcome::refused(otherwise, IconStop);
+}
+
+// "col = ROUND(col + ?, scale)" with the column's own scale, and the value rounded alike.
+QString add(const Connection &conn, const char *table, const char *column)
+{
+    const TableDef *t = conn.catalog().table(QString::fromLatin1(table));
+    const ColumnDef *c = t ? t->column(QString::fromLatin1(column)) : nullptr;
+    return conn.dialect().relativeUpdate(QString::fromLatin1(column), c ? c->scale : 6);
+}
+
+// A link of an invoice line to a delivery line, as stored (signed).
+struct Link {
+    long long consignId = 0;
+    long long consignSubId = 0;
+    QString consignCode;
+    QString wareCode;
+    QString wareName;
+    Decimal quantity;
+    Decimal money;
+    Decimal capital;
+};
+
+using LineKey = std::pair<long long, long long>;
+
+QVector<Link> readLinks(Connection &conn, long long id)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT l.ConsignBillMainID, l.ConsignBillSubID, l.ConsignCode, "
+                                             "l.warecode, l.Quantity, l.Money, l.CapMoney, "
+                                             "COALESCE(g.MName, '') AS warename "
+                                             "FROM Xs_Invoice_Consign l LEFT JOIN gy_material g "
+                                             "ON g.MNumber = l.warecode "
+                                             "WHERE l.InvoiceBillMainID = ? ORDER BY l.LinkNo"),
+                              {id});
+    QVector<Link> links;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        links.append({rs.toInt64(u"ConsignBillMainID"), rs.toInt64(u"ConsignBillSubID"), rs.trimmed(u"ConsignCode"),
+                      rs.trimmed(u"warecode"), rs.trimmed(u"warename"), rs.dec(u"Quantity"), rs.dec(u"Money"),
+                      rs.dec(u"CapMoney")});
+    return links;
+}
+
+struct DeliveryState {
+    bool audited = false;
+    long long orderId = 0;
+    int paid = 0; // returnmoneyflag
+};
+
+struct DeliveryLineState {
+    QString wareCode;
+    Decimal received;
+    Decimal invoiced;
+    long long orderSubId = 0;
+};
+
+// The delivery headers, then their lines, of the links, locked in key order.
+struct LockedSources {
+    QMap<long long, DeliveryState> deliveries;   // missing: gone
+    QMap<LineKey, DeliveryLineState> lines;       // missing: gone
+};
+
+LockedSources lockSources(Connection &conn, const QVector<Link> &links)
+{
+    QSet<long long> ids;
+    QSet<LineKey> keys;
+    for (const Link &l : links) {
+        ids.insert(l.consignId);
+        keys.insert({l.consignId, l.consignSubId});
+    }
+    QList<long long> sortedIds(ids.begin(), ids.end());
+    std::sort(sortedIds.begin(), sortedIds.end());
+    QList<LineKey> sortedKeys(keys.begin(), keys.end());
+    std::sort(sortedKeys.begin(), sortedKeys.end());
+    LockedSources s;
+    for (long long id : sortedIds) {
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, OrderBillMainID, returnmoneyflag FROM Xs_ConsignBillMain "
+                                                 "WHERE ConsignBillMainID = ?") +
+                                      conn.dialect().forUpdate(),
+                                  {id});
+        if (rs.recordCount() > 0)
+            s.deliveries.insert(id, {!rs.trimmed(u"Checker").isEmpty(), rs.toInt64(u"OrderBillMainID"),
+                                     rs.toInt(u"returnmoneyflag")});
+    }
+    for (const LineKey &k : sortedKeys) {
+        RecordSet rs = conn.query(QStringLiteral("SELECT wareCode, Recquantity, InvQuantity, OrderBillSubId "
+                                                 "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                                 "AND ConsignBillSubID = ?") +
+                                      conn.dialect().forUpdate(),
+                                  {k.first, k.second});
+        if (rs.recordCount() > 0)
+            s.lines.insert(k, {rs.trimmed(u"wareCode"), rs.dec(u"Recquantity"), rs.dec(u"InvQuantity"),
+                               rs.toInt64(u"OrderBillSubId")});
+    }
+    return s;
+}
+
+// Invoiced quantity and money (and, for a cash sale, the money received) of
+// each link onto its delivery line and that line's order line, times `sign`.
+// A delivery line that is gone is passed over (only a reversal meets one).
+void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources &sources, bool cash, int sign)
+{
+    QString set = QStringLiteral("UPDATE Xs_ConsignBillSub SET %1, %2, %3")
+                      .arg(add(conn, "Xs_ConsignBillSub", "InvQuantity"), add(conn, "Xs_ConsignBillSub", "invoiceMoney"),
+                           add(conn, "Xs_ConsignBillSub", "CapInvoiceMoney"));
+    if (cash)
+        set += QStringLiteral(", %1, %2").arg(add(conn, "Xs_ConsignBillSub", "ReturnMoney"),
+                                              add(conn, "Xs_ConsignBillSub", "CapReturnMoney"));
+    set += QStringLiteral(" WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?");
+    const Decimal s(sign);
+    QMap<long long, QVector<DeliveredPosting>> byOrder;
+    for (const Link &l : links) {
+        const auto line = sources.lines.constFind({l.consignId, l.consignSubId});
+        if (line == sources.lines.constEnd())
+            continue;
+        const Decimal q = (s * l.quantity).rounded(6), m = (s * l.money).rounded(4), c = (s * l.capital).rounded(4);
+        QVariantList values{q.toVariant(), m.toVariant(), c.toVariant()};
+        if (cash)
+            values << m.toVariant() << c.toVariant();
+        conn.execute(set, values + QVariantList{l.consignId, l.consignSubId});
+        const long long orderId = sources.deliveries.value(l.consignId).orderId;
+        if (orderId != 0)
+            byOrder[orderId].append({line->orderSubId, l.wareCode, q, m, c});
+    }
+    for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
+        addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
+}
+
+} // namespace
+
+InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)
+    : conn_(conn), kind_(kind), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- audit
+
+BillOutcome InvoicePosting::audit(long long id)
+{
+    if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        RecordSet head = conn_.query(QStringLiteral("SELECT * FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id});
+        if (head.recordCount() == 0)
+            return told(kInvoiceVanished);
+        if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"InvalideMaker").isEmpty())
+            return told(kInvoiceAlreadyAudited);
+        const bool cash = head.toInt(u"InvoiceFlag") == 0;
+        const QVector<Link> links = readLinks(conn_, id);
+        const LockedSources sources = lockSources(conn_, links);
+
+        // What this invoice takes of each delivery line, its links together.
+        QMap<LineKey, Decimal> taken;
+        for (const Link &l : links) {
+            const auto line = sources.lines.constFind({l.consignId, l.consignSubId});
+            if (!sources.deliveries.value(l.consignId).audited || line == sources.lines.constEnd() ||
+                line->wareCode.compare(l.wareCode, Qt::CaseInsensitive) != 0)
+                return told(invoiceSourceGoneMessage(l.consignCode, l.wareName));
+            taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
+        }
+        for (const Link &l : links) {
+            const LineKey k{l.consignId, l.consignSubId};
+            const DeliveryLineState &line = sources.lines[k];
+            if (taken.value(k) > line.received.abs() - line.invoiced.abs())
+                return told(invoiceTooMuchMessage(l.wareName));
+        }
+        const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
+        if (cash && conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
+                                 {year, period})
+                            .toInt() != 0)
+            return told(kPeriodClosed);
+
+        if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE InvoiceBillMainID = ? AND Checker = '' AND InvalideMaker = ''"),
+                          {ctx_.operatorName, id}) != 1)
+            return told(kInvoiceAlreadyAudited);
+        postLinks(conn_, links, sources, cash, 1);
+
+        if (cash && !links.isEmpty()) {
+            // A line is settled once the money received covers its total;
+            // the delivery is paid once every line is. What is switched on
+            // here is remembered on the links for the reversal.
+            for (auto it = taken.constBegin(); it != taken.constEnd(); ++it) {
+                const QVariantList key{it.key().first, it.key().second};
+                if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 "
+                                                 "WHERE ConsignBillMainID = ? AND ConsignBillSubID = ? "
+                                                 "AND settleallflag = 0 AND ABS(CapReturnMoney) >= ABS(capitalWhole)"),
+                                  key) == 1)
+                    conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE "
+                                                 "InvoiceBillMainID = ? AND ConsignBillMainID = ? AND ConsignBillSubID = ?"),
+                                  QVariantList{id} + key);
+            }
+            for (auto it = sources.deliveries.constBegin(); it != sources.deliveries.constEnd(); ++it) {
+                if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 "
+                                                 "WHERE ConsignBillMainID = ? AND returnmoneyflag = 0 AND NOT EXISTS "
+                                                 "(SELECT 1 FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = ? "
+                                                 "AND s.settleallflag = 0)"),
+                                  {it.key(), it.key()}) == 1)
+                    conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE "
+                                                 "InvoiceBillMainID = ? AND ConsignBillMainID = ?"),
+                                  {id, it.key()});
+            }
+
+            // One audited receipt, written off in full against the invoiced lines.
+            Decimal money, capital;
+            for (const Link &l : links) {
+                money += l.money;
+                capital += l.capital;
+            }
+            const long long receiptId = NextBillId(conn_, kReceiptBillCode);
+            const QString receiptCode = NextBillNumber(conn_, kReceiptBillCode, NumberTake::Take).number;
+            if (receiptCode.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kReceiptBillCode));
+            const QString writeOffCode = NextBillNumber(conn_, kWriteOffBillCode, NumberTake::Take).number;
+            if (writeOffCode.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
+            const QVariant date = head.value(u"InvoiceDate");
+            const QString customer = head.trimmed(u"cusCode");
+            conn_.insertRow(QStringLiteral("Xs_ReturnMoney"),
+                            {
+                                {QStringLiteral("ReturnMoneyID"), receiptId},
+                                {QStringLiteral("ReturnMoneyCode"), receiptCode},
+                                {QStringLiteral("kjyear"), year},
+                                {QStringLiteral("period"), period},
+                                {QStringLiteral("ReturnDate"), date},
+                                {QStringLiteral("cusCode"), customer},
+                                {QStringLiteral("deptCode"), head.trimmed(u"deptCode")},
+                                {QStringLiteral("personCode"), head.trimmed(u"personCode")},
+                                {QStringLiteral("foreigncurrcode"), head.trimmed(u"foreigncurrcode")},
+                                {QStringLiteral("exchrate"), head.dec(u"exchrate").toVariant()},
+                                {QStringLiteral("ConVertFlag"), head.toInt(u"ConVertFlag")},
+                                {QStringLiteral("ReturnMoney"), money.toVariant()},
+                                {QStringLiteral("CapitalReturnMoney"), capital.toVariant()},
+                                {QStringLiteral("CapitalRemainMoney"), 0},
+                                {QStringLiteral("signdate"), date},
+                                {QStringLiteral("maker"), ctx_.operatorName.trimmed()},
+                                {QStringLiteral("makerdate"), ctx_.businessDate},
+                                {QStringLiteral("Checker"), ctx_.operatorName.trimmed()},
+                                {QStringLiteral("checkerdate"), ctx_.businessDate},
+                            });
+            const auto writeOff = [&](int billtype, long long billid, long long subId, const QString &billcode,
+                                      const QString &ware, const Decimal &used) {
+                conn_.insertRow(QStringLiteral("Xs_MoneyWare"),
+                                {
+                                    {QStringLiteral("MoneyWareID"), NextBillId(conn_, kWriteOffBillCode)},
+                                    {QStringLiteral("MoneyWareCode"), writeOffCode},
+                                    {QStringLiteral("kjyear"), year},
+                                    {QStringLiteral("period"), period},
+                                    {QStringLiteral("billtype"), billtype},
+                                    {QStringLiteral("billid"), billid},
+                                    {QStringLiteral("ConsignBillSubID"), subId},
+                                    {QStringLiteral("billcode"), billcode},
+                                    {QStringLiteral("cuscode"), customer},
+                                    {QStringLiteral("warecode"), ware},
+                                    {QStringLiteral("CapitalUsedMoney"), used.toVariant()},
+                                    {QStringLiteral("verifier"), ctx_.operatorName.trimmed()},
+                                    {QStringLiteral("verifierdate"), ctx_.businessDate},
+                                });
+            };
+            writeOff(0, receiptId, 0, receiptCode, QString(), capital);
+            for (const Link &l : links)
+                writeOff(1, l.consignId, l.consignSubId, l.consignCode, l.wareCode, l.capital);
+            conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET ReturnMoneyID = ?, MoneyWareCode = ? "
+                                         "WHERE InvoiceBillMainID = ?"),
+                          {receiptId, writeOffCode, id});
+        }
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const std::exception &e) {
+        return failure(e, kInvoiceAuditFailed);
+    }
+    return BillOutcome::done(QStringLiteral("审核完毕!"));
+}
+
+// ---------------------------------------------------------------- unaudit, void
+
+BillOutcome InvoicePosting::unaudit(long long id) { return reverse(id, false); }
+
+BillOutcome InvoicePosting::voidInvoice(long long id) { return reverse(id, true); }
+
+BillOutcome InvoicePosting::reverse(long long id, bool voiding)
+{
+    const auto pick = [voiding](const char *unauditText, const char *voidText) {
+        return QString::fromUtf8(voiding ? voidText : unauditText);
+    };
+    if (!CheckRight(voiding ? kind_.rightVoid : kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true,
+                    conn_))
+        return BillOutcome::silent();
+    const QString notAudited = pick("该单据未审核,不允许再弃审!", "该单据未审核,不允许作废!");
+    try {
+        Transaction t(conn_);
+        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, AccountOpt, ArBookFlag, InvalideMaker, InvoiceFlag, "
+                                                    "ReturnMoneyID, MoneyWareCode FROM Xs_InvoiceBillMain "
+                                                    "WHERE InvoiceBillMainID = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id});
+        if (head.recordCount() == 0)
+            return told(kInvoiceVanished);
+        if (head.trimmed(u"Checker").isEmpty())
+            return told(notAudited);
+        if (!head.trimmed(u"AccountOpt").isEmpty())
+            return told(pick("该单据已经结帐,不允许弃审!", "该单据已经结帐,不允许作废!"));
+        if (head.toInt(u"ArBookFlag") == 1)
+            return told(pick("该单据已被应收系统使用,不允许弃审!", "该单据已被应收系统使用,不允许作废!"));
+        if (!head.trimmed(u"InvalideMaker").isEmpty())
+            return told(pick("该单据已被作废,不允许弃审!", "该单据已被作废,不允许再作废!"));
+        const bool cash = head.toInt(u"InvoiceFlag") == 0;
+        const long long receiptId = head.toInt64(u"ReturnMoneyID");
+        const QString writeOffCode = head.trimmed(u"MoneyWareCode");
+
+        const QString mark = voiding ? QStringLiteral("InvalideMaker = ?") : QStringLiteral("Checker = ''");
+        QVariantList args;
+        if (voiding)
+            args << ctx_.operatorName;
+        args << id;
+        if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET %1, ReturnMoneyID = 0, MoneyWareCode = '', "
+                                         "RowVer = RowVer + 1 WHERE InvoiceBillMainID = ? AND Checker <> '' "
+                                         "AND InvalideMaker = ''")
+                              .arg(mark),
+                          args) != 1)
+            return told(notAudited);
+        const QVector<Link> links = readLinks(conn_, id);
+        const LockedSources sources = lockSources(conn_, links);
+        postLinks(conn_, links, sources, cash, -1);
+        if (cash) {
+            // Exactly what the audit switched on is switched off again.
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 WHERE EXISTS "
+                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
+                                         "AND l.SettleSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillSub.ConsignBillMainID "
+                                         "AND l.ConsignBillSubID = Xs_ConsignBillSub.ConsignBillSubID)"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE EXISTS "
+                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
+                                         "AND l.PaidSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillMain.ConsignBillMainID)"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 "
+                                         "WHERE InvoiceBillMainID = ?"),
+                          {id});
+            if (!writeOffCode.isEmpty())
+                conn_.execute(QStringLiteral("DELETE FROM Xs_MoneyWare WHERE MoneyWareCode = ?"), {writeOffCode});
+            if (receiptId != 0)
+                conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {receiptId});
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, voiding ? kInvoiceVoidFailed : kInvoiceUnauditFailed);
+    }
+    return BillOutcome::done(voiding ? QStringLiteral("单据已被作废!") : QStringLiteral("弃审完毕!"));
+}
+
+} // namespace ly

@@ -1,0 +1,343 @@
+#include "sales/InvoiceStore.h"
+
+#include "core/AccountCodes.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "sales/SalesOrder.h"
+#include "sales/SalesOrderStore.h"
+
+namespace ly {
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
+const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
+const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
+
+QString lineMessage(int n, const QString &message)
+{
+    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
+}
+
+BillOutcome told(const QString &message) { return BillOutcome::refused(message, IconInformation); }
+
+BillOutcome failure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        switch (db->kind()) {
+        case DbError::Busy:
+            return BillOutcome::refused(kTryAgainMessage);
+        case DbError::ConnectionLost:
+            return BillOutcome::refused(kConnectionLost);
+        case DbError::Conflict:
+            return told(kInvoiceChangedByOther);
+        default:
+            break;
+        }
+    }
+    return BillOutcome::refused(otherwise);
+}
+
+bool hasCurrency(const InvoiceHeader &h) { return !h.currencyCode.trimmed().isEmpty(); }
+
+// Amounts in the standard currency; an invoice without a currency is in it.
+Decimal toStandard(const InvoiceHeader &h, const Decimal &v, int decimals)
+{
+    if (!hasCurrency(h))
+        return v.rounded(decimals);
+    return toStandardCurrency(v, h.rate, normalizedConvertFlag(h.convertFlag), decimals);
+}
+
+} // namespace
+
+QString invoiceTooMuchMessage(const QString &materialName)
+{
+    return QStringLiteral("该发票中货物 ' ") + materialName.trimmed() + QStringLiteral(" ' 的开票数量太大!");
+}
+
+QString invoiceSourceGoneMessage(const QString &consignCode, const QString &materialName)
+{
+    return QStringLiteral("发货单 ' %1 ' 中的货物 ' %2 ' 已被其他用户修改或删除,请重新选择发货单!")
+        .arg(consignCode.trimmed(), materialName.trimmed());
+}
+
+InvoiceStore::InvoiceStore(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)
+    : conn_(conn), kind_(kind), ctx_(std::move(ctx))
+{
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
+{
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(QStringLiteral("单据分录行数不能为零!")).atGrid();
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const InvoiceLine &l = draft.lines.at(i);
+        const QString ware = l.wareCode.trimmed();
+        if (!conn_.scalar(QStringLiteral("SELECT MNumber FROM Xs_V_material WHERE MNumber = ?"), {ware}).isValid())
+            return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("此货物编码不存在!")))
+                .atCell(i + 1, QStringLiteral("001"));
+        if (l.sources.isEmpty())
+            continue;
+        Decimal picked;
+        for (const InvoiceSource &s : l.sources) {
+            if (s.wareCode.trimmed().compare(ware, Qt::CaseInsensitive) != 0)
+                return BillOutcome::refused(lineMessage(i + 1, kInvoicePickedQuantityFixed)).atCell(i + 1, QStringLiteral("001"));
+            picked += s.quantity;
+        }
+        if (picked != l.quantity)
+            return BillOutcome::refused(lineMessage(i + 1, kInvoicePickedQuantityFixed)).atCell(i + 1, QStringLiteral("005"));
+    }
+    if (hasCurrency(draft.header) && draft.header.rate.sign() <= 0)
+        return BillOutcome::refused(kDeliveryRateNotPositive);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome InvoiceStore::save(InvoiceDraft &draft)
+{
+    if (BillOutcome o = check(draft); !o)
+        return o;
+    const PeriodResult period = CheckSalesPeriod(conn_, draft.header.date);
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(0);
+
+    const InvoiceHeader &h = draft.header;
+    const int ad = ctx_.amountDecimals;
+    Decimal total;
+    for (const InvoiceLine &l : draft.lines)
+        total += l.wholeMoney.rounded(ad);
+    total = Decimal(kind_.sign) * total;
+    QVariantMap header{
+        {QStringLiteral("InvoiceType"), kind_.invoiceType},
+        {QStringLiteral("ReturnFlag"), kind_.returnFlag},
+        {QStringLiteral("kjyear"), period.year},
+        {QStringLiteral("period"), period.period},
+        {QStringLiteral("InvoiceFlag"), h.credit ? 1 : 0},
+        {QStringLiteral("InvoiceDate"), h.date},
+        {QStringLiteral("InvoiceCodeZy"), h.specialNumber.trimmed()},
+        {QStringLiteral("cusCode"), h.customerCode.trimmed()},
+        {QStringLiteral("SellTypeCode"), h.sellTypeCode.trimmed()},
+        {QStringLiteral("deptCode"), h.deptCode.trimmed()},
+        {QStringLiteral("personCode"), h.personCode.trimmed()},
+        {QStringLiteral("payCode"), h.payCode.trimmed()},
+        {QStringLiteral("foreigncurrcode"), h.currencyCode.trimmed()},
+        {QStringLiteral("exchrate"), hasCurrency(h) ? h.rate.toVariant() : QVariant(0)},
+        {QStringLiteral("ConVertFlag"), hasCurrency(h) ? normalizedConvertFlag(h.convertFlag).toInt() : 0},
+        {QStringLiteral("NowValueFor"), total.toVariant()},
+        {QStringLiteral("NowValue"), toStandard(h, total, ad).toVariant()},
+        {QStringLiteral("remark"), h.remark.trimmed()},
+        {QStringLiteral("maker"), h.maker.trimmed()},
+        {QStringLiteral("ShouKuanCode"), h.collectionCode.trimmed()},
+    };
+    long long id = draft.id;
+    QString number = draft.number;
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
+                         {period.year, period.period})
+                .toInt() != 0)
+            return BillOutcome::refused(kPeriodClosed).atField(0);
+        header.insert(QStringLiteral("ArAccCode"), CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
+        if (id != 0) {
+            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker FROM Xs_InvoiceBillMain "
+                                                      "WHERE InvoiceBillMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {id});
+            if (rs.recordCount() == 0)
+                return told(kInvoiceVanished);
+            if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
+                return told(kInvoiceAuditedNoChange);
+            conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
+                            draft.rowVer);
+            conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
+            conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+        } else {
+            number = NextBillNumber(conn_, kind_.billCode, NumberTake::Take).number;
+            if (number.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kind_.billCode));
+            id = NextBillId(conn_, kind_.billCode);
+            header.insert(QStringLiteral("InvoiceBillMainID"), id);
+            header.insert(QStringLiteral("InvoiceCode"), number);
+            conn_.insertRow(QStringLiteral("Xs_InvoiceBillMain"), header);
+        }
+        writingLines = true;
+        writeLines(draft, id, number, lineNo);
+        writingLines = false;
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
+                .atCell(lineNo);
+        if (e.kind() == DbError::OutOfRange)
+            return BillOutcome::refused(kHeaderOutOfRange);
+        return failure(e, kSaveFailed);
+    } catch (const std::exception &e) {
+        return failure(e, kSaveFailed);
+    }
+    draft.id = id;
+    draft.number = number;
+    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
+                                {id})
+                       .toLongLong();
+    return BillOutcome::done(kind_.savedText + number);
+}
+
+// Lines numbered 1 to n, each followed by the links of its sources. The
+// money of a line is shared among its links by their quantities, so that
+// what the audit posts adds up to the line's totals.
+void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QString &number, int &lineNo)
+{
+    const InvoiceHeader &h = draft.header;
+    const int ad = ctx_.amountDecimals, pd = ctx_.priceDecimals, qd = ctx_.quantityDecimals;
+    const Decimal sign(kind_.sign);
+    int linkNo = 0;
+    for (lineNo = 1; lineNo <= draft.lines.size(); ++lineNo) {
+        const InvoiceLine &l = draft.lines.at(lineNo - 1);
+        const QString ware = l.wareCode.trimmed();
+        const Decimal whole = sign * l.wholeMoney.rounded(ad);
+        const Decimal capitalWhole = toStandard(h, whole, ad);
+        conn_.insertRow(QStringLiteral("Xs_InvoiceBillSub"),
+                        {
+                            {QStringLiteral("InvoiceBillMainID"), id},
+                            {QStringLiteral("InvoiceBillSubID"), lineNo},
+                            {QStringLiteral("InvoiceCode"), number},
+                            {QStringLiteral("wareCode"), ware},
+                            {QStringLiteral("SellAccCode"), MaterialSalesAccount(conn_, ware, AccountKind::Main)},
+                            {QStringLiteral("SellTaxAccCode"), MaterialSalesAccount(conn_, ware, AccountKind::Tax)},
+                            {QStringLiteral("quantity"), (sign * l.quantity.rounded(qd)).toVariant()},
+                            {QStringLiteral("taxUnitPrice"), l.taxUnitPrice.rounded(pd).toVariant()},
+                            {QStringLiteral("unitPrice"), l.unitPrice.rounded(pd).toVariant()},
+                            {QStringLiteral("taxrate"), l.taxRate.toVariant()},
+                            {QStringLiteral("InvoiceMoney"), (sign * l.invoiceMoney.rounded(ad)).toVariant()},
+                            {QStringLiteral("taxMoney"), (sign * l.taxMoney.rounded(ad)).toVariant()},
+                            {QStringLiteral("wholeMoney"), whole.toVariant()},
+                            {QStringLiteral("DiscountMoney"), (sign * l.discountMoney.rounded(ad)).toVariant()},
+                            {QStringLiteral("remark"), l.remark.trimmed()},
+                            {QStringLiteral("CapitalTaxUnitPrice"), toStandard(h, l.taxUnitPrice, pd).toVariant()},
+                            {QStringLiteral("capitalUnitPrice"), toStandard(h, l.unitPrice, pd).toVariant()},
+                            {QStringLiteral("capitalTax"), toStandard(h, sign * l.taxMoney.rounded(ad), ad).toVariant()},
+                            {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
+                            {QStringLiteral("capitalDiscount"),
+                             toStandard(h, sign * l.discountMoney.rounded(ad), ad).toVariant()},
+                            {QStringLiteral("capitalMoney"),
+                             toStandard(h, sign * l.invoiceMoney.rounded(ad), ad).toVariant()},
+                        });
+        QVector<Decimal> quantities;
+        for (const InvoiceSource &s : l.sources)
+            quantities.append(s.quantity.rounded(qd));
+        const QVector<Decimal> money = splitByQuantity(whole, quantities, ad);
+        const QVector<Decimal> capital = splitByQuantity(capitalWhole, quantities, ad);
+        for (int i = 0; i < l.sources.size(); ++i) {
+            const InvoiceSource &s = l.sources.at(i);
+            conn_.insertRow(QStringLiteral("Xs_Invoice_Consign"),
+                            {
+                                {QStringLiteral("InvoiceBillMainID"), id},
+                                {QStringLiteral("LinkNo"), ++linkNo},
+                                {QStringLiteral("InvoiceBillSubid"), lineNo},
+                                {QStringLiteral("InvoiceCode"), number},
+                                {QStringLiteral("ConsignBillMainID"), s.consignId},
+                                {QStringLiteral("ConsignBillSubID"), s.consignSubId},
+                                {QStringLiteral("ConsignCode"), s.consignCode.trimmed()},
+                                {QStringLiteral("warecode"), ware},
+                                {QStringLiteral("Quantity"), (sign * quantities.at(i)).toVariant()},
+                                {QStringLiteral("Money"), money.at(i).toVariant()},
+                                {QStringLiteral("CapMoney"), capital.at(i).toVariant()},
+                            });
+        }
+    }
+    lineNo = 0;
+}
+
+// ---------------------------------------------------------------- load, delete
+
+std::optional<InvoiceDraft> InvoiceStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_InvoiceBill WHERE InvoiceBillMainID = ? "
+                                              "ORDER BY Invoicebillsubid"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    const Decimal sign(kind_.sign);
+    InvoiceDraft d;
+    d.id = id;
+    d.number = rs.trimmed(u"InvoiceCode");
+    d.rowVer = rs.toInt64(u"RowVer");
+    InvoiceHeader &h = d.header;
+    h.date = QDate::fromString(storedDateText(rs, u"InvoiceDate"), Qt::ISODate);
+    h.customerCode = rs.trimmed(u"CusCode");
+    h.sellTypeCode = rs.trimmed(u"SellTypeCode");
+    h.deptCode = rs.trimmed(u"deptCode");
+    h.personCode = rs.trimmed(u"personCode");
+    h.payCode = rs.trimmed(u"payCode");
+    h.currencyCode = rs.trimmed(u"foreigncurrcode");
+    h.rate = rs.dec(u"exchrate");
+    h.convertFlag = QString::number(rs.toInt(u"ConVertFlag"));
+    h.remark = rs.trimmed(u"remark");
+    h.maker = rs.trimmed(u"maker");
+    h.collectionCode = rs.trimmed(u"ShouKuanCode");
+    h.specialNumber = rs.trimmed(u"InvoiceCodeZy");
+    h.credit = rs.toInt(u"InvoiceFlag") != 0;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        InvoiceLine l;
+        l.wareCode = rs.trimmed(u"warecode");
+        l.quantity = sign * rs.dec(u"quantity");
+        l.taxUnitPrice = rs.dec(u"taxUnitPrice");
+        l.unitPrice = rs.dec(u"unitPrice");
+        l.taxRate = rs.dec(u"taxrate");
+        l.invoiceMoney = sign * rs.dec(u"InvoiceMoney");
+        l.taxMoney = sign * rs.dec(u"taxMoney");
+        l.wholeMoney = sign * rs.dec(u"wholeMoney");
+        l.discountMoney = sign * rs.dec(u"DiscountMoney");
+        l.remark = rs.trimmed(u"remarksub");
+        d.lines.append(l);
+    }
+    RecordSet links = conn_.query(QStringLiteral("SELECT InvoiceBillSubid, ConsignBillMainID, ConsignBillSubID, "
+                                                 "ConsignCode, warecode, Quantity FROM Xs_Invoice_Consign "
+                                                 "WHERE InvoiceBillMainID = ? ORDER BY LinkNo"),
+                                  {id});
+    for (links.moveFirst(); !links.eof(); links.moveNext()) {
+        const int n = int(links.toInt64(u"InvoiceBillSubid"));
+        if (n < 1 || n > d.lines.size())
+            continue;
+        d.lines[n - 1].sources.append({links.toInt64(u"ConsignBillMainID"), int(links.toInt64(u"ConsignBillSubID")),
+                                       links.trimmed(u"ConsignCode"), links.trimmed(u"warecode"),
+                                       sign * links.dec(u"Quantity")});
+    }
+    return d;
+}
+
+BillOutcome InvoiceStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker FROM Xs_InvoiceBillMain "
+                                                  "WHERE InvoiceBillMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.recordCount() == 0)
+            return told(kInvoiceVanished);
+        if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
+            return told(kInvoiceAuditedNoChange);
+        conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id});
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

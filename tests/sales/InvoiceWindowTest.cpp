@@ -1,0 +1,220 @@
+#include "sales/InvoiceFixture.h"
+
+#include "core/Session.h"
+#include "sales/InvoicePickerDialog.h"
+#include "sales/InvoiceWindow.h"
+#include "templates/DocumentEntryGrid.h"
+#include "widgets/EntryField.h"
+#include "widgets/Grid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace ly;
+
+// The invoice window and its picker offscreen, logged in as 001 张经理 on 2024-04-15.
+class DbInvoiceWindow : public InvoiceDbTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceDbTest::SetUp();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.params.Int_PriceDecimals = 2;
+        session_.params.Int_AmountDecimals = 2;
+        session_.params.Int_QuantityDecimals = 2;
+        scope_ = std::make_unique<SessionScope>(session_);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        scope_.reset();
+        session_.env.DataConnect().close();
+        InvoiceDbTest::TearDown();
+    }
+
+    template <class W>
+    static void showNow(W &w)
+    {
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+    }
+
+    // Types into a cell of the entry grid and ends the edit with Enter.
+    static void typeCell(Grid *grid, EntryGrid *entry, int row, QStringView code, const QString &text)
+    {
+        grid->setFocus();
+        entry->selectQuietly(row, entry->colOf(code));
+        QTest::keyClick(grid, text.at(0).toLatin1());
+        QTest::keyClicks(entry->Ydtext, text.mid(1));
+        QTest::keyClick(entry->Ydtext, Qt::Key_Return);
+    }
+
+    static void chooseCustomer(Xs_I_ChoiceConsign &p)
+    {
+        p.LrText(0)->setValue(QStringLiteral("深圳华强电子"), QStringLiteral("C001"));
+        p.LoadDeliveryLines();
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+    std::unique_ptr<Xs_I_InvoiceBill> window_;
+};
+
+TEST_F(DbInvoiceWindow, ThePickerGroupsBoundsAndRefusesAsTheOperatorSeesIt)
+{
+    auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    auditedDelivery({QStringLiteral("M001")});
+    Xs_I_ChoiceConsign p(ordinaryInvoice());
+    showNow(p);
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("选择发货单"));
+    EXPECT_EQ(p.WglrGrid->Rows(), p.WglrGrid->FixedRows());
+
+    // Nothing picked yet.
+    ui->answer(ResultOk);
+    p.Command1->click();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请选定一个货物！"));
+    EXPECT_FALSE(p.result());
+
+    chooseCustomer(p);
+    const int first = p.WglrGrid->FixedRows();
+    ASSERT_EQ(p.WglrGrid->Rows(), first + 5);
+    const auto cell = [&](int i, QStringView code) { return p.entry->cell(first + i, code); };
+    EXPECT_EQ((QStringList{cell(0, u"004"), cell(1, u"004"), cell(2, u"001"), cell(3, u"004"), cell(4, u"001")}),
+              (QStringList{"M001", "M001", "小计", "M002", "小计"}));
+    EXPECT_NE(p.WglrGrid->CellBackColor(first + 2, 0), p.WglrGrid->CellBackColor(first, 0));
+
+    // One unit beyond what is left is refused; within it the subtotal follows.
+    ui->answer(ResultOk);
+    typeCell(p.WglrGrid, p.entry, first, u"010", QStringLiteral("11"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("开票数量不能大于 10  "));
+    p.entry->Ydtext->setText(QStringLiteral("4"));
+    QTest::keyClick(p.entry->Ydtext, Qt::Key_Return);
+    EXPECT_EQ(cell(0, u"001"), QStringLiteral("*"));
+    EXPECT_EQ(cell(2, u"010"), QStringLiteral("4"));
+
+    p.Command3->click();
+    EXPECT_EQ(cell(2, u"010"), QStringLiteral("20"));
+    EXPECT_EQ(cell(4, u"010"), QStringLiteral("10"));
+    p.Command4->click();
+    EXPECT_EQ(cell(2, u"010"), QString());
+    EXPECT_EQ(cell(2, u"001"), QStringLiteral("小计"));
+    p.Command3->click();
+    p.ChkTotal->setChecked(true);
+    p.Command1->click();
+    ASSERT_TRUE(p.result());
+    EXPECT_TRUE(p.result()->merge);
+    EXPECT_EQ(p.result()->lines.size(), 3);
+}
+
+TEST_F(DbInvoiceWindow, AnInvoiceIsPickedSavedAuditedAndVoidedFromItsWindow)
+{
+    const long long a = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    const QStringList before = totals();
+    window_ = std::make_unique<Xs_I_InvoiceBill>();
+    window_->setWindowParams({});
+    showNow(*window_);
+    Xs_I_InvoiceBill &w = *window_;
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_TRUE(w.headerText(1).startsWith(u"PTF"));
+
+    ui->onDialog([this](QDialog &d) {
+        auto &p = static_cast<Xs_I_ChoiceConsign &>(d);
+        p.Option2->click(); // credit: nothing for these cash deliveries
+        EXPECT_TRUE(p.picker().rows().isEmpty());
+        p.Option1->click();
+        chooseCustomer(p);
+        p.Command3->click();
+        p.Command1->click();
+        return d.result();
+    });
+    w.runToolbarAction(QStringLiteral("hd"));
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(w.headerTag(2), QStringLiteral("C001"));
+    EXPECT_EQ(w.headerText(10), QStringLiteral("美元"));
+    EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(1), u"007"), QStringLiteral("117.00"));
+    EXPECT_TRUE(w.Option1->isChecked());
+
+    // A picked quantity stays as picked.
+    ui->answer(ResultOk);
+    typeCell(w.WglrGrid, w.entry, w.entry->rowOfLine(1), u"005", QStringLiteral("3"));
+    EXPECT_EQ(ui->texts().last(), kInvoicePickedQuantityFixed);
+    w.entry->Ydtext->setText(QStringLiteral("10"));
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 发票单号:") + w.headerText(1));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign"), QStringLiteral("InvoiceBillMainID = ?"), {id}), 2);
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+    EXPECT_EQ(w.headerText(14), QStringLiteral("张经理"));
+    EXPECT_EQ(deliveryLine(a, 1, "ReturnMoney"), QStringLiteral("117"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("zf"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据已被作废!"));
+    EXPECT_EQ(totals(), before);
+    EXPECT_EQ(value(QStringLiteral("SELECT InvalideMaker FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id})
+                  .toString(),
+              QStringLiteral("张经理"));
+
+    // 新增 from the toolbar goes on to the picker; cancelled, the new invoice stays empty.
+    ui->onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    w.button(QStringLiteral("xz"))->trigger();
+    EXPECT_EQ(ui->dialogs().last().objectName, QStringLiteral("Xs_I_ChoiceConsign"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.entry->lineCount(), 0);
+}
+
+TEST_F(DbInvoiceWindow, AnInvoiceTypedByHandTakesTheCustomersDataAndHasNoLinks)
+{
+    auditedDelivery({QStringLiteral("M001")});
+    const QStringList before = totals();
+    conn().execute(QStringLiteral("UPDATE Gy_Customer SET DesAddress = '深圳福田区', Bank = '招商银行' WHERE CusCode = 'C001'"));
+    window_ = std::make_unique<Xs_I_InvoiceBill>();
+    window_->setWindowParams({});
+    showNow(*window_);
+    Xs_I_InvoiceBill &w = *window_;
+    EntryField *customer = w.LrText(2);
+    customer->setFocus();
+    QTest::keyClicks(customer, QStringLiteral("C001"));
+    w.LrText(4)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(w.headerTag(2), QStringLiteral("C001"));
+    EXPECT_EQ(w.headerText(3), QStringLiteral("深圳福田区"));
+    EXPECT_EQ(w.headerText(7), QStringLiteral("招商银行"));
+
+    const int row = w.WglrGrid->FixedRows();
+    typeCell(w.WglrGrid, w.entry, row, u"001", QStringLiteral("M001"));
+    EXPECT_EQ(w.entry->cell(row, u"002"), QStringLiteral("LM358DR"));
+    EXPECT_EQ(w.entry->cell(row, u"011"), QStringLiteral("0.17"));
+    typeCell(w.WglrGrid, w.entry, row, u"005", QStringLiteral("3"));
+    typeCell(w.WglrGrid, w.entry, row, u"006", QStringLiteral("10"));
+    EXPECT_EQ(w.entry->cell(row, u"007"), QStringLiteral("30.00"));
+    EXPECT_EQ(w.entry->cell(row, u"012"), QStringLiteral("8.55"));
+    EXPECT_EQ(w.entry->cell(row, u"010"), QStringLiteral("25.65"));
+    EXPECT_EQ(w.entry->cell(row, u"008"), QStringLiteral("4.35"));
+
+    w.Option2->setChecked(true);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign")), 0);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+    // Nothing of a delivery is touched by lines typed by hand.
+    EXPECT_EQ(totals(), before);
+}
