@@ -1,6 +1,6 @@
 #pragma once
 #include "db/Decimal.h"
-#include "sales/BillOutcome.h"
+#include "core/BillOutcome.h"
 #include "sales/Delivery.h"
 #include "sales/InvoiceKind.h"
 

@@ -203,24 +203,6 @@ InvoiceDraft SalesInvoiceWindow::draft() const
     return d;
 }
 
-void SalesInvoiceWindow::showOutcome(const BillOutcome &outcome)
-{
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    switch (outcome.focus) {
-    case BillOutcome::HeaderField:
-        focusHeaderField(outcome.field);
-        break;
-    case BillOutcome::LineCell:
-        focusLineCell(outcome.line, outcome.column);
-        break;
-    case BillOutcome::Grid:
-        WglrGrid->setFocus(Qt::OtherFocusReason);
-        break;
-    case BillOutcome::NoFocus:
-        break;
-    }
-}
 
 // --------------------------------------------------------------- loading
 

@@ -53,7 +53,6 @@ protected:
     void enableDocumentControls(bool editing) override;
 
 private:
-    void showOutcome(const BillOutcome &outcome);
     void showLine(int row, const InvoiceLine &line);
     void showMaterial(int row, const QString &code);
     QString cell(int row, InvoiceColumn column) const;
