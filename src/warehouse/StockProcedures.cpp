@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/StockPosting.h"
 
 #include <map>
 #include <tuple>
@@ -100,6 +101,7 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
 void registerWarehouseProcedures()
 {
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ModiNowQuan"), &KF_SP_ModiNowQuan);
+    registerStockPostingProcedures();
 }
 
 } // namespace ly
