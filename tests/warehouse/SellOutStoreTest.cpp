@@ -171,3 +171,155 @@ TEST_F(DbSellOut, PostingInvariantHoldsAfterEverySequenceOfSavesResavesAndDelete
                   .toString(),
               QStringLiteral("30"));
 }
+
+// The save's checks and its refusals under the locks, in order, each leaving
+// every running total as it was.
+TEST_F(DbSellOut, RefusedSavesTellWhyAndChangeNothing)
+{
+    const long long r = receipt({{"M1", "100", "A1"}, {"M2", "30", "A1", "B1"}});
+    const long long dlv = delivery({{"M1", "10"}});
+    const long long unaudited = delivery({{"M1", "10"}}, false, false);
+    struct Case {
+        const char *name;
+        std::function<void(SellOutDraft &)> fill;
+        QString message;
+    };
+    const QVector<Case> cases{
+        {"zero quantity", [](SellOutDraft &d) { d.lines = {line("M1", "0")}; },
+         QStringLiteral("(第 1 行分录)-实发数量不能为0!")},
+        {"negative quantity on a blue issue", [](SellOutDraft &d) { d.lines = {line("M1", "1"), line("M1", "-3")}; },
+         QStringLiteral("(第 2 行分录)-实发数量不能为负数!")},
+        {"no area in an area warehouse", [](SellOutDraft &d) { d.lines = {line("M1", "1", "")}; },
+         QStringLiteral("(第 1 行分录)-仓库设置为货区管理,货区不能为空!")},
+        {"no batch for a batch material", [](SellOutDraft &d) { d.lines = {line("M2", "1", "A1", "")}; },
+         QStringLiteral("(第 1 行分录)-物料设置为批次管理,批号不能为空!")},
+        {"area of another warehouse",
+         [](SellOutDraft &d) {
+             d.warehouse = QStringLiteral("02");
+             d.lines = {line("M1", "1", "A1")};
+         },
+         QStringLiteral("(第 1 行分录)-此货区不存在或不属于本仓库或不是末级货区!")},
+        {"unknown batch", [](SellOutDraft &d) { d.lines = {line("M2", "1", "A1", "B9")}; },
+         QStringLiteral("(第 1 行分录)-此批号不存在!")},
+        {"no lines", [](SellOutDraft &) {}, QStringLiteral("单据分录行数不能为零!")},
+        {"beyond the stock", [](SellOutDraft &d) { d.lines = {line("M1", "60"), line("M1", "50")}; },
+         QStringLiteral("您要出库的数量大于现存量,现存量为:40")},
+        {"beyond the batch", [](SellOutDraft &d) { d.lines = {line("M2", "31", "A1", "B1")}; },
+         QStringLiteral("您要出库的数量大于现存量,现存量为:30")},
+        {"beyond the delivery line",
+         [dlv](SellOutDraft &d) {
+             d.consignBillId = dlv;
+             d.lines = {line("M1", "6", "A1", "", 1), line("M1", "5", "A1", "", 1)};
+         },
+         QStringLiteral("物料M1的出库数量超过发货单的未出库数量!")},
+        {"unaudited delivery",
+         [unaudited](SellOutDraft &d) {
+             d.consignBillId = unaudited;
+             d.lines = {line("M1", "1", "A1", "", 1)};
+         },
+         QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!")},
+    };
+    const std::map<QString, QString> before = totals();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SellOutDraft d = draft();
+        c.fill(d);
+        const BillOutcome o = store().save(d);
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.message, c.message);
+        EXPECT_EQ(d.id, 0);
+        EXPECT_EQ(totals(), before);
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205'")).toInt(), 0);
+
+    // Stock a batch holds but its source lines no longer have room for: the
+    // save fails whole, nothing of the batch is dropped.
+    conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET AddupIssueQuan = 25 WHERE InOutMainID = ? AND InOutSubID = 2"),
+                   {r});
+    SellOutDraft d = draft();
+    d.lines = {line("M1", "1"), line("M2", "10", "A1", "B1")};
+    const BillOutcome o = store().save(d);
+    EXPECT_EQ(o.message, QStringLiteral("您要出库的数量大于现存量,现存量为:5"));
+    EXPECT_EQ(o.line, 2);
+    EXPECT_EQ(stock("M1"), QStringLiteral("100"));
+    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("30"));
+
+    // Negative stock allowed: plain materials may go below zero, batches never.
+    setOption("KF_Allow", 1);
+    SellOutDraft over = draft();
+    over.lines = {line("M1", "120")};
+    EXPECT_TRUE(store().save(over));
+    EXPECT_EQ(stock("M1"), QStringLiteral("-20"));
+    SellOutDraft batch = draft();
+    batch.lines = {line("M2", "31", "A1", "B1")};
+    EXPECT_FALSE(store().save(batch));
+}
+
+TEST_F(DbSellOut, TheWarehouseClosingMarkHoldsForTheAccountingPeriodAfterTheLastClosedOne)
+{
+    receipt({{"M1", "100", "A1"}});
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period <= 3"));
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '01'"));
+    SellOutDraft april = draft();
+    april.lines = {line("M1", "1")};
+    EXPECT_EQ(store().save(april).message, QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!"));
+    SellOutDraft may = draft();
+    may.date = QDate(2024, 5, 2);
+    may.lines = {line("M1", "1")};
+    EXPECT_TRUE(store().save(may));
+}
+
+TEST_F(DbSellOut, EditGuardsAuditAndUnauditAreCheckedWhereTheyWrite)
+{
+    receipt({{"M1", "100", "A1"}});
+    SellOutDraft d = draft();
+    d.lines = {line("M1", "10")};
+    const long long id = saved(d);
+
+    // A stored issue keeps its warehouse, delivery and number.
+    SellOutDraft moved = *store().load(id);
+    moved.warehouse = QStringLiteral("02");
+    moved.lines = {line("M1", "10", "")};
+    EXPECT_EQ(store().save(moved).message, QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!"));
+
+    ASSERT_TRUE(store().audit(id));
+    EXPECT_EQ(store().load(id)->checker, QStringLiteral("张仓管"));
+    EXPECT_EQ(store().audit(id).message, QStringLiteral("该单据已审核确认,不能再审核!"));
+    const QString audited = QStringLiteral("该单据已审核确认,不能修改或删除!");
+    EXPECT_EQ(store().editable(id).message, audited);
+    EXPECT_EQ(store().remove(id).message, audited);
+    SellOutDraft stale = d; // opened before the audit
+    EXPECT_EQ(store().save(stale).message, audited);
+    EXPECT_EQ(stock("M1"), QStringLiteral("90"));
+
+    struct Case {
+        const char *set;
+        QString message;
+    };
+    for (const Case &c : {Case{"CheckFlag = 1", QStringLiteral("该单据已结帐,不能修改或删除!")},
+                          Case{"ChalkitupMan = '李会计'", QStringLiteral("该单据在物料核算系统已经记帐,不能修改或删除!")}}) {
+        SCOPED_TRACE(c.set);
+        conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET CheckFlag = 0, ChalkitupMan = '' WHERE InOutMainID = ?"),
+                       {id});
+        conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET ") + QString::fromLatin1(c.set) +
+                           QStringLiteral(" WHERE InOutMainID = ?"),
+                       {id});
+        EXPECT_EQ(store().unaudit(id).message, c.message);
+        EXPECT_EQ(store().load(id)->checker, QStringLiteral("张仓管"));
+    }
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET CheckFlag = 0, ChalkitupMan = '' WHERE InOutMainID = ?"),
+                   {id});
+    ASSERT_TRUE(store().unaudit(id));
+    EXPECT_EQ(store().unaudit(id).message, QStringLiteral("该单据已经弃审,不能再弃审!"));
+
+    // An edit opened before another save is stale.
+    SellOutDraft first = *store().load(id);
+    SellOutDraft second = *store().load(id);
+    ASSERT_TRUE(store().save(first));
+    EXPECT_EQ(store().save(second).message, QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+
+    ASSERT_TRUE(store().remove(id));
+    EXPECT_EQ(stock("M1"), QStringLiteral("100"));
+    for (const BillOutcome &o : {store().remove(id), store().audit(id), store().unaudit(id)})
+        EXPECT_EQ(o.message, QStringLiteral("该单据可能被其他用户删除!"));
+}
