@@ -146,6 +146,17 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
     return d;
 }
 
+std::optional<long long> SellOutStore::findSource(const QString &number, bool red, bool newIssue)
+{
+    const QVariant id = conn_.scalar(QStringLiteral("SELECT ConsignBillMainId FROM Kf_V_ConsignBill WHERE ConsignCode = ? "
+                                                    "AND billType = ? AND (OutFlag = 0 OR ? = 0)") +
+                                         Dialect::limit(1),
+                                     {number.trimmed(), red ? 1 : 0, newIssue ? 1 : 0});
+    if (!id.isValid() || id.isNull())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
 BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &draft)
 {
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_ConsignBill WHERE ConsignBillMainId = ? "

@@ -68,6 +68,12 @@ public:
 
     std::optional<SellOutDraft> load(long long id);
 
+    // The delivery number field's check: the id of the audited source
+    // numbered `number` of the issue's colour (a delivery for blue, a return
+    // for red) that a new issue may still take (something left to issue) or
+    // that an edited issue keeps; none when there is no such source.
+    std::optional<long long> findSource(const QString &number, bool red, bool newIssue);
+
     // Replaces the draft's warehouse, customer and lines with those of the
     // audited delivery (blue) or return (red) `consignBillId`: one line per
     // source line with something left to issue, its open quantity in stock

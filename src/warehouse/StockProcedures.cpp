@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/Procedures.h"
 #include "warehouse/StockPosting.h"
+#include "warehouse/WarehouseLookups.h"
 
 #include <map>
 #include <tuple>
@@ -102,6 +103,7 @@ void registerWarehouseProcedures()
 {
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ModiNowQuan"), &KF_SP_ModiNowQuan);
     registerStockPostingProcedures();
+    registerWarehouseLookupContexts();
 }
 
 } // namespace ly

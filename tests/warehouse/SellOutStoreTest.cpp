@@ -1,5 +1,6 @@
 #include "warehouse/SellOutFixture.h"
 
+#include "core/CodeLookup.h"
 #include "db/Connection.h"
 
 #include <functional>
@@ -322,4 +323,47 @@ TEST_F(DbSellOut, EditGuardsAuditAndUnauditAreCheckedWhereTheyWrite)
     EXPECT_EQ(stock("M1"), QStringLiteral("100"));
     for (const BillOutcome &o : {store().remove(id), store().audit(id), store().unaudit(id)})
         EXPECT_EQ(o.message, QStringLiteral("该单据可能被其他用户删除!"));
+}
+
+TEST_F(DbSellOut, SourcesAndLookupsAreNarrowedByColourWarehouseAndWhatIsLeft)
+{
+    receipt({{"M1", "100", "A1"}, {"M2", "5", "A2", "B1"}});
+    receipt({{"M2", "5", "", "B7"}}, QStringLiteral("02"));
+    const long long dlv = delivery({{"M1", "10"}});
+    const long long done = delivery({{"M1", "4"}});
+    const long long ret = delivery({{"M1", "-3"}}, true);
+    delivery({{"M1", "5"}}, false, false); // unaudited
+    SellOutDraft d = draft();
+    d.consignBillId = done;
+    d.lines = {line("M1", "4", "A1", "", 1)};
+    saved(d);
+
+    const auto code = [&](long long id) {
+        return conn().scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                             {id}).toString();
+    };
+    EXPECT_EQ(store().findSource(code(dlv), false, true), dlv);
+    EXPECT_EQ(store().findSource(code(dlv), true, true), std::nullopt);
+    EXPECT_EQ(store().findSource(code(ret), true, true), ret);
+    EXPECT_EQ(store().findSource(code(done), false, true), std::nullopt); // fully issued
+    EXPECT_EQ(store().findSource(code(done), false, false), done);       // the edited issue keeps it
+    EXPECT_EQ(store().findSource(QStringLiteral("x' OR '1'='1"), false, false), std::nullopt);
+
+    const auto codes = [&](const QString &help, const QString &kind, const QString &value) {
+        const ly::StoredQuery q = ly::GetHelpFilter(conn(), help, kind, value);
+        RecordSet rs = ly::runLookupQuery(conn(), q, QString());
+        QStringList r;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            r << rs.text(i, 0).trimmed();
+        return r;
+    };
+    EXPECT_EQ(codes(QStringLiteral("KF_ConsignBill"), QStringLiteral("billtype"), QStringLiteral("0")),
+              (QStringList{code(dlv)}));
+    EXPECT_EQ(codes(QStringLiteral("KF_ConsignBill"), QStringLiteral("billtype"), QStringLiteral("1")),
+              (QStringList{code(ret)}));
+    EXPECT_EQ(codes(QStringLiteral("KF_WhArea"), QStringLiteral("whcode"), QStringLiteral("01")),
+              (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+    EXPECT_EQ(codes(QStringLiteral("KF_WhArea"), QStringLiteral("whcode"), QStringLiteral("02")), QStringList{});
+    EXPECT_EQ(codes(QStringLiteral("KF_WhBatch"), QStringLiteral("whcode"), QStringLiteral("02")),
+              (QStringList{QStringLiteral("B7")}));
 }
