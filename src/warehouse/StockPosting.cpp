@@ -1,6 +1,5 @@
 #include "warehouse/StockPosting.h"
 
-#include "core/AccountOptions.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
@@ -15,13 +14,6 @@ namespace ly {
 namespace {
 
 constexpr int kQuantityScale = 6; // quantity columns: decimal(19,6)
-
-bool negativeStockAllowed(Connection &conn)
-{
-    const QVariant v = conn.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = 'KF' "
-                                                  "AND ItemCode = 'KF_Allow'"));
-    return v.isValid() && leadingWholeNumber(RecordSet::variantText(v)) == 1;
-}
 
 QString text(const QVariant &v) { return RecordSet::variantText(v).trimmed(); }
 
@@ -63,19 +55,30 @@ RecordSet KF_SP_ChangeQuan(Connection &conn, const QVariantList &args)
     if (change.isZero())
         return RecordSet();
 
+    // One conditional relative update: it takes the row lock, and refuses a
+    // lowering that would leave the place below zero where that is not
+    // allowed. No row changed: the place is new, or the change was refused.
+    const QString allowed = QStringLiteral(
+        "(%2 >= 0 OR %1 >= 0 OR (? = '' AND EXISTS (SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+        "AND ItemCode = 'KF_Allow' AND TRIM(ItemValue) = '1')))")
+                                .arg(conn.dialect().round(QStringLiteral("EndQuan + ") +
+                                                              conn.dialect().castDecimal(QStringLiteral("?")),
+                                                          kQuantityScale),
+                                     conn.dialect().castDecimal(QStringLiteral("?")));
+    const QVariantList bound{change.toVariant(), wh, area, material, batch, change.toVariant(), change.toVariant(), batch};
+    const QString update = QStringLiteral("UPDATE Kf_NowQuan SET %1 WHERE ")
+                               .arg(conn.dialect().relativeUpdate(QStringLiteral("EndQuan"), kQuantityScale)) +
+                           kPlaceCondition + QStringLiteral(" AND ") + allowed;
+    if (conn.execute(update, bound) == 1)
+        return RecordSet();
+    const RecordSet rs = conn.query(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE ") + kPlaceCondition +
+                                        conn.dialect().forUpdate(),
+                                    {wh, area, material, batch});
+    if (!rs.eof())
+        throw StockShortage(material, rs.dec(u"EndQuan"));
     ensurePlace(conn, wh, area, material, batch);
-    // Read under the row lock, refused before anything is written, then
-    // changed relatively.
-    const Decimal before = RecordSet::variantDecimal(
-        conn.scalar(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE ") + kPlaceCondition +
-                        conn.dialect().forUpdate(),
-                    {wh, area, material, batch}));
-    if (change.sign() < 0 && (before + change).sign() < 0 && (!batch.isEmpty() || !negativeStockAllowed(conn)))
-        throw StockShortage(material, before);
-    conn.execute(QStringLiteral("UPDATE Kf_NowQuan SET %1 WHERE ").arg(conn.dialect().relativeUpdate(
-                     QStringLiteral("EndQuan"), kQuantityScale)) +
-                     kPlaceCondition,
-                 {change.toVariant(), wh, area, material, batch});
+    if (conn.execute(update, bound) != 1)
+        throw StockShortage(material, Decimal());
     return RecordSet();
 }
 
@@ -122,9 +125,31 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
 {
     using Place = std::tuple<QString, QString, QString>; // material, area, batch (compared without case)
     std::map<Place, const StockLine *> places;
-    for (const StockLine &l : lines)
+    std::set<QString> materials;
+    for (const StockLine &l : lines) {
         places.emplace(Place{l.material.toLower(), l.area.toLower(), l.batch.toLower()}, &l);
+        materials.insert(l.material);
+    }
     const QString wh = warehouse.trimmed();
+    // The stock rows of the documents' materials in this warehouse, locked
+    // in key order a chunk at a time; the places still missing are made and
+    // locked after them.
+    const std::vector<QString> list(materials.begin(), materials.end());
+    constexpr std::size_t kChunk = 400;
+    for (std::size_t from = 0; from < list.size(); from += kChunk) {
+        const std::size_t n = std::min(kChunk, list.size() - from);
+        QVariantList args{wh};
+        for (std::size_t i = 0; i < n; ++i)
+            args << list[from + i];
+        RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MArea, BatchNum FROM Kf_NowQuan WHERE WhCode = ? "
+                                                  "AND MNumber IN %1 ORDER BY MNumber, MArea, BatchNum")
+                                           .arg(Dialect::inList(int(n))) +
+                                       conn_.dialect().forUpdate(),
+                                   args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            places.erase(Place{rs.trimmed(u"MNumber").toLower(), rs.trimmed(u"MArea").toLower(),
+                               rs.trimmed(u"BatchNum").toLower()});
+    }
     for (const auto &[key, l] : places) {
         ensurePlace(conn_, wh, l->area, l->material, l->batch);
         conn_.query(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE ") + kPlaceCondition +

@@ -2,6 +2,7 @@
 
 #include "app/AdminSteps.h"
 #include "core/AccountOptions.h"
+#include "core/CodeLookup.h"
 #include "core/Conversions.h"
 #include "warehouse/StockProcedures.h"
 
@@ -19,6 +20,7 @@ void SellOutDbTest::SetUp()
 {
     DbTest::SetUp();
     ui = std::make_unique<ly::ScriptedResponder>();
+    ly::registerLookupProcedures();
     ly::registerWarehouseProcedures();
     Connection &c = conn();
     ly::ensureAccountingCalendar(c, 2024);
