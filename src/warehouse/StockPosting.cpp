@@ -125,25 +125,33 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
 {
     using Place = std::tuple<QString, QString, QString>; // material, area, batch (compared without case)
     std::map<Place, const StockLine *> places;
-    std::set<QString> materials;
+    std::set<QString> materials, areas, batches;
     for (const StockLine &l : lines) {
         places.emplace(Place{l.material.toLower(), l.area.toLower(), l.batch.toLower()}, &l);
         materials.insert(l.material);
+        areas.insert(l.area);
+        batches.insert(l.batch);
     }
     const QString wh = warehouse.trimmed();
-    // The stock rows of the documents' materials in this warehouse, locked
-    // in key order a chunk at a time; the places still missing are made and
-    // locked after them.
+    // The stock rows of the documents' places in this warehouse (a few
+    // neighbours besides), locked in key order a chunk of materials at a
+    // time; the places still missing are made and locked after them.
     const std::vector<QString> list(materials.begin(), materials.end());
-    constexpr std::size_t kChunk = 400;
+    constexpr std::size_t kChunk = 300;
     for (std::size_t from = 0; from < list.size(); from += kChunk) {
         const std::size_t n = std::min(kChunk, list.size() - from);
         QVariantList args{wh};
         for (std::size_t i = 0; i < n; ++i)
             args << list[from + i];
+        for (const QString &a : areas)
+            args << a;
+        for (const QString &b : batches)
+            args << b;
         RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MArea, BatchNum FROM Kf_NowQuan WHERE WhCode = ? "
-                                                  "AND MNumber IN %1 ORDER BY MNumber, MArea, BatchNum")
-                                           .arg(Dialect::inList(int(n))) +
+                                                  "AND MNumber IN %1 AND MArea IN %2 AND BatchNum IN %3 "
+                                                  "ORDER BY MNumber, MArea, BatchNum")
+                                           .arg(Dialect::inList(int(n)), Dialect::inList(int(areas.size())),
+                                                Dialect::inList(int(batches.size()))) +
                                        conn_.dialect().forUpdate(),
                                    args);
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
