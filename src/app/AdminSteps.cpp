@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
+#include "warehouse/SellOutDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -247,6 +248,10 @@ void registerSalesOrderDemoSteps()
     // After the sales orders' suppliers and components, which they buy.
     Admin::addDemoStep(QStringLiteral("采购订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
+    // After the deliveries, which the issues are made from.
+    Admin::addDemoStep(QStringLiteral("销售出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addSellOutDemoData(conn, QDate::currentDate());
+    });
 }
 
 } // namespace ly
