@@ -367,3 +367,35 @@ TEST_F(DbSellOut, SourcesAndLookupsAreNarrowedByColourWarehouseAndWhatIsLeft)
     EXPECT_EQ(codes(QStringLiteral("KF_WhBatch"), QStringLiteral("whcode"), QStringLiteral("02")),
               (QStringList{QStringLiteral("B7")}));
 }
+
+// The receipt side of the posting engine, which the purchase receipt and the
+// other receipts use: batch lines registered, and a reversal that removes the
+// document's own register rows only.
+TEST_F(DbSellOut, AReceiptReversedFromItsStoredLinesLeavesOpeningRegisterRowsAlone)
+{
+    const long long id = receipt({{"M2", "8", "A1", "B5"}, {"M2", "3", "A1", ""}});
+    conn().insertRow(QStringLiteral("KF_Batch"), {{QStringLiteral("FatherTableNum"), id},
+                                                  {QStringLiteral("SubTableNum"), 1},
+                                                  {QStringLiteral("isqc"), 0},
+                                                  {QStringLiteral("WhCode"), QStringLiteral("01")},
+                                                  {QStringLiteral("MNumber"), QStringLiteral("M2")},
+                                                  {QStringLiteral("BatchNum"), QStringLiteral("B5")}});
+    const auto registered = [&] {
+        return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_Batch WHERE FatherTableNum = ?"), {id}).toInt();
+    };
+    EXPECT_EQ(registered(), 2);
+    EXPECT_EQ(stock("M2", "A1", "B5"), QStringLiteral("8"));
+    EXPECT_EQ(stock("M2", "A1", ""), QStringLiteral("3"));
+
+    ly::Transaction t(conn());
+    ly::StockPosting posting(conn(), ly::PostingRule{ly::StockFlow::Receipt, {}});
+    const ly::StoredDocument stored = posting.readStored(id, QStringLiteral("ReceiptID"));
+    ASSERT_EQ(stored.lines.size(), 2);
+    posting.reverse(id, stored);
+    t.commit();
+    EXPECT_EQ(registered(), 1); // the opening row (isqc 0) stays
+    EXPECT_EQ(stock("M2", "A1", "B5"), QStringLiteral("0"));
+    EXPECT_EQ(stock("M2", "A1", ""), QStringLiteral("0"));
+    EXPECT_EQ(nowStorage("M2"), QStringLiteral("0"));
+    EXPECT_THROW(posting.readStored(id, QStringLiteral("WhCode")), ly::DbError);
+}
