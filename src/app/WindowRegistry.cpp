@@ -11,6 +11,7 @@
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseOrderWindow.h"
+#include "warehouse/SellOutWindow.h"
 
 namespace ly {
 
@@ -29,6 +30,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryWindows(registry);
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerSellOutWindows(registry);
 }
 
 } // namespace ly
