@@ -11,6 +11,7 @@
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseOrderWindow.h"
+#include "warehouse/SellOutList.h"
 #include "warehouse/SellOutWindow.h"
 
 namespace ly {
@@ -31,6 +32,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
     registerSellOutWindows(registry);
+    registerSellOutListWindows(registry);
 }
 
 } // namespace ly

@@ -1,7 +1,9 @@
 #include "warehouse/SellOutFixture.h"
 
 #include "core/Session.h"
+#include "warehouse/SellOutList.h"
 #include "warehouse/SellOutWindow.h"
+#include "widgets/Grid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,4 +132,75 @@ TEST_F(DbSellOutWindow, OpenModeThreeShowsARedIssueReadOnly)
     EXPECT_FALSE(w.button(QStringLiteral("sc"))->isEnabled());
     EXPECT_FALSE(w.LrText(1)->isEnabled());
     EXPECT_FALSE(w.canEnterGrid());
+}
+
+// The list and its query dialog on the same session, through the registry.
+class DbSellOutList : public DbSellOutWindow {
+protected:
+    void SetUp() override
+    {
+        DbSellOutWindow::SetUp();
+        registerSellOutListWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        list_.reset();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        DbSellOutWindow::TearDown();
+    }
+    QStringList column(const QString &key) const
+    {
+        QStringList out;
+        const Grid &g = *list_->CxbbGrid;
+        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, c);
+        return out;
+    }
+
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    std::unique_ptr<KF_FrmSellOutList> list_;
+};
+
+TEST_F(DbSellOutList, TheListShowsIssueLinesByItsConditionsAndRedIssuesInRed)
+{
+    receipt({{"M1", "100", "A1"}, {"M3", "100", "A2"}});
+    SellOutDraft blue = draft();
+    blue.lines = {line("M1", "10"), line("M3", "20", "A2")};
+    const long long b = saved(blue);
+    SellOutDraft red = draft(true);
+    red.lines = {line("M1", "4")};
+    const long long r = saved(red);
+    ASSERT_TRUE(store().audit(b));
+
+    list_ = std::make_unique<KF_FrmSellOutList>();
+    list_->show();
+    QueryDialog *q = list_->queryDialog();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->text(KF_FrmSellOutQuery::DateFrom), QStringLiteral("2024-04-15"));
+    list_->Sub_Query(0);
+    EXPECT_EQ(column(QStringLiteral("id")),
+              (QStringList{QString::number(b), QString::number(b), QString::number(r)}));
+    EXPECT_EQ(column(QStringLiteral("011")), (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("-4")}));
+    const Grid &g = *list_->CxbbGrid;
+    const int first = g.FixedRows(), c = list_->gridLayout().ColOf(u"003");
+    EXPECT_EQ(g.CellForeColor(first + 2, c), QColor(255, 0, 0));
+    EXPECT_NE(g.CellForeColor(first, c), QColor(255, 0, 0));
+
+    // Conditions: one material; the audited issues; ranges run from small to large.
+    q->field(KF_FrmSellOutQuery::Material)->setValue(QStringLiteral("M1"));
+    list_->Sub_Query(0);
+    EXPECT_EQ(column(QStringLiteral("006")), (QStringList{QStringLiteral("M1"), QStringLiteral("M1")}));
+    q->Opt_Check[2]->setChecked(true);
+    list_->Sub_Query(0);
+    EXPECT_EQ(column(QStringLiteral("id")), (QStringList{QString::number(b)}));
+    q->field(KF_FrmSellOutQuery::QuantityFrom)->setValue(QStringLiteral("5"));
+    q->field(KF_FrmSellOutQuery::QuantityTo)->setValue(QStringLiteral("3"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(q->CheckQueryRanges());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("查询数量范围应由小到大!"));
 }
