@@ -5,6 +5,7 @@
 #include "core/PeriodChecks.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "warehouse/SellOutLineRules.h"
 #include "warehouse/StockServices.h"
 #include "widgets/WindowRegistry.h"
 
@@ -278,6 +279,36 @@ QString KF_FrmSellOut::currentStockMessage(int row)
                        entry->cell(row, u"006").trimmed()};
     return CurrentStockMessage(conn(), key, headerText(SoWarehouse), entry->cell(row, u"005"),
                                entry->cell(row, u"002"), billId());
+}
+
+// --------------------------------------------------------------- line checks
+
+CellCheck KF_FrmSellOut::checkGridCell(int row, int col)
+{
+    static const QStringList keys{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
+                                  QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"),
+                                  QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009"),
+                                  QStringLiteral("010"), QStringLiteral("011"), QStringLiteral("012"),
+                                  QStringLiteral("013"), QStringLiteral("014"), QStringLiteral("015"),
+                                  QStringLiteral("016"), kAreaCode, kBatchFlag, kShelfFlag};
+    SellOutCells cells;
+    for (const QString &k : keys)
+        cells.insert(k, entry->cell(row, k));
+    SellOutLineContext where;
+    where.warehouse = warehouseCode();
+    const RecordSet wh = conn().query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {where.warehouse});
+    where.warehouseAreas = !wh.eof() && wh.toInt(u"ishqgl") != 0;
+    where.red = isRed();
+    where.documentId = billId();
+    const AccountSetParams &p = Session::current().params;
+    where.priceDecimals = p.Int_PriceDecimals;
+    where.amountDecimals = p.Int_AmountDecimals;
+    const BillOutcome o = checkSellOutCell(conn(), ctx_, where, cells, entry->layout.col(col).Texts.ColIndex.trimmed());
+    if (!o)
+        return CellCheck::refused(o.message);
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        entry->setCell(row, it.key(), it.value());
+    return CellCheck::passed();
 }
 
 // --------------------------------------------------------------- save, delete, audit

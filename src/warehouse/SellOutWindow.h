@@ -38,6 +38,7 @@ protected:
     void enableDocumentControls(bool editing) override;
     void warehouseFieldChecked(int index) override;
     QString currentStockMessage(int row) override;
+    CellCheck checkGridCell(int row, int col) override;
 
 private:
     SellOutStore store() const;

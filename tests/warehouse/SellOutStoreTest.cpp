@@ -2,6 +2,7 @@
 
 #include "core/CodeLookup.h"
 #include "db/Connection.h"
+#include "warehouse/SellOutLineRules.h"
 
 #include <functional>
 
@@ -398,4 +399,66 @@ TEST_F(DbSellOut, AReceiptReversedFromItsStoredLinesLeavesOpeningRegisterRowsAlo
     EXPECT_EQ(stock("M2", "A1", ""), QStringLiteral("0"));
     EXPECT_EQ(nowStorage("M2"), QStringLiteral("0"));
     EXPECT_THROW(posting.readStored(id, QStringLiteral("WhCode")), ly::DbError);
+}
+
+// The grid's cell checks, each case a line as typed and the cell changed.
+TEST_F(DbSellOut, CellChecksRefuseInTheirOrderAndFillWhatTheyImply)
+{
+    receipt({{"M1", "10", "A1"}, {"M2", "5", "A1", "B1"}});
+    struct Case {
+        const char *name;
+        ly::SellOutCells cells;
+        const char *key;
+        bool red;
+        QString message; // empty: passes
+    };
+    const auto cells = [](std::initializer_list<std::pair<const char *, const char *>> l) {
+        ly::SellOutCells c;
+        for (const auto &[k, v] : l)
+            c.insert(QString::fromLatin1(k), QString::fromUtf8(v));
+        return c;
+    };
+    const QVector<Case> cases{
+        {"unknown material", cells({{"001", "M9"}}), "001", false, QStringLiteral("此物料编码不存在!")},
+        {"area before material", cells({{"005", "A1"}}), "005", false, QStringLiteral("请先输入物料!")},
+        {"area of no leaf", cells({{"001", "M1"}, {"005", "A9"}}), "005", false,
+         QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!")},
+        {"quantity reading as zero", cells({{"001", "M1"}, {"011", "0x"}}), "011", false,
+         QStringLiteral("实发数量不能为0!")},
+        {"negative quantity", cells({{"001", "M1"}, {"011", "-2"}}), "011", false, QStringLiteral("实发数量不能为负数!")},
+        {"quantity before area", cells({{"001", "M1"}, {"011", "2"}}), "011", false, QStringLiteral("请先输入货区!")},
+        {"quantity before batch", cells({{"001", "M2"}, {"901", "True"}, {"005", "货区A1"}, {"900", "A1"}, {"011", "2"}}),
+         "011", false, QStringLiteral("请先输入批号!")},
+        {"unknown batch", cells({{"001", "M2"}, {"901", "True"}, {"006", "B9"}}), "006", false, QStringLiteral("此批号不存在!")},
+        {"beyond the stock", cells({{"001", "M1"}, {"005", "货区A1"}, {"900", "A1"}, {"011", "11"}}), "011", false,
+         QStringLiteral("您要出库的数量大于现存量,现存量为:10")},
+        {"red comes back whatever the stock", cells({{"001", "M1"}, {"005", "货区A1"}, {"900", "A1"}, {"011", "11"}}), "011",
+         true, QString()},
+        {"within the batch", cells({{"001", "M2"}, {"901", "True"}, {"005", "货区A1"}, {"900", "A1"}, {"006", "B1"}, {"011", "5"}}),
+         "011", false, QString()},
+    };
+    ly::SellOutLineContext where;
+    where.warehouse = QStringLiteral("01");
+    where.warehouseAreas = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ly::SellOutCells typed = c.cells;
+        where.red = c.red;
+        const BillOutcome o = ly::checkSellOutCell(conn(), context(), where, typed, QString::fromLatin1(c.key));
+        EXPECT_EQ(o.message, c.message);
+        EXPECT_EQ(o.ok, c.message.isEmpty());
+    }
+
+    // A material fills its name and flags; an area its code; a quantity its amount.
+    ly::SellOutCells l = cells({{"001", "M2"}, {"008", "2.5"}});
+    ASSERT_TRUE(ly::checkSellOutCell(conn(), context(), where, l, QStringLiteral("001")));
+    EXPECT_EQ(l.value(QStringLiteral("002")), QStringLiteral("M2"));
+    EXPECT_EQ(l.value(QStringLiteral("901")), QStringLiteral("True"));
+    l[QStringLiteral("005")] = QStringLiteral("货区A1");
+    ASSERT_TRUE(ly::checkSellOutCell(conn(), context(), where, l, QStringLiteral("005")));
+    EXPECT_EQ(l.value(QStringLiteral("900")), QStringLiteral("A1"));
+    l[QStringLiteral("006")] = QStringLiteral("B1");
+    l[QStringLiteral("011")] = QStringLiteral("4");
+    ASSERT_TRUE(ly::checkSellOutCell(conn(), context(), where, l, QStringLiteral("011")));
+    EXPECT_EQ(l.value(QStringLiteral("009")), QStringLiteral("10"));
 }

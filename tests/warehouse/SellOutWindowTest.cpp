@@ -46,6 +46,15 @@ protected:
         return *window_;
     }
 
+    void typeCell(KF_FrmSellOut &w, int line, const QString &code, const QString &text)
+    {
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
+        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
+        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    }
+
     Session session_;
     std::unique_ptr<SessionScope> scope_;
     std::unique_ptr<KF_FrmSellOut> window_;
@@ -86,9 +95,16 @@ TEST_F(DbSellOutWindow, ANewIssueIsGatedByItsWarehouseRestartsOnAColourAndSavesA
     ASSERT_EQ(w.entry->lineCount(), 1);
     EXPECT_TRUE(w.canEnterGrid());
     const int row = w.entry->rowOfLine(1);
-    w.entry->setCell(row, u"900", QStringLiteral("A1"));
-    w.entry->setCell(row, u"005", QStringLiteral("货区A1"));
-    w.entry->setCell(row, u"011", QStringLiteral("12"));
+    // The area is typed by its code and shows its name; beyond the stock is refused.
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    EXPECT_EQ(w.entry->cell(row, u"005"), QStringLiteral("货区A1"));
+    EXPECT_EQ(w.entry->cell(row, u"900"), QStringLiteral("A1"));
+    ui->answer(ResultOk);
+    typeCell(w, 1, QStringLiteral("011"), QStringLiteral("200"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("您要出库的数量大于现存量,现存量为:100"));
+    w.entry->HideCellEditors();
+    typeCell(w, 1, QStringLiteral("011"), QStringLiteral("12"));
+    EXPECT_EQ(w.entry->cell(row, u"011"), QStringLiteral("12"));
 
     ui->answer(ResultOk);
     w.runToolbarAction(QStringLiteral("bc"));
