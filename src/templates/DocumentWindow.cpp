@@ -870,6 +870,8 @@ void DocumentWindow::headerFieldChecked(int) {}
 
 bool DocumentWindow::headerLookupText(int, QString &) { return true; }
 
+StoredQuery DocumentWindow::headerLookupQuery(int) { return {}; }
+
 void DocumentWindow::extraToolbarAction(const QString &) {}
 
 bool DocumentWindow::confirmPrint() const
@@ -1023,6 +1025,7 @@ void DocumentWindow::LookupHeaderField(int index)
         return;
     FieldLookupOptions options;
     options.initialText = initial;
+    options.oneUseQuery = headerLookupQuery(index);
     f->openLookup(options);
 }
 

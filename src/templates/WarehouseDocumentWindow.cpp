@@ -1,5 +1,6 @@
 #include "templates/WarehouseDocumentWindow.h"
 
+#include "core/CodeLookup.h"
 #include "core/MessageSeam.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
@@ -16,7 +17,8 @@
 namespace ly {
 
 WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription description, QWidget *parent)
-    : DocumentWindow(std::move(description.document), parent), warehouseField_(description.warehouseField)
+    : DocumentWindow(std::move(description.document), parent), warehouseField_(description.warehouseField),
+      sourceField_(description.sourceField)
 {
     auto *colours = new QWidget(this);
     colours->setObjectName(QStringLiteral("FraColour"));
@@ -46,6 +48,7 @@ WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription de
             [this](const QPoint &at) { mnuSys->popup(WglrGrid->mapToGlobal(at)); });
 
     entry->canEdit = [this] { return canEnterGrid(); };
+    entry->lookupQuery = [this](int col) { return gridLookupQuery(col); };
     entry->gridKeysEnabled = [this] { return CanEditGrid(); };
 }
 
@@ -78,6 +81,28 @@ bool WarehouseDocumentWindow::canEnterGrid()
 void WarehouseDocumentWindow::showCurrentStock()
 {
     ShowMsg(currentStockMessage(WglrGrid->Row()), MsgOk, IconInformation);
+}
+
+StoredQuery WarehouseDocumentWindow::headerLookupQuery(int index)
+{
+    EntryField *f = LrText(index);
+    if (!f)
+        return {};
+    Connection &conn = Session::current().DataConnect();
+    const QString help = f->fieldLayout().helpCode;
+    if (index == warehouseField_)
+        return GetHelpFilter(conn, help, QStringLiteral("czybm"), Session::current().ctx.Str_OperatorCode);
+    if (index == sourceField_)
+        return GetHelpFilter(conn, help, QStringLiteral("billtype"), isRed() ? QStringLiteral("1") : QStringLiteral("0"));
+    return {};
+}
+
+StoredQuery WarehouseDocumentWindow::gridLookupQuery(int col)
+{
+    const QString help = entry->layout.col(col).Texts.Help_Code.trimmed();
+    if (help.isEmpty())
+        return {};
+    return GetHelpFilter(Session::current().DataConnect(), help, QStringLiteral("whcode"), warehouseCode());
 }
 
 void WarehouseDocumentWindow::newDocumentDefaults()

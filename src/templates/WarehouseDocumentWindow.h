@@ -14,6 +14,7 @@ namespace ly {
 struct WarehouseDocumentDescription {
     DocumentDescription document;
     int warehouseField = 1;
+    int sourceField = -1; // the source document's number (its lookup offers the colour's sources); -1: none
 };
 
 // The template of every warehouse receipt and issue: the document window
@@ -50,6 +51,12 @@ public:
     // 查询现存量: the copy's text of the cursor line's stock, shown.
     void showCurrentStock();
 
+    // The warehouse lookup offers the operator's warehouses ("czybm"), the
+    // source lookup the sources of the document's colour ("billtype": "1"
+    // red, "0" blue), the grid's lookups what the warehouse holds ("whcode").
+    StoredQuery headerLookupQuery(int index) override;
+    StoredQuery gridLookupQuery(int col);
+
 protected:
     // The stock of the cursor's line as the operator is told it.
     virtual QString currentStockMessage(int row) = 0;
@@ -66,6 +73,7 @@ private:
     void colourClicked(bool red);
 
     int warehouseField_;
+    int sourceField_;
 };
 
 } // namespace ly

@@ -63,6 +63,7 @@ WarehouseDocumentDescription sellOutDescription()
     d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
     d.enterTabLimit = 11;
     w.warehouseField = SoWarehouse;
+    w.sourceField = SoDelivery;
     return w;
 }
 

@@ -1,5 +1,6 @@
 #include "warehouse/SellOutFixture.h"
 
+#include "core/CodeLookup.h"
 #include "core/Session.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/SellOutWindow.h"
@@ -219,4 +220,27 @@ TEST_F(DbSellOutList, TheListShowsIssueLinesByItsConditionsAndRedIssuesInRed)
     ui->answer(ResultOk);
     EXPECT_FALSE(q->CheckQueryRanges());
     EXPECT_EQ(ui->texts().last(), QStringLiteral("查询数量范围应由小到大!"));
+}
+
+TEST_F(DbSellOutWindow, LookupsAreNarrowedByTheColourAndTheWarehouse)
+{
+    const long long dlv = delivery({{"M1", "3"}});
+    const long long ret = delivery({{"M1", "-3"}}, true);
+    KF_FrmSellOut &w = open({});
+    const auto codes = [&](const StoredQuery &q) {
+        RecordSet rs = runLookupQuery(conn(), q, QString());
+        QStringList r;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            r << rs.text(i, 0).trimmed();
+        return r;
+    };
+    const auto number = [&](long long id) {
+        return conn().scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
+            .toString();
+    };
+    EXPECT_EQ(codes(w.headerLookupQuery(0)), QStringList{number(dlv)});
+    QTest::mouseClick(w.OptRed, Qt::LeftButton);
+    EXPECT_EQ(codes(w.headerLookupQuery(0)), QStringList{number(ret)});
+    w.setHeaderValue(1, QStringLiteral("成品库"), QStringLiteral("01"));
+    EXPECT_EQ(codes(w.gridLookupQuery(w.entry->colOf(u"005"))), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
 }
