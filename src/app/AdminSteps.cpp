@@ -13,6 +13,7 @@
 #include "purchasing/PurchaseInvoiceDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "warehouse/WarehouseSettings.h"
+#include "warehouse/SellOutDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -297,6 +298,10 @@ void registerSalesOrderDemoSteps()
     // After the purchase orders, one of which an invoice is filled from.
     Admin::addDemoStep(QStringLiteral("采购发票演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseInvoiceDemoData(conn); });
+    // After the deliveries, which the issues are made from.
+    Admin::addDemoStep(QStringLiteral("销售出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addSellOutDemoData(conn, QDate::currentDate());
+    });
 }
 
 } // namespace ly

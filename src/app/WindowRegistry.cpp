@@ -16,6 +16,8 @@
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
 #include "warehouse/WarehouseSettings.h"
+#include "warehouse/SellOutList.h"
+#include "warehouse/SellOutWindow.h"
 
 namespace ly {
 
@@ -39,6 +41,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerQuotationListWindows(registry);
     registerWarehouseSettingsWindows(registry);
     registerPurchaseInvoiceWindows(registry);
+    registerSellOutWindows(registry);
+    registerSellOutListWindows(registry);
 }
 
 } // namespace ly

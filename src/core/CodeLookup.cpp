@@ -669,6 +669,21 @@ const QStringList &warehouseHelpCodes()
     return codes;
 }
 
+namespace {
+
+QHash<QString, HelpFilterContextFn> &helpFilterContexts()
+{
+    static QHash<QString, HelpFilterContextFn> contexts;
+    return contexts;
+}
+
+} // namespace
+
+void registerHelpFilterContext(const QString &contextKind, HelpFilterContextFn fn)
+{
+    helpFilterContexts().insert(contextKind.trimmed().toLower(), std::move(fn));
+}
+
 void registerLookupProcedures()
 {
     // The one-use query of a lookup in a context. Only the warehouse lookups
@@ -678,6 +693,17 @@ void registerLookupProcedures()
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_Xthelp"), [](Connection &, const QVariantList &args) {
         const QString help = args.value(0).toString().trimmed();
         const QString kind = args.value(1).toString().trimmed();
+        const auto context = helpFilterContexts().constFind(kind.toLower());
+        if (context != helpFilterContexts().constEnd()) {
+            const StoredQuery q = (*context)(help, args.value(2).toString().trimmed());
+            QStringList names{QStringLiteral("r1")};
+            QVector<QVariant> row{q.sql};
+            for (qsizetype i = 0; i < q.args.size(); ++i) {
+                names << QStringLiteral("p%1").arg(i + 1);
+                row << q.args.at(i);
+            }
+            return RecordSet(names, QVector<QVector<QVariant>>{row});
+        }
         const bool warehouse = warehouseHelpCodes().contains(help, Qt::CaseInsensitive);
         if (warehouse && kind.compare(u"czybm", Qt::CaseInsensitive) == 0)
             return RecordSet(QStringList{QStringLiteral("r1"), QStringLiteral("p1")},

@@ -178,6 +178,12 @@ const QStringList &warehouseHelpCodes();
 // as p1; every other lookup and context gets '' (no restriction).
 void registerLookupProcedures();
 
+// A subsystem's answer of KF_SP_Xthelp for one context kind (compared
+// without case): the one-use query and its arguments for the help code and
+// context value given, or an empty query for lookups it does not restrict.
+using HelpFilterContextFn = std::function<StoredQuery(const QString &helpCode, const QString &contextValue)>;
+void registerHelpFilterContext(const QString &contextKind, HelpFilterContextFn fn);
+
 // The edit hook of the code lookup's 编辑 button; it does nothing.
 void EditHelpEntry(const QString &helpCode);
 

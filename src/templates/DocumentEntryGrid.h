@@ -1,6 +1,7 @@
 #pragma once
 #include "widgets/GridLayout.h"
 #include "db/Decimal.h"
+#include "db/StoredQuery.h"
 
 #include <QObject>
 #include <QString>
@@ -85,6 +86,8 @@ public:
     std::function<CellCheck(int row, int col)> checkCell;
     // Recomputes a row after its cell passed the check (RecalcRow).
     std::function<void(int row, int col)> recalcRow;
+    // The query a column's lookup opens with this once (empty: its stored one).
+    std::function<StoredQuery(int col)> lookupQuery;
     // Whether a double-click on a cell of `row` opens its editor (default: always).
     std::function<bool(int row)> doubleClickOpens;
 

@@ -892,6 +892,8 @@ void DocumentWindow::headerFieldChecked(int) {}
 
 bool DocumentWindow::headerLookupText(int, QString &) { return true; }
 
+StoredQuery DocumentWindow::headerLookupQuery(int) { return {}; }
+
 void DocumentWindow::extraToolbarAction(const QString &) {}
 
 void DocumentWindow::showOutcome(const BillOutcome &outcome)
@@ -1064,6 +1066,7 @@ void DocumentWindow::LookupHeaderField(int index)
         return;
     FieldLookupOptions options;
     options.initialText = initial;
+    options.oneUseQuery = headerLookupQuery(index);
     f->openLookup(options);
 }
 

@@ -264,6 +264,10 @@ protected:
     // The text a field's lookup opens with (its trimmed text unless changed);
     // false refuses the lookup (after telling the operator).
     virtual bool headerLookupText(int index, QString &initialText);
+    // The query a field's lookup opens with this once, in place of its
+    // stored one (a lookup narrowed by the document's context); empty: the
+    // stored one.
+    virtual StoredQuery headerLookupQuery(int index);
     enum class StateAction { Audit, Unaudit, Close, Reopen };
     // Audit, unaudit, close, reopen: right, fresh state, guard and write in
     // one go, the outcome told; true when done (the frame then shows the

@@ -238,8 +238,18 @@ void ListWindow::Sub_Query(int Int_QueryType)
             map.bind(gridCol, field);
     }
     const int height = layout_.Settings.DataRowHeight;
+    const int first = g.Rows();
     g.AppendRecordSet(rs, map, height > 0 ? height : -1);
+    for (int i = 0; i < n; ++i) {
+        const QColor colour = rowColour(rs, i);
+        if (!colour.isValid())
+            continue;
+        for (int c = std::max(layout_.Settings.BeginCol, 1); c < g.Cols(); ++c)
+            g.setCellForeColor(first + i, c, colour);
+    }
 }
+
+QColor ListWindow::rowColour(const RecordSet &, int) const { return {}; }
 
 void ListWindow::runQuery(int Int_QueryType)
 {

@@ -6,6 +6,7 @@
 #include "widgets/WindowRegistry.h"
 #include "print/PageSetupWindow.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -244,6 +245,9 @@ protected:
     virtual DocumentResult openDocument(const DocumentOpen &open);
     // After the query with a ready condition (Timer2), outside any transaction.
     virtual void afterReadyQuery(Connection &conn, const QueryCondition &condition);
+    // The text colour of the row of `record` from BeginCol on (red issues in
+    // red, say); an invalid colour keeps the grid's own.
+    virtual QColor rowColour(const RecordSet &rs, int record) const;
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

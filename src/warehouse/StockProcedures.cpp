@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/StockPosting.h"
+#include "warehouse/WarehouseLookups.h"
 
 #include <map>
 #include <tuple>
@@ -100,6 +102,8 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
 void registerWarehouseProcedures()
 {
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ModiNowQuan"), &KF_SP_ModiNowQuan);
+    registerStockPostingProcedures();
+    registerWarehouseLookupContexts();
 }
 
 } // namespace ly

@@ -94,6 +94,24 @@ StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, con
     return r;
 }
 
+QString CurrentStockMessage(Connection &conn, const StockKey &key, const QString &warehouseText,
+                            const QString &areaName, const QString &materialName, long long documentId)
+{
+    QString prefix;
+    if (!key.warehouse.trimmed().isEmpty())
+        prefix += QStringLiteral("仓库:") + warehouseText.trimmed() + u',';
+    if (!key.area.trimmed().isEmpty())
+        prefix += QStringLiteral("货区:") + areaName.trimmed() + u',';
+    if (!key.batch.trimmed().isEmpty())
+        prefix += QStringLiteral("批次:") + key.batch.trimmed() + u',';
+    if (!materialName.trimmed().isEmpty())
+        prefix += QStringLiteral("物料:") + materialName.trimmed() + u',';
+    if (key.warehouse.trimmed().isEmpty() || key.material.trimmed().isEmpty())
+        return QStringLiteral("输入信息不全,无法统计现存量!");
+    const StockAvailability a = CheckAvailableStock(conn, key, Decimal(), documentId);
+    return prefix + QStringLiteral("现存量为:") + a.available.toString();
+}
+
 StockLimitSource stockLimitSource(int kfHlFlag)
 {
     return kfHlFlag == 0 ? StockLimitSource::Material : StockLimitSource::Warehouse;

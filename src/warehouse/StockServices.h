@@ -58,6 +58,14 @@ struct StockAvailability {
 StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, const Decimal &requested,
                                       long long documentId);
 
+// What 查询现存量 tells about the stock of one line: "仓库:", "货区:", "批次:"
+// and "物料:" with the warehouse text, area name, batch and material name
+// that are present, each followed by ",", then "现存量为:" and the available
+// quantity (the document's own stored line counted back); "输入信息不全,
+// 无法统计现存量!" without warehouse or material.
+QString CurrentStockMessage(Connection &conn, const StockKey &key, const QString &warehouseText,
+                            const QString &areaName, const QString &materialName, long long documentId);
+
 enum class StockMove { Receipt, Issue };
 // Which limits apply (the warehouse option KF_HLFlag): the material's own
 // (0) or the warehouse's (any other value).

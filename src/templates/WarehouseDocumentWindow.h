@@ -1,0 +1,79 @@
+#pragma once
+#include "templates/DocumentWindow.h"
+
+#include <functional>
+
+class QMenu;
+class QRadioButton;
+
+namespace ly {
+
+// What a warehouse document adds to its document description: the header
+// field of its warehouse, which gates the grid, numbers the document and
+// decides its areas, batches and prices.
+struct WarehouseDocumentDescription {
+    DocumentDescription document;
+    int warehouseField = 1;
+    int sourceField = -1; // the source document's number (its lookup offers the colour's sources); -1: none
+};
+
+// The template of every warehouse receipt and issue: the document window
+// with the colour options 蓝字 (OptBlue) and 红字 (OptRed), which are open only
+// while a new document is entered (a click starts the new document afresh in
+// that colour; the operator always types positive quantities), a grid that
+// opens no editor on a new document before its warehouse is entered
+// ("请先输入仓库!"), the number previewed for the warehouse once it is
+// accepted, the working columns 1 to 3 of the grid (area code, batch flag,
+// shelf-life flag) hidden, and the popup menu 库存管理系统 with 查询现存量.
+// Open mode "3" (from the ledgers) is read-only, as in every document window.
+//
+// A copy supplies its description, its loading and saving (DocumentWindow's
+// hooks), its source fill and the text of the stock query.
+class WarehouseDocumentWindow : public DocumentWindow {
+    Q_OBJECT
+public:
+    WarehouseDocumentWindow(WarehouseDocumentDescription description, QWidget *parent = nullptr);
+
+    QRadioButton *OptBlue = nullptr;
+    QRadioButton *OptRed = nullptr;
+    QMenu *mnuSys = nullptr;
+    QAction *mnuNowQuan = nullptr;
+
+    bool isRed() const;
+    // Selects the colour by code (loading): never starts a new document.
+    void setRed(bool red);
+    int warehouseField() const { return warehouseField_; }
+    QString warehouseCode() const { return headerTag(warehouseField_).trimmed(); }
+
+    // The grid's gate: false while browsing, and on a new document without
+    // warehouse (told, the focus goes to the warehouse field).
+    bool canEnterGrid();
+    // 查询现存量: the copy's text of the cursor line's stock, shown.
+    void showCurrentStock();
+
+    // The warehouse lookup offers the operator's warehouses ("czybm"), the
+    // source lookup the sources of the document's colour ("billtype": "1"
+    // red, "0" blue), the grid's lookups what the warehouse holds ("whcode").
+    StoredQuery headerLookupQuery(int index) override;
+    StoredQuery gridLookupQuery(int col);
+
+protected:
+    // The stock of the cursor's line as the operator is told it.
+    virtual QString currentStockMessage(int row) = 0;
+    // After a header field passed its check on a changed text.
+    virtual void warehouseFieldChecked(int index) { Q_UNUSED(index); }
+    // The new document's defaults besides the colour options.
+    virtual void warehouseNewDefaults() {}
+
+    void newDocumentDefaults() final;
+    void headerFieldChecked(int index) final;
+    void enableDocumentControls(bool editing) override;
+
+private:
+    void colourClicked(bool red);
+
+    int warehouseField_;
+    int sourceField_;
+};
+
+} // namespace ly

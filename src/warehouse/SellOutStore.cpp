@@ -1,0 +1,579 @@
+#include "warehouse/SellOutStore.h"
+
+#include "core/AccountOptions.h"
+#include "core/Conversions.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "warehouse/StockPosting.h"
+#include "warehouse/StockServices.h"
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
+const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
+const QString kTryAgain = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
+const QString kVanished = QStringLiteral("该单据可能被其他用户删除!");
+const QString kChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
+const QString kAudited = QStringLiteral("该单据已审核确认,不能修改或删除!");
+const QString kClosed = QStringLiteral("该单据已结帐,不能修改或删除!");
+const QString kCosted = QStringLiteral("该单据在物料核算系统已经记帐,不能修改或删除!");
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kNoWarehouse = QStringLiteral("请先输入仓库!");
+const QString kWarehouseClosed = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
+const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
+const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
+const QString kPlanPrice = QStringLiteral("计划价法");
+
+BillOutcome told(const QString &message) { return BillOutcome::refused(message, IconInformation); }
+
+QString lineMessage(int n, const QString &message) { return QStringLiteral("(第 %1 行分录)-").arg(n) + message; }
+
+BillOutcome failure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        switch (db->kind()) {
+        case DbError::Busy:
+            return BillOutcome::refused(kTryAgain);
+        case DbError::ConnectionLost:
+            return BillOutcome::refused(kConnectionLost);
+        case DbError::Conflict:
+            return told(kChangedByOther);
+        default:
+            break;
+        }
+    }
+    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
+        return BillOutcome::refused(c->message());
+    return BillOutcome::refused(otherwise);
+}
+
+QVariant dateValue(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+// The delivery line an issue line counts against: its own stored source line,
+// or for a line typed by hand the delivery's first line of its material.
+void postIssuedToDelivery(Connection &c, long long deliveryId, const StockLine &l, const Decimal &stockQuantity)
+{
+    const Decimal issued = ConvertSalesQty(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
+    if (issued.isZero())
+        return;
+    long long sub = l.sourceLineId;
+    if (sub == 0) {
+        const QVariant first = c.scalar(QStringLiteral("SELECT MIN(ConsignBillSubID) FROM Xs_ConsignBillSub "
+                                                       "WHERE ConsignBillMainID = ? AND wareCode = ?"),
+                                        {deliveryId, l.material});
+        if (!first.isValid() || first.isNull())
+            return;
+        sub = first.toLongLong();
+    }
+    c.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET %1 WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?")
+                  .arg(c.dialect().relativeUpdate(QStringLiteral("EmergeQuantity"), kQuantityScale)),
+              {issued.rounded(kQuantityScale).toVariant(), deliveryId, sub});
+}
+
+PostingRule sellOutRule()
+{
+    return PostingRule{StockFlow::Issue, &postIssuedToDelivery};
+}
+
+StockLine stockLineOf(const SellOutLine &l, int lineNo, bool red)
+{
+    const Decimal q = l.quantity.rounded(kQuantityScale);
+    return StockLine{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, l.consignSubId};
+}
+
+} // namespace
+
+SellOutStore::SellOutStore(Connection &conn, SellOutContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+// ---------------------------------------------------------------- load, fill
+
+std::optional<SellOutDraft> SellOutStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_SellOut WHERE InOutMainID = ? ORDER BY InOutSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    SellOutDraft d;
+    d.id = id;
+    d.rowVer = rs.toInt64(u"RowVer");
+    d.red = rs.toInt(u"RedBlueFlag") != 0;
+    d.consignBillId = rs.toInt64(u"ConsignBillID");
+    d.consignBillNum = rs.trimmed(u"ConsignBillNum");
+    d.warehouse = rs.trimmed(u"WhCode");
+    d.number = rs.trimmed(u"BillNum");
+    d.customer = rs.trimmed(u"CusCode");
+    d.date = rs.date(u"BillDate");
+    d.inOutClass = rs.trimmed(u"InOutClassCode");
+    d.dept = rs.trimmed(u"DeptCode");
+    d.transferWay = rs.trimmed(u"TransferWayCode");
+    d.carrier = rs.trimmed(u"TranCompanyCode");
+    d.busNum = rs.trimmed(u"BusNum");
+    d.remark = rs.trimmed(u"Remark");
+    d.maker = rs.trimmed(u"Maker");
+    d.checker = rs.trimmed(u"KFChecker");
+    const Decimal sign(d.red ? -1 : 1);
+    for (; !rs.eof(); rs.moveNext()) {
+        SellOutLine l;
+        l.material = rs.trimmed(u"MNumber");
+        l.area = rs.trimmed(u"MArea");
+        l.batch = rs.trimmed(u"BatchNum");
+        l.quantity = sign * rs.dec(u"FactIssueQuan");
+        l.quantityDue = sign * rs.dec(u"QuanIssue");
+        l.price = rs.dec(u"Price");
+        l.money = sign * rs.dec(u"IssueMoney");
+        l.planPrice = rs.dec(u"PlanPrice");
+        l.planMoney = sign * rs.dec(u"PlanMoney");
+        l.invalidDate = rs.date(u"InvalidDate");
+        l.pinpai = rs.trimmed(u"pinpai");
+        l.fengzhuang = rs.trimmed(u"fengzhuang");
+        l.baozhuang = rs.trimmed(u"baozhuang");
+        l.consignSubId = rs.toInt64(u"ConsignBillSubID");
+        d.lines.append(l);
+    }
+    return d;
+}
+
+std::optional<long long> SellOutStore::findSource(const QString &number, bool red, bool newIssue)
+{
+    const QVariant id = conn_.scalar(QStringLiteral("SELECT ConsignBillMainId FROM Kf_V_ConsignBill WHERE ConsignCode = ? "
+                                                    "AND billType = ? AND (OutFlag = 0 OR ? = 0)") +
+                                         Dialect::limit(1),
+                                     {number.trimmed(), red ? 1 : 0, newIssue ? 1 : 0});
+    if (!id.isValid() || id.isNull())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &draft)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Kf_V_ConsignBill WHERE ConsignBillMainId = ? "
+                                              "AND billType = ? ORDER BY ConsignBillSubID"),
+                               {consignBillId, draft.red ? 1 : 0});
+    if (rs.recordCount() == 0)
+        return told(kSourceNotOpen).atField(0);
+    rs.moveFirst();
+    // The source's lines replace whatever the grid held.
+    draft.lines.clear();
+    draft.consignBillId = consignBillId;
+    draft.consignBillNum = rs.trimmed(u"ConsignCode");
+    draft.warehouse = rs.trimmed(u"StorageCode");
+    draft.customer = rs.trimmed(u"CusCode");
+    const bool plan = rs.trimmed(u"PriceMode") == kPlanPrice;
+    try {
+        for (; !rs.eof(); rs.moveNext()) {
+            // Open quantities are signed like the source: negative on a return.
+            const Decimal open = rs.dec(u"Quantity") - rs.dec(u"EmergeQuantity");
+            if (open.isZero() || open.sign() != (draft.red ? -1 : 1))
+                continue;
+            SellOutLine l;
+            l.material = rs.trimmed(u"mnumber");
+            const Decimal q =
+                ConvertSalesQty(conn_, open.abs(), l.material, UnitDirection::ToStockUnits).rounded(kQuantityScale);
+            l.quantity = q;
+            l.quantityDue = q;
+            if (plan) {
+                l.planPrice = rs.dec(u"planprice");
+                l.planMoney = l.planPrice * q;
+            }
+            l.batch = rs.trimmed(u"batch");
+            l.pinpai = rs.trimmed(u"pinpai");
+            l.fengzhuang = rs.trimmed(u"fengzhuang");
+            l.baozhuang = rs.trimmed(u"baozhuang");
+            l.consignSubId = rs.toInt64(u"ConsignBillSubID");
+            draft.lines.append(l);
+        }
+    } catch (const ConversionError &e) {
+        return BillOutcome::refused(e.message());
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, int &period)
+{
+    if (draft.warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(kNoWarehouse).atField(1);
+    const PeriodResult p = CheckStockPeriod(conn_, draft.date); // tells the operator itself
+    if (!p.isOpen())
+        return BillOutcome::silent().atField(4);
+    year = p.year;
+    period = p.period;
+    if (BillOutcome o = checkWarehouseClosed(draft, year, period); !o)
+        return o;
+    if (BillOutcome o = checkLines(draft); !o)
+        return o;
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kNoLines);
+    return BillOutcome::done();
+}
+
+// The warehouse's closing mark stands for the period after the last one the
+// warehouse closed: a document of that accounting period is refused.
+BillOutcome SellOutStore::checkWarehouseClosed(const SellOutDraft &draft, int year, int period)
+{
+    const RecordSet wh = conn_.query(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"),
+                                     {draft.warehouse.trimmed()});
+    if (wh.eof() || wh.toInt(u"EndDealFlagWh") == 0)
+        return BillOutcome::done();
+    const RecordSet next = conn_.query(
+        QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 0 ORDER BY KjYear, Period") +
+        Dialect::limit(1));
+    if (next.eof() || (next.toInt(u"KjYear") == year && next.toInt(u"Period") == period))
+        return told(kWarehouseClosed);
+    return BillOutcome::done();
+}
+
+BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
+{
+    const std::array<int, 8> &opt = ctx_.stockOptions;
+    const QString wh = draft.warehouse.trimmed();
+    const RecordSet whRow = conn_.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {wh});
+    const bool areas = !whRow.eof() && whRow.toInt(u"ishqgl") != 0;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const SellOutLine &l = draft.lines.at(i);
+        const int n = i + 1;
+        const auto refuse = [n](const QString &message, const char *column) {
+            return BillOutcome::refused(lineMessage(n, message)).atCell(n, QString::fromLatin1(column));
+        };
+        const RecordSet m = conn_.query(QStringLiteral("SELECT ispcgl FROM gy_material WHERE MNumber = ?"),
+                                        {l.material.trimmed()});
+        if (l.material.trimmed().isEmpty() || m.eof())
+            return refuse(QStringLiteral("此物料编码不存在!"), "001");
+        if (l.quantity.isZero())
+            return refuse(QStringLiteral("实发数量不能为0!"), "011");
+        // The colour of the issue decides the sign; the operator types positive quantities.
+        if (l.quantity.sign() < 0)
+            return refuse(QStringLiteral("实发数量不能为负数!"), "011");
+        if (opt[KF_Area] == 1 && areas && l.area.trimmed().isEmpty())
+            return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
+        if (opt[KF_Batch] == 1 && m.toInt(u"ispcgl") != 0 && l.batch.trimmed().isEmpty())
+            return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+        // The warehouse may have changed since the area and batch were typed.
+        if (!l.area.trimmed().isEmpty()) {
+            const std::optional<StorageArea> a = CheckStorageArea(conn_, wh, l.area);
+            if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
+                return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
+        }
+        if (!l.batch.trimmed().isEmpty() &&
+            FindBatchSources(conn_, wh, l.material, l.batch, BatchUse::TakeBack).isEmpty())
+            return refuse(QStringLiteral("此批号不存在!"), "006");
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft &draft)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, "
+                                                    "ConsignBillID, BillNum FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id, kSellOutBillCode});
+    if (rs.eof())
+        return told(kVanished);
+    if (!rs.trimmed(u"KFChecker").isEmpty())
+        return told(kAudited);
+    if (rs.toInt(u"CheckFlag") != 0)
+        return told(kClosed);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+        return told(kCosted);
+    if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
+        return told(kChangedByOther);
+    if (rs.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
+        rs.toInt64(u"ConsignBillID") != draft.consignBillId || rs.trimmed(u"BillNum") != draft.number.trimmed())
+        return told(kKeyFieldsChanged);
+    return BillOutcome::done();
+}
+
+// A new issue takes an audited source of its colour. Its lines are locked in
+// key order before any is posted.
+BillOutcome SellOutStore::checkSource(const SellOutDraft &draft)
+{
+    if (draft.consignBillId == 0)
+        return BillOutcome::done();
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
+                                                      "WHERE ConsignBillMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {draft.consignBillId});
+    if (head.eof() || (draft.id == 0 && (head.trimmed(u"Checker").isEmpty() ||
+                                         head.toInt(u"BillType") != (draft.red ? 1 : 0))))
+        return told(kSourceNotOpen).atField(0);
+    conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                               "ORDER BY ConsignBillSubID") +
+                    conn_.dialect().forUpdate(),
+                {draft.consignBillId});
+    return BillOutcome::done();
+}
+
+long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
+{
+    QVariantMap header{
+        {QStringLiteral("BillDate"), dateValue(draft.date)},
+        {QStringLiteral("kjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("OperType"), QStringLiteral("销售出库")},
+        {QStringLiteral("InOutFlag"), 0},
+        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
+        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
+        {QStringLiteral("ConsignBillID"), draft.consignBillId},
+        {QStringLiteral("ConsignBillNum"), draft.consignBillId == 0 ? QString() : draft.consignBillNum.trimmed()},
+        {QStringLiteral("CusCode"), draft.customer.trimmed()},
+        {QStringLiteral("InOutClassCode"), draft.inOutClass.trimmed()},
+        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
+        {QStringLiteral("TransferWayCode"), draft.transferWay.trimmed()},
+        {QStringLiteral("TranCompanyCode"), draft.carrier.trimmed()},
+        {QStringLiteral("Remark"), draft.remark.trimmed()},
+        {QStringLiteral("Maker"), ctx_.operatorName},
+        {QStringLiteral("KFChecker"), QString()},
+    };
+    // An emptied business number keeps the stored one.
+    if (!draft.busNum.trimmed().isEmpty())
+        header.insert(QStringLiteral("BusNum"), draft.busNum.trimmed());
+    if (draft.id != 0) {
+        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header,
+                        draft.rowVer);
+        return draft.id;
+    }
+    const QString number = NextBillNumber(conn_, kSellOutBillCode, NumberTake::Take, draft.warehouse.trimmed()).number;
+    if (number.isEmpty())
+        throw NumberingError(noBillSettingsMessage(kSellOutBillCode));
+    const long long id = NextBillId(conn_, kSellOutBillCode);
+    header.insert(QStringLiteral("InOutMainID"), id);
+    header.insert(QStringLiteral("BillCode"), kSellOutBillCode);
+    header.insert(QStringLiteral("BillNum"), number);
+    conn_.insertRow(QStringLiteral("Gy_InOutMain"), header);
+    draft.number = number;
+    return id;
+}
+
+void SellOutStore::writeLines(long long id, const SellOutDraft &draft, int &lineNo)
+{
+    const RecordSet wh = conn_.query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ?"),
+                                     {draft.warehouse.trimmed()});
+    const bool plan = !wh.eof() && wh.trimmed(u"pricemode") == kPlanPrice;
+    const Decimal sign(draft.red ? -1 : 1);
+    lineNo = 0;
+    for (const SellOutLine &l : draft.lines) {
+        ++lineNo;
+        QVariantMap row{
+            {QStringLiteral("InOutMainID"), id},
+            {QStringLiteral("InOutSubID"), lineNo},
+            {QStringLiteral("MNumber"), l.material.trimmed()},
+            {QStringLiteral("MArea"), l.area.trimmed()},
+            {QStringLiteral("BatchNum"), l.batch.trimmed()},
+            {QStringLiteral("Price"), l.price.toVariant()},
+            {QStringLiteral("IssueMoney"), (sign * l.money).toVariant()},
+            {QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant()},
+            {QStringLiteral("InvalidDate"), dateValue(l.invalidDate)},
+            {QStringLiteral("pinpai"), l.pinpai.trimmed()},
+            {QStringLiteral("fengzhuang"), l.fengzhuang.trimmed()},
+            {QStringLiteral("baozhuang"), l.baozhuang.trimmed()},
+            {QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : l.consignSubId},
+        };
+        if (!l.quantityDue.isZero())
+            row.insert(QStringLiteral("QuanIssue"), (sign * l.quantityDue).toVariant());
+        if (plan && !l.planPrice.isZero())
+            row.insert(QStringLiteral("PlanPrice"), l.planPrice.toVariant());
+        if (plan && !l.planMoney.isZero())
+            row.insert(QStringLiteral("PlanMoney"), (sign * l.planMoney).toVariant());
+        conn_.insertRow(QStringLiteral("Gy_InoutSub"), row);
+    }
+}
+
+// No delivery line is issued beyond its quantity (a return line beyond what
+// came back), counted in sales units.
+BillOutcome SellOutStore::checkDeliveryLimits(long long consignBillId)
+{
+    if (consignBillId == 0)
+        return BillOutcome::done();
+    const RecordSet over = conn_.query(QStringLiteral("SELECT wareCode FROM Xs_ConsignBillSub "
+                                                      "WHERE ConsignBillMainID = ? AND ABS(EmergeQuantity) > ABS(quantity) "
+                                                      "ORDER BY ConsignBillSubID"),
+                                       {consignBillId});
+    if (over.eof())
+        return BillOutcome::done();
+    return BillOutcome::refused(QStringLiteral("物料") + over.trimmed(u"wareCode") +
+                                QStringLiteral("的出库数量超过发货单的未出库数量!"));
+}
+
+BillOutcome SellOutStore::save(SellOutDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+
+    SellOutDraft next = draft;
+    QVector<StockLine> lines;
+    for (int i = 0; i < draft.lines.size(); ++i)
+        lines.append(stockLineOf(draft.lines.at(i), i + 1, draft.red));
+    StockPosting posting(conn_, sellOutRule());
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        StoredDocument stored;
+        if (draft.id != 0) {
+            if (BillOutcome o = guardStored(draft.id, draft); !o)
+                return o;
+            stored = posting.readStored(draft.id, QStringLiteral("ConsignBillID"));
+        }
+        if (BillOutcome o = checkSource(draft); !o)
+            return o;
+        posting.lockPlaces(draft.warehouse, lines + stored.lines);
+        if (stored.found) {
+            posting.reverse(draft.id, stored);
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
+        }
+        const long long id = writeHeader(next, year, period);
+        writingLines = true;
+        writeLines(id, draft, lineNo);
+        writingLines = false;
+        for (const StockLine &l : lines) {
+            lineNo = l.lineNo;
+            posting.post(id, draft.warehouse, draft.consignBillId, {l});
+        }
+        if (BillOutcome o = checkDeliveryLimits(draft.consignBillId); !o)
+            return o;
+        t.commit();
+        next.id = id;
+    } catch (const StockShortage &e) {
+        return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo))
+                .atCell(lineNo);
+        return failure(e, kSaveFailed);
+    } catch (const std::exception &e) {
+        return failure(e, kSaveFailed);
+    }
+    next.maker = ctx_.operatorName;
+    next.checker.clear();
+    next.rowVer =
+        conn_.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {next.id}).toLongLong();
+    draft = next;
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome SellOutStore::editable(long long id)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ?"),
+                                     {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (!rs.trimmed(u"KFChecker").isEmpty())
+        return told(kAudited);
+    if (rs.toInt(u"CheckFlag") != 0)
+        return told(kClosed);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+        return told(kCosted);
+    return BillOutcome::done();
+}
+
+BillOutcome SellOutStore::remove(long long id)
+{
+    StockPosting posting(conn_, sellOutRule());
+    try {
+        Transaction t(conn_);
+        const RecordSet head = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, ConsignBillID "
+                                                          "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?") +
+                                               conn_.dialect().forUpdate(),
+                                           {id, kSellOutBillCode});
+        if (head.eof())
+            return told(kVanished);
+        if (!head.trimmed(u"KFChecker").isEmpty())
+            return told(kAudited);
+        if (head.toInt(u"CheckFlag") != 0)
+            return told(kClosed);
+        if (!head.trimmed(u"ChalkitupMan").isEmpty())
+            return told(kCosted);
+        const StoredDocument stored = posting.readStored(id, QStringLiteral("ConsignBillID"));
+        if (stored.sourceId != 0)
+            conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                       "ORDER BY ConsignBillSubID") +
+                            conn_.dialect().forUpdate(),
+                        {stored.sourceId});
+        posting.lockPlaces(stored.warehouse, stored.lines);
+        posting.reverse(id, stored);
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        t.commit();
+    } catch (const StockShortage &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const std::exception &e) {
+        return failure(e, kDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- audit, unaudit
+
+BillOutcome SellOutStore::audit(long long id)
+{
+    if (!CheckRight(kRightSellOutCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
+                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
+                          {ctx_.operatorName, id, kSellOutBillCode}) != 1) {
+            const QVariant checker = conn_.scalar(
+                QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
+                {id, kSellOutBillCode});
+            return told(checker.isValid() ? kAlreadyAudited : kVanished);
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kAuditFailed);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome SellOutStore::unaudit(long long id)
+{
+    if (!CheckRight(kRightSellOutCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
+                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> '' "
+                                         "AND CheckFlag = 0 AND ChalkitupMan = ''"),
+                          {id, kSellOutBillCode}) != 1) {
+            const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
+                                                            "WHERE InOutMainID = ? AND BillCode = ?"),
+                                             {id, kSellOutBillCode});
+            if (rs.eof())
+                return told(kVanished);
+            if (rs.toInt(u"CheckFlag") != 0)
+                return told(kClosed);
+            if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+                return told(kCosted);
+            return told(kNotAudited);
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kUnauditFailed);
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+namespace ly {
+
+// Lookups of the warehouse documents that a context narrows (KF_SP_Xthelp):
+// the sources of a sales issue by bill type ("billtype": "0" deliveries for a
+// blue issue, "1" returns for a red one, audited and not fully issued), and
+// the leaf storage areas and the batches with stock left of one warehouse
+// ("whcode").
+inline const QString kConsignBillHelp = QStringLiteral("KF_ConsignBill");
+inline const QString kWarehouseAreaHelp = QStringLiteral("KF_WhArea");
+inline const QString kWarehouseBatchHelp = QStringLiteral("KF_WhBatch");
+
+void registerWarehouseLookupContexts();
+
+} // namespace ly

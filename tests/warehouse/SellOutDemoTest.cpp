@@ -1,0 +1,43 @@
+#include "app/AdminSteps.h"
+#include "basedata/ClassificationDemo.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/CustomerDemo.h"
+#include "basedata/MaterialDemo.h"
+#include "basedata/OrgDemo.h"
+#include "db/Decimal.h"
+#include "purchasing/PurchaseOrderDemo.h"
+#include "sales/SalesOrderDemo.h"
+#include "support/DbTest.h"
+#include "support/ScriptedResponder.h"
+#include "warehouse/SellOutDemo.h"
+#include "warehouse/StockProcedures.h"
+
+class DbSellOutDemo : public DbTest {};
+
+TEST_F(DbSellOutDemo, TheDemoIssuesAreMadeOnceAndStockEqualsTheDocuments)
+{
+    ly::ScriptedResponder ui;
+    ly::registerWarehouseProcedures();
+    const QDate today = QDate::currentDate();
+    ly::ensureAccountingCalendar(conn(), today.year());
+    for (int run = 0; run < 2; ++run) {
+        ly::addDemoData(conn(), today);
+        ly::addClassificationDemoData(conn());
+        ly::addSalesDemoReferenceData(conn());
+        ly::addOrgDemoData(conn());
+        ly::addMaterialDemoData(conn());
+        ly::addCodeTableDemoData(conn());
+        ly::addCustomerDemoData(conn());
+        ly::addSalesOrderDemoData(conn(), today);
+        ly::addPurchaseOrderDemoData(conn(), today);
+        ly::addSellOutDemoData(conn(), today);
+    }
+    const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205'")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205' AND KFChecker <> ''")), 1);
+    const auto quantity = [&](const QString &sql) { return ly::Decimal::fromVariant(conn().scalar(sql)).toString(); };
+    EXPECT_EQ(quantity(QStringLiteral("SELECT NowStorage FROM gy_material WHERE MNumber = 'IC0007'")), QStringLiteral("800"));
+    EXPECT_EQ(quantity(QStringLiteral("SELECT SUM(EmergeQuantity) FROM Xs_ConsignBillSub WHERE wareCode = 'IC0007'")),
+              QStringLiteral("200"));
+    EXPECT_EQ(quantity(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan WHERE MNumber = 'IC0001'")), QStringLiteral("450"));
+}
