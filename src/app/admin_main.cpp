@@ -1,4 +1,5 @@
 #include "app/AdminSteps.h"
+#include "app/Procedures.h"
 #include "db/Admin.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,9 @@
 // here, before the command runs.
 static void registerAdminSteps()
 {
+    // The demo steps save documents through their stores, which call the
+    // stored procedures as the program does.
+    ly::registerAllProcedures();
     ly::registerAccountSetSteps();
     ly::registerSalesOrderDemoSteps(); // last: the orders name what the others add
 }

@@ -3,7 +3,6 @@
 #include "db/Connection.h"
 #include "purchasing/PurchaseInvoiceActions.h"
 #include "purchasing/PurchaseInvoiceLineRules.h"
-#include "purchasing/PurchaseInvoiceProcs.h"
 #include "purchasing/PurchaseInvoiceStore.h"
 
 namespace ly {
@@ -37,8 +36,6 @@ struct DemoInvoice {
 
 void addPurchaseInvoiceDemoData(Connection &conn, const QDate &today)
 {
-    // The admin program saves these invoices without the workstation's start-up.
-    registerPurchaseInvoiceProcedures();
     {
         Transaction t(conn);
         for (const auto &[code, name] : {std::pair{"01", "普通发票"}, std::pair{"02", "增值税专用发票"}})
