@@ -1,3 +1,4 @@
+#include "app/Procedures.h"
 #include "widgets/ActionGuard.h"
 
 #include <QApplication>
@@ -13,5 +14,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     ly::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanyue-tests"));
+    // As the program and the admin command do at start.
+    ly::registerAllProcedures();
     return RUN_ALL_TESTS();
 }
