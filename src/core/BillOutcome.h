@@ -2,6 +2,7 @@
 #include "core/MessageSeam.h"
 
 #include <QString>
+#include <exception>
 
 namespace ly {
 
@@ -66,5 +67,12 @@ struct BillOutcome {
         return *this;
     }
 };
+
+// What a document's save that failed with `e` (its transaction rolled back)
+// tells: a value out of range on the line it was writing (`line`, from 1; 0
+// while it wrote no line) at that line, one out of range in the header, and
+// any other failure by the documents' shared mapping (core/DocumentFailure.h)
+// with `fallback`.
+BillOutcome saveFailure(const std::exception &e, int line, const QString &fallback);
 
 } // namespace ly

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/DocumentFailure.h"
 
 #include <QDate>
 #include <QString>
@@ -26,8 +27,7 @@ inline const QString kRightPurchaseOrderList = QStringLiteral("Cg_orderlist");
 
 inline const QString kPurchaseOrderAuditedMessage = QStringLiteral("该单据已审核确认,不能修改或删除!");
 inline const QString kPurchaseOrderVanishedMessage = QStringLiteral("此采购订单已被其他用户删除!");
-inline const QString kPurchaseOrderChangedMessage = QStringLiteral("该单据已被其他用户修改,请重新打开!");
-inline const QString kPurchaseOrderBusyMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
+inline const QString &kPurchaseOrderChangedMessage = kDocumentChangedMessage;
 inline const QString kPurchaseOrderNoticeMessage = QStringLiteral("此订单已经被收料通知单使用，不能放弃审核!");
 inline const QString kPurchaseOrderInvoiceMessage = QStringLiteral("此订单已经被发票使用，不能放弃审核!");
 
@@ -88,7 +88,7 @@ struct PurchaseOrderLine {
 
 struct PurchaseOrderDraft {
     long long id = 0;     // 0 for an order not saved yet
-    long long rowVer = 0; // the header's row version when it was loaded
+    long long rowVersion = -1; // as loaded (db/RowVersion.h); -1 for none
     PurchaseOrderHeader header;
     QVector<PurchaseOrderLine> lines;
 };

@@ -1,10 +1,10 @@
 #include "purchasing/PurchaseOrderActions.h"
 
 #include "core/Conversions.h"
+#include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "purchasing/PurchaseOrderStore.h"
 
 #include <map>
@@ -56,14 +56,9 @@ BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id,
         return o;
     } catch (const ConversionError &) {
         return told(failed);
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::Busy)
-            return BillOutcome::refused(kPurchaseOrderBusyMessage);
-        if (e.kind() == DbError::ConnectionLost)
-            return BillOutcome::refused(kPoConnectionLost);
-        return told(failed);
-    } catch (const std::exception &) {
-        return told(failed);
+    } catch (const std::exception &e) {
+        const QString message = documentFailureMessage(e, failed);
+        return message == failed ? told(failed) : BillOutcome::refused(message);
     }
 }
 
@@ -114,7 +109,7 @@ BillOutcome PurchaseOrderActions::audit(long long id)
     return run(conn_, ctx_, id, kRightPurchaseOrderCheck, kAuditFailed, [&](const OrderState &s) -> BillOutcome {
         if (!s.checker.isEmpty())
             return told(kAlreadyAudited);
-        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = ?, RowVer = RowVer + 1 "
+        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = ? "
                                          "WHERE OrderFormMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
             return told(kAlreadyAudited);
@@ -134,7 +129,7 @@ BillOutcome PurchaseOrderActions::unaudit(long long id)
             return told(kNotAudited);
         if (!s.closeMan.isEmpty())
             return told(kClosedNoUnaudit);
-        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '', RowVer = RowVer + 1 "
+        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '' "
                                          "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = ''"),
                           {id}) != 1)
             return told(kNotAudited);
@@ -150,7 +145,7 @@ BillOutcome PurchaseOrderActions::close(long long id)
             return told(kCloseUnaudited);
         if (!s.closeMan.isEmpty())
             return told(kAlreadyClosed);
-        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = ?, RowVer = RowVer + 1 "
+        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = ? "
                                          "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = ''"),
                           {ctx_.operatorName, id}) != 1)
             return told(kAlreadyClosed);
@@ -163,7 +158,7 @@ BillOutcome PurchaseOrderActions::reopen(long long id)
     return run(conn_, ctx_, id, kRightPurchaseOrderClose, kReopenFailed, [&](const OrderState &s) -> BillOutcome {
         if (s.closeMan.isEmpty())
             return told(kNotClosed);
-        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = '', RowVer = RowVer + 1 "
+        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = '' "
                                          "WHERE OrderFormMainID = ? AND CloseMan <> ''"),
                           {id}) != 1)
             return told(kNotClosed);

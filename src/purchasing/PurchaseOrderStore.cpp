@@ -1,12 +1,13 @@
 #include "purchasing/PurchaseOrderStore.h"
 
 #include "core/Conversions.h"
+#include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
+#include "db/RowVersion.h"
 #include "purchasing/PurchaseOrderLineRules.h"
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderLineRules.h"
@@ -22,7 +23,6 @@ namespace {
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kPoMaterialMissing = QStringLiteral("此物料编码不存在!");
 const QString kPeriodClosed = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
-const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 const QString kCurrencyMissing = QStringLiteral("此币种不存在!");
 const QString kNoticeNamesOrder = QStringLiteral("此订单已经被收料通知单使用，不能删除!");
 const QString kInvoiceNamesOrder = QStringLiteral("此订单已经被发票使用，不能删除!");
@@ -37,20 +37,8 @@ BillOutcome told(const QString &message)
     return BillOutcome::refused(message, IconInformation);
 }
 
-// The failure classes every writing action of the order maps the same way.
-BillOutcome failure(const DbError &e, const QString &otherwise)
-{
-    switch (e.kind()) {
-    case DbError::Busy:
-        return BillOutcome::refused(kPurchaseOrderBusyMessage);
-    case DbError::Conflict:
-        return told(kPurchaseOrderChangedMessage);
-    case DbError::ConnectionLost:
-        return BillOutcome::refused(kPoConnectionLost);
-    default:
-        return BillOutcome::refused(otherwise);
-    }
-}
+const QString kHeaderTable = QStringLiteral("Cg_OrderFormMain");
+const QString kIdColumn = QStringLiteral("OrderFormMainID");
 
 QString storedNumber(const RecordSet &rs, QStringView column)
 {
@@ -89,6 +77,9 @@ PurchaseOrderStore::PurchaseOrderStore(Connection &conn, PurchaseOrderContext ct
 
 std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
 {
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
                                               "ORDER BY OrderFormSubID"),
                                {id});
@@ -97,7 +88,7 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
     PurchaseOrderDraft d;
     d.id = id;
     rs.moveFirst();
-    d.rowVer = rs.toInt64(u"RowVer");
+    d.rowVersion = version;
     PurchaseOrderHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.set(PoFieldDate, storedDate(rs, u"OrderFormDate"));
@@ -325,6 +316,7 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
     QString number = h.t(PoFieldNumber);
     int lineNo = 0;
     bool writingLines = false;
+    long long version = -1;
     try {
         Transaction t(conn_);
         // The warehouse period may have been closed since it was checked.
@@ -347,8 +339,10 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             header.insert(QStringLiteral("OrderFormNum"), number);
             conn_.insertRow(QStringLiteral("Cg_OrderFormMain"), header);
         } else {
-            // Lock, re-read the state, check, then the update conditional on
-            // the row version the window loaded.
+            // Claimed with the version the window loaded, then the state
+            // re-read under that lock and checked.
+            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
+                return told(kPurchaseOrderVanishedMessage);
             RecordSet state = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain "
                                                          "WHERE OrderFormMainID = ?") +
                                               conn_.dialect().forUpdate(),
@@ -358,8 +352,7 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             if (!state.trimmed(u"Checker").isEmpty())
                 return told(kPurchaseOrderAuditedMessage);
             header.insert(QStringLiteral("OrderFormNum"), number);
-            conn_.updateRow(QStringLiteral("Cg_OrderFormMain"), {{QStringLiteral("OrderFormMainID"), id}}, header,
-                            draft.rowVer);
+            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
         }
 
@@ -401,26 +394,17 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
                            l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
                            l.cells[15].trimmed()});
         }
+        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
-    } catch (const NumberingError &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        if (e.kind() == DbError::OutOfRange)
-            return BillOutcome::refused(kHeaderOutOfRange);
-        return failure(e, kPoSaveFailed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kPoSaveFailed);
+    } catch (const std::exception &e) {
+        return saveFailure(e, writingLines ? lineNo : 0, kPoSaveFailed);
     }
     // Committed: from here on nothing may turn the save into a failure.
     draft.id = id;
     h.set(PoFieldNumber, number);
     h.set(PoFieldChecker, QString());
     h.set(PoFieldCloseMan, QString());
-    // The insert starts the row version at 0; the update under the lock bumped it once.
-    draft.rowVer = mode == SaveMode::New ? 0 : draft.rowVer + 1;
+    draft.rowVersion = version;
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
 }
 
@@ -451,10 +435,8 @@ BillOutcome PurchaseOrderStore::remove(long long id)
                           {id}) != 1)
             return told(kPurchaseOrderAuditedMessage);
         t.commit();
-    } catch (const DbError &e) {
-        return failure(e, kPoDeleteFailed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kPoDeleteFailed);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kPoDeleteFailed));
     }
     return BillOutcome::done();
 }

@@ -17,7 +17,6 @@ struct PurchaseOrderSaveRules {
 
 inline const QString kPoSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
 inline const QString kPoDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
-inline const QString kPoConnectionLost = QStringLiteral("帐套数据库连接失败!");
 
 // Loading, checking, saving, deleting and filling purchase orders in
 // Cg_OrderFormMain and Cg_OrderFormSub. Each writing action is one

@@ -117,7 +117,7 @@ PurchaseOrderDraft Cg_orderinput::draft() const
 {
     PurchaseOrderDraft d;
     d.id = billId();
-    d.rowVer = rowVer_;
+    d.rowVersion = loadedRowVersion();
     d.header = orderHeader();
     const int lines = entry->lineCount();
     d.lines.reserve(lines);
@@ -156,7 +156,7 @@ bool Cg_orderinput::loadDocument(qint64 id)
     const std::optional<PurchaseOrderDraft> loaded = PurchaseOrderStore(conn(), ctx_).load(id);
     if (!loaded)
         return false;
-    rowVer_ = loaded->rowVer;
+    setLoadedRowVersion(loaded->rowVersion);
     for (int i = 0; i < PurchaseOrderFieldCount; ++i)
         setHeaderValue(i, loaded->header.text[std::size_t(i)], loaded->header.tag[std::size_t(i)]);
     for (const PurchaseOrderLine &line : loaded->lines)
@@ -166,7 +166,6 @@ bool Cg_orderinput::loadDocument(qint64 id)
 
 void Cg_orderinput::newDocumentDefaults()
 {
-    rowVer_ = 0;
     Connection &c = conn();
     const LoginContext &login = Session::current().ctx;
     RecordSet cur = c.query(QStringLiteral("SELECT ForeignCurrCode, ForeignCurrName, AccRate FROM Gy_ForeignCurrency "
@@ -263,7 +262,7 @@ bool Cg_orderinput::saveDocument()
         showOutcome(outcome);
         return false;
     }
-    rowVer_ = d.rowVer;
+    setLoadedRowVersion(d.rowVersion);
     setBillId(d.id);
     setHeaderValue(PoFieldNumber, d.header.t(PoFieldNumber));
     ShowMsg(outcome.message, MsgOk, IconInformation);
@@ -300,8 +299,6 @@ bool Cg_orderinput::runStateAction(StateAction action)
     }
     if (!outcome.message.isEmpty())
         ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        ++rowVer_; // every state action bumps the row version once
     return outcome.ok;
 }
 

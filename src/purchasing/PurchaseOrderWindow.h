@@ -47,7 +47,6 @@ private:
     void showDraft(const PurchaseOrderDraft &d, bool lines);
 
     PurchaseOrderContext ctx_;
-    long long rowVer_ = 0; // of the order as it was loaded, for the edit's save
 };
 
 // Registers the purchase order window, its list and the list's query dialog.

@@ -21,7 +21,6 @@ inline const QString kRightDeliveryListEdit = QStringLiteral("Xs_C_ConsignListEd
 
 inline const QString kDeliveryVanished = QStringLiteral("该单据可能被其他用户删除!");
 inline const QString kDeliveryAuditedNoChange = QStringLiteral("该单据已审核确认,不能修改或删除!");
-inline const QString kDeliveryChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
 inline const QString kDeliveryNoOrder = QStringLiteral("此订单不存在!");
 inline const QString kDeliveryOrderClosed = QStringLiteral("此订单已经被关闭或未被审核!");
 inline const QString kDeliveryRateNotPositive = QStringLiteral("汇率必须大于零!");
@@ -78,7 +77,7 @@ struct DeliveryLine {
 
 struct DeliveryDraft {
     long long id = 0;     // 0 for a delivery not saved yet
-    long long rowVer = 0; // the header's RowVer as loaded
+    long long rowVersion = -1; // as loaded (db/RowVersion.h); -1 for none
     DeliveryHeader header;
     QVector<DeliveryLine> lines;
 };

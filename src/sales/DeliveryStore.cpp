@@ -1,11 +1,12 @@
 #include "sales/DeliveryStore.h"
 
+#include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
+#include "db/RowVersion.h"
 #include "sales/DeliveryLineRules.h"
 #include "sales/SalesOrderTotals.h"
 #include "templates/DocumentEntryGrid.h"
@@ -20,11 +21,9 @@ const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,�
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
 const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kMaterialCodeMissing = QStringLiteral("此货物编码不存在!");
 const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
-const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 const QString kReceiptUnaudited = QStringLiteral("该单据未审核,不能进行回执!");
@@ -41,23 +40,8 @@ BillOutcome told(const QString &message)
     return BillOutcome::refused(message, IconInformation);
 }
 
-// One mapping of a failed transaction to what the operator is told.
-BillOutcome failure(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-        switch (db->kind()) {
-        case DbError::Busy:
-            return BillOutcome::refused(kTryAgainMessage);
-        case DbError::ConnectionLost:
-            return BillOutcome::refused(kConnectionLost);
-        case DbError::Conflict:
-            return told(kDeliveryChangedByOther);
-        default:
-            break;
-        }
-    }
-    return BillOutcome::refused(otherwise);
-}
+const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
+const QString kIdColumn = QStringLiteral("ConsignBillMainID");
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
 
@@ -96,6 +80,9 @@ DeliveryStore::DeliveryStore(Connection &conn, DeliveryContext ctx) : conn_(conn
 
 std::optional<DeliveryDraft> DeliveryStore::load(long long id)
 {
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_ConsignBill WHERE ConsignBillMainID = ? "
                                               "ORDER BY ConsignBillSubID"),
                                {id});
@@ -104,7 +91,7 @@ std::optional<DeliveryDraft> DeliveryStore::load(long long id)
     rs.moveFirst();
     DeliveryDraft d;
     d.id = id;
-    d.rowVer = rs.toInt64(u"RowVer");
+    d.rowVersion = version;
     DeliveryHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     h.setField(DlvDate, storedDateText(rs, u"ConsignDate"));
@@ -429,6 +416,7 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
     QString number = text(DlvCode);
     int lineNo = 0;
     bool writingLines = false;
+    long long version = -1;
     try {
         Transaction t(conn_);
         // The sales period may have been closed since it was checked.
@@ -436,7 +424,10 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
                 .toInt() != 0)
             return BillOutcome::refused(kPeriodClosed).atField(DlvDate);
         if (mode == DeliverySaveMode::Edit) {
-            // Locked, read again and checked before anything is written.
+            // Claimed with the version its editor loaded, then read again
+            // and checked before anything is written.
+            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
+                return told(kDeliveryVanished);
             RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain "
                                                       "WHERE ConsignBillMainID = ?") +
                                            conn_.dialect().forUpdate(),
@@ -445,8 +436,7 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
                 return told(kDeliveryVanished);
             if (!rs.trimmed(u"Checker").isEmpty())
                 return told(kDeliveryAuditedNoChange);
-            conn_.updateRow(QStringLiteral("Xs_ConsignBillMain"), {{QStringLiteral("ConsignBillMainID"), id}}, header,
-                            draft.rowVer);
+            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
         } else {
             number = NextBillNumber(conn_, kDeliveryBillCode, NumberTake::Take).number;
@@ -466,24 +456,14 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
         writingLines = true;
         insertLines(draft, id, number, lineNo);
         writingLines = false;
+        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
-    } catch (const NumberingError &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        if (e.kind() == DbError::OutOfRange)
-            return BillOutcome::refused(kHeaderOutOfRange);
-        return failure(e, kSaveFailed);
     } catch (const std::exception &e) {
-        return failure(e, kSaveFailed);
+        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
     }
     draft.id = id;
+    draft.rowVersion = version;
     h.setField(DlvCode, number, QString::number(id));
-    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
-                                {id})
-                       .toLongLong();
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 发货单号:") + number);
 }
 
@@ -492,9 +472,12 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
     const long long id = draft.id;
     const int ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
     const Conversion toStd = conversionOf(draft.header);
+    long long version = -1;
     try {
         Transaction t(conn_);
-        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, RowVer, OrderBillMainID FROM Xs_ConsignBillMain "
+        if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
+            return told(kDeliveryVanished);
+        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID FROM Xs_ConsignBillMain "
                                                     "WHERE ConsignBillMainID = ?") +
                                          conn_.dialect().forUpdate(),
                                      {id});
@@ -502,8 +485,6 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
             return told(kDeliveryVanished);
         if (head.trimmed(u"Checker").isEmpty())
             return told(kReceiptUnaudited);
-        if (head.toInt64(u"RowVer") != draft.rowVer)
-            return told(kDeliveryChangedByOther);
         const long long orderId = head.toInt64(u"OrderBillMainID");
         RecordSet stored = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, "
                                                       "wholeMoney, capitalWhole, EmergeQuantity, InvQuantity "
@@ -516,7 +497,7 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         if (invoiced.sign() > 0)
             return told(kReceiptInvoiced);
         if (stored.recordCount() != draft.lines.size())
-            return told(kDeliveryChangedByOther);
+            return told(kDocumentChangedMessage);
         QVector<DeliveredPosting> moved;
         // Each stored line is changed in place: the columns other documents
         // keep (issued, invoiced, written off) stay as they are.
@@ -524,7 +505,7 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         for (stored.moveFirst(); !stored.eof(); stored.moveNext(), ++n) {
             const DeliveryLine &l = draft.lines.at(n);
             if (stored.trimmed(u"wareCode").compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
-                return told(kDeliveryChangedByOther);
+                return told(kDocumentChangedMessage);
             const Decimal quantity = num(l.cell(u"005")).rounded(qd);
             const Decimal received = num(l.cell(u"007")).rounded(qd);
             if (received < stored.dec(u"EmergeQuantity"))
@@ -549,15 +530,13 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         }
         if (orderId != 0)
             addSalesOrderLinesDelivered(conn_, orderId, moved);
-        conn_.updateRow(QStringLiteral("Xs_ConsignBillMain"), {{QStringLiteral("ConsignBillMainID"), id}},
-                        {{QStringLiteral("ReceiveFlag"), 1}}, draft.rowVer);
+        conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, {{QStringLiteral("ReceiveFlag"), 1}});
+        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
     } catch (const std::exception &e) {
-        return failure(e, kSaveFailed);
+        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
     }
-    draft.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
-                                {id})
-                       .toLongLong();
+    draft.rowVersion = version;
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 发货单号:") + draft.header.fieldText(DlvCode).trimmed());
 }
 
@@ -600,7 +579,7 @@ BillOutcome DeliveryStore::remove(long long id)
         conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id});
         t.commit();
     } catch (const std::exception &e) {
-        return failure(e, kDeleteFailed);
+        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
     }
     return BillOutcome::done();
 }
@@ -638,14 +617,14 @@ BillOutcome DeliveryStore::audit(long long id)
             return told(kDeliveryVanished);
         if (!rs.trimmed(u"Checker").isEmpty())
             return told(kAlreadyAudited);
-        if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ?, RowVer = RowVer + 1 "
+        if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? "
                                          "WHERE ConsignBillMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
             return told(kAlreadyAudited);
         postStoredLines(id, rs.toInt64(u"OrderBillMainID"), 1);
         t.commit();
     } catch (const std::exception &e) {
-        return failure(e, kAuditFailed);
+        return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
     }
     return BillOutcome::done(QStringLiteral("审核完毕!"));
 }
@@ -685,14 +664,14 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
         if (conn_.scalar(QStringLiteral("SELECT ShipDeliverID FROM Tr_ShipDeliver WHERE LdgNum = ?"), {code}).isValid())
             return told(QStringLiteral("该发货单已经产生水运送货单,不允许弃审!"));
-        if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '', RowVer = RowVer + 1 "
+        if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
                                          "WHERE ConsignBillMainID = ? AND Checker <> ''"),
                           {id}) != 1)
             return told(kNotAudited);
         postStoredLines(id, rs.toInt64(u"OrderBillMainID"), -1);
         t.commit();
     } catch (const std::exception &e) {
-        return failure(e, kUnauditFailed);
+        return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
     }
     return BillOutcome::done(QStringLiteral("弃审完毕!"));
 }

@@ -172,7 +172,7 @@ DeliveryDraft Xs_C_ConsignBill::draft() const
 {
     DeliveryDraft d;
     d.id = billId();
-    d.rowVer = rowVer_;
+    d.rowVersion = loadedRowVersion();
     for (int i = 0; i < DeliveryFieldCount; ++i)
         d.header.setField(i, headerText(i), headerTag(i));
     d.header.credit = Option2->isChecked();
@@ -263,7 +263,7 @@ bool Xs_C_ConsignBill::loadDocument(qint64 id)
     const std::optional<DeliveryDraft> d = DeliveryStore(conn(), ctx_).load(id);
     if (!d)
         return false;
-    rowVer_ = d->rowVer;
+    setLoadedRowVersion(d->rowVersion);
     for (int i = 0; i < DeliveryFieldCount; ++i)
         setHeaderValue(i, d->header.fieldText(i), d->header.fieldTag(i));
     (d->header.credit ? Option2 : Option1)->setChecked(true);
@@ -275,7 +275,6 @@ bool Xs_C_ConsignBill::loadDocument(qint64 id)
 void Xs_C_ConsignBill::blankDocument()
 {
     Option1->setChecked(true);
-    rowVer_ = 0;
 }
 
 void Xs_C_ConsignBill::enableDocumentControls(bool editing)
@@ -311,7 +310,6 @@ void Xs_C_ConsignBill::enableDocumentControls(bool editing)
 void Xs_C_ConsignBill::newDocumentDefaults()
 {
     Connection &c = conn();
-    rowVer_ = 0;
     Option1->setChecked(true);
     XsFlag->setEnabled(true);
     setHeaderValue(DlvPerson, ctx_.operatorName, ctx_.operatorCode);
@@ -457,7 +455,7 @@ bool Xs_C_ConsignBill::saveDocument()
         return false;
     }
     setBillId(d.id);
-    rowVer_ = d.rowVer;
+    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(DlvCode, d.header.fieldText(DlvCode), d.header.fieldTag(DlvCode));
     ShowMsg(outcome.message, MsgOk, IconInformation);
     return true;
@@ -488,11 +486,6 @@ bool Xs_C_ConsignBill::runStateAction(StateAction action)
     const BillOutcome outcome = action == StateAction::Audit ? store.audit(billId()) : store.unaudit(billId());
     if (!outcome.message.isEmpty())
         ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        rowVer_ = conn()
-                      .scalar(QStringLiteral("SELECT RowVer FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
-                              {billId()})
-                      .toLongLong();
     return outcome.ok;
 }
 

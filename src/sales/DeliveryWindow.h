@@ -76,7 +76,6 @@ private:
     DeliveryContext ctx_;
     bool receiptEntry_ = false; // a receipt entered with 回执 outside open mode "4"
     QVector<bool> editFlags_;
-    long long rowVer_ = 0;
 };
 
 // Registers the delivery window (called by registerAllWindows).

@@ -20,7 +20,6 @@ inline const QString kRightQuotationListEdit = QStringLiteral("Xs_Q_QuotationLis
 
 inline const QString kQuotationVanishedMessage = QStringLiteral("该单据可能被其他用户删除!");
 inline const QString kQuotationAuditedEditMessage = QStringLiteral("该单据已审核确认,不能修改或删除!");
-inline const QString kQuotationChangedMessage = QStringLiteral("该单据已被其他用户修改,请重新打开!");
 inline const QString kQuotationRateMessage = QStringLiteral("汇率必须大于零!");
 inline const QString kPrepareBeforeQuotation = QStringLiteral("预发货日期必须大于等于报价单日期!");
 
@@ -77,7 +76,7 @@ struct QuotationLine {
 
 struct QuotationDraft {
     long long id = 0;      // record id; 0 for a quotation not saved yet
-    long long rowVer = -1; // the header's RowVer as loaded; -1 when not known
+    long long rowVersion = -1; // as loaded (db/RowVersion.h); -1 for none
     QuotationHeader header;
     QVector<QuotationLine> lines;
 };

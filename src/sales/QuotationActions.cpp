@@ -1,8 +1,8 @@
 #include "sales/QuotationActions.h"
 
+#include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "sales/PriceList.h"
 #include "sales/SalesOrderStore.h"
 
@@ -25,7 +25,6 @@ const QString kClosedNoUnaudit = QStringLiteral("该单据已关闭,不能再弃
 const QString kCloseUnaudited = QStringLiteral("该单据没有审核,不能关闭!");
 const QString kAlreadyClosed = QStringLiteral("该单据已关闭,不能再关闭!");
 const QString kAlreadyOpen = QStringLiteral("该单据已打开,不能再打开!");
-const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
 
 struct QuotationState {
     QString checker;
@@ -66,14 +65,8 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
         if (o)
             t.commit();
         return o;
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::Busy)
-            return BillOutcome::refused(kTryAgainMessage);
-        if (e.kind() == DbError::ConnectionLost)
-            return BillOutcome::refused(kConnectionLost);
-        return BillOutcome::refused(failed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(failed);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, failed));
     }
 }
 
@@ -93,7 +86,7 @@ BillOutcome QuotationActions::audit(long long id)
         const QString flag = QString::number(head.toInt(u"ConVertFlag"));
         if (rate <= Decimal())
             return BillOutcome::refused(kQuotationRateMessage);
-        if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = ?, RowVer = RowVer + 1 "
+        if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = ? "
                                          "WHERE QuotationMainId = ? AND COALESCE(Checker, '') = ''"),
                           {ctx_.operatorName, id}) == 0)
             return told(kAlreadyAudited);
@@ -141,7 +134,7 @@ BillOutcome QuotationActions::unaudit(long long id)
             return told(kNotAudited);
         if (state.closed())
             return told(kClosedNoUnaudit);
-        if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = '', RowVer = RowVer + 1 "
+        if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = '' "
                                          "WHERE QuotationMainId = ? AND COALESCE(Checker, '') <> '' "
                                          "AND COALESCE(Closer, '') = ''"),
                           {id}) == 0)
@@ -168,8 +161,8 @@ BillOutcome QuotationActions::close(long long id, const std::function<QString()>
     try {
         if (const auto r = refusal(readState(conn_, id, false)))
             return told(*r);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kCloseFailed);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kCloseFailed));
     }
     const QString cause = askCause ? askCause().trimmed() : QString();
     if (cause.isEmpty())
@@ -179,7 +172,7 @@ BillOutcome QuotationActions::close(long long id, const std::function<QString()>
     return run(conn_, ctx_, id, QString(), kCloseFailed, [&](const QuotationState &state) -> BillOutcome {
         if (const auto r = refusal(state))
             return told(*r);
-        conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = ?, CloseCause = ?, RowVer = RowVer + 1 "
+        conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = ?, CloseCause = ? "
                                      "WHERE QuotationMainId = ?"),
                       {ctx_.operatorName, cause, id});
         conn_.execute(QStringLiteral("UPDATE XS_QuotationSub SET guanbi = 1 WHERE QuotationMainId = ?"), {id});
@@ -192,7 +185,7 @@ BillOutcome QuotationActions::reopen(long long id)
     return run(conn_, ctx_, id, kRightQuotationClose, kReopenFailed, [&](const QuotationState &state) -> BillOutcome {
         if (!state.closed())
             return told(kAlreadyOpen);
-        conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = '', CloseCause = '', RowVer = RowVer + 1 "
+        conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = '', CloseCause = '' "
                                      "WHERE QuotationMainId = ?"),
                       {id});
         return BillOutcome::done(QStringLiteral("打开完毕!"));

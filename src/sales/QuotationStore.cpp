@@ -1,10 +1,11 @@
 #include "sales/QuotationStore.h"
 
+#include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
+#include "db/RowVersion.h"
 #include "sales/QuotationLineRules.h"
 
 #include <QHash>
@@ -18,8 +19,8 @@ const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kMaterialMissingMessage = QStringLiteral("此存货编码不存在!");
 const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
-const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
-const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
+const QString kHeaderTable = QStringLiteral("XS_QuotationMain");
+const QString kIdColumn = QStringLiteral("QuotationMainId");
 
 QString lineMessage(int n, const QString &message)
 {
@@ -47,9 +48,10 @@ bool QuotationStore::exists(long long id)
 
 std::optional<QuotationDraft> QuotationStore::load(long long id)
 {
-    const QVariant rowVer =
-        conn_.scalar(QStringLiteral("SELECT RowVer FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id});
-    if (!rowVer.isValid())
+    // The version first: a save between the two reads then refuses this
+    // copy's edit rather than let it keep the older lines.
+    const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+    if (version < 0)
         return std::nullopt;
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_Quotation WHERE QuotationMainId = ? "
                                               "ORDER BY QuotationSubId"),
@@ -59,7 +61,7 @@ std::optional<QuotationDraft> QuotationStore::load(long long id)
 
     QuotationDraft d;
     d.id = id;
-    d.rowVer = rowVer.toLongLong();
+    d.rowVersion = version;
     QuotationHeader &h = d.header;
     rs.moveFirst();
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
@@ -252,9 +254,12 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
             header.insert(QStringLiteral("Maker"), ctx_.operatorName);
             conn_.insertRow(QStringLiteral("XS_QuotationMain"), header);
         } else {
-            // Locked before it is read: an audit or another save waits for
-            // this one, and this one sees what they committed.
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, RowVer FROM XS_QuotationMain "
+            // Claimed with the version its editor loaded before it is read:
+            // an audit or another save waits for this one, and this one sees
+            // what they committed.
+            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
+                return BillOutcome::refused(kQuotationVanishedMessage, IconInformation);
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker FROM XS_QuotationMain "
                                                          "WHERE QuotationMainId = ?") +
                                               conn_.dialect().forUpdate(),
                                           {id});
@@ -262,9 +267,6 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
                 return BillOutcome::refused(kQuotationVanishedMessage, IconInformation);
             if (!state.trimmed(u"Checker").isEmpty())
                 return BillOutcome::refused(kQuotationAuditedEditMessage, IconInformation);
-            const long long stored = state.toInt64(u"RowVer");
-            if (draft.rowVer >= 0 && stored != draft.rowVer)
-                return BillOutcome::refused(kQuotationChangedMessage, IconInformation);
 
             RecordSet old = conn_.query(QStringLiteral("SELECT WareCode, caigou, fenpeizhe, fenpeiDate "
                                                        "FROM XS_QuotationSub WHERE QuotationMainId = ? "
@@ -277,8 +279,7 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
                                               old.isNull(u"fenpeiDate") ? QVariant() : QVariant(old.date(u"fenpeiDate"))});
             }
             header.insert(QStringLiteral("QuotationCode"), number);
-            conn_.updateRow(QStringLiteral("XS_QuotationMain"), {{QStringLiteral("QuotationMainId"), id}}, header,
-                            stored);
+            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id});
         }
 
@@ -339,31 +340,11 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
             }
             conn_.insertRow(QStringLiteral("XS_QuotationSub"), line);
         }
-        const long long rowVer =
-            conn_.scalar(QStringLiteral("SELECT RowVer FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id})
-                .toLongLong();
+        const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
-        draft.rowVer = rowVer;
-    } catch (const NumberingError &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const DbError &e) {
-        switch (e.kind()) {
-        case DbError::OutOfRange:
-            if (writingLines)
-                return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
-                    .atCell(lineNo);
-            return BillOutcome::refused(kHeaderOutOfRange);
-        case DbError::Busy:
-            return BillOutcome::refused(kTryAgainMessage);
-        case DbError::Conflict:
-            return BillOutcome::refused(kQuotationChangedMessage, IconInformation);
-        case DbError::ConnectionLost:
-            return BillOutcome::refused(kConnectionLost);
-        default:
-            return BillOutcome::refused(kSaveFailed);
-        }
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kSaveFailed);
+        draft.rowVersion = version;
+    } catch (const std::exception &e) {
+        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
     }
     draft.id = id;
     h.setField(QFieldCode, number);

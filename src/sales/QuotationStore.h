@@ -32,13 +32,13 @@ public:
     // one is locked first and refused when it is gone
     // (kQuotationVanishedMessage), audited meanwhile
     // (kQuotationAuditedEditMessage) or changed since it was loaded
-    // (kQuotationChangedMessage, when draft.rowVer is known); its header is
+    // (kDocumentChangedMessage, when draft.rowVersion is known); its header is
     // rewritten and its lines replaced, renumbered 1 to n, with the order,
     // price-back and closed marks at 0. A line keeps the buyer allocation of
     // the stored line of its material. The other side's seen mark is 0 on
     // every line: cg_ck after a save by sales (department 1), xs_ck after one
     // by purchasing. On success `draft` holds the id, the number, the
-    // normalised conversion flag and the new RowVer.
+    // normalised conversion flag and the new row version.
     BillOutcome save(QuotationDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
                      const std::function<bool(QuotationDraft &)> &headerFieldChecks = {});
 

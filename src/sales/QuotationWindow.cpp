@@ -103,7 +103,7 @@ QuotationDraft Xs_Q_Quotation::draft() const
 {
     QuotationDraft d;
     d.id = billId();
-    d.rowVer = rowVer_;
+    d.rowVersion = loadedRowVersion();
     d.header = quotationHeader();
     const int lines = entry->lineCount();
     d.lines.reserve(lines);
@@ -135,11 +135,9 @@ bool Xs_Q_Quotation::loadDocument(qint64 id)
 {
     QuotationStore store(conn(), ctx_);
     const std::optional<QuotationDraft> loaded = store.load(id);
-    if (!loaded) {
-        rowVer_ = -1;
+    if (!loaded)
         return false;
-    }
-    rowVer_ = loaded->rowVer;
+    setLoadedRowVersion(loaded->rowVersion);
     const QuotationHeader &h = loaded->header;
     for (int i = 0; i < QuotationFieldCount; ++i)
         setHeaderValue(i, h.fieldText(i), h.fieldCode(i));
@@ -154,7 +152,6 @@ bool Xs_Q_Quotation::loadDocument(qint64 id)
 
 void Xs_Q_Quotation::newDocumentDefaults()
 {
-    rowVer_ = -1;
     const LoginContext &login = Session::current().ctx;
     Connection &c = conn();
     setHeaderValue(QFieldSalesperson, login.Str_OperatorName, login.Str_OperatorCode);
@@ -263,9 +260,7 @@ bool Xs_Q_Quotation::saveDocument()
     const BillOutcome outcome = store.save(d, mode, rules, [this](QuotationDraft &current) {
         if (!CheckHeaderFieldsForSave())
             return false;
-        const long long rowVer = current.rowVer;
         current = draft();
-        current.rowVer = rowVer;
         return true;
     });
     if (!outcome) {
@@ -273,7 +268,7 @@ bool Xs_Q_Quotation::saveDocument()
         return false;
     }
     setBillId(d.id);
-    rowVer_ = d.rowVer;
+    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(QFieldCode, d.header.fieldText(QFieldCode));
     setHeaderValue(QFieldExchangeRate, headerText(QFieldExchangeRate), d.header.fieldCode(QFieldExchangeRate));
     ShowMsg(outcome.message, MsgOk, IconInformation);
@@ -298,12 +293,6 @@ bool Xs_Q_Quotation::runStateAction(StateAction action)
     case StateAction::Reopen:
         outcome = actions.reopen(id);
         break;
-    }
-    if (outcome.ok) {
-        // The action moved the header's row version: this window's own change.
-        const QVariant v =
-            conn().scalar(QStringLiteral("SELECT RowVer FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id});
-        rowVer_ = v.isValid() ? v.toLongLong() : -1;
     }
     if (!outcome.message.isEmpty())
         ShowMsg(outcome.message, MsgOk, outcome.icon);

@@ -50,7 +50,6 @@ public:
     QuotationHeader quotationHeader() const;
     QuotationLine lineOfRow(int row) const;
     void showLine(int row, const QuotationLine &line);
-    long long loadedRowVer() const { return rowVer_; }
 
     // The customer's salesperson, department and delivery address for field
     // 2; for any field an emptied currency empties the exchange rate.
@@ -71,7 +70,6 @@ protected:
 private:
 
     SalesOrderContext ctx_;
-    long long rowVer_ = -1;
 };
 
 // The close-cause dialog "报价单关闭状态": 转订单 (chosen when it opens),

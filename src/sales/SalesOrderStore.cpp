@@ -6,7 +6,6 @@
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "sales/QuotationActions.h"
 #include "db/RowVersion.h"
 #include "sales/SalesOrderLineRules.h"
@@ -24,7 +23,6 @@ const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知�
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有填写采购价！");
 const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
-const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 
 const QString kHeaderTable = QStringLiteral("XS_OrderBillMain");
 const QString kIdColumn = QStringLiteral("OrderBillMainId");
@@ -425,15 +423,8 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
         }
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        if (e.kind() == DbError::OutOfRange)
-            return BillOutcome::refused(kHeaderOutOfRange);
-        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
+        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
     }
     draft.id = id;
     draft.rowVersion = version;

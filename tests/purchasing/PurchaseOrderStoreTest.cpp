@@ -255,3 +255,23 @@ TEST_F(DbPurchaseOrderStore, FillFromASalesOrderConvertsUnitsTakesTheRateAndReco
     EXPECT_FALSE(store().fillFromSalesOrder(e));
     EXPECT_EQ(e.header.code(ly::PoFieldCurrency), QStringLiteral("USD"));
 }
+
+// A lock held by another workstation and a lost connection are told by the
+// documents' shared messages, whatever the action, and change nothing.
+TEST_F(DbPurchaseOrderStore, ALockHeldElsewhereAndALostConnectionAreToldByTheSharedMessages)
+{
+    const long long id = saveNew();
+    const PurchaseOrderDraft loaded = *store().load(id);
+    const ly::PurchaseOrderContext ctx = context();
+    expectSharedFailureMessages(QStringLiteral("Cg_OrderFormMain"), QStringLiteral("OrderFormMainID"), id, {
+        {"edit",
+         [&](ly::Connection &c) {
+             PurchaseOrderDraft mine = loaded;
+             return PurchaseOrderStore(c, ctx).save(mine, SaveMode::Edit, {}).message;
+         }},
+        {"audit", [&](ly::Connection &c) { return ly::PurchaseOrderActions(c, ctx).audit(id).message; }},
+        {"delete", [&](ly::Connection &c) { return PurchaseOrderStore(c, ctx).remove(id).message; }},
+    });
+    EXPECT_TRUE(store().checkEditable(id));
+    EXPECT_EQ(store().load(id)->rowVersion, loaded.rowVersion);
+}

@@ -284,7 +284,7 @@ TEST_F(DbDelivery, EditAndDeleteRefuseAnAuditedOrChangedDelivery)
     ASSERT_TRUE(store().audit(id));
     EXPECT_EQ(store().editable(id, false).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     DeliveryDraft late = *store().load(id);
-    late.rowVer = theirs.rowVer;
+    late.rowVersion = theirs.rowVersion;
     EXPECT_EQ(store().save(late, DeliverySaveMode::Edit, {}).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     EXPECT_EQ(store().remove(id).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     ASSERT_TRUE(store().unaudit(id));
@@ -303,4 +303,26 @@ TEST_F(DbDelivery, ASalespersonWhoIsNoStaffMemberIsRefusedBeforeAnythingIsWritte
     EXPECT_EQ(o.field, ly::DlvPerson);
     conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES ('001', '张经理')"));
     EXPECT_TRUE(store().save(d, DeliverySaveMode::New, {}));
+}
+
+// A lock held by another workstation and a lost connection are told by the
+// documents' shared messages, whatever the action, and change nothing.
+TEST_F(DbDelivery, ALockHeldElsewhereAndALostConnectionAreToldByTheSharedMessages)
+{
+    const long long order = auditedOrder();
+    DeliveryDraft d = filled(order);
+    const long long id = saveDelivery(d);
+    const DeliveryDraft loaded = *store().load(id);
+    const ly::DeliveryContext ctx = deliveryContext();
+    expectSharedFailureMessages(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"), id, {
+        {"edit",
+         [&](ly::Connection &c) {
+             DeliveryDraft mine = loaded;
+             return ly::DeliveryStore(c, ctx).save(mine, DeliverySaveMode::Edit, {}).message;
+         }},
+        {"audit", [&](ly::Connection &c) { return ly::DeliveryStore(c, ctx).audit(id).message; }},
+        {"delete", [&](ly::Connection &c) { return ly::DeliveryStore(c, ctx).remove(id).message; }},
+    });
+    EXPECT_TRUE(store().editable(id, false));
+    EXPECT_EQ(store().load(id)->rowVersion, loaded.rowVersion);
 }

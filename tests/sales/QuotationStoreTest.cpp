@@ -140,9 +140,13 @@ TEST_F(DbQuotationStore, AnEditSaveRefusesWhatAnotherUserDidMeanwhile)
     EXPECT_EQ(o.message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     EXPECT_EQ(header(id, QStringLiteral("Checker")), QStringLiteral("张经理"));
 
-    // Audited and unaudited meanwhile, or saved by another: changed since it was loaded.
+    // Audited and unaudited meanwhile: the state actions move no version, so
+    // the copy loaded before them saves. Saved by another since it was
+    // loaded: changed.
     ASSERT_TRUE(ly::QuotationActions(*second, context()).unaudit(id));
-    o = store().save(*edit, SaveMode::Edit, {});
+    QuotationDraft theirs = *ly::QuotationStore(*second, context()).load(id);
+    ASSERT_TRUE(store().save(*edit, SaveMode::Edit, {}));
+    o = ly::QuotationStore(*second, context()).save(theirs, SaveMode::Edit, {});
     EXPECT_EQ(o.message, QStringLiteral("该单据已被其他用户修改,请重新打开!"));
 
     // Deleted meanwhile: told, nothing written.
@@ -156,4 +160,23 @@ TEST_F(DbQuotationStore, AnEditSaveRefusesWhatAnotherUserDidMeanwhile)
     EXPECT_EQ(ly::deleteUnauditedDocument(conn(), QStringLiteral("XS_QuotationMain"), QStringLiteral("XS_QuotationSub"),
                                           QStringLiteral("QuotationMainId"), QStringLiteral("Checker"), id),
               ly::DocumentDelete::Gone);
+}
+
+// A lock held by another workstation and a lost connection are told by the
+// documents' shared messages, whatever the action, and change nothing.
+TEST_F(DbQuotationStore, ALockHeldElsewhereAndALostConnectionAreToldByTheSharedMessages)
+{
+    const long long id = saveQuotation({QStringLiteral("M001")});
+    const QuotationDraft loaded = *store().load(id);
+    const ly::SalesOrderContext ctx = context();
+    expectSharedFailureMessages(QStringLiteral("XS_QuotationMain"), QStringLiteral("QuotationMainId"), id, {
+        {"edit",
+         [&](ly::Connection &c) {
+             QuotationDraft mine = loaded;
+             return ly::QuotationStore(c, ctx).save(mine, SaveMode::Edit, {}).message;
+         }},
+        {"audit", [&](ly::Connection &c) { return ly::QuotationActions(c, ctx).audit(id).message; }},
+    });
+    EXPECT_EQ(header(id, QStringLiteral("Checker")), QString());
+    EXPECT_EQ(store().load(id)->rowVersion, loaded.rowVersion);
 }

@@ -31,15 +31,6 @@ protected:
             codes << rs.trimmed(u"WareCode");
         return codes;
     }
-    // A connection of this account set that waits only briefly for a lock.
-    std::unique_ptr<Connection> impatient()
-    {
-        ly::ConnectionParams p = params();
-        p.lockTimeoutMs = 200;
-        auto c = std::make_unique<Connection>();
-        c->open(p);
-        return c;
-    }
     // A delivery of one M001 posted to the order on `c`, inside the caller's
     // transaction (which holds the order's lock until it ends).
     void deliver(Connection &c, long long id)
@@ -86,7 +77,7 @@ TEST_F(DbSalesOrderEditRaces, AnEditRacingADeliveryNeverDropsTheDeliveredLines)
 {
     SalesOrderDraft d = draft({QStringLiteral("M001"), QStringLiteral("M002")});
     saveNew(d);
-    auto waiting = impatient();
+    auto waiting = openImpatient();
     SalesOrderDraft mine = loaded(*waiting, d.id);
     mine.lines.removeFirst();
 
@@ -163,9 +154,7 @@ TEST_F(DbSalesOrderEditRaces, ALostConnectionDuringASaveSaysSoAndTheNextSaveGoes
     saveNew(d);
     SalesOrderDraft mine = loaded(conn(), d.id);
     mine.lines.removeLast();
-    auto other = openSecond();
-    const long long pid = conn().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-    other->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+    loseConnection(conn());
     BillOutcome o = edit(conn(), mine);
     EXPECT_FALSE(o);
     EXPECT_EQ(o.message, QStringLiteral("帐套数据库连接失败!"));

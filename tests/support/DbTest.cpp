@@ -1,5 +1,7 @@
 #include "support/DbTest.h"
 
+#include "core/DocumentFailure.h"
+#include "db/RowVersion.h"
 #include "db/SchemaDdl.h"
 #include "db/Upgrade.h"
 
@@ -348,6 +350,52 @@ std::unique_ptr<Connection> DbTest::openSecond() const
     auto c = std::make_unique<Connection>();
     c->open(params());
     return c;
+}
+
+std::unique_ptr<Connection> DbTest::openImpatient() const
+{
+    ConnectionParams p = params();
+    p.lockTimeoutMs = 200;
+    auto c = std::make_unique<Connection>();
+    c->open(p);
+    return c;
+}
+
+void DbTest::loseConnection(Connection &c) const
+{
+    if (!isPostgres())
+        throw std::logic_error("loseConnection: only a server connection can be lost");
+    const long long pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    openSecond()->query(QStringLiteral("SELECT pg_terminate_backend(CAST(? AS integer), 10000)"), {pid});
+}
+
+void DbTest::expectSharedFailureMessages(const QString &table, const QString &idColumn, long long id,
+                                         const std::vector<DocumentAction> &actions) const
+{
+    // What the operator reads: the action's message, or for a failure it lets
+    // through (a right check that found the connection lost) what the
+    // window's guard around every document action tells.
+    const auto told = [](const std::function<QString(Connection &)> &action, Connection &c) {
+        try {
+            return action(c);
+        } catch (const std::exception &e) {
+            return ly::documentFailureMessage(e, QStringLiteral("unmapped: ") + QString::fromUtf8(e.what()));
+        }
+    };
+    for (const auto &[name, action] : actions) {
+        SCOPED_TRACE(name);
+        const auto waiting = openImpatient();
+        {
+            const auto holder = openSecond();
+            ly::Transaction hold(*holder);
+            ASSERT_TRUE(claimRowVersion(*holder, table, idColumn, id, -1));
+            EXPECT_EQ(told(action, *waiting), QStringLiteral("其他用户正在处理该单据,请稍后再试!"));
+        }
+        if (isPostgres()) {
+            loseConnection(*waiting);
+            EXPECT_EQ(told(action, *waiting), QStringLiteral("帐套数据库连接失败!"));
+        }
+    }
 }
 
 Connection &DbTest::ownerOnClone()

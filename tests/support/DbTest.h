@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Base of every database test (suites named Db...). SetUp gives the test a
 // fresh account set of its own, cloned from a template that the admin code
@@ -44,6 +45,20 @@ protected:
     ly::ConnectionParams params() const;
     // Another workstation on the same account set.
     std::unique_ptr<ly::Connection> openSecond() const;
+    // Another workstation that waits only briefly for a lock.
+    std::unique_ptr<ly::Connection> openImpatient() const;
+    // Ends `c`'s server session from another workstation (PostgreSQL only):
+    // its next statement finds the connection lost.
+    void loseConnection(ly::Connection &c) const;
+    // Expects each named document action, run on a connection of its own, to
+    // tell the documents' shared messages while another workstation holds the
+    // lock of the header row `id` of `table` ("其他用户正在处理该单据,请稍后再试!")
+    // and, on PostgreSQL, once its connection is lost ("帐套数据库连接失败!"):
+    // told by the action itself or, for what it lets through, by the shared
+    // mapping the window's guard applies.
+    using DocumentAction = std::pair<const char *, std::function<QString(ly::Connection &)>>;
+    void expectSharedFailureMessages(const QString &table, const QString &idColumn, long long id,
+                                     const std::vector<DocumentAction> &actions) const;
 
     // The installation the tests run against (also written to the settings
     // file that InstallSettings::load() reads during the test).

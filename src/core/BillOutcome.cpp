@@ -1,0 +1,18 @@
+#include "core/BillOutcome.h"
+
+#include "core/DocumentFailure.h"
+#include "db/DbError.h"
+
+namespace ly {
+
+BillOutcome saveFailure(const std::exception &e, int line, const QString &fallback)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e); db && db->kind() == DbError::OutOfRange) {
+        if (line > 0)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(line)).atCell(line);
+        return BillOutcome::refused(QStringLiteral("单据表头录入数据超出允许范围!"));
+    }
+    return BillOutcome::refused(documentFailureMessage(e, fallback));
+}
+
+} // namespace ly
