@@ -11,6 +11,7 @@
 #include "sales/SalesOrderWindow.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseOrderWindow.h"
+#include "purchasing/ReceiptNoticeWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
 
@@ -31,6 +32,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryWindows(registry);
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerReceiptNoticeWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
 }

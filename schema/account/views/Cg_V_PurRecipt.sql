@@ -3,6 +3,8 @@
 -- purchase order, that order's currency and its stored rate (OrderAccRate,
 -- OrderConvertFlag): lists and reports convert the notice's order-currency
 -- amounts with them in their one query. A notice without an order has rate 1.
+-- PriceBb and MoneyBb are price and amount in the standard currency, NULL for
+-- a notice without an order (or whose order's rate is 0).
 -- Nothing records inspection results yet: GradeName and CheckResult are
 -- empty texts.
 SELECT m.PurReciptMainID, m.PurReciptNum, m.PurReciptDate, m.BillCode,
@@ -31,7 +33,13 @@ SELECT m.PurReciptMainID, m.PurReciptNum, m.PurReciptDate, m.BillCode,
        COALESCE(o.ForeignCurrCode, '') AS ForeignCurrCode,
        COALESCE(fc.ForeignCurrName, '') AS ForeignCurrName,
        COALESCE(o.AccRate, 1) AS OrderAccRate,
-       COALESCE(fc.ConvertFlag, 0) AS OrderConvertFlag
+       COALESCE(fc.ConvertFlag, 0) AS OrderConvertFlag,
+       CASE WHEN o.OrderFormMainID IS NULL THEN NULL
+            WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.Price / NULLIF(o.AccRate, 0)
+            ELSE s.Price * o.AccRate END AS PriceBb,
+       CASE WHEN o.OrderFormMainID IS NULL THEN NULL
+            WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.PurReciptMoney / NULLIF(o.AccRate, 0)
+            ELSE s.PurReciptMoney * o.AccRate END AS MoneyBb
 FROM Cg_PurReciptSub s
 JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID
 LEFT JOIN gy_material g ON g.MNumber = s.MNumber
