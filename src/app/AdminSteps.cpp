@@ -11,6 +11,7 @@
 #include "sales/QuotationDemo.h"
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
+#include "purchasing/ReceiptNoticeDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -287,6 +288,8 @@ void registerSalesOrderDemoSteps()
     // After the sales orders' suppliers and components, which they buy.
     Admin::addDemoStep(QStringLiteral("采购订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("收料通知单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addReceiptNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("报价单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addQuotationDemoData(conn); });
 }

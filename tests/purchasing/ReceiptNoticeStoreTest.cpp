@@ -326,3 +326,29 @@ TEST_F(DbReceiptNotice, AnEditRacingAnAuditNeverLeavesTotalsApartFromTheStoredLi
         EXPECT_EQ(arrived(), QStringLiteral("10/791|10/791"));
     }
 }
+
+// A plan brings its supplier and materials only and takes the order's place;
+// the plan condition of the notice is its id.
+TEST_F(DbReceiptNotice, APlanFillReplacesTheOrdersLinesAndEmptiesTheOrderField)
+{
+    conn().insertRow(QStringLiteral("Cg_PurPlanMain"), {{QStringLiteral("PurPlanMainID"), 77},
+                                                        {QStringLiteral("PurPlanNum"), QStringLiteral("JH001")},
+                                                        {QStringLiteral("PurPlanDate"), QDate(2024, 4, 1)},
+                                                        {QStringLiteral("SupplierCode"), QStringLiteral("S001")}});
+    conn().insertRow(QStringLiteral("Cg_PurPlanSub"), {{QStringLiteral("PurPlanMainID"), 77},
+                                                       {QStringLiteral("PurPlanSubID"), 1},
+                                                       {QStringLiteral("MNumber"), QStringLiteral("P002")},
+                                                       {QStringLiteral("Quantity"), 5}});
+    ReceiptNoticeDraft d = fromOrder();
+    d.header.set(ly::RnFieldPlan, QStringLiteral("JH001"), QStringLiteral("77"));
+    ASSERT_TRUE(store().fillFromPlan(d));
+    EXPECT_EQ(d.header.code(ly::RnFieldOrder), QString());
+    EXPECT_EQ(d.header.t(ly::RnFieldDepartment), QStringLiteral("采购部")); // kept from the order
+    ASSERT_EQ(d.lines.size(), 1);
+    EXPECT_EQ(d.lines[0].material(), QStringLiteral("P002"));
+    EXPECT_EQ(d.lines[0].cell(u"006"), QString());
+    EXPECT_EQ(d.lines[0].orderSubId, 0);
+    d.header.set(ly::RnFieldPlan, QString(), QStringLiteral("999"));
+    EXPECT_FALSE(store().fillFromPlan(d)); // no lines: nothing changes
+    EXPECT_EQ(d.lines.size(), 1);
+}
