@@ -6,6 +6,7 @@
 #include "purchasing/ReceiptNoticeLineRules.h"
 #include "purchasing/ReceiptNoticeList.h"
 #include "purchasing/ReceiptNoticeStore.h"
+#include "purchasing/ReceiptReportWindows.h"
 #include "purchasing/PurchaseOrderList.h"
 #include "purchasing/PurchaseOrderStore.h"
 #include "widgets/Twips.h"
@@ -270,6 +271,7 @@ void registerReceiptNoticeWindows(WindowRegistry &registry)
 {
     registry.registerKind(Cg_GoodsInputKind, [] { return new Cg_GoodsInput; });
     registerReceiptNoticeListWindows(registry);
+    registerReceiptReportWindows(registry);
 }
 
 } // namespace ly

@@ -4,6 +4,16 @@
 #include "purchasing/ReceiptNoticeProc.h"
 #include "purchasing/ReceiptNoticeReports.h"
 #include "purchasing/ReceiptNoticeStore.h"
+#include "purchasing/ReceiptReportWindows.h"
+#include "app/Dispatcher.h"
+#include "core/Session.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace ly;
 
@@ -135,4 +145,89 @@ TEST_F(DbReceiptReports, TotalGroupsBySupplierAndMaterialWithItsAveragePrice)
     returnedOnly.money = Decimal(100);
     EXPECT_FALSE(returnedOnly.averagePrice()); // negative quotient: blank
     EXPECT_FALSE(ReceiptTotalRow{}.averagePrice());
+}
+
+// Both reports from the desktop, through their query dialogs.
+class DbReceiptReportWindows : public DbReceiptReports {
+protected:
+    void SetUp() override
+    {
+        DbReceiptReports::SetUp();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 16);
+        sessionScope_ = std::make_unique<SessionScope>(session_);
+        registerReceiptReportWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : opened_)
+            if (w)
+                w->close();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        sessionScope_.reset();
+        session_.env.DataConnect().close();
+        DbReceiptReports::TearDown();
+    }
+    // The grid's texts of one column key, data rows only.
+    static QStringList column(ListWindow &w, const char *key)
+    {
+        QStringList out;
+        const Grid &g = *w.CxbbGrid;
+        const int c = w.gridLayout().ColOf(QString::fromLatin1(key));
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, c);
+        return out;
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> sessionScope_;
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    QVector<QPointer<QWidget>> opened_;
+};
+
+TEST_F(DbReceiptReportWindows, DetailAndTotalReadTheAuditedLinesWithTheirConditionsOnTheTitleStrip)
+{
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_PaymentQuery &>(d);
+        q.LrText[Cg_PaymentQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+        q.LrText[Cg_PaymentQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+        q.LrText[Cg_PaymentQuery::MoneyFrom]->setValue(QStringLiteral("100"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_slmxb")), DispatchOutcome::Done);
+    QPointer<Cg_PaymentList> detail = registry_.existing<Cg_PaymentList>(QStringLiteral("Cg_PaymentList"));
+    ASSERT_TRUE(detail);
+    opened_ << detail.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->Timer1->isActive(); }));
+    EXPECT_EQ(detail->windowTitle(), QStringLiteral("采购收料明细表"));
+    EXPECT_EQ(column(*detail, "022"), (QStringList{QStringLiteral("113"), QStringLiteral("791"), QStringLiteral("791")}));
+    EXPECT_EQ(detail->Lbl_Xslabel[0]->text(), QStringLiteral("2024-04-01"));
+    EXPECT_EQ(detail->Lbl_Xslabel[1]->text(), QStringLiteral("2024-04-30"));
+    const QAction *add = detail->action(QStringLiteral("xz"));
+    EXPECT_FALSE(add && add->isEnabled()); // a report adds nothing
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_ReciptTotalQuery &>(d);
+        q.LrText[Cg_ReciptTotalQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+        q.LrText[Cg_ReciptTotalQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_sltjb")), DispatchOutcome::Done);
+    QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
+    ASSERT_TRUE(total);
+    opened_ << total.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    EXPECT_EQ(column(*total, "003"), (QStringList{QStringLiteral("P001"), QStringLiteral("P002")}));
+    EXPECT_EQ(column(*total, "007"), (QStringList{QStringLiteral("18"), QStringLiteral("10")}));
+    EXPECT_EQ(column(*total, "009"), (QStringList{QStringLiteral("804"), QStringLiteral("791")}));
+    EXPECT_TRUE(column(*total, "008").first().startsWith(u"44.66")) << column(*total, "008").join(u'|').toStdString();
 }

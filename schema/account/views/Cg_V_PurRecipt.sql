@@ -35,10 +35,10 @@ SELECT m.PurReciptMainID, m.PurReciptNum, m.PurReciptDate, m.BillCode,
        COALESCE(o.AccRate, 1) AS OrderAccRate,
        COALESCE(fc.ConvertFlag, 0) AS OrderConvertFlag,
        CASE WHEN o.OrderFormMainID IS NULL THEN NULL
-            WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.Price / NULLIF(o.AccRate, 0)
+            WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.Price * 1.0 / NULLIF(o.AccRate, 0)
             ELSE s.Price * o.AccRate END AS PriceBb,
        CASE WHEN o.OrderFormMainID IS NULL THEN NULL
-            WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.PurReciptMoney / NULLIF(o.AccRate, 0)
+            WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.PurReciptMoney * 1.0 / NULLIF(o.AccRate, 0)
             ELSE s.PurReciptMoney * o.AccRate END AS MoneyBb
 FROM Cg_PurReciptSub s
 JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID
