@@ -14,6 +14,7 @@
 #include "purchasing/PurchaseOrderDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
+#include "purchasing/ReceiptNoticeDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -293,6 +294,8 @@ void registerSalesOrderDemoSteps()
     // After the sales orders' suppliers and components, which they buy.
     Admin::addDemoStep(QStringLiteral("采购订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("收料通知单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addReceiptNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("报价单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addQuotationDemoData(conn); });
     // After the purchase orders, one of which an invoice is filled from.

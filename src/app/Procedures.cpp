@@ -1,6 +1,7 @@
 #include "app/Procedures.h"
 
 #include "core/CodeLookup.h"
+#include "purchasing/ReceiptNoticeProc.h"
 #include "purchasing/StartAccountProc.h"
 #include "warehouse/StockProcedures.h"
 
@@ -10,6 +11,7 @@ void registerAllProcedures()
 {
     registerLookupProcedures();
     registerPurchasingProcedures();
+    registerReceiptNoticeProcedures();
     registerWarehouseProcedures();
 }
 

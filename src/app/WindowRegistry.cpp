@@ -13,6 +13,7 @@
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
+#include "purchasing/ReceiptNoticeWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
 #include "warehouse/WarehouseSettings.h"
@@ -37,6 +38,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerInvoiceWindows(registry);
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerReceiptNoticeWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
     registerWarehouseSettingsWindows(registry);

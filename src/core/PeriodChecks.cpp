@@ -83,6 +83,32 @@ PeriodResult CheckSalesPeriod(const QDate &date)
     return CheckSalesPeriod(Session::current().DataConnect(), date);
 }
 
+PeriodResult CheckPurchasePeriod(Connection &conn, const QDate &date, int accYear, const QString &dateCaption)
+{
+    PeriodResult r;
+    const auto tell = [&](const char *what) {
+        ShowMsg(dateCaption + QString::fromUtf8(what), MsgOk, IconInformation);
+        return r;
+    };
+    if (!date.isValid())
+        return tell("不在会计年月内!");
+    // A closed period is told first, before the year, as the operator
+    // looks at the calendar in that order.
+    const RecordSet rs = conn.query(QStringLiteral("SELECT KjYear, Period, cgjzbz FROM gy_kjrlb "
+                                                   "WHERE qsrq <= ? AND zzrq >= ? ORDER BY KjYear, Period"),
+                                    {date, date});
+    if (!rs.eof() && rs.toInt(u"cgjzbz") == 1)
+        return tell("所在的会计期间已经结帐!");
+    if (date.year() < accYear)
+        return tell("中的年份不能小于当前会计年!");
+    if (rs.eof())
+        return tell("不在会计年月内!");
+    r.check = PeriodCheck::Open;
+    r.year = rs.toInt(u"KjYear");
+    r.period = rs.toInt(u"Period");
+    return r;
+}
+
 bool CheckLoginPeriod(Connection &conn, int accYear, int accPeriod)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 0 "

@@ -37,6 +37,14 @@ PeriodResult CheckStockPeriod(const QDate &date, QWidget *dateBox = nullptr);
 PeriodResult CheckSalesPeriod(Connection &conn, const QDate &date);
 PeriodResult CheckSalesPeriod(const QDate &date);
 
+// Purchasing documents: the period that holds the date, of the logged-in
+// accounting year or a later one, still open for purchasing (cgjzbz). The
+// refusals name the document's date by its caption (`dateCaption`, e.g.
+// "收料日期"): caption + "所在的会计期间已经结帐!", caption +
+// "中的年份不能小于当前会计年!", caption + "不在会计年月内!" (also for an
+// invalid date). Each is shown with the information icon.
+PeriodResult CheckPurchasePeriod(Connection &conn, const QDate &date, int accYear, const QString &dateCaption);
+
 // Whether the logged-in year and period are the first period the warehouse
 // has not closed. When another one is, the operator is told
 // "登录日期不在当前会计期间(<year>-<period>)!"; when every period is closed,

@@ -135,3 +135,43 @@ TEST(PeriodDates, DateFieldTexts)
     EXPECT_FALSE(parseDocumentDate(QStringLiteral("05-3-7")).isValid());
     EXPECT_FALSE(parseDocumentDate(QString()).isValid());
 }
+
+// Purchasing: the closed period is told before the year, a later year with a
+// period is accepted, and the messages name the document's date.
+TEST_F(DbPeriodChecks, PurchasePeriod)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET cgjzbz = 1 WHERE KjYear = 2004 AND Period = 3"));
+    closeStock(2004, 4);
+    struct Case {
+        QDate date;
+        const char *message; // nullptr: accepted
+        int year, period;
+    };
+    const Case cases[] = {
+        {QDate(2004, 3, 26), nullptr, 2004, 4},                 // the warehouse flag does not count
+        {QDate(2005, 6, 1), nullptr, 2005, 6},                  // a later year
+        {QDate(2004, 3, 1), "收料日期所在的会计期间已经结帐!", 0, 0}, // closed, though the year is early too
+        {QDate(2004, 6, 1), nullptr, 2004, 6},
+        {QDate(2006, 1, 1), "收料日期不在会计年月内!", 0, 0},
+        {QDate(), "收料日期不在会计年月内!", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(s(c.date.toString(Qt::ISODate)));
+        ScriptedResponder ui;
+        if (c.message)
+            ui.answer(ResultOk);
+        const PeriodResult r = CheckPurchasePeriod(conn(), c.date, 2004, QStringLiteral("收料日期"));
+        EXPECT_EQ(r.isOpen(), c.message == nullptr);
+        EXPECT_EQ(r.year, c.year);
+        EXPECT_EQ(r.period, c.period);
+        if (c.message) {
+            ASSERT_EQ(ui.messages().size(), 1);
+            EXPECT_EQ(s(ui.messages().first().text), c.message);
+            EXPECT_EQ(ui.messages().first().icon, IconInformation);
+        }
+    }
+    ScriptedResponder ui;
+    ui.answer(ResultOk);
+    EXPECT_FALSE(CheckPurchasePeriod(conn(), QDate(2004, 6, 1), 2005, QStringLiteral("收料日期")).isOpen());
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("收料日期中的年份不能小于当前会计年!")});
+}

@@ -6,6 +6,7 @@
 #include "basedata/OrgDemo.h"
 #include "db/Decimal.h"
 #include "purchasing/PurchaseOrderDemo.h"
+#include "purchasing/ReceiptNoticeDemo.h"
 #include "sales/SalesOrderDemo.h"
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
@@ -41,4 +42,32 @@ TEST_F(DbPurchaseOrderDemo, TheDemoHasOrdersInEachStateOnceAndTheirQuantityOnOrd
               ly::Decimal(300));
     EXPECT_EQ(ly::Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT speakquan FROM gy_material WHERE MNumber = 'IC0001'"))),
               ly::Decimal());
+}
+
+// After the orders: two notices of the audited open order, the first audited.
+TEST_F(DbPurchaseOrderDemo, TheDemoNoticesPostTheirAuditedPartToTheOrderOnce)
+{
+    ly::ScriptedResponder ui;
+    const QDate today(2024, 6, 3);
+    for (int run = 0; run < 2; ++run) {
+        ly::addDemoData(conn(), today);
+        ly::addClassificationDemoData(conn());
+        ly::addSalesDemoReferenceData(conn());
+        ly::addOrgDemoData(conn());
+        ly::addMaterialDemoData(conn());
+        ly::addCodeTableDemoData(conn());
+        ly::addCustomerDemoData(conn());
+        ly::addSalesOrderDemoData(conn(), today);
+        ly::addPurchaseOrderDemoData(conn(), today);
+        ly::addReceiptNoticeDemoData(conn(), today);
+    }
+    const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain WHERE Checker <> ''")), 1);
+    // IC0004: 200 ordered, 120 arrived on the audited notice; on order 300 - 120.
+    EXPECT_EQ(ly::Decimal::fromVariant(conn().scalar(QStringLiteral(
+                  "SELECT SUM(AddupArriveQuan) FROM Cg_OrderFormSub WHERE MNumber = 'IC0004'"))),
+              ly::Decimal(120));
+    EXPECT_EQ(ly::Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT speakquan FROM gy_material WHERE MNumber = 'IC0004'"))),
+              ly::Decimal(180));
 }

@@ -1,0 +1,103 @@
+#pragma once
+#include "core/BillOutcome.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+#include <array>
+
+namespace ly {
+
+// Receipt notices (bill code "1104") and the return notices that share their
+// tables ("1105") as their window holds them: 16 header fields by index, each
+// with the text shown and the hidden code or id, and the lines with their
+// cells by column code "001".."016" plus the order line a copied line came
+// from. Everything is text, as shown; the classes of this folder check,
+// compute and store notices from these values.
+
+// What tells the two kinds of notice apart. A return notice stores its
+// quantities and money negative and moves the order's arrival totals and the
+// quantity on order the other way.
+struct NoticeKind {
+    QString billCode;
+    int sign = 1;
+    QString dateCaption; // how the period messages name the notice's date
+    QString editRight;
+    QString checkRight;
+};
+const NoticeKind &receiptNoticeKind(); // "1104"
+const NoticeKind &returnNoticeKind();  // "1105"
+
+inline const QString kNoticeAuditedMessage = QStringLiteral("该单据已审核确认,不能修改或删除!");
+inline const QString kNoticePostedMessage = QStringLiteral("该单据已记帐,不能修改或删除!");
+inline const QString kNoticeChangedMessage = QStringLiteral("该单据已被其他用户修改,请重新打开!");
+inline const QString kNoticeBusyMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
+inline const QString kNoticeConnectionLost = QStringLiteral("帐套数据库连接失败!");
+inline const QString kNoticeSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kNoticeDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kNoticeAuditFailed = QStringLiteral("审核过程出现错误，恢复到审核前状态!");
+inline const QString kNoticeUnauditFailed = QStringLiteral("弃审过程出现错误，恢复到弃审前状态!");
+inline const QString kNoticeUsedByStock = QStringLiteral("此收料通知单已被库存系统使用，不能弃审!");
+inline const QString kNoticeInspected = QStringLiteral("此收料通知单已经被检验，不能弃审!");
+inline const QString kNoticeReturned = QStringLiteral("此收料通知单已被退货通知单调用，不能弃审!");
+
+enum ReceiptNoticeField {
+    RnFieldDate = 0,
+    RnFieldNumber = 1,
+    RnFieldPlan = 2,  // tag: the plan's record id
+    RnFieldOrder = 3, // tag: the order's record id
+    RnFieldSupplier = 4,
+    RnFieldPurType = 5,
+    RnFieldDepartment = 6,
+    RnFieldPerson = 7,
+    RnFieldWarehouse = 8,
+    RnFieldInOutClass = 9,
+    RnFieldTransferWay = 10,
+    RnFieldCarrier = 11,
+    RnFieldRemark = 12,
+    RnFieldMaker = 13,
+    RnFieldChecker = 14,
+    RnFieldPosted = 15,
+    ReceiptNoticeFieldCount = 16
+};
+
+struct ReceiptNoticeHeader {
+    std::array<QString, ReceiptNoticeFieldCount> text;
+    std::array<QString, ReceiptNoticeFieldCount> tag;
+    bool notCheck = false; // 免检
+
+    QString t(int index) const;    // trimmed text ("" out of range)
+    QString code(int index) const; // trimmed tag
+    void set(int index, const QString &text, const QString &tag = {});
+};
+
+struct ReceiptNoticeLine {
+    std::array<QString, 16> cells; // "001" material .. "016" packing
+    int orderSubId = 0;            // the order line it was copied from; 0 = typed
+
+    QString cell(QStringView code) const;
+    bool setCell(QStringView code, const QString &text);
+    QString material() const { return cells[0].trimmed(); }
+};
+
+struct ReceiptNoticeDraft {
+    long long id = 0;     // 0 for a notice not saved yet
+    long long rowVer = 0; // the header's row version when it was loaded
+    ReceiptNoticeHeader header;
+    QVector<ReceiptNoticeLine> lines;
+};
+
+// Who works on the notice and with which digits; read once when the window opens.
+struct ReceiptNoticeContext {
+    QString operatorCode;
+    QString operatorName;
+    QDate businessDate;
+    int accYear = 0;
+    int amountDecimals = 2;
+    int priceDecimals = 4;
+    int quantityDecimals = 4;
+
+    static ReceiptNoticeContext fromSession();
+};
+
+} // namespace ly

@@ -1,0 +1,113 @@
+#include "purchasing/ReceiptNoticeLineRules.h"
+
+#include "core/FieldChecks.h"
+#include "core/PeriodChecks.h"
+#include "db/Connection.h"
+#include "sales/SalesOrderLineRules.h"
+#include "templates/DocumentEntryGrid.h"
+
+namespace ly {
+
+void recalcNoticeLine(ReceiptNoticeLine &line, QStringView code, int priceDecimals, int amountDecimals)
+{
+    QString &qty = line.cells[5];
+    QString &price = line.cells[6];
+    QString &amount = line.cells[7];
+    const Decimal q = leadingDecimal(qty.trimmed());
+    const Decimal p = leadingDecimal(price.trimmed());
+    const Decimal a = leadingDecimal(amount.trimmed());
+    if (code == u"006") {
+        const Decimal v = q * p;
+        amount = v.isZero() ? QString() : fixedText(v, amountDecimals);
+    } else if (code == u"007") {
+        if (p.isZero()) {
+            price.clear();
+            amount.clear();
+        } else if (q.isZero()) {
+            qty.clear();
+            price.clear();
+            amount.clear();
+        } else {
+            amount = fixedText(q * p, amountDecimals);
+        }
+    } else if (code == u"008") {
+        if (q.isZero()) {
+            qty.clear();
+            price.clear();
+            amount.clear();
+        } else {
+            const Decimal v = a / q;
+            price = v.isZero() ? QString() : fixedText(v, priceDecimals);
+        }
+    }
+}
+
+ReceiptNoticeLineRules::ReceiptNoticeLineRules(Connection &conn, ReceiptNoticeContext ctx)
+    : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+BillOutcome ReceiptNoticeLineRules::checkCell(QVector<ReceiptNoticeLine> &lines, int index, QStringView code,
+                                              const ReceiptNoticeHeader &header)
+{
+    ReceiptNoticeLine &line = lines[index];
+    const QString text = line.cell(code).trimmed();
+    const int n = index + 1;
+    const auto refuse = [n, code](const QString &message) {
+        return BillOutcome::refused(message).atCell(n, code.toString());
+    };
+
+    if (code == u"001") {
+        if (text.isEmpty()) {
+            line.cells[1].clear();
+            line.cells[2].clear();
+            line.cells[3].clear();
+            line.cells[10] = QStringLiteral("False");
+            return BillOutcome::done();
+        }
+        RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, model, purunitname, ischeck FROM gy_material "
+                                                  "WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 ORDER BY MNumber"),
+                                   {text, text});
+        if (rs.eof())
+            return refuse(kRnMaterialNotPurchasable);
+        const QString found = rs.trimmed(u"MNumber");
+        for (int i = 0; i < lines.size(); ++i)
+            if (i != index && lines[i].material().compare(found, Qt::CaseInsensitive) == 0)
+                return refuse(kRnMaterialTwice);
+        line.cells[0] = found;
+        line.cells[1] = rs.trimmed(u"MName");
+        line.cells[2] = rs.trimmed(u"model");
+        line.cells[3] = rs.trimmed(u"purunitname");
+        line.cells[10] = rs.toInt(u"ischeck") != 0 ? QStringLiteral("True") : QStringLiteral("False");
+        return BillOutcome::done();
+    }
+    if (code == u"006" || code == u"007" || code == u"008") {
+        const std::optional<Decimal> v = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parse(text);
+        if (!v)
+            return refuse(QStringLiteral("请输入数字!"));
+        line.setCell(code, plainNumberText(*v));
+        if (v->sign() < 0)
+            return refuse(code == u"006"   ? QStringLiteral("数量不能小于零!")
+                          : code == u"007" ? QStringLiteral("单价不能小于零!")
+                                           : QStringLiteral("金额不能小于零!"));
+        recalcNoticeLine(line, code, ctx_.priceDecimals, ctx_.amountDecimals);
+        return BillOutcome::done();
+    }
+    if (code == u"009" && !text.isEmpty()) {
+        if (line.cells[4].trimmed().isEmpty()) {
+            line.cells[8].clear();
+            return BillOutcome::refused(QStringLiteral("请先录入批号!")).atCell(n, QStringLiteral("005"));
+        }
+        const QDate expiry = parseDocumentDate(text);
+        if (!expiry.isValid())
+            return refuse(QStringLiteral("第(%1)条分录失效日期为非法公历日期!(格式:%2)")
+                              .arg(n)
+                              .arg(ctx_.businessDate.toString(QStringLiteral("yyyy-MM-dd"))));
+        const QDate noticeDate = parseDocumentDate(header.t(RnFieldDate));
+        if (noticeDate.isValid() && noticeDate > expiry)
+            return refuse(QStringLiteral("失效日期不能小于收料日期!"));
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

@@ -1,0 +1,154 @@
+#include "purchasing/ReceiptNoticeList.h"
+
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "purchasing/ReceiptNoticeStore.h"
+
+namespace ly {
+
+namespace {
+
+ReceiptNoticeContext listContext()
+{
+    ReceiptNoticeContext ctx;
+    const LoginContext &login = Session::current().ctx;
+    ctx.operatorCode = login.Str_OperatorCode;
+    ctx.operatorName = login.Str_OperatorName;
+    ctx.businessDate = login.Dat_BusinessDate;
+    ctx.accYear = login.Int_AccYear;
+    return ctx;
+}
+
+} // namespace
+
+ListWindowDesign Cg_GoodsInputList::noticeListDesign()
+{
+    using L = ListCell;
+    ListWindowDesign d;
+    d.name = QStringLiteral("Cg_GoodsInputList");
+    d.caption = QStringLiteral("收料通知单列表");
+    d.printTitle = QStringLiteral("收料通知单列表");
+    d.gridCode = QStringLiteral("Cg_GoodsInputList");
+    d.reportCode = QStringLiteral("Cg_GoodsInputList");
+    d.rightCode = receiptNoticeKind().editRight;
+    d.queryKind = QStringLiteral("Cg_GoodsInputQuery");
+    d.documentKind = QStringLiteral("Cg_GoodsInput");
+    d.idField = QStringLiteral("PurReciptMainID");
+    d.source = QStringLiteral("Cg_V_PurRecipt");
+    d.order = QStringLiteral("a.PurReciptDate DESC, a.PurReciptMainID, a.PurReciptSubID");
+    d.mainTable = QStringLiteral("Cg_PurReciptMain");
+    d.lineTable = QStringLiteral("Cg_PurReciptSub");
+    const char *fields[] = {"PurReciptDate", "PurTypeName", "WhName",     "PurReciptNum", "SupplierName",
+                            "DeptName",      "PersonName",  "OrderFormNum", "PurPlanNum", "InOutClassName",
+                            "Remark",        "Maker",       "Checker",    "ChalkitupMan", "MNumber",
+                            "MName",         "Model",       "PurUnitName", "BatchNum",    "Quantity",
+                            "PriceBb",       "MoneyBb",     "InvaildDate", "PurSortName", "VehicleNum",
+                            "IsCheck",       "CheckResult", "GradeName",  "NotCheck"};
+    for (int i = 0; i < 29; ++i) {
+        const QString f = QString::fromLatin1(fields[i]);
+        const L cell = (i == 0 || i == 22) ? L::Date : (i >= 19 && i <= 21) ? L::NonZero : L::Text;
+        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), f, cell});
+    }
+    d.messages = {
+        .vanished = QStringLiteral("此收料通知单已被其他用户删除!"),
+        .refresh = QStringLiteral("收料通知单发生变化,是否刷新收料通知单列表?"),
+        .confirmDelete = QStringLiteral("请确认是否删除当前收料通知单?"),
+        .audited = QStringLiteral("该单据已审核确认,不能删除!"),
+        .deleteFailed = QStringLiteral("删除收料通知单过程中出现未知错误,程序自动恢复删除前状态!"),
+    };
+    return d;
+}
+
+Cg_GoodsInputList::Cg_GoodsInputList(QWidget *parent) : ListWindow(noticeListDesign(), parent) {}
+
+bool Cg_GoodsInputList::recordExists(Connection &conn, qint64 id)
+{
+    return ReceiptNoticeStore(conn, listContext()).exists(id);
+}
+
+ListDeleteOutcome Cg_GoodsInputList::deleteRecord(Connection &conn, qint64 id)
+{
+    // The store re-checks audit, posting and warehouse use under the lock.
+    const BillOutcome o = ReceiptNoticeStore(conn, listContext()).remove(id);
+    if (o)
+        return {};
+    if (o.message == kNoticeChangedMessage && !ReceiptNoticeStore(conn, listContext()).exists(id))
+        return {ListDeleteOutcome::Gone, design().messages.vanished, o.icon};
+    if (o.message == kNoticeAuditedMessage)
+        return {ListDeleteOutcome::Refused, design().messages.audited, o.icon};
+    if (o.message == kNoticePostedMessage)
+        return {ListDeleteOutcome::Refused, QStringLiteral("该单据已记帐,不能删除!"), o.icon};
+    if (o.message == kNoticeDeleteFailed)
+        return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
+    return {ListDeleteOutcome::Refused, o.message, o.icon};
+}
+
+QueryDialogDesign Cg_GoodsInputQuery::noticeQueryDesign()
+{
+    using C = QueryCompare;
+    using K = QueryValueKind;
+    using P = QueryPreset;
+    QueryDialogDesign d;
+    d.name = QStringLiteral("Cg_GoodsInputQuery");
+    d.caption = QStringLiteral("收料通知单查询条件");
+    d.enterLimit = 30;
+    d.columns = {QStringLiteral("a.BillCode"),     QStringLiteral("a.PurReciptDate"), QStringLiteral("a.PurReciptNum"),
+                 QStringLiteral("a.PurPlanMainID"), QStringLiteral("a.OrderFormMainID"), QStringLiteral("a.SupplierCode"),
+                 QStringLiteral("a.SupplierName"), QStringLiteral("a.PurSortCode"),   QStringLiteral("a.MNumber"),
+                 QStringLiteral("a.Checker")};
+    d.fields = {
+        {.index = DateFrom, .label = QStringLiteral("收料日期:"), .column = QStringLiteral("a.PurReciptDate"),
+         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
+        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true,
+         .column = QStringLiteral("a.PurReciptDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+        {.index = Number, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.PurReciptNum"),
+         .compare = C::Contains},
+        {.index = Plan, .label = QStringLiteral("采购计划:")},
+        {.index = Order, .label = QStringLiteral("采购订单:")},
+        {.index = Supplier, .label = QStringLiteral("供应商:")},
+        {.index = PurSort, .label = QStringLiteral("采购物料分类:")},
+        {.index = Material, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"),
+         .compare = C::Equal},
+    };
+    d.optionGroups = {
+        {.caption = QStringLiteral("审核状态"),
+         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
+         .column = QStringLiteral("a.Checker"),
+         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
+    };
+    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询收料日期范围应由小到大!")}};
+    return d;
+}
+
+Cg_GoodsInputQuery::Cg_GoodsInputQuery(QWidget *parent) : QueryDialog(noticeQueryDesign(), parent) {}
+
+void Cg_GoodsInputQuery::addConditionTerms(QueryConditionBuilder &builder)
+{
+    builder.add(QStringLiteral("a.BillCode"), QueryCompare::Equal, receiptNoticeKind().billCode);
+    // Plan and order count only when one was chosen: their ids are the tags.
+    if (const QString plan = tag(Plan).trimmed(); !text(Plan).isEmpty() && !plan.isEmpty())
+        builder.add(QStringLiteral("a.PurPlanMainID"), QueryCompare::Equal, plan.toLongLong());
+    if (const QString order = tag(Order).trimmed(); !order.isEmpty())
+        builder.add(QStringLiteral("a.OrderFormMainID"), QueryCompare::Equal, order.toLongLong());
+    if (const QString supplier = text(Supplier); !supplier.isEmpty()) {
+        // Code or name containing the text.
+        const Dialect &dialect = Session::current().DataConnect().dialect();
+        const QString like = Dialect::likeContains(supplier);
+        builder.addRaw({QStringLiteral("(%1 OR %2)")
+                            .arg(dialect.likeClause(QStringLiteral("a.SupplierCode")),
+                                 dialect.likeClause(QStringLiteral("a.SupplierName"))),
+                        {like, like}});
+    }
+    if (const QString shown = text(PurSort); !shown.isEmpty()) {
+        const QString code = tag(PurSort);
+        builder.add(QStringLiteral("a.PurSortCode"), QueryCompare::CodePrefix, code.isEmpty() ? shown : code);
+    }
+}
+
+void registerReceiptNoticeListWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Cg_GoodsInputListKind, [] { return new Cg_GoodsInputList; }, Placement::Workspace);
+    registry.registerKind(Cg_GoodsInputQueryKind, [] { return new Cg_GoodsInputQuery; });
+}
+
+} // namespace ly

@@ -1,0 +1,53 @@
+#pragma once
+#include "templates/ListWindow.h"
+#include "templates/QueryDialog.h"
+
+namespace ly {
+
+class WindowRegistry;
+
+// The receipt notice list "收料通知单列表": one row per notice line of
+// Cg_V_PurRecipt (receipt notices only), newest date first; price and amount
+// of a notice made from an order in the standard currency at the order's own
+// stored rate. Opens a notice in Cg_GoodsInput, starts a new one, and deletes
+// an unaudited, unposted one through the notice store.
+class Cg_GoodsInputList : public ListWindow {
+    Q_OBJECT
+public:
+    explicit Cg_GoodsInputList(QWidget *parent = nullptr);
+    static ListWindowDesign noticeListDesign();
+
+protected:
+    bool recordExists(Connection &conn, qint64 id) override;
+    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
+};
+
+inline constexpr WindowKind<ListWindowParams> Cg_GoodsInputListKind{"Cg_GoodsInputList"};
+
+// Its query dialog "收料通知单查询条件": date range, number, plan, order,
+// supplier, purchase class (with its subclasses), material, audit state.
+class Cg_GoodsInputQuery : public QueryDialog {
+    Q_OBJECT
+public:
+    explicit Cg_GoodsInputQuery(QWidget *parent = nullptr);
+    static QueryDialogDesign noticeQueryDesign();
+    enum Field {
+        DateFrom = 0,
+        DateTo = 1,
+        Number = 2,
+        Plan = 3,
+        Order = 4,
+        Supplier = 5,
+        PurSort = 6,
+        Material = 7,
+    };
+
+protected:
+    void addConditionTerms(QueryConditionBuilder &builder) override;
+};
+
+inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_GoodsInputQueryKind{"Cg_GoodsInputQuery"};
+
+void registerReceiptNoticeListWindows(WindowRegistry &registry);
+
+} // namespace ly

@@ -1,0 +1,618 @@
+#include "purchasing/ReceiptNoticeStore.h"
+
+#include "core/Conversions.h"
+#include "core/FieldChecks.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/Rights.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <QHash>
+#include <QSet>
+#include <map>
+
+namespace ly {
+
+namespace {
+
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
+const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
+const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
+
+QString lineMessage(int n, const QString &message)
+{
+    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
+}
+
+BillOutcome told(const QString &message)
+{
+    return BillOutcome::refused(message, IconInformation);
+}
+
+// The failure classes every writing action of the notice maps the same way.
+BillOutcome failure(const DbError &e, const QString &otherwise, int icon = IconStop)
+{
+    switch (e.kind()) {
+    case DbError::Busy:
+        return BillOutcome::refused(kNoticeBusyMessage);
+    case DbError::Conflict:
+        return told(kNoticeChangedMessage);
+    case DbError::ConnectionLost:
+        return BillOutcome::refused(kNoticeConnectionLost);
+    default:
+        return BillOutcome::refused(otherwise, icon);
+    }
+}
+
+QString storedNumber(const RecordSet &rs, QStringView column)
+{
+    return rs.isNull(column) ? QString() : plainNumberText(rs.dec(column));
+}
+
+QString storedDate(const RecordSet &rs, QStringView column)
+{
+    const QDate d = rs.date(column);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString flagText(const RecordSet &rs, QStringView column)
+{
+    return rs.toInt(column) != 0 ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+int subScale(const Connection &conn, const QString &column)
+{
+    const TableDef *t = conn.catalog().table(u"Cg_PurReciptSub");
+    const ColumnDef *c = t ? t->column(column) : nullptr;
+    return c ? c->scale : 4;
+}
+
+QVariant idOrNull(const QString &tag)
+{
+    return tag.isEmpty() ? QVariant() : QVariant(leadingDecimal(tag).toInt64());
+}
+
+} // namespace
+
+bool noticeUsedByStock(Connection &conn, long long id)
+{
+    const TableDef *t = conn.catalog().table(u"Gy_InOutMain");
+    if (!t || !t->column(QStringLiteral("ReceiptID")))
+        return false;
+    return conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE ReceiptID = ?"), {id}).isValid();
+}
+
+ReceiptNoticeStore::ReceiptNoticeStore(Connection &conn, ReceiptNoticeContext ctx, const NoticeKind &kind)
+    : conn_(conn), ctx_(std::move(ctx)), kind_(kind)
+{
+}
+
+// ---------------------------------------------------------------- load
+
+std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_PurRecipt WHERE PurReciptMainID = ? "
+                                              "ORDER BY PurReciptSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    ReceiptNoticeDraft d;
+    d.id = id;
+    rs.moveFirst();
+    d.rowVer = rs.toInt64(u"RowVer");
+    ReceiptNoticeHeader &h = d.header;
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    const auto idText = [&rs](QStringView c) { return rs.isNull(c) ? QString() : QString::number(rs.toInt64(c)); };
+    h.set(RnFieldDate, storedDate(rs, u"PurReciptDate"));
+    h.set(RnFieldNumber, t(u"PurReciptNum"));
+    h.set(RnFieldPlan, t(u"PurPlanNum"), idText(u"PurPlanMainID"));
+    h.set(RnFieldOrder, t(u"OrderFormNum"), idText(u"OrderFormMainID"));
+    h.set(RnFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(RnFieldPurType, t(u"PurTypeName"), t(u"PurTypeCode"));
+    h.set(RnFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(RnFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(RnFieldWarehouse, t(u"WhName"), t(u"WhCode"));
+    h.set(RnFieldInOutClass, t(u"InOutClassName"), t(u"InOutClassCode"));
+    h.set(RnFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    h.set(RnFieldCarrier, t(u"TranCompanyName"), t(u"TranCompanyCode"));
+    h.set(RnFieldRemark, t(u"Remark"));
+    h.set(RnFieldMaker, t(u"Maker"));
+    h.set(RnFieldChecker, t(u"Checker"));
+    h.set(RnFieldPosted, t(u"ChalkitupMan"));
+    h.notCheck = rs.toInt(u"NotCheck") != 0;
+
+    // A return notice shows its quantities as the operator typed them.
+    const auto shown = [&](QStringView c) {
+        return rs.isNull(c) ? QString() : plainNumberText(rs.dec(c) * Decimal(kind_.sign));
+    };
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        ReceiptNoticeLine l;
+        l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
+        l.setCell(u"001", t(u"MNumber"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        l.setCell(u"005", t(u"BatchNum"));
+        l.setCell(u"006", shown(u"Quantity"));
+        l.setCell(u"007", storedNumber(rs, u"Price"));
+        l.setCell(u"008", shown(u"PurReciptMoney"));
+        l.setCell(u"009", storedDate(rs, u"InvaildDate"));
+        l.setCell(u"010", t(u"VehicleNum"));
+        l.setCell(u"011", flagText(rs, u"IsCheck"));
+        l.setCell(u"012", t(u"CheckResult"));
+        l.setCell(u"013", t(u"GradeName"));
+        l.setCell(u"014", t(u"pinpai"));
+        l.setCell(u"015", t(u"fengzhuang"));
+        l.setCell(u"016", t(u"baozhuang"));
+        d.lines.append(std::move(l));
+    }
+    return d;
+}
+
+QString ReceiptNoticeStore::previewNumber()
+{
+    try {
+        return NextBillNumber(conn_, kind_.billCode, NumberTake::Preview).number;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+bool ReceiptNoticeStore::exists(long long id)
+{
+    return conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id}).isValid();
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome ReceiptNoticeStore::checkHeader(const ReceiptNoticeDraft &draft, const QVector<HeaderFieldRule> &rules) const
+{
+    QVector<HeaderFieldRule> ordered = rules;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
+    for (const HeaderFieldRule &r : ordered) {
+        const QString text = draft.header.t(r.index);
+        if (r.notAllowEmpty == 1 && text.isEmpty())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
+        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome ReceiptNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules)
+{
+    QSet<QString> known;
+    {
+        QStringList codes;
+        for (const ReceiptNoticeLine &l : draft.lines)
+            if (const QString c = l.material(); !c.isEmpty() && !codes.contains(c, Qt::CaseInsensitive))
+                codes.append(c);
+        constexpr int chunk = 400;
+        for (qsizetype i = 0; i < codes.size(); i += chunk) {
+            const QStringList part = codes.mid(i, chunk);
+            QVariantList args;
+            for (const QString &c : part)
+                args.append(c);
+            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE ispurchase = 1 "
+                                                      "AND MNumber IN ") +
+                                           Dialect::inList(int(part.size())),
+                                       args);
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                known.insert(rs.trimmed(u"MNumber").toLower());
+        }
+    }
+    // The duplicate check compares the code exactly as entered.
+    QHash<QString, QVector<int>> byText;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        QVector<int> &at = byText[draft.lines[i].cells[0]];
+        if (at.size() < 2)
+            at.append(i + 1);
+    }
+    int n = 0;
+    for (const ReceiptNoticeLine &l : draft.lines) {
+        ++n;
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        if (!known.contains(l.material().toLower()))
+            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
+        for (int other : byText.value(l.cells[0]))
+            if (other != n)
+                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
+                    .atCell(n, QStringLiteral("001"));
+    }
+    if (n == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
+                                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
+{
+    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+        return o;
+    if (headerFieldChecks && !headerFieldChecks(draft))
+        return BillOutcome::silent();
+    const QDate date = parseDocumentDate(draft.header.t(RnFieldDate));
+    const PeriodResult period = CheckPurchasePeriod(conn_, date, ctx_.accYear, kind_.dateCaption); // tells itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(RnFieldDate);
+    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+        return o;
+    return write(draft, mode, period.year, period.period);
+}
+
+QVariantMap ReceiptNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const
+{
+    const ReceiptNoticeHeader &h = draft.header;
+    const QString planId = h.code(RnFieldPlan), orderId = h.code(RnFieldOrder);
+    // Code columns: '' is written as NULL ("none") by the data layer.
+    return {
+        {QStringLiteral("PurReciptDate"), parseDocumentDate(h.t(RnFieldDate))},
+        {QStringLiteral("PurPlanMainID"), idOrNull(planId)},
+        {QStringLiteral("PurPlanNum"), planId.isEmpty() ? QVariant() : QVariant(h.t(RnFieldPlan))},
+        {QStringLiteral("OrderFormMainID"), idOrNull(orderId)},
+        {QStringLiteral("OrderFormNum"), orderId.isEmpty() ? QVariant() : QVariant(h.t(RnFieldOrder))},
+        {QStringLiteral("SupplierCode"), h.code(RnFieldSupplier)},
+        {QStringLiteral("PurTypeCode"), h.code(RnFieldPurType)},
+        {QStringLiteral("DeptCode"), h.code(RnFieldDepartment)},
+        {QStringLiteral("PersonCode"), h.code(RnFieldPerson)},
+        {QStringLiteral("WhCode"), h.code(RnFieldWarehouse)},
+        {QStringLiteral("InOutClassCode"), h.code(RnFieldInOutClass)},
+        {QStringLiteral("TransferWayCode"), h.code(RnFieldTransferWay)},
+        {QStringLiteral("TranCompanyCode"), h.code(RnFieldCarrier)},
+        {QStringLiteral("NotCheck"), h.notCheck ? 1 : 0},
+        {QStringLiteral("Remark"), h.t(RnFieldRemark)},
+        {QStringLiteral("KjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("Maker"), h.t(RnFieldMaker)},
+        {QStringLiteral("Checker"), QString()},
+    };
+}
+
+QString ReceiptNoticeStore::lockedStateRefusal(const QString &checker, const QString &posted, long long id)
+{
+    if (!checker.isEmpty())
+        return kNoticeAuditedMessage;
+    if (!posted.isEmpty())
+        return kNoticePostedMessage;
+    if (noticeUsedByStock(conn_, id))
+        return kNoticeUsedByStock;
+    return {};
+}
+
+BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period)
+{
+    ReceiptNoticeHeader &h = draft.header;
+    QVariantMap header = headerColumns(draft, year, period);
+    long long id = draft.id;
+    QString number = h.t(RnFieldNumber);
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // Purchasing may have closed the period since it was checked.
+        if (conn_.scalar(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
+                .toInt() == 1)
+            return told(kind_.dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RnFieldDate);
+
+        QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
+        if (mode == SaveMode::New) {
+            number = NextBillNumber(conn_, kind_.billCode, NumberTake::Take).number;
+            if (number.isEmpty())
+                throw NumberingError(noBillSettingsMessage(kind_.billCode));
+            id = NextBillId(conn_, kind_.billCode);
+            header.insert(QStringLiteral("PurReciptMainID"), id);
+            header.insert(QStringLiteral("PurReciptNum"), number);
+            header.insert(QStringLiteral("BillCode"), kind_.billCode);
+            conn_.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
+        } else {
+            // Lock, re-read the state, check, then the update conditional on
+            // the row version the window loaded.
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
+                                                         "WHERE PurReciptMainID = ?") +
+                                              conn_.dialect().forUpdate(),
+                                          {id});
+            if (state.eof())
+                return BillOutcome::refused(kNoticeSaveFailed);
+            if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
+                !no.isEmpty())
+                return told(no);
+            header.insert(QStringLiteral("PurReciptNum"), number);
+            conn_.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header,
+                            draft.rowVer);
+            RecordSet old = conn_.query(QStringLiteral("SELECT MNumber, factreceiptquan FROM Cg_PurReciptSub "
+                                                       "WHERE PurReciptMainID = ?"),
+                                        {id});
+            for (old.moveFirst(); !old.eof(); old.moveNext())
+                received.insert(old.trimmed(u"MNumber").toLower(), old.value(u"factreceiptquan"));
+            conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
+        }
+
+        writingLines = true;
+        const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
+        const Decimal sign(kind_.sign);
+        const int qs = subScale(conn_, QStringLiteral("Quantity")), ps = subScale(conn_, QStringLiteral("Price")),
+                  ms = subScale(conn_, QStringLiteral("PurReciptMoney"));
+        static const QString insertLine =
+            QStringLiteral("INSERT INTO Cg_PurReciptSub (PurReciptMainID, PurReciptSubID, MNumber, BatchNum, Quantity, "
+                           "Price, PurReciptMoney, InvaildDate, VehicleNum, GradeCode, pinpai, fengzhuang, baozhuang, "
+                           "OrderFormSubID, factreceiptquan) VALUES ") +
+            Dialect::inList(15);
+        for (const ReceiptNoticeLine &l : draft.lines) {
+            ++lineNo;
+            const QString expiryText = l.cells[8].trimmed();
+            const QDate expiry = parseDocumentDate(expiryText);
+            if (!expiryText.isEmpty() && !expiry.isValid())
+                throw std::runtime_error("expiry date");
+            const QVariant got = received.value(l.material().toLower(), 0);
+            conn_.execute(insertLine,
+                          {id, lineNo, l.material(), l.cells[4].trimmed(),
+                           (leadingDecimal(l.cells[5]) * sign).rounded(qs).toVariant(),
+                           leadingDecimal(l.cells[6]).rounded(ps).toVariant(),
+                           (leadingDecimal(l.cells[7]) * sign).rounded(ms).toVariant(),
+                           expiry.isValid() ? QVariant(expiry) : QVariant(), l.cells[9].trimmed(), QString(),
+                           l.cells[13].trimmed(), l.cells[14].trimmed(), l.cells[15].trimmed(),
+                           fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(), got});
+        }
+        t.commit();
+    } catch (const NumberingError &e) {
+        return BillOutcome::refused(e.message());
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
+                .atCell(lineNo);
+        if (e.kind() == DbError::OutOfRange)
+            return BillOutcome::refused(kHeaderOutOfRange);
+        return failure(e, kNoticeSaveFailed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kNoticeSaveFailed);
+    }
+    // Committed: from here on nothing may turn the save into a failure.
+    draft.id = id;
+    h.set(RnFieldNumber, number);
+    h.set(RnFieldChecker, QString());
+    draft.rowVer = mode == SaveMode::New ? 0 : draft.rowVer + 1;
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+}
+
+// ---------------------------------------------------------------- delete and guards
+
+BillOutcome ReceiptNoticeStore::remove(long long id)
+{
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
+                                                  "WHERE PurReciptMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.eof())
+            return told(kNoticeChangedMessage);
+        if (const QString no = lockedStateRefusal(rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), id);
+            !no.isEmpty())
+            return told(no);
+        conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
+        if (conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND Checker = '' "
+                                         "AND ChalkitupMan = ''"),
+                          {id}) != 1)
+            return told(kNoticeAuditedMessage);
+        t.commit();
+    } catch (const DbError &e) {
+        return failure(e, kNoticeDeleteFailed);
+    } catch (const std::exception &) {
+        return BillOutcome::refused(kNoticeDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome ReceiptNoticeStore::checkEditable(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
+                                              "WHERE PurReciptMainID = ?"),
+                               {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return told(kNoticeAuditedMessage);
+    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+        return told(kNoticePostedMessage);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- audit and unaudit
+
+// The quantity on order moves by the stored lines, per material in stock
+// units (quantity x PurInvCon1 / PurInvCon2), materials in code order so that
+// two workstations lock them alike. The audit of a receipt lowers it, of a
+// return (stored negative) raises it; `direction` -1 for audit, +1 for unaudit.
+void ReceiptNoticeStore::moveQuantityOnOrder(long long id, int direction)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT s.MNumber, s.Quantity, g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
+                                              "FROM Cg_PurReciptSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                                              "WHERE s.PurReciptMainID = ? ORDER BY s.MNumber, s.PurReciptSubID"),
+                               {id});
+    std::map<QString, Decimal> byMaterial;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString code = rs.trimmed(u"MNumber");
+        const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
+        if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
+            throw ConversionError(purchaseFactorMissingMessage(code));
+        byMaterial[code] += rs.dec(u"Quantity") * f1 / f2;
+    }
+    const TableDef *t = conn_.catalog().table(u"gy_material");
+    const ColumnDef *c = t ? t->column(QStringLiteral("speakquan")) : nullptr;
+    const int scale = c ? c->scale : 6;
+    const QString sql = QStringLiteral("UPDATE gy_material SET %1 WHERE MNumber = ?")
+                            .arg(conn_.dialect().relativeUpdate(QStringLiteral("speakquan"), scale));
+    for (const auto &[code, qty] : byMaterial) {
+        const Decimal delta = direction > 0 ? qty : -qty;
+        if (conn_.execute(sql, {delta.rounded(scale).toVariant(), code}) != 1)
+            throw ConversionError(purchaseFactorMissingMessage(code));
+    }
+}
+
+namespace {
+
+struct NoticeState {
+    QString checker;
+    QString posted;
+    bool fromOrder = false;
+};
+
+// The right, then one transaction around the body given the state read under
+// the header's lock; the body's success commits.
+template <class Body>
+BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const QString &right, long long id,
+                           const QString &failed, Body body)
+{
+    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID FROM Cg_PurReciptMain "
+                                                 "WHERE PurReciptMainID = ?") +
+                                      conn.dialect().forUpdate(),
+                                  {id});
+        if (rs.eof())
+            return told(kNoticeChangedMessage);
+        BillOutcome o =
+            body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), !rs.isNull(u"OrderFormMainID")});
+        if (o)
+            t.commit();
+        return o;
+    } catch (const DbError &e) {
+        return failure(e, failed, IconInformation);
+    } catch (const std::exception &) {
+        return told(failed);
+    }
+}
+
+} // namespace
+
+BillOutcome ReceiptNoticeStore::audit(long long id)
+{
+    return runStateAction(conn_, ctx_, kind_.checkRight, id, kNoticeAuditFailed, [&](const NoticeState &s) {
+        if (!s.checker.isEmpty())
+            return told(kAlreadyAudited);
+        if (!s.posted.isEmpty())
+            return told(kNoticePostedMessage);
+        if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ?, RowVer = RowVer + 1 "
+                                         "WHERE PurReciptMainID = ? AND Checker = '' AND ChalkitupMan = ''"),
+                          {ctx_.operatorName, id}) != 1)
+            return told(kAlreadyAudited);
+        conn_.callProc(kProcedure, {id});
+        if (s.fromOrder)
+            moveQuantityOnOrder(id, -1);
+        return BillOutcome::done();
+    });
+}
+
+BillOutcome ReceiptNoticeStore::unaudit(long long id)
+{
+    return runStateAction(conn_, ctx_, kind_.checkRight, id, kNoticeUnauditFailed, [&](const NoticeState &s) {
+        if (s.checker.isEmpty())
+            return told(kNotAudited);
+        if (!s.posted.isEmpty())
+            return told(kNoticePostedMessage);
+        // The guards run under the lock, so a warehouse receipt saved from
+        // here on waits for this transaction and then finds the notice unaudited.
+        if (noticeUsedByStock(conn_, id))
+            return told(kNoticeUsedByStock);
+        if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
+                                        "AND TRIM(COALESCE(GradeCode, '')) <> ''"),
+                         {id})
+                .isValid())
+            return told(kNoticeInspected);
+        if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptMain WHERE ReturnRource = ?"), {id}).isValid())
+            return told(kNoticeReturned);
+        conn_.callProc(kProcedure, {id, 1});
+        if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = '', RowVer = RowVer + 1 "
+                                         "WHERE PurReciptMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
+                          {id}) != 1)
+            return told(kNotAudited);
+        if (s.fromOrder)
+            moveQuantityOnOrder(id, +1);
+        return BillOutcome::done();
+    });
+}
+
+// ---------------------------------------------------------------- fills
+
+bool ReceiptNoticeStore::fillFromOrder(ReceiptNoticeDraft &draft)
+{
+    ReceiptNoticeHeader &h = draft.header;
+    const QString orderId = h.code(RnFieldOrder);
+    if (orderId.isEmpty())
+        return false;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
+                                              "ORDER BY OrderFormSubID"),
+                               {leadingDecimal(orderId).toInt64()});
+    if (rs.eof())
+        return false;
+    rs.moveFirst();
+    const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
+    h.set(RnFieldPlan, t(u"PurPlanNum"), rs.isNull(u"PurPlanMainID") ? QString() : QString::number(rs.toInt64(u"PurPlanMainID")));
+    h.set(RnFieldSupplier, t(u"SupplierName"), t(u"SupplierCode"));
+    h.set(RnFieldDepartment, t(u"DeptName"), t(u"DeptCode"));
+    h.set(RnFieldPerson, t(u"PersonName"), t(u"PersonCode"));
+    h.set(RnFieldTransferWay, t(u"TransferWayName"), t(u"TransferWayCode"));
+    draft.lines.clear();
+    for (; !rs.eof(); rs.moveNext()) {
+        ReceiptNoticeLine l;
+        l.orderSubId = rs.toInt(u"OrderFormSubID");
+        l.setCell(u"001", t(u"MNumber"));
+        l.setCell(u"002", t(u"MName"));
+        l.setCell(u"003", t(u"Model"));
+        l.setCell(u"004", t(u"PurUnitName"));
+        l.setCell(u"005", t(u"batch"));
+        l.setCell(u"006", storedNumber(rs, u"Quantity"));
+        l.setCell(u"007", storedNumber(rs, u"TaxPriceYb"));
+        l.setCell(u"008", storedNumber(rs, u"MoneyTotalYb"));
+        l.setCell(u"011", flagText(rs, u"ischeck"));
+        l.setCell(u"014", t(u"pinpai"));
+        l.setCell(u"015", t(u"fengzhuang"));
+        l.setCell(u"016", t(u"baozhuang"));
+        draft.lines.append(std::move(l));
+    }
+    return true;
+}
+
+bool ReceiptNoticeStore::fillFromPlan(ReceiptNoticeDraft &draft)
+{
+    ReceiptNoticeHeader &h = draft.header;
+    const QString planId = h.code(RnFieldPlan);
+    if (planId.isEmpty())
+        return false;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_PlanForPurRecipt WHERE PurPlanMainID = ? "
+                                              "ORDER BY PurPlanSubID"),
+                               {leadingDecimal(planId).toInt64()});
+    if (rs.eof())
+        return false;
+    rs.moveFirst();
+    h.set(RnFieldSupplier, rs.trimmed(u"SupplierName"), rs.trimmed(u"SupplierCode"));
+    h.set(RnFieldOrder, QString(), QString());
+    draft.lines.clear();
+    for (; !rs.eof(); rs.moveNext()) {
+        ReceiptNoticeLine l;
+        l.setCell(u"001", rs.trimmed(u"Mnumber"));
+        l.setCell(u"002", rs.trimmed(u"Mname"));
+        l.setCell(u"003", rs.trimmed(u"model"));
+        l.setCell(u"004", rs.trimmed(u"PurUnitName"));
+        l.setCell(u"011", flagText(rs, u"IsCheck"));
+        draft.lines.append(std::move(l));
+    }
+    return true;
+}
+
+} // namespace ly

@@ -1,0 +1,85 @@
+#pragma once
+#include "purchasing/ReceiptNotice.h"
+#include "sales/SalesOrderStore.h"
+
+#include <functional>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// What the save checks by layout: required header fields and required cells.
+struct ReceiptNoticeSaveRules {
+    QVector<HeaderFieldRule> header;
+    QVector<LineColumnRule> columns; // visible columns only, in grid order
+};
+
+// Loading, checking, saving, deleting, auditing and filling receipt notices
+// (or return notices, by the kind given) in Cg_PurReciptMain and
+// Cg_PurReciptSub. Each writing action is one transaction that locks the
+// notice's header, re-reads its state and checks it before it writes, and
+// writes conditionally on that state; nothing is shown from here except the
+// period check's own message and a refused right: every outcome goes back to
+// the window.
+class ReceiptNoticeStore {
+public:
+    ReceiptNoticeStore(Connection &conn, ReceiptNoticeContext ctx, const NoticeKind &kind = receiptNoticeKind());
+
+    // The notice as the window shows it; nullopt when it has no lines any more.
+    std::optional<ReceiptNoticeDraft> load(long long id);
+
+    // Checks in the operator's order (required fields, the window's own field
+    // checks through `headerFieldChecks`, purchasing period, lines) and
+    // writes in one transaction. A new notice takes its number and id inside
+    // it; an edited one is refused when it was audited, posted or received
+    // into stock, or changed since it was loaded. What warehouse receipts
+    // booked on the lines (factreceiptquan) is kept per material.
+    BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
+                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {});
+
+    // Deletes an unaudited, unposted notice no warehouse document names.
+    BillOutcome remove(long long id);
+    // The window's guard before edit and delete. A notice that is gone passes.
+    BillOutcome checkEditable(long long id);
+
+    // Checker := operator; the order procedure posts the stored lines to their
+    // order lines; a notice that names an order (as stored) lowers the
+    // materials' quantity on order by its stored lines. Unaudit undoes the
+    // three, refused while a warehouse document, an inspection grade or a
+    // return notice depends on the notice.
+    BillOutcome audit(long long id);
+    BillOutcome unaudit(long long id);
+
+    // Fills header and lines from the order whose id is field 3's tag (its
+    // plan, supplier, department, staff and transport way; every line with its
+    // order line id, ordered quantity, price and amount in the order's
+    // currency). false when the order has no lines; then nothing changes.
+    bool fillFromOrder(ReceiptNoticeDraft &draft);
+    // Fills from the plan whose id is field 2's tag: supplier, empties the
+    // order field, lines with material, unit and inspection flag only.
+    bool fillFromPlan(ReceiptNoticeDraft &draft);
+
+    QString previewNumber();
+    bool exists(long long id);
+
+private:
+    BillOutcome checkHeader(const ReceiptNoticeDraft &draft, const QVector<HeaderFieldRule> &rules) const;
+    BillOutcome checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules);
+    BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
+    QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
+    // The message of the first thing that stops edit and delete of a locked
+    // notice (audited, posted, received into stock); empty when nothing does.
+    QString lockedStateRefusal(const QString &checker, const QString &posted, long long id);
+    void moveQuantityOnOrder(long long id, int direction);
+
+    Connection &conn_;
+    ReceiptNoticeContext ctx_;
+    NoticeKind kind_;
+};
+
+// Whether a warehouse document keeps the notice's id; false while the
+// warehouse header has no ReceiptID column.
+bool noticeUsedByStock(Connection &conn, long long id);
+
+} // namespace ly

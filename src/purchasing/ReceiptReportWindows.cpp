@@ -1,0 +1,254 @@
+#include "purchasing/ReceiptReportWindows.h"
+
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "widgets/Twips.h"
+
+#include <QLabel>
+
+namespace ly {
+
+namespace {
+
+// Price and amount in the standard currency at the order's stored rate; a
+// notice without an order is in the standard currency already.
+const QString kPriceShown = QStringLiteral("NULLIF(COALESCE(a.PriceBb, a.Price), 0) AS PriceShown");
+const QString kMoneyShown = QStringLiteral("NULLIF(COALESCE(a.MoneyBb, a.PurReciptMoney), 0) AS MoneyShown");
+const QString kMoneyBb = QStringLiteral("COALESCE(a.MoneyBb, a.PurReciptMoney)");
+
+template <std::size_t N>
+void makeLabels(QWidget *strip, std::array<QLabel *, N> &captions, std::array<QLabel *, N> &values,
+                const std::array<const char *, N> &texts)
+{
+    int x = twipsToPixels(3000);
+    for (std::size_t i = 0; i < N; ++i) {
+        captions[i] = new QLabel(QString::fromUtf8(texts[i]), strip);
+        captions[i]->setObjectName(QStringLiteral("Lbl_Tslabel_%1").arg(i));
+        captions[i]->move(x, twipsToPixels(60));
+        x += captions[i]->sizeHint().width();
+        values[i] = new QLabel(strip);
+        values[i]->setObjectName(QStringLiteral("Lbl_Xslabel_%1").arg(i));
+        values[i]->setMinimumWidth(twipsToPixels(1200));
+        values[i]->move(x, twipsToPixels(60));
+        x += twipsToPixels(1300);
+    }
+}
+
+QString select(const ListWindowDesign &d, const QHash<QString, QString> &special)
+{
+    QStringList items{QStringLiteral("a.") + d.idField};
+    for (const ListColumn &c : d.columns)
+        items << special.value(c.field, ListWindow::columnExpression(c));
+    return QStringLiteral("SELECT %1 FROM %2 a").arg(items.join(QStringLiteral(", ")), d.source);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- detail
+
+ListWindowDesign Cg_PaymentList::detailDesign()
+{
+    using L = ListCell;
+    ListWindowDesign d;
+    d.name = QStringLiteral("Cg_PaymentList");
+    d.caption = QStringLiteral("采购收料明细表");
+    d.printTitle = d.caption;
+    d.gridCode = QStringLiteral("Cg_PaymentList");
+    d.reportCode = QStringLiteral("Cg_PaymentList");
+    d.queryKind = QStringLiteral("Cg_PaymentQuery");
+    d.idField = QStringLiteral("PurReciptMainID");
+    d.source = QStringLiteral("Cg_V_PurRecipt");
+    d.order = QStringLiteral("a.PurReciptDate DESC, a.PurReciptMainID, a.PurReciptSubID");
+    d.canOpen = d.canAdd = d.canDelete = false;
+    const char *fields[] = {"PurReciptDate", "PurTypeName", "WhName",      "PurReciptNum", "SupplierName",
+                            "DeptName",      "PersonName",  "OrderFormNum", "PurPlanNum",  "InOutClassName",
+                            "Remark",        "Maker",       "Checker",     "ChalkitupMan", "MNumber",
+                            "MName",         "Model",       "PurUnitName", "BatchNum",     "Quantity",
+                            "PriceShown",    "MoneyShown",  "InvaildDate", "PurSortName",  "VehicleNum"};
+    for (int i = 0; i < 25; ++i)
+        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(fields[i]),
+                          (i == 0 || i == 22) ? L::Date : (i >= 19 && i <= 21) ? L::NonZero : L::Text});
+    return d;
+}
+
+Cg_PaymentList::Cg_PaymentList(QWidget *parent) : ListWindow(detailDesign(), parent)
+{
+    makeLabels<4>(Pic_Title, Lbl_Tslabel, Lbl_Xslabel, {"收料日期:", "—", "供应商:", "物料编码:"});
+}
+
+QueryCondition Cg_PaymentList::dialogCondition()
+{
+    const QueryCondition c = ListWindow::dialogCondition();
+    if (auto *q = qobject_cast<Cg_PaymentQuery *>(queryDialog())) {
+        Lbl_Xslabel[0]->setText(q->text(Cg_PaymentQuery::DateFrom));
+        Lbl_Xslabel[1]->setText(q->text(Cg_PaymentQuery::DateTo));
+        Lbl_Xslabel[2]->setText(q->text(Cg_PaymentQuery::Supplier));
+        Lbl_Xslabel[3]->setText(q->text(Cg_PaymentQuery::Material));
+    }
+    return c;
+}
+
+RecordSet Cg_PaymentList::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    const QString sql = select(design(), {{QStringLiteral("PriceShown"), kPriceShown},
+                                          {QStringLiteral("MoneyShown"), kMoneyShown}});
+    return conn.query(sql + condition.sql + QStringLiteral(" ORDER BY ") + design().order, condition.args);
+}
+
+QueryDialogDesign Cg_PaymentQuery::detailQueryDesign()
+{
+    using C = QueryCompare;
+    using K = QueryValueKind;
+    using S = QueryValueSource;
+    using P = QueryPreset;
+    QueryDialogDesign d;
+    d.name = QStringLiteral("Cg_PaymentQuery");
+    d.caption = QStringLiteral("采购收料明细表查询条件");
+    d.enterLimit = 30;
+    d.columns = {QStringLiteral("a.Checker"),      QStringLiteral("a.PurReciptNum"), QStringLiteral("a.PurPlanNum"),
+                 QStringLiteral("a.SupplierCode"), QStringLiteral("a.PurSortCode"),  QStringLiteral("a.MNumber"),
+                 QStringLiteral("a.PurReciptDate"), QStringLiteral("a.Quantity"),    QStringLiteral("a.OrderFormNum")};
+    d.fields = {
+        {.index = Number, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.PurReciptNum"), .compare = C::Equal},
+        {.index = Plan, .label = QStringLiteral("计划号:"), .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
+        {.index = Supplier, .label = QStringLiteral("供应商:"), .column = QStringLiteral("a.SupplierCode"),
+         .compare = C::Equal, .source = S::Tag},
+        {.index = PurSort, .label = QStringLiteral("采购物料分类:"), .column = QStringLiteral("a.PurSortCode"),
+         .compare = C::CodePrefix, .source = S::Tag},
+        {.index = Material, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
+        {.index = DateFrom, .label = QStringLiteral("收料日期:"), .column = QStringLiteral("a.PurReciptDate"),
+         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
+        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.PurReciptDate"),
+         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+        {.index = QtyFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.Quantity"), .compare = C::AtLeast,
+         .kind = K::Number},
+        {.index = QtyTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.Quantity"),
+         .compare = C::AtMost, .kind = K::Number},
+        {.index = MoneyFrom, .label = QStringLiteral("金额:")},
+        {.index = MoneyTo, .label = QStringLiteral("至"), .besidePrevious = true},
+        {.index = Order, .label = QStringLiteral("订单号:"), .column = QStringLiteral("a.OrderFormNum"), .compare = C::Equal},
+    };
+    return d;
+}
+
+Cg_PaymentQuery::Cg_PaymentQuery(QWidget *parent) : QueryDialog(detailQueryDesign(), parent) {}
+
+void Cg_PaymentQuery::addConditionTerms(QueryConditionBuilder &builder)
+{
+    builder.add(QStringLiteral("a.Checker"), QueryCompare::NotBlank);
+    // The amount range compares the standard-currency amount the report shows.
+    const Dialect &dialect = Session::current().DataConnect().dialect();
+    for (const auto &[field, op] : {std::pair{MoneyFrom, ">="}, std::pair{MoneyTo, "<="}})
+        if (const QString t = text(field); !t.isEmpty())
+            builder.addRaw({kMoneyBb + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') +
+                                dialect.castDecimal(QStringLiteral("?")),
+                            {t}});
+}
+
+// ---------------------------------------------------------------- total
+
+ListWindowDesign Cg_ReceiptTotalList::totalDesign()
+{
+    using L = ListCell;
+    ListWindowDesign d;
+    d.name = QStringLiteral("Cg_ReceiptTotalList");
+    d.caption = QStringLiteral("采购收料统计表");
+    d.printTitle = d.caption;
+    d.gridCode = QStringLiteral("Cg_ReceiptTotal");
+    d.reportCode = QStringLiteral("Cg_ReceiptTotal");
+    d.queryKind = QStringLiteral("Cg_ReciptTotalQuery");
+    d.idField = QStringLiteral("SupplierCode");
+    d.source = QStringLiteral("Cg_V_PurRecipt");
+    d.canOpen = d.canAdd = d.canDelete = false;
+    d.columns = {{QStringLiteral("001"), QStringLiteral("SupplierCode")}, {QStringLiteral("002"), QStringLiteral("SupplierName")},
+                 {QStringLiteral("003"), QStringLiteral("MNumber")},      {QStringLiteral("004"), QStringLiteral("MName")},
+                 {QStringLiteral("005"), QStringLiteral("Model")},        {QStringLiteral("006"), QStringLiteral("PurUnitName")},
+                 {QStringLiteral("007"), QStringLiteral("SumQuantity"), L::NonZero},
+                 {QStringLiteral("008"), QStringLiteral("AveragePrice"), L::NonZero},
+                 {QStringLiteral("009"), QStringLiteral("SumMoney"), L::NonZero}};
+    return d;
+}
+
+Cg_ReceiptTotalList::Cg_ReceiptTotalList(QWidget *parent) : ListWindow(totalDesign(), parent)
+{
+    makeLabels<6>(Pic_Title, Lbl_Tslabel, Lbl_Xslabel, {"日期:", "—", "供应商:", "物料名称:", "部门:", "业务员:"});
+}
+
+QueryCondition Cg_ReceiptTotalList::dialogCondition()
+{
+    const QueryCondition c = ListWindow::dialogCondition();
+    if (auto *q = qobject_cast<Cg_ReciptTotalQuery *>(queryDialog())) {
+        using Q = Cg_ReciptTotalQuery;
+        const int fields[] = {Q::DateFrom, Q::DateTo, Q::Supplier, Q::Material, Q::Department, Q::Person};
+        for (int i = 0; i < 6; ++i)
+            Lbl_Xslabel[std::size_t(i)]->setText(q->text(fields[i]));
+    }
+    return c;
+}
+
+RecordSet Cg_ReceiptTotalList::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    // The average is blank for no quantity or a negative quotient; the factor
+    // 1.0 keeps SQLite from dividing whole numbers as integers.
+    const QString sum = QStringLiteral("SUM(%1)").arg(kMoneyBb);
+    const QString sql =
+        QStringLiteral("SELECT a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, a.PurUnitName, "
+                       "NULLIF(SUM(a.Quantity), 0) AS SumQuantity, NULLIF(%1, 0) AS SumMoney, "
+                       "CASE WHEN SUM(a.Quantity) <> 0 AND %1 * 1.0 / SUM(a.Quantity) >= 0 THEN %1 * 1.0 / SUM(a.Quantity) END "
+                       "AS AveragePrice FROM Cg_V_PurRecipt a")
+            .arg(sum) +
+        condition.sql +
+        QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, a.PurUnitName "
+                       "ORDER BY a.SupplierCode, a.MNumber");
+    return conn.query(sql, condition.args);
+}
+
+QueryDialogDesign Cg_ReciptTotalQuery::totalQueryDesign()
+{
+    using C = QueryCompare;
+    using K = QueryValueKind;
+    using S = QueryValueSource;
+    using P = QueryPreset;
+    QueryDialogDesign d;
+    d.name = QStringLiteral("Cg_ReciptTotalQuery");
+    d.caption = QStringLiteral("采购收料统计表查询条件");
+    d.enterLimit = 30;
+    d.columns = {QStringLiteral("a.Checker"),        QStringLiteral("a.PurReciptDate"),   QStringLiteral("a.SupplierCode"),
+                 QStringLiteral("a.PurSortCode"),    QStringLiteral("a.MNumber"),         QStringLiteral("a.InOutClassCode"),
+                 QStringLiteral("a.TransferWayCode"), QStringLiteral("a.DeptCode"),       QStringLiteral("a.PersonCode")};
+    const auto byTag = [](int index, const char *label, const char *column, C compare = C::Equal) {
+        return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .column = QString::fromLatin1(column),
+                                .compare = compare, .source = S::Tag};
+    };
+    d.fields = {
+        {.index = DateFrom, .label = QStringLiteral("收料日期:"), .column = QStringLiteral("a.PurReciptDate"),
+         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
+        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.PurReciptDate"),
+         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+        byTag(Supplier, "供应商:", "a.SupplierCode"),
+        byTag(PurSort, "采购物料分类:", "a.PurSortCode", C::CodePrefix),
+        byTag(Material, "物料:", "a.MNumber"),
+        byTag(InOutClass, "收发类别:", "a.InOutClassCode"),
+        byTag(TransferWay, "运输方式:", "a.TransferWayCode"),
+        byTag(Department, "部门:", "a.DeptCode"),
+        byTag(Person, "业务员:", "a.PersonCode"),
+    };
+    return d;
+}
+
+Cg_ReciptTotalQuery::Cg_ReciptTotalQuery(QWidget *parent) : QueryDialog(totalQueryDesign(), parent) {}
+
+void Cg_ReciptTotalQuery::addConditionTerms(QueryConditionBuilder &builder)
+{
+    builder.add(QStringLiteral("a.Checker"), QueryCompare::NotBlank);
+}
+
+void registerReceiptReportWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Cg_PaymentListKind, [] { return new Cg_PaymentList; }, Placement::Workspace);
+    registry.registerKind(Cg_PaymentQueryKind, [] { return new Cg_PaymentQuery; });
+    registry.registerKind(Cg_ReceiptTotalListKind, [] { return new Cg_ReceiptTotalList; }, Placement::Workspace);
+    registry.registerKind(Cg_ReciptTotalQueryKind, [] { return new Cg_ReciptTotalQuery; });
+}
+
+} // namespace ly

@@ -1,0 +1,78 @@
+#pragma once
+#include "templates/ListWindow.h"
+#include "templates/QueryDialog.h"
+
+#include <array>
+
+class QLabel;
+
+namespace ly {
+
+class WindowRegistry;
+
+// The two receiving reports: list window copies that open, add and delete
+// nothing, read the audited lines of receipt and return notices with prices
+// and amounts in the standard currency (at each order's stored rate), and
+// show the conditions of their last query on the title strip.
+
+// 采购收料明细表: one row per audited notice line, newest first.
+class Cg_PaymentList : public ListWindow {
+    Q_OBJECT
+public:
+    explicit Cg_PaymentList(QWidget *parent = nullptr);
+    static ListWindowDesign detailDesign();
+    std::array<QLabel *, 4> Lbl_Tslabel{};
+    std::array<QLabel *, 4> Lbl_Xslabel{};
+
+protected:
+    QueryCondition dialogCondition() override;
+    RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
+};
+
+inline constexpr WindowKind<ListWindowParams> Cg_PaymentListKind{"Cg_PaymentList"};
+
+class Cg_PaymentQuery : public QueryDialog {
+    Q_OBJECT
+public:
+    explicit Cg_PaymentQuery(QWidget *parent = nullptr);
+    static QueryDialogDesign detailQueryDesign();
+    enum Field { Number, Plan, Supplier, PurSort, Material, DateFrom, DateTo, QtyFrom, QtyTo, MoneyFrom, MoneyTo, Order };
+
+protected:
+    void addConditionTerms(QueryConditionBuilder &builder) override;
+};
+
+inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_PaymentQueryKind{"Cg_PaymentQuery"};
+
+// 采购收料统计表: one row per supplier and material with its sums and average price.
+class Cg_ReceiptTotalList : public ListWindow {
+    Q_OBJECT
+public:
+    explicit Cg_ReceiptTotalList(QWidget *parent = nullptr);
+    static ListWindowDesign totalDesign();
+    std::array<QLabel *, 6> Lbl_Tslabel{};
+    std::array<QLabel *, 6> Lbl_Xslabel{};
+
+protected:
+    QueryCondition dialogCondition() override;
+    RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
+};
+
+inline constexpr WindowKind<ListWindowParams> Cg_ReceiptTotalListKind{"Cg_ReceiptTotalList"};
+
+class Cg_ReciptTotalQuery : public QueryDialog {
+    Q_OBJECT
+public:
+    explicit Cg_ReciptTotalQuery(QWidget *parent = nullptr);
+    static QueryDialogDesign totalQueryDesign();
+    enum Field { DateFrom, DateTo, Supplier, PurSort, Material, InOutClass, TransferWay, Department, Person };
+
+protected:
+    void addConditionTerms(QueryConditionBuilder &builder) override;
+};
+
+inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_ReciptTotalQueryKind{"Cg_ReciptTotalQuery"};
+
+void registerReceiptReportWindows(WindowRegistry &registry);
+
+} // namespace ly

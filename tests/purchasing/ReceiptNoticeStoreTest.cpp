@@ -1,0 +1,354 @@
+#include "purchasing/PurchaseOrderFixture.h"
+
+#include "purchasing/PurchaseOrderActions.h"
+#include "purchasing/ReceiptNoticeProc.h"
+#include "purchasing/ReceiptNoticeStore.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <mutex>
+
+using ly::BillOutcome;
+using ly::Decimal;
+using ly::ReceiptNoticeDraft;
+using ly::ReceiptNoticeStore;
+using ly::SaveMode;
+
+namespace {
+
+QString said(const BillOutcome &o)
+{
+    return o ? QStringLiteral("ok") : o.message;
+}
+
+} // namespace
+
+// On the purchase order fixture: an audited order of S001 in USD at 7 with
+// lines P001 and P002 (10 each at 11.3 with tax, 113 a line), from which the
+// notices are filled.
+class DbReceiptNotice : public PurchaseOrderDbTest {
+protected:
+    void SetUp() override
+    {
+        PurchaseOrderDbTest::SetUp();
+        ly::registerReceiptNoticeProcedures();
+        orderId = saveNew({QStringLiteral("P001"), QStringLiteral("P002")});
+        ASSERT_TRUE(ly::PurchaseOrderActions(conn(), context()).audit(orderId));
+        orderNum = value(QStringLiteral("SELECT OrderFormNum FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {orderId})
+                       .toString();
+    }
+    ly::ReceiptNoticeContext nctx(const QString &op = QStringLiteral("001")) const
+    {
+        ly::ReceiptNoticeContext c;
+        c.operatorCode = op;
+        c.operatorName = op == u"001" ? QStringLiteral("张经理") : QStringLiteral("李丽");
+        c.businessDate = QDate(2024, 4, 15);
+        c.accYear = 2024;
+        return c;
+    }
+    ReceiptNoticeStore store(ly::Connection &c) const { return ReceiptNoticeStore(c, nctx()); }
+    ReceiptNoticeStore store() { return store(conn()); }
+
+    ReceiptNoticeDraft fromOrder()
+    {
+        ReceiptNoticeDraft d;
+        d.header.set(ly::RnFieldDate, QStringLiteral("2024-04-16"));
+        d.header.set(ly::RnFieldOrder, orderNum, QString::number(orderId));
+        d.header.set(ly::RnFieldMaker, QStringLiteral("张经理"));
+        EXPECT_TRUE(store().fillFromOrder(d));
+        return d;
+    }
+    long long saveNew(ReceiptNoticeDraft &d)
+    {
+        const BillOutcome o = store().save(d, SaveMode::New, {});
+        EXPECT_TRUE(o) << o.message.toStdString();
+        return d.id;
+    }
+    using PurchaseOrderDbTest::saveNew;
+    // Arrival totals of the order's lines, "quantity/money|..." in line order.
+    QString arrived()
+    {
+        auto rs = conn().query(QStringLiteral("SELECT AddupArriveQuan, AddupArriveMoneyBb FROM Cg_OrderFormSub "
+                                              "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID"),
+                               {orderId});
+        QStringList out;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out << ly::plainNumberText(rs.dec(u"AddupArriveQuan")) + u'/' +
+                       ly::plainNumberText(rs.dec(u"AddupArriveMoneyBb"));
+        return out.join(u'|');
+    }
+    QString checker(long long id)
+    {
+        return value(QStringLiteral("SELECT Checker FROM Cg_PurReciptMain WHERE PurReciptMainID = ?"), {id})
+            .toString()
+            .trimmed();
+    }
+
+    long long orderId = 0;
+    QString orderNum;
+};
+
+TEST_F(DbReceiptNotice, FromAnOrderTheAuditPostsEachLineToItsOwnOrderLineAndTheUnauditTakesItBack)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    ASSERT_EQ(d.lines.size(), 2);
+    EXPECT_EQ(d.header.t(ly::RnFieldSupplier), QStringLiteral("艾睿电子"));
+    EXPECT_EQ(d.lines[0].cell(u"007"), QStringLiteral("11.3")); // the order's currency, unconverted
+    // The operator swaps the lines and takes 4 of P002 only: posting follows
+    // each line's order line, not its position or material.
+    std::swap(d.lines[0], d.lines[1]);
+    d.lines[0].setCell(u"006", QStringLiteral("4"));
+    d.lines[0].setCell(u"008", QStringLiteral("45.2"));
+    const long long id = saveNew(d);
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(10000));
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"2.5"));
+
+    // The window's order field no longer counts: the stored header does.
+    ASSERT_TRUE(store().audit(id));
+    EXPECT_EQ(checker(id), QStringLiteral("张经理"));
+    EXPECT_EQ(arrived(), QStringLiteral("10/791|4/316.4"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"1.5"));
+    EXPECT_EQ(said(store().audit(id)), QStringLiteral("该单据已审核确认,不能再审核!"));
+    EXPECT_EQ(arrived(), QStringLiteral("10/791|4/316.4"));
+
+    // The order cannot be unaudited or deleted while the notice names it.
+    EXPECT_EQ(said(ly::PurchaseOrderActions(conn(), context()).unaudit(orderId)),
+              QStringLiteral("此订单已经被收料通知单使用，不能放弃审核!"));
+
+    ASSERT_TRUE(store().unaudit(id));
+    EXPECT_EQ(checker(id), QString());
+    EXPECT_EQ(arrived(), QStringLiteral("0/0|0/0"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(10000));
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"2.5"));
+    EXPECT_EQ(said(store().unaudit(id)), QStringLiteral("该单据尚未审核,不能弃审!"));
+
+    ASSERT_TRUE(store().remove(id));
+    EXPECT_EQ(said(ly::PurchaseOrderActions(conn(), context()).unaudit(orderId)), QStringLiteral("ok"));
+}
+
+TEST_F(DbReceiptNotice, SaveChecksInTheOperatorsOrder)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET cgjzbz = 1 WHERE KjYear = 2024 AND Period = 3"));
+    struct Case {
+        const char *name;
+        std::function<void(ReceiptNoticeDraft &)> change;
+        const char *message;
+    };
+    const auto material = [](int line, const char *code) {
+        return [=](ReceiptNoticeDraft &d) {
+            while (d.lines.size() <= line)
+                d.lines.append(d.lines.last());
+            d.lines[line].cells[0] = QString::fromUtf8(code);
+        };
+    };
+    const Case cases[] = {
+        {"closed before faulty lines",
+         [&](ReceiptNoticeDraft &d) {
+             d.header.set(ly::RnFieldDate, QStringLiteral("2024-03-10"));
+             d.lines[0].cells[0] = QStringLiteral("P003");
+         },
+         "收料日期所在的会计期间已经结帐!"},
+        {"year before the accounting year", [](ReceiptNoticeDraft &d) { d.header.set(ly::RnFieldDate, QStringLiteral("2023-12-10")); },
+         "收料日期中的年份不能小于当前会计年!"},
+        {"no period", [](ReceiptNoticeDraft &d) { d.header.set(ly::RnFieldDate, QStringLiteral("2031-02-10")); },
+         "收料日期不在会计年月内!"},
+        {"not purchasable", material(1, "P003"), "(第 2 条单据分录)-此物料编码不存在!"},
+        {"twins on lines 2 and 4",
+         [&](ReceiptNoticeDraft &d) {
+             material(3, "P002")(d);
+             d.lines[2].cells[0] = QStringLiteral("P001 ");
+         },
+         "(第 2 条单据分录)-物料编码与第4行分录物料编码重复!"},
+        {"no lines", [](ReceiptNoticeDraft &d) { d.lines.clear(); }, "单据分录行数不能为零!"},
+        {"required cell", [](ReceiptNoticeDraft &d) { d.lines[1].setCell(u"006", QStringLiteral("0")); },
+         "(第 2 条单据分录)-数量不能为零!"},
+    };
+    ly::ReceiptNoticeSaveRules rules;
+    rules.columns = {{QStringLiteral("006"), 2, QStringLiteral("数量不能为零!")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiptNoticeDraft d = fromOrder();
+        c.change(d);
+        ly::ScriptedResponder said;
+        said.answer(ly::ResultOk);
+        const BillOutcome o = store().save(d, SaveMode::New, rules);
+        EXPECT_FALSE(o);
+        const QString text = o.message.isEmpty() && !said.messages().isEmpty() ? said.texts().first() : o.message;
+        EXPECT_EQ(text.toStdString(), c.message);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain")).toInt(), 0);
+}
+
+TEST_F(DbReceiptNotice, AnEditKeepsIdNumberAndReceivedQuantitiesAndClearsACleardOrder)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    const long long id = saveNew(d);
+    const QString number = d.header.t(ly::RnFieldNumber);
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET factreceiptquan = 3 WHERE PurReciptMainID = ? "
+                                  "AND MNumber = 'P002'"),
+                   {id});
+    ReceiptNoticeDraft e = *store().load(id);
+    EXPECT_EQ(e.lines[0].orderSubId, 1);
+    e.header.set(ly::RnFieldOrder, QString(), QString());
+    e.header.set(ly::RnFieldPlan, QString(), QString());
+    e.lines.removeFirst();
+    ASSERT_TRUE(store().save(e, SaveMode::Edit, {}));
+    auto rs = conn().query(QStringLiteral("SELECT * FROM Cg_V_PurRecipt WHERE PurReciptMainID = ?"), {id});
+    EXPECT_EQ(rs.recordCount(), 1);
+    EXPECT_TRUE(rs.isNull(u"OrderFormMainID"));
+    EXPECT_TRUE(rs.isNull(u"OrderFormNum"));
+    EXPECT_TRUE(rs.isNull(u"OrderFormSubID")); // no order, no order line
+    EXPECT_EQ(rs.toInt(u"PurReciptSubID"), 1);
+    EXPECT_EQ(rs.trimmed(u"PurReciptNum"), number);
+    EXPECT_EQ(rs.trimmed(u"BillCode"), QStringLiteral("1104"));
+    EXPECT_EQ(rs.dec(u"factreceiptquan"), Decimal(3));
+
+    // Saved over a state the window did not load: refused, nothing written.
+    ReceiptNoticeDraft stale = e;
+    stale.rowVer = 0;
+    EXPECT_EQ(said(store().save(stale, SaveMode::Edit, {})), QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptMain SET ChalkitupMan = 'x' WHERE PurReciptMainID = ?"), {id});
+    EXPECT_EQ(said(store().checkEditable(id)), QStringLiteral("该单据已记帐,不能修改或删除!"));
+    EXPECT_EQ(said(store().save(e, SaveMode::Edit, {})), QStringLiteral("该单据已记帐,不能修改或删除!"));
+    EXPECT_EQ(said(store().remove(id)), QStringLiteral("该单据已记帐,不能修改或删除!"));
+}
+
+TEST_F(DbReceiptNotice, UnauditGuardsAndAPlanNoticeThatMovesNoQuantityOnOrder)
+{
+    ReceiptNoticeDraft d;
+    d.header.set(ly::RnFieldDate, QStringLiteral("2024-04-16"));
+    ly::ReceiptNoticeLine l;
+    l.setCell(u"001", QStringLiteral("P001"));
+    l.setCell(u"006", QStringLiteral("2"));
+    d.lines = {l};
+    const long long id = saveNew(d);
+    ASSERT_TRUE(store().audit(id));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(10000));
+    EXPECT_EQ(arrived(), QStringLiteral("0/0|0/0"));
+    EXPECT_EQ(said(store().checkEditable(id)), QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(said(store().remove(id)), QStringLiteral("该单据已审核确认,不能修改或删除!"));
+
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET GradeCode = '  ' WHERE PurReciptMainID = ?"), {id});
+    conn().insertRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), 900},
+                                                          {QStringLiteral("PurReciptNum"), QStringLiteral("T1")},
+                                                          {QStringLiteral("PurReciptDate"), QDate(2024, 4, 20)},
+                                                          {QStringLiteral("BillCode"), QStringLiteral("1105")},
+                                                          {QStringLiteral("ReturnRource"), id}});
+    EXPECT_EQ(said(store().unaudit(id)), QStringLiteral("此收料通知单已被退货通知单调用，不能弃审!"));
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET GradeCode = 'A' WHERE PurReciptMainID = ?"), {id});
+    EXPECT_EQ(said(store().unaudit(id)), QStringLiteral("此收料通知单已经被检验，不能弃审!"));
+    EXPECT_EQ(checker(id), QStringLiteral("张经理"));
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET GradeCode = '' WHERE PurReciptMainID = ?"), {id});
+    conn().execute(QStringLiteral("DELETE FROM Cg_PurReciptMain WHERE PurReciptMainID = 900"));
+    EXPECT_TRUE(store().unaudit(id));
+}
+
+TEST_F(DbReceiptNotice, AnOrderNoLongerAuditedFailsTheAuditWhole)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    const long long id = saveNew(d);
+    conn().execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '' WHERE OrderFormMainID = ?"), {orderId});
+    const BillOutcome o = store().audit(id);
+    EXPECT_EQ(said(o), QStringLiteral("审核过程出现错误，恢复到审核前状态!"));
+    EXPECT_EQ(o.icon, ly::IconInformation);
+    EXPECT_EQ(checker(id), QString());
+    EXPECT_EQ(arrived(), QStringLiteral("0/0|0/0"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(10000));
+}
+
+TEST_F(DbReceiptNotice, AReturnNoticeStoresNegativeAndMovesTotalsTheOtherWay)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    d.lines.resize(1);
+    ReceiptNoticeStore returns(conn(), nctx(), ly::returnNoticeKind());
+    ASSERT_TRUE(returns.save(d, SaveMode::New, {}));
+    EXPECT_EQ(value(QStringLiteral("SELECT Quantity FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {d.id}).toDouble(),
+              -10.0);
+    EXPECT_EQ(returns.load(d.id)->lines[0].cell(u"006"), QStringLiteral("10"));
+    ASSERT_TRUE(returns.audit(d.id));
+    EXPECT_EQ(arrived(), QStringLiteral("-10/-791|0/0"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(20000));
+}
+
+TEST_F(DbReceiptNotice, WithoutTheAuditRightNothingHappens)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    const long long id = saveNew(d);
+    ui->answer(ly::ResultOk);
+    EXPECT_FALSE(ReceiptNoticeStore(conn(), nctx(QStringLiteral("002"))).audit(id));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("没有权限,请与管理员联系！   ")});
+    EXPECT_EQ(checker(id), QString());
+}
+
+// Each workstation is a thread with a connection of its own.
+TEST_F(DbReceiptNotice, OfTwoAuditsAtOnceOneWinsAndTheTotalsMoveOnce)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    const long long id = saveNew(d);
+    QStringList results;
+    std::mutex m;
+    const QStringList thrown = runOnWorkstations(params(), 2, [&](ly::Connection &c, int) {
+        const BillOutcome o = ReceiptNoticeStore(c, nctx()).audit(id);
+        std::lock_guard lock(m);
+        results << said(o);
+    });
+    EXPECT_TRUE(thrown.isEmpty()) << thrown.join(u'\n').toStdString();
+    EXPECT_EQ(results.count(QStringLiteral("ok")), 1) << results.join(u'|').toStdString();
+    EXPECT_EQ(arrived(), QStringLiteral("10/791|10/791"));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+}
+
+TEST_F(DbReceiptNotice, AnEditRacingAnAuditNeverLeavesTotalsApartFromTheStoredLines)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    const long long id = saveNew(d);
+    ReceiptNoticeDraft edit = *store().load(id);
+    edit.lines[0].setCell(u"006", QStringLiteral("6"));
+    edit.lines[0].setCell(u"008", QStringLiteral("67.8"));
+    QStringList results(2);
+    runOnWorkstations(params(), 2, [&](ly::Connection &c, int w) {
+        ReceiptNoticeDraft mine = edit;
+        const BillOutcome o = w == 0 ? ReceiptNoticeStore(c, nctx()).audit(id)
+                                     : ReceiptNoticeStore(c, nctx()).save(mine, SaveMode::Edit, {});
+        results[w] = said(o);
+    });
+    EXPECT_EQ(results[0], QStringLiteral("ok"));
+    const Decimal stored =
+        Decimal::fromVariant(value(QStringLiteral("SELECT Quantity FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
+                                                  "AND PurReciptSubID = 1"),
+                                   {id}));
+    if (results[1] == u"ok") {
+        EXPECT_EQ(stored, Decimal(6)); // the edit came first and the audit posted it
+        EXPECT_EQ(arrived(), QStringLiteral("6/474.6|10/791"));
+    } else {
+        EXPECT_EQ(results[1], QStringLiteral("该单据已审核确认,不能修改或删除!"));
+        EXPECT_EQ(stored, Decimal(10));
+        EXPECT_EQ(arrived(), QStringLiteral("10/791|10/791"));
+    }
+}
+
+// A plan brings its supplier and materials only and takes the order's place;
+// the plan condition of the notice is its id.
+TEST_F(DbReceiptNotice, APlanFillReplacesTheOrdersLinesAndEmptiesTheOrderField)
+{
+    conn().insertRow(QStringLiteral("Cg_PurPlanMain"), {{QStringLiteral("PurPlanMainID"), 77},
+                                                        {QStringLiteral("PurPlanNum"), QStringLiteral("JH001")},
+                                                        {QStringLiteral("PurPlanDate"), QDate(2024, 4, 1)},
+                                                        {QStringLiteral("SupplierCode"), QStringLiteral("S001")}});
+    conn().insertRow(QStringLiteral("Cg_PurPlanSub"), {{QStringLiteral("PurPlanMainID"), 77},
+                                                       {QStringLiteral("PurPlanSubID"), 1},
+                                                       {QStringLiteral("MNumber"), QStringLiteral("P002")},
+                                                       {QStringLiteral("Quantity"), 5}});
+    ReceiptNoticeDraft d = fromOrder();
+    d.header.set(ly::RnFieldPlan, QStringLiteral("JH001"), QStringLiteral("77"));
+    ASSERT_TRUE(store().fillFromPlan(d));
+    EXPECT_EQ(d.header.code(ly::RnFieldOrder), QString());
+    EXPECT_EQ(d.header.t(ly::RnFieldDepartment), QStringLiteral("采购部")); // kept from the order
+    ASSERT_EQ(d.lines.size(), 1);
+    EXPECT_EQ(d.lines[0].material(), QStringLiteral("P002"));
+    EXPECT_EQ(d.lines[0].cell(u"006"), QString());
+    EXPECT_EQ(d.lines[0].orderSubId, 0);
+    d.header.set(ly::RnFieldPlan, QString(), QStringLiteral("999"));
+    EXPECT_FALSE(store().fillFromPlan(d)); // no lines: nothing changes
+    EXPECT_EQ(d.lines.size(), 1);
+}
