@@ -64,7 +64,7 @@ int lineScale(const Connection &conn, const QString &column)
 bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &table)
 {
     static const QStringList known{QStringLiteral("Cg_PurReciptMain"), QStringLiteral("Cg_InvoiceMain")};
-    if (!known.contains(table) || !conn.catalog().table(table))
+    if (!known.contains(table))
         return false;
     return conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE OrderFormMainID = ?").arg(table), {id}).isValid();
 }

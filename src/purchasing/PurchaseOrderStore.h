@@ -76,8 +76,8 @@ private:
     PurchaseOrderContext ctx_;
 };
 
-// Whether a table of a later subsystem names the order (OrderFormMainID);
-// false while that table is not installed.
+// Whether a receipt notice or a purchase invoice (`table`: Cg_PurReciptMain
+// or Cg_InvoiceMain) names the order by its OrderFormMainID.
 bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &table);
 
 } // namespace ly

@@ -82,9 +82,6 @@ QVariant idOrNull(const QString &tag)
 
 bool noticeUsedByStock(Connection &conn, long long id)
 {
-    const TableDef *t = conn.catalog().table(u"Gy_InOutMain");
-    if (!t || !t->column(QStringLiteral("ReceiptID")))
-        return false;
     return conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE ReceiptID = ?"), {id}).isValid();
 }
 
