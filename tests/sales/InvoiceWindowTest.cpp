@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 using namespace ly;
 
@@ -298,4 +299,63 @@ TEST_F(DbInvoiceWindow, PreviewAndPrintCarryTheInvoicesHeaderLinesAndSubtotal)
     EXPECT_EQ(pdfText(printers.documents[0]), text);
     EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
     EXPECT_TRUE(w.button(QStringLiteral("xg"))->isEnabled());
+}
+
+TEST_F(DbInvoiceWindow, ThePickersFormatToolbarAndHeaderFieldsAsTheOperatorUsesThem)
+{
+    auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    Xs_I_ChoiceConsign p(ordinaryInvoice());
+    showNow(p);
+    QStringList keys;
+    for (QAction *a : p.GsToolbar->actions())
+        keys << a->objectName() + u'=' + a->text();
+    EXPECT_EQ(keys, (QStringList{"bcgs=保存格式", "hfmrgs=默认列宽", "szxsxm=显示项目"}));
+
+    // The customer typed and left: the lines come, each group closed by its grey subtotal.
+    EntryField *customer = p.LrText(0);
+    customer->setFocus();
+    QTest::keyClicks(customer, QStringLiteral("C001"));
+    p.LrText(1)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(customer->text(), QStringLiteral("深圳华强电子"));
+    EXPECT_EQ(customer->tag(), QStringLiteral("C001"));
+    const int first = p.WglrGrid->FixedRows();
+    ASSERT_EQ(p.WglrGrid->Rows(), first + 4);
+    EXPECT_EQ(p.WglrGrid->CellBackColor(first + 1, 0), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(p.WglrGrid->CellBackColor(first + 3, p.WglrGrid->Cols() - 1), QColor(0xE0, 0xE0, 0xE0));
+
+    // A stored width comes back with the next picker; 默认列宽 puts the designed one back.
+    const int qty = p.entry->colOf(u"010");
+    const int designed = p.WglrGrid->ColWidth(qty);
+    p.WglrGrid->setColWidth(qty, 2222);
+    ui->answer(ResultOk);
+    p.GsToolbar->findChild<QAction *>(QStringLiteral("bcgs"))->trigger();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("表格格式保存完毕!"));
+    {
+        Xs_I_ChoiceConsign next(ordinaryInvoice());
+        EXPECT_EQ(next.WglrGrid->ColWidth(next.entry->colOf(u"010")), 2222);
+    }
+    p.GsToolbar->findChild<QAction *>(QStringLiteral("hfmrgs"))->trigger();
+    EXPECT_EQ(p.WglrGrid->ColWidth(qty), designed);
+    ui->onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    p.GsToolbar->findChild<QAction *>(QStringLiteral("szxsxm"))->trigger();
+    ASSERT_EQ(ui->dialogs().size(), 1);
+
+    // Emptied and left, the customer field forgets its code and the lines stay.
+    p.Command3->click();
+    customer->setFocus();
+    customer->selectAll();
+    QTest::keyClick(customer, Qt::Key_Backspace);
+    p.LrText(1)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(customer->tag(), QString());
+    ASSERT_EQ(p.WglrGrid->Rows(), first + 4);
+    EXPECT_EQ(p.entry->cell(first, u"001"), QStringLiteral("*"));
+
+    // A name still being typed is checked before the calendar opens; refused, it does not open.
+    customer->setFocus();
+    QTest::keyClicks(customer, QStringLiteral("C999"));
+    ui->answer(ResultOk);
+    p.LrText(1)->requestLookup();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此客户不存在!"));
+    EXPECT_EQ(ui->dialogs().size(), 1);
+    EXPECT_EQ(p.WglrGrid->Rows(), first + 4);
 }
