@@ -225,6 +225,13 @@ void Xs_I_ChoiceConsign::toggleCurrent()
     showGroupOf(i);
 }
 
+// The controls keep their places; an open cell editor stays over its cell.
+void Xs_I_ChoiceConsign::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    entry->PlaceCellEditors();
+}
+
 void Xs_I_ChoiceConsign::accept()
 {
     if (!entry->FinishCellEdit())

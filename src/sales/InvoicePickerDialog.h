@@ -55,6 +55,7 @@ private:
     void showRow(int index);
     void showGroupOf(int index);
     void accept() override;
+    void resizeEvent(QResizeEvent *event) override;
     void toggleCurrent();
 
     DeliveryPicker picker_;
