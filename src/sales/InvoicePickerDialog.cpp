@@ -8,6 +8,7 @@
 #include "widgets/EnterToTab.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
+#include "widgets/GridLayout.h"
 #include "widgets/Twips.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBar>
 
 namespace ly {
 
@@ -24,8 +26,8 @@ namespace {
 Connection &conn() { return Session::current().DataConnect(); }
 
 const QString kGroupCode = QStringLiteral("Xs_I_ChoiceConsign");
-// The colour of the subtotal rows.
-const QColor kSubtotalColour(255, 255, 192);
+// The colour of the subtotal rows: light grey.
+const QColor kSubtotalColour(0xE0, 0xE0, 0xE0);
 
 } // namespace
 
@@ -38,14 +40,25 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
 
     header_ = new FieldGroup(LoadTextInput(conn(), kGroupCode), this);
     header_->createFields(this, true);
-    for (EntryField *f : header_->fields())
-        connect(f, &EntryField::contentAccepted, this, [this] { LoadDeliveryLines(); });
-    if (EntryField *customer = LrText(0)) {
-        // The customers with something left to invoice, held for this opening only.
-        customer->setLookupHandler([this](EntryField &field) {
-            const auto [sql, args] = picker_.customerLookup();
-            if (field.openLookup({std::nullopt, StoredQuery{sql, args}}) && field.checkContent())
+    for (EntryField *f : header_->fields()) {
+        // An emptied field forgets its value but keeps the lines on screen.
+        connect(f, &EntryField::contentAccepted, this, [this](EntryField *field) {
+            if (!field->text().trimmed().isEmpty())
                 LoadDeliveryLines();
+        });
+        // A lookup opens only once a value typed into the other field passes
+        // its check; the chosen value is checked when the field is left.
+        f->setLookupHandler([this](EntryField &field) {
+            for (EntryField *other : header_->fields())
+                if (other != &field && !other->checkContent())
+                    return;
+            if (&field == LrText(0)) {
+                // The customers with something left to invoice, held for this opening only.
+                const auto [sql, args] = picker_.customerLookup();
+                field.openLookup({std::nullopt, StoredQuery{sql, args}});
+            } else {
+                field.openLookup();
+            }
         });
     }
 
@@ -116,6 +129,9 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
         picker_.clearAll();
         showRows();
     });
+    GsToolbar = makeGridFormatToolbar(WglrGrid, kGroupCode, &entry->layout, GridFormatButtons::All, this);
+    GsToolbar->move(twipsToPixels(3000), twipsToPixels(6250));
+    GsToolbar->adjustSize();
     // Enter moves on from the two header fields; the apostrophe goes nowhere.
     installEnterToTab(this, 2);
 }
@@ -207,6 +223,13 @@ void Xs_I_ChoiceConsign::toggleCurrent()
         return;
     picker_.toggle(i);
     showGroupOf(i);
+}
+
+// The controls keep their places; an open cell editor stays over its cell.
+void Xs_I_ChoiceConsign::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    entry->PlaceCellEditors();
 }
 
 void Xs_I_ChoiceConsign::accept()

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
+class QToolBar;
 
 namespace ly {
 
@@ -37,6 +38,7 @@ public:
     QPushButton *Command4 = nullptr; // 全清
     Grid *WglrGrid = nullptr;
     EntryGrid *entry = nullptr;
+    QToolBar *GsToolbar = nullptr;   // 保存格式, 默认列宽, 显示项目 of the line grid
 
     const DeliveryPicker &picker() const { return picker_; }
     // What OK handed back; nothing after cancel or a close.
@@ -53,6 +55,7 @@ private:
     void showRow(int index);
     void showGroupOf(int index);
     void accept() override;
+    void resizeEvent(QResizeEvent *event) override;
     void toggleCurrent();
 
     DeliveryPicker picker_;

@@ -1,6 +1,10 @@
 #include "sales/InvoiceFixture.h"
 
 #include "core/Session.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrinterAccess.h"
+#include "print/PrintTestSupport.h"
 #include "sales/InvoicePickerDialog.h"
 #include "sales/InvoiceWindow.h"
 #include "templates/DocumentEntryGrid.h"
@@ -11,9 +15,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 using namespace ly;
 
@@ -217,4 +224,138 @@ TEST_F(DbInvoiceWindow, AnInvoiceTypedByHandTakesTheCustomersDataAndHasNoLinks)
     EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
     // Nothing of a delivery is touched by lines typed by hand.
     EXPECT_EQ(totals(), before);
+}
+
+namespace {
+
+// The program's own document printer while it lives.
+struct InstalledPrintService {
+    DocumentPrintService service;
+    InstalledPrintService() { DocumentPrinting::install(&service); }
+    ~InstalledPrintService() { DocumentPrinting::install(nullptr); }
+};
+
+// The text of a laid-out document as poppler reads it back from its PDF.
+QString pdfText(const PageDocument &doc)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("发票.pdf"));
+    if (!writePdf(doc, pdf, 1, doc.pageCount()))
+        return {};
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST_F(DbInvoiceWindow, PreviewAndPrintCarryTheInvoicesHeaderLinesAndSubtotal)
+{
+    const long long a = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    InvoiceDraft d = picked({{a, 1, "4"}, {a, 2, "10"}});
+    const long long id = saveInvoice(d);
+    InstalledPrintService printing;
+    test::RecordingPrinters printers;
+    window_ = std::make_unique<Xs_I_InvoiceBill>();
+    window_->setWindowParams({});
+    showNow(*window_);
+    Xs_I_InvoiceBill &w = *window_;
+    w.runToolbarAction(QStringLiteral("fq")); // the day's invoice
+    ASSERT_EQ(w.billId(), id);
+
+    PageDocument previewed;
+    QString caption;
+    ui->onDialog([&](QDialog &dlg) {
+        auto &preview = dynamic_cast<DY_Tybbyldy &>(dlg);
+        caption = preview.windowTitle();
+        previewed = preview.document();
+        return int(QDialog::Rejected);
+    });
+    w.runToolbarAction(QStringLiteral("yl"));
+    EXPECT_EQ(caption, QStringLiteral("报表预览_普通销售发票"));
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+    ASSERT_EQ(previewed.pageCount(), 1);
+    const QString text = pdfText(previewed);
+    for (const QString &t : {QStringLiteral("销售普通发票"), QStringLiteral("发票号:"), w.headerText(1),
+                             QStringLiteral("客户:"), QStringLiteral("深圳华强电子"), QStringLiteral("币种:"),
+                             QStringLiteral("美元"), QStringLiteral("制单人:"), QStringLiteral("张经理"),
+                             QStringLiteral("货物编码"), QStringLiteral("开票数量"), QStringLiteral("价税合计"),
+                             QStringLiteral("M001"), QStringLiteral("LM358DR"), QStringLiteral("M002"),
+                             QStringLiteral("46.80"), QStringLiteral("117.00"), QStringLiteral("小计:")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(printers.jobs.isEmpty());
+
+    // 打印 asks first; Cancel prints nothing and leaves the window usable.
+    ui->answer(ResultCancel);
+    w.runToolbarAction(QStringLiteral("dy"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否打印当前单据?"));
+    EXPECT_TRUE(printers.jobs.isEmpty());
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("dy"));
+    ASSERT_EQ(printers.jobs.size(), 1);
+    EXPECT_EQ(printers.jobs[0], (test::RecordingPrinters::Job{QStringLiteral("HP LaserJet"), 1, 1, 1, 1}));
+    EXPECT_EQ(pdfText(printers.documents[0]), text);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    EXPECT_TRUE(w.button(QStringLiteral("xg"))->isEnabled());
+}
+
+TEST_F(DbInvoiceWindow, ThePickersFormatToolbarAndHeaderFieldsAsTheOperatorUsesThem)
+{
+    auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    Xs_I_ChoiceConsign p(ordinaryInvoice());
+    showNow(p);
+    QStringList keys;
+    for (QAction *a : p.GsToolbar->actions())
+        keys << a->objectName() + u'=' + a->text();
+    EXPECT_EQ(keys, (QStringList{"bcgs=保存格式", "hfmrgs=默认列宽", "szxsxm=显示项目"}));
+
+    // The customer typed and left: the lines come, each group closed by its grey subtotal.
+    EntryField *customer = p.LrText(0);
+    customer->setFocus();
+    QTest::keyClicks(customer, QStringLiteral("C001"));
+    p.LrText(1)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(customer->text(), QStringLiteral("深圳华强电子"));
+    EXPECT_EQ(customer->tag(), QStringLiteral("C001"));
+    const int first = p.WglrGrid->FixedRows();
+    ASSERT_EQ(p.WglrGrid->Rows(), first + 4);
+    EXPECT_EQ(p.WglrGrid->CellBackColor(first + 1, 0), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(p.WglrGrid->CellBackColor(first + 3, p.WglrGrid->Cols() - 1), QColor(0xE0, 0xE0, 0xE0));
+
+    // A stored width comes back with the next picker; 默认列宽 puts the designed one back.
+    const int qty = p.entry->colOf(u"010");
+    const int designed = p.WglrGrid->ColWidth(qty);
+    p.WglrGrid->setColWidth(qty, 2222);
+    ui->answer(ResultOk);
+    p.GsToolbar->findChild<QAction *>(QStringLiteral("bcgs"))->trigger();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("表格格式保存完毕!"));
+    {
+        Xs_I_ChoiceConsign next(ordinaryInvoice());
+        EXPECT_EQ(next.WglrGrid->ColWidth(next.entry->colOf(u"010")), 2222);
+    }
+    p.GsToolbar->findChild<QAction *>(QStringLiteral("hfmrgs"))->trigger();
+    EXPECT_EQ(p.WglrGrid->ColWidth(qty), designed);
+    ui->onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    p.GsToolbar->findChild<QAction *>(QStringLiteral("szxsxm"))->trigger();
+    ASSERT_EQ(ui->dialogs().size(), 1);
+
+    // Emptied and left, the customer field forgets its code and the lines stay.
+    p.Command3->click();
+    customer->setFocus();
+    customer->selectAll();
+    QTest::keyClick(customer, Qt::Key_Backspace);
+    p.LrText(1)->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(customer->tag(), QString());
+    ASSERT_EQ(p.WglrGrid->Rows(), first + 4);
+    EXPECT_EQ(p.entry->cell(first, u"001"), QStringLiteral("*"));
+
+    // A name still being typed is checked before the calendar opens; refused, it does not open.
+    customer->setFocus();
+    QTest::keyClicks(customer, QStringLiteral("C999"));
+    ui->answer(ResultOk);
+    p.LrText(1)->requestLookup();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此客户不存在!"));
+    EXPECT_EQ(ui->dialogs().size(), 1);
+    EXPECT_EQ(p.WglrGrid->Rows(), first + 4);
 }
