@@ -303,7 +303,9 @@ void PrintBill(const BillLines &lines, const QHash<int, QString> &fieldTexts, co
         return;
     Connection &conn = Session::current().DataConnect();
     const PageSettings settings = loadPageSettings(conn, request.reportCode);
-    const BillGridLayout grid = readBillGridLayout(conn, request.gridCode, request.printCode);
+    BillGridLayout grid = readBillGridLayout(conn, request.gridCode, request.printCode);
+    if (grid.BillTitlePrint.isEmpty())
+        grid.BillTitlePrint = request.title.trimmed();
     const QVector<BillFieldLayout> fields = readBillFieldLayout(conn, request.textGroupCode, request.printCode);
     const QString printer = PrinterAccess::current().defaultPrinter();
     BillLayoutResult laid = layoutBill(lines, fieldTexts, grid, fields, settings, request.withSubtotals, printer,

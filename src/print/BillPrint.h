@@ -116,6 +116,7 @@ struct BillPrintRequest {
     QString textGroupCode; // its Text_Group_Code
     QString reportCode;    // its Print_Code (the page settings row)
     QString printCode = QStringLiteral("default"); // layout variant ("plan" for planned-price warehouses)
+    QString title;         // printed where the layout names no title (a window whose title follows its document)
     bool printNow = false; // "dy" prints at once, "yl" previews
     bool withSubtotals = true;
 };

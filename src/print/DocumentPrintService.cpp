@@ -20,6 +20,7 @@ void DocumentPrintService::print(const DocumentPrintRequest &request, QWidget *p
     r.textGroupCode = request.textGroupCode;
     r.reportCode = request.reportCode;
     r.printNow = request.printNow;
+    r.title = request.title;
     if (request.entryGrid)
         PrintBill(*request.entryGrid, request.fieldTexts, r, parent);
     else

@@ -13,7 +13,7 @@ class Grid;
 struct DocumentPrintRequest {
     const Grid *entryGrid = nullptr; // nullptr: a document without lines (its header fields alone)
     QHash<int, QString> fieldTexts;  // header field texts by field index
-    QString title;                   // the bill title (documents without lines)
+    QString title;                   // the bill title: a document without lines prints it; one with lines where its layout has none
     double titleWidth = 0;           // twips; 0 measures the title
     QString gridCode;                // the bill design's grid, field group and print codes
     QString textGroupCode;

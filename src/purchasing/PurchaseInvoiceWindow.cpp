@@ -321,8 +321,32 @@ bool Cg_InvoiceBill::saveDocument()
     rowVer_ = d.rowVer;
     setBillId(d.id);
     setHeaderValue(IvFieldNumber, d.header.t(IvFieldNumber));
+    if (mode == SaveMode::New)
+        takeSavedKindDesign();
     ShowMsg(outcome.message, MsgOk, IconInformation);
     return true;
+}
+
+void Cg_InvoiceBill::takeSavedKindDesign()
+{
+    // A new invoice is numbered under its kind's own bill code (the red ones
+    // under 1107 and 1109), and the window then takes that code's design:
+    // its size, its caption and its layouts. The title stays the one read
+    // when the window opened and the page settings the ones it loaded then;
+    // a code without a design keeps the design the window has, so that the
+    // invoice still prints.
+    const QString code = QStringView(purchaseInvoiceKind(kind_)->numberingCode).toString();
+    BillDesignInfo saved;
+    try {
+        saved = LoadBillDesign(conn(), code, *this);
+    } catch (const std::exception &) {
+        return; // the invoice is committed; the window keeps its design
+    }
+    if (!saved.found)
+        return;
+    saved.billTitle = design.billTitle;
+    saved.printCode = design.printCode;
+    design = saved;
 }
 
 DocumentWindow::DeleteResult Cg_InvoiceBill::deleteDocument(qint64 id)
@@ -361,7 +385,8 @@ bool Cg_InvoiceBill::runStateAction(StateAction action)
 
 void Cg_InvoiceBill::printDocument(const QString &key)
 {
-    // The paper carries the kind's title, "(期初)" and "(红字)" included.
+    // The paper carries the kind's title, "(期初)" and "(红字)" included: the
+    // invoice's print layouts name no title of their own.
     const QScopedValueRollback<QString> title(design.billTitle, Lab_Title->text());
     DocumentWindow::printDocument(key);
 }

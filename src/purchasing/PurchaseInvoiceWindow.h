@@ -17,7 +17,8 @@ class WindowRegistry;
 // kind, or that needs the other layout, is refused rather than shown under
 // wrong columns. Grid columns 1 and 2, left of the layout's first column and
 // never shown, keep the order line a line was filled from; column 3 keeps the
-// charge flag.
+// charge flag. A new invoice, once saved, gives the window the design of its
+// kind's bill code (caption "红字普通采购发票" for a red ordinary one).
 class Cg_InvoiceBill final : public DocumentWindow, public ParameterizedWindow<InvoiceBillParams> {
     Q_OBJECT
 public:
@@ -55,6 +56,7 @@ private:
     void setKind(int invoiceType);
     void showTitle();
     void showDraft(const PurchaseInvoiceDraft &d, bool lines);
+    void takeSavedKindDesign();
 
     int kind_ = 3;
     PurchaseInvoiceContext ctx_;

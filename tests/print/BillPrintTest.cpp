@@ -262,6 +262,7 @@ TEST_F(DbBillPrint, PrintAtOnceFromTheEntryGrid)
     request.textGroupCode = QStringLiteral("T_Text");
     request.reportCode = QStringLiteral("Xs_O_OrderList");
     request.printNow = true;
+    request.title = QStringLiteral("窗口标题"); // only for a layout without a title of its own
     PrintBill(grid, {{1, QStringLiteral("XS0001")}}, request);
     ASSERT_EQ(printers.jobs.size(), 1);
     EXPECT_EQ(printers.jobs[0], (RecordingPrinters::Job{QStringLiteral("HP LaserJet"), 1, 1, 1, 1}));
@@ -271,4 +272,6 @@ TEST_F(DbBillPrint, PrintAtOnceFromTheEntryGrid)
     EXPECT_EQ(t.rows[4], (QStringList{QStringLiteral("M5"), QStringLiteral("5")}));
     EXPECT_EQ(t.rows[5], (QStringList{QStringLiteral("小计:"), QStringLiteral("15")}));
     EXPECT_TRUE(findText(doc.pages[0], QStringLiteral("XS0001")));
+    EXPECT_TRUE(findText(doc.pages[0], QStringLiteral("测试单")));
+    EXPECT_FALSE(findText(doc.pages[0], QStringLiteral("窗口标题")));
 }

@@ -4,11 +4,16 @@
 #include "core/Session.h"
 #include "purchasing/PurchaseInvoiceStore.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 #include "widgets/Help.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace ly;
@@ -66,6 +71,22 @@ protected:
     QString cell(const Cg_InvoiceBill &w, int line, const QString &code) const
     {
         return w.entry->cell(w.entry->rowOfLine(line), code);
+    }
+
+    // A new invoice of the window's kind for S001 with the fixture's lines
+    // (quantity 4 at 10.5, VAT at 17 %), as if typed.
+    void enter(Cg_InvoiceBill &w, const QStringList &materials = {QStringLiteral("P001")})
+    {
+        w.setHeaderValue(IvFieldSupplier, QStringLiteral("艾睿电子"), QStringLiteral("S001"));
+        showLines(w, invoice(w.InvoiceType(), materials).lines);
+    }
+    void showLines(Cg_InvoiceBill &w, const QVector<PurchaseInvoiceLine> &lines)
+    {
+        w.entry->clearRows();
+        for (const PurchaseInvoiceLine &l : lines)
+            w.showLine(w.entry->appendLine(), l);
+        w.entry->PadGridRows();
+        w.entry->UpdateAllTotals();
     }
 
     Session session_;
@@ -181,4 +202,137 @@ TEST_F(DbPurchaseInvoiceWindow, AnOpeningInvoiceStartsOnlyWhileTheOpeningIsOpen)
     w.runToolbarAction(QStringLiteral("xz"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("期初发票已经结帐!"));
     EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+}
+
+// A new invoice is numbered under its kind's bill code and the saved window
+// takes that code's design (caption and layouts); the title, its colour and
+// the kind stay as they were.
+TEST_F(DbPurchaseInvoiceWindow, ASavedInvoiceTakesTheDesignOfItsKindsBillCode)
+{
+    struct Case {
+        int kind;
+        const char *openCaption, *savedCaption, *title, *numberPrefix, *gridCode;
+        Qt::GlobalColor colour;
+    };
+    const Case cases[] = {
+        {3, "普通采购发票", "普通采购发票", "普通采购发票", "CPF", "Cg_InvoiceBill_Pt", Qt::black},
+        {5, "普通采购发票", "红字普通采购发票", "普通采购发票(红字)", "CHP", "Cg_InvoiceBill_Pt", Qt::red},
+        {6, "专用采购发票", "红字专用采购发票", "专用采购发票(红字)", "CHZ", "Cg_InvoiceBill_Zy", Qt::red},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        Cg_InvoiceBill &w = open(c.kind);
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.openCaption));
+        enter(w);
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+        EXPECT_TRUE(w.headerText(IvFieldNumber).startsWith(QString::fromUtf8(c.numberPrefix)));
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.savedCaption));
+        EXPECT_EQ(w.design.billName, QString::fromUtf8(c.savedCaption));
+        EXPECT_EQ(w.design.gridCode, QString::fromUtf8(c.gridCode));
+        EXPECT_EQ(w.Lab_Title->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(w.Lab_Title->palette().color(QPalette::WindowText), QColor(c.colour));
+        EXPECT_EQ(w.InvoiceType(), c.kind);
+        EXPECT_EQ(w.description().rightEdit, QStringView(purchaseInvoiceKind(c.kind)->editRight).toString());
+    }
+}
+
+// A line value the database cannot hold fails the whole save with the line's
+// number and puts the cursor on that line; nothing is stored, the window stays
+// in entry and the corrected invoice saves.
+TEST_F(DbPurchaseInvoiceWindow, ALineOutOfRangeIsNamedAndTheCursorGoesToIt)
+{
+    Cg_InvoiceBill &w = open(3);
+    QVector<PurchaseInvoiceLine> lines = invoice(3, {QStringLiteral("P001"), QStringLiteral("P002")}).lines;
+    const InvoiceLineKeys k = invoiceLineKeys(3);
+    lines[1].setCell(k.quantity, QStringLiteral("12345678901234")); // past the quantity column's 13 digits
+    lines[1].setCell(k.price, QStringLiteral("1"));
+    lines[1].setCell(k.amount, QStringLiteral("12345678901234.00"));
+    w.setHeaderValue(IvFieldSupplier, QStringLiteral("艾睿电子"), QStringLiteral("S001"));
+    showLines(w, lines);
+    w.WglrGrid->setFocus();
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_FALSE(ui->texts().isEmpty());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(2));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->beginCol());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceSub")).toInt(), 0);
+
+    w.entry->setCell(w.entry->rowOfLine(2), k.quantity, QStringLiteral("4"));
+    w.entry->setCell(w.entry->rowOfLine(2), k.amount, QStringLiteral("4.00"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceSub")).toInt(), 2);
+}
+
+namespace {
+
+// The program's document printer for one test.
+struct PrintServiceScope {
+    DocumentPrinting *before = DocumentPrinting::installed();
+    PrintServiceScope() { installDocumentPrintService(); }
+    ~PrintServiceScope() { DocumentPrinting::install(before); }
+};
+
+QString pdfText(const PageDocument &doc)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("发票.pdf"));
+    if (!writePdf(doc, pdf, 1, doc.pageCount()))
+        return {};
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// 预览 and 打印 lay a saved red VAT invoice out from its print layouts: the
+// kind's title, the header fields with their captions, every line and the
+// page's subtotals.
+TEST_F(DbPurchaseInvoiceWindow, PreviewAndPrintShowTheInvoiceFromItsPrintLayouts)
+{
+    PrintServiceScope service;
+    test::RecordingPrinters printers;
+    Cg_InvoiceBill &w = open(6);
+    enter(w, {QStringLiteral("P001"), QStringLiteral("P002")});
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    const QString number = w.headerText(IvFieldNumber);
+
+    QString caption;
+    PageDocument previewed;
+    ui->onDialog([&](QDialog &d) {
+        auto &preview = dynamic_cast<DY_Tybbyldy &>(d);
+        caption = preview.windowTitle();
+        previewed = preview.document();
+        return int(QDialog::Rejected);
+    });
+    w.runToolbarAction(QStringLiteral("yl"));
+    EXPECT_EQ(caption, QStringLiteral("报表预览_专用采购发票"));
+    ASSERT_EQ(previewed.pageCount(), 1);
+    EXPECT_NE(test::findText(previewed.pages.first(), QStringLiteral("专用采购发票(红字)")), nullptr);
+    EXPECT_TRUE(printers.jobs.isEmpty());
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("dy"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否打印当前单据?"));
+    ASSERT_EQ(printers.documents.size(), 1);
+    const QString text = pdfText(printers.documents.first());
+    for (const QString &t : {QStringLiteral("专用采购发票(红字)"), QStringLiteral("发票号:"), number, QStringLiteral("供应商:"),
+                             QStringLiteral("艾睿电子"), QStringLiteral("制单人:"), QStringLiteral("张经理"),
+                             QStringLiteral("物料编码"), QStringLiteral("价税合计"), QStringLiteral("P001"),
+                             QStringLiteral("P002"), QStringLiteral("10.5"), QStringLiteral("49.14"),
+                             QStringLiteral("小计:"), QStringLiteral("98.28")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("采购类型"))) << text.toStdString();
 }
