@@ -573,9 +573,11 @@ void Gy_Material::LoadRecords(const QueryCondition &condition)
     auto list = std::make_shared<LookupList>();
     list->setPageLoadHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                            [] { QApplication::restoreOverrideCursor(); });
-    // The view keeps one row per material: the code is unique.
+    // The view keeps one row per material: the code is unique, and every
+    // material counts the whole list (the table's count, without the joins).
+    const int count = condition.isEmpty() ? int(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_material")).toLongLong()) : -1;
     if (list->openPaged(conn, BoundQuery{sql, condition.args}, columns, QStringLiteral("MNumber"),
-                        QStringLiteral("MName"), pagedListFrom, listPageRows, true)) {
+                        QStringLiteral("MName"), pagedListFrom, listPageRows, true, count)) {
         g.AppendRowSource(std::make_shared<PagedMaterialRows>(list), list->rowCount(), gridLayout_.fieldMap(shape),
                           gridLayout_.Settings.DataRowHeight);
         return;

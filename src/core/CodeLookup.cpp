@@ -482,7 +482,7 @@ void LookupList::open(Connection &conn, const BoundQuery &query, const QVector<L
 
 bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
                            const QString &codeKey, const QString &nameKey, int wholeLimit, int pageRows,
-                           bool uniqueKey)
+                           bool uniqueKey, int knownCount)
 {
     const auto shape = pageableShape(query.sql);
     int codeCol = columns.isEmpty() ? -1 : std::max(0, columnOf(codeKey, columns));
@@ -501,7 +501,7 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     pager->nameCol = nameCol;
     pager->before = hooks_.first;
     pager->after = hooks_.second;
-    const int count = pager->count();
+    const int count = knownCount >= 0 ? knownCount : pager->count();
     if (count <= wholeLimit)
         return false;
     // Every column must name a field of the query, as a whole list checks.
