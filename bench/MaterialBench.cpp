@@ -30,6 +30,7 @@
 #include <QTreeWidgetItem>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -265,9 +266,15 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
                 case ListKind::StockClass:
                     w.nodeClicked(w.node(QStringLiteral("T07")));
                     break;
-                case ListKind::Full:
+                case ListKind::Full: {
+                    // The first screen: the list opened and its first rows' texts read, as a paint reads them.
                     w.LoadRecords();
+                    const ly::Grid &g = *w.CzxsGrid;
+                    for (int r = g.FixedRows(); r < std::min(g.Rows(), g.FixedRows() + 40); ++r)
+                        for (int col = 0; col < g.Cols(); ++col)
+                            benchmark::DoNotOptimize(g.TextMatrix(r, col));
                     break;
+                }
                 default:
                     w.LoadRecords(query->condition());
                     break;
@@ -277,9 +284,14 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
                 return sec;
             };
             const auto [a, b] = bench::alternate(samples, list, bare);
-            if (kind != ListKind::Full && listed != bench::bareRows(c.rawDatabase(), sql, args))
+            if (kind == ListKind::Full) {
+                count.exec();
+                count.next();
+                if (listed != count.value(0).toLongLong())
+                    state.SkipWithError("the full list holds another number of rows than the table");
+            } else if (listed != bench::bareRows(c.rawDatabase(), sql, args))
                 state.SkipWithError("the list holds other rows than the bare query");
-            lines.push_back({what, "list", kind == ListKind::Full ? "count+page" : "bare", a, b, target});
+            lines.push_back({what, kind == ListKind::Full ? "first-screen" : "list", kind == ListKind::Full ? "count+page" : "bare", a, b, target});
             if (kind == ListKind::Full)
                 materialNotes()[engine] = QStringLiteral("memory material full-list600k %1: %2 rows listed, resident +%3 MB "
                                                          "(%4 MB)")

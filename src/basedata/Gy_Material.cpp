@@ -6,6 +6,7 @@
 #include "templates/CodeTableParts.h"
 #include "widgets/EnterToTab.h"
 #include "widgets/Grid.h"
+#include "core/CodeLookup.h"
 #include "core/MessageSeam.h"
 #include "templates/QueryDialog.h"
 #include "core/Session.h"
@@ -533,16 +534,55 @@ void Gy_Material::RunQuery()
 
 // --- the list -----------------------------------------------------------------------------
 
+namespace {
+
+// The rows of a long material list, read by pages as the grid shows them.
+class PagedMaterialRows : public GridRowSource {
+public:
+    explicit PagedMaterialRows(std::shared_ptr<LookupList> list) : list_(std::move(list)) {}
+    QString text(int row, int field) const override
+    {
+        try {
+            return list_->cell(row, field);
+        } catch (const std::exception &) {
+            return QString(); // a page the database refused shows empty; the next paint asks again
+        }
+    }
+
+private:
+    std::shared_ptr<LookupList> list_;
+};
+
+} // namespace
+
 void Gy_Material::LoadRecords(const QueryCondition &condition)
 {
     ListCondition = condition;
     Grid &g = *CzxsGrid;
     GridRedrawOff redraw(g);
     g.setRows(g.FixedRows());
-    const RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material") + whereClause(condition) +
-            QStringLiteral(" ORDER BY MNumber"),
-        condition.args);
+    Connection &conn = Session::current().DataConnect();
+    const QString from = QStringLiteral(" FROM Gy_V_material") + whereClause(condition);
+    const QString sql = QStringLiteral("SELECT ") + kListColumns + from + QStringLiteral(" ORDER BY MNumber");
+    // A long list fills the first screen at once and the rest as it scrolls:
+    // its rows come by pages, in the same order and with the same texts.
+    const RecordSet shape = conn.query(QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material WHERE 1 = 0"));
+    QVector<LookupColumn> columns;
+    for (int f = 0; f < shape.fieldCount(); ++f)
+        columns << LookupColumn{.key = shape.fieldName(f), .field = shape.fieldName(f)};
+    auto list = std::make_shared<LookupList>();
+    list->setPageLoadHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                           [] { QApplication::restoreOverrideCursor(); });
+    // The view keeps one row per material: the code is unique, and every
+    // material counts the whole list (the table's count, without the joins).
+    const int count = condition.isEmpty() ? int(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_material")).toLongLong()) : -1;
+    if (list->openPaged(conn, BoundQuery{sql, condition.args}, columns, QStringLiteral("MNumber"),
+                        QStringLiteral("MName"), pagedListFrom, listPageRows, true, count)) {
+        g.AppendRowSource(std::make_shared<PagedMaterialRows>(list), list->rowCount(), gridLayout_.fieldMap(shape),
+                          gridLayout_.Settings.DataRowHeight);
+        return;
+    }
+    const RecordSet rs = conn.query(sql, condition.args);
     if (rs.recordCount() > 0)
         g.AppendRecordSet(rs, gridLayout_.fieldMap(rs), gridLayout_.Settings.DataRowHeight);
 }

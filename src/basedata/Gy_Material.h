@@ -3,6 +3,7 @@
 #include "templates/CodeTableParts.h"
 #include "widgets/EntryField.h"
 #include "widgets/GridLayout.h"
+#include "core/CodeLookup.h"
 #include "core/QueryCondition.h"
 #include "widgets/WindowRegistry.h"
 
@@ -51,6 +52,9 @@ public:
     QString Str_RightEdit;      // "Gy_material_Edit"
     QString CurrentRecordSql;   // the code of the material last read into the panel
     QueryCondition ListCondition; // the condition of the list as last loaded
+    // A list of more rows than this is read by pages of listPageRows rows.
+    int pagedListFrom = LookupList::kWholeListLimit;
+    int listPageRows = LookupList::kPageRows;
 
     // --- controls -----------------------------------------------------------------
     QTreeWidget *Tree_List = nullptr;

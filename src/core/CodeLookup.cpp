@@ -476,30 +476,34 @@ void LookupList::fill(const RecordSet &rs, const QVector<LookupColumn> &columns,
 void LookupList::open(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
                       const QString &codeKey, const QString &nameKey, int wholeLimit, int pageRows)
 {
+    if (!openPaged(conn, query, columns, codeKey, nameKey, wholeLimit, pageRows))
+        fill(conn.query(query.sql, query.args), columns, codeKey, nameKey);
+}
+
+bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
+                           const QString &codeKey, const QString &nameKey, int wholeLimit, int pageRows,
+                           bool uniqueKey, int knownCount)
+{
     const auto shape = pageableShape(query.sql);
     int codeCol = columns.isEmpty() ? -1 : std::max(0, columnOf(codeKey, columns));
     const QString codeField = codeCol >= 0 ? unqualified(columns.at(codeCol).field) : QString();
-    if (!shape || codeField.isEmpty() || codeField.compare(shape->key, Qt::CaseInsensitive) != 0) {
-        fill(conn.query(query.sql, query.args), columns, codeKey, nameKey);
-        return;
-    }
+    if (!shape || codeField.isEmpty() || codeField.compare(shape->key, Qt::CaseInsensitive) != 0)
+        return false;
     const int nameCol = columns.isEmpty() ? -1 : std::max(0, columnOf(nameKey, columns));
     const QString nameField = nameCol >= 0 ? columns.at(nameCol).field : QString();
     const QString source = sourceName(shape->from);
     auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField,
                                          storedInitialsOf(conn.catalog(), source, unqualified(nameField)),
-                                         keyIsUnique(conn.catalog(), shape->from, shape->key));
+                                         uniqueKey || keyIsUnique(conn.catalog(), shape->from, shape->key));
     pager->columns = columns;
     pager->pageRows = std::max(1, pageRows);
     pager->codeCol = codeCol;
     pager->nameCol = nameCol;
     pager->before = hooks_.first;
     pager->after = hooks_.second;
-    const int count = pager->count();
-    if (count <= wholeLimit) {
-        fill(conn.query(query.sql, query.args), columns, codeKey, nameKey);
-        return;
-    }
+    const int count = knownCount >= 0 ? knownCount : pager->count();
+    if (count <= wholeLimit)
+        return false;
     // Every column must name a field of the query, as a whole list checks.
     const RecordSet probe = conn.query(QStringLiteral("SELECT * FROM (SELECT %1 FROM %2) ly_q WHERE 1 = 0").arg(shape->list, shape->from),
                                        query.args);
@@ -513,6 +517,7 @@ void LookupList::open(Connection &conn, const BoundQuery &query, const QVector<L
     initials_.clear();
     rows_ = count;
     pager_ = std::move(pager);
+    return true;
 }
 
 void LookupList::setPageLoadHooks(std::function<void()> before, std::function<void()> after)

@@ -105,6 +105,17 @@ public:
               const QString &codeKey, const QString &nameKey, int wholeLimit = kWholeListLimit,
               int pageRows = kPageRows);
 
+    // Opens the query by pages when it can be read so and has more than
+    // `wholeLimit` rows, and answers true; otherwise reads nothing more than
+    // the count and answers false (the caller loads the rows whole). A caller
+    // that knows no two rows share the ORDER BY key says so (`uniqueKey`):
+    // pages then follow each other by key ranges instead of row offsets. A
+    // caller that can count the rows by a quicker query than the list's own
+    // hands that count over (`knownCount`, -1: none).
+    bool openPaged(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
+                   const QString &codeKey, const QString &nameKey, int wholeLimit = kWholeListLimit,
+                   int pageRows = kPageRows, bool uniqueKey = false, int knownCount = -1);
+
     // Called around every page read from the database (the window shows the
     // wait cursor meanwhile).
     void setPageLoadHooks(std::function<void()> before, std::function<void()> after);

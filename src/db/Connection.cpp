@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <functional>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -307,6 +309,54 @@ ExtraInitials initialsWrite(const TableDef &td, const QString &sql, const WriteT
     return {};
 }
 
+// A statement that writes a kept name as a text of its own (one row's values,
+// an UPDATE) writes the initials of that text too.
+QString withTextInitials(const TableDef &td, QString sql, WriteTargets &targets,
+                         const std::function<QString(const ColumnDef &, const QString &)> &stored)
+{
+    for (int guard = 0; guard < 8; ++guard) {
+        bool added = false;
+        for (const auto &[column, text] : std::as_const(targets.texts)) {
+            const ColumnDef *initials = td.initialsOf(column);
+            const ColumnDef *source = td.column(column);
+            if (!initials || !source || targets.written.contains(initials->name, Qt::CaseInsensitive))
+                continue;
+            QString value = PinyinInitial(stored(*source, text));
+            value.replace(u'\'', QStringLiteral("''"));
+            const QString out = withExtraColumn(sql, targets, initials->name, u'\'' + value + u'\'');
+            if (out.isEmpty())
+                return sql;
+            sql = out;
+            targets = analyzeWrite(sql);
+            added = true;
+            break;
+        }
+        if (!added)
+            break;
+    }
+    return sql;
+}
+
+// A statement that writes a kept name without its initials where the rule
+// above cannot add them (several rows, rows from a SELECT, the name written
+// by an expression, a conflict's update) would leave them stale without a
+// word: it is refused instead.
+void refuseStaleInitials(const TableDef &td, const WriteTargets &targets)
+{
+    auto check = [&](const QStringList &written) {
+        for (const QString &c : written) {
+            const ColumnDef *initials = td.initialsOf(c);
+            if (initials && !written.contains(initials->name, Qt::CaseInsensitive))
+                throw DbError(DbError::Other,
+                              QStringLiteral("%1.%2 is written without its initials %3: write them in the same "
+                                             "statement, or write the name by one row of bound values")
+                                  .arg(td.name, c, initials->name));
+        }
+    };
+    check(targets.written);
+    check(targets.writtenOnConflict);
+}
+
 } // namespace
 
 QVariantList Connection::withInitials(const Prepared &p, const QVariantList &args) const
@@ -332,8 +382,11 @@ Connection::Prepared &Connection::prepared(const QString &sql)
     Prepared entry;
     WriteTargets targets = analyzeWrite(sql);
     QString text = sql;
-    if (const TableDef *td = targets.table.isEmpty() ? nullptr : catalog().table(targets.table)) {
-        const ExtraInitials extra = initialsWrite(*td, sql, targets);
+    if (const TableDef *td = targets.writes.isEmpty() ? nullptr : catalog().table(targets.writes)) {
+        text = withTextInitials(*td, text, targets, [this](const ColumnDef &c, const QString &t) {
+                    return columnValue(c, t).toString();
+                });
+        const ExtraInitials extra = initialsWrite(*td, text, targets);
         if (extra.from >= 0) {
             entry.initialsAt = targets.extra.param;
             entry.initialsFrom = extra.from;
@@ -341,6 +394,16 @@ Connection::Prepared &Connection::prepared(const QString &sql)
             text = extra.sql;
             targets = analyzeWrite(text);
         }
+        // An upsert whose conflict takes the inserted name takes its initials too.
+        for (const QString &c : QStringList(targets.conflictTakesInserted)) {
+            const ColumnDef *initials = td->initialsOf(c);
+            if (initials && targets.conflictSetEnd >= 0 && targets.written.contains(initials->name, Qt::CaseInsensitive) &&
+                !targets.writtenOnConflict.contains(initials->name, Qt::CaseInsensitive)) {
+                text.insert(targets.conflictSetEnd, QStringLiteral(", %1 = excluded.%1").arg(initials->name));
+                targets = analyzeWrite(text);
+            }
+        }
+        refuseStaleInitials(*td, targets);
         entry.targets.reserve(targets.columns.size());
         for (const QString &c : targets.columns)
             entry.targets << (c.isEmpty() ? nullptr : td->column(c));
@@ -392,6 +455,18 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
 {
     ensureOpen();
     if (params_.engine == Engine::PostgreSQL && args.isEmpty() && !sql.contains(u'?')) {
+        static const QRegularExpression writes(QStringLiteral("^\\s*(INSERT|UPDATE)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        QString text = sql;
+        if (writes.match(sql).hasMatch()) {
+            WriteTargets targets = analyzeWrite(sql);
+            if (const TableDef *td = targets.writes.isEmpty() ? nullptr : catalog().table(targets.writes)) {
+                text = withTextInitials(*td, text, targets, [this](const ColumnDef &c, const QString &t) {
+                    return columnValue(c, t).toString();
+                });
+                refuseStaleInitials(*td, targets);
+            }
+        }
         // Nothing to bind: one simple query is cheaper on PostgreSQL than a
         // server-side prepared statement (no PREPARE, no EXECUTE detour).
         if (!direct_)
@@ -401,7 +476,7 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         ++statements_;
         ++total_;
-        if (!q.exec(sql)) {
+        if (!q.exec(text)) {
             const QSqlError e = q.lastError();
             q.finish();
             fail(e);

@@ -15,7 +15,7 @@ bool WriteTargets::any() const
 
 namespace {
 
-enum class T { Word, Param, Open, Close, Comma, Eq, Dot, Semi, Other };
+enum class T { Word, Param, Text, Open, Close, Comma, Eq, Dot, Semi, Other };
 
 struct Tok {
     T kind;
@@ -45,7 +45,7 @@ QVector<Tok> tokenize(const QString &sql)
         if (c.isSpace()) {
             ++i;
         } else if (c == u'\'') { // text literal, '' inside
-            ++i;
+            const qsizetype start = ++i;
             while (i < n) {
                 if (sql.at(i) == u'\'') {
                     if (i + 1 < n && sql.at(i + 1) == u'\'') {
@@ -57,7 +57,7 @@ QVector<Tok> tokenize(const QString &sql)
                 ++i;
             }
             ++i;
-            out.push_back({T::Other, {}});
+            out.push_back({T::Text, sql.mid(start, i - 1 - start).replace(QStringLiteral("''"), QStringLiteral("'"))});
         } else if (c == u'"') { // quoted name
             const qsizetype start = ++i;
             while (i < n && sql.at(i) != u'"')
@@ -125,15 +125,15 @@ public:
 
     WriteTargets run()
     {
-        if (result_.columns.isEmpty())
-            return result_;
         if (word(0, "INSERT"))
             insert();
         else if (word(0, "UPDATE"))
             update();
+        result_.writes = result_.table;
         if (!result_.any()) {
             result_.table.clear();
-            result_.extra = {};
+            if (result_.texts.isEmpty())
+                result_.extra = {};
         }
         return result_;
     }
@@ -197,18 +197,26 @@ private:
     {
         if (to == from + 1 && toks_[from].kind == T::Param)
             result_.columns[toks_[from].param] = column;
+        if (literals_ && to == from + 1 && toks_[from].kind == T::Text)
+            result_.texts.append({column, toks_[from].text});
     }
 
     // "a = ?, b = b + ?, ..." from i.
-    void assignments(int i)
+    void assignments(int i, QStringList &written, bool onConflict = false)
     {
         while (true) {
             QString column;
             const int next = name(i, column);
             if (next < 0 || !at(next, T::Eq))
                 return;
+            written << column;
             const int end = itemEnd(next + 1, {"WHERE", "FROM", "RETURNING"});
             fill(next + 1, end, column);
+            if (onConflict && end == next + 4 && word(next + 1, "excluded") && at(next + 2, T::Dot) &&
+                at(next + 3, T::Word) && toks_[next + 3].text.compare(column, Qt::CaseInsensitive) == 0)
+                result_.conflictTakesInserted << column;
+            if (onConflict && (end == toks_.size() || at(end, T::Semi)))
+                result_.conflictSetEnd = toks_[end - 1].end;
             if (!at(end, T::Comma))
                 return;
             i = end + 1;
@@ -232,7 +240,9 @@ private:
         if (!word(i, "SET"))
             return;
         result_.extra = {-1, toks_[i].end, paramsBefore(i + 1)};
-        assignments(i + 1);
+        literals_ = true;
+        assignments(i + 1, result_.written);
+        literals_ = false;
     }
 
     void insert()
@@ -264,11 +274,14 @@ private:
                 return;
         }
         ++i;
+        result_.written = cols;
         if (word(i, "VALUES")) {
             ++i;
             if (at(i, T::Open))
                 result_.extra = {columnsAt, toks_[i].end, paramsBefore(i + 1)};
             int tuples = 0;
+            literals_ = true;
+            const auto noMore = qScopeGuard([&] { literals_ = false; });
             while (at(i, T::Open)) {
                 ++tuples;
                 ++i;
@@ -288,9 +301,13 @@ private:
                     break;
                 ++i;
             }
-            if (tuples != 1)
+            result_.valueRows = tuples;
+            if (tuples != 1) {
                 result_.extra = {};
+                result_.texts.clear();
+            }
         } else if (word(i, "SELECT")) {
+            result_.valueRows = -1;
             ++i;
             if (wordIn(i, {"DISTINCT", "ALL"}))
                 ++i;
@@ -312,7 +329,7 @@ private:
         for (int depth = 0; i < toks_.size(); ++i) {
             depth += at(i, T::Open) - at(i, T::Close);
             if (depth == 0 && word(i, "DO") && word(i + 1, "UPDATE") && word(i + 2, "SET")) {
-                assignments(i + 3);
+                assignments(i + 3, result_.writtenOnConflict, true);
                 return;
             }
         }
@@ -320,6 +337,7 @@ private:
 
     QVector<Tok> toks_;
     WriteTargets result_;
+    bool literals_ = false; // text literals are noted (one row's values, an UPDATE's assignments)
 };
 
 } // namespace
@@ -329,18 +347,18 @@ WriteTargets analyzeWrite(const QString &sql)
     return Analyzer(sql).run();
 }
 
-QString withExtraColumn(const QString &sql, const WriteTargets &targets, const QString &column)
+QString withExtraColumn(const QString &sql, const WriteTargets &targets, const QString &column, const QString &value)
 {
     const WriteTargets::ExtraPlace &x = targets.extra;
     if (x.valueAt < 0)
         return {};
     QString out = sql;
     if (x.columnAt < 0) {
-        out.insert(x.valueAt, u' ' + column + QStringLiteral(" = ?,"));
+        out.insert(x.valueAt, u' ' + column + QStringLiteral(" = ") + value + u',');
         return out;
     }
     // The value first: it comes later in the text, so the column's offset holds.
-    out.insert(x.valueAt, QStringLiteral("?, "));
+    out.insert(x.valueAt, value + QStringLiteral(", "));
     out.insert(x.columnAt, column + QStringLiteral(", "));
     return out;
 }

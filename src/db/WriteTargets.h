@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 namespace ly {
@@ -18,6 +20,21 @@ struct WriteTargets {
     QStringList columns; // one entry per '?', in order; empty where no column is filled
     bool any() const;
 
+    // Every column the statement writes, whatever the value (a '?', a
+    // literal, an expression, a select list item): the INSERT's column list
+    // or the UPDATE's assignments, and apart from them the assignments of an
+    // INSERT's ON CONFLICT ... DO UPDATE. `writes` names the table written
+    // even where no '?' fills a column.
+    QString writes;
+    QStringList written;
+    QStringList writtenOnConflict;
+    QStringList conflictTakesInserted; // DO UPDATE SET c = excluded.c
+    qsizetype conflictSetEnd = -1;     // where one more DO UPDATE assignment could follow; -1: none
+    int valueRows = 0;
+    // The columns given a lone text literal, with its text: one row's values
+    // or an UPDATE's assignments.
+    QList<QPair<QString, QString>> texts; // the rows of an INSERT ... VALUES; -1 for INSERT ... SELECT
+
     // Where one more column could be written with a value of its own: a
     // single-row INSERT ... VALUES (column and value right after their
     // opening brackets) or an UPDATE (an assignment right after SET).
@@ -31,8 +48,9 @@ struct WriteTargets {
 WriteTargets analyzeWrite(const QString &sql);
 
 // The statement writing `column` too, from a new '?' at ordinal
-// targets.extra.param (the later ones move up by one); empty when the
-// statement has no place for it.
-QString withExtraColumn(const QString &sql, const WriteTargets &targets, const QString &column);
+// targets.extra.param (the later ones move up by one), or from a value of
+// the text's own; empty when the statement has no place for it.
+QString withExtraColumn(const QString &sql, const WriteTargets &targets, const QString &column,
+                        const QString &value = QStringLiteral("?"));
 
 } // namespace ly

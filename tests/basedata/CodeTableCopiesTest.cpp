@@ -301,7 +301,9 @@ protected:
             conn().execute(QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName, CodeLevel) VALUES (?, ?, 1)"),
                            {QString::fromLatin1(code), QString::fromUtf8(name)});
         conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName, DeptCode, PersonProp) VALUES "
-                                      "('001', '王建国', '01', '总经理'), ('002', '张丽', NULL, '')"));
+                                      "('001', '王建国', '01', '总经理')"));
+        conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName, DeptCode, PersonProp) VALUES "
+                                      "('002', '张丽', NULL, '')"));
         conn().execute(QStringLiteral("INSERT INTO Gy_Customer (CusCode, CusName, PersonCode) VALUES ('C01', '北京电子', '002')"));
         grant({QStringLiteral("Gy_Person_Edit")});
     }
@@ -379,8 +381,8 @@ TEST_F(DbStaff, StaffWithTheirDepartments)
 TEST_F(DbStaff, AStaffMemberACustomerOrADocumentNamesIsNotDeleted)
 {
     // The salesperson of a sales order, a quotation and a contract.
-    conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES ('003', '李强'), ('004', '陈晨'), "
-                                  "('005', '赵敏')"));
+    for (const char *person : {"('003', '李强')", "('004', '陈晨')", "('005', '赵敏')"})
+        conn().execute(QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) VALUES ") + QString::fromUtf8(person));
     conn().execute(QStringLiteral("INSERT INTO XS_OrderBillMain (OrderBillMainId, OrderDate, PersonCode) VALUES (?, ?, ?)"),
                    {1, QDate(2024, 6, 3), QStringLiteral("003")});
     conn().execute(QStringLiteral("INSERT INTO XS_QuotationMain (QuotationMainId, PersonCode) VALUES (?, ?)"),

@@ -461,3 +461,48 @@ TEST_F(DbPurchaseClassTree, AClassIsNotStoredUnderAParentDeletedMeanwhile)
     EXPECT_EQ(newMessages(), QStringList{QStringLiteral("没有上级编码!")});
     EXPECT_EQ(valueOf(QStringLiteral("SELECT COUNT(*) FROM Cg_PurSort"), {}), QStringLiteral("0"));
 }
+
+// A list longer than the window keeps whole is read by pages: every row shows
+// once, in code order and with the texts of the whole list, read forwards and
+// (afresh) from the end back, with and without a condition.
+TEST_F(DbMaterialWindow, ALongListReadByPagesShowsEveryRowOnceInOrder)
+{
+    for (int i = 0; i < 23; ++i)
+        conn().insertRow(QStringLiteral("gy_material"),
+                         {{"MNumber", QStringLiteral("%1%2").arg(i % 2 ? u'c' : u'C').arg(i, 3, 10, QChar(u'0'))},
+                          {"MName", QStringLiteral("电阻%1").arg(i)}, {"model", i % 3 ? "0603" : "0402"},
+                          {"invsortcode", "0101"}, {"planprice", i % 4 ? "0" : "2.25"}, {"issale", 1}});
+    Gy_Material &w = openWindow();
+    const Grid &g = *w.CzxsGrid;
+    auto rowsOf = [&](bool backwards) {
+        QStringList out;
+        const int first = g.FixedRows(), last = g.Rows() - 1;
+        for (int i = 0; i <= last - first; ++i) {
+            const int r = backwards ? last - i : first + i;
+            QStringList cells;
+            for (int c = 0; c < g.Cols(); ++c)
+                cells << g.TextMatrix(r, c);
+            out << cells.join(u'|');
+        }
+        if (backwards)
+            std::reverse(out.begin(), out.end());
+        return out;
+    };
+    QueryCondition some;
+    some.sql = QStringLiteral("model = ?");
+    some.args = {QStringLiteral("0603")};
+    for (const QueryCondition &condition : {QueryCondition{}, some}) {
+        w.pagedListFrom = LookupList::kWholeListLimit;
+        w.LoadRecords(condition);
+        const QStringList whole = rowsOf(false);
+        ASSERT_GT(whole.size(), 10);
+        w.pagedListFrom = 3;
+        w.listPageRows = 4;
+        for (bool backwards : {false, true}) {
+            w.LoadRecords(condition);
+            EXPECT_EQ(rowsOf(backwards), whole) << condition.sql.toStdString() << backwards;
+        }
+        w.pagedListFrom = LookupList::kWholeListLimit;
+        w.listPageRows = LookupList::kPageRows;
+    }
+}

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using ly::Catalog;
 using ly::Connection;
 using ly::DbError;
@@ -555,4 +557,49 @@ trigram (UnitName)
     ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ?, UnitNameInitials = ? WHERE UnitCode = ?"),
                {QStringLiteral("北京"), QStringLiteral("PEKING"), QStringLiteral("04")});
     EXPECT_EQ(initials("04"), QStringLiteral("PEKING"));
+
+    // An upsert keeps them on either path; its conflict takes the inserted initials.
+    const QString upsert = ws.dialect().upsert(QStringLiteral("Gy_Unit"), {QStringLiteral("UnitCode"), QStringLiteral("UnitName")},
+                                               {QStringLiteral("UnitCode")});
+    ws.execute(upsert, {QStringLiteral("05"), QStringLiteral("广州")});
+    ws.execute(upsert, {QStringLiteral("04"), QStringLiteral("重庆")});
+    EXPECT_EQ(initials("05"), QStringLiteral("GZ"));
+    EXPECT_EQ(initials("04"), QStringLiteral("ZQ"));
+
+    // What the rule cannot keep is refused, and writes nothing.
+    const struct {
+        const char *sql;
+        std::vector<const char *> args;
+    } stale[] = {
+        {"INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES (?, ?), (?, ?)", {"06", "南京", "07", "杭州"}},
+        {"INSERT INTO Gy_Unit (UnitCode, UnitName) SELECT ?, ?", {"06", "南京"}},
+        {"INSERT INTO Gy_Unit (UnitCode, UnitName) SELECT '06', UnitName FROM Gy_Unit WHERE UnitCode = ?", {"05"}},
+        {"UPDATE Gy_Unit SET UnitName = UnitName || ? WHERE UnitCode = ?", {"市", "05"}},
+        {"UPDATE Gy_Unit SET UnitName = UPPER(UnitName) WHERE UnitCode = '05'", {}},
+        {"INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES (?, ?) ON CONFLICT (UnitCode) DO UPDATE SET UnitName = ?",
+         {"05", "南京", "南京"}},
+        {"INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES (?, ?) ON CONFLICT (UnitCode) DO UPDATE SET UnitName = "
+         "excluded.UnitName WHERE Gy_Unit.UnitCode <> ''",
+         {"05", "南京"}},
+    };
+    for (const auto &c : stale) {
+        QVariantList args;
+        for (const char *v : c.args)
+            args << QString::fromUtf8(v);
+        EXPECT_THROW(ws.execute(QString::fromUtf8(c.sql), args), DbError) << c.sql;
+    }
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_Unit")).toInt(), 5);
+    EXPECT_EQ(initials("05"), QStringLiteral("GZ"));
+    EXPECT_EQ(ws.scalar(QStringLiteral("SELECT UnitName FROM Gy_Unit WHERE UnitCode = ?"), {QStringLiteral("05")}).toString(),
+              QStringLiteral("广州"));
+    // Writing the initials too passes, several rows at once included.
+    ws.execute(QStringLiteral("INSERT INTO Gy_Unit (UnitCode, UnitName, UnitNameInitials) VALUES (?, ?, ?), (?, ?, ?)"),
+               {QStringLiteral("06"), QStringLiteral("南京"), QStringLiteral("NJ"), QStringLiteral("07"),
+                QStringLiteral("杭州"), QStringLiteral("HZ")});
+    EXPECT_EQ(initials("07"), QStringLiteral("HZ"));
+    // A name written as a text of the statement's own gets the initials of that text.
+    ws.execute(QStringLiteral("INSERT INTO Gy_Unit (UnitCode, UnitName) VALUES ('08', '厦门')"));
+    ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = '青岛' WHERE UnitCode = ?"), {QStringLiteral("07")});
+    EXPECT_EQ(initials("08"), QStringLiteral("XM"));
+    EXPECT_EQ(initials("07"), QStringLiteral("QD"));
 }
