@@ -480,3 +480,33 @@ TEST_F(DbSellOutList, TheQueryKeepsToTheOperatorsWarehousesAndTheChosenWarehouse
     EXPECT_EQ(area->text(), QString());
     EXPECT_EQ(area->tag(), QString());
 }
+
+// A loaded issue keeps spare rows after its last line, and the totals strip
+// sums under the columns the warehouse shows.
+TEST_F(DbSellOutWindow, SpareRowsFollowTheLinesAndTheTotalsStripHidesWhatTheGridHides)
+{
+    receipt({{"M1", "100", "A1"}});
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::View;
+    for (int lines : {2, 30}) {
+        SCOPED_TRACE(lines);
+        SellOutDraft d = draft();
+        for (int i = 0; i < lines; ++i)
+            d.lines.append(line("M1", "1"));
+        how.Lng_OpenBillID = saved(d);
+        session_.params.StockOptions[KF_Area] = lines == 2 ? 1 : 0;
+        KF_FrmSellOut &w = open(how);
+        const Grid &g = *w.WglrGrid;
+        const int spare = w.entry->layout.Settings.AssistantRows + 1;
+        EXPECT_EQ(w.entry->lineCount(), lines);
+        EXPECT_EQ(g.Rows(), std::max(w.entry->minimumRows(), g.FixedRows() + lines + spare));
+        for (int r = g.Rows() - spare; r < g.Rows(); ++r)
+            EXPECT_NE(g.TextMatrix(r, 0), QStringLiteral("*"));
+        const Grid &sums = *w.entry->HjGrid;
+        EXPECT_EQ(sums.TextMatrix(0, w.entry->beginCol()), QStringLiteral("合  计"));
+        EXPECT_EQ(sums.TextMatrix(0, w.entry->colOf(u"011")), QString::number(lines));
+        const int area = w.entry->colOf(u"005");
+        EXPECT_EQ(sums.ColHidden(area), lines != 2);
+        EXPECT_EQ(sums.ColHidden(area), g.ColHidden(area));
+    }
+}
