@@ -1,9 +1,12 @@
 #include "templates/WarehouseDocumentWindow.h"
 
+#include "core/AccountOptions.h"
 #include "core/CodeLookup.h"
+#include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
+#include "print/BillPrint.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Twips.h"
 
@@ -12,13 +15,18 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QRadioButton>
+#include <QShowEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace ly {
 
 WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription description, QWidget *parent)
     : DocumentWindow(std::move(description.document), parent), warehouseField_(description.warehouseField),
-      sourceField_(description.sourceField)
+      sourceField_(description.sourceField), areaColumns_(std::move(description.areaColumns)),
+      planPriceColumn_(std::move(description.planPriceColumn)), planMoneyColumn_(std::move(description.planMoneyColumn)),
+      materialColumn_(std::move(description.materialColumn)),
+      planQuantityColumn_(std::move(description.planQuantityColumn))
 {
     auto *colours = new QWidget(this);
     colours->setObjectName(QStringLiteral("FraColour"));
@@ -121,7 +129,88 @@ void WarehouseDocumentWindow::headerFieldChecked(int index)
                        NextBillNumber(Session::current().DataConnect(), description().billCode, NumberTake::Preview,
                                       warehouseCode())
                            .number);
+    if (index == warehouseField_ && !headerText(warehouseField_).trimmed().isEmpty())
+        applyWarehouseSettings();
     warehouseFieldChecked(index);
+}
+
+bool WarehouseDocumentWindow::isPlanPriceMode(const QString &mode) { return mode.trimmed() == u"计划价法"; }
+
+bool WarehouseDocumentWindow::readWarehouse()
+{
+    const RecordSet rs = Session::current().DataConnect().query(
+        QStringLiteral("SELECT ishqgl, pricemode FROM gy_warehouse WHERE WhCode = ?"), {warehouseCode()});
+    if (rs.eof())
+        return false;
+    whNoArea_ = rs.toInt(u"ishqgl") == 0;
+    whPriceMode_ = rs.trimmed(u"pricemode");
+    return true;
+}
+
+void WarehouseDocumentWindow::setColumnsHidden(const QStringList &keys, bool hidden)
+{
+    for (const QString &k : keys)
+        if (const int col = entry->colOf(k); col >= 0)
+            WglrGrid->setColHidden(col, hidden);
+}
+
+void WarehouseDocumentWindow::showWarehouseColumns()
+{
+    // An unknown warehouse keeps what the window knew of the last one.
+    readWarehouse();
+    const bool areas = Session::current().params.StockOptions[KF_Area] == 1 && !whNoArea_;
+    setColumnsHidden(areaColumns_, !areas);
+    setColumnsHidden({planPriceColumn_, planMoneyColumn_}, !isPlanPriceMode(whPriceMode_));
+    entry->LayoutTotalsGrid();
+}
+
+void WarehouseDocumentWindow::applyWarehouseSettings()
+{
+    showWarehouseColumns();
+    if (isPlanPriceMode(whPriceMode_))
+        repriceAtPlan();
+    entry->LayoutTotalsGrid();
+}
+
+void WarehouseDocumentWindow::repriceAtPlan()
+{
+    if (materialColumn_.isEmpty() || planPriceColumn_.isEmpty())
+        return;
+    Connection &conn = Session::current().DataConnect();
+    const int decimals = Session::current().params.Int_AmountDecimals;
+    for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
+        const QString material = entry->cell(row, materialColumn_).trimmed();
+        if (material.isEmpty())
+            continue;
+        const RecordSet m = conn.query(QStringLiteral("SELECT PlanPrice FROM gy_material WHERE MNumber = ?"), {material});
+        if (m.eof())
+            continue;
+        const Decimal plan = m.dec(u"PlanPrice");
+        if (plan.isZero()) {
+            entry->setCell(row, planPriceColumn_, QString());
+            entry->setCell(row, planMoneyColumn_, QString());
+            continue;
+        }
+        entry->setCell(row, planPriceColumn_, plan.toString());
+        const Decimal quantity = leadingDecimal(entry->cell(row, planQuantityColumn_));
+        entry->setCell(row, planMoneyColumn_, (quantity * plan).toString(decimals));
+    }
+}
+
+void WarehouseDocumentWindow::showEvent(QShowEvent *event)
+{
+    DocumentWindow::showEvent(event);
+    if (std::exchange(shownOnce_, true))
+        return;
+    QTimer::singleShot(0, this, [this] { runGuarded([this] { firstShown(); }); });
+}
+
+void WarehouseDocumentWindow::firstShown()
+{
+    entry->UpdateAllTotals();
+    // A disabled first field simply keeps the focus where it is.
+    if (EntryField *f = LrText(0); f && f->isEnabled())
+        f->setFocus();
 }
 
 void WarehouseDocumentWindow::enableDocumentControls(bool editing)
@@ -130,6 +219,31 @@ void WarehouseDocumentWindow::enableDocumentControls(bool editing)
         OptBlue->setEnabled(false);
         OptRed->setEnabled(false);
     }
+}
+
+} // namespace ly
+
+namespace ly {
+
+QString WarehouseDocumentWindow::printLayoutCode() const
+{
+    return isPlanPriceMode(whPriceMode_) ? QStringLiteral("plan") : QStringLiteral("default");
+}
+
+void WarehouseDocumentWindow::printDocument(const QString &key)
+{
+    BillPrintRequest r;
+    r.gridCode = design.gridCode;
+    r.textGroupCode = design.textGroupCode;
+    r.reportCode = design.printCode;
+    r.printCode = printLayoutCode();
+    r.printNow = key == u"dy";
+    r.withSubtotals = true;
+    QHash<int, QString> fields;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (EntryField *f = LrText(i))
+            fields.insert(i, f->text());
+    PrintBill(*WglrGrid, fields, r, this);
 }
 
 } // namespace ly

@@ -15,6 +15,15 @@ struct WarehouseDocumentDescription {
     DocumentDescription document;
     int warehouseField = 1;
     int sourceField = -1; // the source document's number (its lookup offers the colour's sources); -1: none
+    // Grid columns shown only for a warehouse that manages storage areas
+    // (and only while areas are managed at all).
+    QStringList areaColumns;
+    // The plan price and plan money columns, shown only for a warehouse
+    // priced by plan ("计划价法"), and what plan money is worked from.
+    QString planPriceColumn;
+    QString planMoneyColumn;
+    QString materialColumn;
+    QString planQuantityColumn;
 };
 
 // The template of every warehouse receipt and issue: the document window
@@ -57,6 +66,15 @@ public:
     StoredQuery headerLookupQuery(int index) override;
     StoredQuery gridLookupQuery(int col);
 
+    // The price mode of the warehouse last accepted or loaded in this
+    // window, and whether that warehouse keeps no storage areas.
+    QString whPriceMode() const { return whPriceMode_; }
+    bool whNoArea() const { return whNoArea_; }
+    static bool isPlanPriceMode(const QString &mode);
+    // The print layout of the shown document: "plan" for a warehouse priced
+    // by plan, else "default".
+    QString printLayoutCode() const;
+
 protected:
     // The stock of the cursor's line as the operator is told it.
     virtual QString currentStockMessage(int row) = 0;
@@ -65,15 +83,39 @@ protected:
     // The new document's defaults besides the colour options.
     virtual void warehouseNewDefaults() {}
 
+    // The columns of the shown document's warehouse (after a load): areas
+    // and plan prices as that warehouse keeps them.
+    void showWarehouseColumns();
+    // A warehouse accepted on a new document: its columns, and the lines
+    // re-priced at plan price when it is priced by plan.
+    void applyWarehouseSettings();
+
     void newDocumentDefaults() final;
+    void showEvent(QShowEvent *event) override;
+    void printDocument(const QString &key) override;
     void headerFieldChecked(int index) final;
     void enableDocumentControls(bool editing) override;
 
 private:
     void colourClicked(bool red);
 
+    bool readWarehouse();
+    void setColumnsHidden(const QStringList &keys, bool hidden);
+    void repriceAtPlan();
+    // Once the window is first shown: totals of what it opened with, the
+    // focus on the first header field.
+    void firstShown();
+
     int warehouseField_;
     int sourceField_;
+    QStringList areaColumns_;
+    QString planPriceColumn_;
+    QString planMoneyColumn_;
+    QString materialColumn_;
+    QString planQuantityColumn_;
+    QString whPriceMode_;
+    bool whNoArea_ = false;
+    bool shownOnce_ = false;
 };
 
 } // namespace ly

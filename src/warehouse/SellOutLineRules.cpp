@@ -28,12 +28,17 @@ BillOutcome checkStock(Connection &conn, const SellOutContext &ctx, const SellOu
     const Decimal typed = num(c.value(QStringLiteral("011")));
     const StockKey key{where.warehouse, c.value(QStringLiteral("900")).trimmed(),
                        c.value(QStringLiteral("001")).trimmed(), c.value(QStringLiteral("006")).trimmed()};
-    const StockAvailability a = CheckAvailableStock(conn, key, where.red ? -typed : typed, where.documentId);
-    if (a.covered)
-        return BillOutcome::done();
-    const bool batch = ctx.stockOptions[KF_Batch] == 1 && isTrue(c.value(QStringLiteral("901")));
-    if (batch || ctx.stockOptions[KF_Allow] != 1)
-        return refuse(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString(), "011");
+    const Decimal quantity = where.red ? -typed : typed;
+    const StockAvailability a = CheckAvailableStock(conn, key, quantity, where.documentId);
+    if (!a.covered) {
+        const bool batch = ctx.stockOptions[KF_Batch] == 1 && isTrue(c.value(QStringLiteral("901")));
+        if (batch || ctx.stockOptions[KF_Allow] != 1)
+            return refuse(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString(), "011");
+    }
+    // The limits only warn: the line passes either way.
+    if (ctx.stockOptions[KF_Alart] == 1)
+        WarnStockLimits(conn, stockLimitSource(ctx.stockOptions[KF_HLFlag]), key, quantity, StockMove::Issue,
+                        where.documentId);
     return BillOutcome::done();
 }
 

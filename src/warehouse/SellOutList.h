@@ -2,6 +2,8 @@
 #include "templates/ListWindow.h"
 #include "templates/QueryDialog.h"
 
+class QTabWidget;
+
 namespace ly {
 
 class WindowRegistry;
@@ -19,6 +21,19 @@ public:
     };
     explicit KF_FrmSellOutQuery(QWidget *parent = nullptr);
     static QueryDialogDesign sellOutQueryDesign();
+
+    // The pages "基本条件" (fields 0 to 8) and "辅助条件" (9 to 13).
+    QTabWidget *SSTab1 = nullptr;
+
+protected:
+    // The warehouse is checked among the operator's own warehouses and the
+    // area within the chosen warehouse; both lookups offer only those.
+    void applyPresets() override;
+
+private:
+    void placeOnPages();
+    bool checkWarehouse(EntryField &f);
+    bool checkArea(EntryField &f);
 };
 
 // The sales issue list "销售出库单列表": one row per issue line of

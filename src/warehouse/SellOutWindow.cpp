@@ -64,6 +64,11 @@ WarehouseDocumentDescription sellOutDescription()
     d.enterTabLimit = 11;
     w.warehouseField = SoWarehouse;
     w.sourceField = SoDelivery;
+    w.areaColumns = {QStringLiteral("005")};
+    w.planPriceColumn = QStringLiteral("012");
+    w.planMoneyColumn = QStringLiteral("013");
+    w.materialColumn = QStringLiteral("001");
+    w.planQuantityColumn = QStringLiteral("011");
     return w;
 }
 
@@ -217,6 +222,7 @@ bool KF_FrmSellOut::loadDocument(qint64 id)
     setRed(d->red);
     for (const SellOutLine &l : d->lines)
         showLine(entry->appendLine(), l);
+    showWarehouseColumns();
     return true;
 }
 
@@ -272,6 +278,7 @@ void KF_FrmSellOut::FillFromSource()
     entry->PadGridRows();
     for (int c = entry->beginCol(); c <= entry->lastCol(); ++c)
         UpdateColumnTotal(c);
+    showWarehouseColumns();
 }
 
 QString KF_FrmSellOut::currentStockMessage(int row)
