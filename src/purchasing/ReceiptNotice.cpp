@@ -7,7 +7,7 @@ namespace ly {
 const NoticeKind &receiptNoticeKind()
 {
     static const NoticeKind k{QStringLiteral("1104"), 1, QStringLiteral("收料日期"), QStringLiteral("Cg_sllr_edit"),
-                              QStringLiteral("Cg_sllr_check")};
+                              QStringLiteral("Cg_sllr_check"), 1106001};
     return k;
 }
 

@@ -24,6 +24,7 @@ struct NoticeKind {
     QString dateCaption; // how the period messages name the notice's date
     QString editRight;
     QString checkRight;
+    qint64 helpContext = 0; // F1 and 帮助 of the window; 0: the dispatcher's
 };
 const NoticeKind &receiptNoticeKind(); // "1104"
 const NoticeKind &returnNoticeKind();  // "1105"

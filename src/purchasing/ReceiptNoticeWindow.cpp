@@ -9,6 +9,7 @@
 #include "purchasing/ReceiptReportWindows.h"
 #include "purchasing/PurchaseOrderList.h"
 #include "purchasing/PurchaseOrderStore.h"
+#include "widgets/Help.h"
 #include "widgets/Twips.h"
 
 #include <QCheckBox>
@@ -65,6 +66,8 @@ Cg_GoodsInput::Cg_GoodsInput(QWidget *parent, const NoticeKind &kind)
     NoCheck->setObjectName(QStringLiteral("NoCheck"));
     NoCheck->move(twipsToPixels(12100), twipsToPixels(2820));
     NoCheck->setEnabled(false);
+    if (kind.helpContext != 0)
+        setHelpContext(this, kind.helpContext);
 }
 
 // --------------------------------------------------------------- the notice on screen
@@ -196,7 +199,9 @@ CellCheck Cg_GoodsInput::checkGridCell(int row, int col)
     }
     const BillOutcome outcome = ReceiptNoticeLineRules(conn(), ctx_).checkCell(lines, index, code, noticeHeader());
     showLine(row, lines[index]);
-    return outcome ? CellCheck::passed() : CellCheck::refused(outcome.message);
+    if (outcome)
+        return CellCheck::passed();
+    return CellCheck::refused(outcome.message, outcome.column.isEmpty() ? -1 : entry->colOf(outcome.column));
 }
 
 // --------------------------------------------------------------- save, delete, states

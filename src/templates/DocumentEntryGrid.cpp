@@ -424,7 +424,7 @@ bool EntryGrid::CheckGridCell(int row, int col)
         return true;
     }
     ShowMsg(outcome.message, MsgOk, IconStop);
-    selectQuietly(row, col);
+    selectQuietly(row, outcome.col >= 0 ? outcome.col : col);
     ShowCellEditor();
     return false;
 }

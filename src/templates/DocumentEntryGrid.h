@@ -19,8 +19,11 @@ namespace ly {
 struct CellCheck {
     bool ok = true;
     QString message; // shown with the OK button and the stop icon when refused
+    // A refusal that belongs to another cell of the row (an expiry date typed
+    // before its batch): the grid column the cursor goes to; -1 the checked one.
+    int col = -1;
     static CellCheck passed() { return {}; }
-    static CellCheck refused(const QString &message) { return {false, message}; }
+    static CellCheck refused(const QString &message, int col = -1) { return {false, message, col}; }
 };
 
 // The entry grid of a document: a grid laid out from Xt_Grid whose cells are

@@ -7,11 +7,17 @@
 #include "purchasing/ReceiptNoticeProc.h"
 #include "purchasing/ReceiptNoticeStore.h"
 #include "purchasing/ReceiptNoticeWindow.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
+#include "widgets/Help.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +81,25 @@ protected:
     QString cell(const Cg_GoodsInput &w, int line, const QString &code) const
     {
         return w.entry->cell(w.entry->rowOfLine(line), code);
+    }
+    void typeCell(Cg_GoodsInput &w, int line, const QString &code, const QString &text)
+    {
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
+        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
+        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    }
+    // A notice filled from the audited order and saved through the window.
+    Cg_GoodsInput &savedFromOrder()
+    {
+        Cg_GoodsInput &w = open();
+        type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+        EXPECT_EQ(w.entry->lineCount(), 2);
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+        return w;
     }
 
     long long orderId = 0;
@@ -179,4 +204,130 @@ TEST_F(DbReceiptNoticeWindow, TheListShowsReceiptNoticesWithTheOrdersStandardCur
     shown.sort();
     EXPECT_EQ(shown, (QStringList{QString::number(ids[0]) + QStringLiteral(" 79.1 791"),
                                   QString::number(ids[1]) + QStringLiteral(" 11.3 113")}));
+}
+
+namespace {
+
+// The program's document printer for one test.
+struct PrintServiceScope {
+    DocumentPrinting *before = DocumentPrinting::installed();
+    PrintServiceScope() { installDocumentPrintService(); }
+    ~PrintServiceScope() { DocumentPrinting::install(before); }
+};
+
+QString pdfText(const PageDocument &doc)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("收料通知单.pdf"));
+    if (!writePdf(doc, pdf, 1, doc.pageCount()))
+        return {};
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// 预览 asks nothing and prints nothing; 打印 asks first, Cancel prints
+// nothing, OK prints the notice from its print layouts: title, the header
+// fields with their captions, every line and the page's subtotals.
+TEST_F(DbReceiptNoticeWindow, PreviewAndPrintShowTheNoticeFromItsPrintLayouts)
+{
+    PrintServiceScope service;
+    test::RecordingPrinters printers;
+    Cg_GoodsInput &w = savedFromOrder();
+    const QString number = w.headerText(RnFieldNumber);
+
+    QString caption;
+    PageDocument previewed;
+    ui->onDialog([&](QDialog &d) {
+        auto &preview = dynamic_cast<DY_Tybbyldy &>(d);
+        caption = preview.windowTitle();
+        previewed = preview.document();
+        return int(QDialog::Rejected);
+    });
+    const int asked = int(ui->texts().size());
+    w.runToolbarAction(QStringLiteral("yl"));
+    EXPECT_EQ(caption, QStringLiteral("报表预览_收料通知单"));
+    ASSERT_EQ(previewed.pageCount(), 1);
+    EXPECT_NE(test::findText(previewed.pages.first(), QStringLiteral("收料通知单")), nullptr);
+    EXPECT_EQ(int(ui->texts().size()), asked);
+    EXPECT_TRUE(printers.documents.isEmpty());
+
+    ui->answer(ResultCancel);
+    w.runToolbarAction(QStringLiteral("dy"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否打印当前单据?"));
+    EXPECT_TRUE(printers.documents.isEmpty());
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("dy"));
+    ASSERT_EQ(printers.documents.size(), 1);
+    const QString text = pdfText(printers.documents.first());
+    for (const QString &t : {QStringLiteral("收料通知单"), QStringLiteral("单据号:"), number, QStringLiteral("采购订单:"),
+                             orderNum, QStringLiteral("供应商:"), QStringLiteral("艾睿电子"), QStringLiteral("制单人:"),
+                             QStringLiteral("张经理"), QStringLiteral("物料编码"), QStringLiteral("数量"),
+                             QStringLiteral("金额"), QStringLiteral("P001"), QStringLiteral("P002"),
+                             QStringLiteral("LM358DR"), QStringLiteral("113"), QStringLiteral("小计:"), QStringLiteral("20"),
+                             QStringLiteral("226")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+}
+
+// 新增 after a save starts from the notice's defaults: the operator as
+// maker, the business date, a previewed number that a second 新增 previews
+// again, 免检 unticked, every other field and the grid empty; F1 and 帮助
+// open the notice's help page.
+TEST_F(DbReceiptNoticeWindow, ANewNoticeStartsFromItsDefaults)
+{
+    Cg_GoodsInput &w = open();
+    EXPECT_EQ(helpContextOf(&w), 1106001);
+    EXPECT_EQ(helpContextOf(w.LrText(RnFieldDate)), 1106001);
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    w.NoCheck->setChecked(true);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    const QString saved = w.headerText(RnFieldNumber);
+    session_.ctx.Str_OperatorName = QStringLiteral("李采购");
+
+    w.runToolbarAction(QStringLiteral("xz"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    const QString next = w.headerText(RnFieldNumber);
+    EXPECT_TRUE(next.startsWith(u"SLD")) << next.toStdString();
+    EXPECT_NE(next, saved);
+    EXPECT_EQ(w.headerText(RnFieldDate), QStringLiteral("2024-04-16"));
+    EXPECT_EQ(w.headerText(RnFieldMaker), QStringLiteral("李采购"));
+    for (int i : {RnFieldPlan, RnFieldOrder, RnFieldSupplier, RnFieldPurType, RnFieldWarehouse, RnFieldRemark,
+                  RnFieldChecker, RnFieldPosted})
+        EXPECT_TRUE(w.headerText(i).isEmpty() && w.headerTag(i).isEmpty()) << i;
+    EXPECT_FALSE(w.NoCheck->isChecked());
+    EXPECT_TRUE(w.NoCheck->isEnabled());
+    EXPECT_EQ(w.entry->lineCount(), 0);
+    w.runToolbarAction(QStringLiteral("xz"));
+    EXPECT_EQ(w.headerText(RnFieldNumber), next);
+}
+
+// An expiry date typed before the line's batch is emptied and the cursor
+// goes to the batch with its editor open; with a batch the date is kept.
+TEST_F(DbReceiptNoticeWindow, AnExpiryDateWithoutBatchSendsTheCursorToTheBatch)
+{
+    Cg_GoodsInput &w = open();
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    ui->answer(ResultOk);
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请先录入批号!"));
+    EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(1));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"005"));
+    EXPECT_TRUE(w.entry->Ydtext->isVisible());
+    EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QString());
+
+    QTest::keyClicks(w.entry->Ydtext, QStringLiteral("B1"));
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("B1"));
+    const int shown = int(ui->texts().size());
+    typeCell(w, 1, QStringLiteral("009"), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(int(ui->texts().size()), shown);
 }
