@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/Pinyin.h"
 #include "db/Procedures.h"
+#include "db/SchemaDdl.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -135,6 +136,52 @@ QString storedInitialsOf(const Catalog &catalog, const QString &source, const QS
     return {};
 }
 
+// The full-text table that finds which rows of the list's table contain a
+// text of the name column (SQLite), with the table and its column of the
+// list's key. A view counts when it shows every column of one table.
+struct TrigramSource {
+    QString table;
+    QString key;
+    QString fts;
+};
+
+std::optional<TrigramSource> trigramSourceOf(Connection &conn, const QString &source, const QString &key,
+                                              const QString &nameField)
+{
+    if (source.isEmpty() || nameField.isEmpty() || conn.dialect().isPostgres())
+        return std::nullopt;
+    const Catalog &catalog = conn.catalog();
+    auto fits = [&](const TableDef &t) -> std::optional<TrigramSource> {
+        const QString fts = SchemaDdl::trigramTable(t, nameField);
+        // An account set not yet upgraded to hold the index reads the names.
+        if (fts.isEmpty() || conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                         {fts}).toInt() == 0)
+            return std::nullopt;
+        for (const ColumnDef &c : t.columns)
+            if (c.name.compare(key, Qt::CaseInsensitive) == 0)
+                return TrigramSource{t.name, c.name, fts};
+        return std::nullopt;
+    };
+    if (const TableDef *t = catalog.table(source))
+        return fits(*t);
+    const ViewDef *v = catalog.view(source);
+    if (!v)
+        return std::nullopt;
+    static const QRegularExpression allOf(QStringLiteral(R"(SELECT\s+([A-Za-z_][A-Za-z0-9_]*)\.\*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto m = allOf.match(v->sqlite);
+    if (!m.hasMatch())
+        return std::nullopt;
+    for (const TableDef &t : catalog.tables()) {
+        const QRegularExpression fromT(QStringLiteral(R"(\bFROM\s+%1\s+%2\b)")
+                                           .arg(QRegularExpression::escape(t.name), QRegularExpression::escape(m.captured(1))),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (fromT.match(v->sqlite).hasMatch())
+            return fits(t);
+    }
+    return std::nullopt;
+}
+
 // Whether no two rows of the list share a key: the rows of one catalog table
 // (no join, which could repeat them) keyed by the column.
 bool keyIsUnique(const Catalog &catalog, const QString &from, const QString &key)
@@ -164,10 +211,13 @@ const QString kInitialsAlias = QStringLiteral("ly_initials");
 class LookupList::Pager {
 public:
     Pager(Connection &conn, const PageableShape &shape, const QVariantList &args, const QString &nameField,
-          const QString &initials, bool unique)
+          const QString &initials, bool unique, const std::optional<TrigramSource> &trigram)
         : conn_(conn), args_(args), key_(shape.key), name_(unqualified(nameField)), unique_(unique),
           pg_(conn.dialect().isPostgres())
     {
+        if (trigram && !pg_)
+            nameFts_ = QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE rowid IN (SELECT rowid FROM %4 WHERE %4 MATCH ?)) AND ")
+                           .arg(key_, trigram->key, trigram->table, trigram->fts);
         QString list = shape.list;
         if (!initials.isEmpty()) {
             list += QStringLiteral(", %1 AS %2").arg(initials, kInitialsAlias);
@@ -222,7 +272,10 @@ public:
         if (found >= 0)
             return found;
         if (!name_.isEmpty() && nameCol >= 0) {
-            found = first(textHas(name_, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+            if (fuzzy && !nameFts_.isEmpty() && text.toUcs4().size() >= 3)
+                found = first(nameFts_ + textHas(name_, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy), true);
+            else
+                found = first(textHas(name_, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
             if (found >= 0)
                 return found;
         }
@@ -298,6 +351,12 @@ private:
     // walking the rows in code order stops at the first that fits, soon for
     // what many rows contain; the whole list is read only when nothing fits.
     bool trigramAnswers(bool fuzzy, const QString &text) const { return fuzzy && pg_ && text.size() >= 3; }
+
+    // The text as one FTS phrase: every character as typed, no query syntax.
+    static QString ftsPhrase(QString text)
+    {
+        return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    }
 
     QVariantList textArgs(const QString &text, bool fuzzy) const
     {
@@ -439,6 +498,7 @@ private:
     bool pg_ = false;
     QHash<int, Page> pages_;
     QList<int> order_; // least recently used first
+    QString nameFts_;  // SQLite: the keys whose name holds a phrase, as a condition
 };
 
 LookupList::LookupList() = default;
@@ -494,7 +554,8 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     const QString source = sourceName(shape->from);
     auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField,
                                          storedInitialsOf(conn.catalog(), source, unqualified(nameField)),
-                                         uniqueKey || keyIsUnique(conn.catalog(), shape->from, shape->key));
+                                         uniqueKey || keyIsUnique(conn.catalog(), shape->from, shape->key),
+                                         trigramSourceOf(conn, source, shape->key, unqualified(nameField)));
     pager->columns = columns;
     pager->pageRows = std::max(1, pageRows);
     pager->codeCol = codeCol;
