@@ -211,13 +211,18 @@ const QString kInitialsAlias = QStringLiteral("ly_initials");
 class LookupList::Pager {
 public:
     Pager(Connection &conn, const PageableShape &shape, const QVariantList &args, const QString &nameField,
-          const QString &initials, bool unique, const std::optional<TrigramSource> &trigram)
+          const QString &initials, bool unique, const std::optional<TrigramSource> &nameTrigram,
+          const std::optional<TrigramSource> &initialsTrigram)
         : conn_(conn), args_(args), key_(shape.key), name_(unqualified(nameField)), unique_(unique),
           pg_(conn.dialect().isPostgres())
     {
-        if (trigram && !pg_)
-            nameFts_ = QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE rowid IN (SELECT rowid FROM %4 WHERE %4 MATCH ?)) AND ")
-                           .arg(key_, trigram->key, trigram->table, trigram->fts);
+        auto keysMatching = [&](const std::optional<TrigramSource> &t) {
+            return t && !pg_ ? QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE rowid IN (SELECT rowid FROM %4 WHERE %4 MATCH ?)) AND ")
+                                   .arg(key_, t->key, t->table, t->fts)
+                             : QString();
+        };
+        nameFts_ = keysMatching(nameTrigram);
+        initialsFts_ = keysMatching(initialsTrigram);
         QString list = shape.list;
         if (!initials.isEmpty()) {
             list += QStringLiteral(", %1 AS %2").arg(initials, kInitialsAlias);
@@ -272,10 +277,7 @@ public:
         if (found >= 0)
             return found;
         if (!name_.isEmpty() && nameCol >= 0) {
-            if (fuzzy && !nameFts_.isEmpty() && text.toUcs4().size() >= 3)
-                found = first(nameFts_ + textHas(name_, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy), true);
-            else
-                found = first(textHas(name_, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+            found = contains(nameFts_, name_, fuzzy, text);
             if (found >= 0)
                 return found;
         }
@@ -283,7 +285,7 @@ public:
             return -1;
         const QString upper = text.toUpper();
         if (!initials_.isEmpty())
-            return first(textHas(initials_, fuzzy, upper), textArgs(upper, fuzzy), trigramAnswers(fuzzy, upper));
+            return contains(initialsFts_, initials_, fuzzy, upper);
         // No stored initials: worked out page by page, in the order shown.
         for (int row = 0; row < rows; ++row) {
             const QString i = PinyinInitial(cell(row, nameCol, rows));
@@ -351,6 +353,16 @@ private:
     // walking the rows in code order stops at the first that fits, soon for
     // what many rows contain; the whole list is read only when nothing fits.
     bool trigramAnswers(bool fuzzy, const QString &text) const { return fuzzy && pg_ && text.size() >= 3; }
+
+    // The first row whose column contains (fuzzy) or begins with the text. On
+    // SQLite a full-text table (`fts`, a condition on the keys) names the rows
+    // that hold three characters of it or more; the column checks them.
+    int contains(const QString &fts, const QString &column, bool fuzzy, const QString &text)
+    {
+        if (fuzzy && !fts.isEmpty() && text.toUcs4().size() >= 3)
+            return first(fts + textHas(column, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy), true);
+        return first(textHas(column, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+    }
 
     // The text as one FTS phrase: every character as typed, no query syntax.
     static QString ftsPhrase(QString text)
@@ -498,7 +510,8 @@ private:
     bool pg_ = false;
     QHash<int, Page> pages_;
     QList<int> order_; // least recently used first
-    QString nameFts_;  // SQLite: the keys whose name holds a phrase, as a condition
+    QString nameFts_;     // SQLite: the keys whose name holds a phrase, as a condition
+    QString initialsFts_; // the same for the stored initials
 };
 
 LookupList::LookupList() = default;
@@ -552,10 +565,11 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     const int nameCol = columns.isEmpty() ? -1 : std::max(0, columnOf(nameKey, columns));
     const QString nameField = nameCol >= 0 ? columns.at(nameCol).field : QString();
     const QString source = sourceName(shape->from);
-    auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField,
-                                         storedInitialsOf(conn.catalog(), source, unqualified(nameField)),
+    const QString initials = storedInitialsOf(conn.catalog(), source, unqualified(nameField));
+    auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField, initials,
                                          uniqueKey || keyIsUnique(conn.catalog(), shape->from, shape->key),
-                                         trigramSourceOf(conn, source, shape->key, unqualified(nameField)));
+                                         trigramSourceOf(conn, source, shape->key, unqualified(nameField)),
+                                         trigramSourceOf(conn, source, shape->key, initials));
     pager->columns = columns;
     pager->pageRows = std::max(1, pageRows);
     pager->codeCol = codeCol;

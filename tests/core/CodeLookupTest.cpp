@@ -329,7 +329,7 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
     if (isPostgres())
         return;
     // On SQLite a name that holds three characters or more is found through
-    // the full-text index alone: emptied, it finds nothing; two characters
+    // its full-text index alone: emptied, it finds nothing; two characters
     // still read the names.
     LookupList byCode = open(kQuery, 0, 10);
     const int beijing = byCode.locate(QStringLiteral("京电子"), true);
@@ -339,4 +339,12 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
     EXPECT_EQ(byCode.locate(QStringLiteral("京电"), true), beijing);
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mname (tg_gy_material_mname) VALUES ('rebuild')"));
     EXPECT_EQ(byCode.locate(QStringLiteral("京电子"), true), beijing);
+    // The stored initials likewise.
+    ASSERT_EQ(byCode.locate(QStringLiteral("bjd"), true), beijing);
+    const int jd = byCode.locate(QStringLiteral("jd"), true);
+    conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('delete-all')"));
+    EXPECT_EQ(byCode.locate(QStringLiteral("bjd"), true), -1);
+    EXPECT_EQ(byCode.locate(QStringLiteral("jd"), true), jd); // two letters read the initials
+    conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('rebuild')"));
+    EXPECT_EQ(byCode.locate(QStringLiteral("bjd"), true), beijing);
 }
