@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/Pinyin.h"
 #include "db/Procedures.h"
+#include "db/SchemaDdl.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -135,6 +136,52 @@ QString storedInitialsOf(const Catalog &catalog, const QString &source, const QS
     return {};
 }
 
+// The full-text table that finds which rows of the list's table contain a
+// text of the name column (SQLite), with the table and its column of the
+// list's key. A view counts when it shows every column of one table.
+struct TrigramSource {
+    QString table;
+    QString key;
+    QString fts;
+};
+
+std::optional<TrigramSource> trigramSourceOf(Connection &conn, const QString &source, const QString &key,
+                                              const QString &nameField)
+{
+    if (source.isEmpty() || nameField.isEmpty() || conn.dialect().isPostgres())
+        return std::nullopt;
+    const Catalog &catalog = conn.catalog();
+    auto fits = [&](const TableDef &t) -> std::optional<TrigramSource> {
+        const QString fts = SchemaDdl::trigramTable(t, nameField);
+        // An account set not yet upgraded to hold the index reads the names.
+        if (fts.isEmpty() || conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                         {fts}).toInt() == 0)
+            return std::nullopt;
+        for (const ColumnDef &c : t.columns)
+            if (c.name.compare(key, Qt::CaseInsensitive) == 0)
+                return TrigramSource{t.name, c.name, fts};
+        return std::nullopt;
+    };
+    if (const TableDef *t = catalog.table(source))
+        return fits(*t);
+    const ViewDef *v = catalog.view(source);
+    if (!v)
+        return std::nullopt;
+    static const QRegularExpression allOf(QStringLiteral(R"(SELECT\s+([A-Za-z_][A-Za-z0-9_]*)\.\*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto m = allOf.match(v->sqlite);
+    if (!m.hasMatch())
+        return std::nullopt;
+    for (const TableDef &t : catalog.tables()) {
+        const QRegularExpression fromT(QStringLiteral(R"(\bFROM\s+%1\s+%2\b)")
+                                           .arg(QRegularExpression::escape(t.name), QRegularExpression::escape(m.captured(1))),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (fromT.match(v->sqlite).hasMatch())
+            return fits(t);
+    }
+    return std::nullopt;
+}
+
 // Whether no two rows of the list share a key: the rows of one catalog table
 // (no join, which could repeat them) keyed by the column.
 bool keyIsUnique(const Catalog &catalog, const QString &from, const QString &key)
@@ -164,10 +211,18 @@ const QString kInitialsAlias = QStringLiteral("ly_initials");
 class LookupList::Pager {
 public:
     Pager(Connection &conn, const PageableShape &shape, const QVariantList &args, const QString &nameField,
-          const QString &initials, bool unique)
+          const QString &initials, bool unique, const std::optional<TrigramSource> &nameTrigram,
+          const std::optional<TrigramSource> &initialsTrigram)
         : conn_(conn), args_(args), key_(shape.key), name_(unqualified(nameField)), unique_(unique),
           pg_(conn.dialect().isPostgres())
     {
+        auto keysMatching = [&](const std::optional<TrigramSource> &t) {
+            return t && !pg_ ? QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE rowid IN (SELECT rowid FROM %4 WHERE %4 MATCH ?)) AND ")
+                                   .arg(key_, t->key, t->table, t->fts)
+                             : QString();
+        };
+        nameFts_ = keysMatching(nameTrigram);
+        initialsFts_ = keysMatching(initialsTrigram);
         QString list = shape.list;
         if (!initials.isEmpty()) {
             list += QStringLiteral(", %1 AS %2").arg(initials, kInitialsAlias);
@@ -222,7 +277,7 @@ public:
         if (found >= 0)
             return found;
         if (!name_.isEmpty() && nameCol >= 0) {
-            found = first(textHas(name_, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+            found = contains(nameFts_, name_, fuzzy, text);
             if (found >= 0)
                 return found;
         }
@@ -230,7 +285,7 @@ public:
             return -1;
         const QString upper = text.toUpper();
         if (!initials_.isEmpty())
-            return first(textHas(initials_, fuzzy, upper), textArgs(upper, fuzzy), trigramAnswers(fuzzy, upper));
+            return contains(initialsFts_, initials_, fuzzy, upper);
         // No stored initials: worked out page by page, in the order shown.
         for (int row = 0; row < rows; ++row) {
             const QString i = PinyinInitial(cell(row, nameCol, rows));
@@ -298,6 +353,22 @@ private:
     // walking the rows in code order stops at the first that fits, soon for
     // what many rows contain; the whole list is read only when nothing fits.
     bool trigramAnswers(bool fuzzy, const QString &text) const { return fuzzy && pg_ && text.size() >= 3; }
+
+    // The first row whose column contains (fuzzy) or begins with the text. On
+    // SQLite a full-text table (`fts`, a condition on the keys) names the rows
+    // that hold three characters of it or more; the column checks them.
+    int contains(const QString &fts, const QString &column, bool fuzzy, const QString &text)
+    {
+        if (fuzzy && !fts.isEmpty() && text.toUcs4().size() >= 3)
+            return first(fts + textHas(column, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy), true);
+        return first(textHas(column, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+    }
+
+    // The text as one FTS phrase: every character as typed, no query syntax.
+    static QString ftsPhrase(QString text)
+    {
+        return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    }
 
     QVariantList textArgs(const QString &text, bool fuzzy) const
     {
@@ -439,6 +510,8 @@ private:
     bool pg_ = false;
     QHash<int, Page> pages_;
     QList<int> order_; // least recently used first
+    QString nameFts_;     // SQLite: the keys whose name holds a phrase, as a condition
+    QString initialsFts_; // the same for the stored initials
 };
 
 LookupList::LookupList() = default;
@@ -492,9 +565,11 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     const int nameCol = columns.isEmpty() ? -1 : std::max(0, columnOf(nameKey, columns));
     const QString nameField = nameCol >= 0 ? columns.at(nameCol).field : QString();
     const QString source = sourceName(shape->from);
-    auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField,
-                                         storedInitialsOf(conn.catalog(), source, unqualified(nameField)),
-                                         uniqueKey || keyIsUnique(conn.catalog(), shape->from, shape->key));
+    const QString initials = storedInitialsOf(conn.catalog(), source, unqualified(nameField));
+    auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField, initials,
+                                         uniqueKey || keyIsUnique(conn.catalog(), shape->from, shape->key),
+                                         trigramSourceOf(conn, source, shape->key, unqualified(nameField)),
+                                         trigramSourceOf(conn, source, shape->key, initials));
     pager->columns = columns;
     pager->pageRows = std::max(1, pageRows);
     pager->codeCol = codeCol;

@@ -143,14 +143,49 @@ QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
         if (!covered)
             out << IndexDef{objectName(QStringLiteral("ix"), t.name, fk.columns), fk.columns, false};
     }
-    if (engine_ == Engine::PostgreSQL)
-        for (const QString &c : t.trigrams)
-            out << IndexDef{objectName(QStringLiteral("tg"), t.name, {c}), {c}, false, true};
+    for (const QString &c : t.trigrams)
+        out << IndexDef{objectName(QStringLiteral("tg"), t.name, {c}), {c}, false, true};
     return out;
+}
+
+QString SchemaDdl::trigramTable(const TableDef &t, const QString &column)
+{
+    for (const QString &c : t.trigrams)
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return objectName(QStringLiteral("tg"), t.name, {c});
+    return {};
+}
+
+QStringList SchemaDdl::indexStatements(const TableDef &t, const IndexDef &ix) const
+{
+    if (!ix.trigram || engine_ == Engine::PostgreSQL)
+        return {createIndex(t, ix)};
+    // External content: the FTS table keeps only its index and reads the text
+    // from the table by rowid. Case-sensitive, as the lookup compares.
+    const QString col = ix.columns.value(0);
+    const QString fts = ix.name;
+    return {
+        createIndex(t, ix),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN "
+                       "INSERT INTO %1 (rowid, %3) VALUES (new.rowid, new.%3); END")
+            .arg(fts, t.name, col),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN "
+                       "INSERT INTO %1 (%1, rowid, %3) VALUES ('delete', old.rowid, old.%3); END")
+            .arg(fts, t.name, col),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %3 ON %2 BEGIN "
+                       "INSERT INTO %1 (%1, rowid, %3) VALUES ('delete', old.rowid, old.%3); "
+                       "INSERT INTO %1 (rowid, %3) VALUES (new.rowid, new.%3); END")
+            .arg(fts, t.name, col),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(fts),
+    };
 }
 
 QString SchemaDdl::createIndex(const TableDef &t, const IndexDef &ix) const
 {
+    if (ix.trigram && engine_ == Engine::SQLite)
+        return QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5 (%3, content = '%2', content_rowid = 'rowid', "
+                              "tokenize = 'trigram case_sensitive 1')")
+            .arg(ix.name, t.name, ix.columns.value(0));
     if (ix.trigram)
         return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 gin_trgm_ops)")
             .arg(ix.name, t.name, ix.columns.value(0));
@@ -164,7 +199,7 @@ QStringList SchemaDdl::createTableWithIndexes(const TableDef &t) const
     for (const IndexDef &ix : indexes(t)) {
         if (ix.unique && engine_ == Engine::PostgreSQL)
             continue; // made with the table as a constraint
-        out << createIndex(t, ix);
+        out << indexStatements(t, ix);
     }
     return out;
 }

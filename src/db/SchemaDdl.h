@@ -14,7 +14,7 @@ struct IndexDef {
     QString name;
     QStringList columns;
     bool unique = false;
-    bool trigram = false; // PostgreSQL only: a pg_trgm index for "contains"
+    bool trigram = false; // "contains": pg_trgm on PostgreSQL, an FTS5 trigram table on SQLite
 };
 
 // The DDL of one engine for catalog definitions. Only names from the catalog
@@ -41,6 +41,12 @@ public:
     QString createTable(const TableDef &t) const;
     QVector<IndexDef> indexes(const TableDef &t) const;
     QString createIndex(const TableDef &t, const IndexDef &ix) const; // IF NOT EXISTS
+    // Every statement that makes an index and fills it for the rows present.
+    // On SQLite a trigram index is an FTS5 table over the column (named as the
+    // index) that triggers keep in step with every write of the table.
+    QStringList indexStatements(const TableDef &t, const IndexDef &ix) const;
+    // The FTS5 table that finds what contains a text of `column` (SQLite), or "".
+    static QString trigramTable(const TableDef &t, const QString &column);
     // The statements that make a table from nothing: the table and its indexes.
     QStringList createTableWithIndexes(const TableDef &t) const;
 

@@ -99,10 +99,27 @@ DbState readState(Connection &c)
     }
     const RecordSet objs = c.query(QStringLiteral(
         "SELECT name, type, sql FROM sqlite_master WHERE type IN ('table', 'view', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    // A full-text table is an index of the table it reads (by its name, as
+    // the DDL makes it); it and the tables that hold its data are no tables
+    // of the catalog.
+    QStringList fullText;
+    for (int i = 0; i < objs.recordCount(); ++i)
+        if (RecordSet::variantText(objs.at(i, u"sql")).startsWith(QStringLiteral("CREATE VIRTUAL TABLE"), Qt::CaseInsensitive))
+            fullText << RecordSet::variantText(objs.at(i, u"name")).toLower();
+    auto fullTextPart = [&](const QString &lower) {
+        for (const QString &f : std::as_const(fullText))
+            if (lower == f || lower.startsWith(f + u'_'))
+                return true;
+        return false;
+    };
     for (int i = 0; i < objs.recordCount(); ++i) {
         const QString name = RecordSet::variantText(objs.at(i, u"name"));
         const QString type = RecordSet::variantText(objs.at(i, u"type"));
-        if (type == u"table") {
+        if (type == u"table" && fullTextPart(name.toLower())) {
+            if (fullText.contains(name.toLower()))
+                s.indexes.insert(name.toLower());
+        }
+        else if (type == u"table") {
             s.tables.insert(name.toLower());
             s.tableSql.insert(name.toLower(), RecordSet::variantText(objs.at(i, u"sql")));
         }
@@ -758,7 +775,8 @@ UpgradeResult Upgrade::run()
                 continue;
             if (ix.unique)
                 refuseDuplicates(conn_, t, ix.columns);
-            conn_.executeDirect(ddl.createIndex(t, ix));
+            for (const QString &stmt : ddl.indexStatements(t, ix))
+                conn_.executeDirect(stmt);
             r.createdIndexes << ix.name;
         }
     }

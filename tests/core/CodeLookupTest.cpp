@@ -256,7 +256,7 @@ protected:
         for (const auto &[code, name] : {std::pair("bj01", "上海电子"), std::pair("C100", "天津北京路店"),
                                          std::pair("A1", "北京电子"), std::pair("A10", "中国科技"),
                                          std::pair("X9", "Beijing Trading"), std::pair("BJ7", "A1部件厂"),
-                                         std::pair("a2", "STM32F103 50%_x")})
+                                         std::pair("a2", "STM32F103 50%_x"), std::pair("Q5", "2\"x3\" AND*板 OR")})
             add(QString::fromUtf8(code), QString::fromUtf8(name));
         for (int i = 0; i < 110; ++i)
             add(QStringLiteral("%1%2").arg(QChar(u"AbcMz"[i % 5])).arg(i, 3, 10, QChar(u'0')),
@@ -310,7 +310,9 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
     LookupList paged = open(kQuery, 0, 10);
     ASSERT_TRUE(paged.paged());
     const char *typed[] = {"A1", "A10", "北京", "bj", "BJ", "bjd", "jdz", "Bei", "bei", "ZGK", "  A10 ", "",
-                           "QQ", "电阻", "DZ0603", "dr", "C1", "c1", "M0", "50%_", "0603-10", "z10", "Z1"};
+                           "QQ", "电阻", "DZ0603", "dr", "C1", "c1", "M0", "50%_", "0603-10", "z10", "Z1",
+                           // Full-text syntax is typed text; two characters keep the plain search.
+                           "2\"x3", "\" AND*", "x\"", "\"", "AND*板", "D*板 O", "OR", "电阻06", "京电子", "eijing T"};
     for (int round = 0; round < 2; ++round) {
         for (const char *t : typed)
             for (bool fuzzy : {true, false})
@@ -324,4 +326,25 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
         for (int r = 0; r < whole.rowCount(); ++r)
             ASSERT_EQ(paged.code(r), whole.code(r)) << r;
     }
+    if (isPostgres())
+        return;
+    // On SQLite a name that holds three characters or more is found through
+    // its full-text index alone: emptied, it finds nothing; two characters
+    // still read the names.
+    LookupList byCode = open(kQuery, 0, 10);
+    const int beijing = byCode.locate(QStringLiteral("京电子"), true);
+    ASSERT_GE(beijing, 0);
+    conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mname (tg_gy_material_mname) VALUES ('delete-all')"));
+    EXPECT_EQ(byCode.locate(QStringLiteral("京电子"), true), -1);
+    EXPECT_EQ(byCode.locate(QStringLiteral("京电"), true), beijing);
+    conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mname (tg_gy_material_mname) VALUES ('rebuild')"));
+    EXPECT_EQ(byCode.locate(QStringLiteral("京电子"), true), beijing);
+    // The stored initials likewise.
+    ASSERT_EQ(byCode.locate(QStringLiteral("bjd"), true), beijing);
+    const int jd = byCode.locate(QStringLiteral("jd"), true);
+    conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('delete-all')"));
+    EXPECT_EQ(byCode.locate(QStringLiteral("bjd"), true), -1);
+    EXPECT_EQ(byCode.locate(QStringLiteral("jd"), true), jd); // two letters read the initials
+    conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('rebuild')"));
+    EXPECT_EQ(byCode.locate(QStringLiteral("bjd"), true), beijing);
 }

@@ -528,7 +528,7 @@ trigram (UnitName)
     a.upgradeDatabase(db, v1.load());
     const ly::UpgradeResult up = a.upgradeDatabase(db, fresh);
     EXPECT_EQ(up.addedColumns, QStringList{QStringLiteral("Gy_Unit.UnitNameInitials")});
-    EXPECT_EQ(up.createdIndexes.contains(QStringLiteral("tg_gy_unit_unitname")), isPostgres());
+    EXPECT_TRUE(up.createdIndexes.contains(QStringLiteral("tg_gy_unit_unitname")));
 
     ly::ConnectionParams p = params();
     p.database = a.databaseName(db);
@@ -541,6 +541,22 @@ trigram (UnitName)
     };
     EXPECT_EQ(initials("01"), QStringLiteral("BJDZ"));
     EXPECT_EQ(initials("02"), QStringLiteral("3MGS"));
+    // SQLite: the full-text index of the names holds the rows the upgrade
+    // found, follows later writes, and a second upgrade leaves it be.
+    auto containing = [&](const char *text) {
+        if (isPostgres())
+            return QStringList();
+        const ly::RecordSet rs = ws.query(QStringLiteral("SELECT UnitCode FROM Gy_Unit WHERE rowid IN (SELECT rowid FROM "
+                                                     "tg_gy_unit_unitname WHERE tg_gy_unit_unitname MATCH ?) ORDER BY UnitCode"),
+                                      {QString::fromUtf8(text)});
+        QStringList codes;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            codes << rs.at(i, 0).toString();
+        return codes;
+    };
+    const QStringList none;
+    EXPECT_EQ(containing("京电子"), isPostgres() ? none : QStringList{QStringLiteral("01")});
+    EXPECT_TRUE(a.upgradeDatabase(db, fresh).createdIndexes.isEmpty());
 
     ws.insertRow(QStringLiteral("Gy_Unit"), {{QStringLiteral("UnitCode"), QStringLiteral("03")},
                                              {QStringLiteral("UnitName"), QStringLiteral("深圳市电子有限公司")}});
@@ -553,6 +569,8 @@ trigram (UnitName)
     ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ? WHERE UnitCode = ?"), {QString(), QStringLiteral("02")});
     EXPECT_EQ(initials("01"), QStringLiteral("TJ"));
     EXPECT_EQ(initials("02"), QString());
+    EXPECT_EQ(containing("京电子"), none);
+    EXPECT_EQ(containing("市电子"), isPostgres() ? none : QStringList{QStringLiteral("03")});
     // A statement that writes the initials itself is left as it is.
     ws.execute(QStringLiteral("UPDATE Gy_Unit SET UnitName = ?, UnitNameInitials = ? WHERE UnitCode = ?"),
                {QStringLiteral("北京"), QStringLiteral("PEKING"), QStringLiteral("04")});
