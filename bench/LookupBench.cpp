@@ -217,22 +217,29 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         // A keystroke that nothing fits: every pass runs to its end. Against
         // the engine's quickest way to learn that no code begins with the
         // text and no name or initials contain it: three statements, each on
-        // its own index (LIKE on the trigram indexes on PostgreSQL), on the
-        // 600,000 rows read by pages and on the 20,000 rows of the longest
-        // list kept whole (there locating runs in memory).
+        // its own index (LIKE on the trigram indexes on PostgreSQL, a MATCH
+        // of the FTS5 trigram tables on SQLite), on the 600,000 rows read by
+        // pages and on the 20,000 rows of the longest list kept whole (there
+        // locating runs in memory).
         const QString miss = QStringLiteral("ZZ不存在");
-        const QString contains = QStringLiteral("%") + miss + u'%';
+        const bool pg = conn.dialect().isPostgres();
+        const QString contains = pg ? QStringLiteral("%") + miss + u'%' : u'"' + miss + u'"';
+        const QString inName = pg ? QStringLiteral(" AND MName LIKE ?")
+                                  : QStringLiteral(" AND rowid IN (SELECT rowid FROM tg_gy_material_mname "
+                                                   "WHERE tg_gy_material_mname MATCH ?)");
+        const QString inInitials = pg ? QStringLiteral(" AND MNameInitials LIKE ?")
+                                      : QStringLiteral(" AND rowid IN (SELECT rowid FROM tg_gy_material_mnameinitials "
+                                                       "WHERE tg_gy_material_mnameinitials MATCH ?)");
         for (const bool whole : {false, true}) {
             const QString within = whole ? QStringLiteral(" AND MNumber < 'M0020001'") : QString();
             const QString head = QStringLiteral("SELECT MNumber FROM gy_material WHERE issale = 1") + within;
             // PostgreSQL answers "contains" from the trigram indexes, when the
             // planner is kept from walking the code index instead.
-            const bool pg = conn.dialect().isPostgres();
             std::vector<std::pair<QSqlQuery, QVariantList>> any;
             for (const auto &[cond, args, contained] :
                  {std::tuple{QStringLiteral(" AND MNumber >= ? AND MNumber < ?"), QVariantList{miss, miss + QChar(0xFFFF)}, false},
-                  std::tuple{QStringLiteral(" AND MName LIKE ?"), QVariantList{contains}, true},
-                  std::tuple{QStringLiteral(" AND MNameInitials LIKE ?"), QVariantList{contains}, true}}) {
+                  std::tuple{inName, QVariantList{contains}, true},
+                  std::tuple{inInitials, QVariantList{contains}, true}}) {
                 any.emplace_back(bench::bareQuery(conn.rawDatabase()), args);
                 any.back().first.prepare(pg && contained ? QStringLiteral("WITH h AS MATERIALIZED (%1%2) SELECT MNumber FROM h "
                                                                           "ORDER BY MNumber LIMIT 1")
