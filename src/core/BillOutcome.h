@@ -48,6 +48,12 @@ struct BillOutcome {
     {
         return refused(QString(), IconNone);
     }
+    // A refusal told with the information icon (a state that forbids the
+    // action, not a failure).
+    static BillOutcome told(const QString &message)
+    {
+        return refused(message, IconInformation);
+    }
     BillOutcome &atField(int index)
     {
         focus = HeaderField;
@@ -67,6 +73,12 @@ struct BillOutcome {
         return *this;
     }
 };
+
+// A line's refusal as the documents word it: "(第 n 条单据分录)-" and the message.
+inline QString lineMessage(int line, const QString &message)
+{
+    return QStringLiteral("(第 %1 条单据分录)-").arg(line) + message;
+}
 
 // What a document's save that failed with `e` (its transaction rolled back)
 // tells: a value out of range on the line it was writing (`line`, from 1; 0

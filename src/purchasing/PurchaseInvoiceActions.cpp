@@ -16,11 +16,6 @@ struct InvoiceMarks {
     bool payables = false;
 };
 
-BillOutcome told(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 template <class Body>
 BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
@@ -34,7 +29,7 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
                                       conn.dialect().forUpdate(),
                                   {id});
         if (rs.eof())
-            return told(kInvoiceGoneMessage);
+            return BillOutcome::told(kInvoiceGoneMessage);
         rs.moveFirst();
         InvoiceMarks m;
         m.checker = rs.trimmed(u"Checker");
@@ -50,9 +45,9 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
             return BillOutcome::refused(kIvBusyMessage);
         if (e.kind() == DbError::ConnectionLost)
             return BillOutcome::refused(kIvConnectionLost);
-        return told(failed);
+        return BillOutcome::told(failed);
     } catch (const std::exception &) {
-        return told(failed);
+        return BillOutcome::told(failed);
     }
 }
 
@@ -67,16 +62,16 @@ BillOutcome PurchaseInvoiceActions::audit(long long id, const QString &auditRigh
 {
     return run(conn_, ctx_, id, auditRight, kIvAuditFailed, [&](const InvoiceMarks &m) -> BillOutcome {
         if (!m.checker.isEmpty())
-            return told(kIvAlreadyAudited);
+            return BillOutcome::told(kIvAlreadyAudited);
         if (m.settled)
-            return told(kIvSettledNoAudit);
+            return BillOutcome::told(kIvSettledNoAudit);
         if (!m.chalkitupMan.isEmpty())
-            return told(kIvPostedNoAudit);
+            return BillOutcome::told(kIvPostedNoAudit);
         if (conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = ?, RowVer = RowVer + 1 "
                                          "WHERE InvoiceMainID = ? AND TRIM(Checker) = '' AND TRIM(ChalkitupMan) = '' "
                                          "AND BanlanceDate IS NULL"),
                           {ctx_.operatorName, id}) != 1)
-            return told(kIvAlreadyAudited);
+            return BillOutcome::told(kIvAlreadyAudited);
         conn_.callProc(QStringLiteral("Cg_sp_InvoiceAssociateOrderFormAndSupplier"), {id});
         return BillOutcome::done();
     });
@@ -86,18 +81,18 @@ BillOutcome PurchaseInvoiceActions::unaudit(long long id, const QString &auditRi
 {
     return run(conn_, ctx_, id, auditRight, kIvUnauditFailed, [&](const InvoiceMarks &m) -> BillOutcome {
         if (!m.chalkitupMan.isEmpty())
-            return told(kIvPostedNoUnaudit);
+            return BillOutcome::told(kIvPostedNoUnaudit);
         if (m.payables)
-            return told(kIvPayablesNoUnaudit);
+            return BillOutcome::told(kIvPayablesNoUnaudit);
         if (m.settled)
-            return told(kIvSettledNoAudit);
+            return BillOutcome::told(kIvSettledNoAudit);
         if (m.checker.isEmpty())
-            return told(kIvNotAudited);
+            return BillOutcome::told(kIvNotAudited);
         if (conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = '', RowVer = RowVer + 1 "
                                          "WHERE InvoiceMainID = ? AND TRIM(Checker) <> '' AND TRIM(ChalkitupMan) = '' "
                                          "AND BanlanceDate IS NULL AND (ApbookFlag IS NULL OR ApbookFlag = 0)"),
                           {id}) != 1)
-            return told(kIvNotAudited);
+            return BillOutcome::told(kIvNotAudited);
         conn_.callProc(QStringLiteral("Cg_sp_InvoiceAssociateOrderFormAndSupplier"), {id, 1});
         return BillOutcome::done();
     });

@@ -29,23 +29,13 @@ const QString kRateNegative = QStringLiteral("汇率必须大于零!");
 const QString kTotalTooLong = QStringLiteral("单据总金额过大,请重新输入!");
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 
-QString lineMessage(int n, const QString &message)
-{
-    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
-}
-
-BillOutcome told(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 BillOutcome failure(const DbError &e, const QString &otherwise)
 {
     switch (e.kind()) {
     case DbError::Busy:
         return BillOutcome::refused(kIvBusyMessage);
     case DbError::Conflict:
-        return told(kIvChangedMessage);
+        return BillOutcome::told(kIvChangedMessage);
     case DbError::ConnectionLost:
         return BillOutcome::refused(kIvConnectionLost);
     default:
@@ -101,11 +91,11 @@ Totals invoiceTotals(const PurchaseInvoiceDraft &d, int amountDecimals)
 BillOutcome purchaseInvoiceEditable(const QString &checker, bool settled, const QString &chalkitupMan)
 {
     if (!checker.trimmed().isEmpty())
-        return told(kInvoiceAuditedMessage);
+        return BillOutcome::told(kInvoiceAuditedMessage);
     if (settled)
-        return told(kInvoiceSettledMessage);
+        return BillOutcome::told(kInvoiceSettledMessage);
     if (!chalkitupMan.trimmed().isEmpty())
-        return told(kInvoicePostedMessage);
+        return BillOutcome::told(kInvoicePostedMessage);
     return BillOutcome::done();
 }
 
@@ -213,11 +203,11 @@ BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, 
         }
         flag.moveFirst();
         if (flag.trimmed(u"ItemValue") == u"1")
-            return told(kOpeningClosed);
+            return BillOutcome::told(kOpeningClosed);
         RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
                                                   "ORDER BY KjYear, Period"));
         if (rs.eof())
-            return told(kNoOpeningPeriod);
+            return BillOutcome::told(kNoOpeningPeriod);
         rs.moveFirst();
         year = rs.toInt(u"KjYear");
         period = rs.toInt(u"Period");
@@ -225,17 +215,17 @@ BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, 
     }
     const QDate date = parseDocumentDate(draft.header.t(IvFieldDate));
     if (!date.isValid())
-        return told(kNoPeriod).atField(IvFieldDate);
+        return BillOutcome::told(kNoPeriod).atField(IvFieldDate);
     if (conn_.scalar(QStringLiteral("SELECT 1 FROM gy_kjrlb WHERE cgjzbz = 1 AND qsrq <= ? AND zzrq >= ?"), {date, date})
             .isValid())
-        return told(kPeriodClosed);
+        return BillOutcome::told(kPeriodClosed);
     if (date.year() < ctx_.accYear)
-        return told(kYearBeforeLogin);
+        return BillOutcome::told(kYearBeforeLogin);
     RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
                                               "ORDER BY KjYear, Period"),
                                {date, date});
     if (rs.eof())
-        return told(kNoPeriod);
+        return BillOutcome::told(kNoPeriod);
     rs.moveFirst();
     year = rs.toInt(u"KjYear");
     period = rs.toInt(u"Period");
@@ -301,7 +291,7 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
                                        const std::function<bool(PurchaseInvoiceDraft &)> &headerFieldChecks)
 {
     if (!purchaseInvoiceKind(draft.InvoiceType))
-        return told(kInvoiceUnknownKindMessage);
+        return BillOutcome::told(kInvoiceUnknownKindMessage);
     if (BillOutcome o = checkHeader(draft, rules.header); !o)
         return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
@@ -312,11 +302,11 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
     const QString rateText = draft.header.t(IvFieldRate);
     const std::optional<Decimal> rate = Decimal::parse(rateText);
     if (!rate)
-        return told(kRateNotNumber);
+        return BillOutcome::told(kRateNotNumber);
     if (rate->isZero())
-        return told(kRateZero);
+        return BillOutcome::told(kRateZero);
     if (rate->sign() < 0)
-        return told(kRateNegative);
+        return BillOutcome::told(kRateNegative);
     if (BillOutcome o = checkLines(draft, rules.columns); !o)
         return o;
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
@@ -332,7 +322,7 @@ BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
                                    conn_.dialect().forUpdate(),
                                {id});
     if (rs.eof())
-        return told(kInvoiceGoneMessage);
+        return BillOutcome::told(kInvoiceGoneMessage);
     rs.moveFirst();
     return purchaseInvoiceEditable(rs.trimmed(u"Checker"), !rs.isNull(u"BanlanceDate"), rs.trimmed(u"ChalkitupMan"));
 }
@@ -395,11 +385,11 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
                              {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
                     .toString()
                     .trimmed() == u"1")
-                return told(kOpeningClosed);
+                return BillOutcome::told(kOpeningClosed);
         } else if (conn_.scalar(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
                                 {year, period})
                        .toInt() != 0) {
-            return told(kPeriodClosed);
+            return BillOutcome::told(kPeriodClosed);
         }
         header.insert(QStringLiteral("ApAccCode"), SupplierApAccount(conn_, h.code(IvFieldSupplier), AccountKind::Main));
 
@@ -497,7 +487,7 @@ BillOutcome PurchaseInvoiceStore::remove(long long id)
         if (conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceMain WHERE InvoiceMainID = ? AND TRIM(Checker) = '' "
                                          "AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL"),
                           {id}) != 1)
-            return told(kInvoiceAuditedMessage);
+            return BillOutcome::told(kInvoiceAuditedMessage);
         t.commit();
     } catch (const DbError &e) {
         return failure(e, kIvDeleteFailed);

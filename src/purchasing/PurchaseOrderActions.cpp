@@ -29,11 +29,6 @@ struct OrderState {
     QString closeMan;
 };
 
-BillOutcome told(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 // The right, then one transaction around the body given the state read under
 // the header's lock; the body's success commits.
 template <class Body>
@@ -49,16 +44,16 @@ BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id,
                                       conn.dialect().forUpdate(),
                                   {id});
         if (rs.eof())
-            return told(kPurchaseOrderVanishedMessage);
+            return BillOutcome::told(kPurchaseOrderVanishedMessage);
         BillOutcome o = body(OrderState{rs.trimmed(u"Checker"), rs.trimmed(u"CloseMan")});
         if (o)
             t.commit();
         return o;
     } catch (const ConversionError &) {
-        return told(failed);
+        return BillOutcome::told(failed);
     } catch (const std::exception &e) {
         const QString message = documentFailureMessage(e, failed);
-        return message == failed ? told(failed) : BillOutcome::refused(message);
+        return message == failed ? BillOutcome::told(failed) : BillOutcome::refused(message);
     }
 }
 
@@ -108,11 +103,11 @@ BillOutcome PurchaseOrderActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightPurchaseOrderCheck, kAuditFailed, [&](const OrderState &s) -> BillOutcome {
         if (!s.checker.isEmpty())
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
         if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = ? "
                                          "WHERE OrderFormMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
         moveQuantityOnOrder(conn_, id, +1);
         return BillOutcome::done();
     });
@@ -122,17 +117,17 @@ BillOutcome PurchaseOrderActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kRightPurchaseOrderCheck, kUnauditFailed, [&](const OrderState &s) -> BillOutcome {
         if (purchaseOrderReferencedBy(conn_, id, QStringLiteral("Cg_PurReciptMain")))
-            return told(kPurchaseOrderNoticeMessage);
+            return BillOutcome::told(kPurchaseOrderNoticeMessage);
         if (purchaseOrderReferencedBy(conn_, id, QStringLiteral("Cg_InvoiceMain")))
-            return told(kPurchaseOrderInvoiceMessage);
+            return BillOutcome::told(kPurchaseOrderInvoiceMessage);
         if (s.checker.isEmpty())
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         if (!s.closeMan.isEmpty())
-            return told(kClosedNoUnaudit);
+            return BillOutcome::told(kClosedNoUnaudit);
         if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '' "
                                          "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = ''"),
                           {id}) != 1)
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         moveQuantityOnOrder(conn_, id, -1);
         return BillOutcome::done();
     });
@@ -142,13 +137,13 @@ BillOutcome PurchaseOrderActions::close(long long id)
 {
     return run(conn_, ctx_, id, kRightPurchaseOrderClose, kCloseFailed, [&](const OrderState &s) -> BillOutcome {
         if (s.checker.isEmpty())
-            return told(kCloseUnaudited);
+            return BillOutcome::told(kCloseUnaudited);
         if (!s.closeMan.isEmpty())
-            return told(kAlreadyClosed);
+            return BillOutcome::told(kAlreadyClosed);
         if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = ? "
                                          "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = ''"),
                           {ctx_.operatorName, id}) != 1)
-            return told(kAlreadyClosed);
+            return BillOutcome::told(kAlreadyClosed);
         return BillOutcome::done();
     });
 }
@@ -157,11 +152,11 @@ BillOutcome PurchaseOrderActions::reopen(long long id)
 {
     return run(conn_, ctx_, id, kRightPurchaseOrderClose, kReopenFailed, [&](const OrderState &s) -> BillOutcome {
         if (s.closeMan.isEmpty())
-            return told(kNotClosed);
+            return BillOutcome::told(kNotClosed);
         if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET CloseMan = '' "
                                          "WHERE OrderFormMainID = ? AND CloseMan <> ''"),
                           {id}) != 1)
-            return told(kNotClosed);
+            return BillOutcome::told(kNotClosed);
         return BillOutcome::done();
     });
 }

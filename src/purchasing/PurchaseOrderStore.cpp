@@ -27,16 +27,6 @@ const QString kCurrencyMissing = QStringLiteral("此币种不存在!");
 const QString kNoticeNamesOrder = QStringLiteral("此订单已经被收料通知单使用，不能删除!");
 const QString kInvoiceNamesOrder = QStringLiteral("此订单已经被发票使用，不能删除!");
 
-QString lineMessage(int n, const QString &message)
-{
-    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
-}
-
-BillOutcome told(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 const QString kHeaderTable = QStringLiteral("Cg_OrderFormMain");
 const QString kIdColumn = QStringLiteral("OrderFormMainID");
 
@@ -167,13 +157,13 @@ BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
     const PurchaseOrderHeader &h = draft.header;
     const std::optional<Decimal> rate = Decimal::parse(h.t(PoFieldRate));
     if (!rate)
-        return told(QStringLiteral("汇率必须为数字!")).atField(PoFieldRate);
+        return BillOutcome::told(QStringLiteral("汇率必须为数字!")).atField(PoFieldRate);
     if (rate->sign() <= 0)
-        return told(QStringLiteral("汇率必须大于零!")).atField(PoFieldRate);
+        return BillOutcome::told(QStringLiteral("汇率必须大于零!")).atField(PoFieldRate);
     if (!h.t(PoFieldEarnest).isEmpty() && !Decimal::parse(h.t(PoFieldEarnest)))
-        return told(QStringLiteral("订金必须为数字!")).atField(PoFieldEarnest);
+        return BillOutcome::told(QStringLiteral("订金必须为数字!")).atField(PoFieldEarnest);
     if (!h.t(PoFieldFreight).isEmpty() && !Decimal::parse(h.t(PoFieldFreight)))
-        return told(QStringLiteral("运费必须为数字!")).atField(PoFieldFreight);
+        return BillOutcome::told(QStringLiteral("运费必须为数字!")).atField(PoFieldFreight);
     // The plan is found by the id the field keeps, not by its number.
     const QString planId = h.code(PoFieldPlan);
     if (!planId.isEmpty()) {
@@ -182,7 +172,7 @@ BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
                          {leadingDecimal(planId).toInt64()})
                 .toDate();
         if (planDate.isValid() && planDate > parseDocumentDate(h.t(PoFieldDate)))
-            return told(QStringLiteral("订单日期不能小于计划日期!")).atField(PoFieldDate);
+            return BillOutcome::told(QStringLiteral("订单日期不能小于计划日期!")).atField(PoFieldDate);
     }
     return BillOutcome::done();
 }
@@ -240,10 +230,10 @@ BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVec
         if (!arrival.isEmpty()) {
             const QString date = normalizedArrivalDate(arrival);
             if (date.isEmpty())
-                return told(invalidDateMessage(QDate::currentDate()));
+                return BillOutcome::told(invalidDateMessage(QDate::currentDate()));
             l.setCell(u"008", date);
             if (date < orderDate)
-                return told(kPoArrivalBeforeOrder);
+                return BillOutcome::told(kPoArrivalBeforeOrder);
         }
     }
     if (n == 0)
@@ -342,15 +332,15 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             // Claimed with the version the window loaded, then the state
             // re-read under that lock and checked.
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return told(kPurchaseOrderVanishedMessage);
+                return BillOutcome::told(kPurchaseOrderVanishedMessage);
             RecordSet state = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain "
                                                          "WHERE OrderFormMainID = ?") +
                                               conn_.dialect().forUpdate(),
                                           {id});
             if (state.eof())
-                return told(kPurchaseOrderVanishedMessage);
+                return BillOutcome::told(kPurchaseOrderVanishedMessage);
             if (!state.trimmed(u"Checker").isEmpty())
-                return told(kPurchaseOrderAuditedMessage);
+                return BillOutcome::told(kPurchaseOrderAuditedMessage);
             header.insert(QStringLiteral("OrderFormNum"), number);
             conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
@@ -423,17 +413,17 @@ BillOutcome PurchaseOrderStore::remove(long long id)
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.eof())
-            return told(kPurchaseOrderVanishedMessage);
+            return BillOutcome::told(kPurchaseOrderVanishedMessage);
         if (!rs.trimmed(u"Checker").isEmpty())
-            return told(kPurchaseOrderAuditedMessage);
+            return BillOutcome::told(kPurchaseOrderAuditedMessage);
         if (referenced(id, QStringLiteral("Cg_PurReciptMain")))
-            return told(kNoticeNamesOrder);
+            return BillOutcome::told(kNoticeNamesOrder);
         if (referenced(id, QStringLiteral("Cg_InvoiceMain")))
-            return told(kInvoiceNamesOrder);
+            return BillOutcome::told(kInvoiceNamesOrder);
         conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
         if (conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker = ''"),
                           {id}) != 1)
-            return told(kPurchaseOrderAuditedMessage);
+            return BillOutcome::told(kPurchaseOrderAuditedMessage);
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kPoDeleteFailed));
@@ -445,7 +435,7 @@ BillOutcome PurchaseOrderStore::checkEditable(long long id)
 {
     RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {id});
     if (!rs.eof() && !rs.trimmed(u"Checker").isEmpty())
-        return told(kPurchaseOrderAuditedMessage);
+        return BillOutcome::told(kPurchaseOrderAuditedMessage);
     return BillOutcome::done();
 }
 

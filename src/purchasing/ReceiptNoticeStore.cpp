@@ -25,16 +25,6 @@ const QString kNotAudited = QStringLiteral("该单据尚未审核,不能弃审!"
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
 
-QString lineMessage(int n, const QString &message)
-{
-    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
-}
-
-BillOutcome told(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 // The failure classes every writing action of the notice maps the same way.
 BillOutcome failure(const DbError &e, const QString &otherwise, int icon = IconStop)
 {
@@ -42,7 +32,7 @@ BillOutcome failure(const DbError &e, const QString &otherwise, int icon = IconS
     case DbError::Busy:
         return BillOutcome::refused(kNoticeBusyMessage);
     case DbError::Conflict:
-        return told(kNoticeChangedMessage);
+        return BillOutcome::told(kNoticeChangedMessage);
     case DbError::ConnectionLost:
         return BillOutcome::refused(kNoticeConnectionLost);
     default:
@@ -302,7 +292,7 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         // Purchasing may have closed the period since it was checked.
         if (conn_.scalar(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
                 .toInt() == 1)
-            return told(kind_.dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RnFieldDate);
+            return BillOutcome::told(kind_.dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RnFieldDate);
 
         QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
         if (mode == SaveMode::New) {
@@ -325,7 +315,7 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
                 return BillOutcome::refused(kNoticeSaveFailed);
             if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
                 !no.isEmpty())
-                return told(no);
+                return BillOutcome::told(no);
             header.insert(QStringLiteral("PurReciptNum"), number);
             conn_.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header,
                             draft.rowVer);
@@ -395,15 +385,15 @@ BillOutcome ReceiptNoticeStore::remove(long long id)
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.eof())
-            return told(kNoticeChangedMessage);
+            return BillOutcome::told(kNoticeChangedMessage);
         if (const QString no = lockedStateRefusal(rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), id);
             !no.isEmpty())
-            return told(no);
+            return BillOutcome::told(no);
         conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
         if (conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND Checker = '' "
                                          "AND ChalkitupMan = ''"),
                           {id}) != 1)
-            return told(kNoticeAuditedMessage);
+            return BillOutcome::told(kNoticeAuditedMessage);
         t.commit();
     } catch (const DbError &e) {
         return failure(e, kNoticeDeleteFailed);
@@ -421,9 +411,9 @@ BillOutcome ReceiptNoticeStore::checkEditable(long long id)
     if (rs.eof())
         return BillOutcome::done();
     if (!rs.trimmed(u"Checker").isEmpty())
-        return told(kNoticeAuditedMessage);
+        return BillOutcome::told(kNoticeAuditedMessage);
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return told(kNoticePostedMessage);
+        return BillOutcome::told(kNoticePostedMessage);
     return BillOutcome::done();
 }
 
@@ -482,7 +472,7 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
                                       conn.dialect().forUpdate(),
                                   {id});
         if (rs.eof())
-            return told(kNoticeChangedMessage);
+            return BillOutcome::told(kNoticeChangedMessage);
         BillOutcome o =
             body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), !rs.isNull(u"OrderFormMainID")});
         if (o)
@@ -491,7 +481,7 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
     } catch (const DbError &e) {
         return failure(e, failed, IconInformation);
     } catch (const std::exception &) {
-        return told(failed);
+        return BillOutcome::told(failed);
     }
 }
 
@@ -501,13 +491,13 @@ BillOutcome ReceiptNoticeStore::audit(long long id)
 {
     return runStateAction(conn_, ctx_, kind_.checkRight, id, kNoticeAuditFailed, [&](const NoticeState &s) {
         if (!s.checker.isEmpty())
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
         if (!s.posted.isEmpty())
-            return told(kNoticePostedMessage);
+            return BillOutcome::told(kNoticePostedMessage);
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ?, RowVer = RowVer + 1 "
                                          "WHERE PurReciptMainID = ? AND Checker = '' AND ChalkitupMan = ''"),
                           {ctx_.operatorName, id}) != 1)
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
         conn_.callProc(kProcedure, {id});
         if (s.fromOrder)
             moveQuantityOnOrder(id, -1);
@@ -519,25 +509,25 @@ BillOutcome ReceiptNoticeStore::unaudit(long long id)
 {
     return runStateAction(conn_, ctx_, kind_.checkRight, id, kNoticeUnauditFailed, [&](const NoticeState &s) {
         if (s.checker.isEmpty())
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         if (!s.posted.isEmpty())
-            return told(kNoticePostedMessage);
+            return BillOutcome::told(kNoticePostedMessage);
         // The guards run under the lock, so a warehouse receipt saved from
         // here on waits for this transaction and then finds the notice unaudited.
         if (noticeUsedByStock(conn_, id))
-            return told(kNoticeUsedByStock);
+            return BillOutcome::told(kNoticeUsedByStock);
         if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
                                         "AND TRIM(COALESCE(GradeCode, '')) <> ''"),
                          {id})
                 .isValid())
-            return told(kNoticeInspected);
+            return BillOutcome::told(kNoticeInspected);
         if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptMain WHERE ReturnRource = ?"), {id}).isValid())
-            return told(kNoticeReturned);
+            return BillOutcome::told(kNoticeReturned);
         conn_.callProc(kProcedure, {id, 1});
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = '', RowVer = RowVer + 1 "
                                          "WHERE PurReciptMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
                           {id}) != 1)
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         if (s.fromOrder)
             moveQuantityOnOrder(id, +1);
         return BillOutcome::done();

@@ -30,16 +30,6 @@ const QString kReceiptUnaudited = QStringLiteral("该单据未审核,不能进�
 const QString kReceiptInvoiced = QStringLiteral("该发货单已开发票,不能进行回执!");
 const QString kReceivedBelowIssued = QStringLiteral("实收数量不能小于已出库数量!");
 
-QString lineMessage(int n, const QString &message)
-{
-    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
-}
-
-BillOutcome told(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
 const QString kIdColumn = QStringLiteral("ConsignBillMainID");
 
@@ -154,10 +144,10 @@ BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft
                                               "ORDER BY OrderBillMainId, OrderBillSubId"),
                                {orderCode.trimmed()});
     if (rs.recordCount() == 0)
-        return told(kDeliveryNoOrder).atField(DlvOrder);
+        return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
     rs.moveFirst();
     if (!rs.trimmed(u"Closer").isEmpty() || rs.trimmed(u"Checker").isEmpty())
-        return told(kDeliveryOrderClosed).atField(DlvOrder);
+        return BillOutcome::told(kDeliveryOrderClosed).atField(DlvOrder);
 
     DeliveryHeader &h = draft.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
@@ -228,9 +218,9 @@ BillOutcome DeliveryStore::checkSourceOrder(const DeliveryDraft &draft) const
     RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, Closer FROM XS_OrderBillMain WHERE OrderCode = ?"),
                                {code});
     if (rs.recordCount() == 0)
-        return told(kDeliveryNoOrder).atField(DlvOrder);
+        return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
     if (!rs.trimmed(u"Closer").isEmpty() || rs.trimmed(u"Checker").isEmpty())
-        return told(kDeliveryOrderClosed).atField(DlvOrder);
+        return BillOutcome::told(kDeliveryOrderClosed).atField(DlvOrder);
     return BillOutcome::done();
 }
 
@@ -427,15 +417,15 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
             // Claimed with the version its editor loaded, then read again
             // and checked before anything is written.
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return told(kDeliveryVanished);
+                return BillOutcome::told(kDeliveryVanished);
             RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain "
                                                       "WHERE ConsignBillMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {id});
             if (rs.recordCount() == 0)
-                return told(kDeliveryVanished);
+                return BillOutcome::told(kDeliveryVanished);
             if (!rs.trimmed(u"Checker").isEmpty())
-                return told(kDeliveryAuditedNoChange);
+                return BillOutcome::told(kDeliveryAuditedNoChange);
             conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
         } else {
@@ -476,15 +466,15 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
     try {
         Transaction t(conn_);
         if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-            return told(kDeliveryVanished);
+            return BillOutcome::told(kDeliveryVanished);
         RecordSet head = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID FROM Xs_ConsignBillMain "
                                                     "WHERE ConsignBillMainID = ?") +
                                          conn_.dialect().forUpdate(),
                                      {id});
         if (head.recordCount() == 0)
-            return told(kDeliveryVanished);
+            return BillOutcome::told(kDeliveryVanished);
         if (head.trimmed(u"Checker").isEmpty())
-            return told(kReceiptUnaudited);
+            return BillOutcome::told(kReceiptUnaudited);
         const long long orderId = head.toInt64(u"OrderBillMainID");
         RecordSet stored = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, "
                                                       "wholeMoney, capitalWhole, EmergeQuantity, InvQuantity "
@@ -495,9 +485,9 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         for (stored.moveFirst(); !stored.eof(); stored.moveNext())
             invoiced += stored.dec(u"InvQuantity");
         if (invoiced.sign() > 0)
-            return told(kReceiptInvoiced);
+            return BillOutcome::told(kReceiptInvoiced);
         if (stored.recordCount() != draft.lines.size())
-            return told(kDocumentChangedMessage);
+            return BillOutcome::told(kDocumentChangedMessage);
         QVector<DeliveredPosting> moved;
         // Each stored line is changed in place: the columns other documents
         // keep (issued, invoiced, written off) stay as they are.
@@ -505,7 +495,7 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         for (stored.moveFirst(); !stored.eof(); stored.moveNext(), ++n) {
             const DeliveryLine &l = draft.lines.at(n);
             if (stored.trimmed(u"wareCode").compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
-                return told(kDocumentChangedMessage);
+                return BillOutcome::told(kDocumentChangedMessage);
             const Decimal quantity = num(l.cell(u"005")).rounded(qd);
             const Decimal received = num(l.cell(u"007")).rounded(qd);
             if (received < stored.dec(u"EmergeQuantity"))
@@ -554,13 +544,13 @@ BillOutcome DeliveryStore::editable(long long id, bool receiptMode)
     const bool audited = !rs.trimmed(u"Checker").isEmpty();
     if (receiptMode) {
         if (!audited)
-            return told(kReceiptUnaudited);
+            return BillOutcome::told(kReceiptUnaudited);
         if (rs.dec(u"Invoiced").sign() > 0)
-            return told(kReceiptInvoiced);
+            return BillOutcome::told(kReceiptInvoiced);
         return BillOutcome::done();
     }
     if (audited)
-        return told(kDeliveryAuditedNoChange);
+        return BillOutcome::told(kDeliveryAuditedNoChange);
     return BillOutcome::done();
 }
 
@@ -572,9 +562,9 @@ BillOutcome DeliveryStore::remove(long long id)
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
-            return told(kDeliveryVanished);
+            return BillOutcome::told(kDeliveryVanished);
         if (!rs.trimmed(u"Checker").isEmpty())
-            return told(kDeliveryAuditedNoChange);
+            return BillOutcome::told(kDeliveryAuditedNoChange);
         conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id});
         t.commit();
@@ -614,13 +604,13 @@ BillOutcome DeliveryStore::audit(long long id)
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
-            return told(kDeliveryVanished);
+            return BillOutcome::told(kDeliveryVanished);
         if (!rs.trimmed(u"Checker").isEmpty())
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
         if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? "
                                          "WHERE ConsignBillMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
         postStoredLines(id, rs.toInt64(u"OrderBillMainID"), 1);
         t.commit();
     } catch (const std::exception &e) {
@@ -640,34 +630,34 @@ BillOutcome DeliveryStore::unaudit(long long id)
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
-            return told(kDeliveryVanished);
+            return BillOutcome::told(kDeliveryVanished);
         if (rs.trimmed(u"Checker").isEmpty())
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced "
                                                     "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
                                      {id});
         if (sums.dec(u"Issued").sign() > 0)
-            return told(QStringLiteral("该发货单已出库，不允许弃审!"));
+            return BillOutcome::told(QStringLiteral("该发货单已出库，不允许弃审!"));
         if (sums.dec(u"Invoiced").sign() > 0)
-            return told(QStringLiteral("该发货单已开票，不允许弃审!"));
+            return BillOutcome::told(QStringLiteral("该发货单已开票，不允许弃审!"));
         if (!rs.trimmed(u"AccountOpt").isEmpty())
-            return told(QStringLiteral("该发货单已结帐，不允许弃审!"));
+            return BillOutcome::told(QStringLiteral("该发货单已结帐，不允许弃审!"));
         if (rs.toInt(u"ReceiveFlag") != 0)
-            return told(QStringLiteral("该发货单已回执，不允许弃审!"));
+            return BillOutcome::told(QStringLiteral("该发货单已回执，不允许弃审!"));
         if (conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain "
                                         "WHERE returnsource = ? AND ConsignBillMainID <> ?"),
                          {id, id})
                 .isValid())
-            return told(QStringLiteral("该发货单有退货，不允许弃审!"));
+            return BillOutcome::told(QStringLiteral("该发货单有退货，不允许弃审!"));
         const QString code = rs.trimmed(u"ConsignCode");
         if (conn_.scalar(QStringLiteral("SELECT RoadDeliverID FROM Tr_RoadDeliver WHERE LdgNum = ?"), {code}).isValid())
-            return told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
+            return BillOutcome::told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
         if (conn_.scalar(QStringLiteral("SELECT ShipDeliverID FROM Tr_ShipDeliver WHERE LdgNum = ?"), {code}).isValid())
-            return told(QStringLiteral("该发货单已经产生水运送货单,不允许弃审!"));
+            return BillOutcome::told(QStringLiteral("该发货单已经产生水运送货单,不允许弃审!"));
         if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
                                          "WHERE ConsignBillMainID = ? AND Checker <> ''"),
                           {id}) != 1)
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         postStoredLines(id, rs.toInt64(u"OrderBillMainID"), -1);
         t.commit();
     } catch (const std::exception &e) {

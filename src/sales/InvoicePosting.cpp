@@ -20,8 +20,6 @@ const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计�
 const QString kReceiptBillCode = QStringLiteral("1408");
 const QString kWriteOffBillCode = QStringLiteral("1409");
 
-BillOutcome told(const QString &message) { return BillOutcome::refused(message, IconInformation); }
-
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
     if (const auto *db = dynamic_cast<const DbError *>(&e)) {
@@ -31,7 +29,7 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
         case DbError::ConnectionLost:
             return BillOutcome::refused(kConnectionLost);
         case DbError::Conflict:
-            return told(kInvoiceChangedByOther);
+            return BillOutcome::told(kInvoiceChangedByOther);
         default:
             break;
         }
@@ -182,9 +180,9 @@ BillOutcome InvoicePosting::audit(long long id)
                                          conn_.dialect().forUpdate(),
                                      {id});
         if (head.recordCount() == 0)
-            return told(kInvoiceVanished);
+            return BillOutcome::told(kInvoiceVanished);
         if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"InvalideMaker").isEmpty())
-            return told(kInvoiceAlreadyAudited);
+            return BillOutcome::told(kInvoiceAlreadyAudited);
         const bool cash = head.toInt(u"InvoiceFlag") == 0;
         const QVector<Link> links = readLinks(conn_, id);
         const LockedSources sources = lockSources(conn_, links);
@@ -195,25 +193,25 @@ BillOutcome InvoicePosting::audit(long long id)
             const auto line = sources.lines.constFind({l.consignId, l.consignSubId});
             if (!sources.deliveries.value(l.consignId).audited || line == sources.lines.constEnd() ||
                 line->wareCode.compare(l.wareCode, Qt::CaseInsensitive) != 0)
-                return told(invoiceSourceGoneMessage(l.consignCode, l.wareName));
+                return BillOutcome::told(invoiceSourceGoneMessage(l.consignCode, l.wareName));
             taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
         }
         for (const Link &l : links) {
             const LineKey k{l.consignId, l.consignSubId};
             const DeliveryLineState &line = sources.lines[k];
             if (taken.value(k) > line.received.abs() - line.invoiced.abs())
-                return told(invoiceTooMuchMessage(l.wareName));
+                return BillOutcome::told(invoiceTooMuchMessage(l.wareName));
         }
         const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
         if (cash && conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
                                  {year, period})
                             .toInt() != 0)
-            return told(kPeriodClosed);
+            return BillOutcome::told(kPeriodClosed);
 
         if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET Checker = ?, RowVer = RowVer + 1 "
                                          "WHERE InvoiceBillMainID = ? AND Checker = '' AND InvalideMaker = ''"),
                           {ctx_.operatorName, id}) != 1)
-            return told(kInvoiceAlreadyAudited);
+            return BillOutcome::told(kInvoiceAlreadyAudited);
         postLinks(conn_, links, sources, cash, 1);
 
         if (cash && !links.isEmpty()) {
@@ -336,15 +334,15 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
                                          conn_.dialect().forUpdate(),
                                      {id});
         if (head.recordCount() == 0)
-            return told(kInvoiceVanished);
+            return BillOutcome::told(kInvoiceVanished);
         if (head.trimmed(u"Checker").isEmpty())
-            return told(notAudited);
+            return BillOutcome::told(notAudited);
         if (!head.trimmed(u"AccountOpt").isEmpty())
-            return told(pick("该单据已经结帐,不允许弃审!", "该单据已经结帐,不允许作废!"));
+            return BillOutcome::told(pick("该单据已经结帐,不允许弃审!", "该单据已经结帐,不允许作废!"));
         if (head.toInt(u"ArBookFlag") == 1)
-            return told(pick("该单据已被应收系统使用,不允许弃审!", "该单据已被应收系统使用,不允许作废!"));
+            return BillOutcome::told(pick("该单据已被应收系统使用,不允许弃审!", "该单据已被应收系统使用,不允许作废!"));
         if (!head.trimmed(u"InvalideMaker").isEmpty())
-            return told(pick("该单据已被作废,不允许弃审!", "该单据已被作废,不允许再作废!"));
+            return BillOutcome::told(pick("该单据已被作废,不允许弃审!", "该单据已被作废,不允许再作废!"));
         const bool cash = head.toInt(u"InvoiceFlag") == 0;
         const long long receiptId = head.toInt64(u"ReturnMoneyID");
         const QString writeOffCode = head.trimmed(u"MoneyWareCode");
@@ -359,7 +357,7 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
                                          "AND InvalideMaker = ''")
                               .arg(mark),
                           args) != 1)
-            return told(notAudited);
+            return BillOutcome::told(notAudited);
         const QVector<Link> links = readLinks(conn_, id);
         const LockedSources sources = lockSources(conn_, links);
         postLinks(conn_, links, sources, cash, -1);

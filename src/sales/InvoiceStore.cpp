@@ -18,13 +18,6 @@ const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
 const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 
-QString lineMessage(int n, const QString &message)
-{
-    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
-}
-
-BillOutcome told(const QString &message) { return BillOutcome::refused(message, IconInformation); }
-
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
     if (const auto *db = dynamic_cast<const DbError *>(&e)) {
@@ -34,7 +27,7 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
         case DbError::ConnectionLost:
             return BillOutcome::refused(kConnectionLost);
         case DbError::Conflict:
-            return told(kInvoiceChangedByOther);
+            return BillOutcome::told(kInvoiceChangedByOther);
         default:
             break;
         }
@@ -153,9 +146,9 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
                                            conn_.dialect().forUpdate(),
                                        {id});
             if (rs.recordCount() == 0)
-                return told(kInvoiceVanished);
+                return BillOutcome::told(kInvoiceVanished);
             if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
-                return told(kInvoiceAuditedNoChange);
+                return BillOutcome::told(kInvoiceAuditedNoChange);
             conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
                             draft.rowVer);
             conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
@@ -327,9 +320,9 @@ BillOutcome InvoiceStore::remove(long long id)
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
-            return told(kInvoiceVanished);
+            return BillOutcome::told(kInvoiceVanished);
         if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
-            return told(kInvoiceAuditedNoChange);
+            return BillOutcome::told(kInvoiceAuditedNoChange);
         conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"), {id});

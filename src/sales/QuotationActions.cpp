@@ -43,11 +43,6 @@ std::optional<QuotationState> readState(Connection &conn, long long id, bool loc
     return QuotationState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer")};
 }
 
-BillOutcome told(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 // The body runs inside one transaction after the header is locked and its
 // state read; it commits only when the body succeeds.
 template <class Body>
@@ -60,7 +55,7 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
         Transaction t(conn);
         const std::optional<QuotationState> state = readState(conn, id, true);
         if (!state)
-            return told(kQuotationVanishedMessage);
+            return BillOutcome::told(kQuotationVanishedMessage);
         BillOutcome o = body(*state);
         if (o)
             t.commit();
@@ -78,7 +73,7 @@ BillOutcome QuotationActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightQuotationCheck, kAuditFailed, [&](const QuotationState &state) -> BillOutcome {
         if (state.audited())
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
         RecordSet head = conn_.query(QStringLiteral("SELECT CusCode, exchrate, ConVertFlag FROM XS_QuotationMain "
                                                     "WHERE QuotationMainId = ?"),
                                      {id});
@@ -89,7 +84,7 @@ BillOutcome QuotationActions::audit(long long id)
         if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = ? "
                                          "WHERE QuotationMainId = ? AND COALESCE(Checker, '') = ''"),
                           {ctx_.operatorName, id}) == 0)
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
 
         const QString customer = head.trimmed(u"CusCode");
         if (!customer.isEmpty()) {
@@ -126,19 +121,19 @@ BillOutcome QuotationActions::unaudit(long long id)
         // committed before (and is found here) or waits and finds it unaudited.
         if (conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE QuotationMainID = ?"), {id})
                 .isValid())
-            return told(kHasOrder);
+            return BillOutcome::told(kHasOrder);
         if (conn_.scalar(QStringLiteral("SELECT ContractMainId FROM XS_ContractMain WHERE QuotationMainID = ?"), {id})
                 .isValid())
-            return told(kHasContract);
+            return BillOutcome::told(kHasContract);
         if (!state.audited())
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         if (state.closed())
-            return told(kClosedNoUnaudit);
+            return BillOutcome::told(kClosedNoUnaudit);
         if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = '' "
                                          "WHERE QuotationMainId = ? AND COALESCE(Checker, '') <> '' "
                                          "AND COALESCE(Closer, '') = ''"),
                           {id}) == 0)
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         return BillOutcome::done(QStringLiteral("弃审完毕!"));
     });
 }
@@ -160,7 +155,7 @@ BillOutcome QuotationActions::close(long long id, const std::function<QString()>
     };
     try {
         if (const auto r = refusal(readState(conn_, id, false)))
-            return told(*r);
+            return BillOutcome::told(*r);
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kCloseFailed));
     }
@@ -171,7 +166,7 @@ BillOutcome QuotationActions::close(long long id, const std::function<QString()>
         throw std::invalid_argument("close cause not offered by the close dialog");
     return run(conn_, ctx_, id, QString(), kCloseFailed, [&](const QuotationState &state) -> BillOutcome {
         if (const auto r = refusal(state))
-            return told(*r);
+            return BillOutcome::told(*r);
         conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = ?, CloseCause = ? "
                                      "WHERE QuotationMainId = ?"),
                       {ctx_.operatorName, cause, id});
@@ -184,7 +179,7 @@ BillOutcome QuotationActions::reopen(long long id)
 {
     return run(conn_, ctx_, id, kRightQuotationClose, kReopenFailed, [&](const QuotationState &state) -> BillOutcome {
         if (!state.closed())
-            return told(kAlreadyOpen);
+            return BillOutcome::told(kAlreadyOpen);
         conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = '', CloseCause = '' "
                                      "WHERE QuotationMainId = ?"),
                       {id});

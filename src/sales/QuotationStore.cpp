@@ -22,11 +22,6 @@ const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计�
 const QString kHeaderTable = QStringLiteral("XS_QuotationMain");
 const QString kIdColumn = QStringLiteral("QuotationMainId");
 
-QString lineMessage(int n, const QString &message)
-{
-    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
-}
-
 // The buyer allocation of a stored line, kept by a save for its material.
 struct Allocation {
     QString caigou;

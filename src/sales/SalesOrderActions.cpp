@@ -27,11 +27,6 @@ const QString kCloseUnaudited = QStringLiteral("该单据没有审核,不能关�
 const QString kAlreadyClosed = QStringLiteral("该单据已关闭,不能再关闭!");
 const QString kAlreadyOpen = QStringLiteral("该单据已打开,不能再打开!");
 
-BillOutcome told(const QString &message)
-{
-    return BillOutcome::refused(message, IconInformation);
-}
-
 // Runs a state action: the right, then one transaction that reads the
 // order's state under its row lock (an order deleted meanwhile is refused)
 // and commits only when the body, given that state, succeeds.
@@ -45,7 +40,7 @@ BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, co
         Transaction t(conn);
         const std::optional<SalesOrderState> state = lockSalesOrder(conn, id);
         if (!state)
-            return told(kOrderVanishedMessage);
+            return BillOutcome::told(kOrderVanishedMessage);
         BillOutcome o = body(*state);
         if (o)
             t.commit();
@@ -63,7 +58,7 @@ BillOutcome SalesOrderActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightOrderCheck, kAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
         if (state.audited())
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
 
         RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice, Cgdj "
                                                      "FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
@@ -73,7 +68,7 @@ BillOutcome SalesOrderActions::audit(long long id)
         if (lines.recordCount() > 0) {
             lines.moveFirst();
             if (lines.dec(u"Cgdj").isZero())
-                return told(kNoReply);
+                return BillOutcome::told(kNoReply);
         }
         RecordSet head = conn_.query(QStringLiteral("SELECT CusCode, exchrate, ConVertFlag, QuotationCode "
                                                     "FROM XS_OrderBillMain WHERE OrderBillMainId = ?"),
@@ -86,7 +81,7 @@ BillOutcome SalesOrderActions::audit(long long id)
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
                                          "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') = ''"),
                           {ctx_.operatorName, id}) == 0)
-            return told(kAlreadyAudited);
+            return BillOutcome::told(kAlreadyAudited);
 
         // One price per customer and material: the last line of a material
         // gives it. Rows are written in material order, so two audits that
@@ -129,13 +124,13 @@ BillOutcome SalesOrderActions::unaudit(long long id)
                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
                                      {id});
         if (sums.dec(u"Consigned") > Decimal())
-            return told(kDelivered);
+            return BillOutcome::told(kDelivered);
         if (sums.dec(u"Invoiced") > Decimal())
-            return told(kInvoiced);
+            return BillOutcome::told(kInvoiced);
         if (!state.audited())
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         if (state.closed())
-            return told(kClosedNoUnaudit);
+            return BillOutcome::told(kClosedNoUnaudit);
         const long long n = conn_.execute(
             QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
                            "AND COALESCE(Checker, '') <> '' AND COALESCE(Closer, '') = '' "
@@ -145,7 +140,7 @@ BillOutcome SalesOrderActions::unaudit(long long id)
                            "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0"),
             {id});
         if (n == 0)
-            return told(kNotAudited);
+            return BillOutcome::told(kNotAudited);
         return BillOutcome::done(QStringLiteral("弃审完毕!"));
     });
 }
@@ -154,14 +149,14 @@ BillOutcome SalesOrderActions::close(long long id)
 {
     return run(conn_, ctx_, id, kRightOrderClose, kCloseFailed, [&](const SalesOrderState &state) -> BillOutcome {
         if (!state.audited())
-            return told(kCloseUnaudited);
+            return BillOutcome::told(kCloseUnaudited);
         if (state.closed())
-            return told(kAlreadyClosed);
+            return BillOutcome::told(kAlreadyClosed);
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = ?, CloseDate = ? "
                                          "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') <> '' "
                                          "AND COALESCE(Closer, '') = ''"),
                           {ctx_.operatorName, ctx_.businessDate, id}) == 0)
-            return told(kAlreadyClosed);
+            return BillOutcome::told(kAlreadyClosed);
         return BillOutcome::done(QStringLiteral("关闭完毕!"));
     });
 }
@@ -170,11 +165,11 @@ BillOutcome SalesOrderActions::reopen(long long id)
 {
     return run(conn_, ctx_, id, kRightOrderClose, kReopenFailed, [&](const SalesOrderState &state) -> BillOutcome {
         if (!state.closed())
-            return told(kAlreadyOpen);
+            return BillOutcome::told(kAlreadyOpen);
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = '', CloseDate = NULL "
                                          "WHERE OrderBillMainId = ? AND COALESCE(Closer, '') <> ''"),
                           {id}) == 0)
-            return told(kAlreadyOpen);
+            return BillOutcome::told(kAlreadyOpen);
         return BillOutcome::done(QStringLiteral("打开完毕!"));
     });
 }

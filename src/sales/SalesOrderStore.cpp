@@ -27,11 +27,6 @@ const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计�
 const QString kHeaderTable = QStringLiteral("XS_OrderBillMain");
 const QString kIdColumn = QStringLiteral("OrderBillMainId");
 
-QString lineMessage(int n, const QString &message)
-{
-    return QStringLiteral("(第 %1 条单据分录)-").arg(n) + message;
-}
-
 bool readsTrue(const QString &text)
 {
     const QString t = text.trimmed();

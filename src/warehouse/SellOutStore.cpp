@@ -36,9 +36,7 @@ const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
 const QString kPlanPrice = QStringLiteral("计划价法");
 
-BillOutcome told(const QString &message) { return BillOutcome::refused(message, IconInformation); }
-
-QString lineMessage(int n, const QString &message) { return QStringLiteral("(第 %1 行分录)-").arg(n) + message; }
+QString issueLineMessage(int n, const QString &message) { return QStringLiteral("(第 %1 行分录)-").arg(n) + message; }
 
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
@@ -49,7 +47,7 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
         case DbError::ConnectionLost:
             return BillOutcome::refused(kConnectionLost);
         case DbError::Conflict:
-            return told(kChangedByOther);
+            return BillOutcome::told(kChangedByOther);
         default:
             break;
         }
@@ -163,7 +161,7 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
                                               "AND billType = ? ORDER BY ConsignBillSubID"),
                                {consignBillId, draft.red ? 1 : 0});
     if (rs.recordCount() == 0)
-        return told(kSourceNotOpen).atField(0);
+        return BillOutcome::told(kSourceNotOpen).atField(0);
     rs.moveFirst();
     // The source's lines replace whatever the grid held.
     draft.lines.clear();
@@ -233,7 +231,7 @@ BillOutcome SellOutStore::checkWarehouseClosed(const SellOutDraft &draft, int ye
         QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 0 ORDER BY KjYear, Period") +
         Dialect::limit(1));
     if (next.eof() || (next.toInt(u"KjYear") == year && next.toInt(u"Period") == period))
-        return told(kWarehouseClosed);
+        return BillOutcome::told(kWarehouseClosed);
     return BillOutcome::done();
 }
 
@@ -247,7 +245,7 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
         const SellOutLine &l = draft.lines.at(i);
         const int n = i + 1;
         const auto refuse = [n](const QString &message, const char *column) {
-            return BillOutcome::refused(lineMessage(n, message)).atCell(n, QString::fromLatin1(column));
+            return BillOutcome::refused(issueLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
         };
         const RecordSet m = conn_.query(QStringLiteral("SELECT ispcgl FROM gy_material WHERE MNumber = ?"),
                                         {l.material.trimmed()});
@@ -285,18 +283,18 @@ BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft &draft)
                                          conn_.dialect().forUpdate(),
                                      {id, kSellOutBillCode});
     if (rs.eof())
-        return told(kVanished);
+        return BillOutcome::told(kVanished);
     if (!rs.trimmed(u"KFChecker").isEmpty())
-        return told(kAudited);
+        return BillOutcome::told(kAudited);
     if (rs.toInt(u"CheckFlag") != 0)
-        return told(kClosed);
+        return BillOutcome::told(kClosed);
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return told(kCosted);
+        return BillOutcome::told(kCosted);
     if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
-        return told(kChangedByOther);
+        return BillOutcome::told(kChangedByOther);
     if (rs.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
         rs.toInt64(u"ConsignBillID") != draft.consignBillId || rs.trimmed(u"BillNum") != draft.number.trimmed())
-        return told(kKeyFieldsChanged);
+        return BillOutcome::told(kKeyFieldsChanged);
     return BillOutcome::done();
 }
 
@@ -312,7 +310,7 @@ BillOutcome SellOutStore::checkSource(const SellOutDraft &draft)
                                        {draft.consignBillId});
     if (head.eof() || (draft.id == 0 && (head.trimmed(u"Checker").isEmpty() ||
                                          head.toInt(u"BillType") != (draft.red ? 1 : 0))))
-        return told(kSourceNotOpen).atField(0);
+        return BillOutcome::told(kSourceNotOpen).atField(0);
     conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
                                "ORDER BY ConsignBillSubID") +
                     conn_.dialect().forUpdate(),
@@ -481,11 +479,11 @@ BillOutcome SellOutStore::editable(long long id)
     if (rs.eof())
         return BillOutcome::done();
     if (!rs.trimmed(u"KFChecker").isEmpty())
-        return told(kAudited);
+        return BillOutcome::told(kAudited);
     if (rs.toInt(u"CheckFlag") != 0)
-        return told(kClosed);
+        return BillOutcome::told(kClosed);
     if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return told(kCosted);
+        return BillOutcome::told(kCosted);
     return BillOutcome::done();
 }
 
@@ -499,13 +497,13 @@ BillOutcome SellOutStore::remove(long long id)
                                                conn_.dialect().forUpdate(),
                                            {id, kSellOutBillCode});
         if (head.eof())
-            return told(kVanished);
+            return BillOutcome::told(kVanished);
         if (!head.trimmed(u"KFChecker").isEmpty())
-            return told(kAudited);
+            return BillOutcome::told(kAudited);
         if (head.toInt(u"CheckFlag") != 0)
-            return told(kClosed);
+            return BillOutcome::told(kClosed);
         if (!head.trimmed(u"ChalkitupMan").isEmpty())
-            return told(kCosted);
+            return BillOutcome::told(kCosted);
         const StoredDocument stored = posting.readStored(id, QStringLiteral("ConsignBillID"));
         if (stored.sourceId != 0)
             conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
@@ -539,7 +537,7 @@ BillOutcome SellOutStore::audit(long long id)
             const QVariant checker = conn_.scalar(
                 QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
                 {id, kSellOutBillCode});
-            return told(checker.isValid() ? kAlreadyAudited : kVanished);
+            return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kVanished);
         }
         t.commit();
     } catch (const std::exception &e) {
@@ -562,12 +560,12 @@ BillOutcome SellOutStore::unaudit(long long id)
                                                             "WHERE InOutMainID = ? AND BillCode = ?"),
                                              {id, kSellOutBillCode});
             if (rs.eof())
-                return told(kVanished);
+                return BillOutcome::told(kVanished);
             if (rs.toInt(u"CheckFlag") != 0)
-                return told(kClosed);
+                return BillOutcome::told(kClosed);
             if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-                return told(kCosted);
-            return told(kNotAudited);
+                return BillOutcome::told(kCosted);
+            return BillOutcome::told(kNotAudited);
         }
         t.commit();
     } catch (const std::exception &e) {
