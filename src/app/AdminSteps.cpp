@@ -15,6 +15,7 @@
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
+#include "purchasing/ReturnNoticeDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -296,6 +297,8 @@ void registerSalesOrderDemoSteps()
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("收料通知单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addReceiptNoticeDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("退货通知单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addReturnNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("报价单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addQuotationDemoData(conn); });
     // After the purchase orders, one of which an invoice is filled from.

@@ -14,6 +14,7 @@
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
+#include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
 #include "warehouse/WarehouseSettings.h"
@@ -39,6 +40,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerOrderListWindows(registry);
     registerPurchaseOrderWindows(registry);
     registerReceiptNoticeWindows(registry);
+    registerReturnNoticeWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
     registerWarehouseSettingsWindows(registry);

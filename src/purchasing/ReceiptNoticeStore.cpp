@@ -21,7 +21,6 @@ namespace {
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
-const QString kNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
 
@@ -275,7 +274,7 @@ QString ReceiptNoticeStore::lockedStateRefusal(const QString &checker, const QSt
     if (!posted.isEmpty())
         return kNoticePostedMessage;
     if (noticeUsedByStock(conn_, id))
-        return kNoticeUsedByStock;
+        return kind_.usedByStockMessage;
     return {};
 }
 
@@ -381,11 +380,11 @@ BillOutcome ReceiptNoticeStore::remove(long long id)
     try {
         Transaction t(conn_);
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
-                                                  "WHERE PurReciptMainID = ?") +
+                                                  "WHERE PurReciptMainID = ? AND BillCode = ?") +
                                        conn_.dialect().forUpdate(),
-                                   {id});
+                                   {id, kind_.billCode});
         if (rs.eof())
-            return BillOutcome::told(kNoticeChangedMessage);
+            return BillOutcome::told(kind_.goneMessage);
         if (const QString no = lockedStateRefusal(rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), id);
             !no.isEmpty())
             return BillOutcome::told(no);
@@ -460,19 +459,19 @@ struct NoticeState {
 // The right, then one transaction around the body given the state read under
 // the header's lock; the body's success commits.
 template <class Body>
-BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const QString &right, long long id,
+BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const NoticeKind &kind, long long id,
                            const QString &failed, Body body)
 {
-    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+    if (!CheckRight(kind.checkRight, ctx.operatorCode, RightCheckAndLog, true, true, conn))
         return BillOutcome::silent();
     try {
         Transaction t(conn);
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID FROM Cg_PurReciptMain "
-                                                 "WHERE PurReciptMainID = ?") +
+                                                 "WHERE PurReciptMainID = ? AND BillCode = ?") +
                                       conn.dialect().forUpdate(),
-                                  {id});
+                                  {id, kind.billCode});
         if (rs.eof())
-            return BillOutcome::told(kNoticeChangedMessage);
+            return BillOutcome::told(kind.goneMessage);
         BillOutcome o =
             body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), !rs.isNull(u"OrderFormMainID")});
         if (o)
@@ -489,7 +488,7 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
 
 BillOutcome ReceiptNoticeStore::audit(long long id)
 {
-    return runStateAction(conn_, ctx_, kind_.checkRight, id, kNoticeAuditFailed, [&](const NoticeState &s) {
+    return runStateAction(conn_, ctx_, kind_, id, kNoticeAuditFailed, [&](const NoticeState &s) {
         if (!s.checker.isEmpty())
             return BillOutcome::told(kAlreadyAudited);
         if (!s.posted.isEmpty())
@@ -507,15 +506,15 @@ BillOutcome ReceiptNoticeStore::audit(long long id)
 
 BillOutcome ReceiptNoticeStore::unaudit(long long id)
 {
-    return runStateAction(conn_, ctx_, kind_.checkRight, id, kNoticeUnauditFailed, [&](const NoticeState &s) {
+    return runStateAction(conn_, ctx_, kind_, id, kNoticeUnauditFailed, [&](const NoticeState &s) {
         if (s.checker.isEmpty())
-            return BillOutcome::told(kNotAudited);
+            return BillOutcome::told(kind_.notAuditedMessage);
         if (!s.posted.isEmpty())
-            return BillOutcome::told(kNoticePostedMessage);
+            return BillOutcome::told(kind_.postedUnauditMessage);
         // The guards run under the lock, so a warehouse receipt saved from
         // here on waits for this transaction and then finds the notice unaudited.
         if (noticeUsedByStock(conn_, id))
-            return BillOutcome::told(kNoticeUsedByStock);
+            return BillOutcome::told(kind_.usedByStockMessage);
         if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
                                         "AND TRIM(COALESCE(GradeCode, '')) <> ''"),
                          {id})
@@ -527,7 +526,7 @@ BillOutcome ReceiptNoticeStore::unaudit(long long id)
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = '', RowVer = RowVer + 1 "
                                          "WHERE PurReciptMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
                           {id}) != 1)
-            return BillOutcome::told(kNotAudited);
+            return BillOutcome::told(kind_.notAuditedMessage);
         if (s.fromOrder)
             moveQuantityOnOrder(id, +1);
         return BillOutcome::done();

@@ -72,6 +72,8 @@ struct DocumentDescription {
     int makerField = 18;
     int checkerField = 19;
     int closerField = 20;
+    int postedField = -1;           // posted by (costing): when filled neither 审核 nor 弃审; -1 none
+    bool editorBecomesMaker = false; // 修改 writes the operator into the maker field
     bool hasLines = true; // false: a single-record document without entry grid
     QVector<DocumentButton> toolbar = standardDocumentToolbar();
     QVector<OpenMode> extraOpenModes{}; // modes beyond 1 to 3 that applyExtraOpenMode handles

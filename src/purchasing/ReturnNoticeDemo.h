@@ -1,0 +1,16 @@
+#pragma once
+#include <QDate>
+
+namespace ly {
+
+class Connection;
+
+// Return notices of the demo account set, dated `today`: one from the demo's
+// audited receipt notice that sends back a tenth of its first line, audited
+// (the order's arrival totals go down and the quantity on order up), and one
+// from the same purchase order, entered. Runs after the receipt notice demo;
+// adds the notices only when the set has none and `today` lies in a period
+// open for purchasing.
+void addReturnNoticeDemoData(Connection &conn, const QDate &today = QDate::currentDate());
+
+} // namespace ly
