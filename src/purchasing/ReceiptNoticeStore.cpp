@@ -69,6 +69,29 @@ QVariant idOrNull(const QString &tag)
 
 } // namespace
 
+QHash<QString, bool> purchasableMaterials(Connection &conn, const QVector<ReceiptNoticeLine> &lines)
+{
+    QHash<QString, bool> found;
+    QStringList codes;
+    for (const ReceiptNoticeLine &l : lines)
+        if (const QString c = l.material(); !c.isEmpty() && !codes.contains(c, Qt::CaseInsensitive))
+            codes.append(c);
+    constexpr int chunk = 400;
+    for (qsizetype i = 0; i < codes.size(); i += chunk) {
+        const QStringList part = codes.mid(i, chunk);
+        QVariantList args;
+        for (const QString &c : part)
+            args.append(c);
+        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE ispurchase = 1 "
+                                                 "AND MNumber IN ") +
+                                      Dialect::inList(int(part.size())),
+                                  args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            found.insert(rs.trimmed(u"MNumber"), rs.toInt(u"ispcgl") != 0);
+    }
+    return found;
+}
+
 bool noticeUsedByStock(Connection &conn, long long id)
 {
     return conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE ReceiptID = ?"), {id}).isValid();
@@ -157,13 +180,13 @@ bool ReceiptNoticeStore::exists(long long id)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome ReceiptNoticeStore::checkHeader(const ReceiptNoticeDraft &draft, const QVector<HeaderFieldRule> &rules) const
+BillOutcome checkRequiredNoticeFields(const ReceiptNoticeHeader &header, const QVector<HeaderFieldRule> &rules)
 {
     QVector<HeaderFieldRule> ordered = rules;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
     for (const HeaderFieldRule &r : ordered) {
-        const QString text = draft.header.t(r.index);
+        const QString text = header.t(r.index);
         if (r.notAllowEmpty == 1 && text.isEmpty())
             return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
         if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
@@ -175,25 +198,8 @@ BillOutcome ReceiptNoticeStore::checkHeader(const ReceiptNoticeDraft &draft, con
 BillOutcome ReceiptNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules)
 {
     QSet<QString> known;
-    {
-        QStringList codes;
-        for (const ReceiptNoticeLine &l : draft.lines)
-            if (const QString c = l.material(); !c.isEmpty() && !codes.contains(c, Qt::CaseInsensitive))
-                codes.append(c);
-        constexpr int chunk = 400;
-        for (qsizetype i = 0; i < codes.size(); i += chunk) {
-            const QStringList part = codes.mid(i, chunk);
-            QVariantList args;
-            for (const QString &c : part)
-                args.append(c);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE ispurchase = 1 "
-                                                      "AND MNumber IN ") +
-                                           Dialect::inList(int(part.size())),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                known.insert(rs.trimmed(u"MNumber").toLower());
-        }
-    }
+    for (const QString &code : purchasableMaterials(conn_, draft.lines).keys())
+        known.insert(code.toLower());
     // The duplicate check compares the code exactly as entered.
     QHash<QString, QVector<int>> byText;
     for (int i = 0; i < draft.lines.size(); ++i) {
@@ -226,7 +232,7 @@ BillOutcome ReceiptNoticeStore::checkLines(const ReceiptNoticeDraft &draft, cons
 BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                                      const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+    if (BillOutcome o = checkRequiredNoticeFields(draft.header, rules.header); !o)
         return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();

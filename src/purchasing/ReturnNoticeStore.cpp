@@ -225,26 +225,7 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
 {
     // What the material file says of every code on the notice: purchasable,
     // batch managed.
-    QHash<QString, bool> batchManaged;
-    {
-        QStringList codes;
-        for (const ReceiptNoticeLine &l : draft.lines)
-            if (const QString c = l.material(); !c.isEmpty() && !codes.contains(c))
-                codes.append(c);
-        constexpr int chunk = 400;
-        for (qsizetype i = 0; i < codes.size(); i += chunk) {
-            const QStringList part = codes.mid(i, chunk);
-            QVariantList args;
-            for (const QString &c : part)
-                args.append(c);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE ispurchase = 1 "
-                                                      "AND MNumber IN ") +
-                                           Dialect::inList(int(part.size())),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                batchManaged.insert(rs.trimmed(u"MNumber"), rs.toInt(u"ispcgl") != 0);
-        }
-    }
+    const QHash<QString, bool> batchManaged = purchasableMaterials(conn_, draft.lines);
     // Duplicates are found on the trimmed codes: "P001 " is P001.
     QHash<QString, QVector<int>> byCode;
     for (int i = 0; i < draft.lines.size(); ++i) {
@@ -281,13 +262,8 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
 BillOutcome ReturnNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
 {
-    for (const HeaderFieldRule &r : rules.header) {
-        const QString text = draft.header.t(r.index);
-        if (r.notAllowEmpty == 1 && text.isEmpty())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
-    }
+    if (BillOutcome o = checkRequiredNoticeFields(draft.header, rules.header); !o)
+        return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();
     const QDate date = parseDocumentDate(draft.header.t(RtFieldDate));

@@ -48,6 +48,7 @@ DocumentDescription returnNoticeDescription()
     d.closerField = -1;
     d.postedField = RtFieldPosted;
     d.editorBecomesMaker = true;
+    d.viewNeverAudits = true;
     d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
     d.enterTabLimit = 17;
     return d;

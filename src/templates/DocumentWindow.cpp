@@ -396,8 +396,7 @@ void DocumentWindow::SetAuditButtons()
     const bool made = !headerText(desc_.makerField).trimmed().isEmpty();
     const bool audited = !headerText(desc_.checkerField).trimmed().isEmpty();
     const bool posted = desc_.postedField >= 0 && !headerText(desc_.postedField).trimmed().isEmpty();
-    // The read-only view (open mode "3") never audits.
-    const bool live = made && !posted && Lab_Djclzt->text().trimmed() != u"3";
+    const bool live = made && !posted && !(desc_.viewNeverAudits && Lab_Djclzt->text().trimmed() == u"3");
     setButtonEnabled(QStringLiteral("shsh"), live && !audited);
     setButtonEnabled(QStringLiteral("shqs"), live && audited);
 }

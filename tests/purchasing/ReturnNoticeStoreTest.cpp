@@ -506,9 +506,10 @@ TEST_F(DbReturnNotice, OfTwoAuditsAtOnceOneWinsAndTheTotalsMoveOnce)
 
 TEST_F(DbReturnNotice, TwoReturnNoticesOnOneReceiptLineNeverGiveBackMoreThanItBrought)
 {
+    const ReceiptNoticeDraft six = fromReceipt(QStringLiteral("6"));
     QStringList results(2);
     runOnWorkstations(params(), 2, [&](ly::Connection &c, int w) {
-        ReceiptNoticeDraft mine = fromReceipt(QStringLiteral("6"));
+        ReceiptNoticeDraft mine = six;
         results[w] = said(store(c).save(mine, SaveMode::New, {}));
     });
     EXPECT_EQ(results.count(QStringLiteral("ok")), 1) << results.join(u'|').toStdString();
@@ -520,12 +521,13 @@ TEST_F(DbReturnNotice, TwoReturnNoticesOnOneReceiptLineNeverGiveBackMoreThanItBr
 
 TEST_F(DbReturnNotice, AReturnSaveRacingTheReceiptNoticesUnauditNeverLeavesAnUnauditedSource)
 {
+    const ReceiptNoticeDraft five = fromReceipt();
     QStringList results(2);
     runOnWorkstations(params(), 2, [&](ly::Connection &c, int w) {
         if (w == 0) {
             results[w] = said(receipts(c).unaudit(receiptId));
         } else {
-            ReceiptNoticeDraft mine = fromReceipt();
+            ReceiptNoticeDraft mine = five;
             results[w] = said(store(c).save(mine, SaveMode::New, {}));
         }
     });
