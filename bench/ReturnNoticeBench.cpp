@@ -108,37 +108,36 @@ void printRtRatios()
 }
 
 // The fewest statements that audit (direction 1) or unaudit (-1) the notice.
-void bareRound(ly::Connection &c, int direction)
+bool bareRound(ly::Connection &c, int direction)
 {
     QSqlDatabase &db = c.rawDatabase();
     db.transaction();
     QSqlQuery h(db);
     h.prepare(direction > 0 ? QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ? WHERE PurReciptMainID = ? AND Checker = ''")
                             : QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ? WHERE PurReciptMainID = ? AND Checker <> ''"));
-    h.addBindValue(direction > 0 ? QStringLiteral("张经理") : QString());
+    h.addBindValue(direction > 0 ? QStringLiteral("张经理") : QStringLiteral(""));
     h.addBindValue(kNoticeId);
-    h.exec();
+    bool ok = h.exec() && h.numRowsAffected() == 1;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE gy_material SET speakquan = speakquan - ? * (SELECT SUM(s.Quantity * "
-                             "gy_material.PurInvCon1 / gy_material.PurInvCon2) FROM Cg_PurReciptSub s "
-                             "WHERE s.PurReciptMainID = ? AND s.MNumber = gy_material.MNumber) "
-                             "WHERE MNumber IN (SELECT MNumber FROM Cg_PurReciptSub WHERE PurReciptMainID = ?)"));
+    q.prepare(QStringLiteral("UPDATE gy_material SET speakquan = speakquan - ? * t.q * gy_material.PurInvCon1 / "
+                             "gy_material.PurInvCon2 FROM (SELECT MNumber, SUM(Quantity) AS q FROM Cg_PurReciptSub "
+                             "WHERE PurReciptMainID = ? GROUP BY MNumber) t WHERE gy_material.MNumber = t.MNumber"));
     q.addBindValue(direction);
     q.addBindValue(kNoticeId);
-    q.addBindValue(kNoticeId);
-    q.exec();
+    ok = ok && q.exec();
     QSqlQuery o(db);
-    o.prepare(QStringLiteral("UPDATE Cg_OrderFormSub SET "
-                             "AddupArriveQuan = AddupArriveQuan + ? * (SELECT s.Quantity FROM Cg_PurReciptSub s "
-                             "WHERE s.PurReciptMainID = ? AND s.OrderFormSubID = Cg_OrderFormSub.OrderFormSubID), "
-                             "AddupArriveMoneyBb = AddupArriveMoneyBb + ? * (SELECT s.PurReciptMoney FROM Cg_PurReciptSub s "
-                             "WHERE s.PurReciptMainID = ? AND s.OrderFormSubID = Cg_OrderFormSub.OrderFormSubID) "
-                             "WHERE OrderFormMainID = ? AND OrderFormSubID IN "
-                             "(SELECT OrderFormSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ?)"));
-    for (const QVariant &v : QVariantList{direction, kNoticeId, direction, kNoticeId, kOrderId, kNoticeId})
+    o.prepare(QStringLiteral("UPDATE Cg_OrderFormSub SET AddupArriveQuan = AddupArriveQuan + ? * s.Quantity, "
+                             "AddupArriveMoneyBb = AddupArriveMoneyBb + ? * s.PurReciptMoney FROM Cg_PurReciptSub s "
+                             "WHERE s.PurReciptMainID = ? AND Cg_OrderFormSub.OrderFormMainID = ? "
+                             "AND Cg_OrderFormSub.OrderFormSubID = s.OrderFormSubID"));
+    for (const QVariant &v : QVariantList{direction, direction, kNoticeId, kOrderId})
         o.addBindValue(v);
-    o.exec();
-    db.commit();
+    ok = ok && o.exec();
+    if (!ok) {
+        db.rollback();
+        return false;
+    }
+    return db.commit();
 }
 
 void BM_RtBare(benchmark::State &state, ly::Engine e, std::string name)
@@ -149,9 +148,12 @@ void BM_RtBare(benchmark::State &state, ly::Engine e, std::string name)
     bench::RoundTimer timer;
     for (auto _ : state) {
         timer.start();
-        bareRound(*c, 1);
-        bareRound(*c, -1);
+        const bool ok = bareRound(*c, 1) && bareRound(*c, -1);
         timer.stop();
+        if (!ok) {
+            state.SkipWithError("the bare statements failed");
+            return;
+        }
     }
     timer.keep(rtTimes(), name, state);
 }

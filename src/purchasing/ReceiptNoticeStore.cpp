@@ -8,6 +8,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "purchasing/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -442,16 +443,21 @@ void ReceiptNoticeStore::moveQuantityOnOrder(long long id, int direction)
             throw ConversionError(purchaseFactorMissingMessage(code));
         byMaterial[code] += rs.dec(u"Quantity") * f1 / f2;
     }
-    const TableDef *t = conn_.catalog().table(u"gy_material");
-    const ColumnDef *c = t ? t->column(QStringLiteral("speakquan")) : nullptr;
-    const int scale = c ? c->scale : 6;
-    const QString sql = QStringLiteral("UPDATE gy_material SET %1 WHERE MNumber = ?")
-                            .arg(conn_.dialect().relativeUpdate(QStringLiteral("speakquan"), scale));
+    if (byMaterial.empty())
+        return;
+    // The rows locked in code order first, then moved in one statement.
+    QVariantList codes;
+    QVector<RowDelta> deltas;
     for (const auto &[code, qty] : byMaterial) {
-        const Decimal delta = direction > 0 ? qty : -qty;
-        if (conn_.execute(sql, {delta.rounded(scale).toVariant(), code}) != 1)
-            throw ConversionError(purchaseFactorMissingMessage(code));
+        codes << code;
+        deltas.append({code, {direction > 0 ? qty : -qty}});
     }
+    conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") + Dialect::inList(int(codes.size())) +
+                    QStringLiteral(" ORDER BY MNumber") + conn_.dialect().forUpdate(),
+                codes);
+    if (addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
+                  deltas) != deltas.size())
+        throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
 }
 
 namespace {
