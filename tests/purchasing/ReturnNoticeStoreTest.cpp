@@ -230,6 +230,37 @@ TEST_F(DbReturnNotice, FromAReceiptNoticeItStoresNegativeWithItsSourceLinesAndLo
         EXPECT_TRUE(rs.isNull(c)) << QString::fromUtf16(c).toStdString();
 }
 
+// The material cell: found by code or name among purchasable materials, on
+// one line only; it brings the batch flag, empties the batch and, changed by
+// hand, drops the source lines the line was filled from.
+TEST_F(DbReturnNotice, TheMaterialCellFillsTheGoodsAndTheBatchFlag)
+{
+    conn().execute(QStringLiteral("UPDATE gy_material SET ispcgl = 1 WHERE MNumber = 'P002'"));
+    QVector<ReceiptNoticeLine> lines = fromReceipt().lines;
+    const auto check = [&](int index, const char16_t *code, const QString &text) {
+        lines[index].setCell(code, text);
+        return said(ly::checkReturnNoticeCell(conn(), nctx(), lines, index, code));
+    };
+    EXPECT_EQ(check(1, u"005", QStringLiteral("B7")), QStringLiteral("ok"));
+    EXPECT_EQ(lines[1].cell(u"005"), QStringLiteral("B7")); // P002 is batch managed
+    EXPECT_EQ(check(0, u"005", QStringLiteral("B7")), QStringLiteral("ok"));
+    EXPECT_EQ(lines[0].cell(u"005"), QString()); // P001 is not
+
+    EXPECT_EQ(check(0, u"001", QStringLiteral("NE555DR")), QStringLiteral("在这张单据中，此物料编码已存在!"));
+    EXPECT_EQ(check(0, u"001", QStringLiteral("样品")), QStringLiteral("此物料编码不存在或不具备采购属性!"));
+    EXPECT_EQ(lines[0].receiptSubId, 1);
+    EXPECT_EQ(check(0, u"001", QStringLiteral("TL431")), QStringLiteral("ok"));
+    EXPECT_EQ(lines[0].material(), QStringLiteral("P004"));
+    EXPECT_EQ(lines[0].batchFlag, QStringLiteral("False"));
+    EXPECT_EQ(lines[0].receiptSubId, 0);
+    EXPECT_EQ(lines[0].orderSubId, 0);
+
+    EXPECT_EQ(check(1, u"001", QString()), QStringLiteral("ok"));
+    EXPECT_EQ(lines[1].cell(u"002"), QString());
+    EXPECT_EQ(lines[1].cell(u"005"), QString());
+    EXPECT_EQ(lines[1].batchFlag, QString());
+}
+
 TEST_F(DbReturnNotice, SaveChecksInTheOperatorsOrder)
 {
     conn().execute(QStringLiteral("UPDATE gy_kjrlb SET cgjzbz = 1 WHERE KjYear = 2024 AND Period = 3"));
