@@ -6,6 +6,7 @@
 #include "purchasing/PurchaseOrderList.h"
 #include "purchasing/PurchaseOrderStore.h"
 #include "purchasing/ReceiptNoticeLineRules.h"
+#include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeList.h"
 #include "purchasing/ReturnNoticeStore.h"
 
@@ -177,18 +178,8 @@ void Cg_GoodsOutput::headerFieldChecked(int index)
 CellCheck Cg_GoodsOutput::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
-    QVector<ReceiptNoticeLine> lines;
     int index = -1;
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int r = entry->rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
+    QVector<ReceiptNoticeLine> lines = noticeLinesWithRow(*entry, row, index, [this](int r) { return lineOfRow(r); });
     const BillOutcome outcome = checkReturnNoticeCell(conn(), ctx_, lines, index, code);
     showLine(row, lines[index]);
     if (outcome)
