@@ -7,6 +7,9 @@
 #include "purchasing/ReturnNoticeList.h"
 #include "purchasing/ReturnNoticeStore.h"
 #include "purchasing/ReturnNoticeWindow.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -219,6 +222,35 @@ TEST_F(DbReturnNoticeWindow, AnUnauditedReceiptNoticeIsNoSourceInNewOrEditState)
     ui->answer(ResultOk);
     type(w, RtFieldReceipt, w.headerText(RtFieldNumber), RtFieldPlan);
     EXPECT_EQ(ui->texts().last(), QStringLiteral("此收料通知单不存在或未审核!"));
+}
+
+// 预览 shows the notice from its own print layout.
+TEST_F(DbReturnNoticeWindow, ThePreviewShowsTheNoticeFromItsPrintLayout)
+{
+    DocumentPrinting *before = DocumentPrinting::installed();
+    installDocumentPrintService();
+    test::RecordingPrinters printers;
+    Cg_GoodsOutput &w = open();
+    type(w, RtFieldReceipt, receiptNum, RtFieldPlan);
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("4"));
+    typeCell(w, 2, QStringLiteral("006"), QStringLiteral("2"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    PageDocument previewed;
+    QString caption;
+    ui->onDialog([&](QDialog &d) {
+        auto &preview = dynamic_cast<DY_Tybbyldy &>(d);
+        caption = preview.windowTitle();
+        previewed = preview.document();
+        return int(QDialog::Rejected);
+    });
+    w.runToolbarAction(QStringLiteral("yl"));
+    DocumentPrinting::install(before);
+    EXPECT_EQ(caption, QStringLiteral("报表预览_退货通知单"));
+    ASSERT_EQ(previewed.pageCount(), 1);
+    for (const QString &t : {QStringLiteral("退货通知单"), w.headerText(RtFieldNumber), receiptNum})
+        EXPECT_NE(test::findText(previewed.pages.first(), t), nullptr) << t.toStdString();
 }
 
 // ---------------------------------------------------------------- the list's conditions
