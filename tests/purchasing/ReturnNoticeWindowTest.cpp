@@ -1,5 +1,6 @@
 #include "purchasing/PurchaseOrderFixture.h"
 
+#include "app/Dispatcher.h"
 #include "core/Session.h"
 #include "purchasing/PurchaseOrderActions.h"
 #include "purchasing/ReceiptNoticeProc.h"
@@ -12,6 +13,9 @@
 #include "print/PrintTestSupport.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTest>
 #include <mutex>
@@ -367,4 +371,35 @@ TEST_F(DbReturnNoticeList, OfADeleteRacingAnAuditOneWins)
         EXPECT_FALSE(exists);
         EXPECT_EQ(results[0], QStringLiteral("该单据可能被其他用户删除!"));
     }
+}
+
+// From the desktop: the list after its query dialog, one row per line,
+// quantities and amounts shown as the operator entered them.
+TEST_F(DbReturnNoticeList, TheDesktopShowsTheListAfterItsQueryDialog)
+{
+    WindowRegistry registry;
+    registerReturnNoticeListWindows(registry);
+    WindowRegistryScope registryScope(registry);
+    const long long id = saved(QStringLiteral("T1"), QStringLiteral("2024-04-16"));
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_GoodsOutputQuery &>(d);
+        EXPECT_EQ(q.windowTitle(), QStringLiteral("退货通知单查询条件"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_thlb")), DispatchOutcome::Done);
+    QPointer<Cg_GoodsOutputList> list = registry.existing<Cg_GoodsOutputList>(QStringLiteral("Cg_GoodsOutputList"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(QTest::qWaitFor([&list] { return !list->Timer1->isActive(); }));
+    const Grid &g = *list->CxbbGrid;
+    QStringList shown;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        if (!g.TextMatrix(r, 0).isEmpty())
+            shown << g.TextMatrix(r, 0) + u' ' + g.TextMatrix(r, list->gridLayout().ColOf(QStringLiteral("004"))) + u' ' +
+                         g.TextMatrix(r, list->gridLayout().ColOf(QStringLiteral("021")));
+    EXPECT_EQ(shown, QStringList{QString::number(id) + u' ' + receiptNum + QStringLiteral(" 1")});
+    list->close();
+    for (const QString &kind : registry.liveKinds())
+        registry.release(kind);
 }
