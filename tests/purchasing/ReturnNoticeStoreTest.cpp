@@ -492,15 +492,23 @@ TEST_F(DbReturnNotice, ArrivalsGoBackToTheOrderLineTheReceiptLineCameFrom)
     EXPECT_EQ(arrived(), QStringLiteral("10/791|10/791|8/56"));
 }
 
-TEST_F(DbReturnNotice, AnOrderNoLongerAuditedFailsTheAuditWhole)
+// An order no longer audited, a material without its conversion factor: the
+// audit fails whole, nothing moved.
+TEST_F(DbReturnNotice, TheAuditFailsWholeWhenThePostingCannotBeMade)
 {
     ReceiptNoticeDraft d = fromReceipt();
     const long long id = saveNew(d);
-    conn().execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '' WHERE OrderFormMainID = ?"), {orderId});
-    EXPECT_EQ(said(store().audit(id)), QStringLiteral("审核过程出现错误，恢复到审核前状态!"));
-    EXPECT_EQ(checker(id), QString());
-    EXPECT_EQ(arrived(), startArrived);
-    EXPECT_EQ(onOrder(QStringLiteral("P001")), startOnOrder);
+    const char *faults[] = {"UPDATE Cg_OrderFormMain SET Checker = ''", "UPDATE gy_material SET PurInvCon2 = 0 WHERE MNumber = 'P002'"};
+    for (const char *fault : faults) {
+        SCOPED_TRACE(fault);
+        conn().execute(QString::fromUtf8(fault));
+        EXPECT_EQ(said(store().audit(id)), QStringLiteral("审核过程出现错误，恢复到审核前状态!"));
+        EXPECT_EQ(checker(id), QString());
+        EXPECT_EQ(arrived(), startArrived);
+        EXPECT_EQ(onOrder(QStringLiteral("P001")), startOnOrder);
+        conn().execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '张经理'"));
+        conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon2 = 4 WHERE MNumber = 'P002'"));
+    }
 }
 
 TEST_F(DbReturnNotice, EditAndDeleteRecheckInsideTheirTransaction)
