@@ -341,11 +341,13 @@ private:
     // A text shorter than a trigram gives the index nothing to look up: it
     // would hand over every row to be checked again, slower than reading the
     // table once.
-    QString textHas(const QString &column, bool fuzzy, const QString &text) const
+    // A walk along the key index asks without the trigram index (`byIndex`
+    // false), which the planner would otherwise read whole first.
+    QString textHas(const QString &column, bool fuzzy, const QString &text, bool byIndex = true) const
     {
         if (!fuzzy)
             return prefixRange(column);
-        if (pg_ && text.size() >= 3)
+        if (byIndex && trigramAnswers(fuzzy, text))
             return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(column);
         return pg_ ? QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
     }
@@ -366,7 +368,7 @@ private:
         // reading the first rows in the order shown. Only a text none of
         // them holds goes on to the index.
         if (sort_.isEmpty() && rows > headRows() && (fullText ? manyHold(fts.table, text) : trigramAnswers(fuzzy, text))) {
-            const int found = firstInHead(textHas(column, fuzzy, text), textArgs(text, fuzzy));
+            const int found = firstInHead(textHas(column, fuzzy, text, false), textArgs(text, fuzzy, false));
             if (found >= 0)
                 return found;
         }
@@ -391,10 +393,10 @@ private:
         return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
 
-    QVariantList textArgs(const QString &text, bool fuzzy) const
+    QVariantList textArgs(const QString &text, bool fuzzy, bool byIndex = true) const
     {
         if (fuzzy)
-            return {pg_ && text.size() >= 3 ? Dialect::likeContains(text) : text};
+            return {byIndex && trigramAnswers(fuzzy, text) ? Dialect::likeContains(text) : text};
         return prefixArgs(text);
     }
 
