@@ -244,10 +244,15 @@ public:
         return int(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + pageFrom_, {}).toLongLong());
     }
 
-    // Orders by a column's field (empty: by the key again).
+    // Orders by a column's field (empty: by the key again). A text column of
+    // the list's own table with an index of its own is ordered by that index,
+    // page by page; any other field sorts the whole list for each page read.
     void sortBy(const QString &field)
     {
-        sort_ = field.isEmpty() ? QString() : textOf(unqualified(field));
+        const QString f = unqualified(field);
+        sortIndexed_ = !f.isEmpty() && orderedByIndex(f);
+        sortField_ = sortIndexed_ ? f : QString();
+        sort_ = f.isEmpty() ? QString() : sortIndexed_ ? f : textOf(f);
         pages_.clear();
         order_.clear();
     }
@@ -302,7 +307,36 @@ private:
         int rows = 0;
         QVariant firstKey;
         QVariant lastKey;
+        QVariant firstSort; // the sorted field's values there (sorted by an index)
+        QVariant lastSort;
     };
+
+    // Whether a field's own order is its text's, case-sensitively, and an
+    // index of the list's table gives it: a text column (codes compare
+    // without case) that is never null, shown as it is stored, the first
+    // column of an index, in a database that compares texts by code point.
+    bool orderedByIndex(const QString &field)
+    {
+        const TableDef *t = joinsIn(shape_.from) ? nullptr : conn_.catalog().table(sourceName(shape_.from));
+        const ColumnDef *c = t ? t->column(field) : nullptr;
+        if (!c || c->nullable || c->kind == ColKind::Code || !c->isText())
+            return false;
+        static const QRegularExpression item(QStringLiteral(R"(^\s*(?:[A-Za-z_][A-Za-z0-9_]*\.)?([A-Za-z_][A-Za-z0-9_]*)\s*$)"));
+        bool shown = shape_.list.trimmed() == u'*';
+        for (const QString &part : shape_.list.split(u','))
+            if (const auto m = item.match(part); m.hasMatch() && m.captured(1).compare(field, Qt::CaseInsensitive) == 0)
+                shown = true;
+        bool indexed = false;
+        for (const QStringList &ix : t->indexes + t->uniques)
+            indexed = indexed || (!ix.isEmpty() && ix.first().compare(field, Qt::CaseInsensitive) == 0);
+        if (!shown || !indexed)
+            return false;
+        if (!pg_)
+            return true; // texts compare by their bytes unless a column says otherwise
+        const QString collate = conn_.scalar(QStringLiteral("SELECT datcollate FROM pg_database WHERE datname = current_database()"))
+                                    .toString();
+        return collate == u"C" || collate == u"POSIX";
+    }
 
     // A column's value as the text it sorts by, case-sensitively.
     QString textOf(const QString &field) const
@@ -443,7 +477,7 @@ private:
             return -1;
         const QVariant key = hit.at(0, 0);
         const QVariant value = hit.at(0, 1);
-        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND %3 < ?)").arg(from_, sort_, key_),
+        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)").arg(from_, sort_, key_),
                           {value, value, key})
                        .toLongLong());
     }
@@ -530,7 +564,7 @@ private:
             return *it;
         }
         std::optional<Page> p;
-        if (sort_.isEmpty() && unique_)
+        if ((sort_.isEmpty() || sortIndexed_) && unique_)
             p = pageByKey(n);
         if (!p)
             p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(pageFrom_, orderBy(), Dialect::limit(pageRows)) +
@@ -546,6 +580,19 @@ private:
     // before) its keys: an index range instead of counting rows from the top.
     std::optional<Page> pageByKey(int n)
     {
+        if (sortIndexed_) {
+            // After (before) the last (first) row of the neighbour in the
+            // order of the sorted field, then the key: a range of its index.
+            if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == pageRows)
+                return read(QStringLiteral("SELECT * FROM %1 WHERE %2 >= ? AND (%2 > ? OR %3 > ?)%4%5")
+                                .arg(pageFrom_, sort_, key_, orderBy(), Dialect::limit(pageRows)),
+                            {prev->lastSort, prev->lastSort, prev->lastKey}, false);
+            if (auto next = pages_.constFind(n + 1); next != pages_.cend() && next->rows > 0)
+                return read(QStringLiteral("SELECT * FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)%4%5")
+                                .arg(pageFrom_, sort_, key_, orderBy(true), Dialect::limit(pageRows)),
+                            {next->firstSort, next->firstSort, next->firstKey}, true);
+            return std::nullopt;
+        }
         if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == pageRows)
             return read(QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3%4").arg(pageFrom_, key_, orderBy(), Dialect::limit(pageRows)),
                         {prev->lastKey}, false);
@@ -575,6 +622,10 @@ private:
             p.firstKey = rs.at(reversed ? p.rows - 1 : 0, keyField);
             p.lastKey = rs.at(reversed ? 0 : p.rows - 1, keyField);
         }
+        if (const int sortField = sortField_.isEmpty() ? -1 : rs.fieldIndex(sortField_); p.rows > 0 && sortField >= 0) {
+            p.firstSort = rs.at(reversed ? p.rows - 1 : 0, sortField);
+            p.lastSort = rs.at(reversed ? 0 : p.rows - 1, sortField);
+        }
         return p;
     }
 
@@ -587,6 +638,8 @@ private:
     QString pageFrom_; // the rows shown
     QString from_;     // the same with what locating reads besides (empty until the first search)
     QString sort_;
+    QString sortField_;        // the field sorted by its index, else empty
+    bool sortIndexed_ = false; // pages follow each other along that index
     bool unique_ = false;
     bool pg_ = false;
     QHash<int, Page> pages_;

@@ -312,6 +312,30 @@ TEST_F(DbPagedLookup, PagedListShowsEveryRowOnceInOrderScrollingDownAndBack)
         ASSERT_EQ(wide.name(r), whole.name(r)) << r;
 }
 
+TEST_F(DbPagedLookup, PagedListSortedByATitleShowsEveryRowOnceInOrderBothWays)
+{
+    // Equal names keep their code order.
+    for (const auto &[code, model] : {std::pair("Y1", "MX"), std::pair("B0", "MY")})
+        conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QString::fromUtf8(code)},
+                                                         {QStringLiteral("MName"), QStringLiteral("电容3")},
+                                                         {QStringLiteral("model"), QString::fromUtf8(model)},
+                                                         {QStringLiteral("issale"), 1}});
+    // The name has an index of its own (pages follow it); the model has none.
+    for (int column : {1, 2}) {
+        LookupList whole = open(kQuery, LookupList::kWholeListLimit);
+        LookupList paged = open(kQuery, 0);
+        ASSERT_GT(paged.rowCount(), LookupList::kKeptPages);
+        whole.sortByColumn(column);
+        paged.sortByColumn(column);
+        for (int r = 0; r < whole.rowCount(); ++r)
+            ASSERT_EQ(paged.code(r), whole.code(r)) << column << ": " << r;
+        for (int r = whole.rowCount() - 1; r >= 0; --r)
+            ASSERT_EQ(paged.code(r), whole.code(r)) << column << ": " << r;
+        for (const char *typed : {"电容3", "电阻0603-10", "DZ", "Q"})
+            EXPECT_EQ(paged.locate(QString::fromUtf8(typed), true), whole.locate(QString::fromUtf8(typed), true)) << typed;
+    }
+}
+
 TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
 {
     LookupList whole = open(kQuery, LookupList::kWholeListLimit);
