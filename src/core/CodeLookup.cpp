@@ -522,17 +522,30 @@ private:
 
     // The row number of the first of the rows at the top of the list (in
     // code order) whose column fits a condition, -1 when none does: a walk
-    // along the key index that ends at the last key of the top rows.
+    // along the key index that stops at the first fit or the end of the top
+    // rows. PostgreSQL walks the top rows as they come; SQLite would sort
+    // them first, so it walks up to the last key among them instead.
     int firstInHead(const QString &condition, const QVariantList &args)
     {
-        const QString last = QStringLiteral("(SELECT %1 FROM %2 ORDER BY %1%3 OFFSET %4)")
-                                 .arg(key_, from_, Dialect::limit(1))
-                                 .arg(headRows() - 1);
-        const RecordSet hit =
-            rows(QStringLiteral("WITH ly_first AS (SELECT %1 AS ly_k FROM %2 WHERE %3 AND %1 <= %4 ORDER BY %1%5) "
-                                "SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %1 < ly_first.ly_k) FROM ly_first")
-                     .arg(key_, from_, condition, last, Dialect::limit(1)),
-                 args + args_ + args_);
+        QString walk;
+        QVariantList all;
+        if (pg_) {
+            walk = QStringLiteral("SELECT %1 AS ly_k FROM (SELECT * FROM %2 ORDER BY %1%3) ly_h WHERE %4 ORDER BY %1%5")
+                       .arg(key_, from_, Dialect::limit(headRows()), condition, Dialect::limit(1));
+            all = args_ + args + args_;
+        } else {
+            const QString last = QStringLiteral("(SELECT %1 FROM %2 ORDER BY %1%3 OFFSET %4)")
+                                     .arg(key_, from_, Dialect::limit(1))
+                                     .arg(headRows() - 1);
+            walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3 AND %1 <= %4 ORDER BY %1%5")
+                       .arg(key_, from_, condition, last, Dialect::limit(1));
+            all = args_ + args + args_ + args_;
+        }
+        Busy busy(*this);
+        const RecordSet hit = conn_.query(QStringLiteral("WITH ly_first AS (%1) "
+                                                         "SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_first.ly_k) FROM ly_first")
+                                              .arg(walk, from_, key_),
+                                          all);
         if (hit.recordCount() == 0 || hit.isNull(0, 0))
             return -1;
         return int(hit.toInt64(0, 1));
