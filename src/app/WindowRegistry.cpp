@@ -18,6 +18,7 @@
 #include "sales/QuotationWindow.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
+#include "warehouse/StockQueryWindows.h"
 #include "warehouse/SellOutWindow.h"
 
 namespace ly {
@@ -45,6 +46,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseInvoiceWindows(registry);
     registerSellOutWindows(registry);
     registerSellOutListWindows(registry);
+    registerStockQueryWindows(registry);
 }
 
 } // namespace ly
