@@ -18,6 +18,7 @@
 #include "sales/QuotationWindow.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
+#include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
 #include "warehouse/SellOutWindow.h"
 
@@ -47,6 +48,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerSellOutWindows(registry);
     registerSellOutListWindows(registry);
     registerStockQueryWindows(registry);
+    registerStockAlertWindows(registry);
 }
 
 } // namespace ly
