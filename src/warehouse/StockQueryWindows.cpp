@@ -311,15 +311,59 @@ GridEditDescription KF_FrmNowQuan_Out::virtualDescription()
     d.queryKind = KF_FrmNowQuanCxtj_OutKind.id();
     d.saveOnEveryMove = true;
     d.entryRow = true;
+    d.columnChoice = true;
     return d;
 }
 
 KF_FrmNowQuan_Out::KF_FrmNowQuan_Out(QWidget *parent)
     : GridEditWindow(virtualDescription(), parent), programFolder(QCoreApplication::applicationDirPath())
 {
-    // Saving the column order renumbers the layout; the dictionary follows.
-    if (QAction *save = GsToolbar->findChild<QAction *>(QStringLiteral("bcgs")))
-        connect(save, &QAction::triggered, this, [this] { runGuarded([this] { RelinkDictionaryColumns(); }); });
+    // Saving the column order renumbers the layout; the dictionary follows
+    // in the same transaction.
+    if (QAction *save = GsToolbar->findChild<QAction *>(QStringLiteral("bcgs"))) {
+        disconnect(save, &QAction::triggered, nullptr, nullptr);
+        connect(save, &QAction::triggered, this, [this] { runGuarded([this] { saveGridFormat(); }); });
+    }
+}
+
+namespace {
+
+// Holds the messages of a step that runs inside a transaction, so that they
+// are shown after the commit rather than while the locks are held.
+class HeldMessages final : public MessageSeam {
+public:
+    HeldMessages() : previous_(MessageSeam::installed()) { MessageSeam::install(this); }
+    ~HeldMessages() override { MessageSeam::install(previous_); }
+    int showMessage(const MessageRequest &request) override
+    {
+        held_ << request;
+        return ResultOk;
+    }
+    int execDialog(QDialog &dialog) override { return (previous_ ? *previous_ : MessageSeam::current()).execDialog(dialog); }
+    QList<MessageRequest> take() { return std::exchange(held_, {}); }
+
+private:
+    MessageSeam *previous_;
+    QList<MessageRequest> held_;
+};
+
+} // namespace
+
+void KF_FrmNowQuan_Out::saveGridFormat()
+{
+    Connection &conn = Session::current().DataConnect();
+    QList<MessageRequest> messages;
+    {
+        HeldMessages hold;
+        Transaction t(conn);
+        const bool saved = SaveGridFormat(conn, *WglrGrid, description().gridCode, gridLayout());
+        if (saved)
+            relinkDictionaryColumns(conn);
+        t.commit();
+        messages = hold.take();
+    }
+    for (const MessageRequest &m : std::as_const(messages))
+        ShowMsgTitled(m.title, m.text, m.buttons, m.icon);
 }
 
 void KF_FrmNowQuan_Out::readDictionary(Connection &conn)

@@ -105,6 +105,9 @@ public:
     void DeleteRow();
     // The layout's column order saved: the dictionary follows it.
     void RelinkDictionaryColumns();
+    // 保存格式: the layout's widths and order, and the dictionary's ColID, in
+    // one transaction.
+    void saveGridFormat();
 
     const VirtualDictionary &dictionary() const { return dict_; }
 

@@ -4,6 +4,7 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QLineEdit>
+#include <QToolBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -154,4 +155,14 @@ TEST_F(DbStockQueryWindows, AnUnknownDictionaryNameIsToldOnceAndLeftOut)
     d->QdCommand->click();
     EXPECT_EQ(newMessages(), QStringList{"虚拟库存表中没有以下列,已略过:Bogus"});
     EXPECT_EQ(w->dictionary().columns.size(), 12);
+
+    // 保存格式 writes the layout and re-links the dictionary in one
+    // transaction, and says so after it.
+    ui().answer(ResultOk);
+    w->GsToolbar->findChild<QAction *>(QStringLiteral("bcgs"))->trigger();
+    EXPECT_EQ(newMessages(), QStringList{"表格格式保存完毕!"});
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM Xt_Grid_Kf k JOIN Xt_Grid g ON g.ColId = k.ColID AND g.FieldsName = "
+                     "k.FieldsName WHERE g.Grid_Code = 'KF_MatList_Out_KC'"),
+              "13");
 }

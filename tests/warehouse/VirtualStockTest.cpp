@@ -83,6 +83,13 @@ TEST_F(DbVirtualStock, ADictionaryNameThatIsNoColumnIsLeftOutAndNamed)
     EXPECT_EQ(dict.columns.size(), 12);
     EXPECT_EQ(dict.unknown, QStringList{"Price; DROP"});
     EXPECT_EQ(unknownDictionaryMessage(dict.unknown), "虚拟库存表中没有以下列,已略过:Price; DROP");
+
+    // A saved column order renumbers the layout; the dictionary follows it by name.
+    conn().execute(QStringLiteral("UPDATE Xt_Grid SET ColId = 20 WHERE Grid_Code = 'KF_MatList_Out_KC' "
+                                  "AND FieldsName = 'beizhu'"));
+    relinkDictionaryColumns(conn());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ColID FROM Xt_Grid_Kf WHERE FieldsName = 'beizhu'")).toInt(), 20);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ColID FROM Xt_Grid_Kf WHERE FieldsName = 'Mname'")).toInt(), 2);
 }
 
 TEST_F(DbVirtualStock, ANewLineTakesItsIdAndAChangeWritesOnlyTheChangedCells)
