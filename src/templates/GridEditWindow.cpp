@@ -602,7 +602,7 @@ void GridEditWindow::gridKeyDown(int &key, Qt::KeyboardModifiers mods)
         key = 0;
         return;
     }
-    if (key != Qt::Key_F2 || !CanEditGrid())
+    if (key != Qt::Key_F2 || !CanEditGrid() || !description_.gridF2Lookup)
         return;
     key = 0;
     ShowCellEditor();

@@ -36,6 +36,7 @@ struct GridEditDescription {
     bool saveOnEveryMove = false; // a changed row is written on any move of the cursor, within the row too
     bool entryRow = false;        // a blank row at the end takes a new line (the copy appends it)
     bool columnChoice = false;    // the format toolbar offers 显示项目
+    bool gridF2Lookup = true;     // F2 on the grid opens the cell's editor and its lookup
 };
 
 // Thrown by a copy's writeRow to refuse the write with its own message: the

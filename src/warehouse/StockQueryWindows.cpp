@@ -78,8 +78,9 @@ KF_FrmNowQuanCxtj::KF_FrmNowQuanCxtj(QWidget *parent) : QueryDialog(nowQuanQuery
 {
     EntryField *warehouse = LrText.at(Warehouse);
     connect(warehouse, &QLineEdit::textEdited, this, [this] { runGuarded([this] { warehouseTyped(); }); });
-    connect(warehouse, &EntryField::lookupChosen, this, [this] { LrText.at(Material)->clearValue(); });
-    connect(warehouse, &EntryField::contentAccepted, this, [this] { LrText.at(Material)->clearValue(); });
+    // Another warehouse text (typed, looked up or rewritten by the check)
+    // makes the material a question for the new warehouse.
+    connect(warehouse, &QLineEdit::textChanged, this, [this] { LrText.at(Material)->clearValue(); });
     handOverToFlag([this](bool confirmed) {
         if (openerFlag_)
             openerFlag_(confirmed);
@@ -99,7 +100,6 @@ void KF_FrmNowQuanCxtj::warehouseTyped()
     // texts keep the code the field had.
     if (const auto found = warehouseByCodeOrName(warehouse->text()))
         warehouse->setTag(found->first);
-    LrText.at(Material)->clearValue();
 }
 
 // --- the stock query window ---------------------------------------------------------------
@@ -198,9 +198,9 @@ KF_FrmNowQuanCxtj_Out::KF_FrmNowQuanCxtj_Out(QWidget *parent) : QueryDialog(virt
         runGuarded([this] {
             if (const auto found = warehouseByCodeOrName(LrText.at(Warehouse)->text()))
                 LrText.at(Warehouse)->setTag(found->first);
-            LrText.at(Model)->clearValue();
         });
     });
+    connect(warehouse, &QLineEdit::textChanged, this, [this] { LrText.at(Model)->clearValue(); });
     handOverToFlag([](bool confirmed) {
         if (!confirmed || !WindowRegistry::hasCurrent())
             return;
@@ -312,6 +312,7 @@ GridEditDescription KF_FrmNowQuan_Out::virtualDescription()
     d.saveOnEveryMove = true;
     d.entryRow = true;
     d.columnChoice = true;
+    d.gridF2Lookup = false; // the editor's own F2 still looks up
     return d;
 }
 

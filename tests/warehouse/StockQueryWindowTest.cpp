@@ -87,6 +87,28 @@ TEST_F(DbStockQueryWindows, LimitsShowWithTheRowsAndAnotherUsersEditStaysPending
     EXPECT_EQ(stored("SELECT SafeQuan FROM Kf_NowQuan WHERE MNumber = 'M2'").toDouble(), 20);
 }
 
+TEST_F(DbStockQueryWindows, TheDialogKeepsTheMaterialOfAWarehouseTypedByNameAndEmptiesItOnARewrite)
+{
+    auto *w = window<KF_FrmNowQuan>("KF_FrmNowQuan");
+    auto *d = registry_.instance<KF_FrmNowQuanCxtj>(QStringLiteral("KF_FrmNowQuanCxtj"));
+    d->show();
+    type(d->LrText[0], QStringLiteral("一号库"));
+    EXPECT_EQ(d->tag(0), "01");
+    type(d->LrText[1], QStringLiteral("M2"));
+    d->QdCommand->click();
+    ASSERT_EQ(w->WglrGrid->Rows(), w->WglrGrid->FixedRows() + 1);
+    EXPECT_EQ(w->cell(w->WglrGrid->FixedRows(), u"003"), "M2");
+
+    // A typed code is rewritten to the name on OK: the material goes with it.
+    d->show();
+    type(d->LrText[0], QStringLiteral("01"));
+    type(d->LrText[1], QStringLiteral("M2"));
+    d->QdCommand->click();
+    EXPECT_EQ(d->text(0), "一号库");
+    EXPECT_EQ(d->text(1), "");
+    EXPECT_EQ(w->WglrGrid->Rows(), w->WglrGrid->FixedRows() + 2);
+}
+
 TEST_F(DbStockQueryWindows, VirtualLinesAreUpdatedInsertedAndDeleted)
 {
     conn().execute(QStringLiteral("INSERT INTO Kf_Xnikucun (ID, Mname, whname, endquan) VALUES (7, 'LM358', '一号库', 5)"));
