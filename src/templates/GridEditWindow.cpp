@@ -238,6 +238,24 @@ int GridEditWindow::appendGridRow()
     return row;
 }
 
+void GridEditWindow::removeGridRow(int row)
+{
+    if (!isDataRow(row))
+        return;
+    const QScopedValueRollback<bool> lock(eventLock_, true);
+    if (editorOpen() && editorRow_ == row)
+        HideCellEditors();
+    if (!rowSaved_ && pendingRow_ == row) {
+        rowSaved_ = true;
+        pendingRow_ = -1;
+    } else if (!rowSaved_ && pendingRow_ > row) {
+        --pendingRow_;
+    }
+    if (editorRow_ > row)
+        --editorRow_;
+    WglrGrid->RemoveItem(row);
+}
+
 int GridEditWindow::colOf(QStringView key) const
 {
     return layout_.ColOf(key);

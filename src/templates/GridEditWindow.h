@@ -148,6 +148,9 @@ public:
     void setCell(int row, QStringView key, const QString &text);
     // Appends an empty data row of the layout's data row height; returns it.
     int appendGridRow();
+    // Removes a data row; a change pending on it goes with it, one pending
+    // below it moves up with its row.
+    void removeGridRow(int row);
 
     // The message of a failed write.
     static QString saveFailedMessage();

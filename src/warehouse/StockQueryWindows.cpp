@@ -483,10 +483,15 @@ void KF_FrmNowQuan_Out::DeleteRow()
             return;
         }
     }
-    // Gone already or deleted now: either way the line leaves the grid.
+    // Gone already or deleted now: either way the line leaves the grid, and
+    // a change pending on it with it.
     deleteVirtualLine(Session::current().DataConnect(), id);
-    changed_.remove(row);
-    g.RemoveItem(row);
+    QHash<int, QSet<QString>> shifted;
+    for (auto it = changed_.cbegin(); it != changed_.cend(); ++it)
+        if (it.key() != row)
+            shifted.insert(it.key() > row ? it.key() - 1 : it.key(), it.value());
+    changed_ = shifted;
+    removeGridRow(row);
 }
 
 void KF_FrmNowQuan_Out::RelinkDictionaryColumns()

@@ -165,6 +165,28 @@ TEST_F(DbStockQueryWindows, VirtualLinesAreUpdatedInsertedAndDeleted)
     EXPECT_TRUE(newMessages().isEmpty());
 }
 
+TEST_F(DbStockQueryWindows, ALineDeletedElsewhereIsToldAndItsPendingChangeLeavesWithTheRow)
+{
+    conn().execute(QStringLiteral("INSERT INTO Kf_Xnikucun (ID, Mname) VALUES (7, 'A7'), (8, 'B8')"));
+    auto *w = window<KF_FrmNowQuan_Out>("KF_FrmNowQuan_Out");
+    registry_.instance<KF_FrmNowQuanCxtj_Out>(QStringLiteral("KF_FrmNowQuanCxtj_Out"))->QdCommand->click();
+    const int first = w->WglrGrid->FixedRows();
+    openSecond()->execute(QStringLiteral("DELETE FROM Kf_Xnikucun WHERE ID = 7"));
+    ui().answer(ResultOk);
+    typeCell(*w, first, u"003", QStringLiteral("X"), Qt::Key_Right);
+    EXPECT_EQ(newMessages(), QStringList{"该记录已被其他用户删除!"});
+    EXPECT_EQ(w->PendingRow(), first);
+
+    ui().answer(ResultOk);
+    w->WglrGrid->setFocus();
+    QTest::keyClick(w->WglrGrid, Qt::Key_Delete);
+    EXPECT_EQ(w->PendingRow(), -1);
+    EXPECT_EQ(w->cell(first, u"001"), "8");
+    // Moving on writes nothing to the line that took the row's place.
+    w->WglrGrid->Select(first + 1, w->colOf(u"002"));
+    EXPECT_EQ(stored("SELECT pinpai FROM Kf_Xnikucun WHERE ID = 8"), "");
+}
+
 TEST_F(DbStockQueryWindows, AnUnknownDictionaryNameIsToldOnceAndLeftOut)
 {
     conn().execute(QStringLiteral("INSERT INTO Xt_Grid_Kf (FieldsName, ColID, FieldsType) VALUES ('Bogus', 13, 1)"));
