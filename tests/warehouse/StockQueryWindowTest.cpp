@@ -3,7 +3,12 @@
 #include "templates/CodeTableTestSupport.h"
 #include "widgets/WindowRegistry.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include "print/XlsxWorkbook.h"
+#include "warehouse/StockQueryDemo.h"
 #include <QToolBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -209,4 +214,51 @@ TEST_F(DbStockQueryWindows, AnUnknownDictionaryNameIsToldOnceAndLeftOut)
     EXPECT_EQ(stored("SELECT COUNT(*) FROM Xt_Grid_Kf k JOIN Xt_Grid g ON g.ColId = k.ColID AND g.FieldsName = "
                      "k.FieldsName WHERE g.Grid_Code = 'KF_MatList_Out_KC'"),
               "13");
+}
+
+TEST_F(DbStockQueryWindows, TheWindowImportsAWorkbookOrTellsWhyNot)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<XlsxWorkbook> book = XlsxWorkbook::open(QStringLiteral(LANYUE_PROGRAM_DIR "/上传库存模板.xlsx"));
+    book->sheet(QStringLiteral("虚拟库存"))->setValue(2, 1, QStringLiteral("LM358"));
+    book->sheet(QStringLiteral("虚拟库存"))->setValue(2, 7, QStringLiteral("12.5"));
+    const QString path = dir.filePath(QStringLiteral("in.xlsx"));
+    book->saveAs(path);
+    QFile(path).copy(dir.filePath(QStringLiteral("old.xls")));
+
+    auto *w = window<KF_FrmNowQuan_Out>("KF_FrmNowQuan_Out");
+    const auto pick = [](const QString &file) {
+        return [file](QDialog &d) {
+            static_cast<QFileDialog &>(d).selectFile(file);
+            return int(QDialog::Accepted);
+        };
+    };
+    ui().onDialog(pick(dir.filePath(QStringLiteral("old.xls"))));
+    ui().answer(ResultOk);
+    w->importWorkbook();
+    EXPECT_EQ(newMessages(), QStringList{"请选择.xlsx格式的Excel文件!"});
+
+    ui().onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    w->importWorkbook(); // a cancelled choice ends without a word
+    EXPECT_TRUE(newMessages().isEmpty());
+
+    ui().onDialog(pick(path));
+    ui().onDialog([](QDialog &d) {
+        static_cast<KF_FrmNowQuan_Out_Op &>(d).Option1_1->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    ui().answer(ResultOk);
+    w->importWorkbook();
+    EXPECT_EQ(newMessages(), QStringList{"数据成功导入"});
+    EXPECT_EQ(stored("SELECT endquan FROM Kf_Xnikucun WHERE Mname = 'LM358'").toDouble(), 12.5);
+    EXPECT_EQ(stored("SELECT gengxin FROM Kf_Xnikucun WHERE Mname = 'LM358'"), "测试员");
+    EXPECT_EQ(w->WglrGrid->Rows(), w->WglrGrid->FixedRows() + 2); // queried again: the line and the entry row
+}
+
+TEST_F(DbStockQueryWindows, TheDemoAddsVirtualLinesOnce)
+{
+    addStockQueryDemoData(conn(), QDate(2024, 6, 10));
+    addStockQueryDemoData(conn(), QDate(2024, 6, 10));
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM Kf_Xnikucun"), "5");
+    EXPECT_EQ(stored("SELECT SafeQuan FROM Kf_NowQuan WHERE MNumber = 'M1'").toDouble(), 20); // not a demo material
 }
