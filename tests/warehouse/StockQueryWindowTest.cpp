@@ -262,3 +262,23 @@ TEST_F(DbStockQueryWindows, TheDemoAddsVirtualLinesOnce)
     EXPECT_EQ(stored("SELECT COUNT(*) FROM Kf_Xnikucun"), "5");
     EXPECT_EQ(stored("SELECT SafeQuan FROM Kf_NowQuan WHERE MNumber = 'M1'").toDouble(), 20); // not a demo material
 }
+
+TEST_F(DbStockQueryWindows, TheTemplateDownloadWritesTheDictionarysTitlesAndEndsSilentlyOnCancel)
+{
+    QTemporaryDir dir;
+    auto *w = window<KF_FrmNowQuan_Out>("KF_FrmNowQuan_Out");
+    w->programFolder = QStringLiteral(LANYUE_PROGRAM_DIR);
+    ui().onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    w->downloadTemplate();
+    EXPECT_TRUE(newMessages().isEmpty());
+
+    const QString target = dir.filePath(QStringLiteral("down.xlsx"));
+    ui().onDialog([target](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(target);
+        return int(QDialog::Accepted);
+    });
+    ui().answer(ResultOk);
+    w->downloadTemplate();
+    EXPECT_EQ(newMessages(), QStringList{"下载文件完毕"});
+    EXPECT_EQ(XlsxWorkbook::open(target)->sheet(QStringLiteral("虚拟库存"))->text(1, 1), "型号");
+}
