@@ -14,6 +14,7 @@
 #include "purchasing/PurchaseOrderDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
+#include "warehouse/StockQueryDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 
 #include <QSet>
@@ -304,6 +305,10 @@ void registerSalesOrderDemoSteps()
     // After the deliveries, which the issues are made from.
     Admin::addDemoStep(QStringLiteral("销售出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addSellOutDemoData(conn, QDate::currentDate());
+    });
+    // After the issues, whose stock rows get their limits.
+    Admin::addDemoStep(QStringLiteral("库存查询与虚拟库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addStockQueryDemoData(conn, QDate::currentDate());
     });
 }
 
