@@ -329,7 +329,8 @@ void QueryDialog::ensureLoaded()
         return;
     loaded_ = true;
     try {
-        layout_ = LoadTextInput(Session::current().DataConnect(), design_.name);
+        layout_ = LoadTextInput(Session::current().DataConnect(),
+                                design_.fieldGroup.isEmpty() ? design_.name : design_.fieldGroup);
         group_ = new FieldGroup(checkedOnOk(layout_), this);
         for (EntryField *f : std::as_const(LrText))
             if (f)

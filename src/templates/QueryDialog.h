@@ -191,6 +191,7 @@ struct QueryRangeCheck {
 
 struct QueryDialogDesign {
     QString name{};      // the window's name, also its field-group code
+    QString fieldGroup{}; // the field-group code when two dialogs share one
     QString caption{};   // the window title
     int enterLimit = 30;
     QStringList columns{}; // the only columns a condition of this dialog may name

@@ -1,0 +1,236 @@
+#include "sales/InvoiceFixture.h"
+
+#include "core/Session.h"
+#include "sales/InvoiceList.h"
+#include "widgets/Grid.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QRadioButton>
+
+using namespace ly;
+
+namespace {
+
+// An invoice window as the lists see it: it records how it was opened.
+class FakeInvoiceWindow : public QDialog, public ParameterizedWindow<DocumentOpen>, public ResultWindow<DocumentResult> {
+public:
+    std::vector<DocumentOpen> opens;
+    void setWindowParams(const DocumentOpen &p) override { opens.push_back(p); }
+    DocumentResult windowResult() const override { return {}; }
+};
+
+const char *const kInvoiceForms[] = {"Xs_I_InvoiceBill", "Xs_I_RedInvoice", "Xs_I_UseInvoice", "Xs_I_UseRedInvoice"};
+
+} // namespace
+
+// One invoice of each kind (quantity 5 at 23.4 in USD at 7, a discount of 3
+// on the special ones), listed through the real lists and dialogs with the
+// invoice windows replaced.
+class DbInvoiceList : public InvoiceDbTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceDbTest::SetUp();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.params.Int_QuantityDecimals = 2;
+        scope_ = std::make_unique<SessionScope>(session_);
+        registerInvoiceListWindows(registry_);
+        for (const char *form : kInvoiceForms)
+            registry_.registerKind(QString::fromLatin1(form), [] { return new FakeInvoiceWindow; });
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+        conn().execute(QStringLiteral("UPDATE Gy_Customer SET TaxCode = '44030' WHERE CusCode = 'C001'"));
+        const InvoiceKind *kinds[] = {&ordinaryInvoice(), &redOrdinaryInvoice(), &specialInvoice(), &redSpecialInvoice()};
+        for (const InvoiceKind *k : kinds) {
+            InvoiceDraft d;
+            d.header.date = QDate(2024, 4, 15);
+            d.header.customerCode = QStringLiteral("C001");
+            d.header.currencyCode = QStringLiteral("USD");
+            d.header.rate = Decimal(7);
+            d.header.maker = QStringLiteral("张经理");
+            InvoiceLine l;
+            l.wareCode = QStringLiteral("M001");
+            l.quantity = Decimal(5);
+            l.taxUnitPrice = Decimal::fromString(u"23.4");
+            l.wholeMoney = Decimal(117);
+            l.taxMoney = Decimal(17);
+            l.invoiceMoney = Decimal(100);
+            l.unitPrice = Decimal(20);
+            l.taxRate = Decimal::fromString(u"0.17");
+            l.discountMoney = k->invoiceType ? Decimal(3) : Decimal();
+            d.lines = {l};
+            const BillOutcome o = InvoiceStore(conn(), *k, deliveryContext()).save(d);
+            EXPECT_TRUE(o) << o.message.toStdString();
+            ids_.append(d.id);
+        }
+    }
+    void TearDown() override
+    {
+        list_.reset();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        scope_.reset();
+        session_.env.DataConnect().close();
+        InvoiceDbTest::TearDown();
+    }
+
+    // The list of the kind queried with the dialog's entries (both dates
+    // empty unless set).
+    InvoiceList &query(std::unique_ptr<InvoiceList> list, const std::function<void(QueryDialog &)> &entries = {})
+    {
+        list_ = std::move(list);
+        list_->loadWindow();
+        QueryDialog *d = list_->queryDialog();
+        EXPECT_NE(d, nullptr);
+        // The dialog outlives the list: every entry back to its blank state.
+        for (int i = InvoiceListQuery::DateFrom; i <= InvoiceListQuery::Area; ++i)
+            d->field(i)->clearValue();
+        d->Opt_Check[0]->setChecked(true);
+        d->Opt_Check[3]->setChecked(true);
+        if (entries)
+            entries(*d);
+        list_->runQuery(0);
+        return *list_;
+    }
+    QStringList column(const QString &key)
+    {
+        QStringList out;
+        const Grid &g = *list_->CxbbGrid;
+        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, c).trimmed();
+        return out;
+    }
+    QStringList colours()
+    {
+        QStringList out;
+        const Grid &g = *list_->CxbbGrid;
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << (g.CellForeColor(r, g.Cols() - 1) == QColor(255, 0, 0) ? QStringLiteral("red") : QStringLiteral("-"));
+        return out;
+    }
+    void selectRowOf(long long id)
+    {
+        const int row = list_->CxbbGrid->FindRow(QString::number(id), -1, 0);
+        ASSERT_GE(row, 0);
+        list_->CxbbGrid->setRow(row);
+    }
+    FakeInvoiceWindow *window(const char *form)
+    {
+        return registry_.existing<FakeInvoiceWindow>(QString::fromLatin1(form));
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    std::unique_ptr<InvoiceList> list_;
+    QVector<long long> ids_; // 1404, 1405, 1406, 1407
+};
+
+TEST_F(DbInvoiceList, EachListShowsItsTypeRedRowsRedAndOpensEachInvoiceInItsOwnWindow)
+{
+    const struct {
+        bool special;
+        QStringList numbers, quantities, taxCodes;
+        const char *blueForm, *redForm;
+    } lists[] = {
+        {false, {"PTF", "HPF"}, {"5", "-5"}, {}, "Xs_I_InvoiceBill", "Xs_I_RedInvoice"},
+        {true, {"ZYF", "HZF"}, {"5", "5"}, {"44030", "44030"}, "Xs_I_UseInvoice", "Xs_I_UseRedInvoice"},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.special ? "special" : "ordinary");
+        InvoiceList &list = query(l.special ? std::unique_ptr<InvoiceList>(new Xs_I_UseInvoicelist)
+                                            : std::unique_ptr<InvoiceList>(new Xs_I_InvoiceList));
+        const QStringList numbers = column(QStringLiteral("002"));
+        ASSERT_EQ(numbers.size(), 2);
+        EXPECT_TRUE(numbers.at(0).startsWith(l.numbers.at(0)) && numbers.at(1).startsWith(l.numbers.at(1)))
+            << numbers.join(u',').toStdString();
+        EXPECT_EQ(column(QStringLiteral("011")), l.quantities);
+        // Money shows positive on red rows too.
+        EXPECT_EQ(column(QStringLiteral("013")), QStringList({"819", "819"}));
+        EXPECT_EQ(column(QStringLiteral("020")), l.special ? QStringList({"21", "21"}) : QStringList({"", ""}));
+        if (l.special) {
+            EXPECT_EQ(column(QStringLiteral("021")), l.taxCodes);
+        }
+        EXPECT_EQ(colours(), QStringList({"-", "red"}));
+
+        const long long blue = ids_.at(l.special ? 2 : 0), red = ids_.at(l.special ? 3 : 1);
+        for (const auto &[id, form] : {std::pair{blue, l.blueForm}, std::pair{red, l.redForm}}) {
+            selectRowOf(id);
+            ui->onDialog([](QDialog &) { return int(QDialog::Accepted); });
+            list.action(QStringLiteral("Bill"))->trigger();
+            ASSERT_NE(window(form), nullptr) << form;
+            const DocumentOpen open = window(form)->opens.back();
+            EXPECT_EQ(open.Str_CallParam, OpenMode::FromList);
+            EXPECT_EQ(open.Lng_OpenBillID, id);
+            // The window navigates over the list's invoices of the same colour.
+            RecordSet nav = conn().query(QStringLiteral("SELECT DISTINCT InvoiceBillMainID FROM Xs_V_InvoiceBill a") +
+                                             open.Str_PassQueryCondi.sql,
+                                         open.Str_PassQueryCondi.args);
+            EXPECT_EQ(nav.recordCount(), 1);
+            EXPECT_EQ(nav.toInt64(u"InvoiceBillMainID"), id);
+        }
+        // 新增 starts a red invoice of the list's type.
+        ui->onDialog([](QDialog &) { return int(QDialog::Accepted); });
+        list.action(QStringLiteral("xz"))->trigger();
+        EXPECT_EQ(window(l.redForm)->opens.back().Str_CallParam, OpenMode::New);
+    }
+}
+
+TEST_F(DbInvoiceList, ConditionsAreBoundColourAndAuditFilterAndTypedQuotesMatchLiterally)
+{
+    ASSERT_TRUE(InvoicePosting(conn(), redOrdinaryInvoice(), deliveryContext()).audit(ids_.at(1)));
+    const struct {
+        const char *name;
+        std::function<void(QueryDialog &)> entries;
+        int rows;
+    } cases[] = {
+        {"every ordinary line", {}, 2},
+        {"the red ones", [](QueryDialog &d) { d.Opt_Check[5]->setChecked(true); }, 1},
+        {"the blue ones", [](QueryDialog &d) { d.Opt_Check[4]->setChecked(true); }, 1},
+        {"the audited ones", [](QueryDialog &d) { d.Opt_Check[2]->setChecked(true); }, 1},
+        {"a date range around them",
+         [](QueryDialog &d) {
+             d.field(InvoiceListQuery::DateFrom)->setValue(QStringLiteral("2024-04-15"));
+             d.field(InvoiceListQuery::DateTo)->setValue(QStringLiteral("2024-04-15"));
+         },
+         2},
+        {"a later start date",
+         [](QueryDialog &d) { d.field(InvoiceListQuery::DateFrom)->setValue(QStringLiteral("2024-04-16")); }, 0},
+        {"a customer code", [](QueryDialog &d) { d.field(InvoiceListQuery::Customer)->setValue(QStringLiteral("x"), QStringLiteral("C001")); }, 2},
+        {"a typed quote and percent",
+         [](QueryDialog &d) { d.field(InvoiceListQuery::InvoiceCode)->setValue(QStringLiteral("PTF' OR '%'='%")); }, 0},
+        {"a goods code with a wildcard",
+         [](QueryDialog &d) { d.field(InvoiceListQuery::WareCode)->setValue(QStringLiteral("M00%")); }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        query(std::unique_ptr<InvoiceList>(new Xs_I_InvoiceList), c.entries);
+        EXPECT_EQ(column(QStringLiteral("id")).size(), c.rows);
+        EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+    }
+}
+
+TEST_F(DbInvoiceList, ADeleteRacingAnAuditIsRefusedAndAnUnauditedOneGoesWithItsRows)
+{
+    InvoiceList &list = query(std::unique_ptr<InvoiceList>(new Xs_I_InvoiceList));
+    // Audited by another workstation after the list was filled.
+    selectRowOf(ids_.at(0));
+    ASSERT_TRUE(InvoicePosting(conn(), ordinaryInvoice(), deliveryContext()).audit(ids_.at(0)));
+    ui->answer(ResultOk).answer(ResultOk);
+    list.DeleteSelectedBill();
+    EXPECT_EQ(ui->texts(), QStringList({"请确认是否删除当前发票?", "该发票已审核确认,不能删除!"}));
+    EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID = ?"), {ids_.at(0)}), 1);
+
+    // The red one is not audited: it goes, with its rows.
+    selectRowOf(ids_.at(1));
+    ui->answer(ResultOk);
+    list.DeleteSelectedBill();
+    EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID = ?"), {ids_.at(1)}), 0);
+    EXPECT_EQ(column(QStringLiteral("id")), QStringList({QString::number(ids_.at(0))}));
+}
