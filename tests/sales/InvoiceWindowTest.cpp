@@ -359,3 +359,63 @@ TEST_F(DbInvoiceWindow, ThePickersFormatToolbarAndHeaderFieldsAsTheOperatorUsesT
     EXPECT_EQ(ui->dialogs().size(), 1);
     EXPECT_EQ(p.WglrGrid->Rows(), first + 4);
 }
+
+// Both red windows pick returns (the picker in its return mode), show them
+// positive, store them negative and audit them; 新增 without the edit right
+// opens no picker.
+TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
+{
+    for (const InvoiceKind *kind : {&redOrdinaryInvoice(), &redSpecialInvoice()}) {
+        SCOPED_TRACE(kind->billCode.toStdString());
+        const long long ret = auditedDelivery({QStringLiteral("M001")});
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET BillType = 1 WHERE ConsignBillMainID = ?"), {ret});
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET Recquantity = -Recquantity WHERE ConsignBillMainID = ?"),
+                       {ret});
+        std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(*kind));
+        EXPECT_EQ(w->objectName(), kind->formName);
+        w->setWindowParams({});
+        showNow(*w);
+        ui->onDialog([](QDialog &d) {
+            auto &p = static_cast<Xs_I_ChoiceConsign &>(d);
+            EXPECT_EQ(p.windowTitle(), QStringLiteral("选择退货单"));
+            chooseCustomer(p);
+            p.Command3->click();
+            p.Command1->click();
+            return d.result();
+        });
+        w->runToolbarAction(QStringLiteral("hd"));
+        ASSERT_EQ(w->entry->lineCount(), 1);
+        const int row = w->entry->rowOfLine(1);
+        EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Quantity)), QStringLiteral("10"));
+        EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Whole)), QStringLiteral("117.00"));
+        if (kind->importsIssued)
+            w->setHeaderValue(kind->fields.specialNumber, QStringLiteral("R-0001"));
+        ui->answer(ResultOk);
+        w->runToolbarAction(QStringLiteral("bc"));
+        ASSERT_GT(w->billId(), 0) << ui->texts().join(u'|').toStdString();
+        EXPECT_EQ(ui->texts().last(), kind->savedText + w->headerText(1));
+        EXPECT_EQ(value(QStringLiteral("SELECT NowValueFor FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
+                        {w->billId()})
+                      .toDouble(),
+                  -117.0);
+        ui->answer(ResultOk);
+        w->runToolbarAction(QStringLiteral("shsh"));
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+        EXPECT_EQ(deliveryLine(ret, 1, "InvQuantity"), QStringLiteral("-10"));
+        w->close();
+    }
+
+    // Without the red window's edit right 新增 asks for no pick.
+    const int right = value(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = 'Xs_I_RedInvoiceEdit'")).toInt();
+    QString rights = value(QStringLiteral("SELECT AuthorityID FROM Gy_Czygl WHERE czybm = '001'")).toString();
+    rights[right - 1] = u'0';
+    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {rights});
+    std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(redOrdinaryInvoice()));
+    w->setWindowParams({OpenMode::FromList, 0, {QStringLiteral(" WHERE 1=2"), {}}});
+    showNow(*w);
+    const int dialogs = int(ui->dialogs().size());
+    ui->answer(ResultOk);
+    w->button(QStringLiteral("xz"))->trigger();
+    EXPECT_EQ(int(ui->dialogs().size()), dialogs);
+    EXPECT_NE(w->operStatus(), QStringLiteral("2"));
+}
