@@ -27,29 +27,6 @@ InvoiceListKind makeList(const char *name, const char *caption, const char *righ
     return k;
 }
 
-// The code fields of the dialog: a name shown, its code compared (the typed
-// text when no lookup or check left a code).
-struct CodeField {
-    int index;
-    const char *column;
-};
-constexpr CodeField kCodeFields[] = {
-    {InvoiceListQuery::Customer, "a.CusCode"},      {InvoiceListQuery::WareCode, "a.warecode"},
-    {InvoiceListQuery::Department, "a.deptCode"},   {InvoiceListQuery::Salesperson, "a.personCode"},
-    {InvoiceListQuery::SellType, "a.SellTypeCode"}, {InvoiceListQuery::Area, "a.AreaCode"},
-};
-
-// The invoice store works for the operator of the session.
-InvoiceContext listContext()
-{
-    const LoginContext &login = Session::current().ctx;
-    InvoiceContext ctx;
-    ctx.operatorCode = login.Str_OperatorCode;
-    ctx.operatorName = login.Str_OperatorName;
-    ctx.businessDate = login.Dat_BusinessDate;
-    return ctx;
-}
-
 } // namespace
 
 const InvoiceListKind &ordinaryInvoiceList()
@@ -165,7 +142,7 @@ ListDeleteOutcome InvoiceList::deleteRecord(Connection &conn, qint64 id)
     if (rs.recordCount() == 0)
         return {ListDeleteOutcome::Gone, QString(), IconInformation};
     const InvoiceKind &k = invoiceKindOf(rs.toInt(u"InvoiceType"), rs.toInt(u"ReturnFlag"));
-    const BillOutcome o = InvoiceStore(conn, k, listContext()).remove(id);
+    const BillOutcome o = InvoiceStore(conn, k, InvoiceContext::fromSession()).remove(id);
     if (o)
         return {};
     if (o.message == kInvoiceVanished)
@@ -219,21 +196,29 @@ QueryDialogDesign InvoiceListQuery::queryDesign(const QString &name)
                  QStringLiteral("a.warecode"),    QStringLiteral("a.deptCode"),   QStringLiteral("a.personCode"),
                  QStringLiteral("a.SellTypeCode"), QStringLiteral("a.AreaCode"),  QStringLiteral("a.checker"),
                  QStringLiteral("a.ReturnFlag")};
-    // The code fields add their terms in addConditionTerms.
+    // The code fields compare the code a lookup or check left, else the typed text.
+    const auto code = [](int index, const char *label, const char *column, bool beside = false) {
+        return QueryFieldDesign{.index = index,
+                                .label = QString::fromUtf8(label),
+                                .besidePrevious = beside,
+                                .column = QString::fromLatin1(column),
+                                .compare = QueryCompare::Equal,
+                                .source = QueryValueSource::TagOrText};
+    };
     d.fields = {
         {.index = DateFrom, .label = QStringLiteral("发票日期:"), .column = QStringLiteral("a.InvoiceDate"),
          .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
         {.index = DateTo, .label = QStringLiteral("-"), .besidePrevious = true,
          .column = QStringLiteral("a.InvoiceDate"), .compare = C::AtMost, .kind = K::Date,
          .preset = P::BusinessDate},
-        {.index = Customer, .label = QStringLiteral("客户名称:")},
+        code(Customer, "客户名称:", "a.CusCode"),
         {.index = InvoiceCode, .label = QStringLiteral("发票号:"), .column = QStringLiteral("a.InvoiceCode"),
          .compare = C::Equal},
-        {.index = WareCode, .label = QStringLiteral("货物名称:")},
-        {.index = Department, .label = QStringLiteral("部门名称:")},
-        {.index = Salesperson, .label = QStringLiteral("销售员:"), .besidePrevious = true},
-        {.index = SellType, .label = QStringLiteral("销售类型:")},
-        {.index = Area, .label = QStringLiteral("地区名称:"), .besidePrevious = true},
+        code(WareCode, "货物名称:", "a.warecode"),
+        code(Department, "部门名称:", "a.deptCode"),
+        code(Salesperson, "销售员:", "a.personCode", true),
+        code(SellType, "销售类型:", "a.SellTypeCode"),
+        code(Area, "地区名称:", "a.AreaCode", true),
     };
     d.optionGroups = {
         {.caption = QStringLiteral("审核状态"),
@@ -252,17 +237,6 @@ QueryDialogDesign InvoiceListQuery::queryDesign(const QString &name)
 }
 
 InvoiceListQuery::InvoiceListQuery(const QString &name, QWidget *parent) : QueryDialog(queryDesign(name), parent) {}
-
-void InvoiceListQuery::addConditionTerms(QueryConditionBuilder &builder)
-{
-    for (const CodeField &f : kCodeFields) {
-        const QString shown = text(f.index);
-        if (shown.isEmpty())
-            continue;
-        const QString code = tag(f.index);
-        builder.add(QString::fromLatin1(f.column), QueryCompare::Equal, code.isEmpty() ? shown : code);
-    }
-}
 
 void registerInvoiceListWindows(WindowRegistry &registry)
 {

@@ -85,9 +85,6 @@ public:
         SellType = 7,
         Area = 8,
     };
-
-protected:
-    void addConditionTerms(QueryConditionBuilder &builder) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Xs_I_InvoiceListKind{"Xs_I_InvoiceList"};
