@@ -9,6 +9,7 @@
 #include "sales/InvoiceStore.h"
 #include "sales/SalesOrderLineRules.h"
 #include "sales/VatInvoiceImport.h"
+#include "templates/ListWindow.h"
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
 #include "widgets/WindowRegistry.h"
@@ -491,6 +492,18 @@ DocumentWindow::DeleteResult SalesInvoiceWindow::deleteDocument(qint64 id)
         return DeleteResult::Deleted;
     ShowMsg(outcome.message, MsgOk, outcome.icon);
     return outcome.message == kInvoiceVanished ? DeleteResult::Gone : DeleteResult::Refused;
+}
+
+// The invoices word the audited state their own way; the store checks it
+// again under its lock.
+bool SalesInvoiceWindow::documentEditable(qint64 id)
+{
+    if (documentAudited(conn(), QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID"),
+                        QStringLiteral("Checker"), id)) {
+        ShowMsg(QStringLiteral("该单据已审核,不能修改或删除!"), MsgOk, IconInformation);
+        return false;
+    }
+    return true;
 }
 
 bool SalesInvoiceWindow::runStateAction(StateAction action)

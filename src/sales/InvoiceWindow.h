@@ -48,6 +48,7 @@ protected:
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
+    bool documentEditable(qint64 id) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     CellCheck checkGridCell(int row, int col) override;
     void recalcRow(int row, int col) override;

@@ -402,6 +402,11 @@ TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
         w->runToolbarAction(QStringLiteral("shsh"));
         EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
         EXPECT_EQ(deliveryLine(ret, 1, "InvQuantity"), QStringLiteral("-10"));
+        // An audited invoice is not edited.
+        ui->answer(ResultOk);
+        w->runToolbarAction(QStringLiteral("xg"));
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核,不能修改或删除!"));
+        EXPECT_EQ(w->operStatus(), QStringLiteral("1"));
         w->close();
     }
 
