@@ -424,3 +424,46 @@ TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
     EXPECT_EQ(int(ui->dialogs().size()), dialogs);
     EXPECT_NE(w->operStatus(), QStringLiteral("2"));
 }
+
+// The red special invoice previews its own layout: its title, its VAT number
+// and its lines as typed (positive).
+TEST_F(DbInvoiceWindow, TheRedSpecialInvoicePreviewsItsOwnLayout)
+{
+    InvoiceDraft d;
+    d.header.date = QDate(2024, 4, 15);
+    d.header.customerCode = QStringLiteral("C001");
+    d.header.maker = QStringLiteral("张经理");
+    d.header.specialNumber = QStringLiteral("4400123456");
+    InvoiceLine l;
+    l.wareCode = QStringLiteral("M001");
+    l.quantity = Decimal(5);
+    l.taxUnitPrice = Decimal::fromString(u"23.4");
+    l.wholeMoney = Decimal(117);
+    l.taxMoney = Decimal(17);
+    l.invoiceMoney = Decimal(100);
+    l.unitPrice = Decimal(20);
+    l.taxRate = Decimal::fromString(u"0.17");
+    d.lines = {l};
+    ASSERT_TRUE(InvoiceStore(conn(), redSpecialInvoice(), deliveryContext()).save(d));
+    InstalledPrintService printing;
+    test::RecordingPrinters printers;
+    std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(redSpecialInvoice()));
+    w->setWindowParams({});
+    showNow(*w);
+    w->runToolbarAction(QStringLiteral("fq")); // the day's invoice
+    ASSERT_EQ(w->billId(), d.id);
+    EXPECT_EQ(w->entry->cell(w->entry->rowOfLine(1), u"004"), QStringLiteral("5"));
+
+    PageDocument previewed;
+    ui->onDialog([&](QDialog &dlg) {
+        previewed = dynamic_cast<DY_Tybbyldy &>(dlg).document();
+        return int(QDialog::Rejected);
+    });
+    w->runToolbarAction(QStringLiteral("yl"));
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+    const QString text = pdfText(previewed);
+    for (const QString &t : {QStringLiteral("红字专用销售发票"), QStringLiteral("增值税发票号:"), QStringLiteral("4400123456"),
+                             QStringLiteral("税号:"), QStringLiteral("LM358DR"), QStringLiteral("117.00")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("-117"))) << text.toStdString();
+}
