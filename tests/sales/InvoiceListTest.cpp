@@ -1,12 +1,16 @@
 #include "sales/InvoiceFixture.h"
 
+#include "app/Dispatcher.h"
 #include "core/Session.h"
 #include "sales/InvoiceList.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace ly;
 
@@ -238,4 +242,40 @@ TEST_F(DbInvoiceList, ADeleteRacingAnAuditIsRefusedAndAnUnauditedOneGoesWithItsR
     list.DeleteSelectedBill();
     EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID = ?"), {ids_.at(1)}), 0);
     EXPECT_EQ(column(QStringLiteral("id")), QStringList({QString::number(ids_.at(0))}));
+}
+
+// From the desktop: each list shows modeless, then its own query dialog
+// (one field group, two instances); OK fills the list.
+TEST_F(DbInvoiceList, TheDesktopOpensEachListWithItsOwnDialog)
+{
+    const struct {
+        const char *code, *dialog, *caption;
+        const char *first;
+    } lists[] = {
+        {"Xs_I_InvoiceList", "Xs_Icx_InvoiceList", "普通发票查询条件", "PTF"},
+        {"Xs_I_UseInvoicelist", "Xs_Icx_UseInvoicelist", "普通专用发票查询条件", "ZYF"},
+    };
+    QVector<QDialog *> dialogs;
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.code);
+        ui->onDialog([&dialogs, l](QDialog &d) {
+            auto &q = dynamic_cast<InvoiceListQuery &>(d);
+            EXPECT_EQ(q.objectName(), QString::fromLatin1(l.dialog));
+            EXPECT_EQ(q.windowTitle(), QString::fromUtf8(l.caption));
+            EXPECT_EQ(q.text(InvoiceListQuery::DateFrom), QStringLiteral("2024-04-15"));
+            dialogs.append(&q);
+            q.QdCommand->click();
+            return q.result();
+        });
+        Dispatcher dispatcher;
+        EXPECT_EQ(dispatcher.Zxxymk(QString::fromLatin1(l.code)), DispatchOutcome::Done);
+        auto *list = registry_.existing<InvoiceList>(QString::fromLatin1(l.code));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->Timer1->isActive(); }));
+        const Grid &g = *list->CxbbGrid;
+        ASSERT_EQ(g.Rows() - g.FixedRows(), 2);
+        EXPECT_TRUE(g.TextMatrix(g.FixedRows(), list->gridLayout().ColOf(u"002")).startsWith(QString::fromLatin1(l.first)));
+    }
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_NE(dialogs.at(0), dialogs.at(1));
 }
