@@ -467,3 +467,35 @@ TEST_F(DbInvoiceWindow, TheRedSpecialInvoicePreviewsItsOwnLayout)
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("-117"))) << text.toStdString();
 }
+
+// Opened to be viewed (mode 3), an invoice of any kind offers no audit,
+// unaudit or void.
+TEST_F(DbInvoiceWindow, AViewedInvoiceOffersNoStateAction)
+{
+    for (const InvoiceKind *kind : {&ordinaryInvoice(), &redOrdinaryInvoice(), &specialInvoice(), &redSpecialInvoice()}) {
+        SCOPED_TRACE(kind->billCode.toStdString());
+        InvoiceDraft d;
+        d.header.date = QDate(2024, 4, 15);
+        d.header.customerCode = QStringLiteral("C001");
+        d.header.maker = QStringLiteral("张经理");
+        InvoiceLine l;
+        l.wareCode = QStringLiteral("M001");
+        l.quantity = Decimal(1);
+        l.taxUnitPrice = Decimal(1);
+        l.wholeMoney = Decimal(1);
+        d.lines = {l};
+        ASSERT_TRUE(InvoiceStore(conn(), *kind, deliveryContext()).save(d));
+        for (const bool audited : {false, true}) {
+            if (audited) {
+                ASSERT_TRUE(InvoicePosting(conn(), *kind, deliveryContext()).audit(d.id));
+            }
+            std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(*kind));
+            w->setWindowParams({OpenMode::View, d.id, {}});
+            showNow(*w);
+            ASSERT_EQ(w->billId(), d.id);
+            for (const char *key : {"shsh", "shqs", "zf"})
+                EXPECT_FALSE(w->button(QString::fromLatin1(key))->isEnabled()) << key << " audited " << audited;
+            w->close();
+        }
+    }
+}
