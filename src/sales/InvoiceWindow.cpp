@@ -291,10 +291,16 @@ void SalesInvoiceWindow::blankDocument()
 void SalesInvoiceWindow::enableDocumentControls(bool editing)
 {
     XsFlag->setEnabled(editing);
-    // The VAT number of a saved invoice is the printed one's: not edited.
-    if (editing && operStatus().trimmed() == u"3")
-        if (EntryField *number = LrText(kind_.fields.specialNumber))
-            number->setEnabled(false);
+    // Editing a saved invoice (修改 or F3 alike) keeps its number and its
+    // second field (the customer, or the printed VAT number on the special
+    // kinds, which is fixed once saved); a filled second field keeps the two
+    // after it as well.
+    if (editing && operStatus().trimmed() == u"3") {
+        const bool filled = !headerText(2).trimmed().isEmpty();
+        for (int i : {1, 2, 3, 4})
+            if (EntryField *f = LrText(i); f && (i <= 2 || filled))
+                f->setEnabled(false);
+    }
     setVoidButton();
 }
 

@@ -320,9 +320,21 @@ TEST_F(DbSpecialInvoiceWindow, TheVatNumberImportsTheIssuedInvoiceWhichIsComplet
                   .toString(),
               QStringLiteral("11000001234"));
 
-    // Editing keeps the printed number: its field stays locked.
-    w.runToolbarAction(QStringLiteral("xg"));
-    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
-    EXPECT_FALSE(w.LrText(2)->isEnabled());
-    EXPECT_TRUE(w.LrText(14)->isEnabled());
+    // Editing keeps the number, the printed VAT number and, with it, the
+    // customer and address; F3 locks as 修改 does.
+    for (const bool f3 : {false, true}) {
+        SCOPED_TRACE(f3 ? "F3" : "xg");
+        if (f3) {
+            w.runToolbarAction(QStringLiteral("fq"));
+            ASSERT_EQ(w.operStatus(), QStringLiteral("1"));
+            QTest::keyClick(w.WglrGrid, Qt::Key_F3);
+        } else {
+            w.runToolbarAction(QStringLiteral("xg"));
+        }
+        ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+        for (int i : {1, 2, 3, 4})
+            EXPECT_FALSE(w.LrText(i)->isEnabled()) << i;
+        EXPECT_TRUE(w.LrText(5)->isEnabled());
+        EXPECT_TRUE(w.LrText(14)->isEnabled());
+    }
 }
