@@ -202,8 +202,10 @@ int findRecord(const DbfTable &t, int no10, int no, const QByteArray &key)
     }
     const int records = DBFGetRecordCount(h);
     for (int r = 0; r < records; ++r) {
-        const char *record = DBFReadTuple(h, r);
-        if (!record || record[0] == '*')
+        if (DBFIsRecordDeleted(h, r))
+            continue;
+        const char *record = DBFReadTuple(h, r); // the record just loaded, not read again
+        if (!record)
             continue;
         const QByteArray first = rightTrimmed(record + offset10, width10);
         if (!key.startsWith(first))
