@@ -7,6 +7,10 @@
 #include "sales/Invoice.h"
 #include "sales/InvoiceStore.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+
 namespace ly {
 
 namespace {
@@ -96,9 +100,26 @@ ListWindowDesign InvoiceList::listDesign(const InvoiceListKind &kind)
     return d;
 }
 
+namespace {
+const QColor kRedRows(255, 0, 0);
+}
+
 InvoiceList::InvoiceList(const InvoiceListKind &kind, QWidget *parent)
     : ListWindow(listDesign(kind), parent), kind_(kind)
 {
+    Label1 = new QLabel(QStringLiteral("红票"), Pic_Title);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Lab_Color = new QLabel(Pic_Title);
+    Lab_Color->setObjectName(QStringLiteral("Lab_Color"));
+    Lab_Color->setFixedSize(24, 12);
+    Lab_Color->setAutoFillBackground(true);
+    QPalette swatch = Lab_Color->palette();
+    swatch.setColor(QPalette::Window, kRedRows);
+    Lab_Color->setPalette(swatch);
+    if (auto *box = qobject_cast<QHBoxLayout *>(Pic_Title->layout())) {
+        box->addWidget(Lab_Color, 0, Qt::AlignRight | Qt::AlignVCenter);
+        box->addWidget(Label1, 0, Qt::AlignVCenter);
+    }
 }
 
 QueryCondition InvoiceList::dialogCondition()
@@ -129,7 +150,7 @@ QColor InvoiceList::rowColour(const RecordSet &rs, int record) const
 {
     const int flag = rs.fieldIndex(QStringLiteral("ReturnFlag"));
     if (flag >= 0 && rs.toInt64(record, flag) != 0)
-        return QColor(255, 0, 0);
+        return kRedRows;
     return {};
 }
 

@@ -3,6 +3,8 @@
 #include "templates/ListWindow.h"
 #include "templates/QueryDialog.h"
 
+class QLabel;
+
 namespace ly {
 
 class WindowRegistry;
@@ -40,6 +42,10 @@ public:
 
     static ListWindowDesign listDesign(const InvoiceListKind &kind);
     const InvoiceListKind &kind() const { return kind_; }
+
+    // The legend of red rows on the title strip: "红票" beside a swatch of their colour.
+    QLabel *Label1 = nullptr;
+    QLabel *Lab_Color = nullptr;
 
 protected:
     QueryCondition dialogCondition() override;

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -162,6 +163,8 @@ TEST_F(DbInvoiceList, EachListShowsItsTypeRedRowsRedAndOpensEachInvoiceInItsOwnW
             EXPECT_EQ(column(QStringLiteral("021")), l.taxCodes);
         }
         EXPECT_EQ(colours(), QStringList({"-", "red"}));
+        EXPECT_EQ(list.Label1->text(), QStringLiteral("红票"));
+        EXPECT_EQ(list.Lab_Color->palette().color(QPalette::Window), QColor(255, 0, 0));
 
         const long long blue = ids_.at(l.special ? 2 : 0), red = ids_.at(l.special ? 3 : 1);
         for (const auto &[id, form] : {std::pair{blue, l.blueForm}, std::pair{red, l.redForm}}) {
