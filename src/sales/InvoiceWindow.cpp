@@ -570,7 +570,8 @@ void SalesInvoiceWindow::importIssuedInvoice()
         show(f.bankAccount, inv.bankAccount);
         show(f.taxCode, inv.taxCode);
         show(f.remark, inv.remark);
-        if (!inv.date.isEmpty())
+        // A date the tax program left unreadable keeps the one the window holds.
+        if (QDate::fromString(inv.date, Qt::ISODate).isValid())
             setHeaderValue(f.date, inv.date);
         if (EntryField *number = LrText(f.specialNumber))
             number->setEnabled(false);
