@@ -11,38 +11,6 @@ namespace {
 
 Decimal d(const char *text) { return Decimal::fromString(QString::fromLatin1(text)); }
 
-// A line typed by hand: quantity 5, price with tax 23.4, total 117, tax 17,
-// amount 100, price 20, rate 0.17, discount 3.
-InvoiceLine exampleLine()
-{
-    InvoiceLine l;
-    l.wareCode = QStringLiteral("M001");
-    l.quantity = d("5");
-    l.taxUnitPrice = d("23.4");
-    l.wholeMoney = d("117");
-    l.taxMoney = d("17");
-    l.invoiceMoney = d("100");
-    l.unitPrice = d("20");
-    l.taxRate = d("0.17");
-    l.discountMoney = d("3");
-    return l;
-}
-
-InvoiceDraft exampleInvoice(const QString &vatNumber = QString())
-{
-    InvoiceDraft dr;
-    dr.header.date = QDate(2024, 4, 15);
-    dr.header.customerCode = QStringLiteral("C001");
-    dr.header.sellTypeCode = QStringLiteral("01");
-    dr.header.currencyCode = QStringLiteral("USD");
-    dr.header.rate = d("7");
-    dr.header.convertFlag = QStringLiteral("0");
-    dr.header.maker = QStringLiteral("张经理");
-    dr.header.specialNumber = vatNumber;
-    dr.lines = {exampleLine()};
-    return dr;
-}
-
 } // namespace
 
 class DbInvoiceKinds : public InvoiceDbTest {
@@ -73,7 +41,7 @@ TEST_F(DbInvoiceKinds, TheExampleLineIsStoredWithEachKindsSignsAndTexts)
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.kind->billCode.toStdString());
-        InvoiceDraft dr = exampleInvoice(QStringLiteral("VAT-") + k.kind->billCode);
+        InvoiceDraft dr = typedInvoice(QStringLiteral("VAT-") + k.kind->billCode, "3");
         const BillOutcome o = store(*k.kind).save(dr);
         ASSERT_TRUE(o) << o.message.toStdString();
         EXPECT_TRUE(dr.number.startsWith(QString::fromLatin1(k.prefix)));
@@ -106,7 +74,7 @@ TEST_F(DbInvoiceKinds, TheExampleLineIsStoredWithEachKindsSignsAndTexts)
 
 TEST_F(DbInvoiceKinds, TheVatNumberRateAndTaxRateAreGuardedBeforeAnyWrite)
 {
-    InvoiceDraft dr = exampleInvoice(QStringLiteral("12345678"));
+    InvoiceDraft dr = typedInvoice(QStringLiteral("12345678"));
     ASSERT_TRUE(store(specialInvoice()).save(dr));
     // Editing keeps the number the invoice was saved with.
     dr.header.specialNumber = QStringLiteral("87654321");
@@ -121,12 +89,12 @@ TEST_F(DbInvoiceKinds, TheVatNumberRateAndTaxRateAreGuardedBeforeAnyWrite)
 
     const int before = count(QStringLiteral("Xs_InvoiceBillMain"));
     for (const char *rate : {"0", "-7"}) {
-        InvoiceDraft r = exampleInvoice();
+        InvoiceDraft r = typedInvoice();
         r.header.rate = d(rate);
         EXPECT_EQ(store(redSpecialInvoice()).save(r).message, QStringLiteral("汇率必须大于零!")) << rate;
     }
-    InvoiceDraft t = exampleInvoice();
-    t.lines.append(exampleLine());
+    InvoiceDraft t = typedInvoice();
+    t.lines.append(typedLine());
     t.lines[1].taxRate = d("-0.17");
     EXPECT_EQ(store(redOrdinaryInvoice()).save(t).message, QStringLiteral("(第 2 条单据分录)-税率不能小于零!"));
     EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")), before);

@@ -50,23 +50,7 @@ protected:
         conn().execute(QStringLiteral("UPDATE Gy_Customer SET TaxCode = '44030' WHERE CusCode = 'C001'"));
         const InvoiceKind *kinds[] = {&ordinaryInvoice(), &redOrdinaryInvoice(), &specialInvoice(), &redSpecialInvoice()};
         for (const InvoiceKind *k : kinds) {
-            InvoiceDraft d;
-            d.header.date = QDate(2024, 4, 15);
-            d.header.customerCode = QStringLiteral("C001");
-            d.header.currencyCode = QStringLiteral("USD");
-            d.header.rate = Decimal(7);
-            d.header.maker = QStringLiteral("张经理");
-            InvoiceLine l;
-            l.wareCode = QStringLiteral("M001");
-            l.quantity = Decimal(5);
-            l.taxUnitPrice = Decimal::fromString(u"23.4");
-            l.wholeMoney = Decimal(117);
-            l.taxMoney = Decimal(17);
-            l.invoiceMoney = Decimal(100);
-            l.unitPrice = Decimal(20);
-            l.taxRate = Decimal::fromString(u"0.17");
-            l.discountMoney = k->invoiceType ? Decimal(3) : Decimal();
-            d.lines = {l};
+            InvoiceDraft d = typedInvoice(QString(), k->invoiceType ? "3" : "0");
             const BillOutcome o = InvoiceStore(conn(), *k, deliveryContext()).save(d);
             EXPECT_TRUE(o) << o.message.toStdString();
             ids_.append(d.id);

@@ -1,3 +1,4 @@
+#include "sales/FaPiaoFixture.h"
 #include "sales/InvoiceFixture.h"
 
 #include "core/Session.h"
@@ -429,21 +430,7 @@ TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
 // and its lines as typed (positive).
 TEST_F(DbInvoiceWindow, TheRedSpecialInvoicePreviewsItsOwnLayout)
 {
-    InvoiceDraft d;
-    d.header.date = QDate(2024, 4, 15);
-    d.header.customerCode = QStringLiteral("C001");
-    d.header.maker = QStringLiteral("张经理");
-    d.header.specialNumber = QStringLiteral("4400123456");
-    InvoiceLine l;
-    l.wareCode = QStringLiteral("M001");
-    l.quantity = Decimal(5);
-    l.taxUnitPrice = Decimal::fromString(u"23.4");
-    l.wholeMoney = Decimal(117);
-    l.taxMoney = Decimal(17);
-    l.invoiceMoney = Decimal(100);
-    l.unitPrice = Decimal(20);
-    l.taxRate = Decimal::fromString(u"0.17");
-    d.lines = {l};
+    InvoiceDraft d = typedInvoice(QStringLiteral("4400123456"));
     ASSERT_TRUE(InvoiceStore(conn(), redSpecialInvoice(), deliveryContext()).save(d));
     InstalledPrintService printing;
     test::RecordingPrinters printers;
@@ -497,5 +484,101 @@ TEST_F(DbInvoiceWindow, AViewedInvoiceOffersNoStateAction)
                 EXPECT_FALSE(w->button(QString::fromLatin1(key))->isEnabled()) << key << " audited " << audited;
             w->close();
         }
+    }
+}
+
+// The special invoice window reading its issued invoices from the test's table.
+class DbSpecialInvoiceWindow : public DbInvoiceWindow {
+protected:
+    void SetUp() override
+    {
+        DbInvoiceWindow::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        prepareIssuedInvoices(conn(), dir_.path());
+    }
+    void TearDown() override
+    {
+        special_.reset();
+        DbInvoiceWindow::TearDown();
+    }
+    void typeCell(int row, QStringView code, const QString &text)
+    {
+        DbInvoiceWindow::typeCell(special_->WglrGrid, special_->entry, row, code, text);
+    }
+    // Types into a header field and leaves it.
+    void typeField(int index, const QString &text)
+    {
+        SalesInvoiceWindow &w = *special_;
+        w.LrText(index)->setFocus();
+        w.LrText(index)->clear();
+        QTest::keyClicks(w.LrText(index), text);
+        w.LrText(index == 14 ? 10 : 14)->setFocus(Qt::MouseFocusReason);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<SalesInvoiceWindow> special_;
+};
+
+TEST_F(DbSpecialInvoiceWindow, TheVatNumberImportsTheIssuedInvoiceWhichIsCompletedSavedAndKeepsItsNumber)
+{
+    special_ = std::make_unique<Xs_I_UseInvoice>();
+    special_->setWindowParams({});
+    showNow(*special_);
+    SalesInvoiceWindow &w = *special_;
+    w.setVatInvoiceFolder(dir_.path());
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+
+    // The special window words its date refusal without the exclamation mark.
+    ui->answer(ResultOk);
+    typeField(0, QStringLiteral("2024-13-45"));
+    EXPECT_EQ(ui->texts().value(0),
+              QStringLiteral("非法公历日期(格式:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + u')');
+    w.LrText(0)->setValue(QStringLiteral("2024-04-15"));
+
+    typeField(2, QStringLiteral("11000001234"));
+    EXPECT_EQ(ui->texts().size(), 1) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(w.headerTag(3), QStringLiteral("C001"));
+    EXPECT_EQ((QStringList{w.headerText(4), w.headerText(8), w.headerText(9), w.headerText(13), w.headerText(14)}),
+              (QStringList{"深圳福田", "工行", "4000", "44030", "首批"}));
+    EXPECT_FALSE(w.LrText(2)->isEnabled());
+    const int row = w.WglrGrid->FixedRows();
+    EXPECT_EQ((QStringList{w.entry->cell(row, u"013"), w.entry->cell(row, u"003"), w.entry->cell(row, u"006"),
+                           w.entry->cell(row, u"007"), w.entry->cell(row, u"012"), w.entry->cell(row, u"010")}),
+              (QStringList{"M001", "PCS", "100.00", "17.00", "3.00", "0.17"}));
+    EXPECT_EQ(w.entry->cell(row + 1, u"013"), QStringLiteral("M002"));
+    EXPECT_EQ(w.entry->cell(row, u"005"), QString()); // no quantity yet
+
+    // A quantity prices the imported line from its amount.
+    typeCell(row, u"004", QStringLiteral("4"));
+    EXPECT_EQ((QStringList{w.entry->cell(row, u"005"), w.entry->cell(row, u"011"), w.entry->cell(row, u"009")}),
+              (QStringList{"25.00", "29.25", "117.00"}));
+    typeCell(row + 1, u"004", QStringLiteral("5"));
+    EXPECT_EQ(w.entry->cell(row + 1, u"009"), QStringLiteral("58.50"));
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui->texts().last().startsWith(QStringLiteral("单据存盘完毕 发票单号:ZYF")));
+    EXPECT_EQ(value(QStringLiteral("SELECT InvoiceCodeZy FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
+                    {w.billId()})
+                  .toString(),
+              QStringLiteral("11000001234"));
+
+    // Editing keeps the number, the printed VAT number and, with it, the
+    // customer and address; F3 locks as 修改 does.
+    for (const bool f3 : {false, true}) {
+        SCOPED_TRACE(f3 ? "F3" : "xg");
+        if (f3) {
+            w.runToolbarAction(QStringLiteral("fq"));
+            ASSERT_EQ(w.operStatus(), QStringLiteral("1"));
+            QTest::keyClick(w.WglrGrid, Qt::Key_F3);
+        } else {
+            w.runToolbarAction(QStringLiteral("xg"));
+        }
+        ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+        for (int i : {1, 2, 3, 4})
+            EXPECT_FALSE(w.LrText(i)->isEnabled()) << i;
+        EXPECT_TRUE(w.LrText(5)->isEnabled());
+        EXPECT_TRUE(w.LrText(14)->isEnabled());
     }
 }
