@@ -330,7 +330,7 @@ VatImportOutcome VatInvoiceImport::import(const QString &vatNumber, long long ow
         if (name.isEmpty())
             continue;
         RecordSet m = conn_.query(QStringLiteral("SELECT MNumber, MName, Model, SaleUnitName FROM gy_material "
-                                                 "WHERE issale = 1 AND MName = ? AND Model = ?"),
+                                                 "WHERE issale = 1 AND MName = ? AND COALESCE(Model, '') = ?"),
                                   {name, t.text(record, modelField)});
         if (m.recordCount() == 0) {
             out.message = QStringLiteral("找不到对应的货物名称(") + name + u')';
