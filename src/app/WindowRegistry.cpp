@@ -10,6 +10,7 @@
 #include "sales/DeliveryWindow.h"
 #include "sales/InvoiceWindow.h"
 #include "sales/SalesOrderWindow.h"
+#include "sales/InvoiceList.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
@@ -39,6 +40,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryWindows(registry);
     registerInvoiceWindows(registry);
     registerOrderListWindows(registry);
+    registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerQuotationWindows(registry);
