@@ -595,7 +595,10 @@ QueryCondition QueryDialog::condition(const Dialect &dialect)
         const QString column = fd.column.isEmpty() ? labelTag(fd.index).trimmed() : fd.column;
         if (column.isEmpty())
             throw std::invalid_argument("query field without a column: " + design_.name.toStdString());
-        b.add(column, fd.compare, fd.source == QueryValueSource::Tag ? tag(fd.index) : shown, fd.kind);
+        QString value = shown;
+        if (fd.source == QueryValueSource::Tag || (fd.source == QueryValueSource::TagOrText && !tag(fd.index).isEmpty()))
+            value = tag(fd.index);
+        b.add(column, fd.compare, value, fd.kind);
     }
     for (int k = 0; k < design_.combos.size(); ++k) {
         const QueryComboDesign &cd = design_.combos.at(k);

@@ -117,7 +117,9 @@ QueryCondition andConditions(const QueryCondition &a, const QueryCondition &b);
 // signals) and, when the hand-over has come, appends condition() to its query.
 
 // Which value of a field its condition compares.
-enum class QueryValueSource { Text, Tag };
+// TagOrText: the code a lookup or check left in the tag, else the typed text
+// (a code field typed without either).
+enum class QueryValueSource { Text, Tag, TagOrText };
 
 // What a field holds when the dialog loads.
 enum class QueryPreset {
