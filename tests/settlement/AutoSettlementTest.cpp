@@ -13,37 +13,6 @@ protected:
     {
         return AutoSettlementStore(conn(), context()).run(c);
     }
-    QString line(long long receipt, int sub)
-    {
-        const RecordSet rs = conn().query(QStringLiteral("SELECT Price, EMoney, BalanceDate FROM Gy_InoutSub "
-                                                         "WHERE InOutMainID = ? AND InOutSubID = ?"),
-                                          {receipt, sub});
-        return rs.text(0, 0) + u' ' + rs.text(0, 1) + u' ' + rs.text(0, 2);
-    }
-    // The settled state without the ids numbering hands out.
-    QString settledState()
-    {
-        QString out;
-        const RecordSet rs = conn().query(QStringLiteral(
-            "SELECT s.InOutMainID, s.InOutSubID, s.Price, s.EMoney, s.BalanceDate FROM Gy_InoutSub s JOIN Gy_InOutMain m "
-            "ON m.InOutMainID = s.InOutMainID WHERE m.BillCode = '1201' ORDER BY s.InOutMainID, s.InOutSubID"));
-        for (int i = 0; i < rs.recordCount(); ++i)
-            out += QStringLiteral("%1/%2 %3 %4 %5\n").arg(rs.text(i, 0), rs.text(i, 1), rs.text(i, 2), rs.text(i, 3),
-                                                         rs.text(i, 4));
-        const RecordSet subs = conn().query(QStringLiteral("SELECT MNumber, Quan, Price, EMoney, TaxMoney, TotalMoney "
-                                                           "FROM Kf_BalanceSub ORDER BY MNumber, Quan, EMoney"));
-        for (int i = 0; i < subs.recordCount(); ++i)
-            for (int c = 0; c < subs.fieldCount(); ++c)
-                out += subs.text(i, c) + (c + 1 == subs.fieldCount() ? u'\n' : u' ');
-        const RecordSet costed = conn().query(QStringLiteral(
-            "SELECT s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, m.KFChecker, m.WhCode FROM Gy_InoutSub s "
-            "JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID WHERE m.BillCode = '1212' ORDER BY m.WhCode, s.MNumber, "
-            "s.FactReceiptQuan"));
-        for (int i = 0; i < costed.recordCount(); ++i)
-            for (int c = 0; c < costed.fieldCount(); ++c)
-                out += costed.text(i, c) + (c + 1 == costed.fieldCount() ? u'\n' : u' ');
-        return out;
-    }
 };
 
 // Each invoice is settled whole or not at all; a receipt line goes to one

@@ -38,6 +38,11 @@ protected:
     // Everything settlement writes or changes, as text, to compare before and after.
     QString snapshot();
     long long count(const QString &sql, const QVariantList &args = {});
+    // Price, money and settlement date of a receipt line.
+    QString line(long long receipt, int sub);
+    // The settled state without the ids numbering hands out: the purchase
+    // receipt lines, the settlement lines and the costed receipt lines.
+    QString settledState();
 
 private:
     long long nextId_ = 100;
