@@ -16,6 +16,7 @@
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
+#include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/SellOutWindow.h"
@@ -45,6 +46,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseInvoiceWindows(registry);
     registerSellOutWindows(registry);
     registerSellOutListWindows(registry);
+    registerSettlementWindows(registry);
 }
 
 } // namespace ly
