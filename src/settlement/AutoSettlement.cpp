@@ -153,14 +153,13 @@ private:
     // lines still those that were paired.
     bool lockInvoice(long long invoiceId, const QVector<QString> &keys, QVector<InvoiceLine> &lines)
     {
-        const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BanlanceDate, SupplierCode FROM Cg_InvoiceMain "
-                                                          "WHERE InvoiceMainID = ?") +
-                                               conn_.dialect().forUpdate(),
-                                           {invoiceId});
-        if (head.eof() || head.trimmed(u"Checker").isEmpty() || !head.isNull(u"BanlanceDate"))
-            return false;
-        if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {invoiceId})
-                .toLongLong() != 0)
+        const RecordSet head = conn_.query(
+            QStringLiteral("SELECT m.Checker, m.BanlanceDate, m.SupplierCode, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
+                           "WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ?") +
+                conn_.dialect().forUpdate(),
+            {invoiceId});
+        if (head.eof() || head.trimmed(u"Checker").isEmpty() || !head.isNull(u"BanlanceDate") ||
+            head.toInt64(u"Links") != 0)
             return false;
         const RecordSet rs = conn_.query(
             QStringLiteral("SELECT s.InvoiceSubID, s.Mnumber, s.Quantity, s.MoneyBb, s.TaxMoneyBb, g.PurInvCon1, "
@@ -207,19 +206,27 @@ private:
             supplierOf.insert(heads.toInt64(i, heads.fieldIndex(u"InOutMainID")),
                               RecordSet::variantText(heads.at(i, u"SupplierCode")));
         }
+        // The paired lines of those receipts, read in one go.
+        QHash<QPair<long long, int>, QString> keyOf;
+        const RecordSet lines = conn_.query(
+            QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.BalanceDate, "
+                           "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID "
+                           "AND r.InOutSubId = s.InOutSubID) AS Links FROM Gy_InoutSub s WHERE s.InOutMainID IN %1")
+                .arg(Dialect::inList(int(args.size()))),
+            args);
+        for (int i = 0; i < lines.recordCount(); ++i) {
+            const long long receipt = lines.toInt64(i, lines.fieldIndex(u"InOutMainID"));
+            auto sup = supplierOf.constFind(receipt);
+            if (sup == supplierOf.cend() || !lines.isNull(i, lines.fieldIndex(u"BalanceDate")) ||
+                lines.toInt64(i, lines.fieldIndex(u"Links")) != 0)
+                continue;
+            keyOf.insert({receipt, int(lines.toInt64(i, lines.fieldIndex(u"InOutSubID")))},
+                         settlementMatchKey(*sup, lines.text(i, lines.fieldIndex(u"MNumber")),
+                                            lines.dec(i, lines.fieldIndex(u"FactReceiptQuan")).rounded(6)));
+        }
         for (qsizetype k = 0; k < taken.size(); ++k) {
             const ReceiptLineId &id = taken[k].id;
-            auto sup = supplierOf.constFind(id.receipt);
-            const RecordSet line =
-                sup == supplierOf.cend()
-                    ? RecordSet()
-                    : conn_.query(QStringLiteral("SELECT s.MNumber, s.FactReceiptQuan, s.BalanceDate, "
-                                                 "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = "
-                                                 "s.InOutMainID AND r.InOutSubId = s.InOutSubID) AS Links "
-                                                 "FROM Gy_InoutSub s WHERE s.InOutMainID = ? AND s.InOutSubID = ?"),
-                                  {id.receipt, id.line});
-            if (line.eof() || !line.isNull(u"BalanceDate") || line.toInt64(u"Links") != 0 ||
-                settlementMatchKey(*sup, line.text(u"MNumber"), line.dec(u"FactReceiptQuan").rounded(6)) != keys[k])
+            if (keyOf.value({id.receipt, id.line}) != keys[k])
                 bad.insert(id.receipt);
         }
         return bad.empty();
@@ -241,7 +248,7 @@ private:
             conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
                                          "InOutSubId) VALUES (?, ?, ?, ?)"),
                           {billId, invoiceId, c.id.receipt, c.id.line});
-        conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId});
+        conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, ctx_.digits.amount, ctx_.digits.price});
         if (makeCosted) {
             std::set<std::pair<long long, QString>> receipts;
             for (const Candidate &c : taken)
@@ -269,6 +276,8 @@ AutoSettlementResult AutoSettlementStore::run(const AutoSettlementConditions &co
         Transaction t(conn_);
         lockSettlementActions(conn_);
         const bool makeCosted = ClrkdKfscOptionAny(conn_);
+        if (makeCosted && ctx_.businessYear == 0)
+            std::tie(ctx_.businessYear, ctx_.businessPeriod) = periodOfDate(conn_, ctx_.businessDate);
         Run run(conn_, ctx_, result);
         if (!run.readCandidates(conditions)) {
             result.outcome = BillOutcome::told(kNoOpenReceipts);

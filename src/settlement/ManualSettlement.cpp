@@ -287,7 +287,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     for (const ReceiptLineId &r : picked)
         conn_.execute(link, {billId, 0, r.receipt, r.line});
     createSettlementLines(conn_, billId, dg);
-    conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId});
+    conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, dg.amount, dg.price});
     bills_.append(billId);
 
     if (makeCosted)

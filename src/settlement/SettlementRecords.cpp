@@ -170,7 +170,8 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
 
     const long long id = NextBillId(conn, kCostedReceiptBillCode);
     const BillNumber number = NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate);
-    const auto [year, period] = periodOfDate(conn, ctx.businessDate);
+    const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
+                                                      : periodOfDate(conn, ctx.businessDate);
     const QString supplier = sourceReceipt > 0
                                  ? QStringLiteral("SupplierCode")
                                  : QStringLiteral("(SELECT b.SupplierCode FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?)");
@@ -230,7 +231,13 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
     if (bill.eof())
         throw SettlementRefused(kSettleChanged);
     const QDate billDate = bill.date(u"BillDate");
-    const SettlementDigits digits = settlementDigits(conn);
+    SettlementDigits digits;
+    if (args.size() >= 3) {
+        digits.amount = int(idArgument(args, 1, "Kf_Sp_BalanceRelation"));
+        digits.price = int(idArgument(args, 2, "Kf_Sp_BalanceRelation"));
+    } else {
+        digits = settlementDigits(conn);
+    }
 
     const long long links = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation "
                                                        "WHERE BalanceMainId = ? AND InOutMainId <> 0"),
@@ -238,8 +245,8 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                                 .toLongLong();
     const RecordSet lines = conn.query(
         QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
-                       "s.BalanceDate FROM Gy_InoutSub s WHERE EXISTS (SELECT 1 FROM Kf_BalanceRelation r "
-                       "WHERE r.BalanceMainId = ? AND r.InOutMainId = s.InOutMainID AND r.InOutSubId = s.InOutSubID) "
+                       "s.BalanceDate FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
+                       "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? "
                        "ORDER BY s.InOutMainID, s.InOutSubID") +
             conn.dialect().forUpdate(),
         {billId});

@@ -30,6 +30,10 @@ struct SettlementContext {
     int accYear = 0;   // the login's year and period, stamped on the bill header
     int accPeriod = 0;
     SettlementDigits digits;
+    // The year and period of the business date, which costed receipts take;
+    // looked up once by an action that writes them (0: not yet).
+    int businessYear = 0;
+    int businessPeriod = 0;
 };
 
 // A settlement that must stop with a message for the operator; the action
@@ -81,7 +85,8 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId,
                              const QString &whCode, long long sourceReceipt);
 
-// Kf_Sp_BalanceRelation (bill id): completes a settlement. Locks the
+// Kf_Sp_BalanceRelation (bill id [, amount decimals, price decimals]):
+// completes a settlement; without the decimals it reads the account set's. Locks the
 // settlement's receipt lines in key order, refuses (SettlementRefused) one
 // that is gone or already settled by a date or by another bill, keeps each
 // line's price and money on its link, reprices the lines of each material so
