@@ -1,6 +1,7 @@
 #include "settlement/Balance_KF_Autobalance.h"
 
 #include "core/Session.h"
+#include "settlement/SettlementBillList.h"
 
 namespace ly {
 
@@ -67,6 +68,7 @@ AutoSettlementConditions Balance_KF_Autobalance::conditions()
 void registerSettlementWindows(WindowRegistry &registry)
 {
     registry.registerKind(Balance_KF_AutobalanceKind, [] { return new Balance_KF_Autobalance; });
+    registerSettlementBillListWindows(registry);
 }
 
 } // namespace ly
