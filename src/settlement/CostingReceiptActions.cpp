@@ -1,11 +1,19 @@
 #include "settlement/CostingReceiptActions.h"
 
 #include "core/DocumentFailure.h"
+#include "core/Rights.h"
 #include "db/Connection.h"
 
 namespace ly {
 
 namespace {
+
+// The window's own entry right, asked before every state change (told and
+// logged by the rights service).
+bool entryRight(Connection &conn, const QString &operatorCode)
+{
+    return CheckRight(QStringLiteral("Kf_BalanceMateIn"), operatorCode, RightCheckAndLog, true, true, conn);
+}
 
 BillOutcome guard(const RecordSet &rs)
 {
@@ -29,6 +37,8 @@ CostingReceiptActions::CostingReceiptActions(Connection &conn, SettlementContext
 
 BillOutcome CostingReceiptActions::audit(long long id)
 {
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
     try {
         Transaction t(conn_);
         if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
@@ -44,6 +54,8 @@ BillOutcome CostingReceiptActions::audit(long long id)
 
 BillOutcome CostingReceiptActions::unaudit(long long id)
 {
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
     try {
         Transaction t(conn_);
         if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
@@ -70,6 +82,8 @@ BillOutcome CostingReceiptActions::checkEditable(long long id)
 
 BillOutcome CostingReceiptActions::remove(long long id)
 {
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
     try {
         Transaction t(conn_);
         const RecordSet rs = conn_.query(kHead + conn_.dialect().forUpdate(), {id});

@@ -16,7 +16,9 @@ inline const QString kCostedGone = QStringLiteral("该单据已不存在!");
 inline const QString kCostedDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 inline const QString kCostedAuditFailed = QStringLiteral("审核过程中出现错误，请与有关方面联系!");
 
-// Audit, unaudit, the edit guard and deletion of a costing receipt ("1212").
+// Audit, unaudit, the edit guard and deletion of a costing receipt ("1212");
+// the state changes under the costing receipt list's entry right
+// "Kf_BalanceMateIn".
 // Each state change is one update conditional on the state it changes from,
 // so that of two workstations only one succeeds and a settlement bill's
 // deletion, which locks its costing receipts, never removes one audited

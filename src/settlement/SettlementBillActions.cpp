@@ -1,11 +1,19 @@
 #include "settlement/SettlementBillActions.h"
 
 #include "core/DocumentFailure.h"
+#include "core/Rights.h"
 #include "db/Connection.h"
 
 namespace ly {
 
 namespace {
+
+// The window's own entry right, asked before every state change (told and
+// logged by the rights service).
+bool entryRight(Connection &conn, const QString &operatorCode)
+{
+    return CheckRight(QStringLiteral("Kf_BanlanceList"), operatorCode, RightCheckAndLog, true, true, conn);
+}
 
 BillOutcome stamp(Connection &conn, long long id, const QString &checker, bool audit, const QString &failed)
 {
@@ -33,11 +41,15 @@ SettlementBillActions::SettlementBillActions(Connection &conn, SettlementContext
 
 BillOutcome SettlementBillActions::audit(long long id)
 {
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
     return stamp(conn_, id, ctx_.operatorName, true, kBillAuditFailed);
 }
 
 BillOutcome SettlementBillActions::unaudit(long long id)
 {
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
     return stamp(conn_, id, QString(), false, kBillUnauditFailed);
 }
 
@@ -51,6 +63,8 @@ BillOutcome SettlementBillActions::checkEditable(long long id)
 
 BillOutcome SettlementBillActions::remove(long long id)
 {
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
     try {
         Transaction t(conn_);
         lockSettlementActions(conn_);

@@ -17,7 +17,8 @@ inline const QString kBillCostedAudited = QStringLiteral("与该单据相关联�
 inline const QString kBillDeleteProcFailed = QStringLiteral("该删除功能出现错误!");
 inline const QString kBillDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 
-// Audit, unaudit and deletion of a settlement bill ("1210"). Audit and
+// Audit, unaudit and deletion of a settlement bill ("1210"), each under the
+// settlement bill list's entry right "Kf_BanlanceList". Audit and
 // unaudit only stamp Checker, by an update conditional on the state found;
 // deletion locks the settlement numbering and the bill, re-checks its guards
 // in that transaction (audited, an invoice taken over by payables, a costed

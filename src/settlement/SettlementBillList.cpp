@@ -179,8 +179,121 @@ ListDeleteOutcome Balance_KF_BillList::deleteRecord(Connection &conn, qint64 id)
             o.icon};
 }
 
+QueryDialogDesign Balance_KF_MateInQuery::mateInQueryDesign()
+{
+    using C = QueryCompare;
+    using K = QueryValueKind;
+    using S = QueryValueSource;
+    QueryDialogDesign d;
+    d.name = QStringLiteral("KF_BalanceMateInQuery");
+    d.caption = QStringLiteral("材料入库单列表查询条件");
+    d.enterLimit = 30;
+    d.columns = {QStringLiteral("a.BillDate"),  QStringLiteral("a.BillNum"),     QStringLiteral("a.WhCode"),
+                 QStringLiteral("a.DeptCode"),  QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
+                 QStringLiteral("a.EMoney"),    QStringLiteral("a.FactReceiptQuan"), QStringLiteral("a.KFChecker")};
+    d.fields = {
+        {.index = DateFrom, .label = QStringLiteral("入库日期:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = QueryPreset::BusinessDate},
+        {.index = DateTo, .label = QStringLiteral("至"), .lookupButtonInDesign = true, .besidePrevious = true,
+         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = QueryPreset::BusinessDate},
+        {.index = NumberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"), .compare = C::AtLeast},
+        {.index = NumberTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
+         .compare = C::AtMost},
+        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true},
+        {.index = Department, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
+        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
+        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
+        {.index = MoneyFrom, .label = QStringLiteral("金额:"), .column = QStringLiteral("a.EMoney"), .compare = C::AtLeast,
+         .kind = K::Number},
+        {.index = MoneyTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.EMoney"),
+         .compare = C::AtMost, .kind = K::Number},
+        {.index = QuantityFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.FactReceiptQuan"),
+         .compare = C::AtLeast, .kind = K::Number},
+        {.index = QuantityTo, .label = QStringLiteral("至"), .besidePrevious = true,
+         .column = QStringLiteral("a.FactReceiptQuan"), .compare = C::AtMost, .kind = K::Number},
+    };
+    d.optionGroups = {{.caption = QStringLiteral("审核状态"),
+                       .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
+                       .column = QStringLiteral("a.KFChecker"),
+                       .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
+    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询日期范围应由小到大!")},
+                {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
+                {.from = MoneyFrom, .to = MoneyTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
+                {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number,
+                 .message = QStringLiteral("查询数量范围应由小到大!")}};
+    d.limitOperatorWithoutRow = false;
+    return d;
+}
+
+Balance_KF_MateInQuery::Balance_KF_MateInQuery(QWidget *parent) : QueryDialog(mateInQueryDesign(), parent)
+{
+    setObjectName(QStringLiteral("Balance_KF_MateInQuery"));
+}
+
+void Balance_KF_MateInQuery::addConditionTerms(QueryConditionBuilder &builder)
+{
+    const QString warehouse = tag(Warehouse);
+    if (!warehouse.isEmpty())
+        builder.addRaw({QStringLiteral("a.WhCode = ?"), {warehouse}});
+    else
+        builder.addRaw({QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) "
+                                       "OR a.WhCode IS NULL OR a.WhCode = '')"),
+                        {Session::current().ctx.Str_OperatorCode}});
+}
+
+ListWindowDesign Balance_KF_MateInList::mateInListDesign()
+{
+    using L = ListCell;
+    ListWindowDesign d;
+    d.name = QStringLiteral("Balance_KF_MateInList");
+    d.caption = QStringLiteral("材料入库单列表");
+    d.printTitle = QStringLiteral("材料入库单列表");
+    d.gridCode = QStringLiteral("KF_BalanceMateInList");
+    d.reportCode = QStringLiteral("KF_MateInCxjg");
+    d.rightCode = QStringLiteral("Kf_BalanceMateIn");
+    d.queryKind = QStringLiteral("Balance_KF_MateInQuery");
+    d.idField = QStringLiteral("InOutMainId");
+    d.source = QStringLiteral("KF_V_MateIn");
+    d.order = QStringLiteral("a.InOutMainId, a.InOutSubId");
+    d.mainTable = QStringLiteral("Gy_InOutMain");
+    d.auditColumn = QStringLiteral("KFChecker");
+    d.canOpen = false; // the costing receipt window is not built yet
+    d.canAdd = false;
+    d.canDelete = false;
+    d.columns = {
+        {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},
+        {QStringLiteral("002"), QStringLiteral("BillNum")},
+        {QStringLiteral("003"), QStringLiteral("WhName")},
+        {QStringLiteral("004"), QStringLiteral("SupplierName")},
+        {QStringLiteral("005"), QStringLiteral("DeptName")},
+        {QStringLiteral("006"), QStringLiteral("maker")},
+        {QStringLiteral("007"), QStringLiteral("KFChecker")},
+        {QStringLiteral("008"), QStringLiteral("ChalkitupMan")},
+        {QStringLiteral("009"), QStringLiteral("MNumber")},
+        {QStringLiteral("010"), QStringLiteral("MName")},
+        {QStringLiteral("011"), QStringLiteral("Model")},
+        {QStringLiteral("012"), QStringLiteral("FactReceiptQuan"), L::NonZero},
+        {QStringLiteral("013"), QStringLiteral("Price"), L::NonZero},
+        {QStringLiteral("014"), QStringLiteral("EMoney"), L::NonZero},
+        {QStringLiteral("015"), QStringLiteral("PlanPrice"), L::NonZero},
+        {QStringLiteral("016"), QStringLiteral("PlanMoney"), L::NonZero},
+    };
+    d.messages = {
+        .vanished = QStringLiteral("此材料入库单已被其他用户删除!"),
+        .refresh = QStringLiteral("材料入库单发生变化,是否刷新材料入库单列表?"),
+    };
+    return d;
+}
+
+Balance_KF_MateInList::Balance_KF_MateInList(QWidget *parent) : ListWindow(mateInListDesign(), parent) {}
+
 void registerSettlementBillListWindows(WindowRegistry &registry)
 {
+    registry.registerKind(Balance_KF_MateInListKind, [] { return new Balance_KF_MateInList; }, Placement::Workspace);
+    registry.registerKind(Balance_KF_MateInQueryKind, [] { return new Balance_KF_MateInQuery; });
     registry.registerKind(Balance_KF_BillListKind, [] { return new Balance_KF_BillList; }, Placement::Workspace);
     registry.registerKind(Balance_KF_BillQueryKind, [] { return new Balance_KF_BillQuery; });
 }

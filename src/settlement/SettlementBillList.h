@@ -47,6 +47,34 @@ private:
     bool costedReceipts_ = false;
 };
 
+// "材料入库单列表查询条件": dates, numbers, warehouse (none: the operator's
+// warehouses and receipts without one), department, material class and
+// code, money and quantity ranges and the audit state, over KF_V_MateIn.
+class Balance_KF_MateInQuery : public QueryDialog {
+    Q_OBJECT
+public:
+    enum Field {
+        DateFrom = 0, DateTo = 1, NumberFrom = 2, NumberTo = 3, Warehouse = 4, Department = 5, MaterialClass = 6,
+        Material = 7, MoneyFrom = 8, MoneyTo = 9, QuantityFrom = 10, QuantityTo = 11,
+    };
+    explicit Balance_KF_MateInQuery(QWidget *parent = nullptr);
+    static QueryDialogDesign mateInQueryDesign();
+
+protected:
+    void addConditionTerms(QueryConditionBuilder &builder) override;
+};
+
+// "材料入库单列表": one row per costing receipt line of KF_V_MateIn.
+class Balance_KF_MateInList : public ListWindow {
+    Q_OBJECT
+public:
+    explicit Balance_KF_MateInList(QWidget *parent = nullptr);
+    static ListWindowDesign mateInListDesign();
+};
+
+inline constexpr WindowKind<ListWindowParams> Balance_KF_MateInListKind{"Balance_KF_MateInList"};
+inline constexpr WindowKind<NoParams, QueryDialogResult> Balance_KF_MateInQueryKind{"Balance_KF_MateInQuery"};
+
 inline constexpr WindowKind<ListWindowParams> Balance_KF_BillListKind{"Balance_KF_BillList"};
 inline constexpr WindowKind<NoParams, QueryDialogResult> Balance_KF_BillQueryKind{"Balance_KF_BillQuery"};
 

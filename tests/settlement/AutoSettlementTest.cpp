@@ -127,6 +127,13 @@ TEST_F(DbAutoSettlement, CostedReceiptsAndDeletingTheBillRoundTrip)
     EXPECT_EQ(line(r2, 1), QStringLiteral("2.4 30 2024-04-15"));
     const QString settled = settledState();
 
+    // An operator without the list's entry right is told so and changes nothing.
+    ly::SettlementContext other = context();
+    other.operatorCode = QStringLiteral("002");
+    ui->answer(ly::ResultOk);
+    EXPECT_FALSE(ly::SettlementBillActions(conn(), other).audit(bill));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("没有权限,请与管理员联系！   ")});
+
     ly::SettlementBillActions bills(conn(), context());
     EXPECT_EQ(bills.remove(bill).message, QStringLiteral("与该单据相关联的材料入库单已审核\r或已记账确认,不能删除该结算单!"));
     conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '' WHERE BillCode = '1212'"));

@@ -93,3 +93,26 @@ TEST_F(DbSettlementBillList, TheQueryDialogMatchesCodesOrNamesAndTheAuditState)
     dialog.Opt_Check[1]->setChecked(true);
     EXPECT_EQ(listed(dialog.condition()), QList<long long>{bills[0]});
 }
+
+TEST_F(DbSettlementBillList, TheCostingReceiptQueryKeepsToTheOperatorsWarehousesUnlessOneIsChosen)
+{
+    ly::Balance_KF_MateInQuery dialog;
+    dialog.show();
+    const auto receipts = [&] {
+        const ly::QueryCondition c = dialog.condition();
+        const ly::RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT a.WhCode FROM KF_V_MateIn a WHERE ") + c.sql +
+                                                  QStringLiteral(" ORDER BY a.WhCode"),
+                                              c.args);
+        QStringList out;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            out << rs.text(i, 0);
+        return out;
+    };
+    EXPECT_EQ(receipts(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    session_.ctx.Str_OperatorCode = QStringLiteral("002");
+    EXPECT_EQ(receipts(), QStringList{QStringLiteral("W2")});
+    dialog.field(ly::Balance_KF_MateInQuery::Warehouse)->setValue(QStringLiteral("仓库W1"), QStringLiteral("W1"));
+    EXPECT_EQ(receipts(), QStringList{QStringLiteral("W1")});
+    dialog.Opt_Check[1]->setChecked(true); // not audited: costed receipts are born audited
+    EXPECT_EQ(receipts(), QStringList{});
+}
