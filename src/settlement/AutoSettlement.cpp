@@ -235,19 +235,31 @@ private:
     void write(long long invoiceId, const QVector<InvoiceLine> &lines, const QVector<Candidate> &taken, bool makeCosted)
     {
         const long long billId = writeSettlementHeader(conn_, ctx_, invoiceId);
+        // The lines and the links, each in one statement.
+        QString rows;
+        QVariantList args;
         for (const InvoiceLine &l : lines) {
             const Decimal money = l.money.rounded(ctx_.digits.amount);
             const Decimal tax = l.tax.rounded(ctx_.digits.amount);
-            conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, "
-                                         "EMoney, TaxMoney, TotalMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {billId, l.sub, l.material, dec(l.stockQuantity),
-                           dec(settledPrice(money, l.stockQuantity, ctx_.digits.price)), dec(money), dec(tax),
-                           dec(money + tax)});
+            rows += rows.isEmpty() ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)");
+            args << billId << l.sub << l.material << dec(l.stockQuantity)
+                 << dec(settledPrice(money, l.stockQuantity, ctx_.digits.price)) << dec(money) << dec(tax)
+                 << dec(money + tax);
         }
-        for (const Candidate &c : taken)
-            conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
-                                         "InOutSubId) VALUES (?, ?, ?, ?)"),
-                          {billId, invoiceId, c.id.receipt, c.id.line});
+        conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
+                                     "TaxMoney, TotalMoney) VALUES ") +
+                          rows,
+                      args);
+        rows.clear();
+        args.clear();
+        for (const Candidate &c : taken) {
+            rows += rows.isEmpty() ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
+            args << billId << invoiceId << c.id.receipt << c.id.line;
+        }
+        conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
+                                     "InOutSubId) VALUES ") +
+                          rows,
+                      args);
         conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, ctx_.digits.amount, ctx_.digits.price});
         if (makeCosted) {
             std::set<std::pair<long long, QString>> receipts;

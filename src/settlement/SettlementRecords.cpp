@@ -193,10 +193,13 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
         "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, EvaluationMoney, "
         "PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (sourceReceipt > 0) {
-        for (int i = 0; i < rs.recordCount(); ++i)
-            conn.execute(insertLine, {id, rs.at(i, u"InOutSubID"), rs.at(i, u"MNumber"), rs.at(i, u"FactReceiptQuan"),
-                                      rs.at(i, u"Price"), rs.at(i, u"EMoney"), rs.at(i, u"EvaluationMoney"),
-                                      rs.at(i, u"PlanPrice"), rs.at(i, u"PlanMoney")});
+        // The settled lines of that receipt as they stand, under their own numbers.
+        conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+                                    "EMoney, EvaluationMoney, PlanPrice, PlanMoney) SELECT ?, s.InOutSubID, s.MNumber, "
+                                    "s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, s.PlanPrice, s.PlanMoney "
+                                    "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
+                                    "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? AND r.InOutMainId = ?"),
+                     {id, billId, sourceReceipt});
         return id;
     }
     struct Sum {
@@ -275,6 +278,13 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
     for (int i = 0; i < lines.recordCount(); ++i)
         byMaterial[materialKey(RecordSet::variantText(lines.at(i, u"MNumber")))].append(i);
 
+    // Each link keeps its line's price and money from before, in one statement.
+    conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
+                                "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
+                                "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
+                 {billId});
     const int qtyCol = lines.fieldIndex(u"FactReceiptQuan");
     for (const auto &[material, rows] : byMaterial) {
         auto target = settled.find(material);
@@ -291,9 +301,6 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
             const long long line = lines.toInt64(r, lines.fieldIndex(u"InOutSubID"));
             const Decimal oldPrice = lines.dec(r, lines.fieldIndex(u"Price"));
             const Decimal oldMoney = lines.dec(r, lines.fieldIndex(u"EMoney"));
-            conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = ?, OldEMoney = ? "
-                                        "WHERE BalanceMainId = ? AND InOutMainId = ? AND InOutSubId = ?"),
-                         {dec(oldPrice), dec(oldMoney), billId, receipt, line});
             const Decimal newMoney = money.isEmpty() ? oldMoney : money[k];
             const Decimal newPrice =
                 money.isEmpty() ? oldPrice : settledPrice(newMoney, lines.dec(r, qtyCol), digits.price);
