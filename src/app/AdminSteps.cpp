@@ -11,6 +11,7 @@
 #include "sales/QuotationDemo.h"
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseInvoiceDemo.h"
+#include "settlement/SettlementDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
@@ -302,6 +303,9 @@ void registerSalesOrderDemoSteps()
     // After the purchase orders, one of which an invoice is filled from.
     Admin::addDemoStep(QStringLiteral("采购发票演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseInvoiceDemoData(conn); });
+    // After the purchase invoices, the audited one of which it settles.
+    Admin::addDemoStep(QStringLiteral("结算单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addSettlementDemoData(conn); });
     // After the deliveries, which the issues are made from.
     Admin::addDemoStep(QStringLiteral("销售出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addSellOutDemoData(conn, QDate::currentDate());

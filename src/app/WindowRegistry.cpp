@@ -17,6 +17,7 @@
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
+#include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockAlertWindows.h"
@@ -51,6 +52,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerSellOutListWindows(registry);
     registerStockQueryWindows(registry);
     registerStockAlertWindows(registry);
+    registerSettlementWindows(registry);
 }
 
 } // namespace ly

@@ -639,6 +639,8 @@ void QueryDialog::onOk()
 {
     if (!CheckQueryRanges())
         return;
+    if (actOnConditions())
+        return;
     result_ = {true, condition()};
     done(QDialog::Accepted);
     if (flag_)

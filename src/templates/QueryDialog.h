@@ -296,6 +296,10 @@ protected:
     virtual bool checkRanges();
     // Terms of the copy's own beyond the design's (called last by condition()).
     virtual void addConditionTerms(QueryConditionBuilder &builder);
+    // What OK does once the fields and ranges passed: true when the copy has
+    // acted itself and the dialog neither hands over nor hides (an action
+    // dialog); false (the default) hands the conditions over.
+    virtual bool actOnConditions() { return false; }
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
