@@ -1,0 +1,166 @@
+#include "sales/ReturnFixture.h"
+
+#include "core/Session.h"
+#include "sales/ReturnWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace ly;
+
+// The return window on the return fixture with a logged-in session of
+// operator 001 张经理.
+class DbReturnWindow : public ReturnDbTest {
+protected:
+    void SetUp() override
+    {
+        ReturnDbTest::SetUp();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.params.Int_PriceDecimals = 2;
+        session_.params.Int_AmountDecimals = 2;
+        session_.params.Int_QuantityDecimals = 2;
+        scope_ = std::make_unique<SessionScope>(session_);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        scope_.reset();
+        session_.env.DataConnect().close();
+        ReturnDbTest::TearDown();
+    }
+
+    Xs_Q_QuitWare &open(const DocumentOpen &how)
+    {
+        window_ = std::make_unique<Xs_Q_QuitWare>();
+        window_->setWindowParams(how);
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        window_->activateWindow();
+        QApplication::setActiveWindow(window_.get());
+        return *window_;
+    }
+
+    void type(Xs_Q_QuitWare &w, int index, const QString &text, int next)
+    {
+        EntryField *f = w.LrText(index);
+        f->setFocus();
+        f->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(f, Qt::Key_Delete);
+        else
+            QTest::keyClicks(f, text);
+        w.LrText(next)->setFocus(Qt::MouseFocusReason);
+    }
+
+    void typeCell(Xs_Q_QuitWare &w, int line, const QString &code, const QString &text)
+    {
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
+        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
+        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    }
+
+    QString cell(const Xs_Q_QuitWare &w, int line, const QString &code) const
+    {
+        return w.entry->cell(w.entry->rowOfLine(line), code);
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+    std::unique_ptr<Xs_Q_QuitWare> window_;
+};
+
+TEST_F(DbReturnWindow, AReturnIsFilledFromADeliverySavedAuditedUnauditedAndDeleted)
+{
+    const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
+    const long long delivery = auditedDelivery(order);
+    Xs_Q_QuitWare &w = open({});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_TRUE(w.headerText(RetCode).startsWith(u"THD"));
+    EXPECT_EQ(w.headerText(RetDate), QStringLiteral("2024-04-15"));
+    EXPECT_EQ(w.headerText(RetMaker), QStringLiteral("张经理"));
+    EXPECT_TRUE(w.Option1->isChecked());
+
+    type(w, RetSource, deliveryCode(delivery), RetSellType);
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(w.source().orderId, order);
+    EXPECT_EQ(w.headerTag(RetCustomer), QStringLiteral("C001"));
+    EXPECT_FALSE(w.LrText(RetCustomer)->isEnabled());
+    EXPECT_EQ(cell(w, 1, QStringLiteral("006")), QStringLiteral("10"));
+    ui->answer(ResultOk);
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("12"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("退货数量必须小于等于实收数量!"));
+    w.entry->HideCellEditors();
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("4"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QStringLiteral("46.80"));
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 退货单号:") + w.headerText(RetCode));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(w.navigationSet(), QVector<qint64>{id});
+
+    // Edited by F3 alike: number and source stay locked.
+    w.EditBill();
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_FALSE(w.LrText(RetSource)->isEnabled());
+    EXPECT_FALSE(w.LrText(RetCustomer)->isEnabled());
+    w.AbandonBill();
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+    EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), QStringLiteral("6"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核,不能修改或删除!"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("shqs"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("弃审完毕!"));
+    EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), QStringLiteral("10"));
+
+    // A new return after it takes nothing of its source.
+    w.NewBill();
+    EXPECT_FALSE(w.source().isSet());
+    EXPECT_TRUE(w.headerText(RetSource).isEmpty());
+
+    // A stored return shown from the list is deleted.
+    window_.reset();
+    Xs_Q_QuitWare &l = open({.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id});
+    EXPECT_EQ(l.headerText(RetSource), deliveryCode(delivery));
+    EXPECT_EQ(cell(l, 1, QStringLiteral("006")), QStringLiteral("4"));
+    EXPECT_EQ(cell(l, 1, QStringLiteral("005")), QStringLiteral("10"));
+    ui->answer(ResultOk);
+    l.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("BillType = 1")), 0);
+}
+
+TEST_F(DbReturnWindow, AFillRefusalLeavesANewEmptyReturnAndViewModeOffersNoAudit)
+{
+    const long long order = auditedOrder();
+    ly::DeliveryDraft open_ = filled(order);
+    const long long unaudited = saveDelivery(open_);
+    Xs_Q_QuitWare &w = open({});
+    ui->answer(ResultOk);
+    type(w, RetSource, deliveryCode(unaudited), RetSellType);
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此发货单未被审核!"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.entry->lineCount(), 0);
+    EXPECT_TRUE(w.headerText(RetCustomer).isEmpty());
+
+    const long long delivery = auditedDelivery(auditedOrder());
+    const long long id = auditedReturn(delivery, {QStringLiteral("1")});
+    window_.reset();
+    Xs_Q_QuitWare &v = open({.Str_CallParam = OpenMode::View, .Lng_OpenBillID = id});
+    EXPECT_FALSE(v.button(QStringLiteral("shsh"))->isEnabled());
+    EXPECT_FALSE(v.button(QStringLiteral("shqs"))->isEnabled());
+    EXPECT_FALSE(v.button(QStringLiteral("xg"))->isEnabled());
+}
