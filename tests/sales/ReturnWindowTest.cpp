@@ -1,6 +1,7 @@
 #include "sales/ReturnFixture.h"
 
 #include "core/Session.h"
+#include "sales/ReturnList.h"
 #include "sales/ReturnWindow.h"
 
 #include <QAction>
@@ -163,4 +164,63 @@ TEST_F(DbReturnWindow, AFillRefusalLeavesANewEmptyReturnAndViewModeOffersNoAudit
     EXPECT_FALSE(v.button(QStringLiteral("shsh"))->isEnabled());
     EXPECT_FALSE(v.button(QStringLiteral("shqs"))->isEnabled());
     EXPECT_FALSE(v.button(QStringLiteral("xg"))->isEnabled());
+}
+
+namespace {
+
+// The list's own query, as its grid is filled.
+class ReturnListProbe : public Xs_Q_QuitWareList {
+public:
+    using ListWindow::queryRows;
+};
+
+} // namespace
+
+TEST_F(DbReturnWindow, ListConditionsBindTheirValuesAndListReturnsOnlyPositive)
+{
+    const long long delivery = auditedDelivery(auditedOrder());
+    const long long first = auditedReturn(delivery, {QStringLiteral("3")});
+    ReturnDraft d = filledReturn(delivery);
+    setQuantity(d, 0, QStringLiteral("2"));
+    const long long second = saveReturn(d);
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignCode = 'T''1' WHERE ConsignBillMainID = ?"), {first});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignCode = 'T%1' WHERE ConsignBillMainID = ?"), {second});
+
+    Xs_Qcx_QuitWareList q;
+    q.condition(); // lays the dialog out, dates preset to the business date
+    ReturnListProbe list;
+    const auto listed = [&] {
+        const QueryCondition terms = q.condition();
+        RecordSet rs = list.queryRows(conn(), {whereClause(terms), terms.args});
+        QStringList rows;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            rows << rs.trimmed(u"ConsignCode") + u':' + rs.dec(u"ReturnQuantity").toString();
+        rows.sort();
+        return rows;
+    };
+    struct Case {
+        int field;
+        const char *value;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {Xs_Qcx_QuitWareList::ReturnCode, "T'1", {QStringLiteral("T'1:3")}},
+        {Xs_Qcx_QuitWareList::ReturnCode, "T%1", {QStringLiteral("T%1:2")}},
+        {Xs_Qcx_QuitWareList::ReturnCode, "T%", {}},
+        // The delivery's number lists no delivery: returns only.
+        {Xs_Qcx_QuitWareList::ReturnCode, "", {QStringLiteral("T%1:2"), QStringLiteral("T'1:3")}},
+    };
+    for (const Case &c : cases) {
+        q.LrText[Xs_Qcx_QuitWareList::ReturnCode]->clearValue();
+        q.LrText[c.field]->setValue(QString::fromUtf8(c.value));
+        EXPECT_EQ(listed(), c.rows) << c.value;
+    }
+    // Date bounds: the day after lists nothing, the day itself both.
+    q.LrText[Xs_Qcx_QuitWareList::DateFrom]->setValue(QStringLiteral("2024-04-16"));
+    q.LrText[Xs_Qcx_QuitWareList::DateTo]->setValue(QStringLiteral("2024-04-16"));
+    EXPECT_TRUE(listed().isEmpty());
+    q.LrText[Xs_Qcx_QuitWareList::DateFrom]->setValue(QStringLiteral("2024-04-15"));
+    q.LrText[Xs_Qcx_QuitWareList::DateTo]->setValue(QStringLiteral("2024-04-15"));
+    EXPECT_EQ(listed().size(), 2);
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignCode = ?"), {deliveryCode(delivery)}), 1);
 }
