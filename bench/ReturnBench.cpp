@@ -138,6 +138,14 @@ void printReturnRatios()
     returnSets().close();
 }
 
+// Untimed, before a measured part: SQLite moves its write-ahead log into the
+// database now, so that no side pays for the other's pages.
+void settle(ly::Connection &c)
+{
+    if (c.engine() == ly::Engine::SQLite)
+        QSqlQuery(c.rawDatabase()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 // Untimed: every return goes; the order keeps what its delivery gave it.
 void removeReturns(ly::Connection &c)
 {
@@ -192,10 +200,10 @@ void barePost(const QSqlDatabase &db, int sign)
          {sign > 0 ? QStringLiteral("张经理") : QString(""), kBareId});
     exec(db, QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + ? * r.q, "
                             "ConsignMoney = ConsignMoney + ? * r.m, CapConsignMoney = CapConsignMoney + ? * r.cm "
-                            "FROM (SELECT d.OrderBillSubId AS sub, s.quantity AS q, s.wholeMoney AS m, "
-                            "s.capitalWhole AS cm FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillSub d "
+                            "FROM (SELECT d.OrderBillSubId AS sub, SUM(s.quantity) AS q, SUM(s.wholeMoney) AS m, "
+                            "SUM(s.capitalWhole) AS cm FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillSub d "
                             "ON d.ConsignBillMainID = s.SourceConsignMainID AND d.ConsignBillSubID = s.SourceConsignSubID "
-                            "WHERE s.ConsignBillMainID = ?) r "
+                            "WHERE s.ConsignBillMainID = ? GROUP BY d.OrderBillSubId) r "
                             "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = r.sub"),
          {sign, sign, sign, kBareId, kOrderId});
 }
@@ -212,6 +220,7 @@ void runBare(benchmark::State &state, ly::Engine e, const std::string &name, Ste
         c->scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE BillType = 0")).toLongLong();
     bench::RoundTimer timer;
     const auto timed = [&](auto fn) {
+        settle(*c);
         timer.start();
         QSqlDatabase(db).transaction();
         fn();
@@ -259,18 +268,23 @@ void runStore(benchmark::State &state, ly::Engine e, const std::string &name, St
         d.header.setField(ly::RetDate, kDate.toString(u"yyyy-MM-dd"));
         d.header.setField(ly::RetMaker, QStringLiteral("张经理"));
         ly::applyReturnFill(d, fill);
+        settle(c);
         if (step == Step::Save)
             timer.start();
         const ly::BillOutcome saved = store.save(d, ly::ReturnSaveMode::New, {});
         if (step == Step::Save)
             timer.stop();
-        if (step == Step::Audit)
+        if (step == Step::Audit) {
+            settle(c);
             timer.start();
+        }
         const ly::BillOutcome audited = actions.audit(d.id);
         if (step == Step::Audit)
             timer.stop();
-        if (step == Step::Unaudit)
+        if (step == Step::Unaudit) {
+            settle(c);
             timer.start();
+        }
         const ly::BillOutcome unaudited = actions.unaudit(d.id);
         if (step == Step::Unaudit)
             timer.stop();

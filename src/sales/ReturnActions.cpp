@@ -35,10 +35,13 @@ LockedReturn lockReturn(Connection &conn, long long id)
     r.orderId = rs.toInt64(u"OrderBillMainID");
     r.accountOpt = rs.trimmed(u"AccountOpt");
     r.paid = rs.toBool(u"returnmoneyflag");
-    conn.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                              "ORDER BY ConsignBillSubID") +
-                   conn.dialect().forUpdate(),
-               {id});
+    // Row locks where the engine has them (SQLite's writing transaction
+    // already holds the whole database).
+    if (const QString lock = conn.dialect().forUpdate(); !lock.isEmpty())
+        conn.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                  "ORDER BY ConsignBillSubID") +
+                       lock,
+                   {id});
     return r;
 }
 
@@ -48,24 +51,8 @@ ReturnActions::ReturnActions(Connection &conn, ReturnContext ctx) : conn_(conn),
 
 void ReturnActions::post(long long id, long long orderId, int sign)
 {
-    if (orderId == 0)
-        return;
-    // The order line of each return line is the one its delivery line was
-    // filled from, found through the stored key.
-    RecordSet rs = conn_.query(QStringLiteral("SELECT r.wareCode, r.quantity, r.wholeMoney, r.capitalWhole, "
-                                              "COALESCE(d.OrderBillSubId, 0) AS OrderBillSubId "
-                                              "FROM Xs_ConsignBillSub r LEFT JOIN Xs_ConsignBillSub d "
-                                              "ON d.ConsignBillMainID = r.SourceConsignMainID "
-                                              "AND d.ConsignBillSubID = r.SourceConsignSubID "
-                                              "WHERE r.ConsignBillMainID = ? ORDER BY r.ConsignBillSubID"),
-                               {id});
-    const Decimal s(sign);
-    QVector<DeliveredPosting> lines;
-    lines.reserve(rs.recordCount());
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
-                      s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole")});
-    addSalesOrderLinesDelivered(conn_, orderId, lines);
+    if (orderId != 0)
+        addReturnLinesDelivered(conn_, orderId, id, sign);
 }
 
 BillOutcome ReturnActions::audit(long long id)
