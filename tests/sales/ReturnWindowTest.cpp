@@ -1,5 +1,6 @@
 #include "sales/ReturnFixture.h"
 
+#include "core/InputFilters.h"
 #include "core/Session.h"
 #include "sales/ReturnList.h"
 #include "sales/ReturnWindow.h"
@@ -223,4 +224,26 @@ TEST_F(DbReturnWindow, ListConditionsBindTheirValuesAndListReturnsOnlyPositive)
     q.LrText[Xs_Qcx_QuitWareList::DateTo]->setValue(QStringLiteral("2024-04-15"));
     EXPECT_EQ(listed().size(), 2);
     EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignCode = ?"), {deliveryCode(delivery)}), 1);
+}
+
+// The amount and quantity cells (types 11 and 12) are cut to the account
+// set's widths, as the signed types are, not to their columns' own lengths.
+TEST_F(DbReturnWindow, AmountAndQuantityCellsFollowTheAccountSetsWidths)
+{
+    const NumberPrecisions kept = numberPrecisions();
+    setNumberPrecisions({{12, 2}, {10, 3}, {12, 4}});
+    const long long delivery = auditedDelivery(auditedOrder());
+    Xs_Q_QuitWare &w = open({});
+    type(w, RetSource, deliveryCode(delivery), RetSellType);
+    ASSERT_EQ(w.entry->lineCount(), 1);
+    for (const auto &[code, typed, kept_] : {std::tuple{"009", "12345678901.999", "123456789.99"},
+                                             std::tuple{"006", "1234567.12345", "123456.123"}}) {
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(QString::fromLatin1(code)));
+        QTest::keyClick(w.WglrGrid, typed[0]);
+        QTest::keyClicks(w.entry->Ydtext, QString::fromLatin1(typed + 1));
+        EXPECT_EQ(w.entry->Ydtext->text(), QString::fromLatin1(kept_)) << code;
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Escape);
+    }
+    setNumberPrecisions(kept);
 }
