@@ -247,3 +247,29 @@ TEST_F(DbReturnWindow, AmountAndQuantityCellsFollowTheAccountSetsWidths)
     }
     setNumberPrecisions(kept);
 }
+
+// Returns only against a delivery: the source is required, 增行 is hidden,
+// the material code cannot be typed and a blank row opens no editor.
+TEST_F(DbReturnWindow, BoundToItsDeliveryAReturnTakesItsLinesFromTheDeliveryOnly)
+{
+    session_.params.SalesOptions.Xs_IfConsign = true;
+    Xs_Q_QuitWare &w = open({});
+    EXPECT_FALSE(w.button(QStringLiteral("zh"))->isVisible());
+    EXPECT_FALSE(w.entry->layout.col(w.entry->colOf(u"001")).Flags.Edit_Flag);
+    w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(u"006"));
+    emit w.WglrGrid->DblClick();
+    EXPECT_FALSE(w.entry->editorVisible());
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("发货单号不能为空!"));
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("BillType = 1")), 0);
+
+    // A line of the delivery opens its editor.
+    const long long delivery = auditedDelivery(auditedOrder());
+    type(w, RetSource, deliveryCode(delivery), RetSellType);
+    ASSERT_EQ(w.entry->lineCount(), 1);
+    w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(u"006"));
+    emit w.WglrGrid->DblClick();
+    EXPECT_TRUE(w.entry->editorVisible());
+    w.entry->HideCellEditors();
+}
