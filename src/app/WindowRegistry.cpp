@@ -8,6 +8,7 @@
 #include "basedata/OrgWindows.h"
 #include "basedata/SupplierFile.h"
 #include "sales/DeliveryWindow.h"
+#include "sales/ReturnWindow.h"
 #include "sales/InvoiceWindow.h"
 #include "sales/SalesOrderWindow.h"
 #include "sales/InvoiceList.h"
@@ -39,6 +40,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialWindows(registry);
     registerSalesOrderWindows(registry);
     registerDeliveryWindows(registry);
+    registerReturnWindows(registry);
     registerInvoiceWindows(registry);
     registerOrderListWindows(registry);
     registerInvoiceListWindows(registry);

@@ -883,7 +883,10 @@ void EntryGrid::onTextChanged()
     const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
     CleanTextByType(*Ydtext, spec.Text_Data_Type);
     const NumberPrecisions &p = numberPrecisions();
-    switch (spec.Text_Data_Type) {
+    int type = spec.Text_Data_Type;
+    if (plainNumbersTakeAccountWidths && (type == TypeUnsignedAmount || type == TypeUnsignedQuantity))
+        type = type == TypeUnsignedAmount ? TypeSignedAmount : TypeSignedQuantity;
+    switch (type) {
     case TypeSignedAmount:
         LimitDecimalText(*Ydtext, p.amount.integerDigits(), p.amount.decimals);
         break;

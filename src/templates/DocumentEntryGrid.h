@@ -93,6 +93,10 @@ public:
     std::function<StoredQuery(int col)> lookupQuery;
     // Whether a double-click on a cell of `row` opens its editor (default: always).
     std::function<bool(int row)> doubleClickOpens;
+    // Whether the editor cuts the unsigned amount and quantity types (11, 12)
+    // to the account set's amount and quantity widths as it does the signed
+    // ones (default: to the column's own lengths, as any other type).
+    bool plainNumbersTakeAccountWidths = false;
 
     // --- layout ------------------------------------------------------------
     // LoadGridFormat for the code, then Int_VisibleRows and the data row

@@ -37,10 +37,14 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain WHERE Closer = '刘总'")), 1);
     // Two lines of the partly delivered order, by its two audited deliveries.
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub WHERE ConsignQuantity > 0")), 2);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = ''")), 1);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = '刘总'")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = '' AND BillType = 0")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = '刘总' AND BillType = 0")), 2);
+    // Two returns of the partly delivered order's delivery, one audited.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE BillType = 1")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE BillType = 1 AND Checker = '刘总'")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub WHERE SourceConsignMainID IS NOT NULL")), 2);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE ReceiveFlag = 1")), 1);
-    // The order's delivered totals are the sums of its audited deliveries.
+    // The order's delivered totals are the sums of its audited deliveries less its audited returns.
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub o WHERE o.ConsignQuantity <> "
                                     "COALESCE((SELECT SUM(s.quantity) FROM Xs_ConsignBillSub s "
                                     "JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID "
