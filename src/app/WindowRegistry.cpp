@@ -18,6 +18,8 @@
 #include "sales/QuotationWindow.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
+#include "warehouse/StockInList.h"
+#include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
 
 namespace ly {
@@ -45,6 +47,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseInvoiceWindows(registry);
     registerSellOutWindows(registry);
     registerSellOutListWindows(registry);
+    registerStockInWindows(registry);
+    registerStockInListWindows(registry);
 }
 
 } // namespace ly

@@ -31,12 +31,9 @@ const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能�
 const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kNoWarehouse = QStringLiteral("请先输入仓库!");
-const QString kWarehouseClosed = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
 const QString kPlanPrice = QStringLiteral("计划价法");
-
-QString issueLineMessage(int n, const QString &message) { return QStringLiteral("(第 %1 行分录)-").arg(n) + message; }
 
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
@@ -210,28 +207,12 @@ BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, 
         return BillOutcome::silent().atField(4);
     year = p.year;
     period = p.period;
-    if (BillOutcome o = checkWarehouseClosed(draft, year, period); !o)
-        return o;
+    if (WarehouseClosedInPeriod(conn_, draft.warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage);
     if (BillOutcome o = checkLines(draft); !o)
         return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kNoLines);
-    return BillOutcome::done();
-}
-
-// The warehouse's closing mark stands for the period after the last one the
-// warehouse closed: a document of that accounting period is refused.
-BillOutcome SellOutStore::checkWarehouseClosed(const SellOutDraft &draft, int year, int period)
-{
-    const RecordSet wh = conn_.query(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"),
-                                     {draft.warehouse.trimmed()});
-    if (wh.eof() || wh.toInt(u"EndDealFlagWh") == 0)
-        return BillOutcome::done();
-    const RecordSet next = conn_.query(
-        QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 0 ORDER BY KjYear, Period") +
-        Dialect::limit(1));
-    if (next.eof() || (next.toInt(u"KjYear") == year && next.toInt(u"Period") == period))
-        return BillOutcome::told(kWarehouseClosed);
     return BillOutcome::done();
 }
 
@@ -245,7 +226,7 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
         const SellOutLine &l = draft.lines.at(i);
         const int n = i + 1;
         const auto refuse = [n](const QString &message, const char *column) {
-            return BillOutcome::refused(issueLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
+            return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
         };
         const RecordSet m = conn_.query(QStringLiteral("SELECT ispcgl FROM gy_material WHERE MNumber = ?"),
                                         {l.material.trimmed()});

@@ -96,7 +96,6 @@ public:
     BillOutcome checkBeforeSave(const SellOutDraft &draft, int &year, int &period);
 
 private:
-    BillOutcome checkWarehouseClosed(const SellOutDraft &draft, int year, int period);
     BillOutcome checkLines(const SellOutDraft &draft);
     BillOutcome guardStored(long long id, const SellOutDraft &draft);
     BillOutcome checkSource(const SellOutDraft &draft);
