@@ -25,7 +25,7 @@ void addStockInDemoData(Connection &conn, const QDate &today)
             .isValid())
         return;
     const QVariant notice = conn.scalar(QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE BillCode = ? "
-                                                       "AND Checker <> '' AND ReceiptFlag = 0 AND WhCode IS NOT NULL "
+                                                       "AND Checker <> '' AND ReceiptFlag = 0 "
                                                        "ORDER BY PurReciptMainId") +
                                             Dialect::limit(1),
                                         {kReceiptNoticeCode});
@@ -39,6 +39,10 @@ void addStockInDemoData(Connection &conn, const QDate &today)
     StockInDraft d;
     d.date = today;
     require(store.fillFromNotice(notice.toLongLong(), d));
+    // A notice that names no warehouse is received into the first one.
+    if (d.warehouse.isEmpty())
+        d.warehouse =
+            conn.scalar(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode") + Dialect::limit(1)).toString();
     if (d.lines.isEmpty() || d.warehouse.isEmpty())
         return;
     const QVariant area = conn.scalar(QStringLiteral("SELECT a.MArea FROM KF_MArea a JOIN gy_warehouse w ON w.WhCode = "

@@ -6,7 +6,7 @@ namespace ly {
 class Connection;
 
 // Demo purchase receipts dated `today`: the audited demo receipt notice is
-// received in full into its warehouse, every line with a batch of the day
+// received in full into its warehouse (the first warehouse when it names none), every line with a batch of the day
 // (and the warehouse's first leaf area where it keeps areas), and the receipt
 // audited; a second receipt of the same notice's first material is typed by
 // hand and left unaudited. Needs the receipt notice demo; does nothing when
