@@ -11,6 +11,9 @@
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
 
+#include <map>
+#include <set>
+
 namespace ly {
 
 namespace {
@@ -258,24 +261,48 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
     const QString wh = draft.warehouse.trimmed();
     const RecordSet whRow = conn_.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {wh});
     const bool areas = !whRow.eof() && whRow.toInt(u"ishqgl") != 0;
+    // The purchasable materials of the lines with their batch and shelf-life
+    // flags, read a chunk at a time.
+    struct Flags {
+        bool batch = false;
+        bool shelfLife = false;
+    };
+    std::map<QString, Flags> materials;
+    {
+        std::set<QString> codes;
+        for (const StockInLine &l : draft.lines)
+            codes.insert(l.material.trimmed());
+        const std::vector<QString> list(codes.begin(), codes.end());
+        constexpr std::size_t kChunk = 300;
+        for (std::size_t from = 0; from < list.size(); from += kChunk) {
+            const std::size_t n = std::min(kChunk, list.size() - from);
+            QVariantList args;
+            for (std::size_t i = 0; i < n; ++i)
+                args << list[from + i];
+            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material "
+                                                      "WHERE ispurchase = 1 AND MNumber IN %1")
+                                           .arg(Dialect::inList(int(n))),
+                                       args);
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                materials[rs.trimmed(u"MNumber").toUpper()] = Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
+        }
+    }
     for (int i = 0; i < draft.lines.size(); ++i) {
         const StockInLine &l = draft.lines.at(i);
         const int n = i + 1;
         const auto refuse = [n](const QString &message, const char *column) {
             return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
         };
-        const RecordSet m = conn_.query(QStringLiteral("SELECT ispcgl, isbzqgl FROM gy_material "
-                                                       "WHERE MNumber = ? AND ispurchase = 1"),
-                                        {l.material.trimmed()});
-        if (m.eof())
+        const auto m = materials.find(l.material.trimmed().toUpper());
+        if (m == materials.end())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实收数量不能为0!"), "011");
         if (opt[KF_Area] == 1 && areas && l.area.trimmed().isEmpty())
             return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
-        if (opt[KF_Batch] == 1 && m.toInt(u"ispcgl") != 0 && l.batch.trimmed().isEmpty())
+        if (opt[KF_Batch] == 1 && m->second.batch && l.batch.trimmed().isEmpty())
             return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
-        if (opt[KF_Quan] == 1 && m.toInt(u"isbzqgl") != 0 && !l.invalidDate.isValid())
+        if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
         if (!l.area.trimmed().isEmpty()) {
             const std::optional<StorageArea> a = CheckStorageArea(conn_, wh, l.area);

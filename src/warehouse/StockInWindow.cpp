@@ -81,7 +81,29 @@ QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toStrin
 
 } // namespace
 
-KF_FrmStockIn::KF_FrmStockIn(QWidget *parent) : WarehouseDocumentWindow(stockInDescription(), parent) {}
+KF_FrmStockIn::KF_FrmStockIn(QWidget *parent) : WarehouseDocumentWindow(stockInDescription(), parent)
+{
+    // The area, batch and expiry a line needs before the cursor leaves it.
+    entry->checkLine = [this](int row) {
+        const int area = entry->colOf(u"005");
+        const BillOutcome o = checkStockInLine(ctx_, area >= 0 && !WglrGrid->ColHidden(area), cellsOf(row));
+        return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
+    };
+}
+
+StockInCells KF_FrmStockIn::cellsOf(int row) const
+{
+    static const QStringList keys{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
+                                  QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"),
+                                  QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009"),
+                                  QStringLiteral("010"), QStringLiteral("011"), QStringLiteral("012"),
+                                  QStringLiteral("013"), QStringLiteral("014"), QStringLiteral("015"),
+                                  QStringLiteral("016"), kAreaCode, kBatchFlag, kShelfFlag};
+    StockInCells cells;
+    for (const QString &k : keys)
+        cells.insert(k, entry->cell(row, k));
+    return cells;
+}
 
 StockInStore KF_FrmStockIn::store() const { return StockInStore(conn(), ctx_); }
 
@@ -318,15 +340,7 @@ QString KF_FrmStockIn::currentStockMessage(int row)
 
 CellCheck KF_FrmStockIn::checkGridCell(int row, int col)
 {
-    static const QStringList keys{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
-                                  QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"),
-                                  QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009"),
-                                  QStringLiteral("010"), QStringLiteral("011"), QStringLiteral("012"),
-                                  QStringLiteral("013"), QStringLiteral("014"), QStringLiteral("015"),
-                                  QStringLiteral("016"), kAreaCode, kBatchFlag, kShelfFlag};
-    StockInCells cells;
-    for (const QString &k : keys)
-        cells.insert(k, entry->cell(row, k));
+    StockInCells cells = cellsOf(row);
     StockInLineContext where;
     where.warehouse = warehouseCode();
     where.receiptDate = parseDocumentDate(headerText(SiDate).trimmed());

@@ -1,5 +1,6 @@
 #pragma once
 #include "templates/WarehouseDocumentWindow.h"
+#include "warehouse/StockInLineRules.h"
 #include "warehouse/StockInStore.h"
 
 namespace ly {
@@ -43,6 +44,7 @@ protected:
 
 private:
     StockInStore store() const;
+    StockInCells cellsOf(int row) const;
     void showOutcome(const BillOutcome &outcome);
 
     StockInContext ctx_;

@@ -79,6 +79,13 @@ TEST_F(DbStockInWindow, ANoticeFillsANewReceiptWhichSavesAuditsAndDeletes)
     EXPECT_FALSE(w.headerText(2).isEmpty()); // the previewed number
     ASSERT_EQ(w.entry->lineCount(), 2);
     EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(2), u"011"), QStringLiteral("24"));
+    // Leaving a changed line without its area is refused, on the area.
+    typeCell(w, 1, QStringLiteral("014"), QStringLiteral("TI"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(w.entry->FinishCellEdit());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("仓库设置为货区管理,货区不能为空!"));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"005"));
+    w.entry->HideCellEditors();
     for (int line : {1, 2})
         typeCell(w, line, QStringLiteral("005"), QStringLiteral("A1"));
     EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(1), u"005"), QStringLiteral("货区A1"));
@@ -108,4 +115,35 @@ TEST_F(DbStockInWindow, ANoticeFillsANewReceiptWhichSavesAuditsAndDeletes)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toInt(), 0);
     EXPECT_EQ(stock("M3"), QStringLiteral("0"));
     EXPECT_EQ(received(n, 2), QStringLiteral("0"));
+}
+
+namespace {
+
+// The list's delete as its 删除 runs it, after the confirmation.
+class ListUnderTest : public KF_FrmStockInList {
+public:
+    using KF_FrmStockInList::deleteRecord;
+    using KF_FrmStockInList::deleteRefusal;
+};
+
+} // namespace
+
+TEST_F(DbStockInWindow, TheListDeletesThroughTheStoreWithTheReversal)
+{
+    StockInDraft d = inDraft();
+    d.lines = {inLine("M2", "6", "A1", "B1"), inLine("M1", "2")};
+    const long long id = inSaved(d);
+    ListUnderTest list;
+    ASSERT_TRUE(inStore().audit(id));
+    EXPECT_EQ(list.deleteRefusal(conn(), id).value_or(QString()), QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(list.deleteRecord(conn(), id).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    ASSERT_TRUE(inStore().unaudit(id));
+    EXPECT_FALSE(list.deleteRefusal(conn(), id));
+    EXPECT_EQ(list.deleteRecord(conn(), id).kind, ListDeleteOutcome::Deleted);
+    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("0"));
+    EXPECT_EQ(nowStorage("M1"), QStringLiteral("0"));
+    const ListDeleteOutcome again = list.deleteRecord(conn(), id);
+    EXPECT_EQ(again.kind, ListDeleteOutcome::Gone);
+    EXPECT_EQ(again.message, QStringLiteral("此采购入库单已被其他用户删除!"));
+    expectReceiptTotals("after the list's delete");
 }
