@@ -4,11 +4,11 @@
 #include "core/Conversions.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
-#include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseDocumentState.h"
 
 namespace ly {
 
@@ -22,13 +22,7 @@ const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复�
 const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
 const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
 const QString kTryAgain = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
-const QString kVanished = QStringLiteral("该单据可能被其他用户删除!");
 const QString kChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
-const QString kAudited = QStringLiteral("该单据已审核确认,不能修改或删除!");
-const QString kClosed = QStringLiteral("该单据已结帐,不能修改或删除!");
-const QString kCosted = QStringLiteral("该单据在物料核算系统已经记帐,不能修改或删除!");
-const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
-const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kNoWarehouse = QStringLiteral("请先输入仓库!");
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
@@ -264,13 +258,9 @@ BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft &draft)
                                          conn_.dialect().forUpdate(),
                                      {id, kSellOutBillCode});
     if (rs.eof())
-        return BillOutcome::told(kVanished);
-    if (!rs.trimmed(u"KFChecker").isEmpty())
-        return BillOutcome::told(kAudited);
-    if (rs.toInt(u"CheckFlag") != 0)
-        return BillOutcome::told(kClosed);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return BillOutcome::told(kCosted);
+        return BillOutcome::told(kWarehouseDocumentVanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
     if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
         return BillOutcome::told(kChangedByOther);
     if (rs.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
@@ -459,13 +449,7 @@ BillOutcome SellOutStore::editable(long long id)
                                      {id});
     if (rs.eof())
         return BillOutcome::done();
-    if (!rs.trimmed(u"KFChecker").isEmpty())
-        return BillOutcome::told(kAudited);
-    if (rs.toInt(u"CheckFlag") != 0)
-        return BillOutcome::told(kClosed);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return BillOutcome::told(kCosted);
-    return BillOutcome::done();
+    return warehouseDocumentFrozen(rs);
 }
 
 BillOutcome SellOutStore::remove(long long id)
@@ -478,13 +462,9 @@ BillOutcome SellOutStore::remove(long long id)
                                                conn_.dialect().forUpdate(),
                                            {id, kSellOutBillCode});
         if (head.eof())
-            return BillOutcome::told(kVanished);
-        if (!head.trimmed(u"KFChecker").isEmpty())
-            return BillOutcome::told(kAudited);
-        if (head.toInt(u"CheckFlag") != 0)
-            return BillOutcome::told(kClosed);
-        if (!head.trimmed(u"ChalkitupMan").isEmpty())
-            return BillOutcome::told(kCosted);
+            return BillOutcome::told(kWarehouseDocumentVanished);
+        if (BillOutcome o = warehouseDocumentFrozen(head); !o)
+            return o;
         const StoredDocument stored = posting.readStored(id, QStringLiteral("ConsignBillID"));
         if (stored.sourceId != 0)
             conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
@@ -508,51 +488,18 @@ BillOutcome SellOutStore::remove(long long id)
 
 BillOutcome SellOutStore::audit(long long id)
 {
-    if (!CheckRight(kRightSellOutCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
-                          {ctx_.operatorName, id, kSellOutBillCode}) != 1) {
-            const QVariant checker = conn_.scalar(
-                QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
-                {id, kSellOutBillCode});
-            return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kVanished);
-        }
-        t.commit();
-    } catch (const std::exception &e) {
-        return failure(e, kAuditFailed);
-    }
-    return BillOutcome::done();
+    return auditWarehouseDocument(conn_, auditRules(), id);
 }
 
 BillOutcome SellOutStore::unaudit(long long id)
 {
-    if (!CheckRight(kRightSellOutCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> '' "
-                                         "AND CheckFlag = 0 AND ChalkitupMan = ''"),
-                          {id, kSellOutBillCode}) != 1) {
-            const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                            "WHERE InOutMainID = ? AND BillCode = ?"),
-                                             {id, kSellOutBillCode});
-            if (rs.eof())
-                return BillOutcome::told(kVanished);
-            if (rs.toInt(u"CheckFlag") != 0)
-                return BillOutcome::told(kClosed);
-            if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-                return BillOutcome::told(kCosted);
-            return BillOutcome::told(kNotAudited);
-        }
-        t.commit();
-    } catch (const std::exception &e) {
-        return failure(e, kUnauditFailed);
-    }
-    return BillOutcome::done();
+    return unauditWarehouseDocument(conn_, auditRules(), id);
+}
+
+WarehouseAuditRules SellOutStore::auditRules() const
+{
+    return WarehouseAuditRules{kSellOutBillCode, kRightSellOutCheck, ctx_.operatorCode, ctx_.operatorName,
+                               kAuditFailed, kUnauditFailed};
 }
 
 } // namespace ly

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "core/BillOutcome.h"
+#include "warehouse/WarehouseDocumentState.h"
 
 #include <QDate>
 #include <QString>
@@ -102,6 +103,7 @@ private:
     long long writeHeader(SellOutDraft &draft, int year, int period);
     void writeLines(long long id, const SellOutDraft &draft, int &lineNo);
     BillOutcome checkDeliveryLimits(long long consignBillId);
+    WarehouseAuditRules auditRules() const;
 
     Connection &conn_;
     SellOutContext ctx_;

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "warehouse/WarehouseQueryPages.h"
 #include "warehouse/StockInStore.h"
 
 #include <QColor>
@@ -99,42 +100,8 @@ KF_FrmStockInQuery::KF_FrmStockInQuery(QWidget *parent) : QueryDialog(stockInQue
 
 void KF_FrmStockInQuery::placeOnPages()
 {
-    auto *grid = qobject_cast<QGridLayout *>(Frame1->layout());
-    if (!grid)
-        return;
-    SSTab1 = new QTabWidget(Frame1);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    struct PageRange {
-        QString caption;
-        int from, to;
-    };
-    for (const PageRange &range : {PageRange{QStringLiteral("基本条件"), DateFrom, Material},
-                                   PageRange{QStringLiteral("辅助条件"), AmountFrom, Area}}) {
-        auto *page = new QWidget(SSTab1);
-        auto *pageGrid = new QGridLayout(page);
-        int firstRow = -1;
-        for (int i = range.from; i <= range.to; ++i) {
-            for (const QString &name : {QStringLiteral("Label1_%1"), QStringLiteral("LrText_%1"),
-                                        QStringLiteral("Ydcommand1_%1")}) {
-                QWidget *w = Frame1->findChild<QWidget *>(name.arg(i), Qt::FindDirectChildrenOnly);
-                const int at = w ? grid->indexOf(w) : -1;
-                if (at < 0)
-                    continue;
-                int row = 0, col = 0, rows = 1, cols = 1;
-                grid->getItemPosition(at, &row, &col, &rows, &cols);
-                if (firstRow < 0)
-                    firstRow = row;
-                grid->removeWidget(w);
-                const bool hidden = w->isHidden();
-                w->setParent(page);
-                w->setHidden(hidden);
-                pageGrid->addWidget(w, row - firstRow, col, rows, cols);
-            }
-        }
-        pageGrid->setRowStretch(pageGrid->rowCount(), 1);
-        SSTab1->addTab(page, range.caption);
-    }
-    grid->addWidget(SSTab1, 0, 0, 1, std::max(3, grid->columnCount()));
+    SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, Material},
+                                              {QStringLiteral("辅助条件"), AmountFrom, Area}});
 }
 
 void KF_FrmStockInQuery::applyPresets()
@@ -229,7 +196,7 @@ ListDeleteOutcome KF_FrmStockInList::deleteRecord(Connection &conn, qint64 id)
     const BillOutcome o = StockInStore(conn, listContext()).remove(id);
     if (o)
         return {};
-    if (o.message == QStringLiteral("该单据可能被其他用户删除!"))
+    if (o.message == kWarehouseDocumentVanished)
         return {ListDeleteOutcome::Gone, kVanished, IconInformation};
     if (o.message == QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!"))
         return {ListDeleteOutcome::Refused, kDeleteFailed, IconStop};

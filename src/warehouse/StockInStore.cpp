@@ -5,11 +5,11 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
-#include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseDocumentState.h"
 
 #include <map>
 #include <set>
@@ -24,12 +24,6 @@ const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,�
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
 const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-const QString kVanished = QStringLiteral("该单据可能被其他用户删除!");
-const QString kAudited = QStringLiteral("该单据已审核确认,不能修改或删除!");
-const QString kClosed = QStringLiteral("该单据已结帐,不能修改或删除!");
-const QString kCosted = QStringLiteral("该单据在物料核算系统已经记帐,不能修改或删除!");
-const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
-const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kNoWarehouse = QStringLiteral("仓库不能为空!");
 const QString kPlanPrice = QStringLiteral("计划价法");
@@ -324,13 +318,9 @@ BillOutcome StockInStore::guardStored(long long id, long long rowVer)
                                          conn_.dialect().forUpdate(),
                                      {id, kStockInBillCode});
     if (rs.eof())
-        return BillOutcome::told(kVanished);
-    if (!rs.trimmed(u"KFChecker").isEmpty())
-        return BillOutcome::told(kAudited);
-    if (rs.toInt(u"CheckFlag") != 0)
-        return BillOutcome::told(kClosed);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return BillOutcome::told(kCosted);
+        return BillOutcome::told(kWarehouseDocumentVanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
     if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid())
         return BillOutcome::told(kStockInSettledMessage);
     if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
@@ -542,6 +532,9 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         t.commit();
         next.id = id;
     } catch (const StockShortage &e) {
+        // A reversal the stock no longer covers names no line of the screen.
+        if (lineNo == 0)
+            return BillOutcome::refused(e.message());
         return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
     } catch (const DbError &e) {
         if (e.kind() == DbError::OutOfRange && writingLines)
@@ -568,12 +561,8 @@ BillOutcome StockInStore::editable(long long id)
                                      {id});
     if (rs.eof())
         return BillOutcome::done();
-    if (!rs.trimmed(u"KFChecker").isEmpty())
-        return BillOutcome::told(kAudited);
-    if (rs.toInt(u"CheckFlag") != 0)
-        return BillOutcome::told(kClosed);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return BillOutcome::told(kCosted);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
     if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
         conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
             .isValid())
@@ -608,57 +597,26 @@ BillOutcome StockInStore::remove(long long id)
 
 // ---------------------------------------------------------------- audit, unaudit
 
-BillOutcome StockInStore::audit(long long id)
+WarehouseAuditRules StockInStore::auditRules() const
 {
-    if (!CheckRight(kRightStockInCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
-                          {ctx_.operatorName, id, kStockInBillCode}) != 1) {
-            const QVariant checker = conn_.scalar(
-                QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
-                {id, kStockInBillCode});
-            return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kVanished);
-        }
-        t.commit();
-    } catch (const std::exception &e) {
-        return failure(e, kAuditFailed);
-    }
-    return BillOutcome::done();
+    return WarehouseAuditRules{kStockInBillCode, kRightStockInCheck, ctx_.operatorCode, ctx_.operatorName,
+                               kAuditFailed, kUnauditFailed};
 }
 
+BillOutcome StockInStore::audit(long long id)
+{
+    return auditWarehouseDocument(conn_, auditRules(), id);
+}
+
+// Settlement links its receipts in its own transaction: read under the
+// header's lock, a link made before it is seen.
 BillOutcome StockInStore::unaudit(long long id)
 {
-    if (!CheckRight(kRightStockInCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                        "WHERE InOutMainID = ? AND BillCode = ?") +
-                                             conn_.dialect().forUpdate(),
-                                         {id, kStockInBillCode});
-        if (rs.eof())
-            return BillOutcome::told(kVanished);
-        // Settlement links its receipts in its own transaction: read after
-        // the lock, a link made before it is seen.
+    return unauditWarehouseDocument(conn_, auditRules(), id, [&] {
         if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid())
             return BillOutcome::told(kStockInSettledMessage);
-        if (rs.toInt(u"CheckFlag") != 0)
-            return BillOutcome::told(kClosed);
-        if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-            return BillOutcome::told(kCosted);
-        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> '' "
-                                         "AND CheckFlag = 0 AND ChalkitupMan = ''"),
-                          {id, kStockInBillCode}) != 1)
-            return BillOutcome::told(kNotAudited);
-        t.commit();
-    } catch (const std::exception &e) {
-        return failure(e, kUnauditFailed);
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    });
 }
 
 } // namespace ly

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "warehouse/WarehouseDocumentState.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -113,6 +114,7 @@ private:
     BillOutcome checkNoticeLimits(long long noticeId);
     long long writeHeader(StockInDraft &draft, int year, int period);
     void writeLines(long long id, const StockInDraft &draft, int &lineNo);
+    WarehouseAuditRules auditRules() const;
 
     Connection &conn_;
     StockInContext ctx_;

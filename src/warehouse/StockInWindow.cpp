@@ -380,7 +380,7 @@ DocumentWindow::DeleteResult KF_FrmStockIn::deleteDocument(qint64 id)
     if (outcome)
         return DeleteResult::Deleted;
     ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == QStringLiteral("该单据可能被其他用户删除!") ? DeleteResult::Gone : DeleteResult::Refused;
+    return outcome.message == kWarehouseDocumentVanished ? DeleteResult::Gone : DeleteResult::Refused;
 }
 
 bool KF_FrmStockIn::documentEditable(qint64 id)

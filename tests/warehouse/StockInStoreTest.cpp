@@ -350,3 +350,27 @@ TEST_F(DbStockIn, TheViewListsEveryReceiptLineAndNoOtherDocument)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_V_StockIn WHERE InOutMainID = ?"), {issue.id}).toInt(),
               0);
 }
+
+TEST_F(DbStockIn, AReversalTheStockNoLongerCoversIsRefusedAndRollsEverythingBack)
+{
+    const long long n = notice({{"M1", "10"}});
+    StockInDraft d = inDraft();
+    ASSERT_TRUE(inStore().fillFromNotice(n, d));
+    d.lines[0].area = QStringLiteral("A1");
+    d.lines[0].quantity = dec("5");
+    inSaved(d);
+    ly::SellOutDraft issue = draft();
+    issue.lines = {line("M1", "3")};
+    saved(issue);
+    std::optional<StockInDraft> e = inStore().load(d.id);
+    ASSERT_TRUE(e);
+    e->lines[0].quantity = dec("1");
+    const BillOutcome edited = inStore().save(*e);
+    EXPECT_EQ(edited.message, QStringLiteral("您要出库的数量大于现存量,现存量为:2"));
+    EXPECT_EQ(edited.focus, BillOutcome::NoFocus);
+    EXPECT_EQ(inStore().remove(d.id).message, QStringLiteral("您要出库的数量大于现存量,现存量为:2"));
+    EXPECT_EQ(stock("M1"), QStringLiteral("2"));
+    EXPECT_EQ(received(n, 1), QStringLiteral("5"));
+    EXPECT_EQ(registerRows(d.id), QStringLiteral("0"));
+    expectReceiptTotals("after the refusals");
+}
