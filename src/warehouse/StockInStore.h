@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "warehouse/WarehouseLine.h"
 #include "warehouse/WarehouseDocumentState.h"
 #include "db/Decimal.h"
 
@@ -30,21 +31,8 @@ inline const QString kStockInNoticeNotOpenMessage =
     QStringLiteral("收料通知单不存在、未审核或与入库单的红蓝字不符!");
 inline const QString kStockInNotOnNoticeMessage = QStringLiteral("此物料不在所选收料通知单中!");
 
-// One line of a purchase receipt as the operator typed it: quantities and
-// amounts positive whatever the colour (the save stores them negated on a
-// red receipt; prices never).
-struct StockInLine {
-    QString material;
-    QString area;  // storage-area code; '' = none
-    QString batch; // '' = none
-    Decimal quantityDue; // "007", in stock units
-    Decimal quantity;    // received ("011"): what moves stock
-    Decimal price;
-    Decimal money;
-    Decimal planPrice; // written only under the plan-price method and when not 0
-    Decimal planMoney;
-    QDate invalidDate;
-    QString pinpai, fengzhuang, baozhuang;
+// One line of a purchase receipt, with the notice line it counts against.
+struct StockInLine : WarehouseLine {
     long long noticeSubId = 0; // the notice line copied from; 0 = typed by hand
 };
 

@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "warehouse/StockInLineRules.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseLineCells.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QRadioButton>
@@ -36,10 +37,9 @@ enum StockInField {
     SiPosted = 13,
 };
 
-// The grid's working columns: area code, batch flag, shelf-life flag.
-const QString kAreaCode = QStringLiteral("900");
-const QString kBatchFlag = QStringLiteral("901");
-const QString kShelfFlag = QStringLiteral("902");
+const QString kAreaCode = kLineAreaCode;
+const QString kBatchFlag = kLineBatchFlag;
+const QString kShelfFlag = kLineShelfFlag;
 
 WarehouseDocumentDescription stockInDescription()
 {
@@ -73,11 +73,7 @@ WarehouseDocumentDescription stockInDescription()
     return w;
 }
 
-QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
-
 Decimal num(const QString &text) { return leadingDecimal(text); }
-
-QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toString(); }
 
 } // namespace
 
@@ -130,32 +126,7 @@ void KF_FrmStockIn::showOutcome(const BillOutcome &outcome)
 
 void KF_FrmStockIn::showLine(int row, const StockInLine &l)
 {
-    const RecordSet m = conn().query(QStringLiteral("SELECT MName, model, primaryunitname, ispcgl, isbzqgl "
-                                                    "FROM gy_material WHERE MNumber = ?"),
-                                     {l.material});
-    entry->setCell(row, u"001", l.material);
-    entry->setCell(row, u"002", m.eof() ? QString() : m.trimmed(u"MName"));
-    entry->setCell(row, u"003", m.eof() ? QString() : m.trimmed(u"model"));
-    entry->setCell(row, u"004", m.eof() ? QString() : m.trimmed(u"primaryunitname"));
-    entry->setCell(row, kBatchFlag, flagText(!m.eof() && m.toInt(u"ispcgl") != 0));
-    entry->setCell(row, kShelfFlag, flagText(!m.eof() && m.toInt(u"isbzqgl") != 0));
-    entry->setCell(row, kAreaCode, l.area);
-    QString areaName;
-    if (!l.area.isEmpty())
-        if (const std::optional<StorageArea> a = CheckStorageArea(conn(), warehouseCode(), l.area))
-            areaName = a->name;
-    entry->setCell(row, u"005", areaName);
-    entry->setCell(row, u"006", l.batch);
-    entry->setCell(row, u"007", numberText(l.quantityDue));
-    entry->setCell(row, u"011", numberText(l.quantity));
-    entry->setCell(row, u"008", numberText(l.price));
-    entry->setCell(row, u"009", numberText(l.money));
-    entry->setCell(row, u"010", l.invalidDate.isValid() ? l.invalidDate.toString(u"yyyy-MM-dd") : QString());
-    entry->setCell(row, u"012", numberText(l.planPrice));
-    entry->setCell(row, u"013", numberText(l.planMoney));
-    entry->setCell(row, u"014", l.pinpai);
-    entry->setCell(row, u"015", l.fengzhuang);
-    entry->setCell(row, u"016", l.baozhuang);
+    showWarehouseLine(conn(), *entry, row, warehouseCode(), l);
     WglrGrid->setRowData(row, l.noticeSubId);
 }
 
@@ -181,19 +152,7 @@ StockInDraft KF_FrmStockIn::draft() const
     for (int n = 1; n <= lines; ++n) {
         const int row = entry->rowOfLine(n);
         StockInLine l;
-        l.material = entry->cell(row, u"001").trimmed();
-        l.area = entry->cell(row, u"005").trimmed().isEmpty() ? QString() : entry->cell(row, kAreaCode).trimmed();
-        l.batch = entry->cell(row, u"006").trimmed();
-        l.quantityDue = num(entry->cell(row, u"007"));
-        l.quantity = num(entry->cell(row, u"011"));
-        l.price = num(entry->cell(row, u"008"));
-        l.money = num(entry->cell(row, u"009"));
-        l.invalidDate = parseDocumentDate(entry->cell(row, u"010").trimmed());
-        l.planPrice = num(entry->cell(row, u"012"));
-        l.planMoney = num(entry->cell(row, u"013"));
-        l.pinpai = entry->cell(row, u"014").trimmed();
-        l.fengzhuang = entry->cell(row, u"015").trimmed();
-        l.baozhuang = entry->cell(row, u"016").trimmed();
+        static_cast<WarehouseLine &>(l) = readWarehouseLine(*entry, row);
         l.noticeSubId = WglrGrid->RowData(row).toLongLong();
         d.lines.append(l);
     }
