@@ -89,16 +89,6 @@ void KF_FrmSellOut::applyOperatorRules()
     ShowStockOptionColumns(conn(), *WglrGrid, design.gridCode, entry->layout, ctx_.stockOptions);
 }
 
-void KF_FrmSellOut::showOutcome(const BillOutcome &outcome)
-{
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome.focus == BillOutcome::HeaderField)
-        focusHeaderField(outcome.field);
-    else if (outcome.focus == BillOutcome::LineCell)
-        focusLineCell(outcome.line, outcome.column);
-}
-
 // --------------------------------------------------------------- the issue on screen
 
 void KF_FrmSellOut::showLine(int row, const SellOutLine &l)
@@ -111,7 +101,7 @@ SellOutDraft KF_FrmSellOut::draft() const
 {
     SellOutDraft d;
     d.id = billId();
-    d.rowVer = rowVer_;
+    d.rowVer = loadedRowVersion();
     d.red = isRed();
     d.consignBillNum = headerText(SoDelivery).trimmed();
     d.consignBillId = d.consignBillNum.isEmpty() ? 0 : num(headerTag(SoDelivery)).toInt64();
@@ -156,7 +146,7 @@ bool KF_FrmSellOut::loadDocument(qint64 id)
     const std::optional<SellOutDraft> d = store().load(id);
     if (!d)
         return false;
-    rowVer_ = d->rowVer;
+    setLoadedRowVersion(d->rowVer);
     const RecordSet names = conn().query(QStringLiteral("SELECT WhName, CusName, InOutClassName, DeptName, "
                                                         "TransferWayName, TranCompanyName FROM Kf_V_SellOut "
                                                         "WHERE InOutMainID = ?") +
@@ -183,11 +173,6 @@ bool KF_FrmSellOut::loadDocument(qint64 id)
         showLine(entry->appendLine(), l);
     showWarehouseColumns();
     return true;
-}
-
-void KF_FrmSellOut::blankDocument()
-{
-    rowVer_ = 0;
 }
 
 void KF_FrmSellOut::enableDocumentControls(bool editing)
@@ -290,7 +275,7 @@ bool KF_FrmSellOut::saveDocument()
     if (!outcome)
         return false;
     setBillId(d.id);
-    rowVer_ = d.rowVer;
+    setLoadedRowVersion(d.rowVer);
     setHeaderValue(SoNumber, d.number);
     setHeaderValue(SoMaker, d.maker);
     return true;
@@ -298,33 +283,19 @@ bool KF_FrmSellOut::saveDocument()
 
 DocumentWindow::DeleteResult KF_FrmSellOut::deleteDocument(qint64 id)
 {
-    const BillOutcome outcome = store().remove(id);
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == kWarehouseDocumentVanished ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteResult(store().remove(id), kWarehouseDocumentVanished);
 }
 
 bool KF_FrmSellOut::documentEditable(qint64 id)
 {
-    const BillOutcome outcome = store().editable(id);
-    if (!outcome)
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return editableResult(store().editable(id));
 }
 
 bool KF_FrmSellOut::runStateAction(StateAction action)
 {
     if (action != StateAction::Audit && action != StateAction::Unaudit)
         return false;
-    const BillOutcome outcome = action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId());
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        rowVer_ = conn()
-                      .scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {billId()})
-                      .toLongLong();
-    return outcome.ok;
+    return stateActionResult(action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId()));
 }
 
 void registerSellOutWindows(WindowRegistry &registry)

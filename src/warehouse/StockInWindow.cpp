@@ -112,16 +112,6 @@ void KF_FrmStockIn::applyOperatorRules()
     ShowStockOptionColumns(conn(), *WglrGrid, design.gridCode, entry->layout, ctx_.stockOptions);
 }
 
-void KF_FrmStockIn::showOutcome(const BillOutcome &outcome)
-{
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome.focus == BillOutcome::HeaderField)
-        focusHeaderField(outcome.field);
-    else if (outcome.focus == BillOutcome::LineCell)
-        focusLineCell(outcome.line, outcome.column);
-}
-
 // --------------------------------------------------------------- the receipt on screen
 
 void KF_FrmStockIn::showLine(int row, const StockInLine &l)
@@ -134,7 +124,7 @@ StockInDraft KF_FrmStockIn::draft() const
 {
     StockInDraft d;
     d.id = billId();
-    d.rowVer = d.id == 0 ? -1 : rowVer_;
+    d.rowVer = d.id == 0 ? -1 : loadedRowVersion();
     d.red = isRed();
     d.noticeNum = headerText(SiNotice).trimmed();
     d.noticeId = d.noticeNum.isEmpty() ? 0 : num(headerTag(SiNotice)).toInt64();
@@ -179,7 +169,7 @@ bool KF_FrmStockIn::loadDocument(qint64 id)
     const std::optional<StockInDraft> d = store().load(id);
     if (!d)
         return false;
-    rowVer_ = d->rowVer;
+    setLoadedRowVersion(d->rowVer);
     const RecordSet names = conn().query(QStringLiteral("SELECT WhName, SupplierName, InOutClassName, DeptName, "
                                                         "PersonName, TransferWayName, TranCompanyName FROM KF_V_StockIn "
                                                         "WHERE InOutMainID = ?") +
@@ -207,11 +197,6 @@ bool KF_FrmStockIn::loadDocument(qint64 id)
         showLine(entry->appendLine(), l);
     showWarehouseColumns();
     return true;
-}
-
-void KF_FrmStockIn::blankDocument()
-{
-    rowVer_ = -1;
 }
 
 void KF_FrmStockIn::enableDocumentControls(bool editing)
@@ -327,7 +312,7 @@ bool KF_FrmStockIn::saveDocument()
     if (!outcome)
         return false;
     setBillId(d.id);
-    rowVer_ = d.rowVer;
+    setLoadedRowVersion(d.rowVer);
     setHeaderValue(SiNumber, d.number);
     setHeaderValue(SiMaker, d.maker);
     return true;
@@ -335,33 +320,19 @@ bool KF_FrmStockIn::saveDocument()
 
 DocumentWindow::DeleteResult KF_FrmStockIn::deleteDocument(qint64 id)
 {
-    const BillOutcome outcome = store().remove(id);
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == kWarehouseDocumentVanished ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteResult(store().remove(id), kWarehouseDocumentVanished);
 }
 
 bool KF_FrmStockIn::documentEditable(qint64 id)
 {
-    const BillOutcome outcome = store().editable(id);
-    if (!outcome)
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return editableResult(store().editable(id));
 }
 
 bool KF_FrmStockIn::runStateAction(StateAction action)
 {
     if (action != StateAction::Audit && action != StateAction::Unaudit)
         return false;
-    const BillOutcome outcome = action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId());
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        rowVer_ = conn()
-                      .scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {billId()})
-                      .toLongLong();
-    return outcome.ok;
+    return stateActionResult(action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId()));
 }
 
 void registerStockInWindows(WindowRegistry &registry)

@@ -35,7 +35,6 @@ protected:
     QVector<qint64> navigationIds(OpenMode mode) override;
     bool runStateAction(StateAction action) override;
     void applyOperatorRules() override;
-    void blankDocument() override;
     void enableDocumentControls(bool editing) override;
     void warehouseFieldChecked(int index) override;
     StoredQuery headerLookupQuery(int index) override;
@@ -45,10 +44,8 @@ protected:
 private:
     StockInStore store() const;
     StockInCells cellsOf(int row) const;
-    void showOutcome(const BillOutcome &outcome);
 
     StockInContext ctx_;
-    long long rowVer_ = -1;
 };
 
 void registerStockInWindows(WindowRegistry &registry);
