@@ -6,7 +6,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
-#include "warehouse/WarehouseQueryPages.h"
+#include "warehouse/WarehouseQueryFields.h"
 #include "warehouse/SellOutStore.h"
 
 #include <QAbstractButton>
@@ -81,11 +81,7 @@ QueryDialogDesign KF_FrmSellOutQuery::sellOutQueryDesign()
 KF_FrmSellOutQuery::KF_FrmSellOutQuery(QWidget *parent) : QueryDialog(sellOutQueryDesign(), parent)
 {
     placeOnPages();
-    // A new warehouse makes the chosen area meaningless.
-    EntryField *warehouse = LrText.at(Warehouse);
-    const auto clearArea = [this] { LrText.at(Area)->clearValue(); };
-    connect(warehouse, &QLineEdit::textEdited, this, clearArea);
-    connect(warehouse, &EntryField::lookupChosen, this, clearArea);
+    clearAreaOnWarehouseChange(*this, Warehouse, Area);
 }
 
 void KF_FrmSellOutQuery::placeOnPages()
@@ -97,57 +93,7 @@ void KF_FrmSellOutQuery::placeOnPages()
 void KF_FrmSellOutQuery::applyPresets()
 {
     QueryDialog::applyPresets();
-    for (int i : {int(Warehouse), int(Area)}) {
-        EntryField *f = LrText.at(i);
-        FieldLayout row = f->fieldLayout();
-        if (row.check != ContentCheck::Exists)
-            continue;
-        row.check = ContentCheck::WindowAction;
-        f->applyFieldLayout(row);
-        if (i == Warehouse)
-            f->setOwnCheck([this](EntryField &e) { return checkWarehouse(e); });
-        else
-            f->setOwnCheck([this](EntryField &e) { return checkArea(e); });
-        f->setLookupHandler([this, i](EntryField &e) {
-            Connection &conn = Session::current().DataConnect();
-            const QString help = e.fieldLayout().helpCode;
-            FieldLookupOptions options;
-            options.oneUseQuery = i == Warehouse ? GetHelpFilter(conn, help, QStringLiteral("czybm"),
-                                                                 Session::current().ctx.Str_OperatorCode)
-                                                 : GetHelpFilter(conn, help, QStringLiteral("whcode"), tag(Warehouse));
-            e.openLookup(options);
-        });
-    }
-}
-
-bool KF_FrmSellOutQuery::checkWarehouse(EntryField &f)
-{
-    const std::optional<WarehouseRef> w = WarehouseAccess(Session::current().DataConnect())
-                                              .operatorWarehouse(Session::current().ctx.Str_OperatorCode, f.text());
-    if (!w) {
-        ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
-        f.setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    f.setValue(w->name, w->code);
-    return true;
-}
-
-bool KF_FrmSellOutQuery::checkArea(EntryField &f)
-{
-    const QString text = f.text().trimmed();
-    const RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE endflag = 1 AND WhCode = ? "
-                       "AND (MArea = ? OR MAreaName = ?) ORDER BY MArea") +
-            Dialect::limit(1),
-        {tag(Warehouse), text, text});
-    if (rs.eof()) {
-        ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
-        f.setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    f.setValue(rs.trimmed(u"MAreaName"), rs.trimmed(u"MArea"));
-    return true;
+    narrowWarehouseQueryFields(*this, Warehouse, Area, false);
 }
 
 ListWindowDesign KF_FrmSellOutList::sellOutListDesign()

@@ -4,7 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
-#include "warehouse/WarehouseQueryPages.h"
+#include "warehouse/WarehouseQueryFields.h"
 #include "warehouse/StockInStore.h"
 
 #include <QColor>
@@ -96,6 +96,7 @@ QueryDialogDesign KF_FrmStockInQuery::stockInQueryDesign()
 KF_FrmStockInQuery::KF_FrmStockInQuery(QWidget *parent) : QueryDialog(stockInQueryDesign(), parent)
 {
     placeOnPages();
+    clearAreaOnWarehouseChange(*this, Warehouse, Area);
 }
 
 void KF_FrmStockInQuery::placeOnPages()
@@ -107,20 +108,7 @@ void KF_FrmStockInQuery::placeOnPages()
 void KF_FrmStockInQuery::applyPresets()
 {
     QueryDialog::applyPresets();
-    for (int i = 0; i < LrText.size(); ++i) {
-        EntryField *f = LrText.at(i);
-        if (!f || !f->fieldLayout().hasLookup || f->fieldLayout().lookupKind != LookupKind::CodeLookup)
-            continue;
-        f->setLookupHandler([this, i](EntryField &e) {
-            Connection &conn = Session::current().DataConnect();
-            const QString help = e.fieldLayout().helpCode;
-            FieldLookupOptions options;
-            options.oneUseQuery = i == Warehouse ? GetHelpFilter(conn, help, QStringLiteral("czybm"),
-                                                                 Session::current().ctx.Str_OperatorCode)
-                                                 : GetHelpFilter(conn, help, QStringLiteral("whcode"), tag(Warehouse));
-            e.openLookup(options);
-        });
-    }
+    narrowWarehouseQueryFields(*this, Warehouse, Area, true);
 }
 
 ListWindowDesign KF_FrmStockInList::stockInListDesign()

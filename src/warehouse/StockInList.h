@@ -27,8 +27,8 @@ public:
     QTabWidget *SSTab1 = nullptr;
 
 protected:
-    // The warehouse is looked up among the operator's own warehouses, every
-    // other field within the chosen warehouse.
+    // The warehouse is checked and looked up among the operator's own
+    // warehouses, the area and every other lookup within the chosen one.
     void applyPresets() override;
 
 private:

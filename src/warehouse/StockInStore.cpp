@@ -354,12 +354,14 @@ BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft 
 {
     if (noticeId == 0)
         return BillOutcome::done();
-    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillCode FROM Cg_PurReciptMain "
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillCode, PurReciptNum FROM Cg_PurReciptMain "
                                                       "WHERE PurReciptMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {noticeId});
     if (draft && (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(red)))
         return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
+    if (draft)
+        draft->noticeNum = head.trimmed(u"PurReciptNum"); // the number stored is the notice's own
     RecordSet lines = conn_.query(QStringLiteral("SELECT PurReciptSubID, MNumber FROM Cg_PurReciptSub "
                                                  "WHERE PurReciptMainID = ? ORDER BY PurReciptSubID") +
                                       conn_.dialect().forUpdate(),

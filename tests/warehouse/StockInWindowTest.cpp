@@ -147,3 +147,71 @@ TEST_F(DbStockInWindow, TheListDeletesThroughTheStoreWithTheReversal)
     EXPECT_EQ(again.message, QStringLiteral("此采购入库单已被其他用户删除!"));
     expectReceiptTotals("after the list's delete");
 }
+
+// The list and its query dialog on the same session, through the registry.
+class DbStockInList : public DbStockInWindow {
+protected:
+    void SetUp() override
+    {
+        DbStockInWindow::SetUp();
+        registerStockInListWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        list_.reset();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        DbStockInWindow::TearDown();
+    }
+    QStringList column(const QString &key) const
+    {
+        QStringList out;
+        const Grid &g = *list_->CxbbGrid;
+        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, c);
+        return out;
+    }
+
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    std::unique_ptr<KF_FrmStockInList> list_;
+};
+
+TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsCheckedInTheWarehouse)
+{
+    const long long n = notice({{"M1", "10"}});
+    StockInDraft blue = inDraft();
+    blue.noticeId = n;
+    blue.lines = {inLine("M1", "10"), inLine("M2", "5", "A2", "B1")};
+    ASSERT_FALSE(inStore().save(blue)); // M2 is not on the notice
+    blue.lines.removeLast();
+    const long long b = inSaved(blue);
+    StockInDraft red = inDraft(true);
+    red.lines = {inLine("M1", "4")};
+    const long long r = inSaved(red);
+
+    list_ = std::make_unique<KF_FrmStockInList>();
+    list_->show();
+    QueryDialog *q = list_->queryDialog();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->text(KF_FrmStockInQuery::DateFrom), QStringLiteral("2024-04-15"));
+    list_->Sub_Query(0);
+    EXPECT_EQ(column(QStringLiteral("id")), (QStringList{QString::number(b), QString::number(r)}));
+    EXPECT_EQ(column(QStringLiteral("011")), (QStringList{QStringLiteral("10"), QStringLiteral("-4")}));
+    EXPECT_EQ(column(QStringLiteral("005")), (QStringList{QStringLiteral("SL%1").arg(n), QString()}));
+
+    // The notice condition; an area of another warehouse is refused.
+    q->field(KF_FrmStockInQuery::Notice)->setValue(QStringLiteral("SL%1").arg(n), QString::number(n));
+    list_->Sub_Query(0);
+    EXPECT_EQ(column(QStringLiteral("id")), (QStringList{QString::number(b)}));
+    q->field(KF_FrmStockInQuery::Warehouse)->setValue(QStringLiteral("备品库"), QStringLiteral("02"));
+    EntryField *area = q->field(KF_FrmStockInQuery::Area);
+    area->clear();
+    QTest::keyClicks(area, QStringLiteral("A1"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(area->checkContent());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此货区不存在!"));
+}
