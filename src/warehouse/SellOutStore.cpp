@@ -196,13 +196,8 @@ BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, 
 {
     if (draft.warehouse.trimmed().isEmpty())
         return BillOutcome::refused(kNoWarehouse).atField(1);
-    const PeriodResult p = CheckStockPeriod(conn_, draft.date); // tells the operator itself
-    if (!p.isOpen())
-        return BillOutcome::silent().atField(4);
-    year = p.year;
-    period = p.period;
-    if (WarehouseClosedInPeriod(conn_, draft.warehouse, year, period))
-        return BillOutcome::told(kWarehouseClosedMessage);
+    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, 4, year, period); !o)
+        return o;
     if (BillOutcome o = checkLines(draft); !o)
         return o;
     if (draft.lines.isEmpty())
@@ -214,8 +209,7 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
-    const RecordSet whRow = conn_.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {wh});
-    const bool areas = !whRow.eof() && whRow.toInt(u"ishqgl") != 0;
+    const bool areas = warehouseKeepsAreas(conn_, wh);
     for (int i = 0; i < draft.lines.size(); ++i) {
         const SellOutLine &l = draft.lines.at(i);
         const int n = i + 1;
@@ -318,23 +312,12 @@ long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
                         draft.rowVer);
         return draft.id;
     }
-    const QString number = NextBillNumber(conn_, kSellOutBillCode, NumberTake::Take, draft.warehouse.trimmed()).number;
-    if (number.isEmpty())
-        throw NumberingError(noBillSettingsMessage(kSellOutBillCode));
-    const long long id = NextBillId(conn_, kSellOutBillCode);
-    header.insert(QStringLiteral("InOutMainID"), id);
-    header.insert(QStringLiteral("BillCode"), kSellOutBillCode);
-    header.insert(QStringLiteral("BillNum"), number);
-    conn_.insertRow(QStringLiteral("Gy_InOutMain"), header);
-    draft.number = number;
-    return id;
+    return insertWarehouseDocument(conn_, kSellOutBillCode, draft.warehouse, header, draft.number);
 }
 
 void SellOutStore::writeLines(long long id, const SellOutDraft &draft, int &lineNo)
 {
-    const RecordSet wh = conn_.query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ?"),
-                                     {draft.warehouse.trimmed()});
-    const bool plan = !wh.eof() && wh.trimmed(u"pricemode") == kPlanPrice;
+    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
     lineNo = 0;
     for (const SellOutLine &l : draft.lines) {

@@ -235,13 +235,8 @@ BillOutcome StockInStore::checkBeforeSave(const StockInDraft &draft, int &year, 
 {
     if (draft.warehouse.trimmed().isEmpty())
         return BillOutcome::refused(kNoWarehouse).atField(3);
-    const PeriodResult p = CheckStockPeriod(conn_, draft.date); // tells the operator itself
-    if (!p.isOpen())
-        return BillOutcome::silent().atField(1);
-    year = p.year;
-    period = p.period;
-    if (WarehouseClosedInPeriod(conn_, draft.warehouse, year, period))
-        return BillOutcome::told(kWarehouseClosedMessage);
+    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, 1, year, period); !o)
+        return o;
     if (BillOutcome o = checkLines(draft); !o)
         return o;
     if (draft.lines.isEmpty())
@@ -253,8 +248,7 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
-    const RecordSet whRow = conn_.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {wh});
-    const bool areas = !whRow.eof() && whRow.toInt(u"ishqgl") != 0;
+    const bool areas = warehouseKeepsAreas(conn_, wh);
     // The purchasable materials of the lines with their batch and shelf-life
     // flags, read a chunk at a time.
     struct Flags {
@@ -439,24 +433,13 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
         conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header, -1);
         return draft.id;
     }
-    const QString number = NextBillNumber(conn_, kStockInBillCode, NumberTake::Take, draft.warehouse.trimmed()).number;
-    if (number.isEmpty())
-        throw NumberingError(noBillSettingsMessage(kStockInBillCode));
-    const long long id = NextBillId(conn_, kStockInBillCode);
-    header.insert(QStringLiteral("InOutMainID"), id);
-    header.insert(QStringLiteral("BillCode"), kStockInBillCode);
-    header.insert(QStringLiteral("BillNum"), number);
     header.insert(QStringLiteral("InOutFlag"), 1);
-    conn_.insertRow(QStringLiteral("Gy_InOutMain"), header);
-    draft.number = number;
-    return id;
+    return insertWarehouseDocument(conn_, kStockInBillCode, draft.warehouse, header, draft.number);
 }
 
 void StockInStore::writeLines(long long id, const StockInDraft &draft, int &lineNo)
 {
-    const RecordSet wh = conn_.query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ?"),
-                                     {draft.warehouse.trimmed()});
-    const bool plan = !wh.eof() && wh.trimmed(u"pricemode") == kPlanPrice;
+    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
     lineNo = 0;
     for (const StockInLine &l : draft.lines) {

@@ -1,8 +1,11 @@
 #include "warehouse/WarehouseDocumentState.h"
 
 #include "core/DocumentFailure.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
+#include "warehouse/StockServices.h"
 
 namespace ly {
 
@@ -75,6 +78,46 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
         return BillOutcome::refused(documentFailureMessage(e, rules.unauditFailed));
     }
     return BillOutcome::done();
+}
+
+BillOutcome checkWarehouseDocumentPeriod(Connection &conn, const QString &warehouse, const QDate &date, int dateField,
+                                         int &year, int &period)
+{
+    const PeriodResult p = CheckStockPeriod(conn, date); // tells the operator itself
+    if (!p.isOpen())
+        return BillOutcome::silent().atField(dateField);
+    year = p.year;
+    period = p.period;
+    if (WarehouseClosedInPeriod(conn, warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage);
+    return BillOutcome::done();
+}
+
+bool warehouseKeepsAreas(Connection &conn, const QString &warehouse)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {warehouse.trimmed()});
+    return !rs.eof() && rs.toInt(u"ishqgl") != 0;
+}
+
+bool warehousePricedByPlan(Connection &conn, const QString &warehouse)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ?"),
+                                    {warehouse.trimmed()});
+    return !rs.eof() && rs.trimmed(u"pricemode") == QStringLiteral("计划价法");
+}
+
+long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
+                                  QVariantMap header, QString &number)
+{
+    number = NextBillNumber(conn, billCode, NumberTake::Take, warehouse.trimmed()).number;
+    if (number.isEmpty())
+        throw NumberingError(noBillSettingsMessage(billCode));
+    const long long id = NextBillId(conn, billCode);
+    header.insert(QStringLiteral("InOutMainID"), id);
+    header.insert(QStringLiteral("BillCode"), billCode);
+    header.insert(QStringLiteral("BillNum"), number);
+    conn.insertRow(QStringLiteral("Gy_InOutMain"), header);
+    return id;
 }
 
 } // namespace ly

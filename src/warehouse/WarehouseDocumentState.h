@@ -1,7 +1,9 @@
 #pragma once
 #include "core/BillOutcome.h"
 
+#include <QDate>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 namespace ly {
@@ -40,5 +42,23 @@ BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &
 // one conditional update; "该单据已经弃审,不能再弃审!" when not audited.
 BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id,
                                      const std::function<BillOutcome()> &guard = {});
+
+// The stock period that holds `date` (the period check tells the operator
+// itself, the focus going to header field `dateField`) and whether the
+// warehouse has closed it ("本仓库在所选会计期间已经结帐,不能再填制单据!");
+// `year` and `period` receive the period found.
+BillOutcome checkWarehouseDocumentPeriod(Connection &conn, const QString &warehouse, const QDate &date, int dateField,
+                                         int &year, int &period);
+
+// Whether the warehouse keeps its stock per storage area, and whether it
+// prices by plan ("计划价法").
+bool warehouseKeepsAreas(Connection &conn, const QString &warehouse);
+bool warehousePricedByPlan(Connection &conn, const QString &warehouse);
+
+// Inserts the header of a new document of `billCode` into Gy_InOutMain with
+// the number (per warehouse) and the record id taken in the caller's
+// transaction, in that order; returns the id and sets `number`.
+long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
+                                  QVariantMap header, QString &number);
 
 } // namespace ly
