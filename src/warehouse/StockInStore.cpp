@@ -437,35 +437,26 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
     return insertWarehouseDocument(conn_, kStockInBillCode, draft.warehouse, header, draft.number);
 }
 
+// Every line by one statement with all its columns: a due quantity, plan
+// price or plan amount left out is the column's default 0 all the same.
 void StockInStore::writeLines(long long id, const StockInDraft &draft, int &lineNo)
 {
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
+    const QString insert = QStringLiteral(
+        "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, Price, EMoney, FactReceiptQuan, "
+        "QuanReceipt, PlanPrice, PlanMoney, InvalidDate, pinpai, fengzhuang, baozhuang, ReceiptSubID) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     lineNo = 0;
     for (const StockInLine &l : draft.lines) {
         ++lineNo;
-        QVariantMap row{
-            {QStringLiteral("InOutMainID"), id},
-            {QStringLiteral("InOutSubID"), lineNo},
-            {QStringLiteral("MNumber"), l.material.trimmed()},
-            {QStringLiteral("MArea"), l.area.trimmed()},
-            {QStringLiteral("BatchNum"), l.batch.trimmed()},
-            {QStringLiteral("Price"), l.price.toVariant()},
-            {QStringLiteral("EMoney"), (sign * l.money).toVariant()},
-            {QStringLiteral("FactReceiptQuan"), (sign * l.quantity.rounded(kQuantityScale)).toVariant()},
-            {QStringLiteral("InvalidDate"), dateValue(l.invalidDate)},
-            {QStringLiteral("pinpai"), l.pinpai.trimmed()},
-            {QStringLiteral("fengzhuang"), l.fengzhuang.trimmed()},
-            {QStringLiteral("baozhuang"), l.baozhuang.trimmed()},
-            {QStringLiteral("ReceiptSubID"), draft.noticeId == 0 ? 0 : l.noticeSubId},
-        };
-        if (!l.quantityDue.isZero())
-            row.insert(QStringLiteral("QuanReceipt"), (sign * l.quantityDue).toVariant());
-        if (plan && !l.planPrice.isZero())
-            row.insert(QStringLiteral("PlanPrice"), l.planPrice.toVariant());
-        if (plan && !l.planMoney.isZero())
-            row.insert(QStringLiteral("PlanMoney"), (sign * l.planMoney).toVariant());
-        conn_.insertRow(QStringLiteral("Gy_InoutSub"), row);
+        conn_.execute(insert, {id, lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(),
+                               l.price.toVariant(), (sign * l.money).toVariant(),
+                               (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
+                               (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
+                               (plan ? sign * l.planMoney : Decimal()).toVariant(), dateValue(l.invalidDate),
+                               l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
+                               draft.noticeId == 0 ? 0 : l.noticeSubId});
     }
 }
 

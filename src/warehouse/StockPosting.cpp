@@ -222,12 +222,9 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
         } else {
             changeStock(wh, l, l.quantity, 0);
             if (!l.batch.isEmpty())
-                conn_.insertRow(QStringLiteral("KF_Batch"),
-                                {{QStringLiteral("FatherTableNum"), documentId},
-                                 {QStringLiteral("SubTableNum"), l.lineNo},
-                                 {QStringLiteral("WhCode"), wh},
-                                 {QStringLiteral("MNumber"), l.material},
-                                 {QStringLiteral("BatchNum"), l.batch}});
+                conn_.execute(QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, "
+                                             "BatchNum) VALUES (?, ?, ?, ?, ?)"),
+                              {documentId, l.lineNo, wh, l.material, l.batch});
         }
         if (rule_.sourceCounter && sourceId != 0)
             rule_.sourceCounter(conn_, sourceId, l, l.quantity);
