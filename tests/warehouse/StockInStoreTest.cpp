@@ -374,3 +374,33 @@ TEST_F(DbStockIn, AReversalTheStockNoLongerCoversIsRefusedAndRollsEverythingBack
     EXPECT_EQ(registerRows(d.id), QStringLiteral("0"));
     expectReceiptTotals("after the refusals");
 }
+
+TEST_F(DbStockIn, UnderThePlanPriceMethodTheFillAndTheSaveKeepPlanPrices)
+{
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = ? WHERE WhCode = '01'"), {QStringLiteral("计划价法")});
+    conn().execute(QStringLiteral("UPDATE gy_material SET planprice = 2.5 WHERE MNumber = 'M1'"));
+    const long long n = notice({{"M1", "0.2"}, {"M3", "1"}});
+    StockInDraft d = inDraft();
+    ASSERT_TRUE(inStore().fillFromNotice(n, d));
+    ASSERT_EQ(d.lines.size(), 2);
+    EXPECT_EQ(s(d.lines[0].planPrice.toString()), "2.5");
+    EXPECT_EQ(s(d.lines[0].planMoney.toString()), "0.5");
+    EXPECT_TRUE(d.lines[1].planPrice.isZero()); // a plan price of 0 leaves both empty
+    for (auto &l : d.lines)
+        l.area = QStringLiteral("A1");
+    inSaved(d);
+    EXPECT_EQ(RecordSet::variantDecimal(conn().scalar(QStringLiteral("SELECT PlanMoney FROM Gy_InoutSub WHERE "
+                                                                     "InOutMainID = ? AND InOutSubID = 1"),
+                                                      {d.id}))
+                  .toString(),
+              QStringLiteral("0.5"));
+    // Elsewhere no plan price is stored.
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = '' WHERE WhCode = '01'"));
+    std::optional<StockInDraft> e = inStore().load(d.id);
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(inStore().save(*e));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE InOutMainID = ? AND PlanPrice <> 0"),
+                            {d.id})
+                  .toInt(),
+              0);
+}
