@@ -16,6 +16,7 @@
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
 #include "warehouse/StockQueryDemo.h"
+#include "warehouse/StockInDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 
 #include <QSet>
@@ -309,6 +310,10 @@ void registerSalesOrderDemoSteps()
     // After the deliveries, which the issues are made from.
     Admin::addDemoStep(QStringLiteral("销售出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addSellOutDemoData(conn, QDate::currentDate());
+    });
+    // After the receipt notices, which the receipts are filled from.
+    Admin::addDemoStep(QStringLiteral("采购入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addStockInDemoData(conn, QDate::currentDate());
     });
     // After the issues, whose stock rows get their limits.
     Admin::addDemoStep(QStringLiteral("库存查询与虚拟库存演示数据"), [](Connection &conn, const AccountSetInfo &) {

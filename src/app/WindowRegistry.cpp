@@ -23,6 +23,8 @@
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
+#include "warehouse/StockInList.h"
+#include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
 
 namespace ly {
@@ -55,6 +57,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockQueryWindows(registry);
     registerStockAlertWindows(registry);
     registerSettlementWindows(registry);
+    registerStockInWindows(registry);
+    registerStockInListWindows(registry);
 }
 
 } // namespace ly

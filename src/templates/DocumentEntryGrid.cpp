@@ -454,10 +454,17 @@ bool EntryGrid::CheckCellRequired(int row)
             message = columnTitle(c) + QStringLiteral("不能为空!");
         else if (rule == 2 && leadingDecimal(text).isZero())
             message = columnTitle(c) + QStringLiteral("不能为零!");
+        int at = c;
+        if (message.isEmpty() && c == beginCol() && checkLine) {
+            const CellCheck line = checkLine(row);
+            message = line.ok ? QString() : line.message;
+            if (line.col >= 0)
+                at = line.col;
+        }
         if (message.isEmpty())
             continue;
         ShowMsg(message, MsgOk, IconStop);
-        selectQuietly(row, c);
+        selectQuietly(row, at);
         ShowCellEditor();
         return false;
     }

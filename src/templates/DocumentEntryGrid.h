@@ -87,6 +87,9 @@ public:
     // The document's rule for a changed cell (CheckGridCell's own part): it may
     // fill other cells of the row; a refusal keeps the cell as typed.
     std::function<CellCheck(int row, int col)> checkCell;
+    // A copy's own rules of a whole line as the cursor leaves it, checked
+    // right after the first data column's required rule (empty: none).
+    std::function<CellCheck(int row)> checkLine;
     // Recomputes a row after its cell passed the check (RecalcRow).
     std::function<void(int row, int col)> recalcRow;
     // The query a column's lookup opens with this once (empty: its stored one).
