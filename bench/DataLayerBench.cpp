@@ -11,6 +11,7 @@
 #include "db/SchemaDdl.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -26,6 +27,7 @@ namespace bench = ly::bench;
 
 constexpr int kFetchRows = 100000;
 constexpr int kInsertRows = 10000;
+constexpr double kInsertTarget = 1.3;
 
 struct Target {
     ly::ConnectionParams params;
@@ -148,42 +150,60 @@ void BM_FetchBare(benchmark::State &state, ly::Engine e)
     }
 }
 
-void BM_InsertLayer(benchmark::State &state, ly::Engine e)
+// Both sides measured alternately, several samples each, compared by their
+// medians. Both learn how many rows each statement wrote, as every caller of
+// the layer does (its guards are decided by that count).
+std::map<std::string, std::pair<double, double>> &insertTimes()
 {
-    if (!bench::engineAvailable(state, target(e).available))
-        return;
-    ly::Connection &c = connection(e);
-    for (auto _ : state) {
-        c.executeDirect(QStringLiteral("DELETE FROM bench_ins"));
-        c.beginTrans();
-        for (int i = 0; i < kInsertRows; ++i)
-            c.execute(QStringLiteral("INSERT INTO bench_ins (id, code, qty, n1) VALUES (?,?,?,?)"),
-                      {i, QStringLiteral("C%1").arg(i), ly::Decimal(i).toVariant(), i});
-        c.commitTrans();
-    }
+    static std::map<std::string, std::pair<double, double>> t;
+    return t;
 }
 
-void BM_InsertBare(benchmark::State &state, ly::Engine e)
+void BM_Insert(benchmark::State &state, ly::Engine e, std::string engine)
 {
     if (!bench::engineAvailable(state, target(e).available))
         return;
     ly::Connection &c = connection(e);
     QSqlDatabase db = c.rawDatabase();
-    for (auto _ : state) {
-        QSqlQuery del(db);
-        del.exec(QStringLiteral("DELETE FROM bench_ins"));
+    const QString insert = QStringLiteral("INSERT INTO bench_ins (id, code, qty, n1) VALUES (?,?,?,?)");
+    auto layer = [&] {
+        c.executeDirect(QStringLiteral("DELETE FROM bench_ins"));
+        QElapsedTimer t;
+        t.start();
+        c.beginTrans();
+        long long written = 0;
+        for (int i = 0; i < kInsertRows; ++i)
+            written += c.execute(insert, {i, QStringLiteral("C%1").arg(i), ly::Decimal(i).toVariant(), i});
+        c.commitTrans();
+        const double sec = double(t.nsecsElapsed()) / 1e9;
+        if (written != kInsertRows)
+            state.SkipWithError("the layer wrote another number of rows");
+        return sec;
+    };
+    QSqlQuery q(db);
+    q.prepare(insert);
+    auto bare = [&] {
+        QSqlQuery(db).exec(QStringLiteral("DELETE FROM bench_ins"));
+        QElapsedTimer t;
+        t.start();
         QSqlQuery(db).exec(e == ly::Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO bench_ins (id, code, qty, n1) VALUES (?,?,?,?)"));
+        long long written = 0;
         for (int i = 0; i < kInsertRows; ++i) {
             q.bindValue(0, i);
             q.bindValue(1, QStringLiteral("C%1").arg(i));
             q.bindValue(2, QString::number(i));
             q.bindValue(3, i);
             q.exec();
+            written += q.numRowsAffected();
         }
         QSqlQuery(db).exec(QStringLiteral("COMMIT"));
-    }
+        const double sec = double(t.nsecsElapsed()) / 1e9;
+        if (written != kInsertRows)
+            state.SkipWithError("the bare loop wrote another number of rows");
+        return sec;
+    };
+    for (auto _ : state)
+        insertTimes()[engine] = bench::alternate(15, layer, bare);
 }
 
 struct Registrar {
@@ -194,8 +214,9 @@ struct Registrar {
             const std::string n = eng.name;
             benchmark::RegisterBenchmark(("fetch100k/bare/" + n).c_str(), BM_FetchBare, e)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("fetch100k/layer/" + n).c_str(), BM_FetchLayer, e)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("insert10k/bare/" + n).c_str(), BM_InsertBare, e)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("insert10k/layer/" + n).c_str(), BM_InsertLayer, e)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("insert10k/alternated/" + n).c_str(), BM_Insert, e, n)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
         }
     }
 };
@@ -214,7 +235,9 @@ public:
     {
         ConsoleReporter::Finalize();
         bench::printRatio(times_, "fetch100k", "layer", "bare", 1.5);
-        bench::printRatio(times_, "insert10k", "layer", "bare", 1.3);
+        for (const auto &[engine, t] : insertTimes())
+            std::printf("ratio insert10k %s: layer/bare = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", engine.c_str(),
+                        t.first / t.second, kInsertTarget, t.first * 1e3, t.second * 1e3);
     }
 
 private:

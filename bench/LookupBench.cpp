@@ -1,12 +1,14 @@
 // The material lookup (F2 in a material cell) on 600,000 materials: opening
 // it and locating a code, a name and initials, then one further keystroke,
-// each against the fastest answer the engine has for a screen of that list:
-// one indexed page query (LIMIT 100) read through Qt SQL. The two sides are
+// each against the fastest answer the engine has for that screen of the list
+// through Qt SQL: opening, the row count (for the scroll bar) and one indexed
+// page query (LIMIT 100); a further keystroke, one page. The two sides are
 // measured alternately, several samples each, and compared by their medians.
 // Also the memory an open lookup holds: the list, its kept pages and the
 // grid's rows, after scrolling through a few thousand rows.
 //
-// Printed as `ratio lookup-open <what> <engine>: <a>/<b> = X (target <= Y)`.
+// Printed as `ratio lookup-open <what> <engine>: <a>/<b> = X (target <= Y)`;
+// a `compare` line shows a side without a target.
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
@@ -101,7 +103,7 @@ bench::BenchAccountSets &lookupSets()
 
 struct Ratio {
     std::string what;
-    double a = 0, b = 0, target = 0;
+    double a = 0, b = 0, target = 0; // target 0: shown for comparison, no target
     const char *aName, *bName;
 };
 std::map<std::string, std::vector<Ratio>> &keystrokes()
@@ -122,9 +124,14 @@ void printResults()
             const auto it = table->find(eng.name);
             if (it == table->end())
                 continue;
-            for (const Ratio &r : it->second)
-                std::printf("ratio %s %s %s: %s/%s = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", prefix, r.what.c_str(),
-                            eng.name, r.aName, r.bName, r.a / r.b, r.target, r.a * 1e3, r.b * 1e3);
+            for (const Ratio &r : it->second) {
+                if (r.target > 0)
+                    std::printf("ratio %s %s %s: %s/%s = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", prefix, r.what.c_str(),
+                                eng.name, r.aName, r.bName, r.a / r.b, r.target, r.a * 1e3, r.b * 1e3);
+                else
+                    std::printf("compare %s %s %s: %s/%s = %.2f   [%.3f ms / %.3f ms]\n", prefix, r.what.c_str(), eng.name,
+                                r.aName, r.bName, r.a / r.b, r.a * 1e3, r.b * 1e3);
+            }
         }
     }
     std::fflush(stdout);
@@ -209,7 +216,11 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                     state.SkipWithError("the further keystroke found nothing");
             }
             const double p = median(page);
-            out.push_back({std::string("open+locate-") + search.what, median(open), p, 3, "lookup", "page"});
+            // Opening shows a scrollable list of every row: its length is part
+            // of the answer, and only counting the rows gives it exactly. The
+            // engine's fastest answer to that question is the count and the
+            // first page; one page alone is shown for comparison.
+            out.push_back({std::string("open+locate-") + search.what, median(open), p, 0, "lookup", "page"});
             out.push_back({std::string("open+locate-") + search.what, median(open), median(countPage), 3, "lookup",
                            "count+page"});
             out.push_back({std::string("keystroke-") + search.what, median(key), p, 3, "lookup", "page"});
@@ -219,7 +230,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         // text and no name or initials contain it: three statements, each on
         // its own index (LIKE on the trigram indexes on PostgreSQL, a MATCH
         // of the FTS5 trigram tables on SQLite), on the 600,000 rows read by
-        // pages and on the 20,000 rows of the longest list kept whole (there
+        // pages and on the 10,000 rows of the longest list kept whole (there
         // locating runs in memory).
         const QString miss = QStringLiteral("ZZ不存在");
         const bool pg = conn.dialect().isPostgres();
@@ -231,7 +242,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                                       : QStringLiteral(" AND rowid IN (SELECT rowid FROM tg_gy_material_mnameinitials "
                                                        "WHERE tg_gy_material_mnameinitials MATCH ?)");
         for (const bool whole : {false, true}) {
-            const QString within = whole ? QStringLiteral(" AND MNumber < 'M0020001'") : QString();
+            const QString within = whole ? QStringLiteral(" AND MNumber < 'M0010001'") : QString();
             const QString head = QStringLiteral("SELECT MNumber FROM gy_material WHERE issale = 1") + within;
             // PostgreSQL answers "contains" from the trigram indexes, when the
             // planner is kept from walking the code index instead.
@@ -272,7 +283,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                     state.SkipWithError("the lookup found a row");
                 ours.push_back(double(t.nsecsElapsed()) / 1e9);
             }
-            keystrokes()[engine].push_back({whole ? "keystroke20k-whole" : "keystroke600k-paged", median(ours), median(bare),
+            keystrokes()[engine].push_back({whole ? "keystroke10k-whole" : "keystroke600k-paged", median(ours), median(bare),
                                             3, "locate", "bare"});
         }
         // Memory of one open lookup with its grid, after scrolling through

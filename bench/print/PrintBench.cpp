@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -96,9 +97,39 @@ void BM_Layout(benchmark::State &state)
         benchmark::DoNotOptimize(l);
     }
     state.counters["pages"] = pages;
-    record(rows == 10000 ? "layout10k" : "layout100k", state, total);
+    record("layout10k", state, total);
 }
-BENCHMARK(BM_Layout)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layout)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// How the layout grows with the rows: 10,000 and 100,000 rows laid out
+// alternately, several samples each, compared by their medians (a linear
+// layout gives 10), so that a passing load falls on both sides alike.
+void BM_LayoutGrowth(benchmark::State &state)
+{
+    const ly::PrintGrid small = makeGrid(10000);
+    const ly::PrintGrid large = makeGrid(100000);
+    std::vector<double> a, b;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 5; ++i) {
+            for (auto [grid, out] : {std::pair{&small, &a}, std::pair{&large, &b}}) {
+                ly::PrintGrid g = *grid;
+                const auto t0 = Clock::now();
+                ly::GridReportLayout l = layout(g);
+                out->push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+                benchmark::DoNotOptimize(l);
+            }
+        }
+        state.ResumeTiming();
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    g_seconds["growth10k"] = median(a);
+    g_seconds["growth100k"] = median(b);
+}
+BENCHMARK(BM_LayoutGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutAndPdf(benchmark::State &state)
 {
@@ -205,6 +236,6 @@ int main(int argc, char **argv)
         std::printf("print pages per second (layout and PDF, 10,000 rows x 12 columns): %.1f\n",
                     g_seconds["pdfpages"] / g_seconds["pdf10k"]);
     printRatio("layout vs bare drawing", "layout/bare", g_seconds["layout10k"], g_seconds["bare10k"], 0.5);
-    printRatio("rows 100k vs 10k", "layout100k/layout10k", g_seconds["layout100k"], g_seconds["layout10k"], 12);
+    printRatio("rows 100k vs 10k", "layout100k/layout10k", g_seconds["growth100k"], g_seconds["growth10k"], 12);
     return 0;
 }

@@ -11,9 +11,12 @@
 #include "sales/QuotationDemo.h"
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseInvoiceDemo.h"
+#include "settlement/SettlementDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
+#include "warehouse/StockQueryDemo.h"
+#include "warehouse/StockInDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 
@@ -304,9 +307,20 @@ void registerSalesOrderDemoSteps()
     // After the purchase orders, one of which an invoice is filled from.
     Admin::addDemoStep(QStringLiteral("采购发票演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseInvoiceDemoData(conn); });
+    // After the purchase invoices, the audited one of which it settles.
+    Admin::addDemoStep(QStringLiteral("结算单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addSettlementDemoData(conn); });
     // After the deliveries, which the issues are made from.
     Admin::addDemoStep(QStringLiteral("销售出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addSellOutDemoData(conn, QDate::currentDate());
+    });
+    // After the receipt notices, which the receipts are filled from.
+    Admin::addDemoStep(QStringLiteral("采购入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addStockInDemoData(conn, QDate::currentDate());
+    });
+    // After the issues, whose stock rows get their limits.
+    Admin::addDemoStep(QStringLiteral("库存查询与虚拟库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addStockQueryDemoData(conn, QDate::currentDate());
     });
 }
 

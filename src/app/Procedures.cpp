@@ -3,6 +3,7 @@
 #include "core/CodeLookup.h"
 #include "purchasing/ReceiptNoticeProc.h"
 #include "purchasing/StartAccountProc.h"
+#include "settlement/SettlementRecords.h"
 #include "warehouse/StockProcedures.h"
 
 namespace ly {
@@ -13,6 +14,7 @@ void registerAllProcedures()
     registerPurchasingProcedures();
     registerReceiptNoticeProcedures();
     registerWarehouseProcedures();
+    registerSettlementProcedures();
 }
 
 } // namespace ly

@@ -8,8 +8,10 @@
 #include "basedata/OrgWindows.h"
 #include "basedata/SupplierFile.h"
 #include "sales/DeliveryWindow.h"
+#include "sales/ReturnWindow.h"
 #include "sales/InvoiceWindow.h"
 #include "sales/SalesOrderWindow.h"
+#include "sales/InvoiceList.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
@@ -17,8 +19,13 @@
 #include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/QuotationWindow.h"
+#include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
+#include "warehouse/StockAlertWindows.h"
+#include "warehouse/StockQueryWindows.h"
+#include "warehouse/StockInList.h"
+#include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
 
 namespace ly {
@@ -36,8 +43,10 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialWindows(registry);
     registerSalesOrderWindows(registry);
     registerDeliveryWindows(registry);
+    registerReturnWindows(registry);
     registerInvoiceWindows(registry);
     registerOrderListWindows(registry);
+    registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerReturnNoticeWindows(registry);
@@ -47,6 +56,11 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseInvoiceWindows(registry);
     registerSellOutWindows(registry);
     registerSellOutListWindows(registry);
+    registerStockQueryWindows(registry);
+    registerStockAlertWindows(registry);
+    registerSettlementWindows(registry);
+    registerStockInWindows(registry);
+    registerStockInListWindows(registry);
 }
 
 } // namespace ly

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringMatcher>
 
 #include <algorithm>
 #include <numeric>
@@ -182,13 +183,19 @@ std::optional<TrigramSource> trigramSourceOf(Connection &conn, const QString &so
     return std::nullopt;
 }
 
+// Whether the FROM part joins other rows to its first table.
+bool joinsIn(const QString &from)
+{
+    static const QRegularExpression joins(QStringLiteral(R"(\bJOIN\b|,)"), QRegularExpression::CaseInsensitiveOption);
+    return joins.match(from).hasMatch();
+}
+
 // Whether no two rows of the list share a key: the rows of one catalog table
 // (no join, which could repeat them) keyed by the column.
 bool keyIsUnique(const Catalog &catalog, const QString &from, const QString &key)
 {
-    static const QRegularExpression joins(QStringLiteral(R"(JOIN|,)"), QRegularExpression::CaseInsensitiveOption);
     const TableDef *t = catalog.table(sourceName(from));
-    if (!t || joins.match(from).hasMatch())
+    if (!t || joinsIn(from))
         return false;
     auto single = [&](const QStringList &cols) {
         return cols.size() == 1 && cols.first().compare(key, Qt::CaseInsensitive) == 0;
@@ -205,32 +212,25 @@ bool keyIsUnique(const Catalog &catalog, const QString &from, const QString &key
 const QString kHighest = QString::fromUcs4(U"\U0010FFFF", 1);
 
 const QString kInitialsAlias = QStringLiteral("ly_initials");
+const QString kRowidAlias = QStringLiteral("ly_rowid");
 
 } // namespace
 
 class LookupList::Pager {
+    // A full-text table (SQLite) and the condition on the list's rows that
+    // keeps those holding a phrase (one "?").
+    struct Trigram {
+        QString table;
+        QString condition;
+    };
+
 public:
-    Pager(Connection &conn, const PageableShape &shape, const QVariantList &args, const QString &nameField,
-          const QString &initials, bool unique, const std::optional<TrigramSource> &nameTrigram,
-          const std::optional<TrigramSource> &initialsTrigram)
-        : conn_(conn), args_(args), key_(shape.key), name_(unqualified(nameField)), unique_(unique),
+    Pager(Connection &conn, const PageableShape &shape, const QVariantList &args, const QString &nameField, bool unique)
+        : conn_(conn), args_(args), shape_(shape), key_(shape.key), name_(unqualified(nameField)), unique_(unique),
           pg_(conn.dialect().isPostgres())
     {
-        auto keysMatching = [&](const std::optional<TrigramSource> &t) {
-            return t && !pg_ ? QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE rowid IN (SELECT rowid FROM %4 WHERE %4 MATCH ?)) AND ")
-                                   .arg(key_, t->key, t->table, t->fts)
-                             : QString();
-        };
-        nameFts_ = keysMatching(nameTrigram);
-        initialsFts_ = keysMatching(initialsTrigram);
-        QString list = shape.list;
-        if (!initials.isEmpty()) {
-            list += QStringLiteral(", %1 AS %2").arg(initials, kInitialsAlias);
-            initials_ = kInitialsAlias;
-        }
-        from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape.from);
+        pageFrom_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(shape.list, shape.from);
     }
-
     std::function<void()> before;
     std::function<void()> after;
     QVector<LookupColumn> columns;
@@ -241,13 +241,18 @@ public:
 
     int count()
     {
-        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from_, {}).toLongLong());
+        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + pageFrom_, {}).toLongLong());
     }
 
-    // Orders by a column's field (empty: by the key again).
+    // Orders by a column's field (empty: by the key again). A text column of
+    // the list's own table with an index of its own is ordered by that index,
+    // page by page; any other field sorts the whole list for each page read.
     void sortBy(const QString &field)
     {
-        sort_ = field.isEmpty() ? QString() : textOf(unqualified(field));
+        const QString f = unqualified(field);
+        sortIndexed_ = !f.isEmpty() && orderedByIndex(f);
+        sortField_ = sortIndexed_ ? f : QString();
+        sort_ = f.isEmpty() ? QString() : sortIndexed_ ? f : textOf(f);
         pages_.clear();
         order_.clear();
     }
@@ -272,12 +277,13 @@ public:
             return -1;
         if (text.isEmpty())
             return 0;
+        prepareSearch();
         // Codes: a range of the key index, then the case of each character.
         int found = first(prefixRange(key_), prefixArgs(text));
         if (found >= 0)
             return found;
         if (!name_.isEmpty() && nameCol >= 0) {
-            found = contains(nameFts_, name_, fuzzy, text);
+            found = contains(nameFts_, name_, fuzzy, text, rows);
             if (found >= 0)
                 return found;
         }
@@ -285,7 +291,7 @@ public:
             return -1;
         const QString upper = text.toUpper();
         if (!initials_.isEmpty())
-            return contains(initialsFts_, initials_, fuzzy, upper);
+            return contains(initialsFts_, initials_, fuzzy, upper, rows);
         // No stored initials: worked out page by page, in the order shown.
         for (int row = 0; row < rows; ++row) {
             const QString i = PinyinInitial(cell(row, nameCol, rows));
@@ -301,7 +307,36 @@ private:
         int rows = 0;
         QVariant firstKey;
         QVariant lastKey;
+        QVariant firstSort; // the sorted field's values there (sorted by an index)
+        QVariant lastSort;
     };
+
+    // Whether a field's own order is its text's, case-sensitively, and an
+    // index of the list's table gives it: a text column (codes compare
+    // without case) that is never null, shown as it is stored, the first
+    // column of an index, in a database that compares texts by code point.
+    bool orderedByIndex(const QString &field)
+    {
+        const TableDef *t = joinsIn(shape_.from) ? nullptr : conn_.catalog().table(sourceName(shape_.from));
+        const ColumnDef *c = t ? t->column(field) : nullptr;
+        if (!c || c->nullable || c->kind == ColKind::Code || !c->isText())
+            return false;
+        static const QRegularExpression item(QStringLiteral(R"(^\s*(?:[A-Za-z_][A-Za-z0-9_]*\.)?([A-Za-z_][A-Za-z0-9_]*)\s*$)"));
+        bool shown = shape_.list.trimmed() == u'*';
+        for (const QString &part : shape_.list.split(u','))
+            if (const auto m = item.match(part); m.hasMatch() && m.captured(1).compare(field, Qt::CaseInsensitive) == 0)
+                shown = true;
+        bool indexed = false;
+        for (const QStringList &ix : t->indexes + t->uniques)
+            indexed = indexed || (!ix.isEmpty() && ix.first().compare(field, Qt::CaseInsensitive) == 0);
+        if (!shown || !indexed)
+            return false;
+        if (!pg_)
+            return true; // texts compare by their bytes unless a column says otherwise
+        const QString collate = conn_.scalar(QStringLiteral("SELECT datcollate FROM pg_database WHERE datname = current_database()"))
+                                    .toString();
+        return collate == u"C" || collate == u"POSIX";
+    }
 
     // A column's value as the text it sorts by, case-sensitively.
     QString textOf(const QString &field) const
@@ -340,11 +375,13 @@ private:
     // A text shorter than a trigram gives the index nothing to look up: it
     // would hand over every row to be checked again, slower than reading the
     // table once.
-    QString textHas(const QString &column, bool fuzzy, const QString &text) const
+    // A walk along the key index asks without the trigram index (`byIndex`
+    // false), which the planner would otherwise read whole first.
+    QString textHas(const QString &column, bool fuzzy, const QString &text, bool byIndex = true) const
     {
         if (!fuzzy)
             return prefixRange(column);
-        if (pg_ && text.size() >= 3)
+        if (byIndex && trigramAnswers(fuzzy, text))
             return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(column);
         return pg_ ? QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
     }
@@ -357,11 +394,31 @@ private:
     // The first row whose column contains (fuzzy) or begins with the text. On
     // SQLite a full-text table (`fts`, a condition on the keys) names the rows
     // that hold three characters of it or more; the column checks them.
-    int contains(const QString &fts, const QString &column, bool fuzzy, const QString &text)
+    int contains(const Trigram &fts, const QString &column, bool fuzzy, const QString &text, int rows)
     {
-        if (fuzzy && !fts.isEmpty() && text.toUcs4().size() >= 3)
-            return first(fts + textHas(column, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy), true);
+        const bool fullText = fuzzy && !fts.condition.isEmpty() && text.toUcs4().size() >= 3;
+        // Every hit an index hands over costs a lookup to find the least key;
+        // a text that many rows hold fits one near the top, found sooner by
+        // reading the first rows in the order shown. Only a text none of
+        // them holds goes on to the index.
+        if (sort_.isEmpty() && rows > headRows() && (fullText ? manyHold(fts.table, text) : trigramAnswers(fuzzy, text))) {
+            const int found = firstInHead(textHas(column, fuzzy, text, false), textArgs(text, fuzzy, false));
+            if (found >= 0)
+                return found;
+        }
+        if (fullText)
+            return first(fts.condition + textHas(column, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy), true);
         return first(textHas(column, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+    }
+
+    // Whether the full-text table holds the text in a page of rows or more.
+    bool manyHold(const QString &table, const QString &text)
+    {
+        Busy busy(*this);
+        return conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ?%2) ly_t")
+                                .arg(table, Dialect::limit(pageRows)),
+                            {ftsPhrase(text)})
+                   .toInt() >= pageRows;
     }
 
     // The text as one FTS phrase: every character as typed, no query syntax.
@@ -370,10 +427,10 @@ private:
         return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
 
-    QVariantList textArgs(const QString &text, bool fuzzy) const
+    QVariantList textArgs(const QString &text, bool fuzzy, bool byIndex = true) const
     {
         if (fuzzy)
-            return {pg_ && text.size() >= 3 ? Dialect::likeContains(text) : text};
+            return {byIndex && trigramAnswers(fuzzy, text) ? Dialect::likeContains(text) : text};
         return prefixArgs(text);
     }
 
@@ -420,9 +477,78 @@ private:
             return -1;
         const QVariant key = hit.at(0, 0);
         const QVariant value = hit.at(0, 1);
-        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND %3 < ?)").arg(from_, sort_, key_),
+        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)").arg(from_, sort_, key_),
                           {value, value, key})
                        .toLongLong());
+    }
+
+    int headRows() const { return pageRows * kHeadPages; }
+
+    // What locating asks besides the rows shown: the stored initials and the
+    // full-text tables (SQLite) of the list's table. Worked out at the first
+    // search: a list that is only scrolled never needs them.
+    void prepareSearch()
+    {
+        if (!from_.isEmpty())
+            return;
+        const QString source = sourceName(shape_.from);
+        const QString initials = storedInitialsOf(conn_.catalog(), source, name_);
+        const auto nameTrigram = trigramSourceOf(conn_, source, key_, name_);
+        const auto initialsTrigram = trigramSourceOf(conn_, source, key_, initials);
+        // Hits in the list's own table are taken by their rowid, one lookup
+        // each; hits behind a view through the key of each.
+        const auto own = [&](const std::optional<TrigramSource> &t) {
+            return t && !pg_ && !joinsIn(shape_.from) && source.compare(t->table, Qt::CaseInsensitive) == 0;
+        };
+        auto keysMatching = [&](const std::optional<TrigramSource> &t) {
+            if (!t || pg_)
+                return Trigram{};
+            if (own(t))
+                return Trigram{t->fts, QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND ").arg(kRowidAlias, t->fts)};
+            return Trigram{t->fts, QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE rowid IN (SELECT rowid FROM %4 WHERE %4 MATCH ?)) AND ")
+                                       .arg(key_, t->key, t->table, t->fts)};
+        };
+        nameFts_ = keysMatching(nameTrigram);
+        initialsFts_ = keysMatching(initialsTrigram);
+        QString list = shape_.list;
+        if (!initials.isEmpty()) {
+            list += QStringLiteral(", %1 AS %2").arg(initials, kInitialsAlias);
+            initials_ = kInitialsAlias;
+        }
+        if (own(nameTrigram) || own(initialsTrigram))
+            list += QStringLiteral(", rowid AS %1").arg(kRowidAlias);
+        from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
+    }
+
+    // The row number of the first of the rows at the top of the list (in
+    // code order) whose column fits a condition, -1 when none does: a walk
+    // along the key index that stops at the first fit or the end of the top
+    // rows. PostgreSQL walks the top rows as they come; SQLite would sort
+    // them first, so it walks up to the last key among them instead.
+    int firstInHead(const QString &condition, const QVariantList &args)
+    {
+        QString walk;
+        QVariantList all;
+        if (pg_) {
+            walk = QStringLiteral("SELECT %1 AS ly_k FROM (SELECT * FROM %2 ORDER BY %1%3) ly_h WHERE %4 ORDER BY %1%5")
+                       .arg(key_, from_, Dialect::limit(headRows()), condition, Dialect::limit(1));
+            all = args_ + args + args_;
+        } else {
+            const QString last = QStringLiteral("(SELECT %1 FROM %2 ORDER BY %1%3 OFFSET %4)")
+                                     .arg(key_, from_, Dialect::limit(1))
+                                     .arg(headRows() - 1);
+            walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3 AND %1 <= %4 ORDER BY %1%5")
+                       .arg(key_, from_, condition, last, Dialect::limit(1));
+            all = args_ + args + args_ + args_;
+        }
+        Busy busy(*this);
+        const RecordSet hit = conn_.query(QStringLiteral("WITH ly_first AS (%1) "
+                                                         "SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_first.ly_k) FROM ly_first")
+                                              .arg(walk, from_, key_),
+                                          all);
+        if (hit.recordCount() == 0 || hit.isNull(0, 0))
+            return -1;
+        return int(hit.toInt64(0, 1));
     }
 
     class Busy {
@@ -451,10 +577,10 @@ private:
             return *it;
         }
         std::optional<Page> p;
-        if (sort_.isEmpty() && unique_)
+        if ((sort_.isEmpty() || sortIndexed_) && unique_)
             p = pageByKey(n);
         if (!p)
-            p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(from_, orderBy(), Dialect::limit(pageRows)) +
+            p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(pageFrom_, orderBy(), Dialect::limit(pageRows)) +
                          QStringLiteral(" OFFSET ") + QString::number(qint64(n) * pageRows),
                      {}, false);
         while (pages_.size() >= kKeptPages && !order_.isEmpty())
@@ -467,11 +593,24 @@ private:
     // before) its keys: an index range instead of counting rows from the top.
     std::optional<Page> pageByKey(int n)
     {
+        if (sortIndexed_) {
+            // After (before) the last (first) row of the neighbour in the
+            // order of the sorted field, then the key: a range of its index.
+            if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == pageRows)
+                return read(QStringLiteral("SELECT * FROM %1 WHERE %2 >= ? AND (%2 > ? OR %3 > ?)%4%5")
+                                .arg(pageFrom_, sort_, key_, orderBy(), Dialect::limit(pageRows)),
+                            {prev->lastSort, prev->lastSort, prev->lastKey}, false);
+            if (auto next = pages_.constFind(n + 1); next != pages_.cend() && next->rows > 0)
+                return read(QStringLiteral("SELECT * FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)%4%5")
+                                .arg(pageFrom_, sort_, key_, orderBy(true), Dialect::limit(pageRows)),
+                            {next->firstSort, next->firstSort, next->firstKey}, true);
+            return std::nullopt;
+        }
         if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == pageRows)
-            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3%4").arg(from_, key_, orderBy(), Dialect::limit(pageRows)),
+            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3%4").arg(pageFrom_, key_, orderBy(), Dialect::limit(pageRows)),
                         {prev->lastKey}, false);
         if (auto next = pages_.constFind(n + 1); next != pages_.cend() && next->rows > 0)
-            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 < ?%3%4").arg(from_, key_, orderBy(true), Dialect::limit(pageRows)),
+            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 < ?%3%4").arg(pageFrom_, key_, orderBy(true), Dialect::limit(pageRows)),
                         {next->firstKey}, true);
         return std::nullopt;
     }
@@ -496,22 +635,30 @@ private:
             p.firstKey = rs.at(reversed ? p.rows - 1 : 0, keyField);
             p.lastKey = rs.at(reversed ? 0 : p.rows - 1, keyField);
         }
+        if (const int sortField = sortField_.isEmpty() ? -1 : rs.fieldIndex(sortField_); p.rows > 0 && sortField >= 0) {
+            p.firstSort = rs.at(reversed ? p.rows - 1 : 0, sortField);
+            p.lastSort = rs.at(reversed ? 0 : p.rows - 1, sortField);
+        }
         return p;
     }
 
     Connection &conn_;
     QVariantList args_;
+    PageableShape shape_;
     QString key_;
     QString name_;
     QString initials_;
-    QString from_;
+    QString pageFrom_; // the rows shown
+    QString from_;     // the same with what locating reads besides (empty until the first search)
     QString sort_;
+    QString sortField_;        // the field sorted by its index, else empty
+    bool sortIndexed_ = false; // pages follow each other along that index
     bool unique_ = false;
     bool pg_ = false;
     QHash<int, Page> pages_;
     QList<int> order_; // least recently used first
-    QString nameFts_;     // SQLite: the keys whose name holds a phrase, as a condition
-    QString initialsFts_; // the same for the stored initials
+    Trigram nameFts_;     // SQLite: the keys whose name holds a phrase
+    Trigram initialsFts_; // the same for the stored initials
 };
 
 LookupList::LookupList() = default;
@@ -544,6 +691,43 @@ void LookupList::fill(const RecordSet &rs, const QVector<LookupColumn> &columns,
             cells_[r * width + c] = lookupCellText(rs, r, fieldOf.at(c), columns.at(c));
         initials_[r] = PinyinInitial(name(r));
     }
+    buildSearchTexts();
+}
+
+void LookupList::SearchText::build(const QVector<QString> &texts, qsizetype first, qsizetype step, int rows)
+{
+    text.clear();
+    starts.clear();
+    if (first < 0)
+        return;
+    qsizetype size = 0;
+    for (int r = 0; r < rows; ++r)
+        size += 1 + texts.at(first + r * step).size();
+    text.reserve(size);
+    starts.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        text += QChar(0);
+        starts << text.size();
+        text += texts.at(first + r * step);
+    }
+}
+
+int LookupList::SearchText::firstRow(const QString &needle, bool prefix) const
+{
+    if (starts.isEmpty())
+        return -1;
+    const qsizetype at = QStringMatcher(prefix ? QChar(0) + needle : needle).indexIn(text) + (prefix ? 1 : 0);
+    if (at < (prefix ? 1 : 0))
+        return -1;
+    return int(std::upper_bound(starts.cbegin(), starts.cend(), at) - starts.cbegin()) - 1;
+}
+
+void LookupList::buildSearchTexts()
+{
+    const qsizetype width = columns_.size();
+    codeText_.build(cells_, codeCol_, width, rows_);
+    nameText_.build(cells_, nameCol_, width, rows_);
+    initialsText_.build(initials_, 0, 1, rows_);
 }
 
 void LookupList::open(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
@@ -564,12 +748,8 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
         return false;
     const int nameCol = columns.isEmpty() ? -1 : std::max(0, columnOf(nameKey, columns));
     const QString nameField = nameCol >= 0 ? columns.at(nameCol).field : QString();
-    const QString source = sourceName(shape->from);
-    const QString initials = storedInitialsOf(conn.catalog(), source, unqualified(nameField));
-    auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField, initials,
-                                         uniqueKey || keyIsUnique(conn.catalog(), shape->from, shape->key),
-                                         trigramSourceOf(conn, source, shape->key, unqualified(nameField)),
-                                         trigramSourceOf(conn, source, shape->key, initials));
+    auto pager = std::make_unique<Pager>(conn, *shape, query.args, nameField,
+                                         uniqueKey || keyIsUnique(conn.catalog(), shape->from, shape->key));
     pager->columns = columns;
     pager->pageRows = std::max(1, pageRows);
     pager->codeCol = codeCol;
@@ -590,6 +770,7 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     nameCol_ = nameCol;
     cells_.clear();
     initials_.clear();
+    codeText_ = nameText_ = initialsText_ = SearchText{};
     rows_ = count;
     pager_ = std::move(pager);
     return true;
@@ -654,6 +835,16 @@ int LookupList::locate(const QString &searchText, bool fuzzy, LocatePasses passe
     const QString text = trimBlanks(searchText);
     if (pager_)
         return pager_->locate(text, fuzzy, passes, rows_);
+    // One search over all the codes (names, initials) at once; a text that
+    // holds a NUL, which separates the rows there, is compared row by row.
+    if (!text.isEmpty() && !text.contains(QChar(0))) {
+        int found = codeText_.firstRow(text, true);
+        if (found < 0)
+            found = nameText_.firstRow(text, !fuzzy);
+        if (found < 0 && passes == LocatePasses::CodeNameInitials)
+            found = initialsText_.firstRow(text.toUpper(), !fuzzy);
+        return found;
+    }
     const qsizetype width = columns_.size();
     if (codeCol_ >= 0) {
         for (int r = 0; r < rows_; ++r)
@@ -703,6 +894,7 @@ void LookupList::sortByColumn(int column)
     }
     cells_ = std::move(cells);
     initials_ = std::move(initials);
+    buildSearchTexts();
 }
 
 RecordSet LookupList::shownRows() const

@@ -81,9 +81,12 @@ enum class LocatePasses { CodeNameInitials, CodeName };
 class LookupList {
 public:
     // Lists longer than this are read by pages.
-    static constexpr int kWholeListLimit = 20000;
+    static constexpr int kWholeListLimit = 10000;
     static constexpr int kPageRows = 100;
     static constexpr int kKeptPages = 64;
+    // Locating a name or initials reads this many pages from the top in the
+    // order shown before it asks an index (paged lists).
+    static constexpr int kHeadPages = 10;
 
     LookupList();
     ~LookupList();
@@ -154,10 +157,20 @@ public:
 
 private:
     class Pager;
+    // The texts of one column of a whole list in one string, each after a
+    // NUL: one search over it finds the first row that holds a text.
+    struct SearchText {
+        QString text;
+        QVector<qsizetype> starts; // where each row's text begins
+        void build(const QVector<QString> &texts, qsizetype first, qsizetype step, int rows);
+        int firstRow(const QString &needle, bool prefix) const;
+    };
+    void buildSearchTexts();
     static int columnOf(const QString &key, const QVector<LookupColumn> &columns);
     QVector<LookupColumn> columns_;
     QVector<QString> cells_; // row after row
     QVector<QString> initials_;
+    SearchText codeText_, nameText_, initialsText_;
     int rows_ = 0;
     int codeCol_ = -1;
     int nameCol_ = -1;

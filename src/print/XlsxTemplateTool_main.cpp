@@ -43,6 +43,7 @@ struct Sheet {
     std::vector<Cell> cells;
     int lastRow;                // print area ends here
     int lastCol;
+    const char *sheetName = "Sheet1";
 };
 
 // "A1" -> row 0, column 0
@@ -440,7 +441,7 @@ bool write(const std::string &folder, const Sheet &s)
     lxw_workbook *wb = workbook_new(path.c_str());
     if (!wb)
         return false;
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+    lxw_worksheet *ws = workbook_add_worksheet(wb, s.sheetName);
     std::vector<lxw_format *> formats;
     for (int st = Plain; st <= Wrap; ++st)
         formats.push_back(makeFormat(wb, Style(st)));
@@ -467,6 +468,19 @@ bool write(const std::string &folder, const Sheet &s)
     return workbook_close(wb) == LXW_NO_ERROR;
 }
 
+// The virtual stock upload template: the download writes the titles of the
+// shown dictionary columns into row 1 of its sheet "虚拟库存"; the titles
+// here are those of the installed dictionary.
+Sheet virtualStockTemplate()
+{
+    Sheet s{"上传库存模板.xlsx", {18, 12, 12, 12, 12, 12, 10, 10, 20, 10, 18}, {}, 1, 10, "虚拟库存"};
+    const char *titles[] = {"型号", "品牌", "批号", "封装", "包装", "仓库", "库存数量", "在途数量", "备注", "更新者", "更新日期"};
+    static const char *refs[] = {"A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1", "I1", "J1", "K1"};
+    for (int i = 0; i < 11; ++i)
+        s.cells.push_back({refs[i], nullptr, Head, titles[i]});
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -476,7 +490,7 @@ int main(int argc, char **argv)
         return 2;
     }
     for (const Sheet &s : {proformaInvoice(), salesContract(), poToVendor(), deliveryNote(), packingList(),
-                           deliveryInvoice(), quotation()}) {
+                           deliveryInvoice(), quotation(), virtualStockTemplate()}) {
         if (!write(argv[1], s)) {
             std::fprintf(stderr, "cannot write %s/%s\n", argv[1], s.file);
             return 1;

@@ -24,7 +24,10 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         return BillOutcome::silent();
     try {
         Transaction t(conn);
-        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag "
+        // A settlement's link settles the invoice as its settlement date does.
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag, "
+                                                 "(SELECT COUNT(*) FROM Kf_BalanceRelation r "
+                                                 "WHERE r.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID) AS Links "
                                                  "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                       conn.dialect().forUpdate(),
                                   {id});
@@ -34,7 +37,7 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         InvoiceMarks m;
         m.checker = rs.trimmed(u"Checker");
         m.chalkitupMan = rs.trimmed(u"ChalkitupMan");
-        m.settled = !rs.isNull(u"BanlanceDate");
+        m.settled = !rs.isNull(u"BanlanceDate") || rs.toInt64(u"Links") != 0;
         m.payables = !rs.isNull(u"ApbookFlag") && rs.toInt(u"ApbookFlag") != 0;
         BillOutcome o = body(m);
         if (o)
@@ -85,7 +88,7 @@ BillOutcome PurchaseInvoiceActions::unaudit(long long id, const QString &auditRi
         if (m.payables)
             return BillOutcome::told(kIvPayablesNoUnaudit);
         if (m.settled)
-            return BillOutcome::told(kIvSettledNoAudit);
+            return BillOutcome::told(kIvSettledNoUnaudit);
         if (m.checker.isEmpty())
             return BillOutcome::told(kIvNotAudited);
         if (conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = '', RowVer = RowVer + 1 "

@@ -31,6 +31,7 @@ inline const QString kIvUnauditFailed = QStringLiteral("弃审过程出现错误
 inline const QString kIvAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 inline const QString kIvNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
 inline const QString kIvSettledNoAudit = QStringLiteral("该单据已结算,不能审核或弃审!");
+inline const QString kIvSettledNoUnaudit = QStringLiteral("该单据已结算,不能弃审!");
 inline const QString kIvPostedNoAudit = QStringLiteral("该单据已结账,不允许审核!");
 inline const QString kIvPostedNoUnaudit = QStringLiteral("该单据已结账,不允许弃审!");
 inline const QString kIvPayablesNoUnaudit = QStringLiteral("该单据已被应付系统使用,不允许弃审!");

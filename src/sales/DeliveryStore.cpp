@@ -226,42 +226,17 @@ BillOutcome DeliveryStore::checkSourceOrder(const DeliveryDraft &draft) const
 
 BillOutcome DeliveryStore::checkHeader(const DeliveryDraft &draft, const QVector<HeaderFieldRule> &rules) const
 {
-    QVector<HeaderFieldRule> ordered = rules;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
-    for (const HeaderFieldRule &r : ordered) {
-        const QString text = draft.header.fieldText(r.index).trimmed();
-        if (r.notAllowEmpty == 1 && text.isEmpty())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && num(text).isZero())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
-    }
-    return BillOutcome::done();
+    return checkRequiredHeaderFields(rules, [&draft](int i) { return draft.header.fieldText(i); });
 }
 
 BillOutcome DeliveryStore::checkLines(const DeliveryDraft &draft, const QVector<LineColumnRule> &rules,
                                       bool &kdflag) const
 {
     // The materials of all lines in one read.
-    QHash<QString, bool> isfew; // lower-cased code -> isfew
-    {
-        QStringList codes;
-        for (const DeliveryLine &l : draft.lines)
-            if (const QString c = l.cell(u"001").trimmed(); !c.isEmpty() && !codes.contains(c, Qt::CaseInsensitive))
-                codes.append(c);
-        constexpr int chunk = 400;
-        for (qsizetype i = 0; i < codes.size(); i += chunk) {
-            const QStringList part = codes.mid(i, chunk);
-            QVariantList args;
-            for (const QString &c : part)
-                args.append(c);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN ") +
-                                           Dialect::inList(int(part.size())),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                isfew.insert(rs.trimmed(u"MNumber").toLower(), rs.toInt(u"isfew") != 0);
-        }
-    }
+    QStringList codes;
+    for (const DeliveryLine &l : draft.lines)
+        codes.append(l.cell(u"001"));
+    const QHash<QString, bool> isfew = readMaterialShortFlags(conn_, codes);
     kdflag = false;
     int n = 0;
     for (const DeliveryLine &l : draft.lines) {

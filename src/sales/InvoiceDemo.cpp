@@ -31,9 +31,10 @@ InvoiceContext invoiceContext(const SalesOrderContext &c)
 }
 
 // An invoice of the customer's line of `ware` (a quantity, or 0 for all that is left).
-InvoiceDraft picked(Connection &conn, const InvoiceContext &ctx, const QString &ware, const QString &quantity, bool cash)
+InvoiceDraft picked(Connection &conn, const InvoiceContext &ctx, const QString &ware, const QString &quantity, bool cash,
+                    const InvoiceKind &kind = ordinaryInvoice())
 {
-    DeliveryPicker picker(ordinaryInvoice());
+    DeliveryPicker picker(kind);
     picker.load(conn, QStringLiteral("C001"), {}, true);
     for (int i = 0; i < picker.rows().size(); ++i) {
         const PickerRow &r = picker.rows().at(i);
@@ -66,6 +67,36 @@ void addDemoInvoices(Connection &conn, const SalesOrderContext &sales, const Sal
     require(InvoicePosting(conn, ordinaryInvoice(), invoiceContext(manager)).audit(credit.id));
     InvoiceDraft cash = picked(conn, ctx, QStringLiteral("IC0008"), QString(), true);
     require(store.save(cash));
+
+    // A special VAT invoice of part of what is left of IC0007, audited.
+    InvoiceDraft special = picked(conn, ctx, QStringLiteral("IC0007"), QStringLiteral("50"), false, specialInvoice());
+    special.header.specialNumber = QStringLiteral("4400241130") + ctx.businessDate.toString(QStringLiteral("MMdd"));
+    require(InvoiceStore(conn, specialInvoice(), ctx).save(special));
+    require(InvoicePosting(conn, specialInvoice(), invoiceContext(manager)).audit(special.id));
+
+    // A red invoice of each type, typed by hand for goods taken back (ten of
+    // the cash invoice's goods at its price), waiting for their audit.
+    for (const InvoiceKind *kind : {&redOrdinaryInvoice(), &redSpecialInvoice()}) {
+        InvoiceDraft red = cash;
+        red.id = 0;
+        red.number.clear();
+        red.rowVer = 0;
+        red.header.credit = true;
+        red.header.remark = QStringLiteral("退货冲红");
+        if (kind->importsIssued)
+            red.header.specialNumber = QStringLiteral("4400241131") + ctx.businessDate.toString(QStringLiteral("MMdd"));
+        red.lines.resize(1);
+        InvoiceLine &l = red.lines[0];
+        l.sources.clear();
+        l.quantity = Decimal(10);
+        InvoiceLineNumbers n{l.quantity, l.taxUnitPrice, {}, {}, {}, l.taxRate, {}};
+        recalcInvoiceLine(n, InvoiceColumn::TaxPrice, ctx.priceDecimals, ctx.amountDecimals);
+        l.wholeMoney = n.wholeMoney;
+        l.taxMoney = n.taxMoney;
+        l.invoiceMoney = n.invoiceMoney;
+        l.unitPrice = n.unitPrice;
+        require(InvoiceStore(conn, *kind, ctx).save(red));
+    }
 }
 
 } // namespace ly

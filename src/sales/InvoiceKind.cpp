@@ -49,6 +49,9 @@ const InvoiceKind &redOrdinaryInvoice()
 static InvoiceKind special(const char *billCode, int red, const char *form)
 {
     InvoiceKind k = makeKind(billCode, 1, red, form, 17, 16);
+    k.savedText = QStringLiteral("单据存盘完毕 发票单号:");
+    k.plainTexts = true;
+    k.importsIssued = true;
     InvoiceFieldMap &f = k.fields;
     f.specialNumber = 2;
     f.customer = 3;
@@ -106,6 +109,15 @@ void recalcInvoiceLine(InvoiceLineNumbers &l, InvoiceColumn edited, int priceDec
         if (!onePlusRate.isZero())
             l.unitPrice = price(l.taxUnitPrice / onePlusRate);
     };
+    if (edited == InvoiceColumn::Quantity) {
+        if (l.taxUnitPrice.isZero() && l.unitPrice.isZero()) {
+            if (l.quantity.isZero())
+                return;
+            edited = InvoiceColumn::Net;
+        } else {
+            edited = InvoiceColumn::TaxPrice;
+        }
+    }
     if (edited == InvoiceColumn::TaxPrice) {
         l.wholeMoney = amount(l.quantity * l.taxUnitPrice);
         netPriceFromGross();
@@ -133,19 +145,20 @@ void recalcInvoiceLine(InvoiceLineNumbers &l, InvoiceColumn edited, int priceDec
     }
 }
 
-std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text)
+std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text, bool plainTexts)
 {
     QString negative;
     if (column == InvoiceColumn::TaxPrice)
-        negative = QStringLiteral("含税单价必须大于等于0!");
+        negative = QStringLiteral("含税单价必须大于等于0");
     else if (column == InvoiceColumn::Whole)
-        negative = QStringLiteral("总金额必须大于等于0!");
+        negative = QStringLiteral("总金额必须大于等于0");
     else if (column == InvoiceColumn::Net)
-        negative = QStringLiteral("无税金额必须大于等于0!");
+        negative = QStringLiteral("无税金额必须大于等于0");
     else if (column == InvoiceColumn::Price)
-        negative = QStringLiteral("不含税单价必须大于等于0!");
+        negative = QStringLiteral("不含税单价必须大于等于0");
     else
         return std::nullopt;
+    negative += plainTexts ? QStringLiteral("  ") : QStringLiteral("!");
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
@@ -154,6 +167,14 @@ std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &t
     if (!Decimal::parse(t))
         return QStringLiteral("数据格式有误!");
     return std::nullopt;
+}
+
+QString invoiceDateRefusal(const InvoiceKind &kind, const QDate &today)
+{
+    QString message = invalidDateMessage(today);
+    if (kind.plainTexts)
+        message.replace(QStringLiteral("日期!("), QStringLiteral("日期("));
+    return message;
 }
 
 QVector<Decimal> splitByQuantity(const Decimal &total, const QVector<Decimal> &quantities, int decimals)

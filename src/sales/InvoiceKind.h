@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -67,6 +68,11 @@ struct InvoiceKind {
     bool pickReturns = false;  // the picker offers sales returns only
     QString pickerTitle;       // the picker's caption
     QString savedText;         // completion text of a save, followed by the number
+    // The special windows word their refusals without the exclamation mark:
+    // the cell refusals end in two blanks, the date refusal reads
+    // "非法公历日期(格式:".
+    bool plainTexts = false;
+    bool importsIssued = false; // field 2 imports an issued VAT invoice (the special kinds)
     InvoiceFieldMap fields;
     InvoiceColumnMap columns;
 
@@ -90,7 +96,9 @@ const InvoiceKind &invoiceKindOf(int invoiceType, int returnFlag);
 // rounded (amounts to `amountDecimals`, prices to `priceDecimals`), so the
 // tax is what is left of the total. A total or amount edited on a line
 // without quantity changes nothing. A division by a zero 1 + tax rate leaves
-// the price without tax as it was.
+// the price without tax as it was. An edited quantity prices the line again
+// from its price with tax, or, when the line has no price at all (an
+// imported line holds amounts only), from its amount without tax.
 struct InvoiceLineNumbers {
     Decimal quantity;
     Decimal taxUnitPrice;
@@ -103,9 +111,13 @@ struct InvoiceLineNumbers {
 void recalcInvoiceLine(InvoiceLineNumbers &line, InvoiceColumn edited, int priceDecimals, int amountDecimals);
 
 // The cell check of the four driver columns: a blank text passes (it counts
-// 0), a negative value is refused with the column's own message, a text that
-// is not a number with "数据格式有误!". Returns the refusal, or nullopt.
-std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text);
+// 0), a negative value is refused with the column's own message (worded as
+// the kind words it), a text that is not a number with "数据格式有误!".
+// Returns the refusal, or nullopt.
+std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text, bool plainTexts = false);
+
+// The refusal of a header date that is no date, as the kind words it.
+QString invoiceDateRefusal(const InvoiceKind &kind, const QDate &today);
 
 // Shares of an invoice line's total among the delivery lines merged into it,
 // in proportion to their quantities, rounded to `decimals`; the last share

@@ -130,6 +130,30 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
     return s;
 }
 
+// Whether the locked source lines still give what the links take of them.
+std::optional<QString> refusalOfSources(const QVector<Link> &links, const LockedSources &sources, bool red)
+{
+    QMap<LineKey, Decimal> taken;
+    for (const Link &l : links) {
+        const auto line = sources.lines.constFind({l.consignId, l.consignSubId});
+        if (!sources.deliveries.value(l.consignId).audited || line == sources.lines.constEnd() ||
+            line->wareCode.compare(l.wareCode, Qt::CaseInsensitive) != 0) {
+            // A return gone or taken back has nothing left to invoice.
+            if (red)
+                return invoiceTooMuchMessage(l.wareName);
+            return invoiceSourceGoneMessage(l.consignCode, l.wareName);
+        }
+        taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
+    }
+    for (const Link &l : links) {
+        const LineKey k{l.consignId, l.consignSubId};
+        const DeliveryLineState &line = sources.lines[k];
+        if (taken.value(k) > line.received.abs() - line.invoiced.abs())
+            return invoiceTooMuchMessage(l.wareName);
+    }
+    return std::nullopt;
+}
+
 // Invoiced quantity and money (and, for a cash sale, the money received) of
 // each link onto its delivery line and that line's order line, times `sign`.
 // A delivery line that is gone is passed over (only a reversal meets one).
@@ -163,6 +187,25 @@ void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources
 
 } // namespace
 
+std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
+                                           const QVector<InvoiceSource> &sources)
+{
+    QVector<Link> links;
+    for (const InvoiceSource &s : sources) {
+        Link l;
+        l.consignId = s.consignId;
+        l.consignSubId = s.consignSubId;
+        l.consignCode = s.consignCode;
+        l.wareCode = s.wareCode.trimmed();
+        l.wareName = conn.scalar(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = ?"), {l.wareCode})
+                         .toString()
+                         .trimmed();
+        l.quantity = s.quantity;
+        links.append(l);
+    }
+    return refusalOfSources(links, lockSources(conn, links), kind.red());
+}
+
 InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)
     : conn_(conn), kind_(kind), ctx_(std::move(ctx))
 {
@@ -187,21 +230,12 @@ BillOutcome InvoicePosting::audit(long long id)
         const QVector<Link> links = readLinks(conn_, id);
         const LockedSources sources = lockSources(conn_, links);
 
+        if (const std::optional<QString> refusal = refusalOfSources(links, sources, kind_.red()))
+            return BillOutcome::told(*refusal);
         // What this invoice takes of each delivery line, its links together.
         QMap<LineKey, Decimal> taken;
-        for (const Link &l : links) {
-            const auto line = sources.lines.constFind({l.consignId, l.consignSubId});
-            if (!sources.deliveries.value(l.consignId).audited || line == sources.lines.constEnd() ||
-                line->wareCode.compare(l.wareCode, Qt::CaseInsensitive) != 0)
-                return BillOutcome::told(invoiceSourceGoneMessage(l.consignCode, l.wareName));
+        for (const Link &l : links)
             taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
-        }
-        for (const Link &l : links) {
-            const LineKey k{l.consignId, l.consignSubId};
-            const DeliveryLineState &line = sources.lines[k];
-            if (taken.value(k) > line.received.abs() - line.invoiced.abs())
-                return BillOutcome::told(invoiceTooMuchMessage(l.wareName));
-        }
         const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
         if (cash && conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
                                  {year, period})

@@ -1,6 +1,8 @@
 #pragma once
 #include "sales/Invoice.h"
 
+#include <optional>
+
 namespace ly {
 
 class Connection;
@@ -19,6 +21,14 @@ class Connection;
 // lines are, and makes one audited receipt with one write-off, dated by the
 // invoice in its sales period; their ids are kept on the invoice. Unaudit
 // and void take back exactly what the audit did, from the stored links.
+// Locks the delivery (return) headers and lines that `sources` were picked
+// from, in key order, and checks each: still there, audited, of its
+// material, with what the sources take of it (quantities as typed) left to
+// invoice. Nothing when they pass, else the refusal. A red kind counts a
+// return line that is gone or no longer audited as having nothing left.
+std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
+                                           const QVector<InvoiceSource> &sources);
+
 class InvoicePosting {
 public:
     InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx);

@@ -5,6 +5,7 @@
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "sales/InvoicePosting.h"
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderStore.h"
 
@@ -72,22 +73,41 @@ BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
     for (int i = 0; i < draft.lines.size(); ++i) {
         const InvoiceLine &l = draft.lines.at(i);
         const QString ware = l.wareCode.trimmed();
+        if (l.taxRate.sign() < 0)
+            return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("税率不能小于零!")))
+                .atCell(i + 1, kind_.columns.code(InvoiceColumn::TaxRate));
         if (!conn_.scalar(QStringLiteral("SELECT MNumber FROM Xs_V_material WHERE MNumber = ?"), {ware}).isValid())
             return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("此货物编码不存在!")))
-                .atCell(i + 1, QStringLiteral("001"));
+                .atCell(i + 1, kind_.columns.code(InvoiceColumn::Material));
         if (l.sources.isEmpty())
             continue;
         Decimal picked;
         for (const InvoiceSource &s : l.sources) {
             if (s.wareCode.trimmed().compare(ware, Qt::CaseInsensitive) != 0)
-                return BillOutcome::refused(lineMessage(i + 1, kInvoicePickedQuantityFixed)).atCell(i + 1, QStringLiteral("001"));
+                return BillOutcome::refused(lineMessage(i + 1, kInvoicePickedQuantityFixed))
+                    .atCell(i + 1, kind_.columns.code(InvoiceColumn::Material));
             picked += s.quantity;
         }
         if (picked != l.quantity)
-            return BillOutcome::refused(lineMessage(i + 1, kInvoicePickedQuantityFixed)).atCell(i + 1, QStringLiteral("005"));
+            return BillOutcome::refused(lineMessage(i + 1, kInvoicePickedQuantityFixed))
+                .atCell(i + 1, kind_.columns.code(InvoiceColumn::Quantity));
     }
     if (hasCurrency(draft.header) && draft.header.rate.sign() <= 0)
         return BillOutcome::refused(kDeliveryRateNotPositive);
+    return BillOutcome::done();
+}
+
+// A red invoice's returns are locked and checked as its audit will check
+// them, so that what was saved can be audited.
+BillOutcome InvoiceStore::checkSources(const InvoiceDraft &draft)
+{
+    if (!kind_.red())
+        return BillOutcome::done();
+    QVector<InvoiceSource> sources;
+    for (const InvoiceLine &l : draft.lines)
+        sources += l.sources;
+    if (const std::optional<QString> refusal = lockAndCheckSources(conn_, kind_, sources))
+        return BillOutcome::told(*refusal);
     return BillOutcome::done();
 }
 
@@ -103,10 +123,14 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
 
     const InvoiceHeader &h = draft.header;
     const int ad = ctx_.amountDecimals;
-    Decimal total;
-    for (const InvoiceLine &l : draft.lines)
-        total += l.wholeMoney.rounded(ad);
-    total = Decimal(kind_.sign) * total;
+    // The header's totals are the sums of the lines as stored, so that the
+    // standard-currency total never differs from its lines by a rounding.
+    Decimal total, capitalTotal;
+    for (const InvoiceLine &l : draft.lines) {
+        const Decimal whole = Decimal(kind_.sign) * l.wholeMoney.rounded(ad);
+        total += whole;
+        capitalTotal += toStandard(h, whole, ad);
+    }
     QVariantMap header{
         {QStringLiteral("InvoiceType"), kind_.invoiceType},
         {QStringLiteral("ReturnFlag"), kind_.returnFlag},
@@ -124,7 +148,7 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
         {QStringLiteral("exchrate"), hasCurrency(h) ? h.rate.toVariant() : QVariant(0)},
         {QStringLiteral("ConVertFlag"), hasCurrency(h) ? normalizedConvertFlag(h.convertFlag).toInt() : 0},
         {QStringLiteral("NowValueFor"), total.toVariant()},
-        {QStringLiteral("NowValue"), toStandard(h, total, ad).toVariant()},
+        {QStringLiteral("NowValue"), capitalTotal.toVariant()},
         {QStringLiteral("remark"), h.remark.trimmed()},
         {QStringLiteral("maker"), h.maker.trimmed()},
         {QStringLiteral("ShouKuanCode"), h.collectionCode.trimmed()},
@@ -149,11 +173,17 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
                 return BillOutcome::told(kInvoiceVanished);
             if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
                 return BillOutcome::told(kInvoiceAuditedNoChange);
+            // The VAT invoice number is the printed one's: fixed once saved.
+            header.remove(QStringLiteral("InvoiceCodeZy"));
+            if (BillOutcome o = checkSources(draft); !o)
+                return o;
             conn_.updateRow(QStringLiteral("Xs_InvoiceBillMain"), {{QStringLiteral("InvoiceBillMainID"), id}}, header,
                             draft.rowVer);
             conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
             conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
         } else {
+            if (BillOutcome o = checkSources(draft); !o)
+                return o;
             number = NextBillNumber(conn_, kind_.billCode, NumberTake::Take).number;
             if (number.isEmpty())
                 throw NumberingError(noBillSettingsMessage(kind_.billCode));

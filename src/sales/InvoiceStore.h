@@ -31,6 +31,7 @@ public:
 
 private:
     BillOutcome check(const InvoiceDraft &draft) const;
+    BillOutcome checkSources(const InvoiceDraft &draft);
     void writeLines(const InvoiceDraft &draft, long long id, const QString &number, int &lineNo);
 
     Connection &conn_;

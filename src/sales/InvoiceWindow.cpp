@@ -8,11 +8,14 @@
 #include "sales/InvoicePosting.h"
 #include "sales/InvoiceStore.h"
 #include "sales/SalesOrderLineRules.h"
+#include "sales/VatInvoiceImport.h"
+#include "templates/ListWindow.h"
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -206,10 +209,20 @@ InvoiceDraft SalesInvoiceWindow::draft() const
 
 // --------------------------------------------------------------- loading
 
-void SalesInvoiceWindow::applyOperatorRules() { ctx_ = InvoiceContext::fromSession(); }
+void SalesInvoiceWindow::applyOperatorRules()
+{
+    ctx_ = InvoiceContext::fromSession();
+    if (kind_.plainTexts)
+        if (EntryField *date = LrText(kind_.fields.date))
+            date->setDateRefusal([this](const QDate &today) { return invoiceDateRefusal(kind_, today); });
+}
 
 void SalesInvoiceWindow::afterOpenMode()
 {
+    if (kind_.importsIssued && !vatFolderRead_) {
+        vatFolder_ = readVatInvoiceFolder(QCoreApplication::applicationDirPath());
+        vatFolderRead_ = true;
+    }
     if (Lab_Djclzt->text().trimmed() == u"3")
         for (const char *key : {"shsh", "shqs", "zf"})
             if (QAction *a = button(QString::fromLatin1(key)))
@@ -278,6 +291,16 @@ void SalesInvoiceWindow::blankDocument()
 void SalesInvoiceWindow::enableDocumentControls(bool editing)
 {
     XsFlag->setEnabled(editing);
+    // Editing a saved invoice (修改 or F3 alike) keeps its number and its
+    // second field (the customer, or the printed VAT number on the special
+    // kinds, which is fixed once saved); a filled second field keeps the two
+    // after it as well.
+    if (editing && operStatus().trimmed() == u"3") {
+        const bool filled = !headerText(2).trimmed().isEmpty();
+        for (int i : {1, 2, 3, 4})
+            if (EntryField *f = LrText(i); f && (i <= 2 || filled))
+                f->setEnabled(false);
+    }
     setVoidButton();
 }
 
@@ -335,7 +358,7 @@ CellCheck SalesInvoiceWindow::checkGridCell(int row, int col)
         }
         return CellCheck::passed();
     }
-    if (const std::optional<QString> refusal = invoiceCellRefusal(column, text))
+    if (const std::optional<QString> refusal = invoiceCellRefusal(column, text, kind_.plainTexts))
         return CellCheck::refused(*refusal);
     return CellCheck::passed();
 }
@@ -344,7 +367,9 @@ void SalesInvoiceWindow::recalcRow(int row, int col)
 {
     using C = InvoiceColumn;
     const InvoiceColumn edited = kind_.columns.columnOf(entry->layout.col(col).Texts.ColIndex.trimmed());
-    if (edited != C::TaxPrice && edited != C::Whole && edited != C::Net && edited != C::Price)
+    // A picked line's quantity is the pick's; a typed one prices the line again.
+    const bool typedQuantity = edited == C::Quantity && lineOfRow(row).sources.isEmpty();
+    if (edited != C::TaxPrice && edited != C::Whole && edited != C::Net && edited != C::Price && !typedQuantity)
         return;
     const auto v = [&](C c) { return num(cell(row, c)); };
     // A total or an amount without a quantity changes nothing else.
@@ -475,6 +500,18 @@ DocumentWindow::DeleteResult SalesInvoiceWindow::deleteDocument(qint64 id)
     return outcome.message == kInvoiceVanished ? DeleteResult::Gone : DeleteResult::Refused;
 }
 
+// The invoices word the audited state their own way; the store checks it
+// again under its lock.
+bool SalesInvoiceWindow::documentEditable(qint64 id)
+{
+    if (documentAudited(conn(), QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("InvoiceBillMainID"),
+                        QStringLiteral("Checker"), id)) {
+        ShowMsg(QStringLiteral("该单据已审核,不能修改或删除!"), MsgOk, IconInformation);
+        return false;
+    }
+    return true;
+}
+
 bool SalesInvoiceWindow::runStateAction(StateAction action)
 {
     if (action != StateAction::Audit && action != StateAction::Unaudit)
@@ -509,11 +546,87 @@ void SalesInvoiceWindow::extraToolbarAction(const QString &key)
     }
 }
 
+// --------------------------------------------------------------- import
+
+void SalesInvoiceWindow::headerFieldAction(int index)
+{
+    if (index == kind_.fields.specialNumber && kind_.importsIssued)
+        importIssuedInvoice();
+}
+
+void SalesInvoiceWindow::importIssuedInvoice()
+{
+    const InvoiceFieldMap &f = kind_.fields;
+    const VatImportOutcome o = VatInvoiceImport(conn(), vatFolder_).import(headerText(f.specialNumber), billId());
+    if (o.invoice) {
+        const IssuedInvoice &inv = *o.invoice;
+        const auto show = [this](int i, const QString &text) {
+            if (i >= 0)
+                setHeaderText(i, text);
+        };
+        setHeaderValue(f.customer, inv.customerName, inv.customerCode);
+        show(f.address, inv.address);
+        show(f.bank, inv.bank);
+        show(f.bankAccount, inv.bankAccount);
+        show(f.taxCode, inv.taxCode);
+        show(f.remark, inv.remark);
+        // A date the tax program left unreadable keeps the one the window holds.
+        if (QDate::fromString(inv.date, Qt::ISODate).isValid())
+            setHeaderValue(f.date, inv.date);
+        if (EntryField *number = LrText(f.specialNumber))
+            number->setEnabled(false);
+        using C = InvoiceColumn;
+        entry->clearRows();
+        sources_.clear();
+        const int ad = ctx_.amountDecimals;
+        for (const IssuedInvoiceLine &l : inv.lines) {
+            const int row = entry->appendLine();
+            WglrGrid->setRowData(row, 0);
+            setCell(row, C::Material, l.wareCode);
+            setCell(row, C::Name, l.name);
+            setCell(row, C::Model, l.model);
+            setCell(row, C::Unit, l.unit);
+            setCell(row, C::Discount, l.discount.isZero() ? QString() : fixedText(l.discount, ad));
+            setCell(row, C::Net, fixedText(l.amount, ad));
+            setCell(row, C::Tax, fixedText(l.tax, ad));
+            setCell(row, C::TaxRate, l.taxRate.toString());
+            recalcRow(row, entry->colOf(kind_.columns.code(C::Net)));
+        }
+        entry->PadGridRows();
+        entry->UpdateAllTotals();
+    }
+    if (o.message.isEmpty())
+        return;
+    if (!o.title.isEmpty())
+        ShowMsgTitled(o.title, o.message, MsgOk, o.icon);
+    else
+        ShowMsg(o.message, MsgOk, o.icon);
+    if (!o.invoice)
+        focusHeaderField(f.specialNumber);
+}
+
 Xs_I_InvoiceBill::Xs_I_InvoiceBill(QWidget *parent) : SalesInvoiceWindow(ordinaryInvoice(), parent) {}
+Xs_I_RedInvoice::Xs_I_RedInvoice(QWidget *parent) : SalesInvoiceWindow(redOrdinaryInvoice(), parent) {}
+Xs_I_UseInvoice::Xs_I_UseInvoice(QWidget *parent) : SalesInvoiceWindow(specialInvoice(), parent) {}
+Xs_I_UseRedInvoice::Xs_I_UseRedInvoice(QWidget *parent) : SalesInvoiceWindow(redSpecialInvoice(), parent) {}
+
+SalesInvoiceWindow *newInvoiceWindow(const InvoiceKind &kind, QWidget *parent)
+{
+    if (&kind == &redOrdinaryInvoice())
+        return new Xs_I_RedInvoice(parent);
+    if (&kind == &specialInvoice())
+        return new Xs_I_UseInvoice(parent);
+    if (&kind == &redSpecialInvoice())
+        return new Xs_I_UseRedInvoice(parent);
+    return new Xs_I_InvoiceBill(parent);
+}
 
 void registerInvoiceWindows(WindowRegistry &registry)
 {
     registry.registerKind(Xs_I_InvoiceBillKind, [] { return new Xs_I_InvoiceBill; });
+    registry.registerKind(Xs_I_RedInvoiceKind, [] { return new Xs_I_RedInvoice; });
+    registry.registerKind(Xs_I_UseInvoiceKind, [] { return new Xs_I_UseInvoice; });
+    registry.registerKind(Xs_I_UseRedInvoiceKind, [] { return new Xs_I_UseRedInvoice; });
 }
 
 } // namespace ly

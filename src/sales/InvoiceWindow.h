@@ -35,18 +35,27 @@ public:
     InvoiceDraft draft() const;
     // Fills the invoice from a pick (the picker's OK).
     void applyPick(const PickResult &pick);
+    // The folder of the tax program's table of issued VAT invoices (read from
+    // the path file when the window loads).
+    const QString &vatInvoiceFolder() const { return vatFolder_; }
+    void setVatInvoiceFolder(const QString &folder) { vatFolder_ = folder; }
+    // Fills the invoice from the issued VAT invoice whose number the VAT
+    // number field holds (that field's check).
+    void importIssuedInvoice();
 
 protected:
     bool loadDocument(qint64 id) override;
     void newDocumentDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
+    bool documentEditable(qint64 id) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     CellCheck checkGridCell(int row, int col) override;
     void recalcRow(int row, int col) override;
     void headerFieldChecked(int index) override;
     bool runStateAction(StateAction action) override;
     void extraToolbarAction(const QString &key) override;
+    void headerFieldAction(int index) override;
     void applyOperatorRules() override;
     void afterOpenMode() override;
     void blankDocument() override;
@@ -64,13 +73,44 @@ private:
     InvoiceContext ctx_;
     long long rowVer_ = 0;
     QVector<QVector<InvoiceSource>> sources_; // by the row data of a picked line (its index + 1)
+    QString vatFolder_;
+    bool vatFolderRead_ = false;
 };
+
+inline constexpr WindowKind<DocumentOpen, DocumentResult> Xs_I_RedInvoiceKind{"Xs_I_RedInvoice"};
+inline constexpr WindowKind<DocumentOpen, DocumentResult> Xs_I_UseInvoiceKind{"Xs_I_UseInvoice"};
+inline constexpr WindowKind<DocumentOpen, DocumentResult> Xs_I_UseRedInvoiceKind{"Xs_I_UseRedInvoice"};
 
 class Xs_I_InvoiceBill final : public SalesInvoiceWindow {
     Q_OBJECT
 public:
     explicit Xs_I_InvoiceBill(QWidget *parent = nullptr);
 };
+
+// The red ordinary invoice "1405": returns picked in, values stored negative.
+class Xs_I_RedInvoice final : public SalesInvoiceWindow {
+    Q_OBJECT
+public:
+    explicit Xs_I_RedInvoice(QWidget *parent = nullptr);
+};
+
+// The special VAT invoice "1406": the printed VAT number in field 2, whose
+// check imports an issued invoice from the tax program's table.
+class Xs_I_UseInvoice final : public SalesInvoiceWindow {
+    Q_OBJECT
+public:
+    explicit Xs_I_UseInvoice(QWidget *parent = nullptr);
+};
+
+// The red special VAT invoice "1407".
+class Xs_I_UseRedInvoice final : public SalesInvoiceWindow {
+    Q_OBJECT
+public:
+    explicit Xs_I_UseRedInvoice(QWidget *parent = nullptr);
+};
+
+// The invoice window of a stored invoice's kind.
+SalesInvoiceWindow *newInvoiceWindow(const InvoiceKind &kind, QWidget *parent = nullptr);
 
 // Registers the invoice windows (called by registerAllWindows).
 void registerInvoiceWindows(WindowRegistry &registry);

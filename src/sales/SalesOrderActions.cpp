@@ -123,9 +123,19 @@ BillOutcome SalesOrderActions::unaudit(long long id)
                                                     "SUM(InvoiceQuantity) AS Invoiced "
                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
                                      {id});
-        if (sums.dec(u"Consigned") > Decimal())
+        // A delivery or return that names the order, or an invoice of one of
+        // them, keeps it audited: a full return brings the sums back to zero.
+        if (sums.dec(u"Consigned") > Decimal() ||
+            conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE OrderBillMainID = ?"),
+                         {id})
+                .isValid())
             return BillOutcome::told(kDelivered);
-        if (sums.dec(u"Invoiced") > Decimal())
+        if (sums.dec(u"Invoiced") > Decimal() ||
+            conn_.scalar(QStringLiteral("SELECT ic.InvoiceBillMainID FROM Xs_Invoice_Consign ic "
+                                        "JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = ic.ConsignBillMainID "
+                                        "WHERE m.OrderBillMainID = ?"),
+                         {id})
+                .isValid())
             return BillOutcome::told(kInvoiced);
         if (!state.audited())
             return BillOutcome::told(kNotAudited);

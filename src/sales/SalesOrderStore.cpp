@@ -42,6 +42,44 @@ QString normalizedConvertFlag(const QString &flag)
     return readsTrue(flag) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
+                                      const std::function<QString(int)> &fieldText)
+{
+    QVector<HeaderFieldRule> ordered = rules;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
+    for (const HeaderFieldRule &r : ordered) {
+        const QString text = fieldText(r.index).trimmed();
+        if (r.notAllowEmpty == 1 && text.isEmpty())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
+        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
+            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
+    }
+    return BillOutcome::done();
+}
+
+QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes)
+{
+    QStringList distinct;
+    for (const QString &c : codes)
+        if (const QString t = c.trimmed(); !t.isEmpty() && !distinct.contains(t, Qt::CaseInsensitive))
+            distinct.append(t);
+    QHash<QString, bool> flags;
+    constexpr int chunk = 400;
+    for (qsizetype i = 0; i < distinct.size(); i += chunk) {
+        const QStringList part = distinct.mid(i, chunk);
+        QVariantList args;
+        for (const QString &c : part)
+            args.append(c);
+        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN ") +
+                                      Dialect::inList(int(part.size())),
+                                  args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            flags.insert(rs.trimmed(u"MNumber").toLower(), rs.toInt(u"isfew") != 0);
+    }
+    return flags;
+}
+
 Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals)
 {
     const Decimal v = normalizedConvertFlag(flag) == u"1" ? value / rate : value * rate;
@@ -185,17 +223,7 @@ BillOutcome SalesOrderStore::checkHeader(const SalesOrderDraft &draft, SaveMode 
 {
     if (mode == SaveMode::New && ctx_.isBuyer())
         return BillOutcome::silent();
-    QVector<HeaderFieldRule> ordered = rules;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
-    for (const HeaderFieldRule &r : ordered) {
-        const QString text = draft.header.fieldText(r.index).trimmed();
-        if (r.notAllowEmpty == 1 && text.isEmpty())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
-    }
-    return BillOutcome::done();
+    return checkRequiredHeaderFields(rules, [&draft](int i) { return draft.header.fieldText(i); });
 }
 
 BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules)

@@ -3,6 +3,7 @@
 #include "db/Decimal.h"
 #include "sales/SalesOrder.h"
 
+#include <QHash>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -32,6 +33,16 @@ struct SalesOrderSaveRules {
     QVector<HeaderFieldRule> header;
     QVector<LineColumnRule> columns;
 };
+
+// The first header field, in index order, that breaks its emptiness rule,
+// worded as the documents word it ("<caption>不能为空!", "<caption>不能为零!");
+// `fieldText` gives a field's text by index.
+BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
+                                      const std::function<QString(int)> &fieldText);
+
+// Whether each material is marked short (isfew) in Xs_V_material, by its
+// lower-cased code; a code the view does not know is left out.
+QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes);
 
 enum class SaveMode {
     New,  // the window's new entry: number and record id are taken by the save

@@ -81,6 +81,58 @@ long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const
     return changed;
 }
 
+long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign)
+{
+    requireTransaction(conn, "addReturnLinesDelivered");
+    if (!lockSalesOrder(conn, orderId))
+        return 0;
+    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
+    const auto scale = [t](const QString &column) {
+        const ColumnDef *c = t ? t->column(column) : nullptr;
+        return c ? c->scale : 6;
+    };
+    // The return's lines summed by the order line their delivery line was
+    // filled from, each sum added to that line while it holds their material.
+    QStringList sets;
+    QVariantList args;
+    for (const auto &[total, sum] : {std::pair{"ConsignQuantity", "x.q"}, std::pair{"ConsignMoney", "x.m"},
+                                     std::pair{"CapConsignMoney", "x.cm"}}) {
+        const QString column = QString::fromLatin1(total);
+        sets << column + QStringLiteral(" = ") +
+                    conn.dialect().round(column + QStringLiteral(" + ") + conn.dialect().castDecimal(QStringLiteral("?")) +
+                                             QStringLiteral(" * ") + QString::fromLatin1(sum),
+                                         scale(column));
+        args << sign;
+    }
+    long long changed = conn.execute(
+        QStringLiteral("UPDATE XS_OrderBillSub SET ") + sets.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM (SELECT d.OrderBillSubId AS sub, r.wareCode AS ware, SUM(r.quantity) AS q, "
+                           "SUM(r.wholeMoney) AS m, SUM(r.capitalWhole) AS cm "
+                           "FROM Xs_ConsignBillSub r JOIN Xs_ConsignBillSub d "
+                           "ON d.ConsignBillMainID = r.SourceConsignMainID AND d.ConsignBillSubID = r.SourceConsignSubID "
+                           "WHERE r.ConsignBillMainID = ? GROUP BY d.OrderBillSubId, r.wareCode) x "
+                           "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = x.sub "
+                           "AND XS_OrderBillSub.WareCode = x.ware"),
+        args + QVariantList{returnId, orderId});
+    // The rest, line by line, on the first order line of the material.
+    RecordSet rest = conn.query(QStringLiteral("SELECT r.wareCode, r.quantity, r.wholeMoney, r.capitalWhole "
+                                               "FROM Xs_ConsignBillSub r LEFT JOIN Xs_ConsignBillSub d "
+                                               "ON d.ConsignBillMainID = r.SourceConsignMainID "
+                                               "AND d.ConsignBillSubID = r.SourceConsignSubID "
+                                               "WHERE r.ConsignBillMainID = ? AND NOT EXISTS (SELECT 1 FROM XS_OrderBillSub o "
+                                               "WHERE o.OrderBillMainId = ? AND o.OrderBillSubId = d.OrderBillSubId "
+                                               "AND o.WareCode = r.wareCode) ORDER BY r.ConsignBillSubID"),
+                                {returnId, orderId});
+    const Decimal s(sign);
+    QVector<DeliveredPosting> lines;
+    for (rest.moveFirst(); !rest.eof(); rest.moveNext())
+        lines.append({0, rest.trimmed(u"wareCode"), s * rest.dec(u"quantity"), s * rest.dec(u"wholeMoney"),
+                      s * rest.dec(u"capitalWhole")});
+    if (!lines.isEmpty())
+        changed += addSalesOrderLinesDelivered(conn, orderId, lines);
+    return changed;
+}
+
 long long addSalesOrderInvoiced(Connection &conn, long long orderId, const QString &wareCode, const Decimal &quantity,
                                 const Decimal &money, const Decimal &capitalMoney, bool cashSale)
 {

@@ -50,6 +50,14 @@ struct DeliveredPosting {
 };
 long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines);
 
+// The delivered totals of a sales return's stored lines, times `sign` (1 at
+// its audit, -1 at its unaudit), under one lock of the order: each line on
+// the order line its returned delivery line was filled from, all such lines
+// in one statement; a line typed by hand, or one whose order line no longer
+// holds its material, on the first line of the order with the material.
+// Returns the number of order lines changed.
+long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign);
+
 // Invoiced quantity and amounts on the first line (lowest line number) of the
 // order with the material; a cash sale also adds the amounts to ReturnMoney
 // and CapReturnMoney. Returns the number of lines changed (0 or 1).

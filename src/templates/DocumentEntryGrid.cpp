@@ -454,10 +454,17 @@ bool EntryGrid::CheckCellRequired(int row)
             message = columnTitle(c) + QStringLiteral("不能为空!");
         else if (rule == 2 && leadingDecimal(text).isZero())
             message = columnTitle(c) + QStringLiteral("不能为零!");
+        int at = c;
+        if (message.isEmpty() && c == beginCol() && checkLine) {
+            const CellCheck line = checkLine(row);
+            message = line.ok ? QString() : line.message;
+            if (line.col >= 0)
+                at = line.col;
+        }
         if (message.isEmpty())
             continue;
         ShowMsg(message, MsgOk, IconStop);
-        selectQuietly(row, c);
+        selectQuietly(row, at);
         ShowCellEditor();
         return false;
     }
@@ -883,7 +890,10 @@ void EntryGrid::onTextChanged()
     const ColSpecs &spec = layout.col(Lng_EditCol).Specs;
     CleanTextByType(*Ydtext, spec.Text_Data_Type);
     const NumberPrecisions &p = numberPrecisions();
-    switch (spec.Text_Data_Type) {
+    int type = spec.Text_Data_Type;
+    if (plainNumbersTakeAccountWidths && (type == TypeUnsignedAmount || type == TypeUnsignedQuantity))
+        type = type == TypeUnsignedAmount ? TypeSignedAmount : TypeSignedQuantity;
+    switch (type) {
     case TypeSignedAmount:
         LimitDecimalText(*Ydtext, p.amount.integerDigits(), p.amount.decimals);
         break;

@@ -87,12 +87,19 @@ public:
     // The document's rule for a changed cell (CheckGridCell's own part): it may
     // fill other cells of the row; a refusal keeps the cell as typed.
     std::function<CellCheck(int row, int col)> checkCell;
+    // A copy's own rules of a whole line as the cursor leaves it, checked
+    // right after the first data column's required rule (empty: none).
+    std::function<CellCheck(int row)> checkLine;
     // Recomputes a row after its cell passed the check (RecalcRow).
     std::function<void(int row, int col)> recalcRow;
     // The query a column's lookup opens with this once (empty: its stored one).
     std::function<StoredQuery(int col)> lookupQuery;
     // Whether a double-click on a cell of `row` opens its editor (default: always).
     std::function<bool(int row)> doubleClickOpens;
+    // Whether the editor cuts the unsigned amount and quantity types (11, 12)
+    // to the account set's amount and quantity widths as it does the signed
+    // ones (default: to the column's own lengths, as any other type).
+    bool plainNumbersTakeAccountWidths = false;
 
     // --- layout ------------------------------------------------------------
     // LoadGridFormat for the code, then Int_VisibleRows and the data row

@@ -6,6 +6,8 @@
 #include "core/FieldChecks.h"
 #include "widgets/Grid.h"
 #include "templates/GridWindowParts.h"
+#include "templates/QueryDialog.h"
+#include "widgets/WindowRegistry.h"
 #include "widgets/Help.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -63,15 +65,18 @@ void GridEditWindow::build()
     Tlb_Action = new QToolBar(this);
     Tlb_Action->setObjectName(QStringLiteral("Tlb_Action"));
     Tlb_Action->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const struct {
+    struct Button {
         const char *caption;
         const char *key;
         const char *tip;
-    } buttons[] = {
+    };
+    QVector<Button> buttons{
         {"设置", "ymsz", "打印页面设置"}, {"打印", "dy", "打印当前单据或Ctrl+P"}, {"预览", "yl", ""},
         {"帮助", "bz", ""},             {"退出", "fh", ""},
     };
-    for (const auto &b : buttons) {
+    if (!description_.queryKind.isEmpty())
+        buttons.insert(3, {"查询", "cx", ""});
+    for (const auto &b : std::as_const(buttons)) {
         QAction *a = Tlb_Action->addAction(QString::fromUtf8(b.caption));
         const QString key = QString::fromLatin1(b.key);
         a->setObjectName(key);
@@ -82,7 +87,9 @@ void GridEditWindow::build()
     WglrGrid = new Grid(this);
     WglrGrid->setObjectName(QStringLiteral("WglrGrid"));
     GsToolbar = makeGridFormatToolbar(WglrGrid, description_.gridCode, &layout_,
-                                      GridFormatButtons::WithoutColumnChoice, this);
+                                      description_.columnChoice ? GridFormatButtons::All
+                                                                : GridFormatButtons::WithoutColumnChoice,
+                                      this);
 
     const TitleStrip title = makeTitleStrip(this, description_.caption, QStringLiteral("tsLabel"));
     Pic_Title = title.frame;
@@ -127,6 +134,9 @@ void GridEditWindow::build()
     connect(WglrGrid, &Grid::AfterRowColChange, this, guarded(this, &GridEditWindow::gridAfterRowColChange));
     connect(WglrGrid, &Grid::GotFocus, this, guarded(this, &GridEditWindow::gridGotFocus));
     connect(WglrGrid, &Grid::AfterScroll, this, [this] { gridScrolled(); });
+    WglrGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(WglrGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { runGuarded([&] { gridMenu(WglrGrid->mapToGlobal(pos)); }); });
 }
 
 QAction *GridEditWindow::action(const QString &key) const
@@ -148,10 +158,12 @@ void GridEditWindow::loadWindow()
     savedTopRow_ = savedLeftCol_ = 0;
     oldCellText_.clear();
     rowSaved_ = true;
+    pendingRow_ = -1;
     eventLock_ = editorLock_ = changeLock_ = scrollGuard_ = false;
     HideCellEditors();
     editorLock_ = false;
-    LoadRecords();
+    if (description_.queryKind.isEmpty())
+        LoadRecords(); // a query list stays empty until its first query
     Lab_OperStatus->setText(QStringLiteral("2"));
     // The cursor starts on the first data cell, as the grid's focus would put it.
     Grid &g = *WglrGrid;
@@ -174,12 +186,74 @@ void GridEditWindow::LoadRecords()
     g.setRedraw(true);
 }
 
+bool GridEditWindow::Sub_Query()
+{
+    if (!loaded_) {
+        loaded_ = true;
+        loadWindow();
+    }
+    {
+        const QScopedValueRollback<bool> editor(editorLock_, true);
+        const QScopedValueRollback<bool> events(eventLock_, true);
+        if (editorOpen())
+            StoreCellEditor();
+        // A change still pending is written to its own row before the rows go.
+        if (!rowSaved_ && !SaveGridRow(pendingRow_))
+            return false;
+    }
+    rowSaved_ = true;
+    pendingRow_ = -1;
+    editorRow_ = editorCol_ = 0;
+    LoadRecords();
+    Grid &g = *WglrGrid;
+    if (g.Rows() > g.FixedRows())
+        moveTo(g.FixedRows(), std::clamp(layout_.Settings.BeginCol, g.FixedCols(), std::max(0, g.Cols() - 1)));
+    return true;
+}
+
+void GridEditWindow::showQueryDialog()
+{
+    if (description_.queryKind.isEmpty() || !WindowRegistry::hasCurrent())
+        return;
+    WindowRegistry &reg = WindowRegistry::current();
+    reg.showModal(description_.queryKind, reg.prepare(description_.queryKind));
+}
+
+void GridEditWindow::cellChanged(int, int) {}
+
+void GridEditWindow::rowWritten(int) {}
+
+bool GridEditWindow::deleteKey(int)
+{
+    return false;
+}
+
+void GridEditWindow::gridMenu(const QPoint &) {}
+
 int GridEditWindow::appendGridRow()
 {
     const int row = WglrGrid->AddItem();
     if (layout_.Settings.DataRowHeight > 0)
         WglrGrid->setRowHeight(row, layout_.Settings.DataRowHeight);
     return row;
+}
+
+void GridEditWindow::removeGridRow(int row)
+{
+    if (!isDataRow(row))
+        return;
+    const QScopedValueRollback<bool> lock(eventLock_, true);
+    if (editorOpen() && editorRow_ == row)
+        HideCellEditors();
+    if (!rowSaved_ && pendingRow_ == row) {
+        rowSaved_ = true;
+        pendingRow_ = -1;
+    } else if (!rowSaved_ && pendingRow_ > row) {
+        --pendingRow_;
+    }
+    if (editorRow_ > row)
+        --editorRow_;
+    WglrGrid->RemoveItem(row);
 }
 
 int GridEditWindow::colOf(QStringView key) const
@@ -330,8 +404,11 @@ void GridEditWindow::StoreCellEditor()
         g.setTextMatrix(editorRow_, editorCol_, Ydtext->text().trimmed());
         stored = true;
     }
-    if (stored && g.TextMatrix(editorRow_, editorCol_).trimmed() != oldCellText_)
+    if (stored && g.TextMatrix(editorRow_, editorCol_).trimmed() != oldCellText_) {
         rowSaved_ = false;
+        pendingRow_ = editorRow_;
+        cellChanged(editorRow_, editorCol_);
+    }
     HideCellEditors();
 }
 
@@ -406,6 +483,8 @@ bool GridEditWindow::SaveGridRow(int row)
 {
     if (rowSaved_)
         return true;
+    if (pendingRow_ >= 0)
+        row = pendingRow_; // the change belongs to the row it was made in
     if (!isDataRow(row))
         return true; // a heading row holds nothing to write; the change waits for its own row
     Grid &g = *WglrGrid;
@@ -430,9 +509,15 @@ bool GridEditWindow::SaveGridRow(int row)
         writeFailed_ = true;
         ShowMsg(saveFailedMessage(), MsgOk, IconStop);
         return false;
+    } catch (const RowWriteRefused &refused) {
+        writeFailed_ = true;
+        ShowMsg(refused.message, MsgOk, IconStop);
+        return false;
     }
     writeFailed_ = false;
     rowSaved_ = true;
+    pendingRow_ = -1;
+    rowWritten(row);
     return true;
 }
 
@@ -488,7 +573,7 @@ void GridEditWindow::gridBeforeRowColChange(int oldRow, int, int newRow, int, bo
         cancel = true;
         return;
     }
-    if (newRow != oldRow && !SaveGridRow(oldRow)) {
+    if ((newRow != oldRow || description_.saveOnEveryMove) && !SaveGridRow(oldRow)) {
         cancel = true;
         return;
     }
@@ -531,7 +616,11 @@ void GridEditWindow::gridLostFocus(Qt::FocusReason reason)
 void GridEditWindow::gridKeyDown(int &key, Qt::KeyboardModifiers mods)
 {
     lastGridMods_ = mods;
-    if (key != Qt::Key_F2 || !CanEditGrid())
+    if (key == Qt::Key_Delete && deleteKey(WglrGrid->Row())) {
+        key = 0;
+        return;
+    }
+    if (key != Qt::Key_F2 || !CanEditGrid() || !description_.gridF2Lookup)
         return;
     key = 0;
     ShowCellEditor();
@@ -806,6 +895,9 @@ void GridEditWindow::runAction(const QString &key)
     } else if (key == QLatin1String("dy")) {
         if (FinishCellEdit())
             PrintList(false);
+    } else if (key == QLatin1String("cx")) {
+        if (FinishCellEdit())
+            showQueryDialog();
     } else if (key == QLatin1String("bz")) {
         ShowHelp();
     } else if (key == QLatin1String("fh")) {
@@ -848,6 +940,8 @@ void GridEditWindow::reject()
         return;
     HideCellEditors();
     loaded_ = false; // the next opening reads everything afresh
+    if (!description_.queryKind.isEmpty())
+        unloadQueryDialog(description_.queryKind); // the next opening starts with empty conditions
     QDialog::reject();
 }
 

@@ -29,6 +29,21 @@ struct GridEditDescription {
     QString printTitle; // title of the printed list
     QString gridCode;   // Xt_Grid layout of WglrGrid (and of its format buttons)
     QString reportCode; // page settings (xt_dybbcs) of its printing
+    // An editable query list: the rows come from the query that the condition
+    // dialog of this kind starts (Sub_Query), not from the opening; the
+    // toolbar gets 查询 and closing the window unloads the dialog.
+    QString queryKind{};
+    bool saveOnEveryMove = false; // a changed row is written on any move of the cursor, within the row too
+    bool entryRow = false;        // a blank row at the end takes a new line (the copy appends it)
+    bool columnChoice = false;    // the format toolbar offers 显示项目
+    bool gridF2Lookup = true;     // F2 on the grid opens the cell's editor and its lookup
+};
+
+// Thrown by a copy's writeRow to refuse the write with its own message: the
+// transaction rolls back, the message is shown and the change stays pending
+// on its row.
+struct RowWriteRefused {
+    QString message;
 };
 
 // The grid-edit settings window: the rows of an existing settings table, one
@@ -87,6 +102,12 @@ public:
     // --- the template's members ----------------------------------------------
     // Lays the grid out, fills it and makes it editable (the opening).
     void loadWindow();
+    // An editable query list's query: writes a change still pending on its
+    // row first (nothing is queried when that fails), then refills the grid.
+    // Loads the window without showing it when it is not loaded yet.
+    bool Sub_Query();
+    // Shows the condition dialog modally (the 查询 button).
+    void showQueryDialog();
     // Refills the grid from the table (the copy's loadRows, painting held off).
     void LoadRecords();
     void ShowCellEditor();
@@ -115,6 +136,7 @@ public:
 
     // --- state, for copies and tests -----------------------------------------
     bool RowSaved() const { return rowSaved_; }
+    int PendingRow() const { return rowSaved_ ? -1 : pendingRow_; }
     int EditorRow() const { return editorRow_; }
     int EditorCol() const { return editorCol_; }
     bool editorOpen() const; // the text editor or the drop-down is visible
@@ -126,6 +148,9 @@ public:
     void setCell(int row, QStringView key, const QString &text);
     // Appends an empty data row of the layout's data row height; returns it.
     int appendGridRow();
+    // Removes a data row; a change pending on it goes with it, one pending
+    // below it moves up with its row.
+    void removeGridRow(int row);
 
     // The message of a failed write.
     static QString saveFailedMessage();
@@ -140,6 +165,14 @@ protected:
     virtual void writeRow(Connection &conn, int row) = 0;
     // Whether the row's cells may be edited (all by default).
     virtual bool canEditRow(int row) const;
+    // A stored edit changed the cell's text.
+    virtual void cellChanged(int row, int col);
+    // The row's write has been committed.
+    virtual void rowWritten(int row);
+    // The Delete key on the grid; true when the copy handled it.
+    virtual bool deleteKey(int row);
+    // The right mouse button on the grid (global position).
+    virtual void gridMenu(const QPoint &globalPos);
 
     void showEvent(QShowEvent *event) override;
     void reject() override;
@@ -180,6 +213,7 @@ private:
     int savedLeftCol_ = 0;
     QString oldCellText_;
     bool rowSaved_ = true;
+    int pendingRow_ = -1; // the row the pending change belongs to
     bool eventLock_ = false;
     bool editorLock_ = false;
     bool changeLock_ = false;

@@ -42,10 +42,11 @@ void layOutGridWindow(QWidget *window, QToolBar *actions, QToolBar *format, QWid
     main->addWidget(grid, 1);
 }
 
-void printGridWindow(Grid &grid, DY_Dyymsz &pageSetup, const QString &title, bool preview, QWidget *parent)
+void printGridWindow(Grid &grid, DY_Dyymsz &pageSetup, const QString &title, bool preview, QWidget *parent,
+                     const QVector<ReportLine> &heading)
 {
     PrintGrid printed = PreparePrintGrid(grid);
-    PrintGridReport(printed, pageSetup, GridReportTexts{title, {ReportLine{QString(), 0}}, {}},
+    PrintGridReport(printed, pageSetup, GridReportTexts{title, heading, {}},
                     preview ? ReportOutput::Preview : ReportOutput::PrintDialog, parent);
 }
 

@@ -53,13 +53,19 @@ void ListWindow::build()
         {"bz", "帮助", true},
         {"fh", "退出", true},
     };
+    const auto addButton = [this](const QString &key, const QString &caption) {
+        QAction *a = SzToolbar->addAction(caption);
+        a->setObjectName(key);
+        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+    };
     for (const auto &b : buttons) {
         if (!b.shown)
             continue;
-        QAction *a = SzToolbar->addAction(QString::fromUtf8(b.caption));
         const QString key = QString::fromLatin1(b.key);
-        a->setObjectName(key);
-        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+        if (key == u"bz")
+            for (const ListToolKey &own : design_.ownKeys)
+                addButton(own.key, own.caption);
+        addButton(key, QString::fromUtf8(b.caption));
     }
 
     CxbbGrid = new Grid(this);
@@ -223,6 +229,15 @@ void ListWindow::Sub_Query(int Int_QueryType)
 
     Grid &g = *CxbbGrid;
     g.setRows(g.FixedRows());
+    fillGrid(rs);
+    gridFilled();
+}
+
+void ListWindow::gridFilled() {}
+
+void ListWindow::fillGrid(const RecordSet &rs)
+{
+    Grid &g = *CxbbGrid;
     const int n = rs.recordCount();
     if (n <= 0)
         return;
@@ -309,7 +324,12 @@ void ListWindow::OpenSelectedBill()
         ShowMsg(design_.messages.vanished, MsgOk, IconInformation);
         return;
     }
-    afterDocument(openDocument({OpenMode::FromList, id, condition_}));
+    if (design_.openMode == OpenMode::View) {
+        // A read-only view changes nothing the list shows.
+        openDocument({OpenMode::View, id, condition_});
+        return;
+    }
+    afterDocument(openDocument({design_.openMode, id, condition_}));
 }
 
 void ListWindow::OpenNewBill()
@@ -447,8 +467,12 @@ void ListWindow::PrintList(bool preview)
     loadWindow();
     if (!pageSetup_)
         pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
-    printGridWindow(*CxbbGrid, *pageSetup_, design_.printTitle, preview, this);
+    printGridWindow(*CxbbGrid, *pageSetup_, design_.printTitle, preview, this, printedHeading());
 }
+
+QVector<ReportLine> ListWindow::printedHeading() const { return {ReportLine{QString(), 0}}; }
+
+void ListWindow::ownAction(const QString &) {}
 
 void ListWindow::ShowQueryDialog()
 {
@@ -484,6 +508,10 @@ void ListWindow::runAction(const QString &key)
         ShowHelp();
     } else if (key == u"fh") {
         close();
+    } else {
+        for (const ListToolKey &own : design_.ownKeys)
+            if (own.key == key)
+                ownAction(key);
     }
 }
 

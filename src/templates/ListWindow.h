@@ -4,6 +4,7 @@
 #include "core/MessageSeam.h"
 #include "core/QueryCondition.h"
 #include "widgets/WindowRegistry.h"
+#include "print/GridReport.h"
 #include "print/PageSetupWindow.h"
 
 #include <QColor>
@@ -89,6 +90,13 @@ struct ListColumn {
     ListCell cell = ListCell::Text;
 };
 
+// A button of the copy's own on SzToolbar (the receipt list's 核销 "hx"):
+// it stands before 帮助 and runs the copy's ownAction.
+struct ListToolKey {
+    QString key{};
+    QString caption{};
+};
+
 // The texts a list tells its operator.
 struct ListMessages {
     QString vanished{};     // the selected document is gone when it is opened
@@ -124,6 +132,10 @@ struct ListWindowDesign {
     QString auditColumn = QStringLiteral("Checker");
 
     bool canOpen = true;   // 单据 and the double click
+    // How 单据 opens the document: with the list's condition to navigate
+    // (FromList), or read-only (View) from a report.
+    OpenMode openMode = OpenMode::FromList;
+    QVector<ListToolKey> ownKeys{};
     bool canAdd = true;    // 新增
     bool canDelete = true; // 删除
 };
@@ -244,6 +256,12 @@ protected:
     virtual ListDeleteOutcome deleteRecord(Connection &conn, qint64 id);
     // Opens the document window modally; returns what it left.
     virtual DocumentResult openDocument(const DocumentOpen &open);
+    // After Sub_Query has filled the grid (also when nothing was found).
+    virtual void gridFilled();
+    // A button of the design's ownKeys was pressed.
+    virtual void ownAction(const QString &key);
+    // The lines printed between the title and the grid (default: one blank line).
+    virtual QVector<ReportLine> printedHeading() const;
     // After the query with a ready condition (Timer2), outside any transaction.
     virtual void afterReadyQuery(Connection &conn, const QueryCondition &condition);
     // The text colour of the row of `record` from BeginCol on (red issues in
@@ -255,6 +273,7 @@ protected:
 
 private:
     void build();
+    void fillGrid(const RecordSet &rs);
     void afterDocument(const DocumentResult &result);
     void removeRowsOf(qint64 id);
     void readyQuery();

@@ -329,7 +329,8 @@ void QueryDialog::ensureLoaded()
         return;
     loaded_ = true;
     try {
-        layout_ = LoadTextInput(Session::current().DataConnect(), design_.name);
+        layout_ = LoadTextInput(Session::current().DataConnect(),
+                                 design_.fieldGroup.isEmpty() ? design_.name : design_.fieldGroup);
         group_ = new FieldGroup(checkedOnOk(layout_), this);
         for (EntryField *f : std::as_const(LrText))
             if (f)
@@ -594,7 +595,10 @@ QueryCondition QueryDialog::condition(const Dialect &dialect)
         const QString column = fd.column.isEmpty() ? labelTag(fd.index).trimmed() : fd.column;
         if (column.isEmpty())
             throw std::invalid_argument("query field without a column: " + design_.name.toStdString());
-        b.add(column, fd.compare, fd.source == QueryValueSource::Tag ? tag(fd.index) : shown, fd.kind);
+        QString value = shown;
+        if (fd.source == QueryValueSource::Tag || (fd.source == QueryValueSource::TagOrText && !tag(fd.index).isEmpty()))
+            value = tag(fd.index);
+        b.add(column, fd.compare, value, fd.kind);
     }
     for (int k = 0; k < design_.combos.size(); ++k) {
         const QueryComboDesign &cd = design_.combos.at(k);
@@ -634,6 +638,8 @@ void QueryDialog::handOverToFlag(std::function<void(bool)> flag)
 void QueryDialog::onOk()
 {
     if (!CheckQueryRanges())
+        return;
+    if (actOnConditions())
         return;
     result_ = {true, condition()};
     done(QDialog::Accepted);

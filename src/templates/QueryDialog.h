@@ -117,7 +117,9 @@ QueryCondition andConditions(const QueryCondition &a, const QueryCondition &b);
 // signals) and, when the hand-over has come, appends condition() to its query.
 
 // Which value of a field its condition compares.
-enum class QueryValueSource { Text, Tag };
+// TagOrText: the code a lookup or check left in the tag, else the typed text
+// (a code field typed without either).
+enum class QueryValueSource { Text, Tag, TagOrText };
 
 // What a field holds when the dialog loads.
 enum class QueryPreset {
@@ -191,6 +193,7 @@ struct QueryRangeCheck {
 
 struct QueryDialogDesign {
     QString name{};      // the window's name, also its field-group code
+    QString fieldGroup{}; // the field-group code when it differs from the name
     QString caption{};   // the window title
     int enterLimit = 30;
     QStringList columns{}; // the only columns a condition of this dialog may name
@@ -293,6 +296,10 @@ protected:
     virtual bool checkRanges();
     // Terms of the copy's own beyond the design's (called last by condition()).
     virtual void addConditionTerms(QueryConditionBuilder &builder);
+    // What OK does once the fields and ranges passed: true when the copy has
+    // acted itself and the dialog neither hands over nor hides (an action
+    // dialog); false (the default) hands the conditions over.
+    virtual bool actOnConditions() { return false; }
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

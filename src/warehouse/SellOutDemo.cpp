@@ -103,6 +103,29 @@ void addSellOutDemoData(Connection &conn, const QDate &today)
     byHand.lines = {l};
     byHand.remark = QStringLiteral("样品出库");
     require(store.save(byHand));
+
+    // Half of the audited return of IC0007 taken back into stock by a red issue.
+    const QVariant returned = conn.scalar(QStringLiteral("SELECT m.ConsignBillMainID FROM Xs_ConsignBillMain m "
+                                                         "JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = "
+                                                         "m.ConsignBillMainID WHERE m.Checker <> '' AND m.BillType = 1 "
+                                                         "AND s.wareCode = 'IC0007' ORDER BY m.ConsignBillMainID") +
+                                          Dialect::limit(1));
+    if (!returned.isValid())
+        return;
+    SellOutDraft red;
+    red.red = true;
+    red.date = today;
+    require(store.fillFromSource(returned.toLongLong(), red));
+    if (red.warehouse.isEmpty())
+        red.warehouse = fromDelivery.warehouse;
+    for (SellOutLine &r : red.lines) {
+        r.quantity = Decimal(10);
+        r.price = *Decimal::parse(QStringLiteral("0.42"));
+        r.money = r.quantity * r.price;
+    }
+    red.remark = QStringLiteral("退货入库");
+    require(store.save(red));
+    require(store.audit(red.id));
 }
 
 } // namespace ly

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "warehouse/WarehouseQueryFields.h"
 #include "warehouse/SellOutStore.h"
 
 #include <QAbstractButton>
@@ -80,107 +81,19 @@ QueryDialogDesign KF_FrmSellOutQuery::sellOutQueryDesign()
 KF_FrmSellOutQuery::KF_FrmSellOutQuery(QWidget *parent) : QueryDialog(sellOutQueryDesign(), parent)
 {
     placeOnPages();
-    // A new warehouse makes the chosen area meaningless.
-    EntryField *warehouse = LrText.at(Warehouse);
-    const auto clearArea = [this] { LrText.at(Area)->clearValue(); };
-    connect(warehouse, &QLineEdit::textEdited, this, clearArea);
-    connect(warehouse, &EntryField::lookupChosen, this, clearArea);
+    clearAreaOnWarehouseChange(*this, Warehouse, Area);
 }
 
 void KF_FrmSellOutQuery::placeOnPages()
 {
-    auto *grid = qobject_cast<QGridLayout *>(Frame1->layout());
-    if (!grid)
-        return;
-    SSTab1 = new QTabWidget(Frame1);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    struct PageRange {
-        QString caption;
-        int from, to;
-    };
-    for (const PageRange &range : {PageRange{QStringLiteral("基本条件"), DateFrom, Material},
-                                   PageRange{QStringLiteral("辅助条件"), AmountFrom, Area}}) {
-        auto *page = new QWidget(SSTab1);
-        auto *pageGrid = new QGridLayout(page);
-        int firstRow = -1;
-        for (int i = range.from; i <= range.to; ++i) {
-            for (const QString &name : {QStringLiteral("Label1_%1"), QStringLiteral("LrText_%1"),
-                                        QStringLiteral("Ydcommand1_%1")}) {
-                QWidget *w = Frame1->findChild<QWidget *>(name.arg(i), Qt::FindDirectChildrenOnly);
-                const int at = w ? grid->indexOf(w) : -1;
-                if (at < 0)
-                    continue;
-                int row = 0, col = 0, rows = 1, cols = 1;
-                grid->getItemPosition(at, &row, &col, &rows, &cols);
-                if (firstRow < 0)
-                    firstRow = row;
-                grid->removeWidget(w);
-                const bool hidden = w->isHidden();
-                w->setParent(page);
-                w->setHidden(hidden);
-                pageGrid->addWidget(w, row - firstRow, col, rows, cols);
-            }
-        }
-        pageGrid->setRowStretch(pageGrid->rowCount(), 1);
-        SSTab1->addTab(page, range.caption);
-    }
-    grid->addWidget(SSTab1, 0, 0, 1, std::max(3, grid->columnCount()));
+    SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, Material},
+                                              {QStringLiteral("辅助条件"), AmountFrom, Area}});
 }
 
 void KF_FrmSellOutQuery::applyPresets()
 {
     QueryDialog::applyPresets();
-    for (int i : {int(Warehouse), int(Area)}) {
-        EntryField *f = LrText.at(i);
-        FieldLayout row = f->fieldLayout();
-        if (row.check != ContentCheck::Exists)
-            continue;
-        row.check = ContentCheck::WindowAction;
-        f->applyFieldLayout(row);
-        if (i == Warehouse)
-            f->setOwnCheck([this](EntryField &e) { return checkWarehouse(e); });
-        else
-            f->setOwnCheck([this](EntryField &e) { return checkArea(e); });
-        f->setLookupHandler([this, i](EntryField &e) {
-            Connection &conn = Session::current().DataConnect();
-            const QString help = e.fieldLayout().helpCode;
-            FieldLookupOptions options;
-            options.oneUseQuery = i == Warehouse ? GetHelpFilter(conn, help, QStringLiteral("czybm"),
-                                                                 Session::current().ctx.Str_OperatorCode)
-                                                 : GetHelpFilter(conn, help, QStringLiteral("whcode"), tag(Warehouse));
-            e.openLookup(options);
-        });
-    }
-}
-
-bool KF_FrmSellOutQuery::checkWarehouse(EntryField &f)
-{
-    const std::optional<WarehouseRef> w = WarehouseAccess(Session::current().DataConnect())
-                                              .operatorWarehouse(Session::current().ctx.Str_OperatorCode, f.text());
-    if (!w) {
-        ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
-        f.setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    f.setValue(w->name, w->code);
-    return true;
-}
-
-bool KF_FrmSellOutQuery::checkArea(EntryField &f)
-{
-    const QString text = f.text().trimmed();
-    const RecordSet rs = Session::current().DataConnect().query(
-        QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE endflag = 1 AND WhCode = ? "
-                       "AND (MArea = ? OR MAreaName = ?) ORDER BY MArea") +
-            Dialect::limit(1),
-        {tag(Warehouse), text, text});
-    if (rs.eof()) {
-        ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
-        f.setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    f.setValue(rs.trimmed(u"MAreaName"), rs.trimmed(u"MArea"));
-    return true;
+    narrowWarehouseQueryFields(*this, Warehouse, Area, false);
 }
 
 ListWindowDesign KF_FrmSellOutList::sellOutListDesign()

@@ -32,8 +32,6 @@ protected:
 
 private:
     void placeOnPages();
-    bool checkWarehouse(EntryField &f);
-    bool checkArea(EntryField &f);
 };
 
 // The sales issue list "销售出库单列表": one row per issue line of

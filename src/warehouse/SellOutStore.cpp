@@ -4,11 +4,11 @@
 #include "core/Conversions.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
-#include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseDocumentState.h"
 
 namespace ly {
 
@@ -22,21 +22,12 @@ const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复�
 const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
 const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
 const QString kTryAgain = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
-const QString kVanished = QStringLiteral("该单据可能被其他用户删除!");
 const QString kChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
-const QString kAudited = QStringLiteral("该单据已审核确认,不能修改或删除!");
-const QString kClosed = QStringLiteral("该单据已结帐,不能修改或删除!");
-const QString kCosted = QStringLiteral("该单据在物料核算系统已经记帐,不能修改或删除!");
-const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
-const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kNoWarehouse = QStringLiteral("请先输入仓库!");
-const QString kWarehouseClosed = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
 const QString kPlanPrice = QStringLiteral("计划价法");
-
-QString issueLineMessage(int n, const QString &message) { return QStringLiteral("(第 %1 行分录)-").arg(n) + message; }
 
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
@@ -205,12 +196,7 @@ BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, 
 {
     if (draft.warehouse.trimmed().isEmpty())
         return BillOutcome::refused(kNoWarehouse).atField(1);
-    const PeriodResult p = CheckStockPeriod(conn_, draft.date); // tells the operator itself
-    if (!p.isOpen())
-        return BillOutcome::silent().atField(4);
-    year = p.year;
-    period = p.period;
-    if (BillOutcome o = checkWarehouseClosed(draft, year, period); !o)
+    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, 4, year, period); !o)
         return o;
     if (BillOutcome o = checkLines(draft); !o)
         return o;
@@ -219,33 +205,16 @@ BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, 
     return BillOutcome::done();
 }
 
-// The warehouse's closing mark stands for the period after the last one the
-// warehouse closed: a document of that accounting period is refused.
-BillOutcome SellOutStore::checkWarehouseClosed(const SellOutDraft &draft, int year, int period)
-{
-    const RecordSet wh = conn_.query(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"),
-                                     {draft.warehouse.trimmed()});
-    if (wh.eof() || wh.toInt(u"EndDealFlagWh") == 0)
-        return BillOutcome::done();
-    const RecordSet next = conn_.query(
-        QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 0 ORDER BY KjYear, Period") +
-        Dialect::limit(1));
-    if (next.eof() || (next.toInt(u"KjYear") == year && next.toInt(u"Period") == period))
-        return BillOutcome::told(kWarehouseClosed);
-    return BillOutcome::done();
-}
-
 BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
-    const RecordSet whRow = conn_.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {wh});
-    const bool areas = !whRow.eof() && whRow.toInt(u"ishqgl") != 0;
+    const bool areas = warehouseKeepsAreas(conn_, wh);
     for (int i = 0; i < draft.lines.size(); ++i) {
         const SellOutLine &l = draft.lines.at(i);
         const int n = i + 1;
         const auto refuse = [n](const QString &message, const char *column) {
-            return BillOutcome::refused(issueLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
+            return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
         };
         const RecordSet m = conn_.query(QStringLiteral("SELECT ispcgl FROM gy_material WHERE MNumber = ?"),
                                         {l.material.trimmed()});
@@ -283,13 +252,9 @@ BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft &draft)
                                          conn_.dialect().forUpdate(),
                                      {id, kSellOutBillCode});
     if (rs.eof())
-        return BillOutcome::told(kVanished);
-    if (!rs.trimmed(u"KFChecker").isEmpty())
-        return BillOutcome::told(kAudited);
-    if (rs.toInt(u"CheckFlag") != 0)
-        return BillOutcome::told(kClosed);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return BillOutcome::told(kCosted);
+        return BillOutcome::told(kWarehouseDocumentVanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
     if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
         return BillOutcome::told(kChangedByOther);
     if (rs.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
@@ -347,23 +312,12 @@ long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
                         draft.rowVer);
         return draft.id;
     }
-    const QString number = NextBillNumber(conn_, kSellOutBillCode, NumberTake::Take, draft.warehouse.trimmed()).number;
-    if (number.isEmpty())
-        throw NumberingError(noBillSettingsMessage(kSellOutBillCode));
-    const long long id = NextBillId(conn_, kSellOutBillCode);
-    header.insert(QStringLiteral("InOutMainID"), id);
-    header.insert(QStringLiteral("BillCode"), kSellOutBillCode);
-    header.insert(QStringLiteral("BillNum"), number);
-    conn_.insertRow(QStringLiteral("Gy_InOutMain"), header);
-    draft.number = number;
-    return id;
+    return insertWarehouseDocument(conn_, kSellOutBillCode, draft.warehouse, header, draft.number);
 }
 
 void SellOutStore::writeLines(long long id, const SellOutDraft &draft, int &lineNo)
 {
-    const RecordSet wh = conn_.query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ?"),
-                                     {draft.warehouse.trimmed()});
-    const bool plan = !wh.eof() && wh.trimmed(u"pricemode") == kPlanPrice;
+    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
     lineNo = 0;
     for (const SellOutLine &l : draft.lines) {
@@ -478,13 +432,7 @@ BillOutcome SellOutStore::editable(long long id)
                                      {id});
     if (rs.eof())
         return BillOutcome::done();
-    if (!rs.trimmed(u"KFChecker").isEmpty())
-        return BillOutcome::told(kAudited);
-    if (rs.toInt(u"CheckFlag") != 0)
-        return BillOutcome::told(kClosed);
-    if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-        return BillOutcome::told(kCosted);
-    return BillOutcome::done();
+    return warehouseDocumentFrozen(rs);
 }
 
 BillOutcome SellOutStore::remove(long long id)
@@ -497,13 +445,9 @@ BillOutcome SellOutStore::remove(long long id)
                                                conn_.dialect().forUpdate(),
                                            {id, kSellOutBillCode});
         if (head.eof())
-            return BillOutcome::told(kVanished);
-        if (!head.trimmed(u"KFChecker").isEmpty())
-            return BillOutcome::told(kAudited);
-        if (head.toInt(u"CheckFlag") != 0)
-            return BillOutcome::told(kClosed);
-        if (!head.trimmed(u"ChalkitupMan").isEmpty())
-            return BillOutcome::told(kCosted);
+            return BillOutcome::told(kWarehouseDocumentVanished);
+        if (BillOutcome o = warehouseDocumentFrozen(head); !o)
+            return o;
         const StoredDocument stored = posting.readStored(id, QStringLiteral("ConsignBillID"));
         if (stored.sourceId != 0)
             conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
@@ -527,51 +471,18 @@ BillOutcome SellOutStore::remove(long long id)
 
 BillOutcome SellOutStore::audit(long long id)
 {
-    if (!CheckRight(kRightSellOutCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
-                          {ctx_.operatorName, id, kSellOutBillCode}) != 1) {
-            const QVariant checker = conn_.scalar(
-                QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
-                {id, kSellOutBillCode});
-            return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kVanished);
-        }
-        t.commit();
-    } catch (const std::exception &e) {
-        return failure(e, kAuditFailed);
-    }
-    return BillOutcome::done();
+    return auditWarehouseDocument(conn_, auditRules(), id);
 }
 
 BillOutcome SellOutStore::unaudit(long long id)
 {
-    if (!CheckRight(kRightSellOutCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn_);
-        if (conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
-                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> '' "
-                                         "AND CheckFlag = 0 AND ChalkitupMan = ''"),
-                          {id, kSellOutBillCode}) != 1) {
-            const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                            "WHERE InOutMainID = ? AND BillCode = ?"),
-                                             {id, kSellOutBillCode});
-            if (rs.eof())
-                return BillOutcome::told(kVanished);
-            if (rs.toInt(u"CheckFlag") != 0)
-                return BillOutcome::told(kClosed);
-            if (!rs.trimmed(u"ChalkitupMan").isEmpty())
-                return BillOutcome::told(kCosted);
-            return BillOutcome::told(kNotAudited);
-        }
-        t.commit();
-    } catch (const std::exception &e) {
-        return failure(e, kUnauditFailed);
-    }
-    return BillOutcome::done();
+    return unauditWarehouseDocument(conn_, auditRules(), id);
+}
+
+WarehouseAuditRules SellOutStore::auditRules() const
+{
+    return WarehouseAuditRules{kSellOutBillCode, kRightSellOutCheck, ctx_.operatorCode, ctx_.operatorName,
+                               kAuditFailed, kUnauditFailed};
 }
 
 } // namespace ly

@@ -1,6 +1,8 @@
 #pragma once
 #include "db/Decimal.h"
 #include "core/BillOutcome.h"
+#include "warehouse/WarehouseLine.h"
+#include "warehouse/WarehouseDocumentState.h"
 
 #include <QDate>
 #include <QString>
@@ -16,20 +18,9 @@ inline const QString kSellOutBillCode = QStringLiteral("1205");
 inline const QString kRightSellOutEdit = QStringLiteral("Kf_SellOut_edit");
 inline const QString kRightSellOutCheck = QStringLiteral("Kf_SellOut_check");
 
-// One line of a sales issue as the operator typed it: quantities and amounts
-// positive whatever the colour (the save stores them negated on a red issue).
-struct SellOutLine {
-    QString material;
-    QString area;  // storage-area code; '' = none
-    QString batch; // '' = none
-    Decimal quantity;    // actually issued ("011"): what moves stock
-    Decimal quantityDue; // "007"
-    Decimal price;
-    Decimal money;
-    Decimal planPrice; // written only when the warehouse prices by plan and the value is not 0
-    Decimal planMoney;
-    QDate invalidDate;
-    QString pinpai, fengzhuang, baozhuang;
+// One line of a sales issue, with the delivery (or return) line it was
+// copied from.
+struct SellOutLine : WarehouseLine {
     long long consignSubId = 0; // the delivery (or return) line copied from; 0 = typed by hand
 };
 
@@ -96,13 +87,13 @@ public:
     BillOutcome checkBeforeSave(const SellOutDraft &draft, int &year, int &period);
 
 private:
-    BillOutcome checkWarehouseClosed(const SellOutDraft &draft, int year, int period);
     BillOutcome checkLines(const SellOutDraft &draft);
     BillOutcome guardStored(long long id, const SellOutDraft &draft);
     BillOutcome checkSource(const SellOutDraft &draft);
     long long writeHeader(SellOutDraft &draft, int year, int period);
     void writeLines(long long id, const SellOutDraft &draft, int &lineNo);
     BillOutcome checkDeliveryLimits(long long consignBillId);
+    WarehouseAuditRules auditRules() const;
 
     Connection &conn_;
     SellOutContext ctx_;

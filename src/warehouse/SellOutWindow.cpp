@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "warehouse/SellOutLineRules.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseLineCells.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
@@ -35,10 +36,9 @@ enum SellOutField {
     SoChecker = 12,
 };
 
-// The grid's working columns: area code, batch flag, shelf-life flag.
-const QString kAreaCode = QStringLiteral("900");
-const QString kBatchFlag = QStringLiteral("901");
-const QString kShelfFlag = QStringLiteral("902");
+const QString kAreaCode = kLineAreaCode;
+const QString kBatchFlag = kLineBatchFlag;
+const QString kShelfFlag = kLineShelfFlag;
 
 WarehouseDocumentDescription sellOutDescription()
 {
@@ -72,11 +72,7 @@ WarehouseDocumentDescription sellOutDescription()
     return w;
 }
 
-QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
-
 Decimal num(const QString &text) { return leadingDecimal(text); }
-
-QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toString(); }
 
 } // namespace
 
@@ -93,46 +89,11 @@ void KF_FrmSellOut::applyOperatorRules()
     ShowStockOptionColumns(conn(), *WglrGrid, design.gridCode, entry->layout, ctx_.stockOptions);
 }
 
-void KF_FrmSellOut::showOutcome(const BillOutcome &outcome)
-{
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome.focus == BillOutcome::HeaderField)
-        focusHeaderField(outcome.field);
-    else if (outcome.focus == BillOutcome::LineCell)
-        focusLineCell(outcome.line, outcome.column);
-}
-
 // --------------------------------------------------------------- the issue on screen
 
 void KF_FrmSellOut::showLine(int row, const SellOutLine &l)
 {
-    const RecordSet m = conn().query(QStringLiteral("SELECT MName, model, primaryunitname, ispcgl, isbzqgl "
-                                                    "FROM gy_material WHERE MNumber = ?"),
-                                     {l.material});
-    entry->setCell(row, u"001", l.material);
-    entry->setCell(row, u"002", m.eof() ? QString() : m.trimmed(u"MName"));
-    entry->setCell(row, u"003", m.eof() ? QString() : m.trimmed(u"model"));
-    entry->setCell(row, u"004", m.eof() ? QString() : m.trimmed(u"primaryunitname"));
-    entry->setCell(row, kBatchFlag, flagText(!m.eof() && m.toInt(u"ispcgl") != 0));
-    entry->setCell(row, kShelfFlag, flagText(!m.eof() && m.toInt(u"isbzqgl") != 0));
-    entry->setCell(row, kAreaCode, l.area);
-    QString areaName;
-    if (!l.area.isEmpty())
-        if (const std::optional<StorageArea> a = CheckStorageArea(conn(), warehouseCode(), l.area))
-            areaName = a->name;
-    entry->setCell(row, u"005", areaName);
-    entry->setCell(row, u"006", l.batch);
-    entry->setCell(row, u"007", numberText(l.quantityDue));
-    entry->setCell(row, u"011", numberText(l.quantity));
-    entry->setCell(row, u"008", numberText(l.price));
-    entry->setCell(row, u"009", numberText(l.money));
-    entry->setCell(row, u"010", l.invalidDate.isValid() ? l.invalidDate.toString(u"yyyy-MM-dd") : QString());
-    entry->setCell(row, u"012", numberText(l.planPrice));
-    entry->setCell(row, u"013", numberText(l.planMoney));
-    entry->setCell(row, u"014", l.pinpai);
-    entry->setCell(row, u"015", l.fengzhuang);
-    entry->setCell(row, u"016", l.baozhuang);
+    showWarehouseLine(conn(), *entry, row, warehouseCode(), l);
     WglrGrid->setRowData(row, l.consignSubId);
 }
 
@@ -140,7 +101,7 @@ SellOutDraft KF_FrmSellOut::draft() const
 {
     SellOutDraft d;
     d.id = billId();
-    d.rowVer = rowVer_;
+    d.rowVer = loadedRowVersion();
     d.red = isRed();
     d.consignBillNum = headerText(SoDelivery).trimmed();
     d.consignBillId = d.consignBillNum.isEmpty() ? 0 : num(headerTag(SoDelivery)).toInt64();
@@ -158,19 +119,7 @@ SellOutDraft KF_FrmSellOut::draft() const
     for (int n = 1; n <= lines; ++n) {
         const int row = entry->rowOfLine(n);
         SellOutLine l;
-        l.material = entry->cell(row, u"001").trimmed();
-        l.area = entry->cell(row, u"005").trimmed().isEmpty() ? QString() : entry->cell(row, kAreaCode).trimmed();
-        l.batch = entry->cell(row, u"006").trimmed();
-        l.quantityDue = num(entry->cell(row, u"007"));
-        l.quantity = num(entry->cell(row, u"011"));
-        l.price = num(entry->cell(row, u"008"));
-        l.money = num(entry->cell(row, u"009"));
-        l.invalidDate = parseDocumentDate(entry->cell(row, u"010").trimmed());
-        l.planPrice = num(entry->cell(row, u"012"));
-        l.planMoney = num(entry->cell(row, u"013"));
-        l.pinpai = entry->cell(row, u"014").trimmed();
-        l.fengzhuang = entry->cell(row, u"015").trimmed();
-        l.baozhuang = entry->cell(row, u"016").trimmed();
+        static_cast<WarehouseLine &>(l) = readWarehouseLine(*entry, row);
         l.consignSubId = WglrGrid->RowData(row).toLongLong();
         d.lines.append(l);
     }
@@ -197,7 +146,7 @@ bool KF_FrmSellOut::loadDocument(qint64 id)
     const std::optional<SellOutDraft> d = store().load(id);
     if (!d)
         return false;
-    rowVer_ = d->rowVer;
+    setLoadedRowVersion(d->rowVer);
     const RecordSet names = conn().query(QStringLiteral("SELECT WhName, CusName, InOutClassName, DeptName, "
                                                         "TransferWayName, TranCompanyName FROM Kf_V_SellOut "
                                                         "WHERE InOutMainID = ?") +
@@ -224,11 +173,6 @@ bool KF_FrmSellOut::loadDocument(qint64 id)
         showLine(entry->appendLine(), l);
     showWarehouseColumns();
     return true;
-}
-
-void KF_FrmSellOut::blankDocument()
-{
-    rowVer_ = 0;
 }
 
 void KF_FrmSellOut::enableDocumentControls(bool editing)
@@ -331,7 +275,7 @@ bool KF_FrmSellOut::saveDocument()
     if (!outcome)
         return false;
     setBillId(d.id);
-    rowVer_ = d.rowVer;
+    setLoadedRowVersion(d.rowVer);
     setHeaderValue(SoNumber, d.number);
     setHeaderValue(SoMaker, d.maker);
     return true;
@@ -339,33 +283,19 @@ bool KF_FrmSellOut::saveDocument()
 
 DocumentWindow::DeleteResult KF_FrmSellOut::deleteDocument(qint64 id)
 {
-    const BillOutcome outcome = store().remove(id);
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == QStringLiteral("该单据可能被其他用户删除!") ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteResult(store().remove(id), kWarehouseDocumentVanished);
 }
 
 bool KF_FrmSellOut::documentEditable(qint64 id)
 {
-    const BillOutcome outcome = store().editable(id);
-    if (!outcome)
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return editableResult(store().editable(id));
 }
 
 bool KF_FrmSellOut::runStateAction(StateAction action)
 {
     if (action != StateAction::Audit && action != StateAction::Unaudit)
         return false;
-    const BillOutcome outcome = action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId());
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        rowVer_ = conn()
-                      .scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {billId()})
-                      .toLongLong();
-    return outcome.ok;
+    return stateActionResult(action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId()));
 }
 
 void registerSellOutWindows(WindowRegistry &registry)

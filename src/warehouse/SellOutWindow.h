@@ -34,7 +34,6 @@ protected:
     QVector<qint64> navigationIds(OpenMode mode) override;
     bool runStateAction(StateAction action) override;
     void applyOperatorRules() override;
-    void blankDocument() override;
     void enableDocumentControls(bool editing) override;
     void warehouseFieldChecked(int index) override;
     QString currentStockMessage(int row) override;
@@ -42,10 +41,8 @@ protected:
 
 private:
     SellOutStore store() const;
-    void showOutcome(const BillOutcome &outcome);
 
     SellOutContext ctx_;
-    long long rowVer_ = 0;
 };
 
 void registerSellOutWindows(WindowRegistry &registry);

@@ -5,6 +5,8 @@
 #include "db/Procedures.h"
 #include "warehouse/StockServices.h"
 
+#include <QMap>
+
 #include <map>
 #include <set>
 #include <tuple>
@@ -93,8 +95,12 @@ StockPosting::StockPosting(Connection &conn, PostingRule rule) : conn_(conn), ru
 
 StoredDocument StockPosting::readStored(long long documentId, const QString &sourceColumn)
 {
-    static const QStringList sourceColumns{QStringLiteral("ConsignBillID"), QStringLiteral("ReceiptID"),
-                                           QStringLiteral("IssueID"), QStringLiteral("InvoiceID")};
+    // The header's source column and the lines' column naming the source line
+    // ('0': the lines keep none).
+    static const QMap<QString, QString> sourceColumns{{QStringLiteral("ConsignBillID"), QStringLiteral("ConsignBillSubID")},
+                                                      {QStringLiteral("ReceiptID"), QStringLiteral("ReceiptSubID")},
+                                                      {QStringLiteral("IssueID"), QStringLiteral("0")},
+                                                      {QStringLiteral("InvoiceID"), QStringLiteral("0")}};
     if (!sourceColumns.contains(sourceColumn))
         throw DbError(DbError::Other, QStringLiteral("unknown source column ") + sourceColumn);
     StoredDocument d;
@@ -111,13 +117,13 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     const QString qty = rule_.flow == StockFlow::Receipt ? QStringLiteral("FactReceiptQuan")
                                                          : QStringLiteral("FactIssueQuan");
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "
-                                              "ConsignBillSubID FROM Gy_InoutSub WHERE InOutMainID = ? "
+                                              "%2 AS SourceLine FROM Gy_InoutSub WHERE InOutMainID = ? "
                                               "ORDER BY InOutSubID")
-                                   .arg(qty),
+                                   .arg(qty, sourceColumns.value(sourceColumn)),
                                {documentId});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         d.lines.append(StockLine{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
-                                 rs.trimmed(u"BatchNum"), rs.dec(u"Quan"), rs.toInt64(u"ConsignBillSubID")});
+                                 rs.trimmed(u"BatchNum"), rs.dec(u"Quan"), rs.toInt64(u"SourceLine")});
     return d;
 }
 
@@ -216,12 +222,9 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
         } else {
             changeStock(wh, l, l.quantity, 0);
             if (!l.batch.isEmpty())
-                conn_.insertRow(QStringLiteral("KF_Batch"),
-                                {{QStringLiteral("FatherTableNum"), documentId},
-                                 {QStringLiteral("SubTableNum"), l.lineNo},
-                                 {QStringLiteral("WhCode"), wh},
-                                 {QStringLiteral("MNumber"), l.material},
-                                 {QStringLiteral("BatchNum"), l.batch}});
+                conn_.execute(QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, "
+                                             "BatchNum) VALUES (?, ?, ?, ?, ?)"),
+                              {documentId, l.lineNo, wh, l.material, l.batch});
         }
         if (rule_.sourceCounter && sourceId != 0)
             rule_.sourceCounter(conn_, sourceId, l, l.quantity);

@@ -14,6 +14,16 @@ void registerWarehouseLookupContexts()
                                           "AND ConsignCode LIKE @ ORDER BY ConsignCode"),
                            {value == u"1" ? 1 : 0}};
     });
+    // The notices a purchase receipt may take: audited ones of the bill code
+    // its colour asks for ("1104" blue, "1105" red) with a line still open.
+    registerHelpFilterContext(QStringLiteral("billcode"), [](const QString &help, const QString &value) {
+        if (help.compare(kPurReciptHelp, Qt::CaseInsensitive) != 0)
+            return StoredQuery{};
+        return StoredQuery{QStringLiteral("SELECT DISTINCT PurReciptNum, PurReciptMainId, SupplierName, PurReciptDate "
+                                          "FROM kf_V_PurRecipt WHERE BillCode = ? AND Checker <> '' AND ReceiptFlag = 0 "
+                                          "AND PurReciptNum LIKE @ ORDER BY PurReciptNum"),
+                           {value.trimmed()}};
+    });
     registerHelpFilterContext(QStringLiteral("whcode"), [](const QString &help, const QString &value) {
         if (help.compare(kWarehouseAreaHelp, Qt::CaseInsensitive) == 0)
             return StoredQuery{QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? "

@@ -9,6 +9,7 @@ namespace ly {
 // the leaf storage areas and the batches with stock left of one warehouse
 // ("whcode").
 inline const QString kConsignBillHelp = QStringLiteral("KF_ConsignBill");
+inline const QString kPurReciptHelp = QStringLiteral("KF_PurRecipt");
 inline const QString kWarehouseAreaHelp = QStringLiteral("KF_WhArea");
 inline const QString kWarehouseBatchHelp = QStringLiteral("KF_WhBatch");
 

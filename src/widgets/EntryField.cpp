@@ -123,6 +123,8 @@ bool EntryField::checkContent()
         return false;
     }
     if (!outcome.passed) {
+        if (layout_.check == ContentCheck::Date && dateRefusal_)
+            outcome.message = dateRefusal_(QDate::currentDate());
         refuse(outcome.message);
         return false;
     }

@@ -2,6 +2,7 @@
 #include "core/TextInputLayout.h"
 #include "db/StoredQuery.h"
 
+#include <QDate>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVector>
@@ -78,6 +79,9 @@ public:
     // own messages; without one it passes.
     bool checkContent();
     void setOwnCheck(std::function<bool(EntryField &)> check) { ownCheck_ = std::move(check); }
+    // The refusal of a date field's text that is no date, when a window words
+    // it its own way (given today's date).
+    void setDateRefusal(std::function<QString(const QDate &)> refusal) { dateRefusal_ = std::move(refusal); }
 
     // The save's required check: shows "<caption>不能为空!" or "<caption>不能为零!"
     // (OK, stop icon), puts the focus back and returns false.
@@ -103,6 +107,7 @@ private:
     bool checking_ = false;
     std::function<void(EntryField &)> lookupHandler_;
     std::function<bool(EntryField &)> ownCheck_;
+    std::function<QString(const QDate &)> dateRefusal_;
 };
 
 // The fields of one field group in a window. Document windows create a field

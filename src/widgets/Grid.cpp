@@ -124,7 +124,10 @@ struct CellStyle {
     bool bold = false;
 };
 
+// What only some rows have, kept apart so that a long list's rows (read from
+// a source) each hold a few numbers and nothing else.
 struct RowExtra {
+    QVector<QString> texts; // by column slot, while the row has texts of its own
     QVariant data;
     QColor back;
     QColor fore;
@@ -132,7 +135,6 @@ struct RowExtra {
 };
 
 struct RowInfo {
-    QVector<QString> texts; // by column slot, while the row has texts of its own
     int srcBlock = -1;      // record set the row reads its texts from, -1: none
     int srcRow = 0;
     int height = -1;        // twips, -1: the default
@@ -270,7 +272,7 @@ struct GridPrivate {
         const int slot = cols[std::size_t(c)].slot;
         if (ri.srcBlock >= 0)
             return sourceText(ri, slot);
-        return slot < ri.texts.size() ? ri.texts.at(slot) : QString();
+        return ri.extra && slot < ri.extra->texts.size() ? ri.extra->texts.at(slot) : QString();
     }
     void release(RowInfo &ri)
     {
@@ -292,16 +294,17 @@ struct GridPrivate {
         for (int s = 0; s < nextSlot; ++s)
             texts[s] = sourceText(ri, s);
         release(ri);
-        ri.texts = std::move(texts);
+        ri.ext().texts = std::move(texts);
     }
     void setText(int r, int c, const QString &t)
     {
         RowInfo &ri = rows[std::size_t(r)];
         materialize(ri);
         const int slot = cols[std::size_t(c)].slot;
-        if (ri.texts.size() <= slot)
-            ri.texts.resize(nextSlot);
-        ri.texts[slot] = t;
+        QVector<QString> &texts = ri.ext().texts;
+        if (texts.size() <= slot)
+            texts.resize(nextSlot);
+        texts[slot] = t;
     }
     void dropSourcesWhenUnused()
     {
@@ -1455,10 +1458,11 @@ int Grid::AddItem(const QString &item, int row)
         row = Rows();
     RowInfo ri;
     if (!item.isEmpty()) {
-        ri.texts.resize(d->nextSlot);
+        QVector<QString> &texts = ri.ext().texts;
+        texts.resize(d->nextSlot);
         const QStringList parts = item.split(u'\t');
         for (int c = 0; c < parts.size() && c < Cols(); ++c)
-            ri.texts[d->cols[std::size_t(c)].slot] = parts.at(c);
+            texts[d->cols[std::size_t(c)].slot] = parts.at(c);
     }
     d->rows.insert(d->rows.begin() + row, std::move(ri));
     d->shapeChanged();
@@ -1522,9 +1526,10 @@ int Grid::AppendRowSource(std::shared_ptr<const GridRowSource> source, int rows,
     s.refs = rows;
     const int block = int(d->sources.size());
     d->sources.push_back(std::move(s));
-    d->rows.resize(std::size_t(first + rows));
+    if (const std::size_t need = std::size_t(first + rows); d->rows.capacity() < need)
+        d->rows.reserve(std::max(need, d->rows.capacity() * 2));
     for (int i = 0; i < rows; ++i) {
-        RowInfo &ri = d->rows[std::size_t(first + i)];
+        RowInfo &ri = d->rows.emplace_back();
         ri.srcBlock = block;
         ri.srcRow = i;
         ri.height = rowHeight;

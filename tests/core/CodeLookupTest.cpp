@@ -60,6 +60,12 @@ TEST(CodeLookupList, CodeFitsWinOverNameFitsAndNameFitsOverInitials)
         {"  A10 ", true, 3}, // the search text is trimmed
         {"", true, 0},       // an empty text fits the first row
         {"QQ", true, -1},
+        {"电子天", true, -1}, // never across two rows: the end of one name and the start of the next
+        {"dzt", true, -1},   // nor of their initials
+        {"京电子", true, 2}, // the end of a name
+        {"TradingA", true, -1},
+        {"店", false, -1},
+        {"Beijing Trading", false, 4}, // a whole name
     };
     for (const Case &c : cases)
         EXPECT_EQ(list.locate(QString::fromUtf8(c.typed), c.fuzzy), c.row) << c.typed << " fuzzy " << c.fuzzy;
@@ -67,6 +73,8 @@ TEST(CodeLookupList, CodeFitsWinOverNameFitsAndNameFitsOverInitials)
     EXPECT_EQ(list.locate(QStringLiteral("bjd"), false, LocatePasses::CodeName), -1);
     EXPECT_EQ(list.locate(QStringLiteral("北京"), false, LocatePasses::CodeName), 2);
     EXPECT_EQ(LookupList().locate(QString(), true), -1);
+    // A NUL typed into the text is a character like any other.
+    EXPECT_EQ(list.locate(QStringLiteral("A1") + QChar(0), true), -1);
 }
 
 TEST(CodeLookupList, SortByATitleReordersRowsAndLocatingFollowsTheNewOrder)
@@ -304,6 +312,30 @@ TEST_F(DbPagedLookup, PagedListShowsEveryRowOnceInOrderScrollingDownAndBack)
         ASSERT_EQ(wide.name(r), whole.name(r)) << r;
 }
 
+TEST_F(DbPagedLookup, PagedListSortedByATitleShowsEveryRowOnceInOrderBothWays)
+{
+    // Equal names keep their code order.
+    for (const auto &[code, model] : {std::pair("Y1", "MX"), std::pair("B0", "MY")})
+        conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QString::fromUtf8(code)},
+                                                         {QStringLiteral("MName"), QStringLiteral("电容3")},
+                                                         {QStringLiteral("model"), QString::fromUtf8(model)},
+                                                         {QStringLiteral("issale"), 1}});
+    // The name has an index of its own (pages follow it); the model has none.
+    for (int column : {1, 2}) {
+        LookupList whole = open(kQuery, LookupList::kWholeListLimit);
+        LookupList paged = open(kQuery, 0);
+        ASSERT_GT(paged.rowCount(), LookupList::kKeptPages);
+        whole.sortByColumn(column);
+        paged.sortByColumn(column);
+        for (int r = 0; r < whole.rowCount(); ++r)
+            ASSERT_EQ(paged.code(r), whole.code(r)) << column << ": " << r;
+        for (int r = whole.rowCount() - 1; r >= 0; --r)
+            ASSERT_EQ(paged.code(r), whole.code(r)) << column << ": " << r;
+        for (const char *typed : {"电容3", "电阻0603-10", "DZ", "Q"})
+            EXPECT_EQ(paged.locate(QString::fromUtf8(typed), true), whole.locate(QString::fromUtf8(typed), true)) << typed;
+    }
+}
+
 TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
 {
     LookupList whole = open(kQuery, LookupList::kWholeListLimit);
@@ -328,23 +360,23 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
     }
     if (isPostgres())
         return;
-    // On SQLite a name that holds three characters or more is found through
-    // its full-text index alone: emptied, it finds nothing; two characters
-    // still read the names.
-    LookupList byCode = open(kQuery, 0, 10);
-    const int beijing = byCode.locate(QStringLiteral("京电子"), true);
-    ASSERT_GE(beijing, 0);
+    // On SQLite a name below the first rows that holds three characters or
+    // more is found through its full-text index alone: emptied, it finds
+    // nothing; two characters still read the names.
+    LookupList byCode = open(kQuery, 0, 1);
+    const int tianjin = byCode.locate(QStringLiteral("天津北"), true);
+    ASSERT_GE(tianjin, LookupList::kHeadPages);
+    ASSERT_EQ(byCode.code(tianjin), QStringLiteral("C100"));
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mname (tg_gy_material_mname) VALUES ('delete-all')"));
-    EXPECT_EQ(byCode.locate(QStringLiteral("京电子"), true), -1);
-    EXPECT_EQ(byCode.locate(QStringLiteral("京电"), true), beijing);
+    EXPECT_EQ(byCode.locate(QStringLiteral("天津北"), true), -1);
+    EXPECT_EQ(byCode.locate(QStringLiteral("津北"), true), tianjin);
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mname (tg_gy_material_mname) VALUES ('rebuild')"));
-    EXPECT_EQ(byCode.locate(QStringLiteral("京电子"), true), beijing);
-    // The stored initials likewise.
-    ASSERT_EQ(byCode.locate(QStringLiteral("bjd"), true), beijing);
-    const int jd = byCode.locate(QStringLiteral("jd"), true);
+    EXPECT_EQ(byCode.locate(QStringLiteral("天津北"), true), tianjin);
+    // The stored initials likewise (天津北京路店: TJBJLD).
+    ASSERT_EQ(byCode.locate(QStringLiteral("tjb"), true), tianjin);
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('delete-all')"));
-    EXPECT_EQ(byCode.locate(QStringLiteral("bjd"), true), -1);
-    EXPECT_EQ(byCode.locate(QStringLiteral("jd"), true), jd); // two letters read the initials
+    EXPECT_EQ(byCode.locate(QStringLiteral("tjb"), true), -1);
+    EXPECT_EQ(byCode.locate(QStringLiteral("tj"), true), tianjin); // two letters read the initials
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('rebuild')"));
-    EXPECT_EQ(byCode.locate(QStringLiteral("bjd"), true), beijing);
+    EXPECT_EQ(byCode.locate(QStringLiteral("tjb"), true), tianjin);
 }

@@ -60,6 +60,37 @@ long long InvoiceDbTest::saveInvoice(ly::InvoiceDraft &d)
     return d.id;
 }
 
+ly::InvoiceLine InvoiceDbTest::typedLine(const char *discount)
+{
+    ly::InvoiceLine l;
+    l.wareCode = QStringLiteral("M001");
+    l.quantity = Decimal(5);
+    l.taxUnitPrice = Decimal::fromString(u"23.4");
+    l.wholeMoney = Decimal(117);
+    l.taxMoney = Decimal(17);
+    l.invoiceMoney = Decimal(100);
+    l.unitPrice = Decimal(20);
+    l.taxRate = Decimal::fromString(u"0.17");
+    l.discountMoney = Decimal::fromString(QString::fromLatin1(discount));
+    return l;
+}
+
+ly::InvoiceDraft InvoiceDbTest::typedInvoice(const QString &vatNumber, const char *discount)
+{
+    ly::InvoiceDraft d;
+    ly::InvoiceHeader &h = d.header;
+    h.date = QDate(2024, 4, 15);
+    h.customerCode = QStringLiteral("C001");
+    h.sellTypeCode = QStringLiteral("01");
+    h.currencyCode = QStringLiteral("USD");
+    h.rate = Decimal(7);
+    h.convertFlag = QStringLiteral("0");
+    h.maker = QStringLiteral("张经理");
+    h.specialNumber = vatNumber;
+    d.lines = {typedLine(discount)};
+    return d;
+}
+
 QString InvoiceDbTest::deliveryLine(long long delivery, int n, const char *column)
 {
     return Decimal::fromVariant(value(QStringLiteral("SELECT %1 FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "

@@ -34,6 +34,13 @@ protected:
     // Saves (asserting success); returns the id.
     long long saveInvoice(ly::InvoiceDraft &d);
 
+    // A line typed by hand: M001, quantity 5 at 23.4 with tax (total 117,
+    // tax 17, amount 100, price 20, rate 0.17) and the given discount.
+    static ly::InvoiceLine typedLine(const char *discount = "0");
+    // An invoice of C001 in USD at 7 (standard = amount x rate), sell type
+    // 01, dated 2024-04-15 and made by 张经理, of that one line.
+    static ly::InvoiceDraft typedInvoice(const QString &vatNumber = QString(), const char *discount = "0");
+
     // A column of delivery line n, and every running total the invoices
     // move (delivery and order lines, paid marks, receipts, write-offs), as
     // text for comparing before and after.

@@ -123,3 +123,57 @@ TEST(InvoiceKinds, FourKindsDifferOnlyInTheirValues)
     EXPECT_EQ(special.fields.collection, -1);
     EXPECT_EQ(ly::redOrdinaryInvoice().headerFields, 15);
 }
+
+// The special kinds: their own column codes, their refusals worded without
+// the exclamation mark, and a quantity typed on a line that has no price yet.
+TEST(InvoiceLineMath, TheSpecialKindsWordTheirRefusalsAndPriceATypedQuantity)
+{
+    const ly::InvoiceKind &k = ly::specialInvoice();
+    const auto column = [&k](const char *code) { return k.columns.columnOf(QString::fromLatin1(code)); };
+    const struct {
+        const char *code, *text, *refusal;
+    } refusals[] = {
+        {"011", "-1", "含税单价必须大于等于0  "}, {"009", "-1", "总金额必须大于等于0  "},
+        {"006", "-5abc", "无税金额必须大于等于0  "}, {"005", "-3", "不含税单价必须大于等于0  "},
+        {"006", "12abc", "数据格式有误!"},
+    };
+    for (const auto &c : refusals)
+        EXPECT_EQ(ly::invoiceCellRefusal(column(c.code), QString::fromLatin1(c.text), k.plainTexts).value_or(QString()),
+                  QString::fromUtf8(c.refusal))
+            << c.code << " " << c.text;
+    EXPECT_EQ(ly::invoiceDateRefusal(k, QDate(2024, 4, 15)), QStringLiteral("非法公历日期(格式:2024-04-15)"));
+    EXPECT_EQ(ly::invoiceDateRefusal(ly::redOrdinaryInvoice(), QDate(2024, 4, 15)),
+              QStringLiteral("非法公历日期!(格式:2024-04-15)"));
+
+    struct Case {
+        const char *name;
+        const char *code;
+        InvoiceLineNumbers in;
+        const char *taxPrice, *whole, *tax, *net, *price;
+        int priceDecimals = 2;
+    };
+    const Case cases[] = {
+        {"price with tax (22.104)", "011", {d("3"), d("10"), {}, {}, {}, d("0.17"), {}}, "10", "30", "4.35", "25.65", "8.55"},
+        {"price without tax", "005", {d("3"), {}, {}, {}, {}, d("0.17"), d("10")}, "11.7", "35.1", "5.1", "30", "10"},
+        {"total", "009", {d("3"), {}, d("35.1"), {}, {}, d("0.17"), {}}, "11.7", "35.1", "5.1", "30", "10"},
+        {"amount", "006", {d("3"), {}, {}, {}, d("100"), d("0.17"), {}}, "39", "117", "17", "100", "33.33"},
+        {"four price decimals", "011", {d("3"), d("10"), {}, {}, {}, d("0.17"), {}}, "10", "30", "4.36", "25.64", "8.547", 4},
+        {"rate 0.13 (24.103)", "011", {d("3"), d("10"), {}, {}, {}, d("0.13"), {}}, "10", "30", "3.45", "26.55", "8.8496", 4},
+        {"a typed quantity on an imported line prices it from its amount", "004",
+         {d("4"), {}, {}, d("17"), d("100"), d("0.17"), {}}, "29.25", "117", "17", "100", "25"},
+        {"a typed quantity on a priced line prices it from the price with tax", "004",
+         {d("2"), d("11.7"), d("117"), d("17"), d("100"), d("0.17"), d("10")}, "11.7", "23.4", "3.4", "20", "10"},
+        {"an imported line without quantity stays as it is", "004",
+         {{}, {}, {}, d("17"), d("100"), d("0.17"), {}}, "0", "0", "17", "100", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceLineNumbers l = c.in;
+        ly::recalcInvoiceLine(l, column(c.code), c.priceDecimals, 2);
+        EXPECT_EQ(l.taxUnitPrice.toString(), QString::fromLatin1(c.taxPrice));
+        EXPECT_EQ(l.wholeMoney.toString(), QString::fromLatin1(c.whole));
+        EXPECT_EQ(l.taxMoney.toString(), QString::fromLatin1(c.tax));
+        EXPECT_EQ(l.invoiceMoney.toString(), QString::fromLatin1(c.net));
+        EXPECT_EQ(l.unitPrice.toString(), QString::fromLatin1(c.price));
+    }
+}

@@ -1,3 +1,4 @@
+#include "sales/FaPiaoFixture.h"
 #include "sales/InvoiceFixture.h"
 
 #include "core/Session.h"
@@ -358,4 +359,226 @@ TEST_F(DbInvoiceWindow, ThePickersFormatToolbarAndHeaderFieldsAsTheOperatorUsesT
     EXPECT_EQ(ui->texts().last(), QStringLiteral("此客户不存在!"));
     EXPECT_EQ(ui->dialogs().size(), 1);
     EXPECT_EQ(p.WglrGrid->Rows(), first + 4);
+}
+
+// Both red windows pick returns (the picker in its return mode), show them
+// positive, store them negative and audit them; 新增 without the edit right
+// opens no picker.
+TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
+{
+    for (const InvoiceKind *kind : {&redOrdinaryInvoice(), &redSpecialInvoice()}) {
+        SCOPED_TRACE(kind->billCode.toStdString());
+        const long long ret = auditedDelivery({QStringLiteral("M001")});
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET BillType = 1 WHERE ConsignBillMainID = ?"), {ret});
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET Recquantity = -Recquantity WHERE ConsignBillMainID = ?"),
+                       {ret});
+        std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(*kind));
+        EXPECT_EQ(w->objectName(), kind->formName);
+        w->setWindowParams({});
+        showNow(*w);
+        ui->onDialog([](QDialog &d) {
+            auto &p = static_cast<Xs_I_ChoiceConsign &>(d);
+            EXPECT_EQ(p.windowTitle(), QStringLiteral("选择退货单"));
+            chooseCustomer(p);
+            p.Command3->click();
+            p.Command1->click();
+            return d.result();
+        });
+        w->runToolbarAction(QStringLiteral("hd"));
+        ASSERT_EQ(w->entry->lineCount(), 1);
+        const int row = w->entry->rowOfLine(1);
+        EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Quantity)), QStringLiteral("10"));
+        EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Whole)), QStringLiteral("117.00"));
+        if (kind->importsIssued)
+            w->setHeaderValue(kind->fields.specialNumber, QStringLiteral("R-0001"));
+        ui->answer(ResultOk);
+        w->runToolbarAction(QStringLiteral("bc"));
+        ASSERT_GT(w->billId(), 0) << ui->texts().join(u'|').toStdString();
+        EXPECT_EQ(ui->texts().last(), kind->savedText + w->headerText(1));
+        EXPECT_EQ(value(QStringLiteral("SELECT NowValueFor FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
+                        {w->billId()})
+                      .toDouble(),
+                  -117.0);
+        ui->answer(ResultOk);
+        w->runToolbarAction(QStringLiteral("shsh"));
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+        EXPECT_EQ(deliveryLine(ret, 1, "InvQuantity"), QStringLiteral("-10"));
+        // An audited invoice is not edited.
+        ui->answer(ResultOk);
+        w->runToolbarAction(QStringLiteral("xg"));
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核,不能修改或删除!"));
+        EXPECT_EQ(w->operStatus(), QStringLiteral("1"));
+        w->close();
+    }
+
+    // Without the red window's edit right 新增 asks for no pick.
+    const int right = value(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = 'Xs_I_RedInvoiceEdit'")).toInt();
+    QString rights = value(QStringLiteral("SELECT AuthorityID FROM Gy_Czygl WHERE czybm = '001'")).toString();
+    rights[right - 1] = u'0';
+    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {rights});
+    std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(redOrdinaryInvoice()));
+    w->setWindowParams({OpenMode::FromList, 0, {QStringLiteral(" WHERE 1=2"), {}}});
+    showNow(*w);
+    const int dialogs = int(ui->dialogs().size());
+    ui->answer(ResultOk);
+    w->button(QStringLiteral("xz"))->trigger();
+    EXPECT_EQ(int(ui->dialogs().size()), dialogs);
+    EXPECT_NE(w->operStatus(), QStringLiteral("2"));
+}
+
+// The red special invoice previews its own layout: its title, its VAT number
+// and its lines as typed (positive).
+TEST_F(DbInvoiceWindow, TheRedSpecialInvoicePreviewsItsOwnLayout)
+{
+    InvoiceDraft d = typedInvoice(QStringLiteral("4400123456"));
+    ASSERT_TRUE(InvoiceStore(conn(), redSpecialInvoice(), deliveryContext()).save(d));
+    InstalledPrintService printing;
+    test::RecordingPrinters printers;
+    std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(redSpecialInvoice()));
+    w->setWindowParams({});
+    showNow(*w);
+    w->runToolbarAction(QStringLiteral("fq")); // the day's invoice
+    ASSERT_EQ(w->billId(), d.id);
+    EXPECT_EQ(w->entry->cell(w->entry->rowOfLine(1), u"004"), QStringLiteral("5"));
+
+    PageDocument previewed;
+    ui->onDialog([&](QDialog &dlg) {
+        previewed = dynamic_cast<DY_Tybbyldy &>(dlg).document();
+        return int(QDialog::Rejected);
+    });
+    w->runToolbarAction(QStringLiteral("yl"));
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+    const QString text = pdfText(previewed);
+    for (const QString &t : {QStringLiteral("红字专用销售发票"), QStringLiteral("增值税发票号:"), QStringLiteral("4400123456"),
+                             QStringLiteral("税号:"), QStringLiteral("LM358DR"), QStringLiteral("117.00")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("-117"))) << text.toStdString();
+}
+
+// Opened to be viewed (mode 3), an invoice of any kind offers no audit,
+// unaudit or void.
+TEST_F(DbInvoiceWindow, AViewedInvoiceOffersNoStateAction)
+{
+    for (const InvoiceKind *kind : {&ordinaryInvoice(), &redOrdinaryInvoice(), &specialInvoice(), &redSpecialInvoice()}) {
+        SCOPED_TRACE(kind->billCode.toStdString());
+        InvoiceDraft d;
+        d.header.date = QDate(2024, 4, 15);
+        d.header.customerCode = QStringLiteral("C001");
+        d.header.maker = QStringLiteral("张经理");
+        InvoiceLine l;
+        l.wareCode = QStringLiteral("M001");
+        l.quantity = Decimal(1);
+        l.taxUnitPrice = Decimal(1);
+        l.wholeMoney = Decimal(1);
+        d.lines = {l};
+        ASSERT_TRUE(InvoiceStore(conn(), *kind, deliveryContext()).save(d));
+        for (const bool audited : {false, true}) {
+            if (audited) {
+                ASSERT_TRUE(InvoicePosting(conn(), *kind, deliveryContext()).audit(d.id));
+            }
+            std::unique_ptr<SalesInvoiceWindow> w(newInvoiceWindow(*kind));
+            w->setWindowParams({OpenMode::View, d.id, {}});
+            showNow(*w);
+            ASSERT_EQ(w->billId(), d.id);
+            for (const char *key : {"shsh", "shqs", "zf"})
+                EXPECT_FALSE(w->button(QString::fromLatin1(key))->isEnabled()) << key << " audited " << audited;
+            w->close();
+        }
+    }
+}
+
+// The special invoice window reading its issued invoices from the test's table.
+class DbSpecialInvoiceWindow : public DbInvoiceWindow {
+protected:
+    void SetUp() override
+    {
+        DbInvoiceWindow::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        prepareIssuedInvoices(conn(), dir_.path());
+    }
+    void TearDown() override
+    {
+        special_.reset();
+        DbInvoiceWindow::TearDown();
+    }
+    void typeCell(int row, QStringView code, const QString &text)
+    {
+        DbInvoiceWindow::typeCell(special_->WglrGrid, special_->entry, row, code, text);
+    }
+    // Types into a header field and leaves it.
+    void typeField(int index, const QString &text)
+    {
+        SalesInvoiceWindow &w = *special_;
+        w.LrText(index)->setFocus();
+        w.LrText(index)->clear();
+        QTest::keyClicks(w.LrText(index), text);
+        w.LrText(index == 14 ? 10 : 14)->setFocus(Qt::MouseFocusReason);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<SalesInvoiceWindow> special_;
+};
+
+TEST_F(DbSpecialInvoiceWindow, TheVatNumberImportsTheIssuedInvoiceWhichIsCompletedSavedAndKeepsItsNumber)
+{
+    special_ = std::make_unique<Xs_I_UseInvoice>();
+    special_->setWindowParams({});
+    showNow(*special_);
+    SalesInvoiceWindow &w = *special_;
+    w.setVatInvoiceFolder(dir_.path());
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+
+    // The special window words its date refusal without the exclamation mark.
+    ui->answer(ResultOk);
+    typeField(0, QStringLiteral("2024-13-45"));
+    EXPECT_EQ(ui->texts().value(0),
+              QStringLiteral("非法公历日期(格式:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + u')');
+    w.LrText(0)->setValue(QStringLiteral("2024-04-15"));
+
+    typeField(2, QStringLiteral("11000001234"));
+    EXPECT_EQ(ui->texts().size(), 1) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(w.headerTag(3), QStringLiteral("C001"));
+    EXPECT_EQ((QStringList{w.headerText(4), w.headerText(8), w.headerText(9), w.headerText(13), w.headerText(14)}),
+              (QStringList{"深圳福田", "工行", "4000", "44030", "首批"}));
+    EXPECT_FALSE(w.LrText(2)->isEnabled());
+    const int row = w.WglrGrid->FixedRows();
+    EXPECT_EQ((QStringList{w.entry->cell(row, u"013"), w.entry->cell(row, u"003"), w.entry->cell(row, u"006"),
+                           w.entry->cell(row, u"007"), w.entry->cell(row, u"012"), w.entry->cell(row, u"010")}),
+              (QStringList{"M001", "PCS", "100.00", "17.00", "3.00", "0.17"}));
+    EXPECT_EQ(w.entry->cell(row + 1, u"013"), QStringLiteral("M002"));
+    EXPECT_EQ(w.entry->cell(row, u"005"), QString()); // no quantity yet
+
+    // A quantity prices the imported line from its amount.
+    typeCell(row, u"004", QStringLiteral("4"));
+    EXPECT_EQ((QStringList{w.entry->cell(row, u"005"), w.entry->cell(row, u"011"), w.entry->cell(row, u"009")}),
+              (QStringList{"25.00", "29.25", "117.00"}));
+    typeCell(row + 1, u"004", QStringLiteral("5"));
+    EXPECT_EQ(w.entry->cell(row + 1, u"009"), QStringLiteral("58.50"));
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui->texts().last().startsWith(QStringLiteral("单据存盘完毕 发票单号:ZYF")));
+    EXPECT_EQ(value(QStringLiteral("SELECT InvoiceCodeZy FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?"),
+                    {w.billId()})
+                  .toString(),
+              QStringLiteral("11000001234"));
+
+    // Editing keeps the number, the printed VAT number and, with it, the
+    // customer and address; F3 locks as 修改 does.
+    for (const bool f3 : {false, true}) {
+        SCOPED_TRACE(f3 ? "F3" : "xg");
+        if (f3) {
+            w.runToolbarAction(QStringLiteral("fq"));
+            ASSERT_EQ(w.operStatus(), QStringLiteral("1"));
+            QTest::keyClick(w.WglrGrid, Qt::Key_F3);
+        } else {
+            w.runToolbarAction(QStringLiteral("xg"));
+        }
+        ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+        for (int i : {1, 2, 3, 4})
+            EXPECT_FALSE(w.LrText(i)->isEnabled()) << i;
+        EXPECT_TRUE(w.LrText(5)->isEnabled());
+        EXPECT_TRUE(w.LrText(14)->isEnabled());
+    }
 }

@@ -37,26 +37,40 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain WHERE Closer = '刘总'")), 1);
     // Two lines of the partly delivered order, by its two audited deliveries.
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub WHERE ConsignQuantity > 0")), 2);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = ''")), 1);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = '刘总'")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = '' AND BillType = 0")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE Checker = '刘总' AND BillType = 0")), 2);
+    // Two returns of the partly delivered order's delivery, one audited.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE BillType = 1")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE BillType = 1 AND Checker = '刘总'")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub WHERE SourceConsignMainID IS NOT NULL")), 2);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain WHERE ReceiveFlag = 1")), 1);
-    // The order's delivered totals are the sums of its audited deliveries.
+    // The order's delivered totals are the sums of its audited deliveries less its audited returns.
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub o WHERE o.ConsignQuantity <> "
                                     "COALESCE((SELECT SUM(s.quantity) FROM Xs_ConsignBillSub s "
                                     "JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID "
                                     "WHERE m.Checker <> '' AND m.OrderBillMainID = o.OrderBillMainId "
                                     "AND s.OrderBillSubId = o.OrderBillSubId), 0)")),
               0);
-    // Two invoices, one audited; invoiced totals are the sums of audited invoices.
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain")), 2);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE Checker = '刘总'")), 1);
+    // An invoice of each kind, two blue ones audited (an ordinary one and a
+    // special one); invoiced totals are the sums of audited invoices.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain")), 5);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE Checker = '刘总'")), 2);
+    for (const auto &[type, red] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}})
+        EXPECT_EQ(conn()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE InvoiceType = ? "
+                                             "AND ReturnFlag = ?"),
+                              {type, red})
+                      .toInt(),
+                  type == 0 && red == 0 ? 2 : 1)
+            << type << red;
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE ReturnFlag = 1 AND NowValue < 0")), 2);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub s WHERE s.InvQuantity <> "
                                     "COALESCE((SELECT SUM(l.Quantity) FROM Xs_Invoice_Consign l "
                                     "JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = l.InvoiceBillMainID "
                                     "WHERE m.Checker <> '' AND l.ConsignBillMainID = s.ConsignBillMainID "
                                     "AND l.ConsignBillSubID = s.ConsignBillSubID), 0)")),
               0);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub WHERE InvoiceQuantity = 200")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub WHERE InvoiceQuantity = 250")), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain WHERE Maker = '张丽'")), 5);
     EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), 0);
 

@@ -10,7 +10,9 @@ namespace {
 // Rights string granting every position but the given ones.
 QString rightsWithout(Connection &conn, const QStringList &codes)
 {
-    QString rights(600, u'1');
+    // One position per function row, however far its ID goes.
+    const int positions = std::max(600, conn.scalar(QStringLiteral("SELECT MAX(ID) FROM xt_xtgnb")).toInt());
+    QString rights(positions, u'1');
     for (const QString &code : codes) {
         const int id = conn.scalar(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = ?"), {code}).toInt();
         if (id > 0)

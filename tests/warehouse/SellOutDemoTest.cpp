@@ -33,11 +33,13 @@ TEST_F(DbSellOutDemo, TheDemoIssuesAreMadeOnceAndStockEqualsTheDocuments)
         ly::addSellOutDemoData(conn(), today);
     }
     const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205'")), 2);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205' AND KFChecker <> ''")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205'")), 3);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205' AND KFChecker <> ''")), 2);
+    // The red issue of the audited return, which that return's unaudit now refuses.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205' AND RedBlueFlag = 1")), 1);
     const auto quantity = [&](const QString &sql) { return ly::Decimal::fromVariant(conn().scalar(sql)).toString(); };
-    EXPECT_EQ(quantity(QStringLiteral("SELECT NowStorage FROM gy_material WHERE MNumber = 'IC0007'")), QStringLiteral("800"));
+    EXPECT_EQ(quantity(QStringLiteral("SELECT NowStorage FROM gy_material WHERE MNumber = 'IC0007'")), QStringLiteral("810"));
     EXPECT_EQ(quantity(QStringLiteral("SELECT SUM(EmergeQuantity) FROM Xs_ConsignBillSub WHERE wareCode = 'IC0007'")),
-              QStringLiteral("200"));
+              QStringLiteral("190"));
     EXPECT_EQ(quantity(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan WHERE MNumber = 'IC0001'")), QStringLiteral("450"));
 }

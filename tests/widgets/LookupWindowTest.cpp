@@ -274,7 +274,7 @@ TEST_F(DbLookupWindow, MaterialLookupOverALongListReadsPagesAndLocates)
                          "SELECT 'M' || printf('%06d', n), '贴片元件' || n, 'TPYJ' || n, 'P', 1 FROM s");
     conn().executeDirect(sql.arg(n));
     // Written by the data layer, initials and all.
-    conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M015000x")},
+    conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M005000x")},
                                                      {QStringLiteral("MName"), QStringLiteral("北京电阻STM32")},
                                                      {QStringLiteral("issale"), 1}});
 
@@ -284,24 +284,24 @@ TEST_F(DbLookupWindow, MaterialLookupOverALongListReadsPagesAndLocates)
         firstTick(d);
         EXPECT_TRUE(w.list().paged());
         EXPECT_EQ(w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows(), n + 1);
-        EXPECT_EQ(currentCode(w), QStringLiteral("M015000")); // the start text, by its code
+        EXPECT_EQ(currentCode(w), QStringLiteral("M005000")); // the start text, by its code
         const std::tuple<const char *, const char *> typing[] = {
-            {"M02", "M020000"}, {"STM32", "M015000x"}, {"BJDZ", "M015000x"}, {"元件2015", "M002015"}};
+            {"M01", "M010000"}, {"STM32", "M005000x"}, {"BJDZ", "M005000x"}, {"元件2015", "M002015"}};
         for (const auto &[typed, code] : typing) {
             w.CodeText->setText(QString::fromUtf8(typed));
             EXPECT_EQ(currentCode(w), QString::fromUtf8(code)) << typed;
         }
         // The last row, then the first: each read as it comes into view.
         const int last = w.CzxsGrid->Rows() - 1;
-        EXPECT_EQ(w.CzxsGrid->TextMatrix(last, w.gridLayout().ColOf(u"001")), QStringLiteral("M020150"));
+        EXPECT_EQ(w.CzxsGrid->TextMatrix(last, w.gridLayout().ColOf(u"001")), QStringLiteral("M%1").arg(n, 6, 10, QChar(u'0')));
         EXPECT_EQ(w.CzxsGrid->TextMatrix(w.CzxsGrid->FixedRows(), w.gridLayout().ColOf(u"002")), QStringLiteral("贴片元件1"));
         EXPECT_LE(w.list().pagesKept(), LookupList::kKeptPages);
         w.CodeText->setText(QStringLiteral("BJDZ"));
         QTest::mouseClick(w.QdCommand, Qt::LeftButton);
         return d.result();
     });
-    const LookupResult r = OpenFieldLookup(LookupKind::CodeLookup, QStringLiteral("Xs_CZ_Material"), QStringLiteral("M015000"));
-    EXPECT_EQ(r.code, QStringLiteral("M015000x"));
+    const LookupResult r = OpenFieldLookup(LookupKind::CodeLookup, QStringLiteral("Xs_CZ_Material"), QStringLiteral("M005000"));
+    EXPECT_EQ(r.code, QStringLiteral("M005000x"));
     EXPECT_EQ(r.name, QStringLiteral("北京电阻STM32"));
     EXPECT_TRUE(ui.messages().isEmpty());
 }

@@ -4,7 +4,7 @@
 SELECT m.InvoiceBillMainID, m.InvoiceType, m.ReturnFlag, m.InvoiceFlag, m.InvoiceDate,
        m.InvoiceCode, m.InvoiceCodeZy, m.kjyear, m.period, m.cusCode AS CusCode,
        COALESCE(c.CusName, '') AS cusname, COALESCE(c.DesAddress, '') AS DesAddress,
-       COALESCE(c.TaxCode, '') AS TaxCode, COALESCE(c.Bank, '') AS Bank,
+       COALESCE(c.TaxCode, '') AS TaxCode, COALESCE(c.AreaCode, '') AS AreaCode, COALESCE(c.Bank, '') AS Bank,
        COALESCE(c.BankAccount, '') AS BankAccount,
        m.SellTypeCode, COALESCE(st.SellTypeName, '') AS SellTypename,
        m.deptCode, COALESCE(d.DeptName, '') AS deptname,

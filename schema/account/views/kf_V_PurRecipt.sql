@@ -1,0 +1,33 @@
+-- One row per line of a receipt notice (1104) or return notice (1105), with
+-- the notice's header, the names of its codes, its warehouse's area
+-- management and price mode, and the material's units, factors and flags.
+-- OpenQuan is what the warehouse may still receive on the line, in purchase
+-- units and positive for both kinds (a return notice stores its quantities
+-- negative); ReceiptFlag is 0 on every line of a notice that still has a line
+-- open, 1 once every line is received in full. Purchase receipts fill from it and choose their notice by it.
+SELECT m.PurReciptMainID AS PurReciptMainId, m.PurReciptNum, m.PurReciptDate, m.BillCode, m.Checker,
+       m.WhCode, COALESCE(w.WhName, '') AS WhName,
+       m.SupplierCode, COALESCE(sp.SupplierName, '') AS SupplierName,
+       m.TransferWayCode, COALESCE(tw.TransferWayName, '') AS TransferWayName,
+       m.TranCompanyCode, COALESCE(tc.TranCompanyName, '') AS TranCompanyName,
+       COALESCE(w.ishqgl, 0) AS ishqgl, COALESCE(w.pricemode, '') AS PriceMode,
+       s.PurReciptSubID, s.MNumber AS mnumber, s.Quantity AS quantity, s.factreceiptquan AS FactReceiptQuan,
+       CASE WHEN m.BillCode = '1105' THEN s.factreceiptquan - s.Quantity
+            ELSE s.Quantity - s.factreceiptquan END AS OpenQuan,
+       CASE WHEN EXISTS (SELECT 1 FROM Cg_PurReciptSub o WHERE o.PurReciptMainID = m.PurReciptMainID
+                         AND CASE WHEN m.BillCode = '1105' THEN o.factreceiptquan - o.Quantity
+                                  ELSE o.Quantity - o.factreceiptquan END > 0)
+            THEN 0 ELSE 1 END AS ReceiptFlag,
+       COALESCE(g.MName, '') AS mname, COALESCE(g.model, '') AS model,
+       COALESCE(g.primaryunitname, '') AS PrimaryUnitName,
+       g.PurInvCon1 AS purinvcon1, g.PurInvCon2 AS purinvcon2,
+       COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
+       COALESCE(g.planprice, 0) AS planprice,
+       s.pinpai, s.fengzhuang, s.baozhuang, s.BatchNum AS batchnum
+FROM Cg_PurReciptSub s
+JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID
+LEFT JOIN gy_warehouse w ON w.WhCode = m.WhCode
+LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = m.SupplierCode
+LEFT JOIN Gy_TransferWay tw ON tw.TransferWayCode = m.TransferWayCode
+LEFT JOIN Gy_TransferCompany tc ON tc.TranCompanyCode = m.TranCompanyCode
+LEFT JOIN gy_material g ON g.MNumber = s.MNumber

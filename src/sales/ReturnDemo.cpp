@@ -1,0 +1,56 @@
+#include "sales/ReturnDemo.h"
+
+#include "db/Connection.h"
+#include "sales/ReturnActions.h"
+#include "sales/ReturnLineRules.h"
+#include "sales/ReturnSourceReader.h"
+#include "sales/ReturnStore.h"
+
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+void require(const BillOutcome &o)
+{
+    if (!o)
+        throw std::runtime_error(("return demo: " + o.message).toStdString());
+}
+
+long long enterReturn(Connection &conn, long long deliveryId, const DeliveryContext &ctx, int quantity)
+{
+    const QString code =
+        conn.scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                    {deliveryId})
+            .toString();
+    ReturnDraft d;
+    d.header.setField(RetDate, ctx.businessDate.toString(u"yyyy-MM-dd"));
+    d.header.setField(RetMaker, ctx.operatorName);
+    d.header.setField(RetRemark, QStringLiteral("客户退回不良品"));
+    const ReturnFill fill = ReturnSourceReader(conn, ctx).read(code);
+    require(fill.outcome);
+    applyReturnFill(d, fill);
+    d.lines.resize(1);
+    d.lines[0].setCell(u"006", QString::number(quantity));
+    require(ReturnLineRules(conn, ctx).checkCell(d.lines, 0, u"006", d.header));
+    // A salesperson who is no staff member is left off.
+    if (!conn.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"),
+                     {d.header.fieldTag(RetPerson).trimmed()})
+             .isValid())
+        d.header.setField(RetPerson, QString());
+    require(ReturnStore(conn, ctx).save(d, ReturnSaveMode::New, {}));
+    return d.id;
+}
+
+} // namespace
+
+void addDemoReturns(Connection &conn, long long deliveryId, const DeliveryContext &sales,
+                    const DeliveryContext &manager)
+{
+    const long long audited = enterReturn(conn, deliveryId, sales, 20);
+    require(ReturnActions(conn, manager).audit(audited));
+    enterReturn(conn, deliveryId, sales, 10);
+}
+
+} // namespace ly

@@ -1,0 +1,74 @@
+#include "settlement/Balance_KF_Autobalance.h"
+
+#include "core/Session.h"
+#include "settlement/SettlementBillList.h"
+
+namespace ly {
+
+namespace {
+
+SettlementContext sessionContext()
+{
+    Session &s = Session::current();
+    SettlementContext ctx;
+    ctx.operatorCode = s.ctx.Str_OperatorCode;
+    ctx.operatorName = s.ctx.Str_OperatorName;
+    ctx.businessDate = s.ctx.Dat_BusinessDate;
+    ctx.accYear = s.ctx.Int_AccYear;
+    ctx.accPeriod = s.ctx.Int_AccPeriod;
+    ctx.digits = {s.params.Int_AmountDecimals, s.params.Int_QuantityDecimals, s.params.Int_PriceDecimals};
+    return ctx;
+}
+
+} // namespace
+
+QueryDialogDesign Balance_KF_Autobalance::autobalanceDesign()
+{
+    QueryDialogDesign d;
+    d.name = QStringLiteral("Kf_Autobalance");
+    d.caption = QStringLiteral("自动结算");
+    d.enterLimit = 8;
+    d.fields = {
+        {.index = 0, .label = QStringLiteral("日期:"), .kind = QueryValueKind::Date, .preset = QueryPreset::BusinessDate},
+        {.index = 1, .label = QStringLiteral("至"), .besidePrevious = true, .kind = QueryValueKind::Date,
+         .preset = QueryPreset::BusinessDate},
+        {.index = 2, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true, .source = QueryValueSource::Tag},
+        {.index = 3, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true, .source = QueryValueSource::Tag},
+        {.index = 4, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true},
+    };
+    d.ranges = {{.from = 0, .to = 1, .kind = QueryValueKind::Date, .message = QStringLiteral("查询日期范围应由小到大!"),
+                 .guard = QueryRangeCheck::ToNotEmpty}};
+    return d;
+}
+
+Balance_KF_Autobalance::Balance_KF_Autobalance(QWidget *parent)
+    : ActionDialog(
+          autobalanceDesign(),
+          [](ActionDialog &dialog, const Progress &progress) {
+              auto &self = static_cast<Balance_KF_Autobalance &>(dialog);
+              const AutoSettlementConditions c = self.conditions();
+              return AutoSettlementStore(Session::current().DataConnect(), sessionContext()).run(c, progress).outcome;
+          },
+          parent)
+{
+    setObjectName(QStringLiteral("Balance_KF_Autobalance"));
+}
+
+AutoSettlementConditions Balance_KF_Autobalance::conditions()
+{
+    AutoSettlementConditions c;
+    c.from = QDate::fromString(text(0), Qt::ISODate);
+    c.to = QDate::fromString(text(1), Qt::ISODate);
+    c.supplierCode = tag(2);
+    c.materialClass = tag(3);
+    c.materialCode = text(4);
+    return c;
+}
+
+void registerSettlementWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Balance_KF_AutobalanceKind, [] { return new Balance_KF_Autobalance; });
+    registerSettlementBillListWindows(registry);
+}
+
+} // namespace ly

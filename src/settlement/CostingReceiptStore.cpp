@@ -1,0 +1,127 @@
+#include "settlement/CostingReceiptStore.h"
+
+#include "core/Numbering.h"
+#include "db/Connection.h"
+#include "settlement/CostingReceiptActions.h"
+
+#include <QHash>
+
+namespace ly {
+
+namespace {
+
+QVariant dec(const Decimal &d)
+{
+    return QVariant::fromValue(d);
+}
+
+} // namespace
+
+CostingReceiptStore::CostingReceiptStore(Connection &conn, SettlementContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+BillOutcome CostingReceiptStore::checkPeriod(const CostingReceiptDraft &draft, int &year, int &period)
+{
+    const RecordSet rs = draft.date.isValid()
+                             ? conn_.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
+                                                          "AND zzrq >= ? ORDER BY KjYear, Period"),
+                                           {draft.date, draft.date})
+                             : RecordSet();
+    if (rs.eof())
+        return BillOutcome::refused(kNoPeriodOfDate).atField(0);
+    if (rs.toInt(u"kfjzbz") != 0)
+        return BillOutcome::refused(kCostedPeriodClosed).atField(0);
+    year = rs.toInt(u"KjYear");
+    period = rs.toInt(u"Period");
+    // A warehouse that has closed its last stock period takes no receipt of
+    // the period right after the calendar's last closed one.
+    const RecordSet closed = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 1 "
+                                                        "ORDER BY KjYear DESC, Period DESC") +
+                                         Dialect::limit(1));
+    const RecordSet next =
+        closed.eof() ? conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb ORDER BY KjYear, Period") +
+                                   Dialect::limit(1))
+                     : conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE KjYear > ? OR "
+                                                  "(KjYear = ? AND Period > ?) ORDER BY KjYear, Period") +
+                                       Dialect::limit(1),
+                                   {closed.toInt(u"KjYear"), closed.toInt(u"KjYear"), closed.toInt(u"Period")});
+    if (!closed.eof() && !next.eof() && next.toInt(u"KjYear") == year && next.toInt(u"Period") == period &&
+        conn_.scalar(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"), {draft.warehouse})
+                .toInt() != 0)
+        return BillOutcome::told(kCostedWarehouseClosed).atField(2);
+    return BillOutcome::done();
+}
+
+BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
+{
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kCostedNoLines).atGrid();
+    int line = 0;
+    const bool isNew = draft.id == 0;
+    try {
+        Transaction t(conn_);
+        QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
+        if (draft.id != 0) {
+            const RecordSet head = conn_.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID FROM "
+                                                              "Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212'") +
+                                                   conn_.dialect().forUpdate(),
+                                               {draft.id});
+            if (head.eof())
+                return BillOutcome::told(kCostedGone);
+            if (head.toInt64(u"BanlanceId") != 0)
+                return BillOutcome::told(kCostedFromBill);
+            if (head.toInt64(u"InvoiceID") != 0)
+                return BillOutcome::told(kCostedFromInvoice);
+            if (!head.trimmed(u"KFChecker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
+                return BillOutcome::told(kCostedAuditedOrPosted);
+        }
+        int year = 0, period = 0;
+        if (BillOutcome o = checkPeriod(draft, year, period); !o)
+            return o;
+        const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
+                                  draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
+        if (draft.id == 0) {
+            const BillNumber number = NextBillNumber(conn_, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
+            const long long id = NextBillId(conn_, QStringLiteral("1212"));
+            conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, WhCode, BillDate, kjYear, "
+                                         "Period, DeptCode, SupplierCode, InOutClassCode, Remark, PersonCode, Maker) "
+                                         "VALUES (?, '1212', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          QVariantList{id, number.number} + values);
+            draft.id = id;
+            draft.number = number.number;
+        } else {
+            const RecordSet old = conn_.query(QStringLiteral("SELECT InOutSubID, PlanPrice, PlanMoney FROM Gy_InoutSub "
+                                                             "WHERE InOutMainID = ?"),
+                                              {draft.id});
+            for (int i = 0; i < old.recordCount(); ++i)
+                storedPlan.insert(int(old.toInt64(i, 0)), {old.at(i, 1), old.at(i, 2)});
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
+            conn_.execute(QStringLiteral("UPDATE Gy_InOutMain SET BillNum = ?, WhCode = ?, BillDate = ?, kjYear = ?, "
+                                         "Period = ?, DeptCode = ?, SupplierCode = ?, InOutClassCode = ?, Remark = ?, "
+                                         "PersonCode = ?, Maker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ?"),
+                          QVariantList{draft.number} + values + QVariantList{draft.id});
+        }
+        for (const CostingReceiptLine &l : draft.lines) {
+            ++line;
+            QVariant planPrice = dec(l.planPrice), planMoney = dec(l.planMoney);
+            if (!draft.planColumnsShown) {
+                const auto kept = storedPlan.value(line, {QVariant(0), QVariant(0)});
+                planPrice = kept.first;
+                planMoney = kept.second;
+            }
+            conn_.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+                                         "EMoney, PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {draft.id, line, l.material.trimmed(), dec(l.quantity), dec(l.price), dec(l.money), planPrice,
+                           planMoney});
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        if (isNew) { // the rolled-back take gave its number and id back
+            draft.id = 0;
+            draft.number.clear();
+        }
+        return saveFailure(e, line, kCostedSaveFailed);
+    }
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+}
+
+} // namespace ly

@@ -1,0 +1,50 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "settlement/SettlementRecords.h"
+
+namespace ly {
+
+class Connection;
+
+inline const QString kCostedSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kCostedNoLines = QStringLiteral("单据分录行数不能为零!");
+inline const QString kCostedWarehouseClosed = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
+inline const QString kCostedPeriodClosed = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
+
+struct CostingReceiptLine {
+    QString material;
+    Decimal quantity, price, money, planPrice, planMoney;
+};
+
+// A costing receipt as the window holds it: codes, not names.
+struct CostingReceiptDraft {
+    long long id = 0;   // 0: a new receipt; set by a new save
+    QString number;     // set by a new save
+    QDate date;
+    QString warehouse, supplier, inoutClass, department, person, remark;
+    bool planColumnsShown = false; // hidden: an edit keeps the stored plan values of its lines
+    QVector<CostingReceiptLine> lines;
+};
+
+// Saves costing receipts ("1212") straight into Gy_InOutMain and
+// Gy_InoutSub in one transaction; moves no stock, changes no material total
+// and no invoice. The period (year and period of the calendar row that holds
+// the date, open for the warehouse) and the warehouse's own close are
+// checked inside the transaction, the latter against the calendar's last
+// closed (year, period). An edit locks the header first and re-checks that
+// the receipt is still neither made by a settlement or an invoice nor
+// audited or posted. A new receipt takes its number and id inside the
+// transaction.
+class CostingReceiptStore {
+public:
+    CostingReceiptStore(Connection &conn, SettlementContext ctx);
+    BillOutcome save(CostingReceiptDraft &draft);
+
+private:
+    BillOutcome checkPeriod(const CostingReceiptDraft &draft, int &year, int &period);
+
+    Connection &conn_;
+    SettlementContext ctx_;
+};
+
+} // namespace ly

@@ -1,0 +1,338 @@
+#include "settlement/ManualSettlement.h"
+
+#include "core/AccountOptions.h"
+#include "core/DocumentFailure.h"
+#include "core/Numbering.h"
+#include "db/Connection.h"
+
+#include <QHash>
+#include <map>
+#include <set>
+
+namespace ly {
+
+namespace {
+
+constexpr int kChunk = 500; // ids per IN list: far below every engine's parameter limit
+
+QString key(const QString &code)
+{
+    return code.trimmed().toLower();
+}
+
+QVariant dec(const Decimal &d)
+{
+    return QVariant::fromValue(d);
+}
+
+// Runs `sql` (with one "%1" for an IN list of ids) over `ids` in chunks and
+// hands every row of every chunk to `row`.
+template <class Row>
+void queryByIds(Connection &conn, const QString &sql, const std::set<long long> &ids, Row row)
+{
+    QVector<long long> all(ids.begin(), ids.end());
+    for (qsizetype from = 0; from < all.size(); from += kChunk) {
+        QVariantList args;
+        for (qsizetype i = from; i < std::min(all.size(), from + kChunk); ++i)
+            args << all[i];
+        const RecordSet rs = conn.query(sql.arg(Dialect::inList(int(args.size()))), args);
+        for (int i = 0; i < rs.recordCount(); ++i)
+            row(rs, i);
+    }
+}
+
+struct StoredInvoiceLine {
+    QString material;
+    bool charge = false;
+    Decimal quantity, money, con1{1}, con2{1};
+};
+
+} // namespace
+
+BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals)
+{
+    const QString type = s.type.trimmed().left(1);
+    if (type == u"4" || type == u"5")
+        return BillOutcome::silent();
+    if (type == u"1" || type == u"2") {
+        if (s.goods.isEmpty() && s.receipts.isEmpty())
+            return BillOutcome::refused(kHandNeedBoth);
+        if (type == u"2" && !s.charges.isEmpty())
+            return BillOutcome::refused(kHandChargesPresent);
+        std::map<QString, std::pair<Decimal, Decimal>> totals; // received, invoiced net of wastes
+        for (const HandReceiptLine &r : s.receipts)
+            totals[key(r.material)].first += r.quantity;
+        for (const HandGoodsLine &g : s.goods)
+            totals[key(g.material)].second += g.quantity - g.reasonableWaste - g.unreasonableWaste;
+        for (const auto &[material, t] : totals) {
+            const Decimal net = t.second.rounded(quantityDecimals);
+            if (net.isZero() || t.first.rounded(quantityDecimals) != net)
+                return BillOutcome::refused(kHandNeedBoth);
+        }
+        return BillOutcome::done();
+    }
+    if (type == u"3") {
+        if (!s.goods.isEmpty() || !s.receipts.isEmpty())
+            return BillOutcome::refused(kHandChargesOnly);
+        if (s.charges.isEmpty())
+            return BillOutcome::refused(kHandNoCharges);
+        for (const HandChargeLine &c : s.charges)
+            if (!c.settledAlone())
+                return BillOutcome::refused(kHandChargeNeedsTarget);
+        return BillOutcome::done();
+    }
+    return BillOutcome::refused(kHandNoType);
+}
+
+HandSettlementStore::HandSettlementStore(Connection &conn, SettlementContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+BillOutcome HandSettlementStore::settle(const HandSettlement &s)
+{
+    const BillOutcome checked = checkHandSettlement(s, ctx_.digits.quantity);
+    if (!checked)
+        return checked;
+    bills_.clear();
+    try {
+        Transaction t(conn_);
+        lockSettlementActions(conn_);
+        const bool makeCosted = ClrkdKfscOptionAny(conn_);
+        if (s.type.trimmed().left(1) == u"3") {
+            std::set<long long> ids;
+            for (const HandChargeLine &c : s.charges)
+                ids.insert(c.invoiceId);
+            queryByIds(conn_,
+                       QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN %1 "
+                                      "ORDER BY InvoiceMainID") +
+                           conn_.dialect().forUpdate(),
+                       ids, [](const RecordSet &, int) {});
+            for (const HandChargeLine &c : s.charges)
+                settleChargeAlone(c, makeCosted);
+        } else {
+            settleGoods(s, makeCosted);
+        }
+        t.commit();
+        return BillOutcome::done(kHandSettleDone);
+    } catch (const SettlementRefused &e) {
+        bills_.clear();
+        return BillOutcome::refused(e.message());
+    } catch (const std::exception &e) {
+        bills_.clear();
+        return BillOutcome::refused(documentFailureMessage(e, kSettleRolledBack));
+    }
+}
+
+void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
+{
+    if (s.goods.isEmpty() || s.receipts.isEmpty())
+        throw SettlementRefused(kHandNeedBoth);
+    const SettlementDigits &dg = ctx_.digits;
+
+    // Invoices, in id order: still audited and open.
+    std::set<long long> goodsInvoices, invoices;
+    for (const HandGoodsLine &g : s.goods)
+        goodsInvoices.insert(g.invoiceId);
+    invoices = goodsInvoices;
+    for (const HandChargeLine &c : s.charges)
+        invoices.insert(c.invoiceId);
+    QHash<long long, QString> supplierOf;
+    queryByIds(conn_,
+               QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, "
+                              "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links "
+                              "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1 ORDER BY m.InvoiceMainID") +
+                   conn_.dialect().forUpdate(),
+               invoices, [&](const RecordSet &rs, int i) {
+                   if (RecordSet::variantText(rs.at(i, u"Checker")).trimmed().isEmpty() ||
+                       !rs.isNull(i, rs.fieldIndex(u"BanlanceDate")) || rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
+                       return;
+                   supplierOf.insert(rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
+                                     RecordSet::variantText(rs.at(i, u"SupplierCode")));
+               });
+    if (supplierOf.size() != qsizetype(invoices.size()))
+        throw SettlementRefused(kSettleChanged);
+
+    // Receipts, in id order: still audited purchase receipts; the picked lines still open.
+    std::set<long long> receipts;
+    std::set<ReceiptLineId> picked;
+    for (const HandReceiptLine &r : s.receipts) {
+        receipts.insert(r.id.receipt);
+        picked.insert(r.id);
+    }
+    if (picked.size() != size_t(s.receipts.size()))
+        throw SettlementRefused(kSettleChanged);
+    std::set<QString> suppliers, warehouses;
+    qsizetype receiptHeads = 0;
+    queryByIds(conn_,
+               QStringLiteral("SELECT InOutMainID, KFChecker, BillCode, SupplierCode, WhCode FROM Gy_InOutMain "
+                              "WHERE InOutMainID IN %1 ORDER BY InOutMainID") +
+                   conn_.dialect().forUpdate(),
+               receipts, [&](const RecordSet &rs, int i) {
+                   const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
+                   if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
+                       (code != u"1201" && code != u"1211"))
+                       return;
+                   ++receiptHeads;
+                   suppliers.insert(key(RecordSet::variantText(rs.at(i, u"SupplierCode"))));
+                   warehouses.insert(RecordSet::variantText(rs.at(i, u"WhCode")).trimmed());
+               });
+    if (receiptHeads != qsizetype(receipts.size()))
+        throw SettlementRefused(kSettleChanged);
+    std::map<QString, std::pair<Decimal, Decimal>> totals; // per material: received, invoiced net of wastes
+    size_t openLines = 0;
+    queryByIds(conn_,
+               QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.BalanceDate, "
+                              "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID "
+                              "AND r.InOutSubId = s.InOutSubID) AS Links FROM Gy_InoutSub s WHERE s.InOutMainID IN %1"),
+               receipts, [&](const RecordSet &rs, int i) {
+                   const ReceiptLineId id{rs.toInt64(i, rs.fieldIndex(u"InOutMainID")),
+                                          int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))};
+                   if (!picked.count(id) || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
+                       rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
+                       return;
+                   ++openLines;
+                   totals[key(RecordSet::variantText(rs.at(i, u"MNumber")))].first +=
+                       rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+               });
+    if (openLines != picked.size())
+        throw SettlementRefused(kSettleChanged);
+
+    for (long long id : goodsInvoices)
+        suppliers.insert(key(supplierOf.value(id)));
+    if (suppliers.size() > 1)
+        throw SettlementRefused(kSettleNotSameSupplier);
+
+    // The stored invoice lines: the goods lines must be those of the grid.
+    std::map<std::pair<long long, int>, StoredInvoiceLine> stored;
+    queryByIds(conn_,
+               QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID, s.Mnumber, s.IsCharge, s.Quantity, s.MoneyBb, "
+                              "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 FROM Cg_InvoiceSub s "
+                              "LEFT JOIN gy_material g ON g.MNumber = s.Mnumber WHERE s.InvoiceMainID IN %1"),
+               invoices, [&](const RecordSet &rs, int i) {
+                   StoredInvoiceLine l;
+                   l.material = RecordSet::variantText(rs.at(i, u"Mnumber")).trimmed();
+                   l.charge = rs.toInt64(i, rs.fieldIndex(u"IsCharge")) == 1;
+                   l.quantity = rs.dec(i, rs.fieldIndex(u"Quantity"));
+                   l.money = rs.dec(i, rs.fieldIndex(u"MoneyBb"));
+                   if (!rs.isNull(i, rs.fieldIndex(u"Known"))) {
+                       l.con1 = rs.dec(i, rs.fieldIndex(u"PurInvCon1"));
+                       l.con2 = rs.dec(i, rs.fieldIndex(u"PurInvCon2"));
+                   }
+                   stored.emplace(std::pair{rs.toInt64(i, rs.fieldIndex(u"InvoiceMainID")),
+                                            int(rs.toInt64(i, rs.fieldIndex(u"InvoiceSubID")))},
+                                  l);
+               });
+    size_t storedGoods = 0;
+    for (const auto &[id, l] : stored)
+        if (!l.charge && goodsInvoices.count(id.first))
+            ++storedGoods;
+    if (storedGoods != size_t(s.goods.size()))
+        throw SettlementRefused(kSettleChanged);
+
+    // Wastes, typed in stock units, kept in purchase units.
+    QVector<Decimal> byQuantity, byAmount;
+    for (const HandGoodsLine &g : s.goods) {
+        auto it = stored.find({g.invoiceId, g.invoiceSub});
+        if (it == stored.end() || it->second.charge)
+            throw SettlementRefused(kSettleChanged);
+        const StoredInvoiceLine &l = it->second;
+        const auto stock = toStockUnits(l.quantity, l.con1, l.con2);
+        const auto reasonable = toPurchaseUnits(g.reasonableWaste, l.con1, l.con2);
+        const auto unreasonable = toPurchaseUnits(g.unreasonableWaste, l.con1, l.con2);
+        if (!stock || !reasonable || !unreasonable)
+            throw SettlementRefused(kSettleChanged);
+        const Decimal wasteMoney = g.unreasonableWasteMoney.rounded(dg.amount);
+        conn_.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = ?, NotinreasonWasteQuan = ?, "
+                                     "NotinreasonWasteMoney = ? WHERE InvoiceMainID = ? AND InvoiceSubID = ?"),
+                      {dec(*reasonable), dec(*unreasonable), dec(wasteMoney), g.invoiceId, g.invoiceSub});
+        totals[key(l.material)].second += *stock - g.reasonableWaste - g.unreasonableWaste;
+        byQuantity.append(*stock);
+        byAmount.append(l.money - wasteMoney);
+    }
+    for (const auto &[material, t] : totals) {
+        const Decimal net = t.second.rounded(dg.quantity);
+        if (net.isZero() || t.first.rounded(dg.quantity) != net)
+            throw SettlementRefused(kSettleChanged);
+    }
+
+    // General charges, at their stored cost, spread over the goods lines.
+    if (s.allocation == ChargeAllocation::None)
+        throw SettlementRefused(kHandNoAllocation);
+    Decimal general;
+    std::set<long long> chargeInvoices;
+    for (const HandChargeLine &c : s.charges) {
+        auto it = stored.find({c.invoiceId, c.invoiceSub});
+        if (it == stored.end() || !it->second.charge)
+            throw SettlementRefused(kHandChargeChanged);
+        if (!c.settledAlone()) {
+            general += it->second.money;
+            chargeInvoices.insert(c.invoiceId);
+        }
+    }
+    const QVector<Decimal> shares =
+        spreadByWeights(general, s.allocation == ChargeAllocation::ByQuantity ? byQuantity : byAmount, dg.amount,
+                        RemainderOn::First);
+    for (qsizetype i = 0; i < s.goods.size(); ++i)
+        conn_.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET DistributeCharge = ? WHERE InvoiceMainID = ? "
+                                     "AND InvoiceSubID = ?"),
+                      {dec(shares[i]), s.goods[i].invoiceId, s.goods[i].invoiceSub});
+
+    // The bill, its links and lines; the procedure reprices the receipt lines.
+    const long long billId = writeSettlementHeader(conn_, ctx_, *goodsInvoices.begin());
+    const QString link = QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
+                                        "InOutSubId) VALUES (?, ?, ?, ?)");
+    for (long long id : goodsInvoices)
+        conn_.execute(link, {billId, id, 0, 0});
+    for (long long id : chargeInvoices)
+        if (!goodsInvoices.count(id))
+            conn_.execute(link, {billId, id, 0, 0});
+    for (const ReceiptLineId &r : picked)
+        conn_.execute(link, {billId, 0, r.receipt, r.line});
+    createSettlementLines(conn_, billId, dg);
+    conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, dg.amount, dg.price});
+    bills_.append(billId);
+
+    if (makeCosted)
+        for (const QString &wh : warehouses) {
+            if (wh.isEmpty())
+                throw SettlementRefused(kHandReceiptNoWarehouse);
+            writeCostedReceipt(conn_, ctx_, billId, wh, 0);
+        }
+    for (const HandChargeLine &c : s.charges)
+        if (c.settledAlone())
+            settleChargeAlone(c, makeCosted);
+}
+
+void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCosted)
+{
+    const RecordSet head = conn_.query(
+        QStringLiteral("SELECT m.Checker, m.BanlanceDate, (SELECT COUNT(*) FROM Cg_InvoiceSub s WHERE s.InvoiceMainID = "
+                       "m.InvoiceMainID AND s.InvoiceSubID = ? AND s.IsCharge = 1) AS Charges "
+                       "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ?"),
+        {c.invoiceSub, c.invoiceId});
+    if (head.eof() || head.toInt64(u"Charges") != 1 || head.trimmed(u"Checker").isEmpty() ||
+        !head.isNull(u"BanlanceDate"))
+        throw SettlementRefused(kHandChargeChanged);
+    // Only the settlements of this very action may link the invoice already
+    // (its goods, or another of its charges).
+    const RecordSet links = conn_.query(QStringLiteral("SELECT BalanceMainId FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"),
+                                        {c.invoiceId});
+    for (int i = 0; i < links.recordCount(); ++i)
+        if (!bills_.contains(links.toInt64(i, 0)))
+            throw SettlementRefused(kHandChargeChanged);
+    const QString wh = c.whCode.trimmed();
+    const QString material = c.material.trimmed();
+    const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId);
+    conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) "
+                                 "VALUES (?, ?, 0, 0)"),
+                  {billId, c.invoiceId});
+    conn_.callProc(QStringLiteral("Kf_Sp_WasteBalanceRelation"), {billId, wh, material, c.invoiceSub});
+    bills_.append(billId);
+    if (!makeCosted)
+        return;
+    if (wh.isEmpty())
+        throw SettlementRefused(QStringLiteral("单独结算的费用发票仓库不能为空!"));
+    const long long costedId = NextBillId(conn_, QStringLiteral("1212"));
+    const BillNumber number = NextBillNumber(conn_, QStringLiteral("1212"), NumberTake::Take, wh, ctx_.businessDate);
+    conn_.callProc(QStringLiteral("Kf_Sp_WasteRkd"), {billId, costedId, wh, number.number});
+}
+
+} // namespace ly

@@ -1,0 +1,93 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "settlement/SettlementRecords.h"
+
+namespace ly {
+
+class Connection;
+
+inline const QString kHandNeedBoth = QStringLiteral("必须同时选择发票和入库单且发票数量(实物)等于入库单数量!");
+inline const QString kHandChargesPresent = QStringLiteral("所选发票中有费用存在!");
+inline const QString kHandChargesOnly = QStringLiteral("只能选择全是费用的发票!");
+inline const QString kHandNoCharges = QStringLiteral("未选择费用发票!");
+inline const QString kHandChargeNeedsTarget = QStringLiteral("费用发票单独结算时必须输入对应仓库和对应物料!");
+inline const QString kHandNoType = QStringLiteral("未选择结算方式!");
+inline const QString kHandNoAllocation = QStringLiteral("未选择费用的分摊方式!");
+inline const QString kHandReceiptsChanged = QStringLiteral("入库单有变化,结算失败!");
+inline const QString kHandReceiptNoWarehouse = QStringLiteral("入库单中仓库不空,结算失败!");
+inline const QString kHandChargeChanged = QStringLiteral("发票有变化，结算失败!");
+
+enum class ChargeAllocation { None, ByQuantity, ByAmount };
+
+// An invoice goods line of the settlement lines grid, with what the operator
+// typed on it (wastes in stock units).
+struct HandGoodsLine {
+    long long invoiceId = 0;
+    int invoiceSub = 0;
+    QString material;
+    Decimal quantity; // stock units, as shown
+    Decimal reasonableWaste;
+    Decimal unreasonableWaste;
+    Decimal unreasonableWasteMoney;
+};
+
+// A receipt line of the settlement lines grid.
+struct HandReceiptLine {
+    ReceiptLineId id;
+    QString material;
+    Decimal quantity; // stock units, as shown
+};
+
+// A charge line of the charge lines grid: a general charge when warehouse or
+// material is missing, else settled by itself against them.
+struct HandChargeLine {
+    long long invoiceId = 0;
+    int invoiceSub = 0;
+    QString whCode;
+    QString material;
+    bool settledAlone() const { return !whCode.trimmed().isEmpty() && !material.trimmed().isEmpty(); }
+};
+
+struct HandSettlement {
+    QString type; // "1" goods and charges, "2" goods, "3" charges alone; "4", "5" do nothing
+    ChargeAllocation allocation = ChargeAllocation::None;
+    QVector<HandGoodsLine> goods;     // grid order
+    QVector<HandReceiptLine> receipts; // grid order
+    QVector<HandChargeLine> charges;  // grid order
+};
+
+// The window's checks before anything is written, in order, with their
+// messages: the grids against the settlement type, and per material the
+// received quantity against the invoiced quantity less its wastes, compared
+// at the quantity decimals; a net invoiced quantity of 0 is refused. A
+// silent refusal: types "4" and "5", which do nothing.
+BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals);
+
+// Settling by hand in one transaction: locks the settlement numbering, the
+// invoices and the receipts in id order, and re-reads them (still audited,
+// still open, one supplier for the goods); writes the wastes, compares the
+// stored quantities per material again, spreads the general charges (their
+// stored cost) over the goods lines by quantity or by amount, rounded with
+// the remainder on the first goods line; writes the settlement bill, its
+// links and lines, completes it with Kf_Sp_BalanceRelation (which reprices
+// the receipt lines per material, reversibly), the costed receipts per
+// warehouse when the account set makes them, and one settlement per charge
+// settled by itself. "结算完成!" only after the commit; every refusal or
+// failure rolls everything back and says so.
+class HandSettlementStore {
+public:
+    HandSettlementStore(Connection &conn, SettlementContext ctx);
+    BillOutcome settle(const HandSettlement &s);
+    // The settlement bills the last successful settle wrote.
+    const QVector<long long> &bills() const { return bills_; }
+
+private:
+    void settleGoods(const HandSettlement &s, bool makeCosted);
+    void settleChargeAlone(const HandChargeLine &c, bool makeCosted);
+
+    Connection &conn_;
+    SettlementContext ctx_;
+    QVector<long long> bills_;
+};
+
+} // namespace ly

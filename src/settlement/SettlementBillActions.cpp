@@ -1,0 +1,101 @@
+#include "settlement/SettlementBillActions.h"
+
+#include "core/DocumentFailure.h"
+#include "core/Rights.h"
+#include "db/Connection.h"
+
+namespace ly {
+
+namespace {
+
+// The window's own entry right, asked before every state change (told and
+// logged by the rights service).
+bool entryRight(Connection &conn, const QString &operatorCode)
+{
+    return CheckRight(QStringLiteral("Kf_BanlanceList"), operatorCode, RightCheckAndLog, true, true, conn);
+}
+
+BillOutcome stamp(Connection &conn, long long id, const QString &checker, bool audit, const QString &failed)
+{
+    try {
+        Transaction t(conn);
+        const QString guard = audit ? QStringLiteral("TRIM(Checker) = ''") : QStringLiteral("TRIM(Checker) <> ''");
+        if (conn.execute(QStringLiteral("UPDATE Kf_BalanceMain SET Checker = ? WHERE BalanceMainId = ? AND ") + guard,
+                         {checker, id}) != 1) {
+            if (!conn.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {id}).isValid())
+                return BillOutcome::told(kBillGone);
+            return BillOutcome::told(audit ? kBillAlreadyAudited : kBillNotAudited);
+        }
+        t.commit();
+        return BillOutcome::done();
+    } catch (const std::exception &e) {
+        return BillOutcome::told(documentFailureMessage(e, failed));
+    }
+}
+
+} // namespace
+
+SettlementBillActions::SettlementBillActions(Connection &conn, SettlementContext ctx) : conn_(conn), ctx_(std::move(ctx))
+{
+}
+
+BillOutcome SettlementBillActions::audit(long long id)
+{
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
+    return stamp(conn_, id, ctx_.operatorName, true, kBillAuditFailed);
+}
+
+BillOutcome SettlementBillActions::unaudit(long long id)
+{
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
+    return stamp(conn_, id, QString(), false, kBillUnauditFailed);
+}
+
+BillOutcome SettlementBillActions::checkEditable(long long id)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {id});
+    if (!rs.eof() && !rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kBillAuditedNoDelete);
+    return BillOutcome::done();
+}
+
+BillOutcome SettlementBillActions::remove(long long id)
+{
+    if (!entryRight(conn_, ctx_.operatorCode))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn_);
+        lockSettlementActions(conn_);
+        const RecordSet bill = conn_.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?") +
+                                               conn_.dialect().forUpdate(),
+                                           {id});
+        if (bill.eof())
+            return BillOutcome::told(kBillGone);
+        if (!bill.trimmed(u"Checker").isEmpty())
+            return BillOutcome::told(kBillAuditedNoDelete);
+        if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
+                                        "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
+                                        "AND r.InvoiceMainID <> 0)"),
+                         {id})
+                .toLongLong() != 0)
+            return BillOutcome::told(kBillInvoicePosted);
+        if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BanlanceId = ? AND BillCode = '1212' "
+                                        "AND (TRIM(KFChecker) <> '' OR TRIM(ChalkitupMan) <> '')"),
+                         {id})
+                .toLongLong() != 0)
+            return BillOutcome::told(kBillCostedAudited);
+        const RecordSet answer = conn_.callProc(QStringLiteral("Kf_Sp_BalanceDelete"), {id});
+        if (answer.eof())
+            return BillOutcome::told(kBillDeleteProcFailed);
+        if (RecordSet::variantInt64(answer.at(0, 0)) == 0)
+            return BillOutcome::told(kBillCostedAudited);
+        t.commit();
+        return BillOutcome::done();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kBillDeleteFailed));
+    }
+}
+
+} // namespace ly

@@ -1,0 +1,301 @@
+#include "settlement/SettlementBillList.h"
+
+#include "core/AccountOptions.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "settlement/SettlementBillActions.h"
+#include "widgets/WindowRegistry.h"
+
+namespace ly {
+
+namespace {
+
+SettlementContext sessionContext()
+{
+    Session &s = Session::current();
+    SettlementContext ctx;
+    ctx.operatorCode = s.ctx.Str_OperatorCode;
+    ctx.operatorName = s.ctx.Str_OperatorName;
+    ctx.businessDate = s.ctx.Dat_BusinessDate;
+    ctx.accYear = s.ctx.Int_AccYear;
+    ctx.accPeriod = s.ctx.Int_AccPeriod;
+    return ctx;
+}
+
+} // namespace
+
+QueryDialogDesign Balance_KF_BillQuery::billQueryDesign()
+{
+    using C = QueryCompare;
+    using K = QueryValueKind;
+    QueryDialogDesign d;
+    d.name = QStringLiteral("Kf_BalanceBillQuery");
+    d.caption = QStringLiteral("结算单查询条件");
+    d.enterLimit = 30;
+    d.columns = {QStringLiteral("a.BillDate"), QStringLiteral("a.BillNum"), QStringLiteral("a.InvSortcode"),
+                 QStringLiteral("a.Checker")};
+    d.fields = {
+        {.index = DateFrom, .label = QStringLiteral("结算日期:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date,
+         .preset = QueryPreset::BusinessDate},
+        {.index = DateTo, .label = QStringLiteral("至"), .lookupButtonInDesign = true, .besidePrevious = true,
+         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date,
+         .preset = QueryPreset::BusinessDate},
+        {.index = Number, .label = QStringLiteral("结算单号:"), .column = QStringLiteral("a.BillNum"),
+         .compare = C::Contains},
+        {.index = Supplier, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true},
+        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.InvSortcode"), .compare = C::CodePrefix, .source = QueryValueSource::Tag},
+        {.index = Material, .label = QStringLiteral("物料:"), .lookupButtonInDesign = true},
+    };
+    d.optionGroups = {{.caption = QStringLiteral("审核状态"),
+                       .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
+                       .column = QStringLiteral("a.Checker"),
+                       .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
+    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询日期范围应由小到大!")}};
+    d.limitOperatorWithoutRow = false;
+    return d;
+}
+
+Balance_KF_BillQuery::Balance_KF_BillQuery(QWidget *parent) : QueryDialog(billQueryDesign(), parent)
+{
+    setObjectName(QStringLiteral("Balance_KF_BillQuery"));
+}
+
+void Balance_KF_BillQuery::addConditionTerms(QueryConditionBuilder &builder)
+{
+    const Dialect &d = Session::current().DataConnect().dialect();
+    const auto codeOrName = [&](int field, const QString &code, const QString &name) {
+        const QString value = text(field);
+        if (value.isEmpty())
+            return;
+        const QString pattern = Dialect::likeContains(value);
+        builder.addRaw({QStringLiteral("(") + d.likeClause(code) + QStringLiteral(" OR ") + d.likeClause(name) +
+                            QStringLiteral(")"),
+                        {pattern, pattern}});
+    };
+    codeOrName(Supplier, QStringLiteral("a.SupplierCode"), QStringLiteral("a.SupplierName"));
+    codeOrName(Material, QStringLiteral("a.MNumber"), QStringLiteral("a.MName"));
+}
+
+ListWindowDesign Balance_KF_BillList::billListDesign()
+{
+    using L = ListCell;
+    ListWindowDesign d;
+    d.name = QStringLiteral("Balance_KF_BillList");
+    d.caption = QStringLiteral("结算单列表");
+    d.printTitle = QStringLiteral("结算单列表");
+    d.gridCode = QStringLiteral("KF_BalanceBillList");
+    d.reportCode = QStringLiteral("KF_BalanceBillList");
+    d.rightCode = QStringLiteral("Kf_BanlanceList");
+    d.queryKind = QStringLiteral("Balance_KF_BillQuery");
+    d.idField = QStringLiteral("BalanceMainId");
+    d.source = QStringLiteral("KF_V_Banlance");
+    d.order = QStringLiteral("a.BillDate, a.BillNum, a.BalanceSubId");
+    d.mainTable = QStringLiteral("Kf_BalanceMain");
+    d.auditColumn = QStringLiteral("Checker");
+    d.canOpen = false; // the settlement bill window is not built yet
+    d.canAdd = false;
+    d.columns = {
+        {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},
+        {QStringLiteral("002"), QStringLiteral("OperType")},
+        {QStringLiteral("003"), QStringLiteral("BillNum")},
+        {QStringLiteral("004"), QStringLiteral("SupplierName")},
+        {QStringLiteral("005"), QStringLiteral("DeptName")},
+        {QStringLiteral("006"), QStringLiteral("PersonName")},
+        {QStringLiteral("007"), QStringLiteral("Maker")},
+        {QStringLiteral("008"), QStringLiteral("Checker")},
+        {QStringLiteral("009"), QStringLiteral("MNumber")},
+        {QStringLiteral("010"), QStringLiteral("MName")},
+        {QStringLiteral("011"), QStringLiteral("Model")},
+        {QStringLiteral("012"), QStringLiteral("PrimaryUnitName")},
+        {QStringLiteral("013"), QStringLiteral("Quan"), L::NonZero},
+        {QStringLiteral("014"), QStringLiteral("Price"), L::NonZero},
+        {QStringLiteral("015"), QStringLiteral("EMoney"), L::NonZero},
+    };
+    d.messages = {
+        .vanished = kBillGone,
+        .refresh = QStringLiteral("结算单发生变化,是否刷新结算单列表?"),
+        .confirmDelete = QStringLiteral("请确认是否删除当前结算单?"),
+        .audited = kBillAuditedNoDelete,
+        .deleteFailed = QStringLiteral("删除结算单过程中出现未知错误,程序自动恢复删除前状态!"),
+    };
+    return d;
+}
+
+Balance_KF_BillList::Balance_KF_BillList(QWidget *parent) : ListWindow(billListDesign(), parent) {}
+
+QueryCondition Balance_KF_BillList::warehouseRestriction(const QString &operatorCode, bool costedReceipts)
+{
+    const QString permitted = QStringLiteral("(SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?)");
+    if (costedReceipts)
+        return {QStringLiteral("a.BalanceMainId IN (SELECT r.BalanceMainId FROM Kf_BalanceRelation r "
+                               "WHERE r.InvoiceMainID <> 0 AND r.InvoiceMainID IN (SELECT r2.InvoiceMainID "
+                               "FROM Kf_BalanceRelation r2 JOIN Gy_InOutMain m ON m.BanlanceId = r2.BalanceMainId "
+                               "WHERE r2.InvoiceMainID <> 0 AND m.BillCode = '1212' AND m.WhCode IN ") +
+                    permitted + QStringLiteral("))"),
+                {operatorCode}};
+    return {QStringLiteral("a.BalanceMainId IN (SELECT r.BalanceMainId FROM Kf_BalanceRelation r "
+                           "WHERE NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation x WHERE x.BalanceMainId = r.BalanceMainId "
+                           "AND x.InOutMainId <> 0) OR (r.InvoiceMainID <> 0 AND r.InvoiceMainID IN "
+                           "(SELECT r2.InvoiceMainID FROM Kf_BalanceRelation r2 WHERE r2.InvoiceMainID <> 0 "
+                           "AND r2.BalanceMainId IN (SELECT r3.BalanceMainId FROM Kf_BalanceRelation r3 "
+                           "JOIN Gy_InOutMain m ON m.InOutMainID = r3.InOutMainId WHERE m.BillCode IN ('1201', '1211') "
+                           "AND m.WhCode IN ") +
+                permitted +
+                QStringLiteral(" AND EXISTS (SELECT 1 FROM Gy_InoutSub s WHERE s.InOutMainID = m.InOutMainID "
+                               "AND s.BalanceDate IS NOT NULL)))))"),
+            {operatorCode}};
+}
+
+void Balance_KF_BillList::listLoaded(Connection &conn)
+{
+    costedReceipts_ = ClrkdKfscOptionAny(conn);
+}
+
+QueryCondition Balance_KF_BillList::dialogCondition()
+{
+    const QueryCondition base = ListWindow::dialogCondition();
+    const QueryCondition r = warehouseRestriction(Session::current().ctx.Str_OperatorCode, costedReceipts_);
+    return {base.sql + QStringLiteral(" AND ") + r.sql, base.args + r.args};
+}
+
+std::optional<QString> Balance_KF_BillList::deleteRefusal(Connection &conn, qint64 id)
+{
+    const BillOutcome o = SettlementBillActions(conn, sessionContext()).checkEditable(id);
+    if (!o)
+        return o.message;
+    return std::nullopt;
+}
+
+ListDeleteOutcome Balance_KF_BillList::deleteRecord(Connection &conn, qint64 id)
+{
+    const BillOutcome o = SettlementBillActions(conn, sessionContext()).remove(id);
+    if (o)
+        return {ListDeleteOutcome::Deleted, {}, IconInformation};
+    if (o.message == kBillGone)
+        return {ListDeleteOutcome::Gone, o.message, IconInformation};
+    return {ListDeleteOutcome::Refused, o.message == kBillDeleteFailed ? billListDesign().messages.deleteFailed : o.message,
+            o.icon};
+}
+
+QueryDialogDesign Balance_KF_MateInQuery::mateInQueryDesign()
+{
+    using C = QueryCompare;
+    using K = QueryValueKind;
+    using S = QueryValueSource;
+    QueryDialogDesign d;
+    d.name = QStringLiteral("KF_BalanceMateInQuery");
+    d.caption = QStringLiteral("材料入库单列表查询条件");
+    d.enterLimit = 30;
+    d.columns = {QStringLiteral("a.BillDate"),  QStringLiteral("a.BillNum"),     QStringLiteral("a.WhCode"),
+                 QStringLiteral("a.DeptCode"),  QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
+                 QStringLiteral("a.EMoney"),    QStringLiteral("a.FactReceiptQuan"), QStringLiteral("a.KFChecker")};
+    d.fields = {
+        {.index = DateFrom, .label = QStringLiteral("入库日期:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = QueryPreset::BusinessDate},
+        {.index = DateTo, .label = QStringLiteral("至"), .lookupButtonInDesign = true, .besidePrevious = true,
+         .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = QueryPreset::BusinessDate},
+        {.index = NumberFrom, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.BillNum"), .compare = C::AtLeast},
+        {.index = NumberTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
+         .compare = C::AtMost},
+        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true},
+        {.index = Department, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
+        {.index = MaterialClass, .label = QStringLiteral("物料分类:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.InvSortCode"), .compare = C::CodePrefix, .source = S::Tag},
+        {.index = Material, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.MNumber"), .compare = C::Equal},
+        {.index = MoneyFrom, .label = QStringLiteral("金额:"), .column = QStringLiteral("a.EMoney"), .compare = C::AtLeast,
+         .kind = K::Number},
+        {.index = MoneyTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.EMoney"),
+         .compare = C::AtMost, .kind = K::Number},
+        {.index = QuantityFrom, .label = QStringLiteral("数量:"), .column = QStringLiteral("a.FactReceiptQuan"),
+         .compare = C::AtLeast, .kind = K::Number},
+        {.index = QuantityTo, .label = QStringLiteral("至"), .besidePrevious = true,
+         .column = QStringLiteral("a.FactReceiptQuan"), .compare = C::AtMost, .kind = K::Number},
+    };
+    d.optionGroups = {{.caption = QStringLiteral("审核状态"),
+                       .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
+                       .column = QStringLiteral("a.KFChecker"),
+                       .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
+    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询日期范围应由小到大!")},
+                {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
+                {.from = MoneyFrom, .to = MoneyTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
+                {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number,
+                 .message = QStringLiteral("查询数量范围应由小到大!")}};
+    d.limitOperatorWithoutRow = false;
+    return d;
+}
+
+Balance_KF_MateInQuery::Balance_KF_MateInQuery(QWidget *parent) : QueryDialog(mateInQueryDesign(), parent)
+{
+    setObjectName(QStringLiteral("Balance_KF_MateInQuery"));
+}
+
+void Balance_KF_MateInQuery::addConditionTerms(QueryConditionBuilder &builder)
+{
+    const QString warehouse = tag(Warehouse);
+    if (!warehouse.isEmpty())
+        builder.addRaw({QStringLiteral("a.WhCode = ?"), {warehouse}});
+    else
+        builder.addRaw({QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) "
+                                       "OR a.WhCode IS NULL OR a.WhCode = '')"),
+                        {Session::current().ctx.Str_OperatorCode}});
+}
+
+ListWindowDesign Balance_KF_MateInList::mateInListDesign()
+{
+    using L = ListCell;
+    ListWindowDesign d;
+    d.name = QStringLiteral("Balance_KF_MateInList");
+    d.caption = QStringLiteral("材料入库单列表");
+    d.printTitle = QStringLiteral("材料入库单列表");
+    d.gridCode = QStringLiteral("KF_BalanceMateInList");
+    d.reportCode = QStringLiteral("KF_MateInCxjg");
+    d.rightCode = QStringLiteral("Kf_BalanceMateIn");
+    d.queryKind = QStringLiteral("Balance_KF_MateInQuery");
+    d.idField = QStringLiteral("InOutMainId");
+    d.source = QStringLiteral("KF_V_MateIn");
+    d.order = QStringLiteral("a.InOutMainId, a.InOutSubId");
+    d.mainTable = QStringLiteral("Gy_InOutMain");
+    d.auditColumn = QStringLiteral("KFChecker");
+    d.canOpen = false; // the costing receipt window is not built yet
+    d.canAdd = false;
+    d.canDelete = false;
+    d.columns = {
+        {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},
+        {QStringLiteral("002"), QStringLiteral("BillNum")},
+        {QStringLiteral("003"), QStringLiteral("WhName")},
+        {QStringLiteral("004"), QStringLiteral("SupplierName")},
+        {QStringLiteral("005"), QStringLiteral("DeptName")},
+        {QStringLiteral("006"), QStringLiteral("maker")},
+        {QStringLiteral("007"), QStringLiteral("KFChecker")},
+        {QStringLiteral("008"), QStringLiteral("ChalkitupMan")},
+        {QStringLiteral("009"), QStringLiteral("MNumber")},
+        {QStringLiteral("010"), QStringLiteral("MName")},
+        {QStringLiteral("011"), QStringLiteral("Model")},
+        {QStringLiteral("012"), QStringLiteral("FactReceiptQuan"), L::NonZero},
+        {QStringLiteral("013"), QStringLiteral("Price"), L::NonZero},
+        {QStringLiteral("014"), QStringLiteral("EMoney"), L::NonZero},
+        {QStringLiteral("015"), QStringLiteral("PlanPrice"), L::NonZero},
+        {QStringLiteral("016"), QStringLiteral("PlanMoney"), L::NonZero},
+    };
+    d.messages = {
+        .vanished = QStringLiteral("此材料入库单已被其他用户删除!"),
+        .refresh = QStringLiteral("材料入库单发生变化,是否刷新材料入库单列表?"),
+    };
+    return d;
+}
+
+Balance_KF_MateInList::Balance_KF_MateInList(QWidget *parent) : ListWindow(mateInListDesign(), parent) {}
+
+void registerSettlementBillListWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Balance_KF_MateInListKind, [] { return new Balance_KF_MateInList; }, Placement::Workspace);
+    registry.registerKind(Balance_KF_MateInQueryKind, [] { return new Balance_KF_MateInQuery; });
+    registry.registerKind(Balance_KF_BillListKind, [] { return new Balance_KF_BillList; }, Placement::Workspace);
+    registry.registerKind(Balance_KF_BillQueryKind, [] { return new Balance_KF_BillQuery; });
+}
+
+} // namespace ly

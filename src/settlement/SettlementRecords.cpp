@@ -1,0 +1,436 @@
+#include "settlement/SettlementRecords.h"
+
+#include "core/AccountOptions.h"
+#include "core/Numbering.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Procedures.h"
+
+#include <map>
+
+namespace ly {
+
+namespace {
+
+const QString kSettlementBillCode = QStringLiteral("1210");
+const QString kCostedReceiptBillCode = QStringLiteral("1212");
+const QString kReceiptChanged = QStringLiteral("入库单有变化,结算失败!");
+const QString kChargeChanged = QStringLiteral("发票有变化，结算失败!");
+
+long long idArgument(const QVariantList &args, int at, const char *procedure)
+{
+    if (args.size() <= at)
+        throw DbError(DbError::Other, QStringLiteral("%1: missing argument %2").arg(QLatin1String(procedure)).arg(at + 1));
+    bool ok = false;
+    const long long v = args.at(at).toLongLong(&ok);
+    if (!ok)
+        throw DbError(DbError::Other, QStringLiteral("%1: argument %2 is no id").arg(QLatin1String(procedure)).arg(at + 1));
+    return v;
+}
+
+QString textArgument(const QVariantList &args, int at, const char *procedure)
+{
+    if (args.size() <= at)
+        throw DbError(DbError::Other, QStringLiteral("%1: missing argument %2").arg(QLatin1String(procedure)).arg(at + 1));
+    return args.at(at).toString().trimmed();
+}
+
+QVariant dec(const Decimal &d)
+{
+    return QVariant::fromValue(d);
+}
+
+RecordSet oneAnswer(int value)
+{
+    return RecordSet(QStringList{QStringLiteral("Result")}, QVector<QVector<QVariant>>{{QVariant(value)}});
+}
+
+// Material codes compare without regard to case, as the database compares them.
+QString materialKey(const QString &code)
+{
+    return code.trimmed().toLower();
+}
+
+} // namespace
+
+SettlementRefused::SettlementRefused(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+SettlementDigits settlementDigits(Connection &conn)
+{
+    SettlementDigits d;
+    AccountSetParams p;
+    try {
+        LoadSessionParams(conn, p);
+    } catch (const AccountSetDataMissing &) {
+        return d;
+    }
+    d.amount = p.Int_AmountDecimals;
+    d.quantity = p.Int_QuantityDecimals;
+    d.price = p.Int_PriceDecimals;
+    return d;
+}
+
+void lockSettlementActions(Connection &conn)
+{
+    // SQLite holds the database's write lock from the transaction's start;
+    // the update below is what PostgreSQL serialises on.
+    conn.execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow WHERE BillCode = ?"), {kSettlementBillCode});
+}
+
+std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
+{
+    RecordSet rs;
+    if (date.isValid())
+        rs = conn.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+                                       "ORDER BY KjYear, Period"),
+                        {date, date});
+    if (rs.eof())
+        throw SettlementRefused(kNoPeriodOfDate);
+    return {rs.toInt(u"KjYear"), rs.toInt(u"Period")};
+}
+
+long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId)
+{
+    RecordSet inv = conn.query(QStringLiteral("SELECT SupplierCode, DeptCode, PersonCode FROM Cg_InvoiceMain "
+                                              "WHERE InvoiceMainID = ?"),
+                               {invoiceId});
+    if (inv.eof())
+        throw SettlementRefused(kSettleChanged);
+    const long long id = NextBillId(conn, kSettlementBillCode);
+    const BillNumber number = NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate);
+    conn.execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
+                                "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"),
+                 {id, number.number, kSettlementBillCode, inv.trimmed(u"SupplierCode"), QStringLiteral("库房结算"),
+                  inv.trimmed(u"DeptCode"), inv.trimmed(u"PersonCode"), ctx.operatorName, ctx.businessDate,
+                  ctx.accYear, ctx.accPeriod});
+    return id;
+}
+
+void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits)
+{
+    struct Line {
+        QString material;
+        Decimal quantity, money, tax;
+    };
+    std::map<QString, Line> lines; // by material, in code order
+    const RecordSet goods = conn.query(
+        QStringLiteral("SELECT s.Mnumber, s.MoneyBb, s.DistributeCharge, s.NotinreasonWasteMoney, s.TaxMoneyBb "
+                       "FROM Cg_InvoiceSub s JOIN Kf_BalanceRelation r ON r.InvoiceMainID = s.InvoiceMainID "
+                       "WHERE r.BalanceMainId = ? AND r.InOutMainId = 0 AND s.IsCharge = 0 "
+                       "ORDER BY s.InvoiceMainID, s.InvoiceSubID"),
+        {billId});
+    for (int i = 0; i < goods.recordCount(); ++i) {
+        const QString m = RecordSet::variantText(goods.at(i, u"Mnumber")).trimmed();
+        Line &l = lines[materialKey(m)];
+        if (l.material.isEmpty())
+            l.material = m;
+        l.money += goods.dec(i, goods.fieldIndex(u"MoneyBb")) + goods.dec(i, goods.fieldIndex(u"DistributeCharge")) -
+                   goods.dec(i, goods.fieldIndex(u"NotinreasonWasteMoney"));
+        l.tax += goods.dec(i, goods.fieldIndex(u"TaxMoneyBb"));
+    }
+    const RecordSet received = conn.query(
+        QStringLiteral("SELECT s.MNumber, s.FactReceiptQuan FROM Gy_InoutSub s "
+                       "JOIN Kf_BalanceRelation r ON r.InOutMainId = s.InOutMainID AND r.InOutSubId = s.InOutSubID "
+                       "WHERE r.BalanceMainId = ?"),
+        {billId});
+    for (int i = 0; i < received.recordCount(); ++i) {
+        auto it = lines.find(materialKey(RecordSet::variantText(received.at(i, u"MNumber"))));
+        if (it != lines.end())
+            it->second.quantity += received.dec(i, received.fieldIndex(u"FactReceiptQuan"));
+    }
+    int sub = 0;
+    for (const auto &[key, l] : lines) {
+        const Decimal money = l.money.rounded(digits.amount);
+        const Decimal tax = l.tax.rounded(digits.amount);
+        conn.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, "
+                                    "EMoney, TaxMoney, TotalMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {billId, ++sub, l.material, dec(l.quantity), dec(settledPrice(money, l.quantity, digits.price)),
+                      dec(money), dec(tax), dec(money + tax)});
+    }
+}
+
+long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId, const QString &whCode,
+                             long long sourceReceipt)
+{
+    const QString select = QStringLiteral(
+        "SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, "
+        "s.PlanPrice, s.PlanMoney FROM Kf_BalanceRelation r "
+        "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
+        "JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID WHERE r.BalanceMainId = ? AND ");
+    const RecordSet rs =
+        sourceReceipt > 0
+            ? conn.query(select + QStringLiteral("m.InOutMainID = ? ORDER BY s.InOutSubID"), {billId, sourceReceipt})
+            : conn.query(select + QStringLiteral("m.WhCode = ? ORDER BY s.InOutMainID, s.InOutSubID"),
+                         {billId, whCode});
+    if (rs.eof())
+        throw SettlementRefused(kReceiptChanged);
+    const long long source = rs.toInt64(u"InOutMainID");
+
+    const long long id = NextBillId(conn, kCostedReceiptBillCode);
+    const BillNumber number = NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate);
+    const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
+                                                      : periodOfDate(conn, ctx.businessDate);
+    const QString supplier = sourceReceipt > 0
+                                 ? QStringLiteral("SupplierCode")
+                                 : QStringLiteral("(SELECT b.SupplierCode FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?)");
+    QVariantList args{id, number.number, ctx.businessDate, year, period, ctx.operatorName, ctx.operatorName};
+    if (sourceReceipt <= 0)
+        args << billId;
+    args << billId << source;
+    conn.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
+                                "OperType, InOutFlag, WhCode, InOutClassCode, Maker, KFChecker, SupplierCode, DeptCode, "
+                                "PersonCode, TransferWayCode, TranCompanyCode, ConsignBillID, ConsignBillNum, CusCode, "
+                                "BusNum, OperbillNum, PurTypeCode, BanlanceId) "
+                                "SELECT ?, '1212', ?, ?, ?, ?, OperType, InOutFlag, WhCode, InOutClassCode, ?, ?, %1, "
+                                "DeptCode, PersonCode, TransferWayCode, TranCompanyCode, ConsignBillID, ConsignBillNum, "
+                                "CusCode, BusNum, OperbillNum, PurTypeCode, ? FROM Gy_InOutMain WHERE InOutMainID = ?")
+                     .arg(supplier),
+                 args);
+
+    const QString insertLine = QStringLiteral(
+        "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, EvaluationMoney, "
+        "PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (sourceReceipt > 0) {
+        // The settled lines of that receipt as they stand, under their own numbers.
+        conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+                                    "EMoney, EvaluationMoney, PlanPrice, PlanMoney) SELECT ?, s.InOutSubID, s.MNumber, "
+                                    "s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, s.PlanPrice, s.PlanMoney "
+                                    "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
+                                    "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? AND r.InOutMainId = ?"),
+                     {id, billId, sourceReceipt});
+        return id;
+    }
+    struct Sum {
+        QString material;
+        Decimal quantity, money, evaluation, plan;
+    };
+    std::map<QString, Sum> sums;
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        const QString m = RecordSet::variantText(rs.at(i, u"MNumber")).trimmed();
+        Sum &s = sums[materialKey(m)];
+        if (s.material.isEmpty())
+            s.material = m;
+        s.quantity += rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+        s.money += rs.dec(i, rs.fieldIndex(u"EMoney"));
+        s.evaluation += rs.dec(i, rs.fieldIndex(u"EvaluationMoney"));
+        s.plan += rs.dec(i, rs.fieldIndex(u"PlanMoney"));
+    }
+    int line = 0;
+    for (const auto &[key, s] : sums)
+        conn.execute(insertLine, {id, ++line, s.material, dec(s.quantity),
+                                  dec(settledPrice(s.money, s.quantity, ctx.digits.price)), dec(s.money),
+                                  dec(s.evaluation), dec(settledPrice(s.plan, s.quantity, ctx.digits.price)),
+                                  dec(s.plan)});
+    return id;
+}
+
+RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
+{
+    const long long billId = idArgument(args, 0, "Kf_Sp_BalanceRelation");
+    const RecordSet bill = conn.query(QStringLiteral("SELECT BillDate FROM Kf_BalanceMain WHERE BalanceMainId = ?"),
+                                      {billId});
+    if (bill.eof())
+        throw SettlementRefused(kSettleChanged);
+    const QDate billDate = bill.date(u"BillDate");
+    SettlementDigits digits;
+    if (args.size() >= 3) {
+        digits.amount = int(idArgument(args, 1, "Kf_Sp_BalanceRelation"));
+        digits.price = int(idArgument(args, 2, "Kf_Sp_BalanceRelation"));
+    } else {
+        digits = settlementDigits(conn);
+    }
+
+    const long long links = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation "
+                                                       "WHERE BalanceMainId = ? AND InOutMainId <> 0"),
+                                        {billId})
+                                .toLongLong();
+    const RecordSet lines = conn.query(
+        QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
+                       "s.BalanceDate FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
+                       "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? "
+                       "ORDER BY s.InOutMainID, s.InOutSubID") +
+            conn.dialect().forUpdate(),
+        {billId});
+    if (lines.recordCount() != links)
+        throw SettlementRefused(kSettleChanged);
+    const QVariant other = conn.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation r JOIN Kf_BalanceRelation o "
+                       "ON o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId AND o.BalanceMainId <> r.BalanceMainId "
+                       "WHERE r.BalanceMainId = ? AND r.InOutMainId <> 0"),
+        {billId});
+    if (other.toLongLong() != 0)
+        throw SettlementRefused(kSettleChanged);
+    for (int i = 0; i < lines.recordCount(); ++i)
+        if (!lines.isNull(i, lines.fieldIndex(u"BalanceDate")))
+            throw SettlementRefused(kSettleChanged);
+
+    // What each material settled for.
+    std::map<QString, Decimal> settled;
+    const RecordSet subs = conn.query(QStringLiteral("SELECT MNumber, EMoney FROM Kf_BalanceSub WHERE BalanceMainId = ?"),
+                                      {billId});
+    for (int i = 0; i < subs.recordCount(); ++i)
+        settled[materialKey(RecordSet::variantText(subs.at(i, u"MNumber")))] += subs.dec(i, subs.fieldIndex(u"EMoney"));
+
+    // The lines of each material, in key order.
+    std::map<QString, QVector<int>> byMaterial;
+    for (int i = 0; i < lines.recordCount(); ++i)
+        byMaterial[materialKey(RecordSet::variantText(lines.at(i, u"MNumber")))].append(i);
+
+    // Each link keeps its line's price and money from before, in one statement.
+    conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
+                                "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
+                                "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
+                 {billId});
+    const int qtyCol = lines.fieldIndex(u"FactReceiptQuan");
+    for (const auto &[material, rows] : byMaterial) {
+        auto target = settled.find(material);
+        QVector<Decimal> money;
+        if (target != settled.end()) {
+            QVector<Decimal> weights;
+            for (int r : rows)
+                weights.append(lines.dec(r, qtyCol));
+            money = spreadByWeights(target->second.rounded(digits.amount), weights, digits.amount, RemainderOn::Last);
+        }
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            const int r = rows[k];
+            const long long receipt = lines.toInt64(r, lines.fieldIndex(u"InOutMainID"));
+            const long long line = lines.toInt64(r, lines.fieldIndex(u"InOutSubID"));
+            const Decimal oldPrice = lines.dec(r, lines.fieldIndex(u"Price"));
+            const Decimal oldMoney = lines.dec(r, lines.fieldIndex(u"EMoney"));
+            const Decimal newMoney = money.isEmpty() ? oldMoney : money[k];
+            const Decimal newPrice =
+                money.isEmpty() ? oldPrice : settledPrice(newMoney, lines.dec(r, qtyCol), digits.price);
+            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
+                                        "WHERE InOutMainID = ? AND InOutSubID = ?"),
+                         {dec(newPrice), dec(newMoney), billDate, receipt, line});
+        }
+    }
+    return RecordSet();
+}
+
+RecordSet Kf_Sp_WasteBalanceRelation(Connection &conn, const QVariantList &args)
+{
+    const long long billId = idArgument(args, 0, "Kf_Sp_WasteBalanceRelation");
+    const QString material = textArgument(args, 2, "Kf_Sp_WasteBalanceRelation");
+    const long long invoiceLine = idArgument(args, 3, "Kf_Sp_WasteBalanceRelation");
+    const RecordSet charge = conn.query(
+        QStringLiteral("SELECT s.MoneyBb, s.TaxMoneyBb FROM Cg_InvoiceSub s JOIN Kf_BalanceRelation r "
+                       "ON r.InvoiceMainID = s.InvoiceMainID WHERE r.BalanceMainId = ? AND s.InvoiceSubID = ? "
+                       "AND s.IsCharge = 1"),
+        {billId, invoiceLine});
+    if (charge.eof())
+        throw SettlementRefused(kChargeChanged);
+    const Decimal money = charge.dec(u"MoneyBb");
+    const Decimal tax = charge.dec(u"TaxMoneyBb");
+    conn.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
+                                "TaxMoney, TotalMoney) VALUES (?, 1, ?, 0, ?, ?, ?, ?)"),
+                 {billId, material, dec(money), dec(money), dec(tax), dec(money + tax)});
+    return RecordSet();
+}
+
+RecordSet Kf_Sp_WasteRkd(Connection &conn, const QVariantList &args)
+{
+    const long long billId = idArgument(args, 0, "Kf_Sp_WasteRkd");
+    const long long costedId = idArgument(args, 1, "Kf_Sp_WasteRkd");
+    const QString whCode = textArgument(args, 2, "Kf_Sp_WasteRkd");
+    const QString number = textArgument(args, 3, "Kf_Sp_WasteRkd");
+    const RecordSet bill = conn.query(
+        QStringLiteral("SELECT b.BillDate, b.Maker, b.SupplierCode, b.DeptCode, b.PersonCode, s.MNumber, s.EMoney, "
+                       "(SELECT MIN(r.InvoiceMainID) FROM Kf_BalanceRelation r WHERE r.BalanceMainId = b.BalanceMainId) "
+                       "AS InvoiceMainID FROM Kf_BalanceMain b JOIN Kf_BalanceSub s ON s.BalanceMainId = b.BalanceMainId "
+                       "WHERE b.BalanceMainId = ? ORDER BY s.BalanceSubId"),
+        {billId});
+    if (bill.eof())
+        throw SettlementRefused(kChargeChanged);
+    const long long invoiceId = bill.toInt64(u"InvoiceMainID");
+    const QString invoiceNum =
+        RecordSet::variantText(conn.scalar(QStringLiteral("SELECT InvoiceNum FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"),
+                                           {invoiceId}));
+    const QDate date = bill.date(u"BillDate");
+    const auto [year, period] = periodOfDate(conn, date);
+    conn.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
+                                "OperType, InOutFlag, WhCode, Maker, KFChecker, SupplierCode, DeptCode, PersonCode, "
+                                "InvoiceID, InvoiceNum, BanlanceId) "
+                                "VALUES (?, '1212', ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {costedId, number, date, year, period, QStringLiteral("库房结算"), whCode, bill.trimmed(u"Maker"),
+                  bill.trimmed(u"Maker"), bill.trimmed(u"SupplierCode"), bill.trimmed(u"DeptCode"),
+                  bill.trimmed(u"PersonCode"), invoiceId, invoiceNum, billId});
+    const Decimal money = bill.dec(u"EMoney");
+    conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+                                "EMoney) VALUES (?, 1, ?, 0, ?, ?)"),
+                 {costedId, bill.trimmed(u"MNumber"), dec(money), dec(money)});
+    return RecordSet();
+}
+
+RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
+{
+    const long long billId = idArgument(args, 0, "Kf_Sp_BalanceDelete");
+    const RecordSet bill = conn.query(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?") +
+                                          conn.dialect().forUpdate(),
+                                      {billId});
+    if (bill.eof())
+        return RecordSet();
+    if (!bill.trimmed(u"Checker").isEmpty())
+        return oneAnswer(0);
+    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
+                                   "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
+                                   "AND r.InvoiceMainID <> 0)"),
+                    {billId})
+            .toLongLong() != 0)
+        return oneAnswer(0);
+    const RecordSet costed = conn.query(QStringLiteral("SELECT InOutMainID, KFChecker, ChalkitupMan FROM Gy_InOutMain "
+                                                       "WHERE BanlanceId = ? AND BillCode = '1212' ORDER BY InOutMainID") +
+                                            conn.dialect().forUpdate(),
+                                        {billId});
+    for (int i = 0; i < costed.recordCount(); ++i)
+        if (!RecordSet::variantText(costed.at(i, u"KFChecker")).trimmed().isEmpty() ||
+            !RecordSet::variantText(costed.at(i, u"ChalkitupMan")).trimmed().isEmpty())
+            return oneAnswer(0);
+
+    for (int i = 0; i < costed.recordCount(); ++i) {
+        const long long id = costed.toInt64(i, costed.fieldIndex(u"InOutMainID"));
+        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+    }
+    const RecordSet links = conn.query(QStringLiteral("SELECT InOutMainId, InOutSubId, OldPrice, OldEMoney "
+                                                      "FROM Kf_BalanceRelation WHERE BalanceMainId = ? AND InOutMainId <> 0 "
+                                                      "ORDER BY InOutMainId, InOutSubId"),
+                                       {billId});
+    for (int i = 0; i < links.recordCount(); ++i) {
+        // A link the completing procedure never reached keeps the line as it is.
+        const bool kept = !links.isNull(i, links.fieldIndex(u"OldEMoney"));
+        if (kept)
+            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = NULL "
+                                        "WHERE InOutMainID = ? AND InOutSubID = ?"),
+                         {links.at(i, u"OldPrice"), links.at(i, u"OldEMoney"), links.at(i, u"InOutMainId"),
+                          links.at(i, u"InOutSubId")});
+        else
+            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL WHERE InOutMainID = ? AND InOutSubID = ?"),
+                         {links.at(i, u"InOutMainId"), links.at(i, u"InOutSubId")});
+    }
+    if (links.recordCount() > 0)
+        conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = 0, NotinreasonWasteQuan = 0, "
+                                    "NotinreasonWasteMoney = 0, DistributeCharge = 0 WHERE InvoiceMainID IN "
+                                    "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
+                                    "AND r.InvoiceMainID <> 0)"),
+                     {billId});
+    conn.execute(QStringLiteral("DELETE FROM Kf_BalanceSub WHERE BalanceMainId = ?"), {billId});
+    conn.execute(QStringLiteral("DELETE FROM Kf_BalanceRelation WHERE BalanceMainId = ?"), {billId});
+    conn.execute(QStringLiteral("DELETE FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {billId});
+    return oneAnswer(1);
+}
+
+void registerSettlementProcedures()
+{
+    ProcedureRegistry &r = ProcedureRegistry::instance();
+    r.add(QStringLiteral("Kf_Sp_BalanceRelation"), &Kf_Sp_BalanceRelation);
+    r.add(QStringLiteral("Kf_Sp_WasteBalanceRelation"), &Kf_Sp_WasteBalanceRelation);
+    r.add(QStringLiteral("Kf_Sp_WasteRkd"), &Kf_Sp_WasteRkd);
+    r.add(QStringLiteral("Kf_Sp_BalanceDelete"), &Kf_Sp_BalanceDelete);
+}
+
+} // namespace ly

@@ -1,0 +1,119 @@
+#pragma once
+#include "db/RecordSet.h"
+#include "settlement/SettlementMath.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+#include <stdexcept>
+
+namespace ly {
+
+class Connection;
+
+// Messages of the settlement actions.
+inline const QString kSettleRolledBack = QStringLiteral("结算过程中出现未知错误,程序自动恢复结算前状态!");
+inline const QString kAutoSettleDone = QStringLiteral("自动结算完成!");
+inline const QString kHandSettleDone = QStringLiteral("结算完成!");
+inline const QString kSettleChanged = QStringLiteral("发票或入库单有变化，结算失败!");
+inline const QString kSettleNotSameSupplier = QStringLiteral("所选发票和入库单不属于同一供应商,不能结算!");
+inline const QString kNoOpenReceipts = QStringLiteral("没有可以结算的入库单数据!");
+inline const QString kNoOpenInvoices = QStringLiteral("没有可以结算的发票数据!");
+inline const QString kNoPeriodOfDate = QStringLiteral("所选年度不正确!");
+
+// Who settles, on which business date, with the account set's digits.
+struct SettlementContext {
+    QString operatorCode;
+    QString operatorName;
+    QDate businessDate;
+    int accYear = 0;   // the login's year and period, stamped on the bill header
+    int accPeriod = 0;
+    SettlementDigits digits;
+    // The year and period of the business date, which costed receipts take;
+    // looked up once by an action that writes them (0: not yet).
+    int businessYear = 0;
+    int businessPeriod = 0;
+};
+
+// A settlement that must stop with a message for the operator; the action
+// rolls back everything it wrote and shows message().
+class SettlementRefused : public std::runtime_error {
+public:
+    explicit SettlementRefused(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// One receipt line: (InOutMainId, InOutSubId).
+struct ReceiptLineId {
+    long long receipt = 0;
+    int line = 0;
+    friend bool operator==(const ReceiptLineId &, const ReceiptLineId &) = default;
+    friend auto operator<=>(const ReceiptLineId &, const ReceiptLineId &) = default;
+};
+
+// The account set's digits for amounts, quantities and prices.
+SettlementDigits settlementDigits(Connection &conn);
+
+// Every settlement action and every deletion of a settlement bill first
+// locks the numbering row of bill code "1210", so that two of them never
+// interleave: each then sees the other's links once it may go on.
+void lockSettlementActions(Connection &conn);
+
+// The accounting year and period that hold `date`; SettlementRefused when
+// the calendar has none.
+std::pair<int, int> periodOfDate(Connection &conn, const QDate &date);
+
+// A settlement bill header ("1210") from the invoice's supplier, department
+// and buyer, numbered inside the caller's transaction. Returns its id.
+long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId);
+
+// The settlement lines of a goods settlement made by hand, from its links
+// (written first): one per material of the linked invoices' goods lines, in
+// material order, with the received quantity of the linked receipt lines of
+// that material, the money Σ MoneyBb + DistributeCharge −
+// NotinreasonWasteMoney, the tax Σ TaxMoneyBb and the price money over
+// quantity.
+void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits);
+
+// A costed receipt ("1212") for the settlement's receipt lines in warehouse
+// `whCode`, its header copied from the first of those receipts with
+// `supplierCode`, one line per material: summed quantity, money, evaluation
+// and plan money, prices as money over quantity. Born audited; moves no
+// stock. `sourceReceipt` > 0 restricts it to the lines of that receipt and
+// keeps their own line numbers and values (automatic settlement).
+long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId,
+                             const QString &whCode, long long sourceReceipt);
+
+// Kf_Sp_BalanceRelation (bill id [, amount decimals, price decimals]):
+// completes a settlement; without the decimals it reads the account set's. Locks the
+// settlement's receipt lines in key order, refuses (SettlementRefused) one
+// that is gone or already settled by a date or by another bill, keeps each
+// line's price and money on its link, reprices the lines of each material so
+// that their money adds up to the material's settled money (spread by
+// received quantity, rounded, the remainder on the last line; the price
+// follows), and dates them with the bill date.
+RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args);
+
+// Kf_Sp_WasteBalanceRelation (bill id, warehouse, material, invoice line):
+// the one line of a charge settled by itself: the material, quantity 0, the
+// charge line's cost and tax. Reprices nothing.
+RecordSet Kf_Sp_WasteBalanceRelation(Connection &conn, const QVariantList &args);
+
+// Kf_Sp_WasteRkd (bill id, costed receipt id, warehouse, costed receipt
+// number): the audited costed receipt of a charge settled by itself, one
+// line: the bill's material, quantity 0, the charge's cost.
+RecordSet Kf_Sp_WasteRkd(Connection &conn, const QVariantList &args);
+
+// Kf_Sp_BalanceDelete (bill id): one row with one column, 1 when the bill
+// was deleted and its settlement undone, 0 (nothing changed) while it is
+// audited, an invoice of it is taken over by payables, or a costed receipt
+// of it is audited or posted. No row when the bill is gone. Undoing removes
+// the costed receipts, restores the receipt lines exactly from the links and
+// clears their dates, empties the wastes and allocated charges of the
+// invoices of a goods settlement, and deletes the bill.
+RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args);
+
+void registerSettlementProcedures();
+
+} // namespace ly

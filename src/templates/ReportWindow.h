@@ -1,0 +1,65 @@
+#pragma once
+#include "templates/ListWindow.h"
+
+#include <QStringList>
+#include <QVector>
+
+class QLabel;
+
+namespace ly {
+
+// ===========================================================================
+// The report window template
+// ===========================================================================
+//
+// A list window that only reads: no new, no delete; 单据 and the double click
+// open the current row's document read-only (open mode View, "3"). Below the
+// rows of a query it keeps one closing row: "合计" in the column of totalsKey
+// and, from the layout's BeginCol on, the sum of every column whose layout
+// sets ColSum_Flag (blank when the sum is 0 and the column sets
+// Zero_Empty_Flag). The title strip carries the conditions of the last query
+// as caption and value labels (Lbl_Tslabel / Lbl_Xslabel); a copy says what
+// the values are (conditionLabelValues) and may print heading lines of its
+// own (printedHeading).
+//
+//   class Xs_R_returnlist : public ReportWindow {
+//   public:
+//       Xs_R_returnlist() : ReportWindow(design()) {}
+//       static ReportWindowDesign design();   // the list design, plus the report's
+//   };
+struct ReportWindowDesign {
+    ListWindowDesign list{};
+    bool totalsRow = true;                      // the closing "合计" row
+    QString totalsKey = QStringLiteral("001");  // the column that reads "合计"
+    QStringList conditionCaptions{};            // Lbl_Tslabel captions, left to right
+};
+
+class ReportWindow : public ListWindow {
+    Q_OBJECT
+public:
+    explicit ReportWindow(ReportWindowDesign design, QWidget *parent = nullptr);
+
+    const ReportWindowDesign &reportDesign() const { return report_; }
+
+    QVector<QLabel *> Lbl_Tslabel; // condition captions
+    QVector<QLabel *> Lbl_Xslabel; // condition values of the last query
+
+    // The totals row (the last row) after a query; -1 when there is none.
+    int totalsRow() const;
+    // Sums grid column `col` of the data rows into the totals row, when the
+    // layout marks the column for sums.
+    void SumListColumn(int col);
+
+protected:
+    // The values of the condition labels for the dialog's present entries,
+    // in the order of the captions (default: none, the labels stay empty).
+    virtual QStringList conditionLabelValues();
+
+    QueryCondition dialogCondition() override;
+    void gridFilled() override;
+
+private:
+    ReportWindowDesign report_;
+};
+
+} // namespace ly

@@ -1,0 +1,80 @@
+#include "warehouse/StockInDemo.h"
+
+#include "core/AccountOptions.h"
+#include "db/Connection.h"
+#include "warehouse/StockInStore.h"
+
+#include <stdexcept>
+
+namespace ly {
+
+namespace {
+
+void require(const BillOutcome &o)
+{
+    if (!o)
+        throw std::runtime_error(("purchase receipt demo: " + o.message).toStdString());
+}
+
+} // namespace
+
+void addStockInDemoData(Connection &conn, const QDate &today)
+{
+    if (conn.scalar(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? AND ReceiptID <> 0"),
+                    {kStockInBillCode})
+            .isValid())
+        return;
+    const QVariant notice = conn.scalar(QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE BillCode = ? "
+                                                       "AND Checker <> '' AND ReceiptFlag = 0 "
+                                                       "ORDER BY PurReciptMainId") +
+                                            Dialect::limit(1),
+                                        {kReceiptNoticeCode});
+    if (!notice.isValid())
+        return;
+    AccountSetParams params;
+    LoadStockOptions(conn, params);
+    StockInContext ctx{QStringLiteral("004"), QStringLiteral("刘总"), params.StockOptions};
+    StockInStore store(conn, ctx);
+
+    StockInDraft d;
+    d.date = today;
+    require(store.fillFromNotice(notice.toLongLong(), d));
+    // A notice that names no warehouse is received into the first one.
+    if (d.warehouse.isEmpty())
+        d.warehouse =
+            conn.scalar(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode") + Dialect::limit(1)).toString();
+    if (d.lines.isEmpty() || d.warehouse.isEmpty())
+        return;
+    const QVariant area = conn.scalar(QStringLiteral("SELECT a.MArea FROM KF_MArea a JOIN gy_warehouse w ON w.WhCode = "
+                                                     "a.WhCode WHERE a.WhCode = ? AND a.endflag = 1 AND w.ishqgl = 1 "
+                                                     "ORDER BY a.MArea") +
+                                          Dialect::limit(1),
+                                      {d.warehouse});
+    const QString batch = QStringLiteral("P") + today.toString(QStringLiteral("yyMMdd"));
+    for (StockInLine &l : d.lines) {
+        l.area = area.isValid() ? area.toString().trimmed() : QString();
+        l.batch = batch;
+        l.invalidDate = today.addYears(2);
+        l.price = *Decimal::parse(QStringLiteral("0.35"));
+        l.money = l.price * l.quantity;
+    }
+    d.remark = QStringLiteral("按收料通知单入库");
+    require(store.save(d));
+    require(store.audit(d.id));
+
+    StockInDraft byHand;
+    byHand.date = today;
+    byHand.warehouse = d.warehouse;
+    byHand.supplier = d.supplier;
+    StockInLine l = d.lines.first();
+    l.noticeSubId = 0;
+    l.batch = QStringLiteral("H") + today.toString(QStringLiteral("yyMMdd"));
+    l.quantity = Decimal(100);
+    l.quantityDue = l.quantity;
+    l.money = l.price * l.quantity;
+    byHand.lines = {l};
+    byHand.remark = QStringLiteral("零星采购入库");
+    require(store.save(byHand));
+}
+
+} // namespace ly

@@ -1,0 +1,598 @@
+#include "warehouse/StockInStore.h"
+
+#include "core/AccountOptions.h"
+#include "core/Conversions.h"
+#include "core/DocumentFailure.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "warehouse/StockPosting.h"
+#include "warehouse/StockServices.h"
+#include "warehouse/WarehouseDocumentState.h"
+
+#include <map>
+#include <set>
+
+namespace ly {
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
+const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kNoWarehouse = QStringLiteral("仓库不能为空!");
+const QString kPlanPrice = QStringLiteral("计划价法");
+
+BillOutcome failure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
+        return BillOutcome::refused(c->message());
+    if (const auto *s = dynamic_cast<const StockShortage *>(&e))
+        return BillOutcome::refused(s->message());
+    return BillOutcome::refused(documentFailureMessage(e, otherwise));
+}
+
+QVariant dateValue(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+// The notice line a receipt line counts against: its own stored source line,
+// or for a line typed by hand the notice's first line of its material. The
+// received quantity is kept in purchase units.
+void postReceivedToNotice(Connection &c, long long noticeId, const StockLine &l, const Decimal &stockQuantity)
+{
+    const Decimal received = ConvertPurchaseQty(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
+    if (received.isZero())
+        return;
+    long long sub = l.sourceLineId;
+    if (sub == 0) {
+        const QVariant first = c.scalar(QStringLiteral("SELECT MIN(PurReciptSubID) FROM Cg_PurReciptSub "
+                                                       "WHERE PurReciptMainID = ? AND MNumber = ?"),
+                                        {noticeId, l.material});
+        if (!first.isValid() || first.isNull())
+            return;
+        sub = first.toLongLong();
+    }
+    c.execute(QStringLiteral("UPDATE Cg_PurReciptSub SET %1 WHERE PurReciptMainID = ? AND PurReciptSubID = ?")
+                  .arg(c.dialect().relativeUpdate(QStringLiteral("factreceiptquan"), kQuantityScale)),
+              {received.rounded(kQuantityScale).toVariant(), noticeId, sub});
+}
+
+// The stock rows of the new lines and of the stored ones, warehouse by
+// warehouse in code order, so that two workstations lock alike.
+void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVector<StockLine> &lines,
+                   const StoredDocument &stored)
+{
+    const QString wh = warehouse.trimmed();
+    if (!stored.found || stored.warehouse.compare(wh, Qt::CaseInsensitive) == 0) {
+        posting.lockPlaces(wh, lines + stored.lines);
+    } else if (stored.warehouse.toUpper() < wh.toUpper()) {
+        posting.lockPlaces(stored.warehouse, stored.lines);
+        posting.lockPlaces(wh, lines);
+    } else {
+        posting.lockPlaces(wh, lines);
+        posting.lockPlaces(stored.warehouse, stored.lines);
+    }
+}
+
+PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, &postReceivedToNotice}; }
+
+StockLine stockLineOf(const StockInLine &l, int lineNo, bool red, long long noticeId)
+{
+    const Decimal q = l.quantity.rounded(kQuantityScale);
+    return StockLine{lineNo,         l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q,
+                     noticeId == 0 ? 0 : l.noticeSubId};
+}
+
+} // namespace
+
+StockInStore::StockInStore(Connection &conn, StockInContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+
+// ---------------------------------------------------------------- load, fill
+
+std::optional<StockInDraft> StockInStore::load(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_StockIn WHERE InOutMainID = ? ORDER BY InOutSubID"),
+                               {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    StockInDraft d;
+    d.id = id;
+    d.rowVer = rs.toInt64(u"RowVer");
+    d.red = rs.toInt(u"RedBlueFlag") != 0;
+    d.noticeId = rs.toInt64(u"ReceiptID");
+    d.noticeNum = rs.trimmed(u"ReceiptNum");
+    d.number = rs.trimmed(u"BillNum");
+    d.date = rs.date(u"BillDate");
+    d.warehouse = rs.trimmed(u"WhCode");
+    d.supplier = rs.trimmed(u"SupplierCode");
+    d.inOutClass = rs.trimmed(u"InOutClassCode");
+    d.dept = rs.trimmed(u"DeptCode");
+    d.person = rs.trimmed(u"PersonCode");
+    d.transferWay = rs.trimmed(u"TransferWayCode");
+    d.carrier = rs.trimmed(u"TranCompanyCode");
+    d.remark = rs.trimmed(u"Remark");
+    d.maker = rs.trimmed(u"Maker");
+    d.checker = rs.trimmed(u"KFChecker");
+    d.posted = rs.trimmed(u"ChalkitupMan");
+    const Decimal sign(d.red ? -1 : 1);
+    for (; !rs.eof(); rs.moveNext()) {
+        if (rs.isNull(u"InOutSubID"))
+            continue; // a receipt without lines
+        StockInLine l;
+        l.material = rs.trimmed(u"MNumber");
+        l.area = rs.trimmed(u"MArea");
+        l.batch = rs.trimmed(u"BatchNum");
+        l.quantityDue = sign * rs.dec(u"QuanReceipt");
+        l.quantity = sign * rs.dec(u"FactReceiptQuan");
+        l.price = rs.dec(u"Price");
+        l.money = sign * rs.dec(u"EMoney");
+        l.planPrice = rs.dec(u"PlanPrice");
+        l.planMoney = sign * rs.dec(u"PlanMoney");
+        l.invalidDate = rs.date(u"InvalidDate");
+        l.pinpai = rs.trimmed(u"pinpai");
+        l.fengzhuang = rs.trimmed(u"fengzhuang");
+        l.baozhuang = rs.trimmed(u"baozhuang");
+        l.noticeSubId = rs.toInt64(u"ReceiptSubID");
+        d.lines.append(l);
+    }
+    return d;
+}
+
+std::optional<long long> StockInStore::findNotice(const QString &number, bool red, bool newReceipt)
+{
+    const QVariant id = conn_.scalar(QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE PurReciptNum = ? "
+                                                    "AND BillCode = ? AND Checker <> '' AND (ReceiptFlag = 0 OR ? = 0)") +
+                                         Dialect::limit(1),
+                                     {number.trimmed(), noticeCodeFor(red), newReceipt ? 1 : 0});
+    if (!id.isValid() || id.isNull())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM kf_V_PurRecipt WHERE PurReciptMainId = ? "
+                                              "ORDER BY PurReciptSubID"),
+                               {noticeId});
+    if (rs.recordCount() == 0)
+        return BillOutcome::done();
+    rs.moveFirst();
+    // What this receipt posted to the notice when it was saved is open again
+    // for it: its stored lines are reversed by its next save.
+    std::map<long long, Decimal> ownReceived;
+    if (draft.id != 0) {
+        RecordSet own = conn_.query(QStringLiteral("SELECT m.ReceiptID, s.ReceiptSubID, s.MNumber, s.FactReceiptQuan "
+                                                   "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+                                                   "WHERE s.InOutMainID = ? AND m.ReceiptID = ?"),
+                                    {draft.id, noticeId});
+        for (own.moveFirst(); !own.eof(); own.moveNext()) {
+            long long sub = own.toInt64(u"ReceiptSubID");
+            const QString material = own.trimmed(u"MNumber");
+            if (sub == 0) {
+                const QVariant first = conn_.scalar(QStringLiteral("SELECT MIN(PurReciptSubID) FROM Cg_PurReciptSub "
+                                                                   "WHERE PurReciptMainID = ? AND MNumber = ?"),
+                                                    {noticeId, material});
+                if (!first.isValid() || first.isNull())
+                    continue;
+                sub = first.toLongLong();
+            }
+            try {
+                ownReceived[sub] += ConvertPurchaseQty(conn_, own.dec(u"FactReceiptQuan"), material,
+                                                       UnitDirection::FromStockUnits);
+            } catch (const ConversionError &e) {
+                return BillOutcome::refused(e.message());
+            }
+        }
+    }
+    // The notice's lines replace whatever the grid held, every cell blanked.
+    draft.lines.clear();
+    draft.noticeId = noticeId;
+    draft.noticeNum = rs.trimmed(u"PurReciptNum");
+    draft.warehouse = rs.trimmed(u"WhCode");
+    draft.supplier = rs.trimmed(u"SupplierCode");
+    draft.transferWay = rs.trimmed(u"TransferWayCode");
+    draft.carrier = rs.trimmed(u"TranCompanyCode");
+    const bool plan = rs.trimmed(u"PriceMode") == kPlanPrice;
+    try {
+        for (; !rs.eof(); rs.moveNext()) {
+            const long long sub = rs.toInt64(u"PurReciptSubID");
+            // Signed like the notice: a return notice stores its quantities negative.
+            const Decimal received = rs.dec(u"FactReceiptQuan") - ownReceived[sub];
+            const Decimal open = draft.red ? received - rs.dec(u"quantity") : rs.dec(u"quantity") - received;
+            if (open.sign() <= 0)
+                continue;
+            StockInLine l;
+            l.material = rs.trimmed(u"mnumber");
+            const Decimal q =
+                ConvertPurchaseQty(conn_, open, l.material, UnitDirection::ToStockUnits).rounded(kQuantityScale);
+            l.quantityDue = q;
+            l.quantity = q;
+            if (plan && !rs.dec(u"planprice").isZero()) {
+                l.planPrice = rs.dec(u"planprice");
+                l.planMoney = l.planPrice * q;
+            }
+            l.batch = rs.trimmed(u"batchnum");
+            l.pinpai = rs.trimmed(u"pinpai");
+            l.fengzhuang = rs.trimmed(u"fengzhuang");
+            l.baozhuang = rs.trimmed(u"baozhuang");
+            l.noticeSubId = sub;
+            draft.lines.append(l);
+        }
+    } catch (const ConversionError &e) {
+        return BillOutcome::refused(e.message());
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome StockInStore::checkBeforeSave(const StockInDraft &draft, int &year, int &period)
+{
+    if (draft.warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(kNoWarehouse).atField(3);
+    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, 1, year, period); !o)
+        return o;
+    if (BillOutcome o = checkLines(draft); !o)
+        return o;
+    if (draft.lines.isEmpty())
+        return BillOutcome::refused(kNoLines);
+    return BillOutcome::done();
+}
+
+BillOutcome StockInStore::checkLines(const StockInDraft &draft)
+{
+    const std::array<int, 8> &opt = ctx_.stockOptions;
+    const QString wh = draft.warehouse.trimmed();
+    const bool areas = warehouseKeepsAreas(conn_, wh);
+    // The purchasable materials of the lines with their batch and shelf-life
+    // flags, read a chunk at a time.
+    struct Flags {
+        bool batch = false;
+        bool shelfLife = false;
+    };
+    std::map<QString, Flags> materials;
+    {
+        std::set<QString> codes;
+        for (const StockInLine &l : draft.lines)
+            codes.insert(l.material.trimmed());
+        const std::vector<QString> list(codes.begin(), codes.end());
+        constexpr std::size_t kChunk = 300;
+        for (std::size_t from = 0; from < list.size(); from += kChunk) {
+            const std::size_t n = std::min(kChunk, list.size() - from);
+            QVariantList args;
+            for (std::size_t i = 0; i < n; ++i)
+                args << list[from + i];
+            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material "
+                                                      "WHERE ispurchase = 1 AND MNumber IN %1")
+                                           .arg(Dialect::inList(int(n))),
+                                       args);
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                materials[rs.trimmed(u"MNumber").toUpper()] = Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
+        }
+    }
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const StockInLine &l = draft.lines.at(i);
+        const int n = i + 1;
+        const auto refuse = [n](const QString &message, const char *column) {
+            return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
+        };
+        const auto m = materials.find(l.material.trimmed().toUpper());
+        if (m == materials.end())
+            return refuse(QStringLiteral("此物料编码不存在!"), "001");
+        if (l.quantity.isZero())
+            return refuse(QStringLiteral("实收数量不能为0!"), "011");
+        if (opt[KF_Area] == 1 && areas && l.area.trimmed().isEmpty())
+            return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
+        if (opt[KF_Batch] == 1 && m->second.batch && l.batch.trimmed().isEmpty())
+            return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+        if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
+            return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
+        if (!l.area.trimmed().isEmpty()) {
+            const std::optional<StorageArea> a = CheckStorageArea(conn_, wh, l.area);
+            if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
+                return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
+        }
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- guards under the locks
+
+// The header locked and its state checked; `rowVer` -1 skips the check of
+// what the window loaded.
+BillOutcome StockInStore::guardStored(long long id, long long rowVer)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id, kStockInBillCode});
+    if (rs.eof())
+        return BillOutcome::told(kWarehouseDocumentVanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid())
+        return BillOutcome::told(kStockInSettledMessage);
+    if (rowVer >= 0 && rs.toInt64(u"RowVer") != rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    return BillOutcome::done();
+}
+
+// The stored lines locked (after the stock places, in the order the issues
+// take them) and checked: none settled, none whose batch has been issued
+// from.
+BillOutcome StockInStore::guardLines(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, BalanceDate, AddupIssueQuan FROM Gy_InoutSub "
+                                              "WHERE InOutMainID = ? ORDER BY InOutSubID") +
+                                   conn_.dialect().forUpdate(),
+                               {id});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        if (!rs.isNull(u"BalanceDate"))
+            return BillOutcome::told(kStockInSettledMessage);
+        if (!rs.dec(u"AddupIssueQuan").isZero())
+            return BillOutcome::told(kStockInBatchIssuedMessage);
+    }
+    return BillOutcome::done();
+}
+
+// The notice locked (its header, the same row its unaudit locks, then its
+// lines in key order) and checked: audited, of the receipt's colour, and
+// holding every material of `draft` (none: a reversal only locks it); a
+// line of `draft` typed by hand gets its notice line.
+BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft *draft)
+{
+    if (noticeId == 0)
+        return BillOutcome::done();
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillCode, PurReciptNum FROM Cg_PurReciptMain "
+                                                      "WHERE PurReciptMainID = ?") +
+                                           conn_.dialect().forUpdate(),
+                                       {noticeId});
+    if (draft && (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(red)))
+        return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
+    if (draft)
+        draft->noticeNum = head.trimmed(u"PurReciptNum"); // the number stored is the notice's own
+    RecordSet lines = conn_.query(QStringLiteral("SELECT PurReciptSubID, MNumber FROM Cg_PurReciptSub "
+                                                 "WHERE PurReciptMainID = ? ORDER BY PurReciptSubID") +
+                                      conn_.dialect().forUpdate(),
+                                  {noticeId});
+    if (!draft)
+        return BillOutcome::done();
+    std::map<long long, QString> materialOf;
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
+        materialOf[lines.toInt64(u"PurReciptSubID")] = lines.trimmed(u"MNumber").toUpper();
+    for (int i = 0; i < draft->lines.size(); ++i) {
+        StockInLine &l = draft->lines[i];
+        const QString material = l.material.trimmed().toUpper();
+        const auto own = materialOf.find(l.noticeSubId);
+        bool onNotice = own != materialOf.end() && own->second == material;
+        // A line typed by hand counts on the notice's first line of its
+        // material, and keeps that line so that its reversal finds it.
+        if (l.noticeSubId == 0) {
+            const auto first = std::find_if(materialOf.begin(), materialOf.end(),
+                                            [&](const auto &m) { return m.second == material; });
+            onNotice = first != materialOf.end();
+            if (onNotice)
+                l.noticeSubId = first->first;
+        }
+        if (!onNotice)
+            return BillOutcome::refused(warehouseLineMessage(i + 1, kStockInNotOnNoticeMessage))
+                .atCell(i + 1, QStringLiteral("001"));
+    }
+    return BillOutcome::done();
+}
+
+// No notice line is received beyond its quantity (a return line beyond what
+// is to go back), counted in purchase units.
+BillOutcome StockInStore::checkNoticeLimits(long long noticeId)
+{
+    if (noticeId == 0)
+        return BillOutcome::done();
+    const RecordSet over = conn_.query(QStringLiteral("SELECT MNumber FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
+                                                      "AND ABS(factreceiptquan) > ABS(Quantity) "
+                                                      "ORDER BY PurReciptSubID"),
+                                       {noticeId});
+    if (over.eof())
+        return BillOutcome::done();
+    return BillOutcome::refused(QStringLiteral("物料") + over.trimmed(u"MNumber") +
+                                QStringLiteral("的入库数量超过收料通知单的未入库数量!"));
+}
+
+// ---------------------------------------------------------------- save
+
+long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
+{
+    // The notice is written on every save, 0 when none, so that the stored
+    // notice is always the one the stored lines were posted to.
+    QVariantMap header{
+        {QStringLiteral("BillDate"), dateValue(draft.date)},
+        {QStringLiteral("kjYear"), year},
+        {QStringLiteral("Period"), period},
+        {QStringLiteral("OperType"), QStringLiteral("采购入库")},
+        {QStringLiteral("RedBlueFlag"), draft.red ? 1 : 0},
+        {QStringLiteral("ReceiptID"), draft.noticeId},
+        {QStringLiteral("ReceiptNum"), draft.noticeId == 0 ? QString() : draft.noticeNum.trimmed()},
+        {QStringLiteral("WhCode"), draft.warehouse.trimmed()},
+        {QStringLiteral("SupplierCode"), draft.supplier.trimmed()},
+        {QStringLiteral("InOutClassCode"), draft.inOutClass.trimmed()},
+        {QStringLiteral("DeptCode"), draft.dept.trimmed()},
+        {QStringLiteral("PersonCode"), draft.person.trimmed()},
+        {QStringLiteral("TransferWayCode"), draft.transferWay.trimmed()},
+        {QStringLiteral("TranCompanyCode"), draft.carrier.trimmed()},
+        {QStringLiteral("Remark"), draft.remark.trimmed()},
+        {QStringLiteral("Maker"), ctx_.operatorName},
+        {QStringLiteral("KFChecker"), QString()},
+    };
+    if (draft.id != 0) {
+        if (!draft.number.trimmed().isEmpty())
+            header.insert(QStringLiteral("BillNum"), draft.number.trimmed());
+        conn_.updateRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), draft.id}}, header, -1);
+        return draft.id;
+    }
+    header.insert(QStringLiteral("InOutFlag"), 1);
+    return insertWarehouseDocument(conn_, kStockInBillCode, draft.warehouse, header, draft.number);
+}
+
+// Every line by one statement with all its columns: a due quantity, plan
+// price or plan amount left out is the column's default 0 all the same.
+void StockInStore::writeLines(long long id, const StockInDraft &draft, int &lineNo)
+{
+    const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
+    const Decimal sign(draft.red ? -1 : 1);
+    const QString insert = QStringLiteral(
+        "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, Price, EMoney, FactReceiptQuan, "
+        "QuanReceipt, PlanPrice, PlanMoney, InvalidDate, pinpai, fengzhuang, baozhuang, ReceiptSubID) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    lineNo = 0;
+    for (const StockInLine &l : draft.lines) {
+        ++lineNo;
+        conn_.execute(insert, {id, lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(),
+                               l.price.toVariant(), (sign * l.money).toVariant(),
+                               (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
+                               (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
+                               (plan ? sign * l.planMoney : Decimal()).toVariant(), dateValue(l.invalidDate),
+                               l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
+                               draft.noticeId == 0 ? 0 : l.noticeSubId});
+    }
+}
+
+BillOutcome StockInStore::save(StockInDraft &draft)
+{
+    int year = 0, period = 0;
+    if (BillOutcome o = checkBeforeSave(draft, year, period); !o)
+        return o;
+
+    StockInDraft next = draft;
+    QVector<StockLine> lines;
+    StockPosting posting(conn_, stockInRule());
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        StoredDocument stored;
+        if (draft.id != 0) {
+            if (BillOutcome o = guardStored(draft.id, draft.rowVer); !o)
+                return o;
+            stored = posting.readStored(draft.id, QStringLiteral("ReceiptID"));
+        }
+        // Notices in id order: the stored one (reversed) and the draft's.
+        if (stored.sourceId != 0 && stored.sourceId < draft.noticeId)
+            lockNotice(stored.sourceId, draft.red, nullptr);
+        if (BillOutcome o = lockNotice(next.noticeId, next.red, &next); !o)
+            return o;
+        for (int i = 0; i < next.lines.size(); ++i)
+            lines.append(stockLineOf(next.lines.at(i), i + 1, next.red, next.noticeId));
+        if (stored.sourceId != 0 && stored.sourceId > draft.noticeId)
+            lockNotice(stored.sourceId, draft.red, nullptr);
+        lockAllPlaces(posting, draft.warehouse, lines, stored);
+        if (stored.found) {
+            if (BillOutcome o = guardLines(draft.id); !o)
+                return o;
+            posting.reverse(draft.id, stored);
+            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
+        }
+        const long long id = writeHeader(next, year, period);
+        writingLines = true;
+        writeLines(id, next, lineNo);
+        writingLines = false;
+        for (const StockLine &l : lines) {
+            lineNo = l.lineNo;
+            posting.post(id, next.warehouse, next.noticeId, {l});
+        }
+        if (BillOutcome o = checkNoticeLimits(draft.noticeId); !o)
+            return o;
+        t.commit();
+        next.id = id;
+    } catch (const StockShortage &e) {
+        // A reversal the stock no longer covers names no line of the screen.
+        if (lineNo == 0)
+            return BillOutcome::refused(e.message());
+        return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo))
+                .atCell(lineNo);
+        return failure(e, kSaveFailed);
+    } catch (const std::exception &e) {
+        return failure(e, kSaveFailed);
+    }
+    next.maker = ctx_.operatorName;
+    next.checker.clear();
+    next.rowVer =
+        conn_.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {next.id}).toLongLong();
+    draft = next;
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+}
+
+// ---------------------------------------------------------------- editable, delete
+
+BillOutcome StockInStore::editable(long long id)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ?"),
+                                     {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
+        conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
+            .isValid())
+        return BillOutcome::told(kStockInSettledMessage);
+    if (conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"), {id})
+            .isValid())
+        return BillOutcome::told(kStockInBatchIssuedMessage);
+    return BillOutcome::done();
+}
+
+BillOutcome StockInStore::remove(long long id)
+{
+    StockPosting posting(conn_, stockInRule());
+    try {
+        Transaction t(conn_);
+        if (BillOutcome o = guardStored(id, -1); !o)
+            return o;
+        const StoredDocument stored = posting.readStored(id, QStringLiteral("ReceiptID"));
+        lockNotice(stored.sourceId, false, nullptr);
+        posting.lockPlaces(stored.warehouse, stored.lines);
+        if (BillOutcome o = guardLines(id); !o)
+            return o;
+        posting.reverse(id, stored);
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        t.commit();
+    } catch (const std::exception &e) {
+        return failure(e, kDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- audit, unaudit
+
+WarehouseAuditRules StockInStore::auditRules() const
+{
+    return WarehouseAuditRules{kStockInBillCode, kRightStockInCheck, ctx_.operatorCode, ctx_.operatorName,
+                               kAuditFailed, kUnauditFailed};
+}
+
+BillOutcome StockInStore::audit(long long id)
+{
+    return auditWarehouseDocument(conn_, auditRules(), id);
+}
+
+// Settlement links its receipts in its own transaction: read under the
+// header's lock, a link made before it is seen.
+BillOutcome StockInStore::unaudit(long long id)
+{
+    return unauditWarehouseDocument(conn_, auditRules(), id, [&] {
+        if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid())
+            return BillOutcome::told(kStockInSettledMessage);
+        return BillOutcome::done();
+    });
+}
+
+} // namespace ly

@@ -1,0 +1,111 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "warehouse/WarehouseLine.h"
+#include "warehouse/WarehouseDocumentState.h"
+#include "db/Decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+inline const QString kStockInBillCode = QStringLiteral("1201");
+inline const QString kRightStockInEdit = QStringLiteral("Kf_StockIn_edit");
+inline const QString kRightStockInCheck = QStringLiteral("Kf_StockIn_check");
+inline const QString kRightStockInList = QStringLiteral("Kf_StockInList");
+
+// Bill codes of the notices a receipt is made from: a blue receipt takes a
+// receipt notice, a red one a return notice.
+inline const QString kReceiptNoticeCode = QStringLiteral("1104");
+inline const QString kReturnNoticeCode = QStringLiteral("1105");
+inline QString noticeCodeFor(bool red) { return red ? kReturnNoticeCode : kReceiptNoticeCode; }
+
+inline const QString kStockInSettledMessage = QStringLiteral("该单据已结算,不能修改或删除!");
+inline const QString kStockInBatchIssuedMessage = QStringLiteral("该单据的批次已有出库,不能修改或删除!");
+inline const QString kStockInNoticeNotOpenMessage =
+    QStringLiteral("收料通知单不存在、未审核或与入库单的红蓝字不符!");
+inline const QString kStockInNotOnNoticeMessage = QStringLiteral("此物料不在所选收料通知单中!");
+
+// One line of a purchase receipt, with the notice line it counts against.
+struct StockInLine : WarehouseLine {
+    long long noticeSubId = 0; // the notice line copied from; 0 = typed by hand
+};
+
+struct StockInDraft {
+    long long id = 0; // 0: not saved yet
+    long long rowVer = -1; // as loaded; -1: not checked
+    bool red = false;
+    long long noticeId = 0; // receipt notice (blue) or return notice (red); 0 = none
+    QString noticeNum;
+    QString number;
+    QDate date;
+    QString warehouse, supplier, inOutClass, dept, person, transferWay, carrier, remark;
+    QString maker, checker, posted; // as loaded
+    QVector<StockInLine> lines;
+};
+
+struct StockInContext {
+    QString operatorCode;
+    QString operatorName;
+    std::array<int, 8> stockOptions{}; // AccountSetParams::StockOptions
+};
+
+// Loading, filling from a notice, checking, saving, deleting, auditing and
+// unauditing purchase receipts (bill code "1201") in Gy_InOutMain and
+// Gy_InoutSub. Each writing action is one transaction that locks the
+// receipt's header, then its notice and the notice's lines, then the stock
+// places, reads its state again and checks it there, reverses the stored
+// lines (stock, NowStorage, batch register, the notice lines' received
+// quantity) and writes and posts the new ones through StockPosting. Nothing
+// is shown from here except the period check's and the right check's own
+// messages.
+class StockInStore {
+public:
+    StockInStore(Connection &conn, StockInContext ctx);
+
+    std::optional<StockInDraft> load(long long id);
+
+    // The notice number field's check: the id of the audited notice numbered
+    // `number` of the receipt's colour; for a new receipt only one with a
+    // line still open.
+    std::optional<long long> findNotice(const QString &number, bool red, bool newReceipt);
+
+    // Replaces the draft's warehouse, supplier, transport and lines by the
+    // notice's: every line is blanked first, then one line per notice line
+    // with something still to receive, that quantity in stock units as due
+    // and received. An edited receipt counts what it posted itself to the
+    // notice back as open.
+    BillOutcome fillFromNotice(long long noticeId, StockInDraft &draft);
+
+    // The checks before the transaction, in the order the operator is told.
+    BillOutcome checkBeforeSave(const StockInDraft &draft, int &year, int &period);
+    // The checks, then the save. On success the draft holds its id, number
+    // and row version and the message is "单据存盘完毕! 单据号:" with the number.
+    BillOutcome save(StockInDraft &draft);
+
+    // Whether the receipt may be edited or deleted; the guard's message when not.
+    BillOutcome editable(long long id);
+    BillOutcome remove(long long id);
+    BillOutcome audit(long long id);
+    BillOutcome unaudit(long long id);
+
+private:
+    BillOutcome checkLines(const StockInDraft &draft);
+    BillOutcome guardStored(long long id, long long rowVer);
+    BillOutcome guardLines(long long id);
+    BillOutcome lockNotice(long long noticeId, bool red, StockInDraft *draft);
+    BillOutcome checkNoticeLimits(long long noticeId);
+    long long writeHeader(StockInDraft &draft, int year, int period);
+    void writeLines(long long id, const StockInDraft &draft, int &lineNo);
+    WarehouseAuditRules auditRules() const;
+
+    Connection &conn_;
+    StockInContext ctx_;
+};
+
+} // namespace ly

@@ -1,0 +1,123 @@
+#include "warehouse/WarehouseDocumentState.h"
+
+#include "core/DocumentFailure.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "core/Rights.h"
+#include "db/Connection.h"
+#include "warehouse/StockServices.h"
+
+namespace ly {
+
+namespace {
+
+const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
+const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
+
+} // namespace
+
+BillOutcome warehouseDocumentFrozen(const RecordSet &header)
+{
+    if (!header.trimmed(u"KFChecker").isEmpty())
+        return BillOutcome::told(kWarehouseDocumentAudited);
+    if (header.toInt(u"CheckFlag") != 0)
+        return BillOutcome::told(kWarehouseDocumentClosed);
+    if (!header.trimmed(u"ChalkitupMan").isEmpty())
+        return BillOutcome::told(kWarehouseDocumentCosted);
+    return BillOutcome::done();
+}
+
+BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id)
+{
+    if (!CheckRight(rules.right, rules.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
+                                        "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
+                         {rules.operatorName, id, rules.billCode}) != 1) {
+            const QVariant checker = conn.scalar(
+                QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?"),
+                {id, rules.billCode});
+            return BillOutcome::told(checker.isValid() ? kAlreadyAudited : kWarehouseDocumentVanished);
+        }
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, rules.auditFailed));
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id,
+                                     const std::function<BillOutcome()> &guard)
+{
+    if (!CheckRight(rules.right, rules.operatorCode, RightCheckAndLog, true, true, conn))
+        return BillOutcome::silent();
+    try {
+        Transaction t(conn);
+        const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
+                                                       "WHERE InOutMainID = ? AND BillCode = ?") +
+                                            conn.dialect().forUpdate(),
+                                        {id, rules.billCode});
+        if (rs.eof())
+            return BillOutcome::told(kWarehouseDocumentVanished);
+        if (guard)
+            if (BillOutcome o = guard(); !o)
+                return o;
+        if (rs.toInt(u"CheckFlag") != 0)
+            return BillOutcome::told(kWarehouseDocumentClosed);
+        if (!rs.trimmed(u"ChalkitupMan").isEmpty())
+            return BillOutcome::told(kWarehouseDocumentCosted);
+        if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
+                                        "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> '' "
+                                        "AND CheckFlag = 0 AND ChalkitupMan = ''"),
+                         {id, rules.billCode}) != 1)
+            return BillOutcome::told(kNotAudited);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, rules.unauditFailed));
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome checkWarehouseDocumentPeriod(Connection &conn, const QString &warehouse, const QDate &date, int dateField,
+                                         int &year, int &period)
+{
+    const PeriodResult p = CheckStockPeriod(conn, date); // tells the operator itself
+    if (!p.isOpen())
+        return BillOutcome::silent().atField(dateField);
+    year = p.year;
+    period = p.period;
+    if (WarehouseClosedInPeriod(conn, warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage);
+    return BillOutcome::done();
+}
+
+bool warehouseKeepsAreas(Connection &conn, const QString &warehouse)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?"), {warehouse.trimmed()});
+    return !rs.eof() && rs.toInt(u"ishqgl") != 0;
+}
+
+bool warehousePricedByPlan(Connection &conn, const QString &warehouse)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ?"),
+                                    {warehouse.trimmed()});
+    return !rs.eof() && rs.trimmed(u"pricemode") == QStringLiteral("计划价法");
+}
+
+long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
+                                  QVariantMap header, QString &number)
+{
+    number = NextBillNumber(conn, billCode, NumberTake::Take, warehouse.trimmed()).number;
+    if (number.isEmpty())
+        throw NumberingError(noBillSettingsMessage(billCode));
+    const long long id = NextBillId(conn, billCode);
+    header.insert(QStringLiteral("InOutMainID"), id);
+    header.insert(QStringLiteral("BillCode"), billCode);
+    header.insert(QStringLiteral("BillNum"), number);
+    conn.insertRow(QStringLiteral("Gy_InOutMain"), header);
+    return id;
+}
+
+} // namespace ly

@@ -1,0 +1,22 @@
+#pragma once
+#include "warehouse/WarehouseLine.h"
+
+namespace ly {
+
+class Connection;
+class EntryGrid;
+
+// The working columns of a warehouse document's grid: the line's area code,
+// and the material's batch and shelf-life flags ("True" or "False").
+inline const QString kLineAreaCode = QStringLiteral("900");
+inline const QString kLineBatchFlag = QStringLiteral("901");
+inline const QString kLineShelfFlag = QStringLiteral("902");
+
+// Writes a line into grid row `row` by column key ("001" material to "016"
+// packing), with the material's name, model, unit and flags and the area's
+// name in `warehouse`.
+void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &line);
+// The line grid row `row` holds; an area counts only while its name shows.
+WarehouseLine readWarehouseLine(const EntryGrid &entry, int row);
+
+} // namespace ly

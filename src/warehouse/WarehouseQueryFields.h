@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <QVector>
+
+class QTabWidget;
+class QWidget;
+
+namespace ly {
+
+class QueryDialog;
+
+// One tab of a warehouse query dialog: its caption and the field indexes
+// (from, to) it holds.
+struct QueryPage {
+    QString caption;
+    int from = 0;
+    int to = 0;
+};
+
+// Moves the labels, fields and lookup buttons of each page's fields from the
+// query dialog's frame grid onto a tab of a new tab widget `SSTab1` laid over
+// that grid, keeping their rows and columns; returns the tab widget (nullptr
+// when the frame has no grid).
+QTabWidget *placeQueryFieldsOnPages(QWidget *frame, const QVector<QueryPage> &pages);
+
+// The warehouse field of a warehouse query dialog checked and looked up
+// among the operator's own warehouses, its storage-area field within the
+// chosen warehouse (both by code or name, told with the field's message), and
+// with `narrowEveryLookup` every other code lookup within that warehouse too
+// (context "whcode"). Call from applyPresets, after the layout is applied.
+void narrowWarehouseQueryFields(QueryDialog &dialog, int warehouseField, int areaField, bool narrowEveryLookup);
+// A new warehouse empties the chosen area. Call once, from the constructor.
+void clearAreaOnWarehouseChange(QueryDialog &dialog, int warehouseField, int areaField);
+
+} // namespace ly

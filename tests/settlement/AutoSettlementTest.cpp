@@ -1,0 +1,156 @@
+#include "settlement/AutoSettlement.h"
+#include "settlement/SettlementBillActions.h"
+#include "settlement/SettlementFixture.h"
+
+#include "purchasing/PurchaseInvoiceActions.h"
+
+using ly::AutoSettlementStore;
+using ly::RecordSet;
+
+class DbAutoSettlement : public SettlementDbTest {
+protected:
+    ly::AutoSettlementResult run(const ly::AutoSettlementConditions &c = {})
+    {
+        return AutoSettlementStore(conn(), context()).run(c);
+    }
+};
+
+// Each invoice is settled whole or not at all; a receipt line goes to one
+// invoice line only; a quantity of 0 never matches; an unaudited receipt is
+// never a partner; the keys compare exact decimals in stock units.
+TEST_F(DbAutoSettlement, SettlesWholeInvoicesAndNeverGivesAReceiptLineTwice)
+{
+    const long long r1 = receipt({{QStringLiteral("P002"), "12.5", "1", "12.5"}, {QStringLiteral("P002"), "12.4", "1", "12.4"}});
+    const long long r2 = receipt({{QStringLiteral("P001"), "12.5", "2", "25"}});
+    const long long r3 = receipt({{QStringLiteral("P001"), "12.5", "2", "25"}});
+    receipt({{QStringLiteral("P001"), "12.5", "2", "25"}}, QStringLiteral("W1"), QStringLiteral("S001"), false);
+
+    const long long a = invoice({{QStringLiteral("P001"), "0.0125", "30"}});                          // 12.5 stock units
+    const long long b = invoice({{QStringLiteral("P002"), "50", "40"}, {QStringLiteral("P002"), "49.6", "20"}}); // 12.5 and 12.4
+    const long long c = invoice({{QStringLiteral("P002"), "50", "44"}});                              // its partner went to b
+    const long long d = invoice({{QStringLiteral("P001"), "0.0125", "30"}, {QStringLiteral("P002"), "0", "1"}}); // a 0 never matches
+    const long long e = invoice({{QStringLiteral("P001"), "0.0125", "31"}});                          // takes what d gave back
+    const long long f = invoice({{QStringLiteral("P001"), "0.0125", "32"}});                          // only the unaudited one is left
+    invoice({{QStringLiteral("P001"), "0.0125", "33"}}, QStringLiteral("S001"), false);               // not audited
+
+    const ly::AutoSettlementResult res = run();
+    ASSERT_TRUE(res.outcome) << res.outcome.message.toStdString();
+    EXPECT_EQ(res.outcome.message, QStringLiteral("自动结算完成!"));
+    EXPECT_EQ(res.settledInvoices, 3);
+    EXPECT_EQ(res.skippedInvoices, 3);
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {a}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {b}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {e}), 1);
+    for (long long unsettled : {c, d, f})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {unsettled}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InOutMainId = ? AND InvoiceMainID = ?"),
+                    {r3, e}),
+              1);
+    // The receipt lines of a material take the material's settled cost,
+    // spread by quantity with the remainder on the last; the old values stay on the link.
+    EXPECT_EQ(line(r2, 1), QStringLiteral("2.4 30 2024-04-15"));
+    EXPECT_EQ(line(r1, 1), QStringLiteral("2.4096 30.12 2024-04-15"));
+    EXPECT_EQ(line(r1, 2), QStringLiteral("2.4097 29.88 2024-04-15"));
+    const RecordSet rel = conn().query(QStringLiteral("SELECT OldPrice, OldEMoney FROM Kf_BalanceRelation "
+                                                      "WHERE InOutMainId = ? AND InOutSubId = 2"),
+                                       {r1});
+    EXPECT_EQ(rel.text(0, 0) + u' ' + rel.text(0, 1), QStringLiteral("1 12.4"));
+    const RecordSet head = conn().query(QStringLiteral("SELECT m.BillCode, m.OperType, m.SupplierCode, m.Maker, m.Checker, "
+                                                       "m.BanlType, s.BalanceSubId, s.Quan, s.Price, s.EMoney FROM Kf_BalanceMain m "
+                                                       "JOIN Kf_BalanceSub s ON s.BalanceMainId = m.BalanceMainId "
+                                                       "WHERE m.BalanceMainId = ?"),
+                                        {res.bills.first()});
+    QStringList h;
+    for (int c2 = 0; c2 < head.fieldCount(); ++c2)
+        h << head.text(0, c2);
+    EXPECT_EQ(h.join(u'|'), QStringLiteral("1210|库房结算|S001|张经理||1|1|12.5|2.4|30"));
+
+    // Settled invoices refuse unaudit; nothing offered any more.
+    ly::PurchaseInvoiceContext ictx;
+    ictx.operatorCode = QStringLiteral("001");
+    ictx.operatorName = QStringLiteral("张经理");
+    EXPECT_EQ(ly::PurchaseInvoiceActions(conn(), ictx).unaudit(a, QStringLiteral("Cg_pfpinput_check")).message,
+              QStringLiteral("该单据已结算,不能弃审!"));
+    EXPECT_EQ(run().outcome.message, QStringLiteral("没有可以结算的入库单数据!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), 3);
+}
+
+TEST_F(DbAutoSettlement, TellsWhatIsMissingAndWritesNothing)
+{
+    invoice({{QStringLiteral("P001"), "0.0125", "30"}});
+    EXPECT_EQ(run().outcome.message, QStringLiteral("没有可以结算的入库单数据!"));
+    receipt({{QStringLiteral("P001"), "12.5", "2", "25"}});
+    ly::AutoSettlementConditions other;
+    other.supplierCode = QStringLiteral("S002");
+    EXPECT_EQ(run(other).outcome.message, QStringLiteral("没有可以结算的入库单数据!"));
+    ly::AutoSettlementConditions later;
+    later.from = QDate(2024, 4, 16);
+    EXPECT_EQ(run(later).outcome.message, QStringLiteral("没有可以结算的入库单数据!"));
+    ly::AutoSettlementConditions classOnly;
+    classOnly.materialCode = QStringLiteral("P002");
+    EXPECT_EQ(run(classOnly).outcome.message, QStringLiteral("没有可以结算的入库单数据!"));
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = ''"));
+    EXPECT_EQ(run().outcome.message, QStringLiteral("没有可以结算的发票数据!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE BalanceDate IS NOT NULL")), 0);
+}
+
+// With costed receipts: one per receipt, audited, holding the settled lines
+// under their own numbers, moving no stock. The bill cannot go while they
+// are audited; once unaudited, deleting the bill leaves everything as it
+// was, and settling again writes the same.
+TEST_F(DbAutoSettlement, CostedReceiptsAndDeletingTheBillRoundTrip)
+{
+    setCostedReceipts(true);
+    const long long r1 = receipt({{QStringLiteral("P002"), "5", "1", "5"}, {QStringLiteral("P002"), "12.5", "1", "12.5"}});
+    const long long r2 = receipt({{QStringLiteral("P001"), "12.5", "2", "25"}}, QStringLiteral("W2"));
+    invoice({{QStringLiteral("P002"), "50", "40", "6.8"}, {QStringLiteral("P001"), "0.0125", "30", "5.1"}});
+    const QString before = snapshot();
+
+    const ly::AutoSettlementResult res = run();
+    ASSERT_TRUE(res.outcome) << res.outcome.message.toStdString();
+    ASSERT_EQ(res.bills.size(), 1);
+    const long long bill = res.bills.first();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212' AND BanlanceId = ? "
+                                   "AND KFChecker = '张经理' AND Maker = '张经理' AND kjYear = 2024 AND Period = 4"),
+                    {bill}),
+              2);
+    const RecordSet costed = conn().query(QStringLiteral(
+        "SELECT m.WhCode, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney FROM Gy_InoutSub s "
+        "JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID WHERE m.BillCode = '1212' ORDER BY m.WhCode"));
+    ASSERT_EQ(costed.recordCount(), 2);
+    EXPECT_EQ(costed.text(0, 0) + costed.text(0, 1) + u' ' + costed.text(0, 3) + u' ' + costed.text(0, 5),
+              QStringLiteral("W12 12.5 40"));
+    EXPECT_EQ(costed.text(1, 0) + costed.text(1, 1) + u' ' + costed.text(1, 5), QStringLiteral("W21 30"));
+    EXPECT_EQ(line(r1, 1), QStringLiteral("1 5 ")); // not settled
+    EXPECT_EQ(line(r2, 1), QStringLiteral("2.4 30 2024-04-15"));
+    const QString settled = settledState();
+
+    // An operator without the list's entry right is told so and changes nothing.
+    ly::SettlementContext other = context();
+    other.operatorCode = QStringLiteral("002");
+    ui->answer(ly::ResultOk);
+    EXPECT_FALSE(ly::SettlementBillActions(conn(), other).audit(bill));
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("没有权限,请与管理员联系！   ")});
+
+    ly::SettlementBillActions bills(conn(), context());
+    EXPECT_EQ(bills.remove(bill).message, QStringLiteral("与该单据相关联的材料入库单已审核\r或已记账确认,不能删除该结算单!"));
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '' WHERE BillCode = '1212'"));
+    ASSERT_TRUE(bills.audit(bill));
+    EXPECT_EQ(bills.checkEditable(bill).message, QStringLiteral("该单据已审核确认,不能删除!"));
+    EXPECT_EQ(bills.remove(bill).message, QStringLiteral("该单据已审核确认,不能删除!"));
+    ASSERT_TRUE(bills.unaudit(bill));
+    EXPECT_EQ(bills.unaudit(bill).message, QStringLiteral("该单据尚未审核,不能弃审!"));
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET ApbookFlag = 1"));
+    EXPECT_EQ(bills.remove(bill).message, QStringLiteral("与该单据相关联的采购发票已过帐\r不能删除该结算单!"));
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET ApbookFlag = NULL"));
+    const ly::BillOutcome removed = bills.remove(bill);
+    ASSERT_TRUE(removed) << removed.message.toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(bills.remove(bill).message, QStringLiteral("此结算单已被其他用户删除!"));
+    EXPECT_EQ(bills.audit(bill).message, QStringLiteral("此结算单已被其他用户删除!"));
+
+    ASSERT_TRUE(run().outcome);
+    EXPECT_EQ(settledState(), settled);
+}

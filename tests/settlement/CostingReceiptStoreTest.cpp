@@ -1,0 +1,101 @@
+#include "settlement/CostingReceiptActions.h"
+#include "settlement/CostingReceiptStore.h"
+#include "settlement/SettlementFixture.h"
+
+using ly::CostingReceiptDraft;
+using ly::Decimal;
+
+class DbCostingReceipt : public SettlementDbTest {
+protected:
+    CostingReceiptDraft draft() const
+    {
+        CostingReceiptDraft d;
+        d.date = QDate(2024, 4, 15);
+        d.warehouse = QStringLiteral("W1");
+        d.supplier = QStringLiteral("S001");
+        d.department = QStringLiteral("2");
+        d.remark = QStringLiteral("运费分摊");
+        d.lines = {{QStringLiteral("P001"), Decimal(5), Decimal(2), Decimal(10), Decimal(3), Decimal(15)},
+                   {QStringLiteral("P002"), Decimal(0), Decimal(0), Decimal(7), Decimal(0), Decimal(0)}};
+        return d;
+    }
+    ly::BillOutcome save(CostingReceiptDraft &d) { return ly::CostingReceiptStore(conn(), context()).save(d); }
+    QString lines(long long id)
+    {
+        const ly::RecordSet rs = conn().query(QStringLiteral("SELECT InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, "
+                                                             "PlanPrice, PlanMoney FROM Gy_InoutSub WHERE InOutMainID = ? "
+                                                             "ORDER BY InOutSubID"),
+                                              {id});
+        QStringList out;
+        for (int i = 0; i < rs.recordCount(); ++i) {
+            QStringList cells;
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                cells << rs.text(i, c);
+            out << cells.join(u' ');
+        }
+        return out.join(u'\n');
+    }
+};
+
+TEST_F(DbCostingReceipt, SavesNewAndEditedReceiptsWithoutMovingStock)
+{
+    CostingReceiptDraft d = draft();
+    d.planColumnsShown = true; // a warehouse of plan prices
+    const ly::BillOutcome o = save(d);
+    ASSERT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(o.message, QStringLiteral("单据存盘完毕! 单据号:") + d.number);
+    EXPECT_FALSE(d.number.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212' "
+                                   "AND kjYear = 2024 AND Period = 4 AND Maker = '张经理' AND KFChecker = ''"),
+                    {d.id}),
+              1);
+    EXPECT_EQ(lines(d.id), QStringLiteral("1 P001 5 2 10 3 15\n2 P002 0 0 7 0 0"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_NowQuan")), 0);
+
+    // An edit with the plan columns hidden keeps the stored plan values.
+    d.planColumnsShown = false;
+    d.lines[0].money = Decimal(12);
+    d.lines[0].planMoney = Decimal(99);
+    ASSERT_TRUE(save(d));
+    EXPECT_EQ(lines(d.id), QStringLiteral("1 P001 5 2 12 3 15\n2 P002 0 0 7 0 0"));
+    d.planColumnsShown = true;
+    ASSERT_TRUE(save(d));
+    EXPECT_EQ(lines(d.id), QStringLiteral("1 P001 5 2 12 3 99\n2 P002 0 0 7 0 0"));
+
+    // Audited, it refuses edit and delete; posted, it refuses unaudit.
+    ly::CostingReceiptActions actions(conn(), context());
+    ASSERT_TRUE(actions.audit(d.id));
+    EXPECT_EQ(save(d).message, QStringLiteral("该单据已审核或记帐,不能修改或删除!"));
+    EXPECT_EQ(actions.remove(d.id).message, QStringLiteral("该单据已审核或记帐,不能修改或删除!"));
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET ChalkitupMan = '王会计' WHERE InOutMainID = ?"), {d.id});
+    EXPECT_EQ(actions.unaudit(d.id).message, QStringLiteral("该单据已记帐,不能弃审!"));
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET ChalkitupMan = '', InvoiceID = 7 WHERE InOutMainID = ?"), {d.id});
+    ASSERT_TRUE(actions.unaudit(d.id));
+    EXPECT_EQ(save(d).message, QStringLiteral("该单据由采购发票生成,不能修改或删除!"));
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET InvoiceID = 0 WHERE InOutMainID = ?"), {d.id});
+    ASSERT_TRUE(actions.remove(d.id));
+    EXPECT_EQ(save(d).message, QStringLiteral("该单据已不存在!"));
+}
+
+TEST_F(DbCostingReceipt, PeriodsAndTheWarehousesCloseAreCheckedByYearAndPeriod)
+{
+    CostingReceiptDraft none = draft();
+    none.lines.clear();
+    EXPECT_EQ(save(none).message, QStringLiteral("单据分录行数不能为零!"));
+    CostingReceiptDraft closed = draft();
+    closed.date = QDate(2024, 5, 10); // May is closed for the warehouse in this account set
+    EXPECT_EQ(save(closed).message, QStringLiteral("所选会计期间已经结帐,不能再填制单据!"));
+    CostingReceiptDraft outside = draft();
+    outside.date = QDate(2031, 1, 1);
+    EXPECT_EQ(save(outside).message, QStringLiteral("所选年度不正确!"));
+    // June follows the last closed period: a warehouse that closed its own period takes nothing more.
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = 'W1'"));
+    CostingReceiptDraft june = draft();
+    june.date = QDate(2024, 6, 3);
+    EXPECT_EQ(save(june).message, QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!"));
+    june.warehouse = QStringLiteral("W2");
+    EXPECT_TRUE(save(june));
+    CostingReceiptDraft april = draft(); // April is not the period after the last closed one
+    EXPECT_TRUE(save(april));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 2);
+}

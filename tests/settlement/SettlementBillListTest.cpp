@@ -1,0 +1,118 @@
+#include "settlement/AutoSettlement.h"
+#include "settlement/ManualSettlement.h"
+#include "settlement/SettlementBillList.h"
+#include "settlement/SettlementFixture.h"
+
+#include "core/Session.h"
+#include "widgets/EntryField.h"
+
+#include <QRadioButton>
+
+using ly::Decimal;
+
+// The settlement bill list's query dialog and warehouse restriction,
+// offscreen on a session of its own.
+class DbSettlementBillList : public SettlementDbTest {
+protected:
+    void SetUp() override
+    {
+        SettlementDbTest::SetUp();
+        session_.env.DataConnect().open(params());
+        scope_ = std::make_unique<ly::SessionScope>(session_);
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        conn().execute(QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) VALUES ('002', 'W2')"));
+        // A goods bill of W1 with costed receipts, and a charge settled alone.
+        setCostedReceipts(true);
+        const long long rec = receipt({{QStringLiteral("P001"), "5", "2", "10"}});
+        goods = invoice({{QStringLiteral("P001"), "0.005", "12"}, {QStringLiteral("F01"), "1", "3", "0", 1}});
+        ly::HandSettlement s;
+        s.type = QStringLiteral("1");
+        s.allocation = ly::ChargeAllocation::ByAmount;
+        s.goods = {{goods, 1, QStringLiteral("P001"), Decimal(5), {}, {}, {}}};
+        s.receipts = {{{rec, 1}, QStringLiteral("P001"), Decimal(5)}};
+        s.charges = {{goods, 2, QStringLiteral("W2"), QStringLiteral("P001")}};
+        ly::HandSettlementStore store(conn(), context());
+        EXPECT_TRUE(store.settle(s));
+        bills = store.bills();
+    }
+    void TearDown() override
+    {
+        scope_.reset();
+        session_.env.DataConnect().close();
+        SettlementDbTest::TearDown();
+    }
+    QList<long long> listed(const ly::QueryCondition &c)
+    {
+        const ly::RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT a.BalanceMainId FROM KF_V_Banlance a WHERE ") +
+                                                  c.sql + QStringLiteral(" ORDER BY a.BalanceMainId"),
+                                              c.args);
+        QList<long long> ids;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            ids << rs.toInt64(i, 0);
+        return ids;
+    }
+
+    ly::Session session_;
+    std::unique_ptr<ly::SessionScope> scope_;
+    long long goods = 0;
+    QVector<long long> bills;
+};
+
+TEST_F(DbSettlementBillList, OperatorsSeeTheBillsOfTheirWarehouses)
+{
+    ASSERT_EQ(bills.size(), 2);
+    using L = ly::Balance_KF_BillList;
+    const QList<long long> both{bills[0], bills[1]};
+    // With costed receipts: the goods bill's costed receipt lies in W1, the charge's in W2; both share the invoice.
+    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("001"), true)), both);
+    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("002"), true)), both);
+    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("003"), true)), QList<long long>{});
+    // Without: the settled receipt lies in W1; the charge's bill settled no receipt and is seen by all.
+    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("001"), false)), both);
+    EXPECT_EQ(listed(L::warehouseRestriction(QStringLiteral("002"), false)), QList<long long>{bills[1]});
+}
+
+TEST_F(DbSettlementBillList, TheQueryDialogMatchesCodesOrNamesAndTheAuditState)
+{
+    ly::Balance_KF_BillQuery dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.LrText[0]->text(), QStringLiteral("2024-04-15"));
+    EXPECT_EQ(listed(dialog.condition()), (QList<long long>{bills[0], bills[1]}));
+    dialog.LrText[ly::Balance_KF_BillQuery::Material]->setText(QStringLiteral("lm358"));
+    EXPECT_EQ(listed(dialog.condition()), (QList<long long>{bills[0], bills[1]}));
+    dialog.LrText[ly::Balance_KF_BillQuery::Material]->setText(QStringLiteral("NE555"));
+    EXPECT_EQ(listed(dialog.condition()), QList<long long>{});
+    dialog.LrText[ly::Balance_KF_BillQuery::Material]->setText(QString());
+    dialog.LrText[ly::Balance_KF_BillQuery::Supplier]->setText(QStringLiteral("艾睿"));
+    EXPECT_EQ(listed(dialog.condition()), (QList<long long>{bills[0], bills[1]}));
+    conn().execute(QStringLiteral("UPDATE Kf_BalanceMain SET Checker = '张经理' WHERE BalanceMainId = ?"), {bills[1]});
+    dialog.Opt_Check[2]->setChecked(true);
+    EXPECT_EQ(listed(dialog.condition()), QList<long long>{bills[1]});
+    dialog.Opt_Check[1]->setChecked(true);
+    EXPECT_EQ(listed(dialog.condition()), QList<long long>{bills[0]});
+}
+
+TEST_F(DbSettlementBillList, TheCostingReceiptQueryKeepsToTheOperatorsWarehousesUnlessOneIsChosen)
+{
+    ly::Balance_KF_MateInQuery dialog;
+    dialog.show();
+    const auto receipts = [&] {
+        const ly::QueryCondition c = dialog.condition();
+        const ly::RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT a.WhCode FROM KF_V_MateIn a WHERE ") + c.sql +
+                                                  QStringLiteral(" ORDER BY a.WhCode"),
+                                              c.args);
+        QStringList out;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            out << rs.text(i, 0);
+        return out;
+    };
+    EXPECT_EQ(receipts(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    session_.ctx.Str_OperatorCode = QStringLiteral("002");
+    EXPECT_EQ(receipts(), QStringList{QStringLiteral("W2")});
+    dialog.field(ly::Balance_KF_MateInQuery::Warehouse)->setValue(QStringLiteral("仓库W1"), QStringLiteral("W1"));
+    EXPECT_EQ(receipts(), QStringList{QStringLiteral("W1")});
+    dialog.Opt_Check[1]->setChecked(true); // not audited: costed receipts are born audited
+    EXPECT_EQ(receipts(), QStringList{});
+}

@@ -1,0 +1,241 @@
+#include "templates/ReportWindow.h"
+
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
+#include "support/DbSessionTest.h"
+#include "support/ScriptedResponder.h"
+#include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QToolBar>
+
+using namespace ly;
+
+namespace {
+
+// The document a report opens: records how.
+class FakeBill : public QDialog, public ParameterizedWindow<DocumentOpen>, public ResultWindow<DocumentResult> {
+public:
+    std::vector<DocumentOpen> opens;
+    void setWindowParams(const DocumentOpen &p) override { opens.push_back(p); }
+    DocumentResult windowResult() const override { return {true}; }
+};
+
+// A report over a small table: names, an amount summed, a fee summed with a
+// blank zero, and a count that is not summed.
+class Zz_Report : public ReportWindow {
+public:
+    explicit Zz_Report(bool totals = true) : ReportWindow(design(totals)) {}
+    static ReportWindowDesign design(bool totals)
+    {
+        ReportWindowDesign r;
+        ListWindowDesign &d = r.list;
+        d.name = QStringLiteral("Zz_Report");
+        d.caption = d.printTitle = QStringLiteral("测试明细表");
+        d.gridCode = d.reportCode = QStringLiteral("Zz_Report");
+        d.documentKind = QStringLiteral("Zz_Bill");
+        d.source = QStringLiteral("Zz_ReportRows");
+        d.mainTable = QStringLiteral("Zz_ReportRows");
+        d.idField = QStringLiteral("RowId");
+        d.order = QStringLiteral("a.RowId");
+        d.messages.vanished = QStringLiteral("此测试单已被其他用户删除!");
+        d.columns = {{QStringLiteral("001"), QStringLiteral("RowName")},
+                     {QStringLiteral("002"), QStringLiteral("Amount"), ListCell::NonZero},
+                     {QStringLiteral("003"), QStringLiteral("Fee"), ListCell::NonZero},
+                     {QStringLiteral("004"), QStringLiteral("Pieces")}};
+        r.totalsRow = totals;
+        r.conditionCaptions = {QStringLiteral("日期:"), QStringLiteral("—")};
+        return r;
+    }
+    QStringList labels{QStringLiteral(" 2024-04-01 "), QStringLiteral("2024-04-30")};
+    QVector<ReportLine> heading;
+
+protected:
+    QStringList conditionLabelValues() override { return labels; }
+    QVector<ReportLine> printedHeading() const override
+    {
+        return heading.isEmpty() ? ReportWindow::printedHeading() : heading;
+    }
+};
+
+} // namespace
+
+class DbReportWindow : public DbSessionTest {
+protected:
+    void SetUp() override
+    {
+        DbSessionTest::SetUp();
+        executeAsOwner(QStringLiteral("CREATE TABLE Zz_ReportRows (RowId BIGINT PRIMARY KEY, RowName VARCHAR(20), "
+                                      "Amount NUMERIC(18, 2), Fee NUMERIC(18, 2), Pieces INTEGER)"));
+        conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report"}, {"ColIndex", ""}, {"ColId", 0},
+                                                     {"BeginCol", 1}, {"FixRows", 1}, {"DataRowHeight", 300}});
+        const struct {
+            const char *key;
+            int sum, zeroEmpty;
+        } cols[] = {{"001", 0, 0}, {"002", 1, 0}, {"003", 1, 1}, {"004", 0, 0}};
+        int id = 1;
+        for (const auto &c : cols)
+            conn().insertRow(QStringLiteral("Xt_Grid"),
+                             {{"Grid_Code", "Zz_Report"}, {"ColIndex", QString::fromLatin1(c.key)}, {"ColId", id++},
+                              {"ColTitle1", QString::fromLatin1(c.key)}, {"ColSum_Flag", c.sum},
+                              {"Zero_Empty_Flag", c.zeroEmpty}});
+        registry_.registerKind(QStringLiteral("Zz_Bill"), [] { return new FakeBill; });
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        DbSessionTest::TearDown();
+    }
+    void row(long long id, const char *name, const char *amount, const char *fee, int pieces)
+    {
+        conn().execute(QStringLiteral("INSERT INTO Zz_ReportRows (RowId, RowName, Amount, Fee, Pieces) VALUES (?, ?, ?, ?, ?)"),
+                       {id, QString::fromUtf8(name), QString::fromLatin1(amount), QString::fromLatin1(fee), pieces});
+    }
+    static QStringList rowTexts(const Grid &g, int r)
+    {
+        QStringList out;
+        for (int c = 0; c < g.Cols(); ++c)
+            out << g.TextMatrix(r, c);
+        return out;
+    }
+    static void query(ReportWindow &w, const QString &where)
+    {
+        w.setQueryCondition({where, {}});
+        w.runQuery(1);
+    }
+
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    ScriptedResponder ui_;
+};
+
+TEST_F(DbReportWindow, ClosesWithATotalsRowOfTheSumColumns)
+{
+    row(1, "甲", "0.10", "0", 3);
+    row(2, "乙", "0.20", "0", 4);
+    row(3, "丙", "12345678901.05", "0", 5);
+    Zz_Report w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    query(w, QStringLiteral(" WHERE 1=1"));
+    const Grid &g = *w.CxbbGrid;
+    ASSERT_EQ(g.Rows() - g.FixedRows(), 4);
+    ASSERT_EQ(w.totalsRow(), g.Rows() - 1);
+    // Amounts sum exactly; the fee sums to 0 and its column leaves zero blank;
+    // pieces carry no sum flag; column 0 holds no id, so nothing opens there.
+    EXPECT_EQ(rowTexts(g, w.totalsRow()),
+              (QStringList{QString(), QStringLiteral("合计"), QStringLiteral("12345678901.35"), QString(), QString()}));
+
+    // Nothing found: only the totals row, with "0" where zero is not blank.
+    query(w, QStringLiteral(" WHERE 1=2"));
+    ASSERT_EQ(g.Rows() - g.FixedRows(), 1);
+    EXPECT_EQ(rowTexts(g, w.totalsRow()),
+              (QStringList{QString(), QStringLiteral("合计"), QStringLiteral("0"), QString(), QString()}));
+
+    // A report without totals keeps the rows only.
+    Zz_Report plain(false);
+    plain.setAttribute(Qt::WA_DeleteOnClose, false);
+    query(plain, QStringLiteral(" WHERE 1=1"));
+    EXPECT_EQ(plain.CxbbGrid->Rows() - plain.CxbbGrid->FixedRows(), 3);
+    EXPECT_EQ(plain.totalsRow(), -1);
+}
+
+TEST_F(DbReportWindow, OpensDocumentsReadOnlyAndNeverAddsOrDeletes)
+{
+    row(7, "甲", "5", "1", 1);
+    Zz_Report w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    for (const char *key : {"xz", "sc"})
+        EXPECT_EQ(w.action(QString::fromLatin1(key)), nullptr) << key;
+    ASSERT_NE(w.action(QStringLiteral("Bill")), nullptr);
+    query(w, QStringLiteral(" WHERE a.RowId = 7"));
+    Grid &g = *w.CxbbGrid;
+
+    // On the totals row nothing opens; on the data row the document opens in
+    // view mode, and the report asks nothing afterwards although the window
+    // says it changed.
+    g.setRow(w.totalsRow());
+    w.action(QStringLiteral("Bill"))->trigger();
+    EXPECT_EQ(ui_.dialogs().size(), 0);
+    g.setRow(g.FixedRows());
+    ui_.onDialog([](QDialog &) { return int(QDialog::Accepted); });
+    w.action(QStringLiteral("Bill"))->trigger();
+    auto *bill = registry_.existing<FakeBill>(QStringLiteral("Zz_Bill"));
+    ASSERT_NE(bill, nullptr);
+    ASSERT_EQ(bill->opens.size(), 1u);
+    EXPECT_EQ(bill->opens.back().Str_CallParam, OpenMode::View);
+    EXPECT_EQ(bill->opens.back().Lng_OpenBillID, 7);
+    EXPECT_TRUE(ui_.messages().isEmpty());
+
+    // Gone meanwhile: the list's own message, nothing opened.
+    conn().execute(QStringLiteral("DELETE FROM Zz_ReportRows"));
+    ui_.answer(ResultOk);
+    w.OpenSelectedBill();
+    EXPECT_EQ(bill->opens.size(), 1u);
+    EXPECT_EQ(ui_.texts(), QStringList{QStringLiteral("此测试单已被其他用户删除!")});
+    w.close();
+}
+
+TEST_F(DbReportWindow, ShowsItsConditionsOnTheTitleStripAndPrintsItsHeadingLines)
+{
+    test::RecordingPrinters printers;
+    row(1, "甲", "5", "1", 1);
+    Zz_Report w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_EQ(w.Lbl_Tslabel.size(), 2);
+    EXPECT_EQ(w.Lbl_Tslabel[1]->text(), QStringLiteral("—"));
+    w.Sub_Query(0); // the condition of the (absent) dialog: every row
+    EXPECT_EQ(w.Lbl_Xslabel[0]->text(), QStringLiteral("2024-04-01"));
+    EXPECT_EQ(w.Lbl_Xslabel[1]->text(), QStringLiteral("2024-04-30"));
+    EXPECT_EQ(w.CxbbGrid->Rows() - w.CxbbGrid->FixedRows(), 2);
+
+    w.heading = {{QString(), 0}, {QStringLiteral("    日期:2024-04-01"), 0}};
+    QStringList texts;
+    ui_.onDialog([&](QDialog &d) {
+        texts = dynamic_cast<DY_Tybbyldy &>(d).document().texts(0);
+        return int(QDialog::Rejected);
+    });
+    w.action(QStringLiteral("yl"))->trigger();
+    EXPECT_TRUE(texts.contains(QStringLiteral("测试明细表"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.contains(u"日期:2024-04-01"); }))
+        << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("合计")));
+}
+
+// A copy's own toolbar key stands before 帮助 and runs the copy's action.
+TEST(ListWindowOwnKey, StandsBeforeHelpAndRunsTheCopysAction)
+{
+    class Zz_List : public ListWindow {
+    public:
+        Zz_List() : ListWindow(design()) {}
+        static ListWindowDesign design()
+        {
+            ListWindowDesign d;
+            d.name = QStringLiteral("Zz_List");
+            d.ownKeys = {{QStringLiteral("hx"), QStringLiteral("核销")}};
+            return d;
+        }
+        QStringList ran;
+
+    protected:
+        void ownAction(const QString &key) override { ran << key; }
+    };
+    Zz_List w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    QStringList keys;
+    for (QAction *a : w.SzToolbar->actions())
+        keys << a->objectName();
+    EXPECT_EQ(keys.join(u' '), QStringLiteral("ymsz dy yl Bill xz sc hx bz fh"));
+    EXPECT_EQ(w.action(QStringLiteral("hx"))->text(), QStringLiteral("核销"));
+    w.runAction(QStringLiteral("hx"));
+    w.runAction(QStringLiteral("zz"));
+    EXPECT_EQ(w.ran, QStringList{QStringLiteral("hx")});
+}

@@ -1,0 +1,217 @@
+#include "warehouse/StockInFixture.h"
+
+#include "core/Session.h"
+#include "warehouse/StockInList.h"
+#include "warehouse/StockInWindow.h"
+#include "widgets/Grid.h"
+
+#include <QRadioButton>
+#include <QTest>
+
+using namespace ly;
+
+// The purchase receipt window on the receipt fixture, with a logged-in
+// session of operator 001 on 2024-04-15.
+class DbStockInWindow : public StockInDbTest {
+protected:
+    void SetUp() override
+    {
+        StockInDbTest::SetUp();
+        session_.env.DataConnect().open(params());
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张仓管");
+        session_.params.StockOptions = stockInContext().stockOptions;
+        session_.params.Int_QuantityDecimals = 2;
+        session_.params.Int_PriceDecimals = 2;
+        session_.params.Int_AmountDecimals = 2;
+        scope_ = std::make_unique<SessionScope>(session_);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        scope_.reset();
+        session_.env.DataConnect().close();
+        StockInDbTest::TearDown();
+    }
+
+    KF_FrmStockIn &open(const DocumentOpen &how)
+    {
+        window_ = std::make_unique<KF_FrmStockIn>();
+        window_->setWindowParams(how);
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        return *window_;
+    }
+
+    void typeCell(KF_FrmStockIn &w, int line, const QString &code, const QString &text)
+    {
+        w.WglrGrid->setFocus();
+        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
+        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
+        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
+        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+    std::unique_ptr<KF_FrmStockIn> window_;
+};
+
+TEST_F(DbStockInWindow, ANoticeFillsANewReceiptWhichSavesAuditsAndDeletes)
+{
+    const long long n = notice({{"M1", "10"}, {"M3", "2"}});
+    KF_FrmStockIn &w = open({});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_TRUE(w.OptBlue->isChecked());
+
+    // A blue receipt takes no return notice.
+    const long long ret = notice({{"M1", "1"}}, true);
+    ui->answer(ResultOk);
+    w.setHeaderValue(0, QStringLiteral("SL%1").arg(ret));
+    w.FillFromSource();
+    EXPECT_EQ(ui->texts().last(), kStockInNoticeNotOpenMessage);
+
+    w.setHeaderValue(0, QStringLiteral("SL%1").arg(n));
+    w.FillFromSource();
+    EXPECT_EQ(w.headerTag(3), QStringLiteral("01"));
+    EXPECT_EQ(w.headerTag(4), QStringLiteral("S1"));
+    EXPECT_FALSE(w.headerText(2).isEmpty()); // the previewed number
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(2), u"011"), QStringLiteral("24"));
+    // Leaving a changed line without its area is refused, on the area.
+    typeCell(w, 1, QStringLiteral("014"), QStringLiteral("TI"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(w.entry->FinishCellEdit());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("仓库设置为货区管理,货区不能为空!"));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"005"));
+    w.entry->HideCellEditors();
+    for (int line : {1, 2})
+        typeCell(w, line, QStringLiteral("005"), QStringLiteral("A1"));
+    EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(1), u"005"), QStringLiteral("货区A1"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("3"));
+    EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(1), u"009"), QStringLiteral("30.00"));
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(2));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    EXPECT_EQ(stock("M3"), QStringLiteral("24"));
+    EXPECT_EQ(received(n, 2), QStringLiteral("2"));
+    const long long id = w.billId();
+
+    // Audited: no edit, no delete.
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toString(),
+              QStringLiteral("张仓管"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    w.runToolbarAction(QStringLiteral("shqs"));
+    ui->answer(ResultOk);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toInt(), 0);
+    EXPECT_EQ(stock("M3"), QStringLiteral("0"));
+    EXPECT_EQ(received(n, 2), QStringLiteral("0"));
+}
+
+namespace {
+
+// The list's delete as its 删除 runs it, after the confirmation.
+class ListUnderTest : public KF_FrmStockInList {
+public:
+    using KF_FrmStockInList::deleteRecord;
+    using KF_FrmStockInList::deleteRefusal;
+};
+
+} // namespace
+
+TEST_F(DbStockInWindow, TheListDeletesThroughTheStoreWithTheReversal)
+{
+    StockInDraft d = inDraft();
+    d.lines = {inLine("M2", "6", "A1", "B1"), inLine("M1", "2")};
+    const long long id = inSaved(d);
+    ListUnderTest list;
+    ASSERT_TRUE(inStore().audit(id));
+    EXPECT_EQ(list.deleteRefusal(conn(), id).value_or(QString()), QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(list.deleteRecord(conn(), id).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    ASSERT_TRUE(inStore().unaudit(id));
+    EXPECT_FALSE(list.deleteRefusal(conn(), id));
+    EXPECT_EQ(list.deleteRecord(conn(), id).kind, ListDeleteOutcome::Deleted);
+    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("0"));
+    EXPECT_EQ(nowStorage("M1"), QStringLiteral("0"));
+    const ListDeleteOutcome again = list.deleteRecord(conn(), id);
+    EXPECT_EQ(again.kind, ListDeleteOutcome::Gone);
+    EXPECT_EQ(again.message, QStringLiteral("此采购入库单已被其他用户删除!"));
+    expectReceiptTotals("after the list's delete");
+}
+
+// The list and its query dialog on the same session, through the registry.
+class DbStockInList : public DbStockInWindow {
+protected:
+    void SetUp() override
+    {
+        DbStockInWindow::SetUp();
+        registerStockInListWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        list_.reset();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        DbStockInWindow::TearDown();
+    }
+    QStringList column(const QString &key) const
+    {
+        QStringList out;
+        const Grid &g = *list_->CxbbGrid;
+        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, c);
+        return out;
+    }
+
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    std::unique_ptr<KF_FrmStockInList> list_;
+};
+
+TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsCheckedInTheWarehouse)
+{
+    const long long n = notice({{"M1", "10"}});
+    StockInDraft blue = inDraft();
+    blue.noticeId = n;
+    blue.lines = {inLine("M1", "10"), inLine("M2", "5", "A2", "B1")};
+    ASSERT_FALSE(inStore().save(blue)); // M2 is not on the notice
+    blue.lines.removeLast();
+    const long long b = inSaved(blue);
+    StockInDraft red = inDraft(true);
+    red.lines = {inLine("M1", "4")};
+    const long long r = inSaved(red);
+
+    list_ = std::make_unique<KF_FrmStockInList>();
+    list_->show();
+    QueryDialog *q = list_->queryDialog();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->text(KF_FrmStockInQuery::DateFrom), QStringLiteral("2024-04-15"));
+    list_->Sub_Query(0);
+    EXPECT_EQ(column(QStringLiteral("id")), (QStringList{QString::number(b), QString::number(r)}));
+    EXPECT_EQ(column(QStringLiteral("011")), (QStringList{QStringLiteral("10"), QStringLiteral("-4")}));
+    EXPECT_EQ(column(QStringLiteral("005")), (QStringList{QStringLiteral("SL%1").arg(n), QString()}));
+
+    // The notice condition; an area of another warehouse is refused.
+    q->field(KF_FrmStockInQuery::Notice)->setValue(QStringLiteral("SL%1").arg(n), QString::number(n));
+    list_->Sub_Query(0);
+    EXPECT_EQ(column(QStringLiteral("id")), (QStringList{QString::number(b)}));
+    q->field(KF_FrmStockInQuery::Warehouse)->setValue(QStringLiteral("备品库"), QStringLiteral("02"));
+    EntryField *area = q->field(KF_FrmStockInQuery::Area);
+    area->clear();
+    QTest::keyClicks(area, QStringLiteral("A1"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(area->checkContent());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此货区不存在!"));
+}
