@@ -318,6 +318,10 @@ void registerSalesOrderDemoSteps()
     Admin::addDemoStep(QStringLiteral("采购入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addStockInDemoData(conn, QDate::currentDate());
     });
+    // After the purchase receipts, whose stock the return notice sends back.
+    Admin::addDemoStep(QStringLiteral("退货通知单红字入库演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addReturnNoticeStockDemoData(conn, QDate::currentDate());
+    });
     // After the issues, whose stock rows get their limits.
     Admin::addDemoStep(QStringLiteral("库存查询与虚拟库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addStockQueryDemoData(conn, QDate::currentDate());

@@ -1,9 +1,11 @@
 #include "purchasing/ReturnNoticeDemo.h"
 
+#include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
 #include "purchasing/ReceiptNoticeProc.h"
 #include "purchasing/ReturnNoticeStore.h"
+#include "warehouse/StockInStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +84,43 @@ void addReturnNoticeDemoData(Connection &conn, const QDate &today)
         if (source.field == RtFieldReceipt && !store.audit(d.id))
             return;
     }
+}
+
+void addReturnNoticeStockDemoData(Connection &conn, const QDate &today)
+{
+    const QVariant notice = conn.scalar(QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain WHERE BillCode = '1105' "
+                                                       "AND Checker <> '' ORDER BY PurReciptMainID") +
+                                        Dialect::limit(1));
+    if (!notice.isValid() ||
+        conn.scalar(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE ReceiptID = ?"), {notice}).isValid())
+        return;
+    AccountSetParams params;
+    LoadStockOptions(conn, params);
+    StockInStore store(conn, StockInContext{QStringLiteral("004"), QStringLiteral("刘总"), params.StockOptions});
+    StockInDraft d;
+    d.red = true;
+    d.date = today;
+    if (!store.fillFromNotice(notice.toLongLong(), d) || d.lines.isEmpty())
+        return;
+    for (StockInLine &l : d.lines) {
+        if (l.quantity.sign() < 0)
+            l.quantity = -l.quantity;
+        // The goods leave from where the purchase receipt put them.
+        RecordSet place = conn.query(QStringLiteral("SELECT WhCode, MArea, BatchNum FROM Kf_NowQuan WHERE MNumber = ? "
+                                                    "AND EndQuan >= ? ORDER BY WhCode, MArea, BatchNum") +
+                                         Dialect::limit(1),
+                                     {l.material, l.quantity.toVariant()});
+        if (place.eof() || (!d.warehouse.isEmpty() && d.warehouse != place.trimmed(u"WhCode") && d.lines.size() > 1))
+            return;
+        d.warehouse = place.trimmed(u"WhCode");
+        l.area = place.trimmed(u"MArea");
+        l.batch = place.trimmed(u"BatchNum");
+        l.price = *Decimal::parse(QStringLiteral("0.35"));
+        l.money = l.price * l.quantity;
+    }
+    d.remark = QStringLiteral("按退货通知单退货");
+    if (store.save(d))
+        store.audit(d.id);
 }
 
 } // namespace ly

@@ -13,4 +13,10 @@ class Connection;
 // open for purchasing.
 void addReturnNoticeDemoData(Connection &conn, const QDate &today = QDate::currentDate());
 
+// The audited demo return notice taken out of stock by a red purchase
+// receipt dated `today`, from the warehouse, area and batch that hold its
+// goods, and audited. Runs after the purchase receipt demo; does nothing when
+// the notice was taken out already or the stock does not hold its goods.
+void addReturnNoticeStockDemoData(Connection &conn, const QDate &today = QDate::currentDate());
+
 } // namespace ly

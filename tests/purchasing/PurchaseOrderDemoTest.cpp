@@ -8,6 +8,9 @@
 #include "purchasing/PurchaseOrderDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
+#include "purchasing/ReturnNoticeStore.h"
+#include "warehouse/StockInDemo.h"
+#include "warehouse/StockProcedures.h"
 #include "sales/SalesOrderDemo.h"
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
@@ -78,6 +81,7 @@ TEST_F(DbPurchaseOrderDemo, TheDemoNoticesPostTheirAuditedPartToTheOrderOnce)
 TEST_F(DbPurchaseOrderDemo, TheDemoReturnNoticesTakeTheirAuditedPartBackOnce)
 {
     ly::ScriptedResponder ui;
+    ly::registerWarehouseProcedures();
     const QDate today(2024, 6, 3);
     const auto decimal = [&](const QString &sql) { return ly::Decimal::fromVariant(conn().scalar(sql)); };
     for (int run = 0; run < 2; ++run) {
@@ -92,6 +96,8 @@ TEST_F(DbPurchaseOrderDemo, TheDemoReturnNoticesTakeTheirAuditedPartBackOnce)
         ly::addPurchaseOrderDemoData(conn(), today);
         ly::addReceiptNoticeDemoData(conn(), today);
         ly::addReturnNoticeDemoData(conn(), today);
+        ly::addStockInDemoData(conn(), today);
+        ly::addReturnNoticeStockDemoData(conn(), today);
     }
     const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain WHERE BillCode = '1105'")), 2);
@@ -105,4 +111,18 @@ TEST_F(DbPurchaseOrderDemo, TheDemoReturnNoticesTakeTheirAuditedPartBackOnce)
     EXPECT_LT(decimal(QStringLiteral("SELECT SUM(Quantity) FROM Cg_PurReciptSub s JOIN Cg_PurReciptMain m "
                                      "ON m.PurReciptMainID = s.PurReciptMainID WHERE m.BillCode = '1105'")),
               ly::Decimal());
+    // The audited one went out of stock by an audited red purchase receipt,
+    // so it can no longer be unaudited.
+    const qint64 audited = conn().scalar(QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain "
+                                                        "WHERE BillCode = '1105' AND Checker <> ''"))
+                               .toLongLong();
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1201' AND RedBlueFlag = 1 "
+                                    "AND KFChecker <> '' AND ReceiptID = %1")
+                         .arg(audited)),
+              1);
+    ly::ReceiptNoticeContext ctx;
+    ctx.operatorCode = QStringLiteral("004");
+    ctx.operatorName = QStringLiteral("刘总");
+    const ly::BillOutcome o = ly::ReturnNoticeStore(conn(), ctx).unaudit(audited);
+    EXPECT_EQ(o.message, QStringLiteral("此退货通知单已被库存系统使用，不能弃审!"));
 }
