@@ -15,6 +15,7 @@
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "sales/QuotationList.h"
+#include "sales/ReceiptReport.h"
 #include "sales/QuotationWindow.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
@@ -45,6 +46,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseInvoiceWindows(registry);
     registerSellOutWindows(registry);
     registerSellOutListWindows(registry);
+    registerMoneyReceiptWindows(registry);
 }
 
 } // namespace ly

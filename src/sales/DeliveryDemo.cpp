@@ -4,6 +4,7 @@
 #include "sales/DeliveryLineRules.h"
 #include "sales/DeliveryStore.h"
 #include "sales/InvoiceDemo.h"
+#include "sales/ReceiptDemo.h"
 
 #include <stdexcept>
 
@@ -88,6 +89,7 @@ void addDemoDeliveries(Connection &conn, const QDate &today, long long auditedOr
     recalcDeliveryLine(l, u"007", salesCtx.priceDecimals, salesCtx.amountDecimals);
     require(store.save(received, DeliverySaveMode::Receipt, {}));
     addDemoInvoices(conn, sales, manager);
+    addDemoReceipts(conn, sales, manager);
 }
 
 } // namespace ly
