@@ -9,6 +9,8 @@
 #include "sales/ReceiptStore.h"
 
 #include <QMap>
+#include <QStringList>
+#include <climits>
 #include <algorithm>
 
 namespace ly {
@@ -216,25 +218,37 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
                         ->row->number));
             it.value() = {h.dec(u"exchrate"), h.toInt(u"ConVertFlag") != 0};
         }
-        QVector<ChosenRow> byLine = goodsRows;
-        std::sort(byLine.begin(), byLine.end(), [](const ChosenRow &a, const ChosenRow &b) {
-            return std::pair(a.row->id, a.row->lineId) < std::pair(b.row->id, b.row->lineId);
-        });
+        // The lines of each header in one statement, in key order.
         QMap<std::pair<long long, long long>, Decimal> lineTaken;
-        for (const ChosenRow &c : byLine)
+        QMap<std::pair<long long, long long>, QString> lineNumber;
+        for (const ChosenRow &c : goodsRows) {
             lineTaken[{c.row->id, c.row->lineId}] += c.row->amount.rounded(dec);
-        for (auto it = lineTaken.constBegin(); it != lineTaken.constEnd(); ++it) {
-            const RecordSet l = conn_.query(QStringLiteral("SELECT capitalWhole, CapReturnMoney, settleallflag FROM "
-                                                           "Xs_ConsignBillSub WHERE ConsignBillMainID = ? AND "
-                                                           "ConsignBillSubID = ?") +
+            lineNumber[{c.row->id, c.row->lineId}] = c.row->number;
+        }
+        for (auto h = headers.constBegin(); h != headers.constEnd(); ++h) {
+            QVariantList args{h.key()};
+            QStringList marks;
+            for (auto it = lineTaken.lowerBound({h.key(), LLONG_MIN}); it != lineTaken.constEnd() && it.key().first == h.key();
+                 ++it) {
+                args << it.key().second;
+                marks << QStringLiteral("?");
+            }
+            const RecordSet l = conn_.query(QStringLiteral("SELECT ConsignBillSubID, capitalWhole, CapReturnMoney, settleallflag "
+                                                           "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? AND "
+                                                           "ConsignBillSubID IN (%1) ORDER BY ConsignBillSubID")
+                                                    .arg(marks.join(u',')) +
                                                 lock,
-                                            {it.key().first, it.key().second});
-            const auto row = std::find_if(byLine.begin(), byLine.end(), [&](const ChosenRow &c) {
-                return c.row->id == it.key().first && c.row->lineId == it.key().second;
-            });
-            if (l.recordCount() == 0 || l.toInt(u"settleallflag") != 0 ||
-                !fits(it.value(), l.dec(u"capitalWhole") - l.dec(u"CapReturnMoney")))
-                return BillOutcome::told(writeOffChangedMessage(row->row->number));
+                                            args);
+            QMap<long long, int> found;
+            for (int i = 0; i < l.recordCount(); ++i)
+                found.insert(l.toInt64(i, 0), i);
+            for (int k = 1; k < args.size(); ++k) {
+                const std::pair<long long, long long> key{h.key(), args.at(k).toLongLong()};
+                const auto at = found.constFind(key.second);
+                if (at == found.constEnd() || l.toInt64(*at, 3) != 0 ||
+                    !fits(lineTaken.value(key), l.dec(*at, 1) - l.dec(*at, 2)))
+                    return BillOutcome::told(writeOffChangedMessage(lineNumber.value(key)));
+            }
         }
         QVector<ChosenRow> byReceipt = receiptRows;
         std::sort(byReceipt.begin(), byReceipt.end(),
@@ -253,10 +267,11 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
         if (taken.isEmpty())
             throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
         number = taken.number;
+        long long nextId = NextBillIds(conn_, kWriteOffBillCode, int(goodsRows.size() + receiptRows.size()));
         const auto insert = [&](int billtype, const ChosenRow &c, const Decimal &used) {
             conn_.insertRow(QStringLiteral("Xs_MoneyWare"),
                             {
-                                {QStringLiteral("MoneyWareID"), NextBillId(conn_, kWriteOffBillCode)},
+                                {QStringLiteral("MoneyWareID"), nextId++},
                                 {QStringLiteral("MoneyWareCode"), number},
                                 {QStringLiteral("kjyear"), ctx_.accYear},
                                 {QStringLiteral("period"), ctx_.accPeriod},
