@@ -1,5 +1,7 @@
 #include "sales/ReceiptReport.h"
 
+#include "sales/ReceiptWindow.h"
+
 namespace ly {
 
 ReportWindowDesign Xs_R_returnlist::reportDesign()
@@ -99,6 +101,7 @@ Xs_B_ReturnMoneyType::Xs_B_ReturnMoneyType(QWidget *parent) : CodeTableWindow(de
 
 void registerMoneyReceiptWindows(WindowRegistry &registry)
 {
+    registerReceiptWindow(registry);
     registry.registerKind(Xs_B_ReturnMoneyTypeKind, [] { return freshWindow<Xs_B_ReturnMoneyType>(); });
     registry.registerKind(Xs_R_returnlistKind, [] { return new Xs_R_returnlist; }, Placement::Workspace);
     registry.registerKind(Xs_R_ReturnListQueryKind, [] { return new Xs_R_ReturnListQuery; });
