@@ -1,6 +1,8 @@
 #include "sales/ReceiptReport.h"
 
+#include "sales/ReceiptList.h"
 #include "sales/ReceiptWindow.h"
+#include "sales/WriteOffWindow.h"
 
 namespace ly {
 
@@ -102,6 +104,8 @@ Xs_B_ReturnMoneyType::Xs_B_ReturnMoneyType(QWidget *parent) : CodeTableWindow(de
 void registerMoneyReceiptWindows(WindowRegistry &registry)
 {
     registerReceiptWindow(registry);
+    registerReceiptListWindows(registry);
+    registerWriteOffWindow(registry);
     registry.registerKind(Xs_B_ReturnMoneyTypeKind, [] { return freshWindow<Xs_B_ReturnMoneyType>(); });
     registry.registerKind(Xs_R_returnlistKind, [] { return new Xs_R_returnlist; }, Placement::Workspace);
     registry.registerKind(Xs_R_ReturnListQueryKind, [] { return new Xs_R_ReturnListQuery; });

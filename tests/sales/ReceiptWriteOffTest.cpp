@@ -2,12 +2,15 @@
 
 #include "app/Dispatcher.h"
 #include "core/Session.h"
+#include "sales/ReceiptList.h"
 #include "sales/ReceiptReport.h"
+#include "sales/WriteOffWindow.h"
 #include "sales/ReceiptStore.h"
 #include "sales/WriteOff.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -557,4 +560,74 @@ TEST_F(DbReceiptReport, ListsReceiptsWithTheirTotalsRowAndOpensOneReadOnly)
     report_->ShowQueryDialog();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
     EXPECT_EQ(str(column("011")), "0");
+}
+
+// From the desktop: the receipt list, 核销 on an audited receipt, the
+// write-off window for its customer, a choice that balances, the posting.
+TEST_F(DbReceiptReport, TheListStartsAWriteOffThatPostsFromItsWindow)
+{
+    const long long a = creditDelivery();
+    const long long audited = auditedReceipt("819");
+    ReceiptDraft open = draft("5", "", "", "");
+    ASSERT_TRUE(receipts().save(open));
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_Mcx_ReturnMoneyList &>(d);
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_M_ReturnMoneyList")), DispatchOutcome::Done);
+    QPointer<Xs_M_ReturnMoneyList> list = registry_.existing<Xs_M_ReturnMoneyList>(QStringLiteral("Xs_M_ReturnMoneyList"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->Timer1->isActive(); }));
+    Grid &g = *list->CxbbGrid;
+    ASSERT_EQ(g.Rows() - g.FixedRows(), 2);
+    const int hx = list->gridLayout().ColOf(u"014");
+    EXPECT_EQ(g.TextMatrix(g.FixedRows(), hx), QStringLiteral("0"));
+
+    // The unaudited one: refused; the audited one opens the window.
+    g.setRow(g.FixedRows() + 1);
+    ui->answer(ResultOk);
+    list->action(QStringLiteral("hx"))->trigger();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该回款未审核确认,不能核销!"));
+    g.setRow(g.FixedRows());
+    list->action(QStringLiteral("hx"))->trigger();
+    EXPECT_EQ(list->CustomCode, QStringLiteral("C001"));
+    QPointer<Xs_M_Return> w = registry_.existing<Xs_M_Return>(QStringLiteral("Xs_M_Return"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("回款核销管理"));
+    ASSERT_EQ(w->goods().rows.size(), 1);
+    ASSERT_EQ(w->receipts().rows.size(), 1);
+    const Grid &goods = *w->CxbbGrid;
+    const int total = goods.Rows() - 1;
+    EXPECT_EQ(goods.TextMatrix(total, w->goodsLayout().ColOf(u"001")), QStringLiteral("合计"));
+
+    // Unbalanced first, then balanced by the amount typed into the receipt.
+    w->chooseRow(true, 0, QStringLiteral("003"));
+    EXPECT_EQ(goods.TextMatrix(total, w->goodsLayout().ColOf(u"008")), QStringLiteral("819"));
+    EXPECT_EQ(goods.TextMatrix(goods.FixedRows(), w->goodsLayout().ColOf(u"009")), QStringLiteral("True"));
+    ui->answer(ResultOk);
+    w->action(QStringLiteral("hx"))->trigger();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("货单金额与回款金额不符!"));
+    w->startAmountEdit(false, 0);
+    w->Ydtext->setText(QStringLiteral("abc-"));
+    ui->answer(ResultOk);
+    w->endAmountEdit();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("数据格式有误!"));
+    w->startAmountEdit(false, 0);
+    w->Ydtext->setText(QStringLiteral("900")); // capped by the remaining 819
+    w->endAmountEdit();
+    const Grid &paid = *w->CxbbGrid1;
+    EXPECT_EQ(paid.TextMatrix(paid.Rows() - 1, w->receiptLayout().ColOf(u"007")), QStringLiteral("819"));
+    ui->answer(ResultOk);
+    w->action(QStringLiteral("hx"))->trigger();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据核销完毕! "));
+    for (const char *key : {"qbxz", "qbqx", "hx"})
+        EXPECT_FALSE(w->action(QString::fromLatin1(key))->isEnabled()) << key;
+    EXPECT_EQ(deliveryLine(a, 1, "CapReturnMoney"), QStringLiteral("819"));
+    EXPECT_EQ(receiptColumn(audited, "CapitalRemainMoney"), QStringLiteral("0"));
+    expectBalancedBooks();
+    w->close();
+    list->close();
 }

@@ -10,7 +10,7 @@ namespace {
 // Rights string granting every position but the given ones.
 QString rightsWithout(Connection &conn, const QStringList &codes)
 {
-    QString rights(600, u'1');
+    QString rights(1000, u'1');
     for (const QString &code : codes) {
         const int id = conn.scalar(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = ?"), {code}).toInt();
         if (id > 0)
