@@ -160,8 +160,72 @@ QueryDialogDesign Xs_Mcx_ReturnMoneyList::queryDesign()
 
 Xs_Mcx_ReturnMoneyList::Xs_Mcx_ReturnMoneyList(QWidget *parent) : QueryDialog(queryDesign(), parent) {}
 
+// ---------------------------------------------------------------- write-off rows
+
+ListWindowDesign Xs_M_MoneyWareList::listDesign()
+{
+    ListWindowDesign d;
+    d.name = QStringLiteral("Xs_M_MoneyWareList");
+    d.caption = d.printTitle = QStringLiteral("回款核销明细列表");
+    d.gridCode = d.reportCode = QStringLiteral("Xs_M_MoneyWareList");
+    d.queryKind = QStringLiteral("Xs_Mcx_MoneyWareList");
+    d.source = QStringLiteral("Xs_V_MoneyWare");
+    d.idField = QStringLiteral("MoneyWareID");
+    d.order = QStringLiteral("a.MoneyWareID");
+    d.canOpen = d.canAdd = d.canDelete = false;
+    d.columns = {{QStringLiteral("001"), QStringLiteral("MoneyWareCode")},
+                 {QStringLiteral("002"), QStringLiteral("verifierdate"), ListCell::Date},
+                 {QStringLiteral("003"), QStringLiteral("Cusname")},
+                 {QStringLiteral("004"), QStringLiteral("DocumentKind")},
+                 {QStringLiteral("005"), QStringLiteral("billcode")},
+                 {QStringLiteral("006"), QStringLiteral("MName")},
+                 {QStringLiteral("007"), QStringLiteral("CapitalUsedMoney")},
+                 {QStringLiteral("008"), QStringLiteral("verifier")}};
+    return d;
+}
+
+Xs_M_MoneyWareList::Xs_M_MoneyWareList(QWidget *parent) : ListWindow(listDesign(), parent) {}
+
+RecordSet Xs_M_MoneyWareList::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    // Whole result in one pass, no row limit; the kind of document as it reads.
+    return conn.query(QStringLiteral("SELECT a.MoneyWareID, a.MoneyWareCode, a.verifierdate, a.Cusname, "
+                                     "CASE WHEN COALESCE(a.billtype, 0) = 0 THEN '回款单' "
+                                     "WHEN COALESCE(a.HdType, 1) = 0 THEN '发货单' ELSE '退货单' END AS DocumentKind, "
+                                     "a.billcode, a.MName, COALESCE(a.CapitalUsedMoney, 0) AS CapitalUsedMoney, a.verifier "
+                                     "FROM Xs_V_MoneyWare a") +
+                          condition.sql + QStringLiteral(" ORDER BY a.MoneyWareID"),
+                      condition.args);
+}
+
+QueryDialogDesign Xs_Mcx_MoneyWareList::queryDesign()
+{
+    using C = QueryCompare;
+    using K = QueryValueKind;
+    using P = QueryPreset;
+    QueryDialogDesign d;
+    d.name = QStringLiteral("Xs_Mcx_MoneyWareList");
+    d.caption = QStringLiteral("回款核销明细查询条件");
+    d.columns = {QStringLiteral("a.verifierdate"), QStringLiteral("a.cuscode"), QStringLiteral("a.MoneyWareCode")};
+    d.fields = {
+        {.index = DateFrom, .label = QStringLiteral("核销日期:"), .column = QStringLiteral("a.verifierdate"),
+         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
+        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true, .column = QStringLiteral("a.verifierdate"),
+         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+        {.index = Customer, .label = QStringLiteral("客户名称:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.cuscode"), .compare = C::Equal, .source = QueryValueSource::Tag},
+        {.index = Number, .label = QStringLiteral("核销单号:"), .column = QStringLiteral("a.MoneyWareCode"), .compare = C::Equal},
+    };
+    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("核销日期范围应由小到大!")}};
+    return d;
+}
+
+Xs_Mcx_MoneyWareList::Xs_Mcx_MoneyWareList(QWidget *parent) : QueryDialog(queryDesign(), parent) {}
+
 void registerReceiptListWindows(WindowRegistry &registry)
 {
+    registry.registerKind(Xs_M_MoneyWareListKind, [] { return new Xs_M_MoneyWareList; }, Placement::Workspace);
+    registry.registerKind(Xs_Mcx_MoneyWareListKind, [] { return new Xs_Mcx_MoneyWareList; });
     registry.registerKind(Xs_M_ReturnMoneyListKind, [] { return new Xs_M_ReturnMoneyList; }, Placement::Workspace);
     registry.registerKind(Xs_Mcx_ReturnMoneyListKind, [] { return new Xs_Mcx_ReturnMoneyList; });
 }

@@ -41,6 +41,29 @@ public:
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Xs_Mcx_ReturnMoneyListKind{"Xs_Mcx_ReturnMoneyList"};
 
+// 回款核销明细列表: the rows of posted write-offs; reads only.
+class Xs_M_MoneyWareList : public ListWindow {
+    Q_OBJECT
+public:
+    explicit Xs_M_MoneyWareList(QWidget *parent = nullptr);
+    static ListWindowDesign listDesign();
+
+protected:
+    RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
+};
+
+inline constexpr WindowKind<ListWindowParams> Xs_M_MoneyWareListKind{"Xs_M_MoneyWareList"};
+
+class Xs_Mcx_MoneyWareList : public QueryDialog {
+    Q_OBJECT
+public:
+    explicit Xs_Mcx_MoneyWareList(QWidget *parent = nullptr);
+    static QueryDialogDesign queryDesign();
+    enum Field { DateFrom, DateTo, Customer, Number };
+};
+
+inline constexpr WindowKind<NoParams, QueryDialogResult> Xs_Mcx_MoneyWareListKind{"Xs_Mcx_MoneyWareList"};
+
 void registerReceiptListWindows(WindowRegistry &registry);
 
 } // namespace ly

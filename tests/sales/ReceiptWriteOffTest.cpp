@@ -630,4 +630,24 @@ TEST_F(DbReceiptReport, TheListStartsAWriteOffThatPostsFromItsWindow)
     expectBalancedBooks();
     w->close();
     list->close();
+
+    // The write-off detail list shows both sides of the posting.
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_Mcx_MoneyWareList &>(d);
+        EXPECT_EQ(q.text(Xs_Mcx_MoneyWareList::DateFrom), QStringLiteral("2024-04-15"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_M_MoneyWareList")), DispatchOutcome::Done);
+    QPointer<Xs_M_MoneyWareList> rows = registry_.existing<Xs_M_MoneyWareList>(QStringLiteral("Xs_M_MoneyWareList"));
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rows->Timer1->isActive(); }));
+    const Grid &r = *rows->CxbbGrid;
+    QStringList got;
+    for (int row = r.FixedRows(); row < r.Rows(); ++row)
+        got << r.TextMatrix(row, rows->gridLayout().ColOf(u"004")) + u'/' + r.TextMatrix(row, rows->gridLayout().ColOf(u"007"));
+    EXPECT_EQ(str(got), "发货单/819,回款单/819");
+    for (const char *key : {"Bill", "xz", "sc"})
+        EXPECT_EQ(rows->action(QString::fromLatin1(key)), nullptr) << key;
+    rows->close();
 }
