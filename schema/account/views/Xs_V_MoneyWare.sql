@@ -3,7 +3,7 @@
 -- material, its amount in the standard currency and its ids. The write-off
 -- detail list and the write-off view of one delivery read it.
 SELECT w.MoneyWareID, w.MoneyWareCode, w.kjyear, w.period, w.billtype,
-       w.billid, w.MoneyWareSubId, w.billcode, w.cuscode, w.warecode,
+       w.billid, w.MoneyWareSubId, w.billcode, w.cuscode,
        w.CapitalUsedMoney, w.verifier, w.verifierdate,
        COALESCE(c.CusName, '') AS Cusname,
        m.BillType AS HdType,
