@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
@@ -141,6 +142,7 @@ void BM_WriteOffBare(benchmark::State &state, ly::Engine e, std::string name)
         while (paid.next())
             receipts.push_back({paid.value(0).toLongLong(), paid.value(2).toString(), paid.value(4).toDouble()});
         long long id = 1000000;
+        bool failed = false;
         c->beginTrans();
         for (int i = 0; i < kChosenLines; ++i) {
             const PlainLine &l = lines[std::size_t(i)];
@@ -148,7 +150,10 @@ void BM_WriteOffBare(benchmark::State &state, ly::Engine e, std::string name)
             for (const QVariant &v : {QVariant(++id), QVariant(1), QVariant(l.id), QVariant(l.sub), QVariant(i + 1),
                                       QVariant(l.code), QVariant(l.ware), QVariant(open), QVariant(date)})
                 insert.addBindValue(v);
-            insert.exec();
+            if (!insert.exec()) {
+                failed = true;
+                break;
+            }
             line.addBindValue(open);
             line.addBindValue(open);
             line.addBindValue(l.id);
@@ -158,12 +163,18 @@ void BM_WriteOffBare(benchmark::State &state, ly::Engine e, std::string name)
         for (int i = 0; i < kChosenReceipts; ++i) {
             const PlainReceipt &r = receipts[std::size_t(i)];
             for (const QVariant &v : {QVariant(++id), QVariant(0), QVariant(r.id), QVariant(0), QVariant(i + 1),
-                                      QVariant(r.code), QVariant(QString()), QVariant(r.remain), QVariant(date)})
+                                      QVariant(r.code), QVariant(QStringLiteral("")), QVariant(r.remain), QVariant(date)})
                 insert.addBindValue(v);
             insert.exec();
             receipt.addBindValue(r.remain);
             receipt.addBindValue(r.id);
             receipt.exec();
+        }
+        if (failed) {
+            c->rollbackTrans();
+            c->rollbackTrans();
+            state.SkipWithError(insert.lastError().text().toStdString().c_str());
+            break;
         }
         c->commitTrans();
         timer.stop();
