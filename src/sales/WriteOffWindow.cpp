@@ -6,6 +6,7 @@
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
+#include "widgets/LineEditFilters.h"
 #include "widgets/Twips.h"
 #include "widgets/WaitWindows.h"
 
@@ -63,6 +64,11 @@ Xs_M_Return::Xs_M_Return(QWidget *parent) : QWidget(parent)
     // Digits, one point, a leading minus.
     Ydtext->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), Ydtext));
     Ydtext->hide();
+    // The amount columns take the account set's amount digits.
+    connect(Ydtext, &QLineEdit::textEdited, this, [this] {
+        const AccountSetParams &p = Session::current().params;
+        LimitDecimalText(*Ydtext, p.Int_AmountWidth - p.Int_AmountDecimals - 1, p.Int_AmountDecimals);
+    });
     connect(Ydtext, &QLineEdit::returnPressed, this, guarded(this, &Xs_M_Return::endAmountEdit));
     connect(Ydtext, &QLineEdit::editingFinished, this, guarded(this, &Xs_M_Return::endAmountEdit));
 

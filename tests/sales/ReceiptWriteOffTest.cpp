@@ -1,6 +1,13 @@
 #include "sales/InvoiceFixture.h"
 
+#include "app/AdminSteps.h"
 #include "app/Dispatcher.h"
+#include "basedata/ClassificationDemo.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/CustomerDemo.h"
+#include "basedata/MaterialDemo.h"
+#include "basedata/OrgDemo.h"
+#include "sales/SalesOrderDemo.h"
 #include "core/Session.h"
 #include "sales/ReceiptList.h"
 #include "sales/ReceiptReport.h"
@@ -459,6 +466,10 @@ protected:
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
         session_.ctx.Str_OperatorName = QStringLiteral("张经理");
         session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Int_AccYear = 2024;
+        session_.ctx.Int_AccPeriod = 4;
+        session_.params.Int_AmountWidth = 16;
+        session_.params.Int_AmountDecimals = 2;
         sessionScope_ = std::make_unique<SessionScope>(session_);
         registerMoneyReceiptWindows(registry_);
         registry_.registerKind(QStringLiteral("Xs_M_ReturnMoney"), [] { return new FakeReceiptWindow; });
@@ -616,6 +627,8 @@ TEST_F(DbReceiptReport, TheListStartsAWriteOffThatPostsFromItsWindow)
     w->endAmountEdit();
     EXPECT_EQ(ui->texts().last(), QStringLiteral("数据格式有误!"));
     w->startAmountEdit(false, 0);
+    QTest::keyClicks(w->Ydtext, QStringLiteral("900.129")); // cut to the amount decimals
+    EXPECT_EQ(w->Ydtext->text(), QStringLiteral("900.12"));
     w->Ydtext->setText(QStringLiteral("900")); // capped by the remaining 819
     w->endAmountEdit();
     const Grid &paid = *w->CxbbGrid1;
@@ -650,4 +663,29 @@ TEST_F(DbReceiptReport, TheListStartsAWriteOffThatPostsFromItsWindow)
     for (const char *key : {"Bill", "xz", "sc"})
         EXPECT_EQ(rows->action(QString::fromLatin1(key)), nullptr) << key;
     rows->close();
+}
+
+// The demo's receipts: types, an audited receipt and one waiting, and any
+// write-off the demo makes balanced on both sides.
+class DbReceiptDemo : public DbTest {};
+
+TEST_F(DbReceiptDemo, TheDemoHasReceiptsInBothStatesAndBalancedWriteOffs)
+{
+    ScriptedResponder ui;
+    const QDate today(2024, 6, 3);
+    addDemoData(conn(), today);
+    addClassificationDemoData(conn());
+    addSalesDemoReferenceData(conn());
+    addOrgDemoData(conn());
+    addMaterialDemoData(conn());
+    addCodeTableDemoData(conn());
+    addCustomerDemoData(conn());
+    addSalesOrderDemoData(conn(), today);
+    const auto number = [&](const char *sql) { return conn().scalar(QString::fromUtf8(sql)).toString(); };
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoneyType"), QStringLiteral("3"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker <> '' AND ReturnMoneyCode <> ''"), QStringLiteral("1"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker = ''"), QStringLiteral("1"));
+    const Decimal goods = Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 1")));
+    const Decimal paid = Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 0")));
+    EXPECT_EQ(goods.toString(), paid.toString());
 }
