@@ -642,6 +642,15 @@ TEST_F(DbReceiptReport, TheListStartsAWriteOffThatPostsFromItsWindow)
     EXPECT_EQ(receiptColumn(audited, "CapitalRemainMoney"), QStringLiteral("0"));
     expectBalancedBooks();
     w->close();
+
+    // A receipt deleted meanwhile: the list's delete says so and drops the row.
+    g.setRow(g.FixedRows() + 1);
+    conn().execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {open.id});
+    ui->answer(ResultOk, 2);
+    list->action(QStringLiteral("sc"))->trigger();
+    EXPECT_EQ(ui->texts().mid(ui->texts().size() - 2),
+              (QStringList{QStringLiteral("请确认是否删除当前回款?"), QStringLiteral("此回款已被其他用户删除!")}));
+    EXPECT_EQ(g.Rows() - g.FixedRows(), 1);
     list->close();
 
     // The write-off detail list shows both sides of the posting.
