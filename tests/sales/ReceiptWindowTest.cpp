@@ -111,3 +111,38 @@ TEST_F(DbReceiptWindow, AReceiptIsEnteredSavedAuditedAndViewedReadOnly)
     for (const char *key : {"dy", "yl", "fh"})
         EXPECT_TRUE(enabled(v, key)) << key;
 }
+
+// From the list's condition: the receipts step by id; a delete moves to the
+// neighbour, and one deleted meanwhile by another workstation is said so.
+TEST_F(DbReceiptWindow, FromAListItStepsAndDeletes)
+{
+    ReceiptStore store(conn(), {QStringLiteral("001"), QStringLiteral("张经理"), QDate(2024, 4, 15), 2});
+    QVector<qint64> ids;
+    for (const char *amount : {"10", "20", "30"}) {
+        ReceiptDraft d;
+        d.date = QStringLiteral("2024-04-15");
+        d.customerCode = QStringLiteral("C001");
+        d.amount = QString::fromLatin1(amount);
+        d.maker = QStringLiteral("张经理");
+        ASSERT_TRUE(store.save(d));
+        ids << d.id;
+    }
+    Xs_M_ReturnMoney &w = open({OpenMode::FromList, ids[1], {QStringLiteral(" WHERE a.cusCode = ?"), {QStringLiteral("C001")}}});
+    EXPECT_EQ(w.headerText(Xs_M_ReturnMoney::FAmount), QStringLiteral("20"));
+    w.runToolbarAction(QStringLiteral("next"));
+    EXPECT_EQ(w.billId(), ids[2]);
+    w.runToolbarAction(QStringLiteral("first"));
+    EXPECT_EQ(w.billId(), ids[0]);
+
+    // Deleted: the next one shows.
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(w.billId(), ids[1]);
+    EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), 2);
+    // Gone meanwhile: told, and the window moves on.
+    conn().execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {ids[1]});
+    ui->answer(ResultOk, 2);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据可能被其他用户删除!"));
+    EXPECT_EQ(w.billId(), ids[2]);
+}
