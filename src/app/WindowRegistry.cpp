@@ -17,6 +17,7 @@
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "sales/QuotationList.h"
+#include "sales/ReceiptReport.h"
 #include "sales/QuotationWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
@@ -59,6 +60,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerSettlementWindows(registry);
     registerStockInWindows(registry);
     registerStockInListWindows(registry);
+    registerMoneyReceiptWindows(registry);
 }
 
 } // namespace ly
