@@ -18,6 +18,7 @@
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
+#include "sales/ReceiptReport.h"
 #include "sales/QuotationWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
@@ -61,6 +62,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerSettlementWindows(registry);
     registerStockInWindows(registry);
     registerStockInListWindows(registry);
+    registerMoneyReceiptWindows(registry);
 }
 
 } // namespace ly

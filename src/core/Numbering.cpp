@@ -114,9 +114,13 @@ bool HasSeriesLetter(const QString &billCode)
     return codes.contains(billCode.trimmed());
 }
 
-long long NextBillId(Connection &conn, const QString &billCode)
+long long NextBillId(Connection &conn, const QString &billCode) { return NextBillIds(conn, billCode, 1); }
+
+long long NextBillIds(Connection &conn, const QString &billCode, int count)
 {
     const QString code = billCode.trimmed();
+    if (count < 1)
+        throw NumberingError(noBillSettingsMessage(code));
     return inTransaction(conn, [&] {
         const QVariant family =
             conn.scalar(QStringLiteral("SELECT BillType FROM Gy_BillNumber WHERE BillCode = ?"), {code});
@@ -132,11 +136,11 @@ long long NextBillId(Connection &conn, const QString &billCode)
         // hands out an id twice.
         const RecordSet rs = conn.query(
             QStringLiteral("UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(f.IDNow) FROM Gy_BillNumber f "
-                           "WHERE f.BillType = ?) + 1 WHERE BillType = ? RETURNING IDNow"),
-            {family, family});
+                           "WHERE f.BillType = ?) + ? WHERE BillType = ? RETURNING IDNow"),
+            {family, count, family});
         if (rs.recordCount() == 0)
             throw NumberingError(noBillSettingsMessage(code));
-        return rs.toInt64(u"IDNow") - 1;
+        return rs.toInt64(u"IDNow") - count;
     });
 }
 

@@ -27,6 +27,9 @@ public:
 // BillType shares one sequence). Throws NumberingError when the bill code has
 // no settings row; DbError when the database fails.
 long long NextBillId(Connection &conn, const QString &billCode);
+// `count` consecutive ids at once (a posting that writes many rows): the
+// first of them; the counter moves past the last.
+long long NextBillIds(Connection &conn, const QString &billCode, int count);
 long long NextBillId(const QString &billCode); // on the session's DataConnect
 
 enum class NumberTake {

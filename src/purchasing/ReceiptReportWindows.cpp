@@ -1,8 +1,8 @@
 #include "purchasing/ReceiptReportWindows.h"
 
+#include "purchasing/ReceiptNoticeReports.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "widgets/Twips.h"
 
 #include <QLabel>
 
@@ -16,22 +16,14 @@ const QString kPriceShown = QStringLiteral("NULLIF(COALESCE(a.PriceBb, a.Price),
 const QString kMoneyShown = QStringLiteral("NULLIF(COALESCE(a.MoneyBb, a.PurReciptMoney), 0) AS MoneyShown");
 const QString kMoneyBb = QStringLiteral("COALESCE(a.MoneyBb, a.PurReciptMoney)");
 
-template <std::size_t N>
-void makeLabels(QWidget *strip, std::array<QLabel *, N> &captions, std::array<QLabel *, N> &values,
-                const std::array<const char *, N> &texts)
+// One printed line of the condition labels from `first` on, each piece
+// padded to its width.
+ReportLine labelLine(const ReportWindow &w, int first, const QVector<int> &widths)
 {
-    int x = twipsToPixels(3000);
-    for (std::size_t i = 0; i < N; ++i) {
-        captions[i] = new QLabel(QString::fromUtf8(texts[i]), strip);
-        captions[i]->setObjectName(QStringLiteral("Lbl_Tslabel_%1").arg(i));
-        captions[i]->move(x, twipsToPixels(60));
-        x += captions[i]->sizeHint().width();
-        values[i] = new QLabel(strip);
-        values[i]->setObjectName(QStringLiteral("Lbl_Xslabel_%1").arg(i));
-        values[i]->setMinimumWidth(twipsToPixels(1200));
-        values[i]->move(x, twipsToPixels(60));
-        x += twipsToPixels(1300);
-    }
+    QVector<HeadingPiece> pieces;
+    for (int i = 0; i < widths.size(); ++i)
+        pieces.append({w.Lbl_Tslabel.at(first + i)->text(), w.Lbl_Xslabel.at(first + i)->text(), widths.at(i)});
+    return {reportHeadingLine(pieces), 0};
 }
 
 QString select(const ListWindowDesign &d, const QHash<QString, QString> &special)
@@ -46,10 +38,14 @@ QString select(const ListWindowDesign &d, const QHash<QString, QString> &special
 
 // ---------------------------------------------------------------- detail
 
-ListWindowDesign Cg_PaymentList::detailDesign()
+ReportWindowDesign Cg_PaymentList::detailDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
+    ReportWindowDesign r;
+    r.totalsRow = false;
+    r.conditionCaptions = {QStringLiteral("收料日期:"), QStringLiteral("—"), QStringLiteral("供应商:"),
+                           QStringLiteral("物料编码:")};
+    ListWindowDesign &d = r.list;
     d.name = QStringLiteral("Cg_PaymentList");
     d.caption = QStringLiteral("采购收料明细表");
     d.printTitle = d.caption;
@@ -68,24 +64,23 @@ ListWindowDesign Cg_PaymentList::detailDesign()
     for (int i = 0; i < 25; ++i)
         d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(fields[i]),
                           (i == 0 || i == 22) ? L::Date : (i >= 19 && i <= 21) ? L::NonZero : L::Text});
-    return d;
+    return r;
 }
 
-Cg_PaymentList::Cg_PaymentList(QWidget *parent) : ListWindow(detailDesign(), parent)
+Cg_PaymentList::Cg_PaymentList(QWidget *parent) : ReportWindow(detailDesign(), parent) {}
+
+QStringList Cg_PaymentList::conditionLabelValues()
 {
-    makeLabels<4>(Pic_Title, Lbl_Tslabel, Lbl_Xslabel, {"收料日期:", "—", "供应商:", "物料编码:"});
+    auto *q = qobject_cast<Cg_PaymentQuery *>(queryDialog());
+    if (!q)
+        return {};
+    return {q->text(Cg_PaymentQuery::DateFrom), q->text(Cg_PaymentQuery::DateTo), q->text(Cg_PaymentQuery::Supplier),
+            q->text(Cg_PaymentQuery::Material)};
 }
 
-QueryCondition Cg_PaymentList::dialogCondition()
+QVector<ReportLine> Cg_PaymentList::printedHeading() const
 {
-    const QueryCondition c = ListWindow::dialogCondition();
-    if (auto *q = qobject_cast<Cg_PaymentQuery *>(queryDialog())) {
-        Lbl_Xslabel[0]->setText(q->text(Cg_PaymentQuery::DateFrom));
-        Lbl_Xslabel[1]->setText(q->text(Cg_PaymentQuery::DateTo));
-        Lbl_Xslabel[2]->setText(q->text(Cg_PaymentQuery::Supplier));
-        Lbl_Xslabel[3]->setText(q->text(Cg_PaymentQuery::Material));
-    }
-    return c;
+    return {ReportLine{QString(), 0}, labelLine(*this, 0, {10, 20, 20, 20})};
 }
 
 RecordSet Cg_PaymentList::queryRows(Connection &conn, const QueryCondition &condition)
@@ -147,10 +142,14 @@ void Cg_PaymentQuery::addConditionTerms(QueryConditionBuilder &builder)
 
 // ---------------------------------------------------------------- total
 
-ListWindowDesign Cg_ReceiptTotalList::totalDesign()
+ReportWindowDesign Cg_ReceiptTotalList::totalDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
+    ReportWindowDesign r;
+    r.totalsRow = false;
+    r.conditionCaptions = {QStringLiteral("日期:"),     QStringLiteral("—"),    QStringLiteral("供应商:"),
+                           QStringLiteral("物料名称:"), QStringLiteral("部门:"), QStringLiteral("业务员:")};
+    ListWindowDesign &d = r.list;
     d.name = QStringLiteral("Cg_ReceiptTotalList");
     d.caption = QStringLiteral("采购收料统计表");
     d.printTitle = d.caption;
@@ -166,24 +165,26 @@ ListWindowDesign Cg_ReceiptTotalList::totalDesign()
                  {QStringLiteral("007"), QStringLiteral("SumQuantity"), L::NonZero},
                  {QStringLiteral("008"), QStringLiteral("AveragePrice"), L::NonZero},
                  {QStringLiteral("009"), QStringLiteral("SumMoney"), L::NonZero}};
-    return d;
+    return r;
 }
 
-Cg_ReceiptTotalList::Cg_ReceiptTotalList(QWidget *parent) : ListWindow(totalDesign(), parent)
+Cg_ReceiptTotalList::Cg_ReceiptTotalList(QWidget *parent) : ReportWindow(totalDesign(), parent) {}
+
+QStringList Cg_ReceiptTotalList::conditionLabelValues()
 {
-    makeLabels<6>(Pic_Title, Lbl_Tslabel, Lbl_Xslabel, {"日期:", "—", "供应商:", "物料名称:", "部门:", "业务员:"});
+    auto *q = qobject_cast<Cg_ReciptTotalQuery *>(queryDialog());
+    if (!q)
+        return {};
+    using Q = Cg_ReciptTotalQuery;
+    QStringList values;
+    for (int field : {Q::DateFrom, Q::DateTo, Q::Supplier, Q::Material, Q::Department, Q::Person})
+        values << q->text(field);
+    return values;
 }
 
-QueryCondition Cg_ReceiptTotalList::dialogCondition()
+QVector<ReportLine> Cg_ReceiptTotalList::printedHeading() const
 {
-    const QueryCondition c = ListWindow::dialogCondition();
-    if (auto *q = qobject_cast<Cg_ReciptTotalQuery *>(queryDialog())) {
-        using Q = Cg_ReciptTotalQuery;
-        const int fields[] = {Q::DateFrom, Q::DateTo, Q::Supplier, Q::Material, Q::Department, Q::Person};
-        for (int i = 0; i < 6; ++i)
-            Lbl_Xslabel[std::size_t(i)]->setText(q->text(fields[i]));
-    }
-    return c;
+    return {ReportLine{QString(), 0}, labelLine(*this, 0, {10, 20, 20, 20}), labelLine(*this, 4, {20, 20})};
 }
 
 RecordSet Cg_ReceiptTotalList::queryRows(Connection &conn, const QueryCondition &condition)

@@ -1,31 +1,27 @@
 #pragma once
-#include "templates/ListWindow.h"
+#include "templates/ReportWindow.h"
 #include "templates/QueryDialog.h"
-
-#include <array>
-
-class QLabel;
 
 namespace ly {
 
 class WindowRegistry;
 
-// The two receiving reports: list window copies that open, add and delete
-// nothing, read the audited lines of receipt and return notices with prices
-// and amounts in the standard currency (at each order's stored rate), and
-// show the conditions of their last query on the title strip.
+// The two receiving reports: report window copies without a totals row that
+// open nothing, read the audited lines of receipt and return notices with
+// prices and amounts in the standard currency (at each order's stored rate),
+// and show the conditions of their last query on the title strip and on the
+// printed page.
 
 // 采购收料明细表: one row per audited notice line, newest first.
-class Cg_PaymentList : public ListWindow {
+class Cg_PaymentList : public ReportWindow {
     Q_OBJECT
 public:
     explicit Cg_PaymentList(QWidget *parent = nullptr);
-    static ListWindowDesign detailDesign();
-    std::array<QLabel *, 4> Lbl_Tslabel{};
-    std::array<QLabel *, 4> Lbl_Xslabel{};
+    static ReportWindowDesign detailDesign();
 
 protected:
-    QueryCondition dialogCondition() override;
+    QStringList conditionLabelValues() override;
+    QVector<ReportLine> printedHeading() const override;
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
 };
 
@@ -45,16 +41,15 @@ protected:
 inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_PaymentQueryKind{"Cg_PaymentQuery"};
 
 // 采购收料统计表: one row per supplier and material with its sums and average price.
-class Cg_ReceiptTotalList : public ListWindow {
+class Cg_ReceiptTotalList : public ReportWindow {
     Q_OBJECT
 public:
     explicit Cg_ReceiptTotalList(QWidget *parent = nullptr);
-    static ListWindowDesign totalDesign();
-    std::array<QLabel *, 6> Lbl_Tslabel{};
-    std::array<QLabel *, 6> Lbl_Xslabel{};
+    static ReportWindowDesign totalDesign();
 
 protected:
-    QueryCondition dialogCondition() override;
+    QStringList conditionLabelValues() override;
+    QVector<ReportLine> printedHeading() const override;
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
 };
 

@@ -5,6 +5,7 @@
 #include "sales/DeliveryStore.h"
 #include "sales/InvoiceDemo.h"
 #include "sales/ReturnDemo.h"
+#include "sales/ReceiptDemo.h"
 
 #include <stdexcept>
 
@@ -90,6 +91,7 @@ void addDemoDeliveries(Connection &conn, const QDate &today, long long auditedOr
     require(store.save(received, DeliverySaveMode::Receipt, {}));
     addDemoInvoices(conn, sales, manager);
     addDemoReturns(conn, partly.id, salesCtx, deliveryContext(manager));
+    addDemoReceipts(conn, sales, manager);
 }
 
 } // namespace ly

@@ -7,6 +7,8 @@
 #include "purchasing/ReceiptReportWindows.h"
 #include "app/Dispatcher.h"
 #include "core/Session.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -230,4 +232,67 @@ TEST_F(DbReceiptReportWindows, DetailAndTotalReadTheAuditedLinesWithTheirConditi
     EXPECT_EQ(column(*total, "007"), (QStringList{QStringLiteral("18"), QStringLiteral("10")}));
     EXPECT_EQ(column(*total, "009"), (QStringList{QStringLiteral("804"), QStringLiteral("791")}));
     EXPECT_TRUE(column(*total, "008").first().startsWith(u"44.66")) << column(*total, "008").join(u'|').toStdString();
+}
+
+// The printed page carries the conditions of the last query under the title,
+// in the labels' padded pieces; the total report adds a line for department
+// and salesperson.
+TEST_F(DbReceiptReportWindows, PrintedHeadingCarriesTheConditionsOfTheLastQuery)
+{
+    test::RecordingPrinters printers;
+    const auto preview = [&](ListWindow &w) {
+        QStringList texts;
+        ui->onDialog([&](QDialog &d) {
+            texts = dynamic_cast<DY_Tybbyldy &>(d).document().texts(0);
+            return int(QDialog::Rejected);
+        });
+        w.action(QStringLiteral("yl"))->trigger();
+        return texts;
+    };
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_PaymentQuery &>(d);
+        q.LrText[Cg_PaymentQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+        q.LrText[Cg_PaymentQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+        q.LrText[Cg_PaymentQuery::Material]->setValue(QStringLiteral("P001"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_slmxb")), DispatchOutcome::Done);
+    QPointer<Cg_PaymentList> detail = registry_.existing<Cg_PaymentList>(QStringLiteral("Cg_PaymentList"));
+    ASSERT_TRUE(detail);
+    opened_ << detail.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->Timer1->isActive(); }));
+    const QString want = reportHeadingLine({{QStringLiteral("收料日期:"), QStringLiteral("2024-04-01"), 10},
+                                            {QStringLiteral("—"), QStringLiteral("2024-04-30"), 20},
+                                            {QStringLiteral("供应商:"), QString(), 20},
+                                            {QStringLiteral("物料编码:"), QStringLiteral("P001"), 20}});
+    QStringList texts = preview(*detail);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.startsWith(want.trimmed()) || t.contains(want.trimmed()); }))
+        << want.toStdString() << " in " << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("合计"))); // the receiving reports close with no totals row
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_ReciptTotalQuery &>(d);
+        q.LrText[Cg_ReciptTotalQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+        q.LrText[Cg_ReciptTotalQuery::DateTo]->setValue(QString());
+        q.QdCommand->click();
+        return q.result();
+    });
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_sltjb")), DispatchOutcome::Done);
+    QPointer<Cg_ReceiptTotalList> total = registry_.existing<Cg_ReceiptTotalList>(QStringLiteral("Cg_ReceiptTotalList"));
+    ASSERT_TRUE(total);
+    opened_ << total.data();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !total->Timer1->isActive(); }));
+    texts = preview(*total);
+    const QString line2 = reportHeadingLine({{QStringLiteral("日期:"), QStringLiteral("2024-04-01"), 10},
+                                             {QStringLiteral("—"), QString(), 20},
+                                             {QStringLiteral("供应商:"), QString(), 20},
+                                             {QStringLiteral("物料名称:"), QString(), 20}})
+                              .trimmed();
+    const QString line3 =
+        reportHeadingLine({{QStringLiteral("部门:"), QString(), 20}, {QStringLiteral("业务员:"), QString(), 20}}).trimmed();
+    for (const QString &want : {line2, line3})
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); }))
+            << want.toStdString() << " in " << texts.join(u'|').toStdString();
 }

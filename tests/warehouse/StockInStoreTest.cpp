@@ -153,6 +153,8 @@ TEST_F(DbStockIn, EditAndDeleteAreRefusedInTheTransactionForEveryGuard)
         {"line settled", QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = '2024-04-20' WHERE InOutMainID = ?"),
          ly::kStockInSettledMessage},
     };
+    // A relation row names its settlement bill.
+    conn().execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode) VALUES (1, 'JS-T1', '1210')"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         StockInDraft d = inDraft();
@@ -322,6 +324,7 @@ TEST_F(DbStockIn, AuditAndUnauditAreConditionalAndUnauditKeepsASettledReceipt)
     ASSERT_TRUE(inStore().audit(id));
     EXPECT_EQ(stored(id, "KFChecker"), QStringLiteral("张仓管"));
     EXPECT_EQ(inStore().audit(id).message, QStringLiteral("该单据已审核确认,不能再审核!"));
+    conn().execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode) VALUES (3, 'JS-T3', '1210')"));
     conn().execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) "
                                   "VALUES (3, 0, ?, 1)"),
                    {id});
