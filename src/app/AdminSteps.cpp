@@ -18,6 +18,7 @@
 #include "warehouse/StockQueryDemo.h"
 #include "warehouse/StockInDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
+#include "purchasing/ReturnNoticeDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -299,6 +300,8 @@ void registerSalesOrderDemoSteps()
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("收料通知单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addReceiptNoticeDemoData(conn); });
+    Admin::addDemoStep(QStringLiteral("退货通知单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addReturnNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("报价单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addQuotationDemoData(conn); });
     // After the purchase orders, one of which an invoice is filled from.
@@ -314,6 +317,10 @@ void registerSalesOrderDemoSteps()
     // After the receipt notices, which the receipts are filled from.
     Admin::addDemoStep(QStringLiteral("采购入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addStockInDemoData(conn, QDate::currentDate());
+    });
+    // After the purchase receipts, whose stock the return notice sends back.
+    Admin::addDemoStep(QStringLiteral("退货通知单红字入库演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addReturnNoticeStockDemoData(conn, QDate::currentDate());
     });
     // After the issues, whose stock rows get their limits.
     Admin::addDemoStep(QStringLiteral("库存查询与虚拟库存演示数据"), [](Connection &conn, const AccountSetInfo &) {

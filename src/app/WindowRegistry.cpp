@@ -16,6 +16,7 @@
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
+#include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/ReceiptReport.h"
 #include "sales/QuotationWindow.h"
@@ -49,6 +50,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
     registerReceiptNoticeWindows(registry);
+    registerReturnNoticeWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
     registerWarehouseSettingsWindows(registry);

@@ -7,30 +7,39 @@ namespace ly {
 const NoticeKind &receiptNoticeKind()
 {
     static const NoticeKind k{QStringLiteral("1104"), 1, QStringLiteral("收料日期"), QStringLiteral("Cg_sllr_edit"),
-                              QStringLiteral("Cg_sllr_check"), 1106001};
+                              QStringLiteral("Cg_sllr_check"), 1106001, kNoticeUsedByStock, kNoticeChangedMessage,
+                              QStringLiteral("该单据尚未审核,不能弃审!"), kNoticePostedMessage};
     return k;
 }
 
 const NoticeKind &returnNoticeKind()
 {
-    static const NoticeKind k{QStringLiteral("1105"), -1, QStringLiteral("退货日期"), QStringLiteral("Cg_thlr_edit"),
-                              QStringLiteral("Cg_thlr_check")};
+    static const NoticeKind k{QStringLiteral("1105"),
+                              -1,
+                              QStringLiteral("退货日期"),
+                              QStringLiteral("Cg_thlr_edit"),
+                              QStringLiteral("Cg_thlr_check"),
+                              0,
+                              QStringLiteral("此退货通知单已被库存系统使用，不能弃审!"),
+                              QStringLiteral("该单据可能被其他用户删除!"),
+                              QStringLiteral("该单据已弃审,不能再弃审!"),
+                              QStringLiteral("该单据已记帐,不能弃审!")};
     return k;
 }
 
 QString ReceiptNoticeHeader::t(int index) const
 {
-    return index >= 0 && index < ReceiptNoticeFieldCount ? text[index].trimmed() : QString();
+    return index >= 0 && index < kNoticeHeaderSlots ? text[index].trimmed() : QString();
 }
 
 QString ReceiptNoticeHeader::code(int index) const
 {
-    return index >= 0 && index < ReceiptNoticeFieldCount ? tag[index].trimmed() : QString();
+    return index >= 0 && index < kNoticeHeaderSlots ? tag[index].trimmed() : QString();
 }
 
 void ReceiptNoticeHeader::set(int index, const QString &t, const QString &g)
 {
-    if (index < 0 || index >= ReceiptNoticeFieldCount)
+    if (index < 0 || index >= kNoticeHeaderSlots)
         return;
     text[index] = t;
     tag[index] = g;

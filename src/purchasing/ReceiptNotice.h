@@ -25,6 +25,10 @@ struct NoticeKind {
     QString editRight;
     QString checkRight;
     qint64 helpContext = 0; // F1 and 帮助 of the window; 0: the dispatcher's
+    QString usedByStockMessage; // unaudit, edit and delete while a warehouse document names it
+    QString goneMessage;        // the notice was deleted meanwhile
+    QString notAuditedMessage;  // unaudit of a notice that is not audited
+    QString postedUnauditMessage;
 };
 const NoticeKind &receiptNoticeKind(); // "1104"
 const NoticeKind &returnNoticeKind();  // "1105"
@@ -62,9 +66,33 @@ enum ReceiptNoticeField {
     ReceiptNoticeFieldCount = 16
 };
 
+// The header fields of a return notice ("1105"): one more than a receipt
+// notice's, the receipt notice returned against standing before plan and order.
+enum ReturnNoticeField {
+    RtFieldDate = 0,
+    RtFieldNumber = 1,
+    RtFieldReceipt = 2, // tag: the receipt notice's record id
+    RtFieldPlan = 3,    // tag: the plan's record id
+    RtFieldOrder = 4,   // tag: the order's record id
+    RtFieldSupplier = 5,
+    RtFieldDepartment = 6,
+    RtFieldPerson = 7,
+    RtFieldWarehouse = 8,
+    RtFieldInOutClass = 9,
+    RtFieldTransferWay = 10,
+    RtFieldCarrier = 11,
+    RtFieldReason = 12,
+    RtFieldRemark = 13,
+    RtFieldMaker = 14,
+    RtFieldChecker = 15,
+    RtFieldPosted = 16,
+    ReturnNoticeFieldCount = 17
+};
+inline constexpr int kNoticeHeaderSlots = 17; // the larger of the two kinds
+
 struct ReceiptNoticeHeader {
-    std::array<QString, ReceiptNoticeFieldCount> text;
-    std::array<QString, ReceiptNoticeFieldCount> tag;
+    std::array<QString, kNoticeHeaderSlots> text;
+    std::array<QString, kNoticeHeaderSlots> tag;
     bool notCheck = false; // 免检
 
     QString t(int index) const;    // trimmed text ("" out of range)
@@ -75,6 +103,11 @@ struct ReceiptNoticeHeader {
 struct ReceiptNoticeLine {
     std::array<QString, 16> cells; // "001" material .. "016" packing
     int orderSubId = 0;            // the order line it was copied from; 0 = typed
+    // Return notices: the receipt notice line it returns (0 = none) and the
+    // material's batch management flag as shown ("True", "False" or empty).
+    long long receiptId = 0;
+    int receiptSubId = 0;
+    QString batchFlag;
 
     QString cell(QStringView code) const;
     bool setCell(QStringView code, const QString &text);

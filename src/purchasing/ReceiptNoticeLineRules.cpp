@@ -42,6 +42,25 @@ void recalcNoticeLine(ReceiptNoticeLine &line, QStringView code, int priceDecima
     }
 }
 
+BillOutcome checkNoticeFigure(ReceiptNoticeLine &line, int lineNumber, QStringView code, int priceDecimals,
+                              int amountDecimals)
+{
+    const QString text = line.cell(code).trimmed();
+    const auto refuse = [lineNumber, code](const QString &message) {
+        return BillOutcome::refused(message).atCell(lineNumber, code.toString());
+    };
+    const std::optional<Decimal> v = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parse(text);
+    if (!v)
+        return refuse(QStringLiteral("请输入数字!"));
+    line.setCell(code, plainNumberText(*v));
+    if (v->sign() < 0)
+        return refuse(code == u"006"   ? QStringLiteral("数量不能小于零!")
+                      : code == u"007" ? QStringLiteral("单价不能小于零!")
+                                       : QStringLiteral("金额不能小于零!"));
+    recalcNoticeLine(line, code, priceDecimals, amountDecimals);
+    return BillOutcome::done();
+}
+
 ReceiptNoticeLineRules::ReceiptNoticeLineRules(Connection &conn, ReceiptNoticeContext ctx)
     : conn_(conn), ctx_(std::move(ctx))
 {
@@ -81,18 +100,8 @@ BillOutcome ReceiptNoticeLineRules::checkCell(QVector<ReceiptNoticeLine> &lines,
         line.cells[10] = rs.toInt(u"ischeck") != 0 ? QStringLiteral("True") : QStringLiteral("False");
         return BillOutcome::done();
     }
-    if (code == u"006" || code == u"007" || code == u"008") {
-        const std::optional<Decimal> v = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parse(text);
-        if (!v)
-            return refuse(QStringLiteral("请输入数字!"));
-        line.setCell(code, plainNumberText(*v));
-        if (v->sign() < 0)
-            return refuse(code == u"006"   ? QStringLiteral("数量不能小于零!")
-                          : code == u"007" ? QStringLiteral("单价不能小于零!")
-                                           : QStringLiteral("金额不能小于零!"));
-        recalcNoticeLine(line, code, ctx_.priceDecimals, ctx_.amountDecimals);
-        return BillOutcome::done();
-    }
+    if (code == u"006" || code == u"007" || code == u"008")
+        return checkNoticeFigure(line, n, code, ctx_.priceDecimals, ctx_.amountDecimals);
     if (code == u"009" && !text.isEmpty()) {
         if (line.cells[4].trimmed().isEmpty()) {
             line.cells[8].clear();
@@ -107,6 +116,54 @@ BillOutcome ReceiptNoticeLineRules::checkCell(QVector<ReceiptNoticeLine> &lines,
         if (noticeDate.isValid() && noticeDate > expiry)
             return refuse(QStringLiteral("失效日期不能小于收料日期!"));
     }
+    return BillOutcome::done();
+}
+
+BillOutcome checkReturnNoticeCell(Connection &conn, const ReceiptNoticeContext &ctx,
+                                  QVector<ReceiptNoticeLine> &lines, int index, QStringView code)
+{
+    ReceiptNoticeLine &line = lines[index];
+    const QString text = line.cell(code).trimmed();
+    const int n = index + 1;
+    if (code == u"001") {
+        const QString before = line.material();
+        if (text.isEmpty()) {
+            line.batchFlag.clear();
+            for (const char16_t *c : {u"002", u"003", u"004", u"005"})
+                line.setCell(c, QString());
+            return BillOutcome::done();
+        }
+        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, model, purunitname, ispcgl FROM gy_material "
+                                                 "WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 ORDER BY MNumber"),
+                                  {text, text});
+        if (rs.eof())
+            return BillOutcome::refused(kRnMaterialNotPurchasable).atCell(n, QStringLiteral("001"));
+        const QString found = rs.trimmed(u"MNumber");
+        for (int i = 0; i < lines.size(); ++i)
+            if (i != index && lines[i].material() == found)
+                return BillOutcome::refused(kRnMaterialTwice).atCell(n, QStringLiteral("001"));
+        line.batchFlag = rs.isNull(u"ispcgl") ? QString()
+                         : rs.toInt(u"ispcgl") != 0 ? QStringLiteral("True")
+                                                     : QStringLiteral("False");
+        line.setCell(u"001", found);
+        line.setCell(u"002", rs.trimmed(u"MName"));
+        line.setCell(u"003", rs.trimmed(u"model"));
+        line.setCell(u"004", rs.trimmed(u"purunitname"));
+        line.setCell(u"005", QString());
+        if (found != before) {
+            line.receiptId = 0;
+            line.receiptSubId = 0;
+            line.orderSubId = 0;
+        }
+        return BillOutcome::done();
+    }
+    if (code == u"005") {
+        if (line.batchFlag.trimmed().compare(u"True", Qt::CaseInsensitive) != 0)
+            line.setCell(u"005", QString());
+        return BillOutcome::done();
+    }
+    if (code == u"006" || code == u"007" || code == u"008")
+        return checkNoticeFigure(line, n, code, ctx.priceDecimals, ctx.amountDecimals);
     return BillOutcome::done();
 }
 

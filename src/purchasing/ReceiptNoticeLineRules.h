@@ -15,6 +15,13 @@ inline const QString kRnMaterialTwice = QStringLiteral("在这张单据中，此
 // without one, clears the three: there is nothing to compute from.
 void recalcNoticeLine(ReceiptNoticeLine &line, QStringView code, int priceDecimals, int amountDecimals);
 
+// Quantity "006", price "007" or amount "008" of line `lineNumber` as typed:
+// a number not below zero, written back plain (an empty cell becomes "0"),
+// then the line recomputed; else "请输入数字!" or "数量不能小于零!",
+// "单价不能小于零!", "金额不能小于零!" at that cell.
+BillOutcome checkNoticeFigure(ReceiptNoticeLine &line, int lineNumber, QStringView code, int priceDecimals,
+                              int amountDecimals);
+
 // The grid's cell check without the grid. The window calls checkCell for a
 // cell the operator changed; on a refusal it shows the message and reopens
 // the editor of the cell the outcome names (the batch cell for an expiry
@@ -35,5 +42,14 @@ private:
     Connection &conn_;
     ReceiptNoticeContext ctx_;
 };
+
+// The return notice's cell check: "001" a purchasable material by code or
+// exact name, on no other line, fills code, name, model, unit and the batch
+// flag and empties the batch (a material changed by hand also drops the
+// source lines the line was filled from); an empty code empties the row's
+// goods cells. "005" keeps a batch only for a batch-managed material.
+// "006".."008" as checkNoticeFigure.
+BillOutcome checkReturnNoticeCell(Connection &conn, const ReceiptNoticeContext &ctx,
+                                  QVector<ReceiptNoticeLine> &lines, int index, QStringView code);
 
 } // namespace ly

@@ -6,6 +6,8 @@
 #include "db/Procedures.h"
 #include "sales/SalesOrderStore.h"
 
+#include <map>
+
 namespace ly {
 
 namespace {
@@ -66,25 +68,66 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
                        "WHERE o.OrderFormMainID = ? AND o.MNumber = s.MNumber)) AS Target "
                        "FROM Cg_PurReciptSub s WHERE s.PurReciptMainID = ? ORDER BY Target, s.PurReciptSubID"),
         {orderId, id});
-    const int qtyScale = scaleOf(conn, QStringLiteral("AddupArriveQuan"));
     const int moneyScale = scaleOf(conn, QStringLiteral("AddupArriveMoneyBb"));
-    const QString sql = QStringLiteral("UPDATE Cg_OrderFormSub SET %1, %2 WHERE OrderFormMainID = ? AND OrderFormSubID = ?")
-                            .arg(conn.dialect().relativeUpdate(QStringLiteral("AddupArriveQuan"), qtyScale),
-                                 conn.dialect().relativeUpdate(QStringLiteral("AddupArriveMoneyBb"), moneyScale));
+    std::map<long long, std::pair<Decimal, Decimal>> byLine;
     for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
         if (lines.isNull(u"Target"))
             continue;
-        Decimal qty = lines.dec(u"Quantity");
-        Decimal money = toStandardCurrency(lines.dec(u"PurReciptMoney"), rate, flag, moneyScale);
-        if (reverse) {
-            qty = -qty;
-            money = -money;
-        }
-        if (conn.execute(sql, {qty.rounded(qtyScale).toVariant(), money.toVariant(), orderId,
-                               lines.toInt64(u"Target")}) != 1)
-            throw refusal(QStringLiteral("此收料通知单对应的采购订单分录已被删除!"));
+        std::pair<Decimal, Decimal> &sum = byLine[lines.toInt64(u"Target")];
+        sum.first += lines.dec(u"Quantity");
+        sum.second += toStandardCurrency(lines.dec(u"PurReciptMoney"), rate, flag, moneyScale);
     }
+    QVector<RowDelta> deltas;
+    for (const auto &[line, sum] : byLine)
+        deltas.append({line, reverse ? QVector<Decimal>{-sum.first, -sum.second} : QVector<Decimal>{sum.first, sum.second}});
+    if (addToRows(conn, QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormSubID"), true,
+                  {QStringLiteral("AddupArriveQuan"), QStringLiteral("AddupArriveMoneyBb")}, deltas,
+                  QStringLiteral("Cg_OrderFormSub.OrderFormMainID = ?"), {orderId}) != deltas.size())
+        throw refusal(QStringLiteral("此收料通知单对应的采购订单分录已被删除!"));
     return RecordSet();
+}
+
+long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
+                    const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
+                    const QVariantList &args)
+{
+    const Dialect &d = conn.dialect();
+    const TableDef *t = conn.catalog().table(table);
+    if (!t || !t->column(keyColumn))
+        throw refusal(QStringLiteral("addToRows: unknown table or key ") + table);
+    QStringList names{QStringLiteral("k")}, sets;
+    for (int i = 0; i < columns.size(); ++i) {
+        const ColumnDef *c = t->column(columns[i]);
+        if (!c)
+            throw refusal(QStringLiteral("addToRows: unknown column ") + columns[i]);
+        const QString v = QStringLiteral("v.d%1").arg(i);
+        names << QStringLiteral("d%1").arg(i);
+        sets << columns[i] + QStringLiteral(" = ") + d.round(columns[i] + QStringLiteral(" + ") + v, c->scale);
+    }
+    QStringList cells{integerKey ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("?")};
+    for (int i = 0; i < columns.size(); ++i)
+        cells << d.castDecimal(QStringLiteral("?"));
+    const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
+    constexpr int chunk = 200;
+    long long changed = 0;
+    for (qsizetype from = 0; from < rows.size(); from += chunk) {
+        const qsizetype n = std::min<qsizetype>(chunk, rows.size() - from);
+        QStringList values;
+        QVariantList bound;
+        for (qsizetype r = from; r < from + n; ++r) {
+            values << row;
+            bound << rows[r].key;
+            for (const Decimal &v : rows[r].values)
+                bound << v.toVariant();
+        }
+        bound << args;
+        const QString sql = QStringLiteral("WITH v(%1) AS (VALUES %2) UPDATE %3 SET %4 FROM v WHERE %3.%5 = v.k")
+                                .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), table,
+                                     sets.join(QStringLiteral(", ")), keyColumn) +
+                            (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+        changed += conn.execute(sql, bound);
+    }
+    return changed;
 }
 
 void registerReceiptNoticeProcedures()

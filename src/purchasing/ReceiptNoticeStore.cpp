@@ -8,6 +8,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "purchasing/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -21,7 +22,6 @@ namespace {
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
-const QString kNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
 const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
 
@@ -69,6 +69,29 @@ QVariant idOrNull(const QString &tag)
 }
 
 } // namespace
+
+QHash<QString, bool> purchasableMaterials(Connection &conn, const QVector<ReceiptNoticeLine> &lines)
+{
+    QHash<QString, bool> found;
+    QStringList codes;
+    for (const ReceiptNoticeLine &l : lines)
+        if (const QString c = l.material(); !c.isEmpty() && !codes.contains(c, Qt::CaseInsensitive))
+            codes.append(c);
+    constexpr int chunk = 400;
+    for (qsizetype i = 0; i < codes.size(); i += chunk) {
+        const QStringList part = codes.mid(i, chunk);
+        QVariantList args;
+        for (const QString &c : part)
+            args.append(c);
+        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE ispurchase = 1 "
+                                                 "AND MNumber IN ") +
+                                      Dialect::inList(int(part.size())),
+                                  args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            found.insert(rs.trimmed(u"MNumber"), rs.toInt(u"ispcgl") != 0);
+    }
+    return found;
+}
 
 bool noticeUsedByStock(Connection &conn, long long id)
 {
@@ -158,13 +181,13 @@ bool ReceiptNoticeStore::exists(long long id)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome ReceiptNoticeStore::checkHeader(const ReceiptNoticeDraft &draft, const QVector<HeaderFieldRule> &rules) const
+BillOutcome checkRequiredNoticeFields(const ReceiptNoticeHeader &header, const QVector<HeaderFieldRule> &rules)
 {
     QVector<HeaderFieldRule> ordered = rules;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
     for (const HeaderFieldRule &r : ordered) {
-        const QString text = draft.header.t(r.index);
+        const QString text = header.t(r.index);
         if (r.notAllowEmpty == 1 && text.isEmpty())
             return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
         if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
@@ -176,25 +199,8 @@ BillOutcome ReceiptNoticeStore::checkHeader(const ReceiptNoticeDraft &draft, con
 BillOutcome ReceiptNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules)
 {
     QSet<QString> known;
-    {
-        QStringList codes;
-        for (const ReceiptNoticeLine &l : draft.lines)
-            if (const QString c = l.material(); !c.isEmpty() && !codes.contains(c, Qt::CaseInsensitive))
-                codes.append(c);
-        constexpr int chunk = 400;
-        for (qsizetype i = 0; i < codes.size(); i += chunk) {
-            const QStringList part = codes.mid(i, chunk);
-            QVariantList args;
-            for (const QString &c : part)
-                args.append(c);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE ispurchase = 1 "
-                                                      "AND MNumber IN ") +
-                                           Dialect::inList(int(part.size())),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                known.insert(rs.trimmed(u"MNumber").toLower());
-        }
-    }
+    for (const QString &code : purchasableMaterials(conn_, draft.lines).keys())
+        known.insert(code.toLower());
     // The duplicate check compares the code exactly as entered.
     QHash<QString, QVector<int>> byText;
     for (int i = 0; i < draft.lines.size(); ++i) {
@@ -227,7 +233,7 @@ BillOutcome ReceiptNoticeStore::checkLines(const ReceiptNoticeDraft &draft, cons
 BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                                      const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+    if (BillOutcome o = checkRequiredNoticeFields(draft.header, rules.header); !o)
         return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();
@@ -275,7 +281,7 @@ QString ReceiptNoticeStore::lockedStateRefusal(const QString &checker, const QSt
     if (!posted.isEmpty())
         return kNoticePostedMessage;
     if (noticeUsedByStock(conn_, id))
-        return kNoticeUsedByStock;
+        return kind_.usedByStockMessage;
     return {};
 }
 
@@ -381,11 +387,11 @@ BillOutcome ReceiptNoticeStore::remove(long long id)
     try {
         Transaction t(conn_);
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
-                                                  "WHERE PurReciptMainID = ?") +
+                                                  "WHERE PurReciptMainID = ? AND BillCode = ?") +
                                        conn_.dialect().forUpdate(),
-                                   {id});
+                                   {id, kind_.billCode});
         if (rs.eof())
-            return BillOutcome::told(kNoticeChangedMessage);
+            return BillOutcome::told(kind_.goneMessage);
         if (const QString no = lockedStateRefusal(rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), id);
             !no.isEmpty())
             return BillOutcome::told(no);
@@ -437,16 +443,21 @@ void ReceiptNoticeStore::moveQuantityOnOrder(long long id, int direction)
             throw ConversionError(purchaseFactorMissingMessage(code));
         byMaterial[code] += rs.dec(u"Quantity") * f1 / f2;
     }
-    const TableDef *t = conn_.catalog().table(u"gy_material");
-    const ColumnDef *c = t ? t->column(QStringLiteral("speakquan")) : nullptr;
-    const int scale = c ? c->scale : 6;
-    const QString sql = QStringLiteral("UPDATE gy_material SET %1 WHERE MNumber = ?")
-                            .arg(conn_.dialect().relativeUpdate(QStringLiteral("speakquan"), scale));
+    if (byMaterial.empty())
+        return;
+    // The rows locked in code order first, then moved in one statement.
+    QVariantList codes;
+    QVector<RowDelta> deltas;
     for (const auto &[code, qty] : byMaterial) {
-        const Decimal delta = direction > 0 ? qty : -qty;
-        if (conn_.execute(sql, {delta.rounded(scale).toVariant(), code}) != 1)
-            throw ConversionError(purchaseFactorMissingMessage(code));
+        codes << code;
+        deltas.append({code, {direction > 0 ? qty : -qty}});
     }
+    conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") + Dialect::inList(int(codes.size())) +
+                    QStringLiteral(" ORDER BY MNumber") + conn_.dialect().forUpdate(),
+                codes);
+    if (addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
+                  deltas) != deltas.size())
+        throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
 }
 
 namespace {
@@ -460,19 +471,19 @@ struct NoticeState {
 // The right, then one transaction around the body given the state read under
 // the header's lock; the body's success commits.
 template <class Body>
-BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const QString &right, long long id,
+BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const NoticeKind &kind, long long id,
                            const QString &failed, Body body)
 {
-    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+    if (!CheckRight(kind.checkRight, ctx.operatorCode, RightCheckAndLog, true, true, conn))
         return BillOutcome::silent();
     try {
         Transaction t(conn);
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID FROM Cg_PurReciptMain "
-                                                 "WHERE PurReciptMainID = ?") +
+                                                 "WHERE PurReciptMainID = ? AND BillCode = ?") +
                                       conn.dialect().forUpdate(),
-                                  {id});
+                                  {id, kind.billCode});
         if (rs.eof())
-            return BillOutcome::told(kNoticeChangedMessage);
+            return BillOutcome::told(kind.goneMessage);
         BillOutcome o =
             body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), !rs.isNull(u"OrderFormMainID")});
         if (o)
@@ -489,7 +500,7 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
 
 BillOutcome ReceiptNoticeStore::audit(long long id)
 {
-    return runStateAction(conn_, ctx_, kind_.checkRight, id, kNoticeAuditFailed, [&](const NoticeState &s) {
+    return runStateAction(conn_, ctx_, kind_, id, kNoticeAuditFailed, [&](const NoticeState &s) {
         if (!s.checker.isEmpty())
             return BillOutcome::told(kAlreadyAudited);
         if (!s.posted.isEmpty())
@@ -507,15 +518,15 @@ BillOutcome ReceiptNoticeStore::audit(long long id)
 
 BillOutcome ReceiptNoticeStore::unaudit(long long id)
 {
-    return runStateAction(conn_, ctx_, kind_.checkRight, id, kNoticeUnauditFailed, [&](const NoticeState &s) {
+    return runStateAction(conn_, ctx_, kind_, id, kNoticeUnauditFailed, [&](const NoticeState &s) {
         if (s.checker.isEmpty())
-            return BillOutcome::told(kNotAudited);
+            return BillOutcome::told(kind_.notAuditedMessage);
         if (!s.posted.isEmpty())
-            return BillOutcome::told(kNoticePostedMessage);
+            return BillOutcome::told(kind_.postedUnauditMessage);
         // The guards run under the lock, so a warehouse receipt saved from
         // here on waits for this transaction and then finds the notice unaudited.
         if (noticeUsedByStock(conn_, id))
-            return BillOutcome::told(kNoticeUsedByStock);
+            return BillOutcome::told(kind_.usedByStockMessage);
         if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
                                         "AND TRIM(COALESCE(GradeCode, '')) <> ''"),
                          {id})
@@ -527,7 +538,7 @@ BillOutcome ReceiptNoticeStore::unaudit(long long id)
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = '', RowVer = RowVer + 1 "
                                          "WHERE PurReciptMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
                           {id}) != 1)
-            return BillOutcome::told(kNotAudited);
+            return BillOutcome::told(kind_.notAuditedMessage);
         if (s.fromOrder)
             moveQuantityOnOrder(id, +1);
         return BillOutcome::done();

@@ -2,6 +2,7 @@
 #include "purchasing/ReceiptNotice.h"
 #include "sales/SalesOrderStore.h"
 
+#include <QHash>
 #include <functional>
 #include <optional>
 
@@ -64,7 +65,6 @@ public:
     bool exists(long long id);
 
 private:
-    BillOutcome checkHeader(const ReceiptNoticeDraft &draft, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
@@ -77,6 +77,14 @@ private:
     ReceiptNoticeContext ctx_;
     NoticeKind kind_;
 };
+
+// The required header fields of either kind, in index order: "不能为空!" or
+// "不能为零!" after the field's caption, at the field.
+BillOutcome checkRequiredNoticeFields(const ReceiptNoticeHeader &header, const QVector<HeaderFieldRule> &rules);
+
+// The purchasable materials among the lines' (trimmed) codes, each with its
+// batch management flag, keyed by the code as the material file holds it.
+QHash<QString, bool> purchasableMaterials(Connection &conn, const QVector<ReceiptNoticeLine> &lines);
 
 // Whether a warehouse document keeps the notice's id; false while the
 // warehouse header has no ReceiptID column.

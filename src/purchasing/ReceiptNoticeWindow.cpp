@@ -185,18 +185,8 @@ void Cg_GoodsInput::headerFieldChecked(int index)
 CellCheck Cg_GoodsInput::checkGridCell(int row, int col)
 {
     const QString code = entry->layout.col(col).Texts.ColIndex;
-    QVector<ReceiptNoticeLine> lines;
     int index = -1;
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int r = entry->rowOfLine(n);
-        if (r == row)
-            index = int(lines.size());
-        lines.append(lineOfRow(r));
-    }
-    if (index < 0) {
-        index = int(lines.size());
-        lines.append(lineOfRow(row));
-    }
+    QVector<ReceiptNoticeLine> lines = noticeLinesWithRow(*entry, row, index, [this](int r) { return lineOfRow(r); });
     const BillOutcome outcome = ReceiptNoticeLineRules(conn(), ctx_).checkCell(lines, index, code, noticeHeader());
     showLine(row, lines[index]);
     if (outcome)
@@ -271,6 +261,24 @@ bool Cg_GoodsInput::runStateAction(StateAction action)
 }
 
 // --------------------------------------------------------------- registration
+
+QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
+                                              const std::function<ReceiptNoticeLine(int row)> &lineOfRow)
+{
+    QVector<ReceiptNoticeLine> lines;
+    index = -1;
+    for (int n = 1; n <= entry.lineCount(); ++n) {
+        const int r = entry.rowOfLine(n);
+        if (r == row)
+            index = int(lines.size());
+        lines.append(lineOfRow(r));
+    }
+    if (index < 0) {
+        index = int(lines.size());
+        lines.append(lineOfRow(row));
+    }
+    return lines;
+}
 
 void registerReceiptNoticeWindows(WindowRegistry &registry)
 {

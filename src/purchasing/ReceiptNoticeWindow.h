@@ -2,6 +2,8 @@
 #include "purchasing/ReceiptNotice.h"
 #include "templates/DocumentWindow.h"
 
+#include <functional>
+
 class QCheckBox;
 
 namespace ly {
@@ -49,6 +51,11 @@ private:
     ReceiptNoticeContext ctx_;
     long long rowVer_ = 0; // of the notice as it was loaded, for the edit's save
 };
+
+// The notice lines of the grid with the row being checked among them (added
+// after them when it lies below the lines); `index` gets its place.
+QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
+                                              const std::function<ReceiptNoticeLine(int row)> &lineOfRow);
 
 // Registers the notice window, its list and the list's query dialog.
 void registerReceiptNoticeWindows(WindowRegistry &registry);

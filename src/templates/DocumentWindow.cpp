@@ -395,8 +395,10 @@ void DocumentWindow::SetAuditButtons()
 {
     const bool made = !headerText(desc_.makerField).trimmed().isEmpty();
     const bool audited = !headerText(desc_.checkerField).trimmed().isEmpty();
-    setButtonEnabled(QStringLiteral("shsh"), made && !audited);
-    setButtonEnabled(QStringLiteral("shqs"), made && audited);
+    const bool posted = desc_.postedField >= 0 && !headerText(desc_.postedField).trimmed().isEmpty();
+    const bool live = made && !posted && !(desc_.viewNeverAudits && Lab_Djclzt->text().trimmed() == u"3");
+    setButtonEnabled(QStringLiteral("shsh"), live && !audited);
+    setButtonEnabled(QStringLiteral("shqs"), live && audited);
 }
 
 void DocumentWindow::SetOpenCloseButtons()
@@ -522,6 +524,8 @@ void DocumentWindow::EditBill()
         return;
     setOperStatus(QStringLiteral("3"));
     SetToolbarState(QStringLiteral("30"));
+    if (desc_.editorBecomesMaker)
+        setHeaderValue(desc_.makerField, login().Str_OperatorName);
 }
 
 bool DocumentWindow::CheckBillEditable() { return documentEditable(billId()); }

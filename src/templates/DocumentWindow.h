@@ -72,6 +72,9 @@ struct DocumentDescription {
     int makerField = 18;
     int checkerField = 19;
     int closerField = 20;
+    int postedField = -1;           // posted by (costing): when filled neither 审核 nor 弃审; -1 none
+    bool editorBecomesMaker = false; // 修改 writes the operator into the maker field
+    bool viewNeverAudits = false;    // the read-only view (open mode "3") keeps 审核 and 弃审 off
     bool hasLines = true; // false: a single-record document without entry grid
     QVector<DocumentButton> toolbar = standardDocumentToolbar();
     QVector<OpenMode> extraOpenModes{}; // modes beyond 1 to 3 that applyExtraOpenMode handles

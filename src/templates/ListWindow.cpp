@@ -183,6 +183,8 @@ QString ListWindow::columnExpression(const ListColumn &column)
         return f;
     case ListCell::NonZero:
         return QStringLiteral("NULLIF(%1, 0) AS %2").arg(f, column.field);
+    case ListCell::Negated:
+        return QStringLiteral("NULLIF(-%1, 0) AS %2").arg(f, column.field);
     case ListCell::Date:
         // Comparable with a date column and with ISO text alike.
         return QStringLiteral("CASE WHEN %1 < '1900-01-01' OR %1 >= '1901-01-01' THEN %1 END AS %2")

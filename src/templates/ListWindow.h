@@ -79,6 +79,7 @@ class RecordSet;
 enum class ListCell {
     Text,    // the trimmed text
     NonZero, // a number: blank when it is 0
+    Negated, // a number stored negative (returns), shown positive: blank when it is 0
     Date,    // a date: yyyy-mm-dd; blank for none (NULL) and for a date in 1900
 };
 

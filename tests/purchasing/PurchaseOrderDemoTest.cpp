@@ -7,6 +7,10 @@
 #include "db/Decimal.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
+#include "purchasing/ReturnNoticeDemo.h"
+#include "purchasing/ReturnNoticeStore.h"
+#include "warehouse/StockInDemo.h"
+#include "warehouse/StockProcedures.h"
 #include "sales/SalesOrderDemo.h"
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
@@ -70,4 +74,55 @@ TEST_F(DbPurchaseOrderDemo, TheDemoNoticesPostTheirAuditedPartToTheOrderOnce)
               ly::Decimal(120));
     EXPECT_EQ(ly::Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT speakquan FROM gy_material WHERE MNumber = 'IC0004'"))),
               ly::Decimal(180));
+}
+
+// After the notices: a return of part of the audited notice's first line,
+// audited, and one entered against the order.
+TEST_F(DbPurchaseOrderDemo, TheDemoReturnNoticesTakeTheirAuditedPartBackOnce)
+{
+    ly::ScriptedResponder ui;
+    ly::registerWarehouseProcedures();
+    const QDate today(2024, 6, 3);
+    const auto decimal = [&](const QString &sql) { return ly::Decimal::fromVariant(conn().scalar(sql)); };
+    for (int run = 0; run < 2; ++run) {
+        ly::addDemoData(conn(), today);
+        ly::addClassificationDemoData(conn());
+        ly::addSalesDemoReferenceData(conn());
+        ly::addOrgDemoData(conn());
+        ly::addMaterialDemoData(conn());
+        ly::addCodeTableDemoData(conn());
+        ly::addCustomerDemoData(conn());
+        ly::addSalesOrderDemoData(conn(), today);
+        ly::addPurchaseOrderDemoData(conn(), today);
+        ly::addReceiptNoticeDemoData(conn(), today);
+        ly::addReturnNoticeDemoData(conn(), today);
+        ly::addStockInDemoData(conn(), today);
+        ly::addReturnNoticeStockDemoData(conn(), today);
+    }
+    const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain WHERE BillCode = '1105'")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain WHERE BillCode = '1105' AND Checker <> ''")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptSub WHERE ReturnMainID IS NOT NULL")), 1);
+    // Arrived: what the audited notices of both kinds hold.
+    EXPECT_EQ(decimal(QStringLiteral("SELECT SUM(AddupArriveQuan) FROM Cg_OrderFormSub")),
+              decimal(QStringLiteral("SELECT SUM(s.Quantity) FROM Cg_PurReciptSub s JOIN Cg_PurReciptMain m "
+                                     "ON m.PurReciptMainID = s.PurReciptMainID WHERE m.Checker <> '' "
+                                     "AND m.OrderFormMainID IS NOT NULL")));
+    EXPECT_LT(decimal(QStringLiteral("SELECT SUM(Quantity) FROM Cg_PurReciptSub s JOIN Cg_PurReciptMain m "
+                                     "ON m.PurReciptMainID = s.PurReciptMainID WHERE m.BillCode = '1105'")),
+              ly::Decimal());
+    // The audited one went out of stock by an audited red purchase receipt,
+    // so it can no longer be unaudited.
+    const qint64 audited = conn().scalar(QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain "
+                                                        "WHERE BillCode = '1105' AND Checker <> ''"))
+                               .toLongLong();
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1201' AND RedBlueFlag = 1 "
+                                    "AND KFChecker <> '' AND ReceiptID = %1")
+                         .arg(audited)),
+              1);
+    ly::ReceiptNoticeContext ctx;
+    ctx.operatorCode = QStringLiteral("004");
+    ctx.operatorName = QStringLiteral("刘总");
+    const ly::BillOutcome o = ly::ReturnNoticeStore(conn(), ctx).unaudit(audited);
+    EXPECT_EQ(o.message, QStringLiteral("此退货通知单已被库存系统使用，不能弃审!"));
 }

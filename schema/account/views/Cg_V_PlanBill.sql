@@ -1,7 +1,9 @@
 -- One row per purchase plan line with its plan's header and the names of the
--- codes: a purchase order filled from a plan reads all rows of one plan.
+-- codes: a purchase order filled from a plan reads all rows of one plan; a
+-- return notice names only issued plans that were neither split nor merged.
 SELECT m.PurPlanMainID, m.PurPlanNum, m.PurPlanDate, m.SupplierCode,
        m.DeptCode, m.PersonCode, m.Maker, m.Checker, m.Remark,
+       m.KjYear, m.Period, m.PurPlanType, m.SplitUniteFlag, m.transmitter,
        s.PurPlanSubID, s.MNumber, s.Quantity, s.PlanArriveDate,
        COALESCE(sp.SupplierName, '') AS SupplierName,
        COALESCE(d.DeptName, '') AS DeptName,

@@ -1,0 +1,264 @@
+#include "purchasing/ReturnNoticeWindow.h"
+
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "purchasing/PurchaseOrderList.h"
+#include "purchasing/PurchaseOrderStore.h"
+#include "purchasing/ReceiptNoticeLineRules.h"
+#include "purchasing/ReceiptNoticeWindow.h"
+#include "purchasing/ReturnNoticeList.h"
+#include "purchasing/ReturnNoticeStore.h"
+
+namespace ly {
+
+namespace {
+
+Connection &conn() { return Session::current().DataConnect(); }
+
+constexpr int kColReceiptLine = 1; // "notice id:line" of the receipt notice line returned
+constexpr int kColBatchFlag = 2;
+constexpr int kColOrderLine = 3;
+
+const QStringList &columnCodes()
+{
+    static const QStringList codes = {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
+                                      QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"),
+                                      QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009")};
+    return codes;
+}
+
+DocumentDescription returnNoticeDescription()
+{
+    const NoticeKind &kind = returnNoticeKind();
+    DocumentDescription d;
+    d.windowName = QStringLiteral("Cg_GoodsOutput");
+    d.billCode = kind.billCode;
+    d.rightEdit = kind.editRight;
+    d.rightCheck = kind.checkRight;
+    d.headerTable = QStringLiteral("Cg_PurReciptMain");
+    d.lineTable = QStringLiteral("Cg_PurReciptSub");
+    d.idColumn = QStringLiteral("PurReciptMainID");
+    d.dateColumn = QStringLiteral("PurReciptDate");
+    d.view = QStringLiteral("Cg_V_PurRecipt");
+    d.closerColumn = QString();
+    d.numberField = RtFieldNumber;
+    d.dateField = RtFieldDate;
+    d.makerField = RtFieldMaker;
+    d.checkerField = RtFieldChecker;
+    d.closerField = -1;
+    d.postedField = RtFieldPosted;
+    d.editorBecomesMaker = true;
+    d.viewNeverAudits = true;
+    d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
+    d.enterTabLimit = 17;
+    return d;
+}
+
+} // namespace
+
+Cg_GoodsOutput::Cg_GoodsOutput(QWidget *parent) : DocumentWindow(returnNoticeDescription(), parent) {}
+
+// --------------------------------------------------------------- the notice on screen
+
+ReceiptNoticeLine Cg_GoodsOutput::lineOfRow(int row) const
+{
+    ReceiptNoticeLine line;
+    for (const QString &code : columnCodes())
+        line.setCell(code, entry->cell(row, code));
+    const QString receipt = WglrGrid->TextMatrix(row, kColReceiptLine);
+    line.receiptId = receipt.section(u':', 0, 0).toLongLong();
+    line.receiptSubId = receipt.section(u':', 1, 1).toInt();
+    line.batchFlag = WglrGrid->TextMatrix(row, kColBatchFlag);
+    line.orderSubId = WglrGrid->TextMatrix(row, kColOrderLine).toInt();
+    return line;
+}
+
+void Cg_GoodsOutput::showLine(int row, const ReceiptNoticeLine &line)
+{
+    for (const QString &code : columnCodes())
+        entry->setCell(row, code, line.cell(code));
+    WglrGrid->setTextMatrix(row, kColReceiptLine,
+                            line.receiptId > 0 ? QStringLiteral("%1:%2").arg(line.receiptId).arg(line.receiptSubId)
+                                               : QString());
+    WglrGrid->setTextMatrix(row, kColBatchFlag, line.batchFlag);
+    WglrGrid->setTextMatrix(row, kColOrderLine, line.orderSubId > 0 ? QString::number(line.orderSubId) : QString());
+}
+
+ReceiptNoticeDraft Cg_GoodsOutput::draft() const
+{
+    ReceiptNoticeDraft d;
+    d.id = billId();
+    d.rowVer = loadedRowVersion();
+    for (int i = 0; i < ReturnNoticeFieldCount; ++i)
+        d.header.set(i, headerText(i), headerTag(i));
+    for (int n = 1; n <= entry->lineCount(); ++n)
+        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    return d;
+}
+
+void Cg_GoodsOutput::showDraft(const ReceiptNoticeDraft &d)
+{
+    for (int i = 0; i < ReturnNoticeFieldCount; ++i)
+        setHeaderValue(i, d.header.text[std::size_t(i)], d.header.tag[std::size_t(i)]);
+    entry->clearRows();
+    for (const ReceiptNoticeLine &line : d.lines)
+        showLine(entry->appendLine(), line);
+    entry->PadGridRows();
+    entry->UpdateAllTotals();
+}
+
+// --------------------------------------------------------------- loading
+
+void Cg_GoodsOutput::applyOperatorRules()
+{
+    ctx_ = ReceiptNoticeContext::fromSession();
+    // The source fields are checked with the program's own statements, in new
+    // and edit state alike; the rows' texts stay as installed.
+    for (int field : {int(RtFieldReceipt), int(RtFieldPlan), int(RtFieldOrder)}) {
+        EntryField *f = LrText(field);
+        if (!f)
+            continue;
+        FieldLayout layout = f->fieldLayout();
+        layout.check = ContentCheck::Exists;
+        layout.judgeBase = returnSourceCheck(field).sql;
+        layout.shows = FieldShows::Name;
+        layout.codeColumn = field == RtFieldReceipt ? QStringLiteral("PurReciptMainID")
+                            : field == RtFieldPlan  ? QStringLiteral("PurPlanMainID")
+                                                    : QStringLiteral("OrderFormMainID");
+        layout.nameColumn = field == RtFieldReceipt ? QStringLiteral("PurReciptNum")
+                            : field == RtFieldPlan  ? QStringLiteral("PurPlanNum")
+                                                    : QStringLiteral("OrderFormNum");
+        f->applyFieldLayout(layout);
+    }
+}
+
+bool Cg_GoodsOutput::loadDocument(qint64 id)
+{
+    const std::optional<ReceiptNoticeDraft> loaded = ReturnNoticeStore(conn(), ctx_).load(id);
+    if (!loaded)
+        return false;
+    setLoadedRowVersion(loaded->rowVer);
+    for (int i = 0; i < ReturnNoticeFieldCount; ++i)
+        setHeaderValue(i, loaded->header.text[std::size_t(i)], loaded->header.tag[std::size_t(i)]);
+    for (const ReceiptNoticeLine &line : loaded->lines)
+        showLine(entry->appendLine(), line);
+    return true;
+}
+
+QVector<qint64> Cg_GoodsOutput::navigationIds(OpenMode mode)
+{
+    if (mode != OpenMode::New)
+        return DocumentWindow::navigationIds(mode);
+    QVector<qint64> ids;
+    RecordSet rs = conn().query(QStringLiteral("SELECT PurReciptMainID FROM Cg_PurReciptMain WHERE BillCode = ? "
+                                               "AND PurReciptDate = ? ORDER BY PurReciptMainID"),
+                                {returnNoticeKind().billCode, ctx_.businessDate});
+    for (int r = 0; r < rs.recordCount(); ++r)
+        ids.append(rs.toInt64(r, 0));
+    return ids;
+}
+
+// --------------------------------------------------------------- header and lines
+
+void Cg_GoodsOutput::headerFieldChecked(int index)
+{
+    const long long id = headerTag(index).trimmed().toLongLong();
+    if ((index == RtFieldReceipt || index == RtFieldPlan || index == RtFieldOrder) && id > 0) {
+        if (const std::optional<ReturnSourceFill> fill = readReturnSource(conn(), index, id)) {
+            ReceiptNoticeDraft d = draft();
+            applyReturnSource(d, *fill);
+            showDraft(d);
+            return;
+        }
+    }
+    entry->UpdateAllTotals();
+}
+
+CellCheck Cg_GoodsOutput::checkGridCell(int row, int col)
+{
+    const QString code = entry->layout.col(col).Texts.ColIndex;
+    int index = -1;
+    QVector<ReceiptNoticeLine> lines = noticeLinesWithRow(*entry, row, index, [this](int r) { return lineOfRow(r); });
+    const BillOutcome outcome = checkReturnNoticeCell(conn(), ctx_, lines, index, code);
+    showLine(row, lines[index]);
+    if (outcome)
+        return CellCheck::passed();
+    return CellCheck::refused(outcome.message, outcome.column.isEmpty() ? -1 : entry->colOf(outcome.column));
+}
+
+// --------------------------------------------------------------- save, delete, states
+
+bool Cg_GoodsOutput::saveDocument()
+{
+    const SaveMode mode = operStatus().trimmed() == u"2" ? SaveMode::New : SaveMode::Edit;
+    ReceiptNoticeDraft d = draft();
+    const PurchaseOrderSaveRules layoutRules =
+        purchaseOrderSaveRules(headerFields()->layout(), entry->layout, *WglrGrid);
+    const BillOutcome outcome =
+        ReturnNoticeStore(conn(), ctx_).save(d, mode, {layoutRules.header, layoutRules.columns},
+                                             [this](ReceiptNoticeDraft &current) {
+                                                 // The field checks may fill the notice from a source.
+                                                 if (!CheckHeaderFieldsForSave())
+                                                     return false;
+                                                 current = draft();
+                                                 return true;
+                                             });
+    if (!outcome) {
+        showOutcome(outcome);
+        return false;
+    }
+    setLoadedRowVersion(d.rowVer);
+    setBillId(d.id);
+    setHeaderValue(RtFieldNumber, d.header.t(RtFieldNumber));
+    ShowMsg(outcome.message, MsgOk, IconInformation);
+    return true;
+}
+
+bool Cg_GoodsOutput::documentEditable(qint64 id)
+{
+    const BillOutcome o = ReturnNoticeStore(conn(), ctx_).checkEditable(id);
+    if (!o)
+        ShowMsg(o.message, MsgOk, o.icon);
+    return o.ok;
+}
+
+DocumentWindow::DeleteResult Cg_GoodsOutput::deleteDocument(qint64 id)
+{
+    const BillOutcome outcome = ReturnNoticeStore(conn(), ctx_).remove(id);
+    if (outcome)
+        return DeleteResult::Deleted;
+    ShowMsg(outcome.message, MsgOk, outcome.icon);
+    return outcome.message == returnNoticeKind().goneMessage ? DeleteResult::Gone : DeleteResult::Refused;
+}
+
+bool Cg_GoodsOutput::runStateAction(StateAction action)
+{
+    ReturnNoticeStore store(conn(), ctx_);
+    BillOutcome outcome;
+    switch (action) {
+    case StateAction::Audit:
+        outcome = store.audit(billId());
+        break;
+    case StateAction::Unaudit:
+        outcome = store.unaudit(billId());
+        break;
+    default:
+        return false;
+    }
+    if (!outcome.message.isEmpty())
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+    if (outcome)
+        setLoadedRowVersion(loadedRowVersion() + 1);
+    return outcome.ok;
+}
+
+// --------------------------------------------------------------- registration
+
+void registerReturnNoticeWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Cg_GoodsOutputKind, [] { return new Cg_GoodsOutput; });
+    registerReturnNoticeListWindows(registry);
+}
+
+} // namespace ly
