@@ -1,6 +1,9 @@
 #include "sales/ReturnDemo.h"
 
 #include "db/Connection.h"
+#include "sales/DeliveryPicker.h"
+#include "sales/InvoicePosting.h"
+#include "sales/InvoiceStore.h"
 #include "sales/ReturnActions.h"
 #include "sales/ReturnLineRules.h"
 #include "sales/ReturnSourceReader.h"
@@ -43,6 +46,30 @@ long long enterReturn(Connection &conn, long long deliveryId, const DeliveryCont
     return d.id;
 }
 
+// A red ordinary invoice of all that is left of the audited return, audited
+// by `manager`: the return is invoiced from then on and stays audited.
+void invoiceReturn(Connection &conn, long long returnId, const DeliveryContext &sales, const DeliveryContext &manager)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT cusCode, ConsignFlag FROM Xs_ConsignBillMain "
+                                             "WHERE ConsignBillMainID = ?"),
+                              {returnId});
+    const bool cash = rs.toInt(u"ConsignFlag") == 0;
+    DeliveryPicker picker(redOrdinaryInvoice());
+    picker.load(conn, rs.trimmed(u"cusCode"), {}, cash);
+    for (int i = 0; i < picker.rows().size(); ++i)
+        if (!picker.rows().at(i).subtotal && picker.rows().at(i).consignId == returnId)
+            picker.toggle(i);
+    PickResult pick;
+    require(picker.accept(false, pick));
+    InvoiceDraft red;
+    red.header.date = sales.businessDate;
+    red.header.maker = sales.operatorName;
+    require(fillInvoiceFromPick(conn, pick, sales, red));
+    red.header.remark = QStringLiteral("退货开红字发票");
+    require(InvoiceStore(conn, redOrdinaryInvoice(), sales).save(red));
+    require(InvoicePosting(conn, redOrdinaryInvoice(), manager).audit(red.id));
+}
+
 } // namespace
 
 void addDemoReturns(Connection &conn, long long deliveryId, const DeliveryContext &sales,
@@ -50,6 +77,7 @@ void addDemoReturns(Connection &conn, long long deliveryId, const DeliveryContex
 {
     const long long audited = enterReturn(conn, deliveryId, sales, 20);
     require(ReturnActions(conn, manager).audit(audited));
+    invoiceReturn(conn, audited, sales, manager);
     enterReturn(conn, deliveryId, sales, 10);
 }
 

@@ -7,8 +7,9 @@ struct DeliveryContext;
 
 // Demo returns of the audited delivery `deliveryId` (called by the delivery
 // demo once its deliveries exist): one of 20 of its first line, audited by
-// `manager`, which lowers the order's delivered totals, and one of 10 more
-// entered by `sales` and waiting for its audit.
+// `manager`, which lowers the order's delivered totals, then invoiced by a
+// red ordinary invoice `manager` audits; and one of 10 more entered by
+// `sales` and waiting for its audit.
 void addDemoReturns(Connection &conn, long long deliveryId, const DeliveryContext &sales,
                     const DeliveryContext &manager);
 

@@ -1,6 +1,9 @@
 #include "sales/InvoiceFixture.h"
 
 #include "sales/DeliveryPicker.h"
+#include "sales/ReturnActions.h"
+#include "sales/ReturnSourceReader.h"
+#include "sales/ReturnStore.h"
 
 #include <future>
 #include <latch>
@@ -100,19 +103,40 @@ TEST_F(DbInvoiceKinds, TheVatNumberRateAndTaxRateAreGuardedBeforeAnyWrite)
     EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")), before);
 }
 
-// Red invoices of returns: a return is an audited delivery of BillType 1
-// with negative quantities and amounts.
+// Red invoices of returns entered, audited and taken back by the returns'
+// own store and actions.
 class DbRedInvoice : public InvoiceDbTest {
 protected:
-    long long auditedReturn(long long *orderId = nullptr)
+    ReturnActions returnActions(Connection &c) const { return ReturnActions(c, deliveryContext()); }
+    ReturnActions returnActions() { return returnActions(conn()); }
+    QString returnChecker(long long id)
     {
-        const long long id = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")}, orderId);
-        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET BillType = 1 WHERE ConsignBillMainID = ?"), {id});
-        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET Recquantity = -Recquantity, "
-                                      "wholeMoney = -wholeMoney, capitalWhole = -capitalWhole "
-                                      "WHERE ConsignBillMainID = ?"),
-                       {id});
-        return id;
+        return value(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id})
+            .toString()
+            .trimmed();
+    }
+    // An audited return of all of an audited delivery of M001 and M002 (cash
+    // or credit as the delivery was) filled by the returns' reader; `orderId`
+    // receives the order's id.
+    long long auditedReturn(bool cash = true, long long *orderId = nullptr)
+    {
+        const long long delivery = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")}, orderId);
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignFlag = ? WHERE ConsignBillMainID = ?"),
+                       {cash ? 0 : 1, delivery});
+        ReturnDraft d;
+        d.header.setField(RetDate, QStringLiteral("2024-04-15"));
+        d.header.setField(RetMaker, QStringLiteral("张经理"));
+        const QString code =
+            value(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {delivery})
+                .toString();
+        const ReturnFill f = ReturnSourceReader(conn(), deliveryContext()).read(code);
+        EXPECT_TRUE(f.outcome) << f.outcome.message.toStdString();
+        applyReturnFill(d, f);
+        const BillOutcome s = ReturnStore(conn(), deliveryContext()).save(d, ReturnSaveMode::New, {});
+        EXPECT_TRUE(s) << s.message.toStdString();
+        const BillOutcome a = returnActions().audit(d.id);
+        EXPECT_TRUE(a) << a.message.toStdString();
+        return d.id;
     }
     // A red invoice of the kind picking these return lines (all that is left).
     InvoiceDraft pickedRed(const InvoiceKind &kind, long long ret, bool cash)
@@ -131,6 +155,7 @@ protected:
         dr.header.specialNumber = kind.importsIssued ? QStringLiteral("R-") + QString::number(ret) : QString();
         return dr;
     }
+    static inline const QString kTooMuch = QStringLiteral("该发票中货物 ' LM358DR ' 的开票数量太大!");
 };
 
 TEST_F(DbRedInvoice, AuditThenUnauditOrVoidLeavesReturnsOrdersAndReceiptsAsTheyWere)
@@ -139,9 +164,14 @@ TEST_F(DbRedInvoice, AuditThenUnauditOrVoidLeavesReturnsOrdersAndReceiptsAsTheyW
         for (const bool cash : {true, false}) {
             for (const bool voiding : {false, true}) {
                 SCOPED_TRACE(kind->billCode.toStdString() + (cash ? " cash" : " credit") + (voiding ? " void" : ""));
-                const long long ret = auditedReturn();
-                conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET ConsignFlag = ? WHERE ConsignBillMainID = ?"),
-                               {cash ? 0 : 1, ret});
+                long long order = 0;
+                const long long ret = auditedReturn(cash, &order);
+                for (int line : {1, 2})
+                    EXPECT_EQ(orderLine(order, line, "ConsignQuantity"), QStringLiteral("0")) << line;
+                ASSERT_EQ(value(QStringLiteral("SELECT ConsignFlag FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"),
+                                {ret})
+                              .toInt(),
+                          cash ? 0 : 1);
                 const QStringList start = totals();
                 InvoiceDraft dr = pickedRed(*kind, ret, cash);
                 ASSERT_EQ(dr.lines.size(), 2);
@@ -159,14 +189,20 @@ TEST_F(DbRedInvoice, AuditThenUnauditOrVoidLeavesReturnsOrdersAndReceiptsAsTheyW
                 EXPECT_EQ(deliveryLine(ret, 1, "invoiceMoney"), QStringLiteral("-117"));
                 EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), cash ? 1 : 0);
                 EXPECT_NE(totals(), start);
+                // An audited red invoice keeps its return audited.
+                EXPECT_EQ(returnActions().unaudit(ret).message, kReturnInvoiced);
                 const BillOutcome u = voiding ? post.voidInvoice(dr.id) : post.unaudit(dr.id);
                 ASSERT_TRUE(u) << u.message.toStdString();
                 EXPECT_EQ(totals(), start);
                 if (!voiding) {
+                    // The invoice gone, the return can be taken back: the
+                    // order's delivered totals are those before the return.
+                    EXPECT_EQ(returnActions().unaudit(ret).message, kReturnInvoiced);
                     ASSERT_TRUE(st.remove(dr.id));
+                    EXPECT_EQ(returnActions().unaudit(ret).message, QStringLiteral("弃审完毕!"));
+                    for (int line : {1, 2})
+                        EXPECT_EQ(orderLine(order, line, "ConsignQuantity"), QStringLiteral("10")) << line;
                 }
-                conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ?"),
-                               {ret});
             }
         }
     }
@@ -177,21 +213,29 @@ TEST_F(DbRedInvoice, AReturnGoneOrTakenBackHasNothingLeftForTheSaveAndTheAudit)
     const long long ret = auditedReturn();
     InvoiceDraft first = pickedRed(redOrdinaryInvoice(), ret, true);
     InvoiceDraft second = pickedRed(redOrdinaryInvoice(), ret, true);
+    const InvoiceDraft stale = first;
     InvoiceStore st(conn(), redOrdinaryInvoice(), deliveryContext());
     ASSERT_TRUE(st.save(first));
     ASSERT_TRUE(st.save(second)); // nothing is invoiced until an audit
     InvoicePosting post(conn(), redOrdinaryInvoice(), deliveryContext());
     ASSERT_TRUE(post.audit(first.id));
     // The second takes what the first took already.
-    EXPECT_EQ(post.audit(second.id).message, QStringLiteral("该发票中货物 ' LM358DR ' 的开票数量太大!"));
-    EXPECT_EQ(st.save(second).message, QStringLiteral("该发票中货物 ' LM358DR ' 的开票数量太大!"));
+    EXPECT_EQ(post.audit(second.id).message, kTooMuch);
+    EXPECT_EQ(st.save(second).message, kTooMuch);
     ASSERT_TRUE(post.unaudit(first.id));
-    // The return taken back: the save and the audit find nothing left.
-    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ?"), {ret});
-    EXPECT_EQ(st.save(second).message, QStringLiteral("该发票中货物 ' LM358DR ' 的开票数量太大!"));
-    EXPECT_EQ(post.audit(first.id).message, QStringLiteral("该发票中货物 ' LM358DR ' 的开票数量太大!"));
-    conn().execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {ret});
-    EXPECT_EQ(st.save(second).message, QStringLiteral("该发票中货物 ' LM358DR ' 的开票数量太大!"));
+    // Saved invoices, audited or not, keep the return from being taken back.
+    EXPECT_EQ(returnActions().unaudit(ret).message, kReturnInvoiced);
+    ASSERT_TRUE(st.remove(first.id));
+    EXPECT_EQ(returnActions().unaudit(ret).message, kReturnInvoiced);
+    ASSERT_TRUE(st.remove(second.id));
+    ASSERT_EQ(returnActions().unaudit(ret).message, QStringLiteral("弃审完毕!"));
+    // A pick made before the return was taken back finds nothing left.
+    InvoiceDraft late = stale;
+    EXPECT_EQ(st.save(late).message, kTooMuch);
+    ASSERT_TRUE(ReturnStore(conn(), deliveryContext()).remove(ret));
+    late = stale;
+    EXPECT_EQ(st.save(late).message, kTooMuch);
+    EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain"), QStringLiteral("ReturnFlag = 1")), 0);
 }
 
 // Each workstation is a thread with a connection of its own.
@@ -229,28 +273,14 @@ TEST_F(DbRedInvoiceConcurrency, TwoRedInvoicesOnOneReturnsRemainderAuditOneAfter
     auto two = workstation(audit(second.id));
     QStringList results{one.get(), two.get()};
     results.sort();
-    EXPECT_EQ(results, (QStringList{QStringLiteral("审核完毕!"), QStringLiteral("该发票中货物 ' LM358DR ' 的开票数量太大!")}));
+    EXPECT_EQ(results, (QStringList{QStringLiteral("审核完毕!"), kTooMuch}));
     EXPECT_EQ(deliveryLine(ret, 1, "InvQuantity"), QStringLiteral("-10"));
     EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), 1);
 }
 
-// The return's unaudit as the returns' store makes it: its header locked,
-// refused while any of its lines is invoiced, else its auditor cleared.
-static QString unauditReturn(Connection &c, long long id)
-{
-    Transaction t(c);
-    c.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") + c.dialect().forUpdate(),
-            {id});
-    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? AND InvQuantity <> 0"),
-                 {id})
-            .toInt() != 0)
-        return QStringLiteral("invoiced");
-    c.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ?"), {id});
-    t.commit();
-    return QStringLiteral("unaudited");
-}
-
-TEST_F(DbRedInvoiceConcurrency, ARedAuditRacingTheReturnsUnauditEndsInOneOfThem)
+// A saved red invoice names the return's lines: its audit racing the
+// return's unaudit always passes, and the unaudit is always refused.
+TEST_F(DbRedInvoiceConcurrency, ARedAuditRacingTheReturnsUnauditKeepsTheReturnAudited)
 {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -264,19 +294,47 @@ TEST_F(DbRedInvoiceConcurrency, ARedAuditRacingTheReturnsUnauditEndsInOneOfThem)
         });
         auto unaudit = workstation([&](Connection &c) {
             start.arrive_and_wait();
-            return unauditReturn(c, ret);
+            return returnActions(c).unaudit(ret).message;
         });
-        const QString a = audit.get(), u = unaudit.get();
-        const bool audited = a == QStringLiteral("审核完毕!");
-        // Never both: an audited red invoice keeps its return audited.
-        EXPECT_EQ(audited, u == QStringLiteral("invoiced")) << a.toStdString() << " / " << u.toStdString();
-        if (!audited) {
-            EXPECT_EQ(a, QStringLiteral("该发票中货物 ' LM358DR ' 的开票数量太大!"));
-            EXPECT_EQ(deliveryLine(ret, 1, "InvQuantity"), QStringLiteral("0"));
-        } else {
-            EXPECT_EQ(deliveryLine(ret, 1, "InvQuantity"), QStringLiteral("-10"));
+        EXPECT_EQ(audit.get(), QStringLiteral("审核完毕!"));
+        EXPECT_EQ(unaudit.get(), kReturnInvoiced);
+        EXPECT_EQ(returnChecker(ret), QStringLiteral("张经理"));
+        EXPECT_EQ(deliveryLine(ret, 1, "InvQuantity"), QStringLiteral("-10"));
+    }
+}
+
+// The save of a red invoice and the return's unaudit lock the same header:
+// exactly one of them passes.
+TEST_F(DbRedInvoiceConcurrency, ARedSaveRacingTheReturnsUnauditEndsInOneOfThem)
+{
+    for (const InvoiceKind *kind : {&redOrdinaryInvoice(), &redSpecialInvoice()}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(kind->billCode.toStdString() + " " + std::to_string(round));
+            const long long ret = auditedReturn();
+            const InvoiceDraft red = pickedRed(*kind, ret, true);
+            const int invoicesBefore = count(QStringLiteral("Xs_InvoiceBillMain"));
+            std::latch start(2);
+            auto save = workstation([&](Connection &c) {
+                InvoiceDraft dr = red;
+                start.arrive_and_wait();
+                return InvoiceStore(c, *kind, deliveryContext()).save(dr);
+            });
+            auto unaudit = workstation([&](Connection &c) {
+                start.arrive_and_wait();
+                return returnActions(c).unaudit(ret);
+            });
+            const BillOutcome saved = save.get(), unaudited = unaudit.get();
+            ASSERT_NE(bool(saved), bool(unaudited)) << saved.message.toStdString() << " / "
+                                                    << unaudited.message.toStdString();
+            if (saved) {
+                EXPECT_EQ(unaudited.message, kReturnInvoiced);
+                EXPECT_EQ(returnChecker(ret), QStringLiteral("张经理"));
+                EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")), invoicesBefore + 1);
+            } else {
+                EXPECT_EQ(saved.message, kTooMuch);
+                EXPECT_EQ(returnChecker(ret), QString());
+                EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")), invoicesBefore);
+            }
         }
-        // Out of the next round's pick.
-        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ?"), {ret});
     }
 }

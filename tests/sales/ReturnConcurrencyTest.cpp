@@ -1,5 +1,7 @@
 #include "sales/ReturnFixture.h"
 
+#include "sales/SalesOrderActions.h"
+
 #include <future>
 #include <latch>
 
@@ -126,5 +128,41 @@ TEST_F(DbReturnConcurrency, ADeleteRacingAnAuditEndsInOneOfThemOnly)
     } else {
         EXPECT_EQ(audited.message, QStringLiteral("该单据可能被其他用户删除!"));
         EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), QStringLiteral("10"));
+    }
+}
+
+// A full return brings the order's delivered totals back to zero; its
+// deliveries still name the order, so the order's unaudit is refused however
+// it meets the return's audit.
+TEST_F(DbReturnConcurrency, AnOrderUnauditRacingTheAuditOfAFullReturnIsRefusedEitherWay)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const long long order = auditedOrder();
+        const long long delivery = auditedDelivery(order);
+        ReturnDraft d = filledReturn(delivery);
+        ASSERT_EQ(d.lines.at(0).cell(u"006"), QStringLiteral("10"));
+        const long long id = saveReturn(d);
+        std::latch start(2);
+        auto audit = workstation([&](ly::Connection &c) {
+            start.arrive_and_wait();
+            return actionsOn(c).audit(id).message;
+        });
+        auto unaudit = workstation([&](ly::Connection &c) {
+            start.arrive_and_wait();
+            return ly::SalesOrderActions(c, context()).unaudit(order).message;
+        });
+        EXPECT_EQ(audit.get(), QStringLiteral("审核完毕!"));
+        EXPECT_EQ(unaudit.get(), QStringLiteral("该订单已产生发货单,不允许弃审!"));
+        EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), QStringLiteral("0"));
+        EXPECT_FALSE(value(QStringLiteral("SELECT Checker FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {order})
+                         .toString()
+                         .trimmed()
+                         .isEmpty());
+        // And after it, on another workstation, still refused.
+        EXPECT_EQ(workstation([&](ly::Connection &c) {
+                      return ly::SalesOrderActions(c, context()).unaudit(order).message;
+                  }).get(),
+                  QStringLiteral("该订单已产生发货单,不允许弃审!"));
     }
 }

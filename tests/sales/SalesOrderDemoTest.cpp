@@ -52,25 +52,34 @@ TEST_F(DbSalesOrderDemo, TheDemoHasOrdersInEveryStateAndTheirPeopleOnce)
                                     "AND s.OrderBillSubId = o.OrderBillSubId), 0)")),
               0);
     // An invoice of each kind, two blue ones audited (an ordinary one and a
-    // special one); invoiced totals are the sums of audited invoices.
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain")), 5);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE Checker = '刘总'")), 2);
+    // special one) and a red ordinary one of the audited return; invoiced
+    // totals are the sums of audited invoices.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain")), 6);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE Checker = '刘总'")), 3);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE Checker = '刘总' AND ReturnFlag = 1")),
+              1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillMain m "
+                                    "ON m.ConsignBillMainID = s.ConsignBillMainID "
+                                    "WHERE m.BillType = 1 AND m.Checker = '刘总' AND s.InvQuantity = s.quantity "
+                                    "AND s.quantity < 0")),
+              1);
     for (const auto &[type, red] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}})
         EXPECT_EQ(conn()
                       .scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE InvoiceType = ? "
                                              "AND ReturnFlag = ?"),
                               {type, red})
                       .toInt(),
-                  type == 0 && red == 0 ? 2 : 1)
+                  type == 0 ? 2 : 1)
             << type << red;
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE ReturnFlag = 1 AND NowValue < 0")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillMain WHERE ReturnFlag = 1 AND NowValue < 0")), 3);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub s WHERE s.InvQuantity <> "
                                     "COALESCE((SELECT SUM(l.Quantity) FROM Xs_Invoice_Consign l "
                                     "JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = l.InvoiceBillMainID "
                                     "WHERE m.Checker <> '' AND l.ConsignBillMainID = s.ConsignBillMainID "
                                     "AND l.ConsignBillSubID = s.ConsignBillSubID), 0)")),
               0);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub WHERE InvoiceQuantity = 250")), 1);
+    // IC0007: 200 and 50 invoiced, 20 of them taken back by the red invoice.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillSub WHERE InvoiceQuantity = 230")), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM XS_OrderBillMain WHERE Maker = '张丽'")), 5);
     EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), 0);
 
