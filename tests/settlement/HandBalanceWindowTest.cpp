@@ -102,6 +102,17 @@ TEST_F(DbHandBalanceWindow, FilterPickersGroupTicksAndTotalsAfterEntry)
     EXPECT_FALSE(w.Option1->isChecked() || w.Option2->isChecked());
     EXPECT_EQ(w.BanlGrid1->Rows(), w.BanlGrid1->FixedRows());
 
+    // The dialog opens on the business date for both ends of the range.
+    ui->onDialog([](QDialog &d) {
+        auto &q = static_cast<QueryDialog &>(d);
+        EXPECT_EQ(q.windowTitle(), QStringLiteral("过滤条件"));
+        EXPECT_EQ(q.text(0), QStringLiteral("2024-04-15"));
+        EXPECT_EQ(q.text(1), QStringLiteral("2024-04-15"));
+        q.QxCommand->click();
+        return d.result();
+    });
+    w.toolbarAction(QStringLiteral("gl"));
+
     // The material filter keeps the receipt picker to P002's lines; 全选 ticks them all.
     filterOnMaterial(w, QStringLiteral("P002"));
     pick(w, QStringLiteral("rkd"), [](TickPicker &p) {
@@ -109,11 +120,21 @@ TEST_F(DbHandBalanceWindow, FilterPickersGroupTicksAndTotalsAfterEntry)
         p.Check1->setChecked(true);
     });
     EXPECT_EQ(w.pickedReceiptLines, (QVector<ly::ReceiptLineId>{{r1, 1}, {r2, 1}}));
-    // Shown again under the same filter, the picker keeps its ticks.
-    pick(w, QStringLiteral("rkd"), [](TickPicker &p) {
+    // Shown again under the same filter, the picker keeps its ticks; 全消
+    // then Cancel changes nothing in the window.
+    ui->onDialog([](QDialog &d) {
+        auto &p = static_cast<TickPicker &>(d);
         EXPECT_TRUE(p.isTicked(p.CxbbGrid->FixedRows()));
         EXPECT_TRUE(p.isTicked(p.CxbbGrid->FixedRows() + 1));
+        p.Check2->setChecked(true);
+        EXPECT_FALSE(p.Check1->isChecked());
+        EXPECT_TRUE(p.ticked().isEmpty());
+        p.QxCommand->click();
+        return d.result();
     });
+    w.toolbarAction(QStringLiteral("rkd"));
+    EXPECT_EQ(w.pickedReceiptLines, (QVector<ly::ReceiptLineId>{{r1, 1}, {r2, 1}}));
+    EXPECT_EQ(w.BanlGrid1->Rows() - w.BanlGrid1->FixedRows(), 3); // two receipt lines, one totals row
 
     // Without the filter the invoice picker lists all four lines; a double
     // click ticks every line of that invoice and nothing else.
