@@ -164,6 +164,7 @@ Balance_KF_HandBalance::Balance_KF_HandBalance(QWidget *parent) : QWidget(parent
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(twipsToPixels(120), twipsToPixels(6000), twipsToPixels(9840), twipsToPixels(250));
     ProgressBar1->setValue(0);
+    ProgressBar1->hide(); // shown while a settle runs
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
     Timer1->setInterval(1);
@@ -552,9 +553,10 @@ void Balance_KF_HandBalance::SettleByHand()
     const HandSettlement s = settlement();
     HandSettlementStore store(conn(), sessionSettlementContext());
     ProgressBar1->setValue(0);
+    ProgressBar1->show();
     const BillOutcome o = store.settle(s);
-    if (o)
-        ProgressBar1->setValue(100);
+    ProgressBar1->setValue(o ? 100 : 0);
+    ProgressBar1->hide();
     if (!o.message.isEmpty())
         ShowMsg(o.message, MsgOk, o.icon);
     if (!o)
@@ -562,7 +564,6 @@ void Balance_KF_HandBalance::SettleByHand()
     charges->HideCellEditors();
     BanlGrid1->setRows(BanlGrid1->FixedRows());
     charges->clearRows();
-    ProgressBar1->setValue(0);
 }
 
 } // namespace ly

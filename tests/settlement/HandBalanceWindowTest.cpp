@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -222,6 +223,7 @@ TEST_F(DbHandBalanceWindow, SettlesWhatTheGridsSayInOrderOfTheChecks)
                                         ly::kHandNoAllocation, QStringLiteral("结算完成!")}));
     EXPECT_EQ(w.BanlGrid1->Rows(), fixed);
     EXPECT_EQ(w.BanlGrid2->Rows(), w.BanlGrid2->FixedRows());
+    EXPECT_TRUE(w.ProgressBar1->isHidden());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE InOutMainID IN (?, ?) AND BalanceDate IS NULL"),
                     {r1, r2}),
