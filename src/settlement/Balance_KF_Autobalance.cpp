@@ -1,13 +1,12 @@
 #include "settlement/Balance_KF_Autobalance.h"
 
 #include "core/Session.h"
+#include "settlement/Balance_KF_HandBalance.h"
 #include "settlement/SettlementBillList.h"
 
 namespace ly {
 
-namespace {
-
-SettlementContext sessionContext()
+SettlementContext sessionSettlementContext()
 {
     Session &s = Session::current();
     SettlementContext ctx;
@@ -19,8 +18,6 @@ SettlementContext sessionContext()
     ctx.digits = {s.params.Int_AmountDecimals, s.params.Int_QuantityDecimals, s.params.Int_PriceDecimals};
     return ctx;
 }
-
-} // namespace
 
 QueryDialogDesign Balance_KF_Autobalance::autobalanceDesign()
 {
@@ -47,7 +44,7 @@ Balance_KF_Autobalance::Balance_KF_Autobalance(QWidget *parent)
           [](ActionDialog &dialog, const Progress &progress) {
               auto &self = static_cast<Balance_KF_Autobalance &>(dialog);
               const AutoSettlementConditions c = self.conditions();
-              return AutoSettlementStore(Session::current().DataConnect(), sessionContext()).run(c, progress).outcome;
+              return AutoSettlementStore(Session::current().DataConnect(), sessionSettlementContext()).run(c, progress).outcome;
           },
           parent)
 {
@@ -68,6 +65,7 @@ AutoSettlementConditions Balance_KF_Autobalance::conditions()
 void registerSettlementWindows(WindowRegistry &registry)
 {
     registry.registerKind(Balance_KF_AutobalanceKind, [] { return new Balance_KF_Autobalance; });
+    registry.registerKind(Balance_KF_HandBalanceKind, [] { return new Balance_KF_HandBalance; });
     registerSettlementBillListWindows(registry);
 }
 

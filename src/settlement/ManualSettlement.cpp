@@ -13,8 +13,6 @@ namespace ly {
 
 namespace {
 
-constexpr int kChunk = 500; // ids per IN list: far below every engine's parameter limit
-
 QString key(const QString &code)
 {
     return code.trimmed().toLower();
@@ -23,22 +21,6 @@ QString key(const QString &code)
 QVariant dec(const Decimal &d)
 {
     return QVariant::fromValue(d);
-}
-
-// Runs `sql` (with one "%1" for an IN list of ids) over `ids` in chunks and
-// hands every row of every chunk to `row`.
-template <class Row>
-void queryByIds(Connection &conn, const QString &sql, const std::set<long long> &ids, Row row)
-{
-    QVector<long long> all(ids.begin(), ids.end());
-    for (qsizetype from = 0; from < all.size(); from += kChunk) {
-        QVariantList args;
-        for (qsizetype i = from; i < std::min(all.size(), from + kChunk); ++i)
-            args << all[i];
-        const RecordSet rs = conn.query(sql.arg(Dialect::inList(int(args.size()))), args);
-        for (int i = 0; i < rs.recordCount(); ++i)
-            row(rs, i);
-    }
 }
 
 struct StoredInvoiceLine {

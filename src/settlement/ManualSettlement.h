@@ -1,10 +1,30 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
 #include "settlement/SettlementRecords.h"
+
+#include <set>
 
 namespace ly {
 
-class Connection;
+// Runs `sql` (with one "%1" for an IN list of ids) over `ids` in chunks of
+// 500, far below every engine's parameter limit, and hands every row of every
+// chunk to `row`.
+template <class Row>
+void queryByIds(Connection &conn, const QString &sql, const std::set<long long> &ids, Row row)
+{
+    constexpr qsizetype kChunk = 500;
+    QVector<long long> all(ids.begin(), ids.end());
+    for (qsizetype from = 0; from < all.size(); from += kChunk) {
+        QVariantList args;
+        for (qsizetype i = from; i < std::min(all.size(), from + kChunk); ++i)
+            args << all[i];
+        const RecordSet rs = conn.query(sql.arg(Dialect::inList(int(args.size()))), args);
+        for (int i = 0; i < rs.recordCount(); ++i)
+            row(rs, i);
+    }
+}
 
 inline const QString kHandNeedBoth = QStringLiteral("必须同时选择发票和入库单且发票数量(实物)等于入库单数量!");
 inline const QString kHandChargesPresent = QStringLiteral("所选发票中有费用存在!");

@@ -234,7 +234,7 @@ int EntryGrid::addRow(int before)
 
 void EntryGrid::fillToMinimumRows()
 {
-    if (WglrGrid->Rows() >= minimumRows())
+    if (fixedRows || WglrGrid->Rows() >= minimumRows())
         return;
     WglrGrid->setRows(minimumRows());
     sizeDataRows();
@@ -434,7 +434,7 @@ bool EntryGrid::CheckCellRequired(int row)
     if (!isDataRow(row) || !isMarked(row))
         return true;
     const int rows = WglrGrid->Rows();
-    if (row != rows - 1 && IsRowEmpty(row) && !isMarked(row + 1)) {
+    if (!fixedRows && row != rows - 1 && IsRowEmpty(row) && !isMarked(row + 1)) {
         // The emptied last line goes.
         {
             const QScopedValueRollback<bool> g(Bl_GridGuard, true);
@@ -487,7 +487,7 @@ void EntryGrid::MarkRowEdited(int row)
     if (!isDataRow(row) || isMarked(row))
         return;
     WglrGrid->setTextMatrix(row, 0, QStringLiteral("*"));
-    if (row >= WglrGrid->Rows() - layout.Settings.AssistantRows - 1)
+    if (!fixedRows && row >= WglrGrid->Rows() - layout.Settings.AssistantRows - 1)
         addRow();
 }
 
@@ -587,7 +587,7 @@ void EntryGrid::focusGridQuietly()
 
 void EntryGrid::AddRow()
 {
-    if (editorVisible())
+    if (fixedRows || editorVisible())
         return;
     if (!FinishCellEdit())
         return;
@@ -612,7 +612,7 @@ void EntryGrid::DeleteRow()
 {
     Grid &g = *WglrGrid;
     const int row = g.Row(), col = g.Col();
-    if (!isDataRow(row) || !isMarked(row))
+    if (fixedRows || !isDataRow(row) || !isMarked(row))
         return;
     bool hadEditor = false;
     if (editorVisible()) {

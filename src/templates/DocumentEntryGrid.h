@@ -100,6 +100,9 @@ public:
     // to the account set's amount and quantity widths as it does the signed
     // ones (default: to the column's own lengths, as any other type).
     bool plainNumbersTakeAccountWidths = false;
+    // The lines are the window's, loaded once: the operator neither adds nor
+    // removes a row (Insert, Delete, an emptied last line, spare rows below).
+    bool fixedRows = false;
 
     // --- layout ------------------------------------------------------------
     // LoadGridFormat for the code, then Int_VisibleRows and the data row

@@ -140,6 +140,7 @@ struct RowInfo {
     int height = -1;        // twips, -1: the default
     bool hidden = false;
     bool merge = false;
+    bool subtotal = false;
     std::unique_ptr<RowExtra> extra;
 
     RowExtra &ext()
@@ -1549,6 +1550,43 @@ int Grid::FindRow(const QString &item, int row, int col, bool caseSensitive, boo
             return r;
     }
     return -1;
+}
+
+bool Grid::IsSubtotal(int row) const { return d->validRow(row) && d->rows[std::size_t(row)].subtotal; }
+
+void Grid::ClearSubtotals()
+{
+    for (int r = Rows() - 1; r >= d->fixedRows; --r)
+        if (d->rows[std::size_t(r)].subtotal)
+            RemoveItem(r);
+}
+
+void Grid::Subtotal(int groupCol, int totalCol, const QString &caption, const QColor &back)
+{
+    if (!d->validCol(groupCol) || !d->validCol(totalCol))
+        return;
+    GridRedrawOff off(*this);
+    int r = d->fixedRows;
+    while (r < Rows()) {
+        if (d->rows[std::size_t(r)].subtotal) { // no run above it
+            RemoveItem(r);
+            continue;
+        }
+        const QString key = d->text(r, groupCol).trimmed();
+        Decimal sum;
+        while (r < Rows() && !d->rows[std::size_t(r)].subtotal && d->text(r, groupCol).trimmed() == key) {
+            sum += Decimal::fromString(d->text(r, totalCol).trimmed());
+            ++r;
+        }
+        if (r >= Rows() || !d->rows[std::size_t(r)].subtotal) {
+            AddItem(QString(), r);
+            d->rows[std::size_t(r)].subtotal = true;
+        }
+        setTextMatrix(r, groupCol, caption);
+        setTextMatrix(r, totalCol, sum.toString());
+        setRowBackColor(r, back);
+        ++r;
+    }
 }
 
 void Grid::Sort(int order) { d->sortRows(d->col, order); }

@@ -283,6 +283,18 @@ public:
     // in column col equals item; -1 when none.
     int FindRow(const QString &item, int row, int col, bool caseSensitive = true, bool fullMatch = true) const;
 
+    // Subtotal rows: after each run of data rows with the same trimmed text in
+    // groupCol, one marked row whose totalCol holds the run's sum (an empty or
+    // non-numeric cell counts as 0; exact decimals), with `caption` in
+    // groupCol and the back colour. Asked again, for the same or another total
+    // column, it writes into the subtotal rows already there and adds a row
+    // only for a run that has none; a subtotal row left without a run above it
+    // is removed. Subtotal rows never count as data of a run.
+    void Subtotal(int groupCol, int totalCol, const QString &caption, const QColor &back);
+    bool IsSubtotal(int row) const;
+    // Removes every subtotal row.
+    void ClearSubtotals();
+
     // Sorts the data rows by the current column.
     void Sort(int order);
     void SortByColumn(int col, int order);

@@ -520,3 +520,43 @@ TEST(Grid, ClickingATitleSortsWhenTheHeaderAllowsIt)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, title);
     EXPECT_EQ(column(*g, 1), (QStringList{"10", "9", "2"}));
 }
+
+TEST(Grid, SubtotalRowsSumEachRunOfEqualKeysAndUpdateInPlace)
+{
+    auto g = makeGrid(1, 0, 4);
+    const QColor back(236, 243, 247);
+    // material, quantity, money; B runs twice apart, empty and text cells count 0
+    for (const char *row : {"A\t0.1\t1.005", "A\t0.2\t", "B\t3\tx", "C\t\t", "B\t1.25\t2"})
+        g->AddItem(QString::fromUtf8(row));
+    g->Subtotal(0, 1, QStringLiteral("合计"), back);
+    g->Subtotal(0, 2, QStringLiteral("合计"), back);
+    EXPECT_EQ(column(*g, 0), (QStringList{"A", "A", "合计", "B", "合计", "C", "合计", "B", "合计"}));
+    EXPECT_EQ(column(*g, 1), (QStringList{"0.1", "0.2", "0.3", "3", "3", "", "0", "1.25", "1.25"}));
+    EXPECT_EQ(column(*g, 2), (QStringList{"1.005", "", "1.005", "x", "0", "", "0", "2", "2"}));
+    QVector<int> marked;
+    for (int r = 0; r < g->Rows(); ++r)
+        if (g->IsSubtotal(r))
+            marked << r;
+    EXPECT_EQ(marked, (QVector<int>{3, 5, 7, 9}));
+    EXPECT_EQ(g->RowBackColor(3), back);
+    EXPECT_EQ(g->RowBackColor(1), QColor());
+
+    // An entry, then the sums again: the same rows, new sums, no second row.
+    g->setTextMatrix(2, 1, QStringLiteral("-0.05"));
+    g->setTextMatrix(3, 3, QStringLiteral("kept"));
+    g->Subtotal(0, 1, QStringLiteral("合计"), back);
+    EXPECT_EQ(g->Rows(), 10);
+    EXPECT_EQ(g->TextMatrix(3, 1), QStringLiteral("0.05"));
+    EXPECT_EQ(g->TextMatrix(3, 3), QStringLiteral("kept"));
+    EXPECT_TRUE(g->IsSubtotal(3));
+
+    // A run removed leaves its subtotal row alone: it goes; a new run gets one.
+    g->RemoveItem(6);
+    g->AddItem(QStringLiteral("D\t7\t"));
+    g->Subtotal(0, 1, QStringLiteral("合计"), back);
+    EXPECT_EQ(column(*g, 0), (QStringList{"A", "A", "合计", "B", "合计", "B", "合计", "D", "合计"}));
+    EXPECT_EQ(column(*g, 1), (QStringList{"0.1", "-0.05", "0.05", "3", "3", "1.25", "1.25", "7", "7"}));
+
+    g->ClearSubtotals();
+    EXPECT_EQ(column(*g, 0), (QStringList{"A", "A", "B", "B", "D"}));
+}

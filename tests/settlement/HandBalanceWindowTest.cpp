@@ -1,0 +1,237 @@
+#include "settlement/Balance_KF_HandBalance.h"
+#include "settlement/SettlementFixture.h"
+
+#include "core/Session.h"
+#include "templates/DocumentEntryGrid.h"
+#include "widgets/EntryField.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using ly::Balance_KF_HandBalance;
+using ly::QueryDialog;
+using ly::TickPicker;
+
+// Settling by hand through the window offscreen, on a session of its own:
+// the filter dialog, both pickers, wastes typed into the goods lines, charge
+// targets through the charge grid's editor, the settle.
+class DbHandBalanceWindow : public SettlementDbTest {
+protected:
+    void SetUp() override
+    {
+        SettlementDbTest::SetUp();
+        session_.env.DataConnect().open(params());
+        scope_ = std::make_unique<ly::SessionScope>(session_);
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Int_AccYear = 2024;
+        session_.ctx.Int_AccPeriod = 4;
+        session_.params.Int_AmountDecimals = 2;
+        session_.params.Int_QuantityDecimals = 4;
+        session_.params.Int_PriceDecimals = 4;
+        goodsInvoice = invoice({{QStringLiteral("P002"), "40", "100", "13"}, {QStringLiteral("P001"), "0.005", "50", "6.5"}});
+        chargeInvoice = invoice({{QStringLiteral("F01"), "1", "30", "0", 1}, {QStringLiteral("F01"), "1", "12", "0", 1}},
+                                QStringLiteral("S002"));
+        r1 = receipt({{QStringLiteral("P002"), "6", "9", "54"}});
+        r2 = receipt({{QStringLiteral("P002"), "3.5", "9", "31.5"}, {QStringLiteral("P001"), "5", "8", "40"}},
+                     QStringLiteral("W2"));
+    }
+    void TearDown() override
+    {
+        scope_.reset();
+        session_.env.DataConnect().close();
+        SettlementDbTest::TearDown();
+    }
+
+    // The filter dialog's OK with a material code typed.
+    void filterOnMaterial(Balance_KF_HandBalance &w, const QString &material)
+    {
+        ui->onDialog([material](QDialog &d) {
+            auto &q = static_cast<QueryDialog &>(d);
+            q.field(4)->setText(material);
+            q.QdCommand->click();
+            return d.result();
+        });
+        w.toolbarAction(QStringLiteral("gl"));
+    }
+    // A picker shown with `act` run on it, then OK.
+    void pick(Balance_KF_HandBalance &w, const QString &key, std::function<void(TickPicker &)> act)
+    {
+        ui->onDialog([act](QDialog &d) {
+            auto &p = static_cast<TickPicker &>(d);
+            act(p);
+            p.QdCommand->click();
+            return d.result();
+        });
+        w.toolbarAction(key);
+    }
+    // Grid rows whose column `code` holds `text`.
+    static int rowOf(const TickPicker &p, const QString &code, const QString &text)
+    {
+        return p.CxbbGrid->FindRow(text, -1, p.layout.ColOf(code));
+    }
+    QStringList topColumn(Balance_KF_HandBalance &w, const char16_t *code)
+    {
+        QStringList out;
+        for (int r = w.BanlGrid1->FixedRows(); r < w.BanlGrid1->Rows(); ++r)
+            out << w.BanlGrid1->TextMatrix(r, w.topLayout.ColOf(code));
+        return out;
+    }
+    void type(Balance_KF_HandBalance &w, int row, const char16_t *code, const char *keys)
+    {
+        w.BanlGrid1->Select(row, w.topLayout.ColOf(code));
+        QTest::keyClicks(w.BanlGrid1, QString::fromLatin1(keys));
+        QTest::keyClick(w.BanlGrid1, Qt::Key_Return);
+    }
+
+    ly::Session session_;
+    std::unique_ptr<ly::SessionScope> scope_;
+    long long goodsInvoice = 0, chargeInvoice = 0, r1 = 0, r2 = 0;
+};
+
+TEST_F(DbHandBalanceWindow, FilterPickersGroupTicksAndTotalsAfterEntry)
+{
+    Balance_KF_HandBalance w;
+    w.show();
+    EXPECT_EQ(w.Combo1->currentText(), QStringLiteral("1-货物及费用结算"));
+    EXPECT_FALSE(w.Option1->isChecked() || w.Option2->isChecked());
+    EXPECT_EQ(w.BanlGrid1->Rows(), w.BanlGrid1->FixedRows());
+
+    // The dialog opens on the business date for both ends of the range.
+    ui->onDialog([](QDialog &d) {
+        auto &q = static_cast<QueryDialog &>(d);
+        EXPECT_EQ(q.windowTitle(), QStringLiteral("过滤条件"));
+        EXPECT_EQ(q.text(0), QStringLiteral("2024-04-15"));
+        EXPECT_EQ(q.text(1), QStringLiteral("2024-04-15"));
+        q.QxCommand->click();
+        return d.result();
+    });
+    w.toolbarAction(QStringLiteral("gl"));
+
+    // The material filter keeps the receipt picker to P002's lines; 全选 ticks them all.
+    filterOnMaterial(w, QStringLiteral("P002"));
+    pick(w, QStringLiteral("rkd"), [](TickPicker &p) {
+        EXPECT_EQ(p.CxbbGrid->Rows() - p.CxbbGrid->FixedRows(), 2);
+        p.Check1->setChecked(true);
+    });
+    EXPECT_EQ(w.pickedReceiptLines, (QVector<ly::ReceiptLineId>{{r1, 1}, {r2, 1}}));
+    // Shown again under the same filter, the picker keeps its ticks; 全消
+    // then Cancel changes nothing in the window.
+    ui->onDialog([](QDialog &d) {
+        auto &p = static_cast<TickPicker &>(d);
+        EXPECT_TRUE(p.isTicked(p.CxbbGrid->FixedRows()));
+        EXPECT_TRUE(p.isTicked(p.CxbbGrid->FixedRows() + 1));
+        p.Check2->setChecked(true);
+        EXPECT_FALSE(p.Check1->isChecked());
+        EXPECT_TRUE(p.ticked().isEmpty());
+        p.QxCommand->click();
+        return d.result();
+    });
+    w.toolbarAction(QStringLiteral("rkd"));
+    EXPECT_EQ(w.pickedReceiptLines, (QVector<ly::ReceiptLineId>{{r1, 1}, {r2, 1}}));
+    EXPECT_EQ(w.BanlGrid1->Rows() - w.BanlGrid1->FixedRows(), 3); // two receipt lines, one totals row
+
+    // Without the filter the invoice picker lists all four lines; a double
+    // click ticks every line of that invoice and nothing else.
+    filterOnMaterial(w, QString());
+    pick(w, QStringLiteral("fp"), [this](TickPicker &p) {
+        EXPECT_EQ(p.CxbbGrid->Rows() - p.CxbbGrid->FixedRows(), 4);
+        const QString number = QStringLiteral("FP%1").arg(goodsInvoice);
+        const int first = rowOf(p, QStringLiteral("007"), number);
+        ASSERT_GE(first, 0);
+        p.toggle(first);
+        int ticked = 0;
+        for (int r = p.CxbbGrid->FixedRows(); r < p.CxbbGrid->Rows(); ++r) {
+            const bool mine = p.CxbbGrid->TextMatrix(r, p.layout.ColOf(u"007")) == number;
+            EXPECT_EQ(p.isTicked(r), mine);
+            ticked += p.isTicked(r);
+        }
+        EXPECT_EQ(ticked, 2);
+    });
+    EXPECT_EQ(w.pickedInvoices, QVector<long long>{goodsInvoice});
+
+    // P001: its goods line and totals; P002: two receipt lines, its goods line, totals.
+    const int fixed = w.BanlGrid1->FixedRows();
+    EXPECT_EQ(topColumn(w, u"001"), (QStringList{"P001", "合 计", "P002", "P002", "P002", "合 计"}));
+    EXPECT_EQ(topColumn(w, u"007"), (QStringList{"", "", "6", "3.5", "", "9.5"}));
+    EXPECT_EQ(topColumn(w, u"008"), (QStringList{"5", "5", "", "", "10", "10"}));
+    EXPECT_EQ(w.BanlGrid1->TextMatrix(fixed + 1, 0), QStringLiteral("合计"));
+    EXPECT_TRUE(w.BanlGrid1->IsSubtotal(fixed + 5));
+    EXPECT_EQ(w.BanlGrid1->RowBackColor(fixed + 5), QColor(236, 243, 247));
+    EXPECT_EQ(w.BanlGrid2->Rows(), w.BanlGrid2->FixedRows()); // no charge invoice picked
+
+    // Wastes go into goods lines only; the material's totals follow at once.
+    type(w, fixed + 4, u"013", "0.5");
+    type(w, fixed + 4, u"014", "-1.2.5"); // no sign, one point
+    type(w, fixed + 2, u"013", "7");      // a receipt line takes nothing
+    type(w, fixed + 5, u"015", "7");      // nor a totals row
+    EXPECT_EQ(topColumn(w, u"013"), (QStringList{"", "", "", "", "0.5", "0.5"}));
+    EXPECT_EQ(topColumn(w, u"014"), (QStringList{"", "", "", "", "1.25", "1.25"}));
+    EXPECT_EQ(topColumn(w, u"015"), (QStringList{"", "", "", "", "", ""}));
+    type(w, fixed + 4, u"014", "0"); // a 0 shows empty, and so does its total
+    EXPECT_EQ(topColumn(w, u"014"), (QStringList{"", "", "", "", "", ""}));
+    EXPECT_EQ(w.BanlGrid1->Rows(), fixed + 6); // totals updated in place
+}
+
+TEST_F(DbHandBalanceWindow, SettlesWhatTheGridsSayInOrderOfTheChecks)
+{
+    Balance_KF_HandBalance w;
+    w.show();
+    pick(w, QStringLiteral("rkd"), [](TickPicker &p) { p.Check1->setChecked(true); });
+    pick(w, QStringLiteral("fp"), [](TickPicker &p) { p.Check1->setChecked(true); });
+    ASSERT_EQ(w.BanlGrid2->Rows() - w.BanlGrid2->FixedRows(), 2);
+    const int fixed = w.BanlGrid1->FixedRows();
+    ASSERT_EQ(topColumn(w, u"001"), (QStringList{"P001", "P001", "合 计", "P002", "P002", "P002", "合 计"}));
+
+    // 10 invoiced against 9.5 received: refused until the waste is typed.
+    ui->answer(ly::ResultOk);
+    w.toolbarAction(QStringLiteral("js"));
+    type(w, fixed + 5, u"013", "0.5");
+    type(w, fixed + 5, u"015", "5");
+
+    // The second charge goes to a warehouse of the operator and a material.
+    ly::EntryGrid &c = *w.charges;
+    const int second = w.BanlGrid2->FixedRows() + 1;
+    const auto enter = [&](const char16_t *code, const QString &text) {
+        c.selectQuietly(second, c.colOf(code));
+        c.ShowCellEditor();
+        c.Ydtext->setText(text);
+    };
+    enter(u"009", QStringLiteral("W9"));
+    ui->answer(ly::ResultOk);
+    w.toolbarAction(QStringLiteral("js"));
+    enter(u"009", QStringLiteral("W1"));
+    ASSERT_TRUE(c.FinishCellEdit());
+    enter(u"010", QStringLiteral("P002"));
+    ASSERT_TRUE(c.FinishCellEdit());
+    EXPECT_EQ(w.BanlGrid2->TextMatrix(second, 4), QStringLiteral("W1"));
+    EXPECT_EQ(c.cell(second, u"009"), QStringLiteral("仓库W1"));
+    EXPECT_EQ(w.BanlGrid2->TextMatrix(second, 5), QStringLiteral("P002"));
+
+    ui->answer(ly::ResultOk);
+    w.toolbarAction(QStringLiteral("js")); // no allocation way chosen
+    w.Option2->setChecked(true);
+    ui->answer(ly::ResultOk);
+    w.toolbarAction(QStringLiteral("js"));
+    EXPECT_EQ(ui->texts(), (QStringList{ly::kHandNeedBoth, QStringLiteral("此仓库不存在或权限不够!"),
+                                        ly::kHandNoAllocation, QStringLiteral("结算完成!")}));
+    EXPECT_EQ(w.BanlGrid1->Rows(), fixed);
+    EXPECT_EQ(w.BanlGrid2->Rows(), w.BanlGrid2->FixedRows());
+    EXPECT_TRUE(w.ProgressBar1->isHidden());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE InOutMainID IN (?, ?) AND BalanceDate IS NULL"),
+                    {r1, r2}),
+              0);
+
+    // Under the same filter the picker shows its list as it was; under a
+    // new one it reads again, and settled lines are no longer offered.
+    pick(w, QStringLiteral("rkd"), [](TickPicker &p) { EXPECT_EQ(p.CxbbGrid->Rows(), p.CxbbGrid->FixedRows() + 3); });
+    filterOnMaterial(w, QStringLiteral("P0"));
+    pick(w, QStringLiteral("rkd"), [](TickPicker &p) { EXPECT_EQ(p.CxbbGrid->Rows(), p.CxbbGrid->FixedRows()); });
+}
