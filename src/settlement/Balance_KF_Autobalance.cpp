@@ -1,26 +1,12 @@
 #include "settlement/Balance_KF_Autobalance.h"
+#include "settlement/Balance_KF_Bill.h"
+#include "settlement/Balance_KF_MateIn.h"
 
 #include "core/Session.h"
 #include "settlement/SettlementBillList.h"
 
 namespace ly {
 
-namespace {
-
-SettlementContext sessionContext()
-{
-    Session &s = Session::current();
-    SettlementContext ctx;
-    ctx.operatorCode = s.ctx.Str_OperatorCode;
-    ctx.operatorName = s.ctx.Str_OperatorName;
-    ctx.businessDate = s.ctx.Dat_BusinessDate;
-    ctx.accYear = s.ctx.Int_AccYear;
-    ctx.accPeriod = s.ctx.Int_AccPeriod;
-    ctx.digits = {s.params.Int_AmountDecimals, s.params.Int_QuantityDecimals, s.params.Int_PriceDecimals};
-    return ctx;
-}
-
-} // namespace
 
 QueryDialogDesign Balance_KF_Autobalance::autobalanceDesign()
 {
@@ -47,7 +33,7 @@ Balance_KF_Autobalance::Balance_KF_Autobalance(QWidget *parent)
           [](ActionDialog &dialog, const Progress &progress) {
               auto &self = static_cast<Balance_KF_Autobalance &>(dialog);
               const AutoSettlementConditions c = self.conditions();
-              return AutoSettlementStore(Session::current().DataConnect(), sessionContext()).run(c, progress).outcome;
+              return AutoSettlementStore(Session::current().DataConnect(), settlementSessionContext()).run(c, progress).outcome;
           },
           parent)
 {
@@ -68,6 +54,8 @@ AutoSettlementConditions Balance_KF_Autobalance::conditions()
 void registerSettlementWindows(WindowRegistry &registry)
 {
     registry.registerKind(Balance_KF_AutobalanceKind, [] { return new Balance_KF_Autobalance; });
+    registry.registerKind(Balance_KF_BillKind, [] { return new Balance_KF_Bill; });
+    registry.registerKind(Balance_KF_MateInKind, [] { return new Balance_KF_MateIn; });
     registerSettlementBillListWindows(registry);
 }
 
