@@ -111,8 +111,10 @@ bool Balance_KF_MateIn::loadDocument(qint64 id)
     setHeaderValue(CrFieldPoster, rs.trimmed(u"ChalkitupMan"));
     setHeaderValue(CrFieldChecker, rs.trimmed(u"KFChecker"));
     setHeaderValue(CrFieldMaker, rs.trimmed(u"maker"));
-    // Hidden plan columns stay empty: an edit then keeps the stored plan values.
-    const bool plan = planColumnsShown();
+    // The plan cells are filled even while their columns are hidden: a
+    // warehouse check that shows them later then shows the stored values
+    // rather than blanks a save would write as zero. While hidden, a save
+    // keeps the stored values whatever the cells hold.
     for (; !rs.eof(); rs.moveNext()) {
         const int row = entry->appendLine();
         entry->setCell(row, u"001", rs.trimmed(u"MNumber"));
@@ -121,10 +123,8 @@ bool Balance_KF_MateIn::loadDocument(qint64 id)
         entry->setCell(row, u"004", rs.trimmed(u"PrimaryUnitName"));
         const Decimal quantity = rs.dec(u"FactReceiptQuan");
         entry->setCell(row, u"005", nonZeroText(rs, u"FactReceiptQuan"));
-        if (plan) {
-            entry->setCell(row, u"006", nonZeroText(rs, u"PlanPrice"));
-            entry->setCell(row, u"008", nonZeroText(rs, u"PlanMoney"));
-        }
+        entry->setCell(row, u"006", nonZeroText(rs, u"PlanPrice"));
+        entry->setCell(row, u"008", nonZeroText(rs, u"PlanMoney"));
         entry->setCell(row, u"009", nonZeroText(rs, u"EMoney"));
         if (!quantity.isZero() && !rs.isNull(u"EMoney"))
             entry->setCell(row, u"007", (rs.dec(u"EMoney") / quantity).toString());

@@ -250,17 +250,34 @@ TEST_F(DbSettlementWindows, TheCostingReceiptWindowEntersSavesAndAuditsAReceipt)
     w.runToolbarAction(QStringLiteral("bc"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + number);
 
-    w.runToolbarAction(QStringLiteral("shsh"));
-    EXPECT_EQ(w.headerText(CrFieldChecker), QStringLiteral("张经理"));
+    // Opened again, the plan columns wait for the warehouse check, but keep
+    // the stored plan values for it; a save meanwhile keeps them too.
+    receipt_.reset();
+    Balance_KF_MateIn &again = open(receipt_, fromList(id));
+    EXPECT_FALSE(again.planColumnsShown());
+    EXPECT_EQ(cell(again, 1, QStringLiteral("008")), QStringLiteral("12"));
+    again.runToolbarAction(QStringLiteral("xg"));
+    again.entry->setCell(again.entry->rowOfLine(1), u"008", QString());
     ui->answer(ResultOk);
-    w.runToolbarAction(QStringLiteral("xg"));
+    again.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(value(QStringLiteral("SELECT PlanMoney FROM Gy_InoutSub WHERE InOutMainID = ?"), {id}).toString().toDouble(), 12.0);
+    again.runToolbarAction(QStringLiteral("xg"));
+    again.ApplyWarehouseSettings(CrFieldWarehouse);
+    EXPECT_TRUE(again.planColumnsShown());
+    again.runToolbarAction(QStringLiteral("fq"));
+
+    Balance_KF_MateIn &w2 = again;
+    w2.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(w2.headerText(CrFieldChecker), QStringLiteral("张经理"));
+    ui->answer(ResultOk);
+    w2.runToolbarAction(QStringLiteral("xg"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核或记帐,不能修改或删除!"));
-    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    EXPECT_EQ(w2.operStatus(), QStringLiteral("1"));
     conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET ChalkitupMan = '王会计' WHERE InOutMainID = ?"), {id});
     ui->answer(ResultOk);
-    w.runToolbarAction(QStringLiteral("shqs"));
+    w2.runToolbarAction(QStringLiteral("shqs"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已记帐,不能弃审!"));
-    EXPECT_EQ(w.headerText(CrFieldChecker), QStringLiteral("张经理"));
+    EXPECT_EQ(w2.headerText(CrFieldChecker), QStringLiteral("张经理"));
 }
 
 TEST_F(DbSettlementWindows, TheCostingReceiptWindowRefusesWhatASettlementMadeAndAsksBeforeClosingAnEntry)
