@@ -34,19 +34,6 @@ DocumentDescription billDescription()
     return d;
 }
 
-// A zero amount shows as an empty cell.
-QString amountText(const RecordSet &rs, QStringView column)
-{
-    const Decimal v = rs.dec(column);
-    return v.isZero() ? QString() : v.toString();
-}
-
-void tell(const BillOutcome &o)
-{
-    if (!o.message.isEmpty())
-        ShowMsg(o.message, MsgOk, o.icon);
-}
-
 } // namespace
 
 Balance_KF_Bill::Balance_KF_Bill(QWidget *parent) : DocumentWindow(billDescription(), parent) {}
@@ -71,9 +58,9 @@ bool Balance_KF_Bill::loadDocument(qint64 id)
         entry->setCell(row, u"002", rs.trimmed(u"MName"));
         entry->setCell(row, u"003", rs.trimmed(u"Model"));
         entry->setCell(row, u"004", rs.trimmed(u"PrimaryUnitName"));
-        entry->setCell(row, u"005", amountText(rs, u"Quan"));
-        entry->setCell(row, u"006", amountText(rs, u"Price"));
-        entry->setCell(row, u"007", amountText(rs, u"EMoney"));
+        entry->setCell(row, u"005", blankZeroText(rs.dec(u"Quan")));
+        entry->setCell(row, u"006", blankZeroText(rs.dec(u"Price")));
+        entry->setCell(row, u"007", blankZeroText(rs.dec(u"EMoney")));
     }
     return true;
 }
@@ -81,14 +68,14 @@ bool Balance_KF_Bill::loadDocument(qint64 id)
 bool Balance_KF_Bill::documentEditable(qint64 id)
 {
     const BillOutcome o = SettlementBillActions(conn(), settlementSessionContext()).checkEditable(id);
-    tell(o);
+    showOutcome(o);
     return o.ok;
 }
 
 DocumentWindow::DeleteResult Balance_KF_Bill::deleteDocument(qint64 id)
 {
     const BillOutcome o = SettlementBillActions(conn(), settlementSessionContext()).remove(id);
-    tell(o);
+    showOutcome(o);
     if (o)
         return DeleteResult::Deleted;
     return o.message == kBillGone ? DeleteResult::Gone : DeleteResult::Refused;
@@ -104,7 +91,7 @@ bool Balance_KF_Bill::runStateAction(StateAction action)
         o = actions.unaudit(billId());
     else
         return false;
-    tell(o);
+    showOutcome(o);
     return o.ok;
 }
 

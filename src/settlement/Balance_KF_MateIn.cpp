@@ -39,18 +39,6 @@ DocumentDescription receiptDescription()
     return d;
 }
 
-QString nonZeroText(const RecordSet &rs, QStringView column)
-{
-    const Decimal v = rs.dec(column);
-    return v.isZero() ? QString() : v.toString();
-}
-
-void tell(const BillOutcome &o)
-{
-    if (!o.message.isEmpty())
-        ShowMsg(o.message, MsgOk, o.icon);
-}
-
 } // namespace
 
 Balance_KF_MateIn::Balance_KF_MateIn(QWidget *parent) : DocumentWindow(receiptDescription(), parent) {}
@@ -122,10 +110,10 @@ bool Balance_KF_MateIn::loadDocument(qint64 id)
         entry->setCell(row, u"003", rs.trimmed(u"Model"));
         entry->setCell(row, u"004", rs.trimmed(u"PrimaryUnitName"));
         const Decimal quantity = rs.dec(u"FactReceiptQuan");
-        entry->setCell(row, u"005", nonZeroText(rs, u"FactReceiptQuan"));
-        entry->setCell(row, u"006", nonZeroText(rs, u"PlanPrice"));
-        entry->setCell(row, u"008", nonZeroText(rs, u"PlanMoney"));
-        entry->setCell(row, u"009", nonZeroText(rs, u"EMoney"));
+        entry->setCell(row, u"005", blankZeroText(rs.dec(u"FactReceiptQuan")));
+        entry->setCell(row, u"006", blankZeroText(rs.dec(u"PlanPrice")));
+        entry->setCell(row, u"008", blankZeroText(rs.dec(u"PlanMoney")));
+        entry->setCell(row, u"009", blankZeroText(rs.dec(u"EMoney")));
         if (!quantity.isZero() && !rs.isNull(u"EMoney"))
             entry->setCell(row, u"007", (rs.dec(u"EMoney") / quantity).toString());
     }
@@ -264,14 +252,14 @@ bool Balance_KF_MateIn::saveDocument()
 bool Balance_KF_MateIn::documentEditable(qint64 id)
 {
     const BillOutcome o = CostingReceiptActions(conn(), settlementSessionContext()).checkEditable(id);
-    tell(o);
+    showOutcome(o);
     return o.ok;
 }
 
 DocumentWindow::DeleteResult Balance_KF_MateIn::deleteDocument(qint64 id)
 {
     const BillOutcome o = CostingReceiptActions(conn(), settlementSessionContext()).remove(id);
-    tell(o);
+    showOutcome(o);
     if (o)
         return DeleteResult::Deleted;
     return o.message == kCostedGone ? DeleteResult::Gone : DeleteResult::Refused;
@@ -287,7 +275,7 @@ bool Balance_KF_MateIn::runStateAction(StateAction action)
         o = actions.unaudit(billId());
     else
         return false;
-    tell(o);
+    showOutcome(o);
     return o.ok;
 }
 

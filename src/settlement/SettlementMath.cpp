@@ -51,6 +51,8 @@ Decimal settledPrice(const Decimal &money, const Decimal &quantity, int priceDec
     return (money / quantity).rounded(priceDecimals);
 }
 
+QString blankZeroText(const Decimal &value) { return value.isZero() ? QString() : value.toString(); }
+
 void recalcCostingLine(CostingLineCells &line, QStringView changedColumn, const SettlementDigits &digits)
 {
     const Decimal q = leadingDecimal(line.quantity);

@@ -47,6 +47,9 @@ QVector<Decimal> spreadByWeights(const Decimal &total, const QVector<Decimal> &w
 // quantity is 0 (a charge settled alone carries no quantity).
 Decimal settledPrice(const Decimal &money, const Decimal &quantity, int priceDecimals);
 
+// A value as a cell shows it: a zero is an empty cell.
+QString blankZeroText(const Decimal &value);
+
 // One costing receipt line as the operator types it, cell texts by column:
 // quantity "005", plan price "006", unit price "007", plan money "008",
 // money "009".
