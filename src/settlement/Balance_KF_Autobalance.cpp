@@ -1,4 +1,6 @@
 #include "settlement/Balance_KF_Autobalance.h"
+#include "settlement/Balance_KF_Bill.h"
+#include "settlement/Balance_KF_MateIn.h"
 
 #include "core/Session.h"
 #include "settlement/Balance_KF_HandBalance.h"
@@ -6,18 +8,6 @@
 
 namespace ly {
 
-SettlementContext sessionSettlementContext()
-{
-    Session &s = Session::current();
-    SettlementContext ctx;
-    ctx.operatorCode = s.ctx.Str_OperatorCode;
-    ctx.operatorName = s.ctx.Str_OperatorName;
-    ctx.businessDate = s.ctx.Dat_BusinessDate;
-    ctx.accYear = s.ctx.Int_AccYear;
-    ctx.accPeriod = s.ctx.Int_AccPeriod;
-    ctx.digits = {s.params.Int_AmountDecimals, s.params.Int_QuantityDecimals, s.params.Int_PriceDecimals};
-    return ctx;
-}
 
 QueryDialogDesign Balance_KF_Autobalance::autobalanceDesign()
 {
@@ -44,7 +34,7 @@ Balance_KF_Autobalance::Balance_KF_Autobalance(QWidget *parent)
           [](ActionDialog &dialog, const Progress &progress) {
               auto &self = static_cast<Balance_KF_Autobalance &>(dialog);
               const AutoSettlementConditions c = self.conditions();
-              return AutoSettlementStore(Session::current().DataConnect(), sessionSettlementContext()).run(c, progress).outcome;
+              return AutoSettlementStore(Session::current().DataConnect(), settlementSessionContext()).run(c, progress).outcome;
           },
           parent)
 {
@@ -66,6 +56,8 @@ void registerSettlementWindows(WindowRegistry &registry)
 {
     registry.registerKind(Balance_KF_AutobalanceKind, [] { return new Balance_KF_Autobalance; });
     registry.registerKind(Balance_KF_HandBalanceKind, [] { return new Balance_KF_HandBalance; });
+    registry.registerKind(Balance_KF_BillKind, [] { return new Balance_KF_Bill; });
+    registry.registerKind(Balance_KF_MateInKind, [] { return new Balance_KF_MateIn; });
     registerSettlementBillListWindows(registry);
 }
 

@@ -19,9 +19,6 @@ public:
 
 inline constexpr WindowKind<NoParams, QueryDialogResult> Balance_KF_AutobalanceKind{"Balance_KF_Autobalance"};
 
-// Who settles now: the login's operator, dates and digits.
-SettlementContext sessionSettlementContext();
-
 void registerSettlementWindows(WindowRegistry &registry);
 
 } // namespace ly

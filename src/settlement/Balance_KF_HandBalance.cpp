@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "print/PageSetupWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
+#include "settlement/SettlementBillList.h"
 #include "templates/DocumentEntryGrid.h"
 #include "templates/GridWindowParts.h"
 #include "widgets/ComboLists.h"
@@ -551,7 +552,7 @@ HandSettlement Balance_KF_HandBalance::settlement() const
 void Balance_KF_HandBalance::SettleByHand()
 {
     const HandSettlement s = settlement();
-    HandSettlementStore store(conn(), sessionSettlementContext());
+    HandSettlementStore store(conn(), settlementSessionContext());
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     const BillOutcome o = store.settle(s);

@@ -8,9 +8,7 @@
 
 namespace ly {
 
-namespace {
-
-SettlementContext sessionContext()
+SettlementContext settlementSessionContext()
 {
     Session &s = Session::current();
     SettlementContext ctx;
@@ -19,10 +17,9 @@ SettlementContext sessionContext()
     ctx.businessDate = s.ctx.Dat_BusinessDate;
     ctx.accYear = s.ctx.Int_AccYear;
     ctx.accPeriod = s.ctx.Int_AccPeriod;
+    ctx.digits = {s.params.Int_AmountDecimals, s.params.Int_QuantityDecimals, s.params.Int_PriceDecimals};
     return ctx;
 }
-
-} // namespace
 
 QueryDialogDesign Balance_KF_BillQuery::billQueryDesign()
 {
@@ -94,8 +91,8 @@ ListWindowDesign Balance_KF_BillList::billListDesign()
     d.order = QStringLiteral("a.BillDate, a.BillNum, a.BalanceSubId");
     d.mainTable = QStringLiteral("Kf_BalanceMain");
     d.auditColumn = QStringLiteral("Checker");
-    d.canOpen = false; // the settlement bill window is not built yet
-    d.canAdd = false;
+    d.documentKind = QStringLiteral("Balance_KF_Bill");
+    d.canAdd = false; // only settlement makes a bill
     d.columns = {
         {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},
         {QStringLiteral("002"), QStringLiteral("OperType")},
@@ -162,7 +159,7 @@ QueryCondition Balance_KF_BillList::dialogCondition()
 
 std::optional<QString> Balance_KF_BillList::deleteRefusal(Connection &conn, qint64 id)
 {
-    const BillOutcome o = SettlementBillActions(conn, sessionContext()).checkEditable(id);
+    const BillOutcome o = SettlementBillActions(conn, settlementSessionContext()).checkEditable(id);
     if (!o)
         return o.message;
     return std::nullopt;
@@ -170,7 +167,7 @@ std::optional<QString> Balance_KF_BillList::deleteRefusal(Connection &conn, qint
 
 ListDeleteOutcome Balance_KF_BillList::deleteRecord(Connection &conn, qint64 id)
 {
-    const BillOutcome o = SettlementBillActions(conn, sessionContext()).remove(id);
+    const BillOutcome o = SettlementBillActions(conn, settlementSessionContext()).remove(id);
     if (o)
         return {ListDeleteOutcome::Deleted, {}, IconInformation};
     if (o.message == kBillGone)
@@ -260,8 +257,8 @@ ListWindowDesign Balance_KF_MateInList::mateInListDesign()
     d.order = QStringLiteral("a.InOutMainId, a.InOutSubId");
     d.mainTable = QStringLiteral("Gy_InOutMain");
     d.auditColumn = QStringLiteral("KFChecker");
-    d.canOpen = false; // the costing receipt window is not built yet
-    d.canAdd = false;
+    d.documentKind = QStringLiteral("Balance_KF_MateIn");
+    d.canAdd = false; // new receipts are entered in the receipt window itself
     d.canDelete = false;
     d.columns = {
         {QStringLiteral("001"), QStringLiteral("BillDate"), L::Date},

@@ -1,4 +1,5 @@
 #pragma once
+#include "settlement/SettlementRecords.h"
 #include "templates/ListWindow.h"
 #include "templates/QueryDialog.h"
 
@@ -77,6 +78,10 @@ inline constexpr WindowKind<NoParams, QueryDialogResult> Balance_KF_MateInQueryK
 
 inline constexpr WindowKind<ListWindowParams> Balance_KF_BillListKind{"Balance_KF_BillList"};
 inline constexpr WindowKind<NoParams, QueryDialogResult> Balance_KF_BillQueryKind{"Balance_KF_BillQuery"};
+
+// The logged-in operator, business date and login period, as the settlement
+// bills' and costing receipts' actions take them.
+SettlementContext settlementSessionContext();
 
 void registerSettlementBillListWindows(WindowRegistry &registry);
 

@@ -3,6 +3,7 @@
 #include "core/Numbering.h"
 #include "db/Connection.h"
 #include "settlement/AutoSettlement.h"
+#include "settlement/CostingReceiptStore.h"
 
 namespace ly {
 
@@ -79,6 +80,23 @@ void addSettlementDemoData(Connection &conn, const QDate &today)
     AutoSettlementConditions c;
     c.to = today;
     AutoSettlementStore(conn, ctx).run(c);
+
+    // A costing receipt kept by hand beside the settlement's: freight put on
+    // the first material received, unaudited so that it can be edited.
+    const RecordSet line = conn.query(QStringLiteral("SELECT s.MNumber FROM Gy_InoutSub s JOIN Gy_InOutMain m "
+                                                     "ON m.InOutMainID = s.InOutMainID WHERE m.BillCode = '1211' "
+                                                     "ORDER BY s.InOutMainID, s.InOutSubID") +
+                                      Dialect::limit(1));
+    if (line.eof() || conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212' "
+                                                 "AND COALESCE(BanlanceId, 0) = 0"))
+                              .toLongLong() != 0)
+        return;
+    CostingReceiptDraft receipt;
+    receipt.date = today;
+    receipt.warehouse = warehouse;
+    receipt.remark = QStringLiteral("运费分摊");
+    receipt.lines = {{line.trimmed(u"MNumber"), Decimal(0), Decimal(0), Decimal(50), Decimal(0), Decimal(0)}};
+    CostingReceiptStore(conn, ctx).save(receipt);
 }
 
 } // namespace ly

@@ -1,5 +1,7 @@
 #include "settlement/SettlementMath.h"
 
+#include "core/FieldChecks.h"
+
 namespace ly {
 
 std::optional<Decimal> toStockUnits(const Decimal &quantity, const Decimal &con1, const Decimal &con2)
@@ -47,6 +49,25 @@ Decimal settledPrice(const Decimal &money, const Decimal &quantity, int priceDec
     if (quantity.isZero())
         return money.rounded(priceDecimals);
     return (money / quantity).rounded(priceDecimals);
+}
+
+QString blankZeroText(const Decimal &value) { return value.isZero() ? QString() : value.toString(); }
+
+void recalcCostingLine(CostingLineCells &line, QStringView changedColumn, const SettlementDigits &digits)
+{
+    const Decimal q = leadingDecimal(line.quantity);
+    const Decimal p = leadingDecimal(line.price);
+    const auto amount = [&](const Decimal &v) { return v.isZero() ? QString() : v.toString(digits.amount); };
+    if (changedColumn == u"005") {
+        line.money = amount(q * p);
+        line.planMoney = amount(q * leadingDecimal(line.planPrice));
+    } else if (changedColumn == u"007") {
+        line.money = amount(q * p);
+    } else if (changedColumn == u"009") {
+        const Decimal m = leadingDecimal(line.money);
+        if (!q.isZero() && !(m / q).isZero())
+            line.price = (m / q).toString(digits.price);
+    }
 }
 
 } // namespace ly

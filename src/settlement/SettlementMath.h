@@ -47,4 +47,22 @@ QVector<Decimal> spreadByWeights(const Decimal &total, const QVector<Decimal> &w
 // quantity is 0 (a charge settled alone carries no quantity).
 Decimal settledPrice(const Decimal &money, const Decimal &quantity, int priceDecimals);
 
+// A value as a cell shows it: a zero is an empty cell.
+QString blankZeroText(const Decimal &value);
+
+// One costing receipt line as the operator types it, cell texts by column:
+// quantity "005", plan price "006", unit price "007", plan money "008",
+// money "009".
+struct CostingLineCells {
+    QString quantity, planPrice, price, planMoney, money;
+};
+
+// What a change of one of the line's cells recomputes: the quantity gives
+// money (quantity × price) and plan money (quantity × plan price); the unit
+// price gives money; the money gives the unit price (money ÷ quantity),
+// left as it was when the quantity or the quotient is 0. Amounts are written
+// with the amount digits, the price with the price digits; a zero amount is
+// an empty cell. Other columns change nothing.
+void recalcCostingLine(CostingLineCells &line, QStringView changedColumn, const SettlementDigits &digits);
+
 } // namespace ly

@@ -105,6 +105,31 @@ QVector<DocumentButton> documentToolbarWithout(const QStringList &keys)
     return out;
 }
 
+QVector<DocumentButton> simpleDocumentToolbar(const QStringList &hidden)
+{
+    QVector<DocumentButton> out;
+    for (const DocumentButton &b : standardDocumentToolbar()) {
+        if (b.caption.isEmpty() && b.key.isEmpty())
+            continue;
+        if (b.key == u"dk" || b.key == u"gb" || hidden.contains(b.key))
+            continue;
+        // Buttons left out leave one separator between their neighbours.
+        if (b.caption.isEmpty() && !out.isEmpty() && out.last().caption.isEmpty())
+            continue;
+        out.append(b);
+    }
+    return out;
+}
+
+DocumentDescription simpleDocumentDescription()
+{
+    DocumentDescription d;
+    d.closerColumn.clear();
+    d.closerField = -1;
+    d.toolbar = simpleDocumentToolbar();
+    return d;
+}
+
 // ===========================================================================
 
 DocumentWindow::DocumentWindow(DocumentDescription description, QWidget *parent)

@@ -47,6 +47,10 @@ struct DocumentButton {
 QVector<DocumentButton> standardDocumentToolbar();
 // The toolbar without the given keys (a document that is never closed, say).
 QVector<DocumentButton> documentToolbarWithout(const QStringList &keys);
+// The simple document's toolbar: the standard one without 打开 and 关闭 (and
+// the separator that went with them), less `hidden` (the keys of actions a
+// copy does not offer at all; their keys then start nothing either).
+QVector<DocumentButton> simpleDocumentToolbar(const QStringList &hidden = {});
 
 // What a document window is: the codes and tables that make one copy of the
 // template differ from another. Table and column names are fixed texts of the
@@ -83,6 +87,10 @@ struct DocumentDescription {
     // document whose print asks its own questions.
     QString printQuestion = QStringLiteral("请确认是否打印当前单据?");
 };
+
+// The simple document: a header and a grid, never closed, with the simple
+// toolbar; the copy fills in its codes, tables and field positions.
+DocumentDescription simpleDocumentDescription();
 
 // The document window of sales and purchasing: a toolbar Tlb_Action, a
 // centred title Lab_Title, header fields LrText laid out from the field group

@@ -33,6 +33,10 @@ TEST_F(DbSettlementDemo, TheAuditedDemoInvoiceIsSettledOnceAgainstItsOpeningRece
     const auto number = [&](const QString &sql) { return conn().scalar(sql).toInt(); };
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), 1);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1211'")), 1);
+    // One costing receipt kept by hand, open to edit.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212' AND COALESCE(BanlanceId, 0) = 0 "
+                                    "AND KFChecker = '' AND Remark = '运费分摊'")),
+              1);
     const QString openingLines = QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub s JOIN Gy_InOutMain m "
                                                 "ON m.InOutMainID = s.InOutMainID WHERE m.BillCode = '1211'");
     EXPECT_EQ(number(openingLines + QStringLiteral(" AND s.BalanceDate IS NULL")), 0);

@@ -1,0 +1,59 @@
+#pragma once
+#include "settlement/CostingReceiptStore.h"
+#include "templates/DocumentWindow.h"
+
+namespace ly {
+
+inline constexpr WindowKind<DocumentOpen, DocumentResult> Balance_KF_MateInKind{"Balance_KF_MateIn"};
+
+// Header fields of the costing receipt window.
+enum CostingReceiptField {
+    CrFieldDate = 0,
+    CrFieldNumber = 1,
+    CrFieldWarehouse = 2,
+    CrFieldSupplier = 3,
+    CrFieldClass = 4,
+    CrFieldDepartment = 5,
+    CrFieldPerson = 6,
+    CrFieldRemark = 7,
+    CrFieldMaker = 8,
+    CrFieldChecker = 9,
+    CrFieldPoster = 10,
+};
+
+// The costing receipt window "材料入库单" (design "1214", documents "1212"):
+// material receipts that carry the purchase cost, kept without moving stock.
+// Saving is CostingReceiptStore's; audit, unaudit, the edit guard and
+// deletion are CostingReceiptActions'. The warehouse decides whether the
+// plan price columns show.
+class Balance_KF_MateIn final : public DocumentWindow {
+    Q_OBJECT
+public:
+    explicit Balance_KF_MateIn(QWidget *parent = nullptr);
+
+    // What the window holds, as the store saves it.
+    CostingReceiptDraft draft() const;
+    // Shows or hides the plan price columns by the warehouse of field 2 and,
+    // for a new receipt, previews its number. Other fields: nothing.
+    void ApplyWarehouseSettings(int index);
+    bool planColumnsShown() const;
+
+protected:
+    bool loadDocument(qint64 id) override;
+    bool mayStartNew() override;
+    void newDocumentDefaults() override;
+    bool saveDocument() override;
+    DeleteResult deleteDocument(qint64 id) override;
+    bool documentEditable(qint64 id) override;
+    bool runStateAction(StateAction action) override;
+    QVector<qint64> navigationIds(OpenMode mode) override;
+    void headerFieldChecked(int index) override;
+    CellCheck checkGridCell(int row, int col) override;
+    void recalcRow(int row, int col) override;
+
+private:
+    bool checkLinesForSave();
+    void recalc(int row, QStringView changedColumn);
+};
+
+} // namespace ly

@@ -1,0 +1,326 @@
+#include "settlement/Balance_KF_Autobalance.h"
+#include "settlement/Balance_KF_Bill.h"
+#include "settlement/Balance_KF_MateIn.h"
+#include "settlement/CostingReceiptActions.h"
+#include "settlement/ManualSettlement.h"
+#include "settlement/SettlementBillActions.h"
+#include "settlement/SettlementFixture.h"
+#include "settlement/SettlementBillList.h"
+#include "settlement/SettlementMath.h"
+
+#include "core/Session.h"
+#include "widgets/EntryField.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolBar>
+
+using namespace ly;
+
+TEST(CostingLineMath, RecalculatesTheLineFromTheCellThatChanged)
+{
+    const SettlementDigits digits{2, 4, 4};
+    struct Case {
+        CostingLineCells line;
+        const char *changed;
+        CostingLineCells expected;
+    };
+    const Case cases[] = {
+        // Quantity: money and plan money, half away from zero.
+        {{"3", "1.5", "2.005", "", ""}, "005", {"3", "1.5", "2.005", "4.50", "6.02"}},
+        // Unit price: money only.
+        {{"3", "1.5", "2.5", "", "1"}, "007", {"3", "1.5", "2.5", "", "7.50"}},
+        // A zero product empties the money.
+        {{"0", "1.5", "2.5", "9", "9"}, "005", {"0", "1.5", "2.5", "", ""}},
+        // Money: the unit price at the price digits.
+        {{"3", "", "", "", "100"}, "009", {"3", "", "33.3333", "", "100"}},
+        // Money over no quantity leaves the price as it was.
+        {{"", "", "7", "", "100"}, "009", {"", "", "7", "", "100"}},
+        // The plan price changes nothing by itself.
+        {{"3", "9", "2", "", "6"}, "006", {"3", "9", "2", "", "6"}},
+    };
+    for (const Case &c : cases) {
+        CostingLineCells line = c.line;
+        recalcCostingLine(line, QString::fromLatin1(c.changed), digits);
+        EXPECT_EQ(line.money, c.expected.money) << c.changed;
+        EXPECT_EQ(line.planMoney, c.expected.planMoney) << c.changed;
+        EXPECT_EQ(line.price, c.expected.price) << c.changed;
+    }
+}
+
+// The settlement bill and costing receipt windows, offscreen, on the
+// settlement account set with a session of 001.
+class DbSettlementWindows : public SettlementDbTest {
+protected:
+    void SetUp() override
+    {
+        SettlementDbTest::SetUp();
+        // April is the first period the warehouse has open, as a new entry asks.
+        conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period < 4"));
+        session_.env.DataConnect().open(params());
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Int_AccYear = 2024;
+        session_.ctx.Int_AccPeriod = 4;
+        session_.params.Int_PriceDecimals = 4;
+        session_.params.Int_AmountDecimals = 2;
+        session_.params.Int_QuantityDecimals = 4;
+        scope_ = std::make_unique<SessionScope>(session_);
+    }
+    void TearDown() override
+    {
+        bill_.reset();
+        receipt_.reset();
+        scope_.reset();
+        session_.env.DataConnect().close();
+        SettlementDbTest::TearDown();
+    }
+
+    // A goods settlement by hand of a W1 receipt with costed receipts on.
+    long long settle()
+    {
+        setCostedReceipts(true);
+        const long long rec = receipt({{QStringLiteral("P001"), "5", "2", "10"}});
+        const long long inv = invoice({{QStringLiteral("P001"), "0.005", "12"}});
+        HandSettlement s;
+        s.type = QStringLiteral("1");
+        s.allocation = ChargeAllocation::ByAmount;
+        s.goods = {{inv, 1, QStringLiteral("P001"), Decimal(5), {}, {}, {}}};
+        s.receipts = {{{rec, 1}, QStringLiteral("P001"), Decimal(5)}};
+        HandSettlementStore store(conn(), context());
+        EXPECT_TRUE(store.settle(s));
+        return store.bills().value(0);
+    }
+
+    template <class W>
+    W &open(std::unique_ptr<W> &holder, const DocumentOpen &how)
+    {
+        holder = std::make_unique<W>();
+        holder->setWindowParams(how);
+        holder->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(holder.get()));
+        return *holder;
+    }
+    static DocumentOpen fromList(qint64 id) { return {OpenMode::FromList, id, {QStringLiteral(" WHERE 1 = 1"), {}}}; }
+
+    static QString cell(const DocumentWindow &w, int line, const QString &code)
+    {
+        return w.entry->cell(w.entry->rowOfLine(line), code);
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+    std::unique_ptr<Balance_KF_Bill> bill_;
+    std::unique_ptr<Balance_KF_MateIn> receipt_;
+};
+
+TEST_F(DbSettlementWindows, TheBillWindowShowsAuditsAndDeletesABillButStoresNone)
+{
+    const long long id = settle();
+    ASSERT_GT(id, 0);
+    Balance_KF_Bill &w = open(bill_, fromList(id));
+    EXPECT_EQ(w.Lab_Title->text(), QStringLiteral("结算单"));
+    EXPECT_EQ(w.billId(), id);
+    EXPECT_EQ(w.headerText(SbFieldSupplier), QStringLiteral("艾睿电子"));
+    EXPECT_EQ(w.headerTag(SbFieldSupplier), QStringLiteral("S001"));
+    EXPECT_EQ(w.headerText(SbFieldMaker), QStringLiteral("张经理"));
+    EXPECT_EQ(w.entry->lineCount(), 1);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P001"));
+    EXPECT_EQ(Decimal::fromString(cell(w, 1, QStringLiteral("005"))), Decimal(5));
+    EXPECT_EQ(Decimal::fromString(cell(w, 1, QStringLiteral("007"))), Decimal(12));
+    // Nothing here stores a bill: those actions are not offered at all.
+    for (const char *key : {"xz", "xg", "zh", "sh", "bc", "fq", "dk", "gb"})
+        EXPECT_EQ(w.button(QString::fromLatin1(key)), nullptr) << key;
+    QStringList keys;
+    for (const QAction *a : w.Tlb_Action->actions())
+        keys << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    EXPECT_EQ(keys.join(u' '), QStringLiteral("dy yl | sc | shsh shqs | first prev next last | bz fh"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::keyClick(&w, Qt::Key_F3);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+
+    ASSERT_TRUE(w.button(QStringLiteral("shsh"))->isEnabled());
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(w.headerText(SbFieldChecker), QStringLiteral("张经理"));
+    EXPECT_TRUE(w.button(QStringLiteral("shqs"))->isEnabled());
+    EXPECT_EQ(value(QStringLiteral("SELECT Checker FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {id}).toString(),
+              QStringLiteral("张经理"));
+
+    ui->answer(ResultOk, 2);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts(), (QStringList{QStringLiteral("请确认是否删除当前单据?"), QStringLiteral("该单据已审核确认,不能删除!")}));
+
+    w.runToolbarAction(QStringLiteral("shqs"));
+    EXPECT_EQ(w.headerText(SbFieldChecker), QString());
+    // The costed receipt the settlement made must be unaudited first.
+    const long long costed =
+        value(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = '1212' AND BanlanceId = ?"), {id})
+            .toLongLong();
+    ASSERT_TRUE(CostingReceiptActions(conn(), context()).unaudit(costed));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().size(), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
+    EXPECT_EQ(w.billId(), 0);
+    EXPECT_EQ(w.entry->lineCount(), 0);
+    w.close();
+    EXPECT_TRUE(w.windowResult().changed);
+}
+
+TEST_F(DbSettlementWindows, ABillWhoseCostedReceiptWasAuditedIsNotDeleted)
+{
+    const long long id = settle();
+    const long long costed =
+        value(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = '1212' AND BanlanceId = ?"), {id})
+            .toLongLong();
+    ASSERT_GT(costed, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ?"), {costed}).toString(),
+              QStringLiteral("张经理"));
+    Balance_KF_Bill &w = open(bill_, fromList(id));
+    ui->answer(ResultOk).answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().value(1), QStringLiteral("与该单据相关联的材料入库单已审核\r或已记账确认,不能删除该结算单!"));
+    EXPECT_EQ(w.billId(), id);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")), 1);
+    EXPECT_FALSE(w.windowResult().changed);
+}
+
+TEST_F(DbSettlementWindows, TheCostingReceiptWindowEntersSavesAndAuditsAReceipt)
+{
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = '计划价法' WHERE WhCode = 'W2'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET planprice = 3 WHERE MNumber = 'P001'"));
+    Balance_KF_MateIn &w = open(receipt_, DocumentOpen{});
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.Lab_Title->text(), QStringLiteral("材料入库单"));
+    EXPECT_EQ(w.headerText(CrFieldDate), QStringLiteral("2024-04-15"));
+    EXPECT_FALSE(w.planColumnsShown());
+
+    // The warehouse decides the plan columns; other fields do nothing.
+    w.setHeaderValue(CrFieldWarehouse, QStringLiteral("仓库W2"), QStringLiteral("W2"));
+    w.ApplyWarehouseSettings(CrFieldSupplier);
+    EXPECT_FALSE(w.planColumnsShown());
+    w.ApplyWarehouseSettings(CrFieldWarehouse);
+    EXPECT_TRUE(w.planColumnsShown());
+    const QString preview = w.headerText(CrFieldNumber);
+    EXPECT_FALSE(preview.isEmpty());
+
+    // A material typed by name is replaced by its code and priced by plan;
+    // one that does not exist is refused.
+    w.entry->clearRows();
+    const int row = w.entry->appendLine();
+    w.entry->PadGridRows();
+    w.entry->setCell(row, u"005", QStringLiteral("4"));
+    w.entry->setCell(row, u"001", QStringLiteral("NOSUCH"));
+    EXPECT_EQ(w.entry->checkCell(row, w.entry->colOf(u"001")).message, QStringLiteral("此物料编码不存在!"));
+    const QString name = value(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = 'P001'")).toString();
+    w.entry->setCell(row, u"001", name);
+    EXPECT_TRUE(w.entry->checkCell(row, w.entry->colOf(u"001")).ok);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P001"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("002")), name);
+    EXPECT_EQ(Decimal::fromString(cell(w, 1, QStringLiteral("006"))), Decimal(3));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("008")), QStringLiteral("12.00"));
+    w.entry->setCell(row, u"009", QStringLiteral("10"));
+    w.entry->recalcRow(row, w.entry->colOf(u"009"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("2.5000"));
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(ui->texts().size(), 1);
+    EXPECT_EQ(ui->texts().first(), QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(CrFieldNumber));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212' "
+                                   "AND WhCode = 'W2' AND kjYear = 2024 AND Period = 4"),
+                    {id}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_NowQuan")), 0);
+
+    // An edit keeps its number, whatever the warehouse check previews.
+    const QString number = w.headerText(CrFieldNumber);
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    w.ApplyWarehouseSettings(CrFieldWarehouse);
+    EXPECT_EQ(w.headerText(CrFieldNumber), number);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + number);
+
+    // Opened again, the plan columns wait for the warehouse check, but keep
+    // the stored plan values for it; a save meanwhile keeps them too.
+    receipt_.reset();
+    Balance_KF_MateIn &again = open(receipt_, fromList(id));
+    EXPECT_FALSE(again.planColumnsShown());
+    EXPECT_EQ(cell(again, 1, QStringLiteral("008")), QStringLiteral("12"));
+    again.runToolbarAction(QStringLiteral("xg"));
+    again.entry->setCell(again.entry->rowOfLine(1), u"008", QString());
+    ui->answer(ResultOk);
+    again.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(value(QStringLiteral("SELECT PlanMoney FROM Gy_InoutSub WHERE InOutMainID = ?"), {id}).toString().toDouble(), 12.0);
+    again.runToolbarAction(QStringLiteral("xg"));
+    again.ApplyWarehouseSettings(CrFieldWarehouse);
+    EXPECT_TRUE(again.planColumnsShown());
+    again.runToolbarAction(QStringLiteral("fq"));
+
+    Balance_KF_MateIn &w2 = again;
+    w2.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(w2.headerText(CrFieldChecker), QStringLiteral("张经理"));
+    ui->answer(ResultOk);
+    w2.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核或记帐,不能修改或删除!"));
+    EXPECT_EQ(w2.operStatus(), QStringLiteral("1"));
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET ChalkitupMan = '王会计' WHERE InOutMainID = ?"), {id});
+    ui->answer(ResultOk);
+    w2.runToolbarAction(QStringLiteral("shqs"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已记帐,不能弃审!"));
+    EXPECT_EQ(w2.headerText(CrFieldChecker), QStringLiteral("张经理"));
+}
+
+TEST_F(DbSettlementWindows, TheCostingReceiptWindowRefusesWhatASettlementMadeAndAsksBeforeClosingAnEntry)
+{
+    const long long bill = settle();
+    const long long costed =
+        value(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = '1212' AND BanlanceId = ?"), {bill})
+            .toLongLong();
+    Balance_KF_MateIn &w = open(receipt_, fromList(costed));
+    EXPECT_EQ(w.billId(), costed);
+    EXPECT_EQ(w.headerTag(CrFieldWarehouse), QStringLiteral("W1"));
+    ASSERT_GE(w.entry->lineCount(), 1);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据由结算单生成,不能修改或删除!"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    ui->answer(ResultOk).answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据由结算单生成,不能修改或删除!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ?"), {costed}), 1);
+
+    // Closing in entry asks; Cancel keeps the window and its state.
+    w.runToolbarAction(QStringLiteral("xz"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+    ui->answer(ResultCancel);
+    w.runToolbarAction(QStringLiteral("fh"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据尚未保存,是否退出?"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("fh"));
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(SettlementLists, OpenTheirRowsInTheRegisteredDocumentWindows)
+{
+    WindowRegistry registry;
+    registerSettlementWindows(registry);
+    for (const ListWindowDesign &d : {Balance_KF_BillList::billListDesign(), Balance_KF_MateInList::mateInListDesign()}) {
+        EXPECT_TRUE(d.canOpen) << d.name.toStdString();
+        EXPECT_FALSE(d.canAdd) << d.name.toStdString();
+        EXPECT_TRUE(registry.isRegistered(d.documentKind)) << d.documentKind.toStdString();
+    }
+    EXPECT_EQ(Balance_KF_BillList::billListDesign().documentKind, QStringLiteral("Balance_KF_Bill"));
+    EXPECT_EQ(Balance_KF_MateInList::mateInListDesign().documentKind, QStringLiteral("Balance_KF_MateIn"));
+}
