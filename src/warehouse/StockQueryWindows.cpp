@@ -6,6 +6,8 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "print/GridExport.h"
+#include "print/PreparePrintGrid.h"
 #include "print/XlsxWorkbook.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -22,6 +24,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+
+#include <memory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
@@ -499,15 +503,53 @@ void KF_FrmNowQuan_Out::RelinkDictionaryColumns()
     relinkDictionaryColumns(Session::current().DataConnect());
 }
 
+QMenu *KF_FrmNowQuan_Out::makeGridMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("Excl_Menu"));
+    const auto item = [&](const char *name, const QString &caption, void (KF_FrmNowQuan_Out::*run)()) {
+        QAction *a = menu->addAction(caption, this, [this, run] { runGuarded([this, run] { (this->*run)(); }); });
+        a->setObjectName(QString::fromLatin1(name));
+    };
+    item("Excel_Create_Template", QStringLiteral("生成Excel模板"), &KF_FrmNowQuan_Out::downloadTemplate);
+    menu->addSeparator()->setObjectName(QStringLiteral("Excel_OP"));
+    item("Excel_To_Data", QStringLiteral("从Excel中导入数据"), &KF_FrmNowQuan_Out::importWorkbook);
+    item("Data_To_Excel", QStringLiteral("将数据导出到Excel中"), &KF_FrmNowQuan_Out::exportWorkbook);
+    return menu;
+}
+
 void KF_FrmNowQuan_Out::gridMenu(const QPoint &globalPos)
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("Excl_Menu"));
-    menu.addAction(QStringLiteral("生成Excel模板"), this, [this] { runGuarded([this] { downloadTemplate(); }); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("从Excel中导入数据"), this, [this] { runGuarded([this] { importWorkbook(); }); });
-    menu.addAction(QStringLiteral("将数据导出到Excel中"))->setEnabled(false);
-    menu.exec(globalPos);
+    std::unique_ptr<QMenu> menu(makeGridMenu(this));
+    menu->exec(globalPos);
+}
+
+void KF_FrmNowQuan_Out::exportWorkbook()
+{
+    QString target;
+    for (;;) {
+        QFileDialog fd(this, QStringLiteral("导出对话框"));
+        fd.setOption(QFileDialog::DontUseNativeDialog);
+        fd.setAcceptMode(QFileDialog::AcceptSave);
+        fd.setOption(QFileDialog::DontConfirmOverwrite);
+        fd.setNameFilter(QStringLiteral("EXCEL文件(*.xlsx)"));
+        fd.setDefaultSuffix(QStringLiteral("xlsx"));
+        if (execModal(fd) != QDialog::Accepted || fd.selectedFiles().isEmpty())
+            return; // Cancel ends the export without a word
+        target = fd.selectedFiles().first().trimmed();
+        if (target.isEmpty())
+            return;
+        target = exportFileName(target, ExportKind::Spreadsheet);
+        if (!QFileInfo::exists(target)
+            || ShowMsgTitled(QStringLiteral("提示信息"), QStringLiteral("此文件已存在，是否覆盖原文件"), MsgYesNo) == ResultYes)
+            break;
+    }
+    QString error;
+    if (!exportPrintGrid(PreparePrintGrid(*WglrGrid), target, ExportKind::Spreadsheet, &error)) {
+        ShowMsgTitled(QStringLiteral("错误提示"), QStringLiteral("数据导出失败:") + error, MsgOk, IconExclamation);
+        return;
+    }
+    ShowMsg(QStringLiteral("数据导出完毕"), MsgOk, IconInformation);
 }
 
 void KF_FrmNowQuan_Out::downloadTemplate()

@@ -11,6 +11,8 @@
 class QComboBox;
 class QRadioButton;
 
+class QMenu;
+
 namespace ly {
 
 class WindowRegistry;
@@ -101,6 +103,11 @@ public:
     // The popup menu's actions.
     void downloadTemplate();
     void importWorkbook();
+    // Writes the grid as it shows into a workbook the operator names.
+    void exportWorkbook();
+    // The grid's popup menu: "Excel_Create_Template", the separator
+    // "Excel_OP", "Excel_To_Data", "Data_To_Excel".
+    QMenu *makeGridMenu(QWidget *parent);
     // Removes the current line (Delete key).
     void DeleteRow();
     // The layout's column order saved: the dictionary follows it.
