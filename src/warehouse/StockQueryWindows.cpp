@@ -526,24 +526,9 @@ void KF_FrmNowQuan_Out::gridMenu(const QPoint &globalPos)
 
 void KF_FrmNowQuan_Out::exportWorkbook()
 {
-    QString target;
-    for (;;) {
-        QFileDialog fd(this, QStringLiteral("导出对话框"));
-        fd.setOption(QFileDialog::DontUseNativeDialog);
-        fd.setAcceptMode(QFileDialog::AcceptSave);
-        fd.setOption(QFileDialog::DontConfirmOverwrite);
-        fd.setNameFilter(QStringLiteral("EXCEL文件(*.xlsx)"));
-        fd.setDefaultSuffix(QStringLiteral("xlsx"));
-        if (execModal(fd) != QDialog::Accepted || fd.selectedFiles().isEmpty())
-            return; // Cancel ends the export without a word
-        target = fd.selectedFiles().first().trimmed();
-        if (target.isEmpty())
-            return;
-        target = exportFileName(target, ExportKind::Spreadsheet);
-        if (!QFileInfo::exists(target)
-            || ShowMsgTitled(QStringLiteral("提示信息"), QStringLiteral("此文件已存在，是否覆盖原文件"), MsgYesNo) == ResultYes)
-            break;
-    }
+    const QString target = chooseWorkbookTarget(QStringLiteral("导出对话框"));
+    if (target.isEmpty())
+        return; // Cancel ends the export without a word
     QString error;
     if (!exportPrintGrid(PreparePrintGrid(*WglrGrid), target, ExportKind::Spreadsheet, &error)) {
         ShowMsgTitled(QStringLiteral("错误提示"), QStringLiteral("数据导出失败:") + error, MsgOk, IconExclamation);
@@ -552,12 +537,11 @@ void KF_FrmNowQuan_Out::exportWorkbook()
     ShowMsg(QStringLiteral("数据导出完毕"), MsgOk, IconInformation);
 }
 
-void KF_FrmNowQuan_Out::downloadTemplate()
+QString KF_FrmNowQuan_Out::chooseWorkbookTarget(const QString &title)
 {
-    const QString templatePath = QDir(programFolder).filePath(kTemplateFile);
-    QString target;
+    const QString installed = QFileInfo(QDir(programFolder).filePath(kTemplateFile)).absoluteFilePath();
     for (;;) {
-        QFileDialog fd(this, QStringLiteral("下载对话框"));
+        QFileDialog fd(this, title);
         fd.setOption(QFileDialog::DontUseNativeDialog);
         fd.setAcceptMode(QFileDialog::AcceptSave);
         fd.setOption(QFileDialog::DontConfirmOverwrite);
@@ -565,20 +549,30 @@ void KF_FrmNowQuan_Out::downloadTemplate()
         fd.setDefaultSuffix(QStringLiteral("xlsx"));
         fd.selectFile(QStringLiteral("*.xlsx"));
         if (execModal(fd) != QDialog::Accepted || fd.selectedFiles().isEmpty())
-            return; // Cancel ends the download without a word
-        target = fd.selectedFiles().first().trimmed();
+            return {};
+        QString target = fd.selectedFiles().first().trimmed();
         if (target.isEmpty())
-            return;
+            return {};
+        // What is written is an .xlsx workbook, whatever the name typed.
+        target = exportFileName(target, ExportKind::Spreadsheet);
         if (!QFileInfo::exists(target))
-            break;
+            return target;
         if (ShowMsgTitled(QStringLiteral("提示信息"), QStringLiteral("此文件已存在，是否覆盖原文件"), MsgYesNo) != ResultYes)
             continue;
-        if (QFileInfo(target).absoluteFilePath() == QFileInfo(templatePath).absoluteFilePath()) {
+        if (QFileInfo(target).absoluteFilePath() == installed) {
             ShowMsg(QStringLiteral("安装文件不能覆盖"), MsgOk, IconInformation);
             continue;
         }
-        break;
+        return target;
     }
+}
+
+void KF_FrmNowQuan_Out::downloadTemplate()
+{
+    const QString templatePath = QDir(programFolder).filePath(kTemplateFile);
+    const QString target = chooseWorkbookTarget(QStringLiteral("下载对话框"));
+    if (target.isEmpty())
+        return; // Cancel ends the download without a word
     try {
         readDictionary(Session::current().DataConnect());
         writeVirtualTemplate(templatePath, target, dict_);

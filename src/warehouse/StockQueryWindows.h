@@ -129,6 +129,10 @@ protected:
 private:
     void readDictionary(Connection &conn);
     void paintRow(int row, const QColor &colour);
+    // The workbook to write, asked of the operator: an existing file only
+    // when it may be overwritten, never the installed template; empty when
+    // the operator cancels.
+    QString chooseWorkbookTarget(const QString &title);
 
     VirtualDictionary dict_;
     bool unknownTold_ = false;
