@@ -32,9 +32,9 @@ DeliveryContext deliveryContext(const SalesOrderContext &c)
 }
 
 // A delivery of the order with the lines of the given materials, each with
-// its quantity (0: what is left).
+// its quantity (0: what is left); a credit sale when `credit`.
 DeliveryDraft fromOrder(Connection &conn, DeliveryStore &store, const DeliveryContext &ctx, long long orderId,
-                        const QVector<std::pair<QString, int>> &lines)
+                        const QVector<std::pair<QString, int>> &lines, bool credit = false)
 {
     DeliveryDraft d;
     d.header.setField(DlvDate, ctx.businessDate.toString(u"yyyy-MM-dd"));
@@ -61,6 +61,7 @@ DeliveryDraft fromOrder(Connection &conn, DeliveryStore &store, const DeliveryCo
         }
     }
     d.lines = kept;
+    d.header.credit = credit;
     require(store.save(d, DeliverySaveMode::New, {}));
     return d;
 }
@@ -77,8 +78,10 @@ void addDemoDeliveries(Connection &conn, const QDate &today, long long auditedOr
 
     // Saved, waiting for its audit.
     fromOrder(conn, store, salesCtx, auditedOrder, {{QStringLiteral("IC0003"), 4000}, {QStringLiteral("IC0006"), 0}});
-    // Audited: the order has 300 IC0007 delivered and can no longer be unaudited.
-    const DeliveryDraft partly = fromOrder(conn, store, salesCtx, deliveredOrder, {{QStringLiteral("IC0007"), 300}});
+    // Audited, a credit sale: the order has 300 IC0007 delivered and can no
+    // longer be unaudited. Its line stays open for the demo receipt to write off.
+    const DeliveryDraft partly =
+        fromOrder(conn, store, salesCtx, deliveredOrder, {{QStringLiteral("IC0007"), 300}}, true);
     require(audit.audit(partly.id));
     // Audited and receipted: 1200 IC0008 sent, 1180 received.
     DeliveryDraft received = fromOrder(conn, store, salesCtx, deliveredOrder, {{QStringLiteral("IC0008"), 0}});

@@ -35,7 +35,7 @@ InvoiceDraft picked(Connection &conn, const InvoiceContext &ctx, const QString &
                     const InvoiceKind &kind = ordinaryInvoice())
 {
     DeliveryPicker picker(kind);
-    picker.load(conn, QStringLiteral("C001"), {}, true);
+    picker.load(conn, QStringLiteral("C001"), {}, cash);
     for (int i = 0; i < picker.rows().size(); ++i) {
         const PickerRow &r = picker.rows().at(i);
         if (!r.subtotal && r.wareCode == ware) {

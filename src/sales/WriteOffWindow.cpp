@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace ly {
@@ -64,6 +65,11 @@ Xs_M_Return::Xs_M_Return(QWidget *parent) : QWidget(parent)
     // Digits, one point, a leading minus.
     Ydtext->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), Ydtext));
     Ydtext->hide();
+    // The editor keeps the editing colour: an amount cell wears it while its
+    // amount is out of the total.
+    QPalette editing = Ydtext->palette();
+    editing.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
+    Ydtext->setPalette(editing);
     // The amount columns take the account set's amount digits.
     connect(Ydtext, &QLineEdit::textEdited, this, [this] {
         const AccountSetParams &p = Session::current().params;
@@ -116,14 +122,21 @@ void Xs_M_Return::setWindowParams(const WriteOffOpen &params)
     FillReceiptGrid();
 }
 
+QColor Xs_M_Return::editingColour() const
+{
+    return Ydtext->palette().color(QPalette::Base);
+}
+
 void Xs_M_Return::FillGoodsGrid()
 {
+    totalsMarked_[0] = false;
     goods_.rows = openGoodsLines(Session::current().DataConnect(), customer_);
     showSide(true);
 }
 
 void Xs_M_Return::FillReceiptGrid()
 {
+    totalsMarked_[1] = false;
     receipts_.rows = openReceipts(Session::current().DataConnect(), customer_);
     showSide(false);
 }
@@ -170,8 +183,17 @@ void Xs_M_Return::showSide(bool goodsGrid)
     for (int c = 0; c < g.Cols(); ++c)
         g.setTextMatrix(total, c, QString());
     set(total, "001", QStringLiteral("合计"));
+    if (totalsMarked_[goodsGrid ? 0 : 1]) {
+        set(total, "002", kFalse);
+        if (goodsGrid)
+            set(total, "009", kFalse);
+    }
+    // The amount under edit is out of the total until the edit ends.
+    Decimal sum = side.total();
+    if (editRow_ >= 0 && editGoods_ == goodsGrid && side.isChosen(editRow_))
+        sum -= side.rows.at(editRow_).amount;
     if (const int c = layout.ColOf(amountKey); c >= 0)
-        g.setTextMatrix(total, c, amountText(side.total()));
+        g.setTextMatrix(total, c, amountText(sum));
 }
 
 void Xs_M_Return::doubleClicked(bool goodsGrid)
@@ -199,15 +221,26 @@ void Xs_M_Return::chooseRow(bool goodsGrid, int row, const QString &key)
     showSide(goodsGrid);
 }
 
+int Xs_M_Return::amountColumn(bool goodsGrid) const
+{
+    return (goodsGrid ? goodsLayout_ : receiptLayout_).ColOf(goodsGrid ? u"008" : u"007");
+}
+
 void Xs_M_Return::startAmountEdit(bool goodsGrid, int row)
 {
+    const WriteOffSide &side = goodsGrid ? goods_ : receipts_;
+    if (row < 0 || row >= side.rows.size())
+        return;
+    if (editRow_ >= 0)
+        endAmountEdit();
     editGoods_ = goodsGrid;
     editRow_ = row;
-    const WriteOffSide &side = goodsGrid ? goods_ : receipts_;
     Ydtext->setText(amountText(side.rows.at(row).amount));
     Grid &g = *gridOf(goodsGrid);
-    const int col = (goodsGrid ? goodsLayout_ : receiptLayout_).ColOf(goodsGrid ? u"008" : u"007");
+    const int col = amountColumn(goodsGrid);
+    showSide(goodsGrid);
     if (col >= 0) {
+        g.setCellBackColor(g.FixedRows() + row, col, editingColour());
         const QRect cell(g.mapTo(this, QPoint(twipsToPixels(g.CellLeftOf(g.FixedRows() + row, col)),
                                               twipsToPixels(g.CellTopOf(g.FixedRows() + row, col)))),
                          QSize(std::max(60, twipsToPixels(g.ColWidth(col))), 22));
@@ -225,6 +258,9 @@ void Xs_M_Return::endAmountEdit()
         return;
     const int row = std::exchange(editRow_, -1);
     Ydtext->hide();
+    Grid &g = *gridOf(editGoods_);
+    if (const int col = amountColumn(editGoods_); col >= 0)
+        g.setCellBackColor(g.FixedRows() + row, col, QColor());
     WriteOffSide &side = editGoods_ ? goods_ : receipts_;
     const bool ok = side.enterAmount(row, Ydtext->text());
     showSide(editGoods_);
@@ -242,6 +278,7 @@ void Xs_M_Return::SelectAllRows()
 
 void Xs_M_Return::ClearAllRows()
 {
+    totalsMarked_[0] = totalsMarked_[1] = true;
     goods_.clearAll();
     receipts_.clearAll();
     showSide(true);

@@ -3,6 +3,7 @@
 #include "widgets/GridLayout.h"
 #include "widgets/WindowRegistry.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -54,12 +55,15 @@ public:
     // Opens the amount editor on a data row; ends with endAmountEdit.
     void startAmountEdit(bool goodsGrid, int row);
     void endAmountEdit();
+    // The back colour of an amount cell whose edit is open.
+    QColor editingColour() const;
 
 private:
     void runAction(const QString &key);
     void showSide(bool goodsGrid);
     void doubleClicked(bool goodsGrid);
     Grid *gridOf(bool goodsGrid) const { return goodsGrid ? CxbbGrid : CxbbGrid1; }
+    int amountColumn(bool goodsGrid) const;
 
     QString customer_;
     WriteOffSide goods_{true}, receipts_{false};
@@ -67,6 +71,9 @@ private:
     bool editGoods_ = true;
     int editRow_ = -1;
     bool loaded_ = false;
+    // Clear-all writes "False" into the totals rows' mark cells; a refill
+    // leaves them empty again. [0] goods, [1] receipts.
+    bool totalsMarked_[2] = {false, false};
 };
 
 inline constexpr WindowKind<WriteOffOpen> Xs_M_ReturnKind{"Xs_M_Return"};

@@ -6,6 +6,8 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "print/GridExport.h"
+#include "print/PreparePrintGrid.h"
 #include "print/XlsxWorkbook.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
@@ -22,6 +24,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+
+#include <memory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
@@ -499,23 +503,45 @@ void KF_FrmNowQuan_Out::RelinkDictionaryColumns()
     relinkDictionaryColumns(Session::current().DataConnect());
 }
 
-void KF_FrmNowQuan_Out::gridMenu(const QPoint &globalPos)
+QMenu *KF_FrmNowQuan_Out::makeGridMenu(QWidget *parent)
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("Excl_Menu"));
-    menu.addAction(QStringLiteral("生成Excel模板"), this, [this] { runGuarded([this] { downloadTemplate(); }); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("从Excel中导入数据"), this, [this] { runGuarded([this] { importWorkbook(); }); });
-    menu.addAction(QStringLiteral("将数据导出到Excel中"))->setEnabled(false);
-    menu.exec(globalPos);
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("Excl_Menu"));
+    const auto item = [&](const char *name, const QString &caption, void (KF_FrmNowQuan_Out::*run)()) {
+        QAction *a = menu->addAction(caption, this, [this, run] { runGuarded([this, run] { (this->*run)(); }); });
+        a->setObjectName(QString::fromLatin1(name));
+    };
+    item("Excel_Create_Template", QStringLiteral("生成Excel模板"), &KF_FrmNowQuan_Out::downloadTemplate);
+    menu->addSeparator()->setObjectName(QStringLiteral("Excel_OP"));
+    item("Excel_To_Data", QStringLiteral("从Excel中导入数据"), &KF_FrmNowQuan_Out::importWorkbook);
+    item("Data_To_Excel", QStringLiteral("将数据导出到Excel中"), &KF_FrmNowQuan_Out::exportWorkbook);
+    return menu;
 }
 
-void KF_FrmNowQuan_Out::downloadTemplate()
+void KF_FrmNowQuan_Out::gridMenu(const QPoint &globalPos)
 {
-    const QString templatePath = QDir(programFolder).filePath(kTemplateFile);
-    QString target;
+    std::unique_ptr<QMenu> menu(makeGridMenu(this));
+    menu->exec(globalPos);
+}
+
+void KF_FrmNowQuan_Out::exportWorkbook()
+{
+    const QString target = chooseWorkbookTarget(QStringLiteral("导出对话框"));
+    if (target.isEmpty())
+        return; // Cancel ends the export without a word
+    QString error;
+    if (!exportPrintGrid(PreparePrintGrid(*WglrGrid), target, ExportKind::Spreadsheet, &error)) {
+        ShowMsgTitled(QStringLiteral("错误提示"), QStringLiteral("数据导出失败:") + error, MsgOk, IconExclamation);
+        return;
+    }
+    ShowMsg(QStringLiteral("数据导出完毕"), MsgOk, IconInformation);
+}
+
+QString KF_FrmNowQuan_Out::chooseWorkbookTarget(const QString &title)
+{
+    const QString installed = QFileInfo(QDir(programFolder).filePath(kTemplateFile)).absoluteFilePath();
     for (;;) {
-        QFileDialog fd(this, QStringLiteral("下载对话框"));
+        QFileDialog fd(this, title);
         fd.setOption(QFileDialog::DontUseNativeDialog);
         fd.setAcceptMode(QFileDialog::AcceptSave);
         fd.setOption(QFileDialog::DontConfirmOverwrite);
@@ -523,20 +549,30 @@ void KF_FrmNowQuan_Out::downloadTemplate()
         fd.setDefaultSuffix(QStringLiteral("xlsx"));
         fd.selectFile(QStringLiteral("*.xlsx"));
         if (execModal(fd) != QDialog::Accepted || fd.selectedFiles().isEmpty())
-            return; // Cancel ends the download without a word
-        target = fd.selectedFiles().first().trimmed();
+            return {};
+        QString target = fd.selectedFiles().first().trimmed();
         if (target.isEmpty())
-            return;
+            return {};
+        // What is written is an .xlsx workbook, whatever the name typed.
+        target = exportFileName(target, ExportKind::Spreadsheet);
         if (!QFileInfo::exists(target))
-            break;
+            return target;
         if (ShowMsgTitled(QStringLiteral("提示信息"), QStringLiteral("此文件已存在，是否覆盖原文件"), MsgYesNo) != ResultYes)
             continue;
-        if (QFileInfo(target).absoluteFilePath() == QFileInfo(templatePath).absoluteFilePath()) {
+        if (QFileInfo(target).absoluteFilePath() == installed) {
             ShowMsg(QStringLiteral("安装文件不能覆盖"), MsgOk, IconInformation);
             continue;
         }
-        break;
+        return target;
     }
+}
+
+void KF_FrmNowQuan_Out::downloadTemplate()
+{
+    const QString templatePath = QDir(programFolder).filePath(kTemplateFile);
+    const QString target = chooseWorkbookTarget(QStringLiteral("下载对话框"));
+    if (target.isEmpty())
+        return; // Cancel ends the download without a word
     try {
         readDictionary(Session::current().DataConnect());
         writeVirtualTemplate(templatePath, target, dict_);

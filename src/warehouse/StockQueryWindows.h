@@ -11,6 +11,8 @@
 class QComboBox;
 class QRadioButton;
 
+class QMenu;
+
 namespace ly {
 
 class WindowRegistry;
@@ -101,6 +103,11 @@ public:
     // The popup menu's actions.
     void downloadTemplate();
     void importWorkbook();
+    // Writes the grid as it shows into a workbook the operator names.
+    void exportWorkbook();
+    // The grid's popup menu: "Excel_Create_Template", the separator
+    // "Excel_OP", "Excel_To_Data", "Data_To_Excel".
+    QMenu *makeGridMenu(QWidget *parent);
     // Removes the current line (Delete key).
     void DeleteRow();
     // The layout's column order saved: the dictionary follows it.
@@ -122,6 +129,10 @@ protected:
 private:
     void readDictionary(Connection &conn);
     void paintRow(int row, const QColor &colour);
+    // The workbook to write, asked of the operator: an existing file only
+    // when it may be overwritten, never the installed template; empty when
+    // the operator cancels.
+    QString chooseWorkbookTarget(const QString &title);
 
     VirtualDictionary dict_;
     bool unknownTold_ = false;

@@ -3,11 +3,16 @@
 #include "core/Session.h"
 #include "sales/ReceiptStore.h"
 #include "sales/ReceiptWindow.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 #include "widgets/EntryField.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace ly;
 
@@ -145,4 +150,87 @@ TEST_F(DbReceiptWindow, FromAListItStepsAndDeletes)
     w.runToolbarAction(QStringLiteral("sc"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据可能被其他用户删除!"));
     EXPECT_EQ(w.billId(), ids[2]);
+}
+
+namespace {
+
+// The texts laid out on a page, in the order they were placed.
+QStringList pageTexts(const PageDocument &doc)
+{
+    QStringList out;
+    for (const Page &p : doc.pages)
+        for (const TextItem &t : test::itemsOf<TextItem>(p))
+            out << t.text;
+    return out;
+}
+
+} // namespace
+
+// The function keys the document template gives (F5 new, F3 edit, F6 save)
+// on a document without lines, and its header fields previewed and printed.
+TEST_F(DbReceiptWindow, FunctionKeysEnterAndEditAndTheHeaderIsPreviewedAndPrinted)
+{
+    DocumentPrintService service;
+    DocumentPrinting::install(&service);
+    struct Uninstall {
+        ~Uninstall() { DocumentPrinting::install(nullptr); }
+    } uninstall;
+    test::RecordingPrinters printers;
+    Xs_M_ReturnMoney &w = open({});
+    const auto key = [&](Qt::Key k) {
+        QWidget *target = w.focusWidget() ? w.focusWidget() : static_cast<QWidget *>(&w);
+        QTest::keyClick(target, k);
+    };
+    type(w, Xs_M_ReturnMoney::FCustomer, QStringLiteral("C001"), Xs_M_ReturnMoney::FSettlement);
+    type(w, Xs_M_ReturnMoney::FAmount, QStringLiteral("250"), Xs_M_ReturnMoney::FRemark);
+    type(w, Xs_M_ReturnMoney::FRemark, QStringLiteral("TT-0415"), Xs_M_ReturnMoney::FSigner);
+    ui->answer(ResultOk);
+    key(Qt::Key_F6);
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0) << ui->texts().join(u'|').toStdString();
+    const QString number = w.headerText(Xs_M_ReturnMoney::FNumber);
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + number);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+
+    key(Qt::Key_F3);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    key(Qt::Key_F5); // no new document while one is edited
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    type(w, Xs_M_ReturnMoney::FAmount, QStringLiteral("300"), Xs_M_ReturnMoney::FRemark);
+    ui->answer(ResultOk);
+    key(Qt::Key_F6);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT CapitalReturnMoney FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {id})),
+              Decimal(300));
+
+    PageDocument previewed;
+    ui->onDialog([&](QDialog &dlg) {
+        previewed = dynamic_cast<DY_Tybbyldy &>(dlg).document();
+        return int(QDialog::Rejected);
+    });
+    w.runToolbarAction(QStringLiteral("yl"));
+    ASSERT_EQ(previewed.pageCount(), 1);
+    const QStringList texts = pageTexts(previewed);
+    const QString customer = w.headerText(Xs_M_ReturnMoney::FCustomer);
+    ASSERT_FALSE(customer.isEmpty());
+    for (const QString &t : {QStringLiteral("回款日期"), QStringLiteral("2024-04-15"), QStringLiteral("回款单号"), number,
+                             QStringLiteral("客户"), customer, QStringLiteral("开户银行"), QStringLiteral("招商银行"),
+                             QStringLiteral("金额"), QStringLiteral("300"), QStringLiteral("备注"), QStringLiteral("TT-0415"),
+                             QStringLiteral("制单人"), QStringLiteral("张经理")})
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &x) { return x.contains(t); }))
+            << t.toStdString() << "\n" << texts.join(u'|').toStdString();
+    EXPECT_TRUE(printers.jobs.isEmpty());
+
+    ui->answer(ResultCancel);
+    w.runToolbarAction(QStringLiteral("dy"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否打印当前单据?"));
+    EXPECT_TRUE(printers.jobs.isEmpty());
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("dy"));
+    ASSERT_EQ(printers.jobs.size(), 1);
+    EXPECT_EQ(pageTexts(printers.documents[0]), texts);
+
+    key(Qt::Key_F5);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.headerText(Xs_M_ReturnMoney::FAmount), QString());
 }

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace ly;
 
@@ -700,4 +701,61 @@ TEST_F(DbReceiptDemo, TheDemoHasReceiptsInBothStatesAndBalancedWriteOffs)
     const Decimal goods = Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 1")));
     const Decimal paid = Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 0")));
     EXPECT_EQ(goods.toString(), paid.toString());
+    // The audited receipt is written off against the open credit-sale line
+    // of IC0007 (300 at 0.52 USD, rate 7.1), which it covers whole.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_MoneyWare WHERE billtype = 1"), QStringLiteral("1"));
+    EXPECT_EQ(Decimal::fromVariant(conn().scalar(QStringLiteral(
+                  "SELECT SUM(CapReturnMoney) FROM Xs_ConsignBillSub WHERE wareCode = 'IC0007'"))).toString(),
+              QStringLiteral("1107.6"));
+    EXPECT_EQ(goods.toString(), QStringLiteral("1107.6"));
+}
+
+// The amount under edit wears the editing colour and stays out of its total
+// until the edit ends; clear-all writes "False" into the totals rows' marks.
+TEST_F(DbReceiptReport, AnAmountUnderEditLeavesTheTotalAndClearAllMarksTheTotalsRows)
+{
+    creditDelivery();
+    auditedReceipt("819");
+    QPointer<Xs_M_Return> w = new Xs_M_Return;
+    w->setWindowParams({QStringLiteral("C001")});
+    ASSERT_EQ(w->goods().rows.size(), 1);
+    const Grid &goods = *w->CxbbGrid;
+    const Grid &paid = *w->CxbbGrid1;
+    const int total = goods.Rows() - 1;
+    const int first = goods.FixedRows();
+    const auto cell = [&](const Grid &g, int row, const char *key, bool goodsGrid = true) {
+        return g.TextMatrix(row, (goodsGrid ? w->goodsLayout() : w->receiptLayout()).ColOf(QString::fromLatin1(key)));
+    };
+    const int amount = w->goodsLayout().ColOf(u"008");
+    EXPECT_EQ(w->editingColour(), QToolTip::palette().color(QPalette::ToolTipBase));
+
+    w->chooseRow(true, 0, QStringLiteral("003"));
+    EXPECT_EQ(cell(goods, total, "008"), QStringLiteral("819"));
+    w->chooseRow(true, 0, QStringLiteral("008")); // opens the editor
+    EXPECT_EQ(w->Ydtext->text(), QStringLiteral("819"));
+    EXPECT_EQ(goods.CellBackColor(first, amount), w->editingColour());
+    EXPECT_EQ(cell(goods, total, "008"), QString());
+    w->Ydtext->setText(QStringLiteral("300"));
+    w->endAmountEdit();
+    EXPECT_FALSE(goods.CellBackColor(first, amount).isValid());
+    EXPECT_EQ(cell(goods, first, "008"), QStringLiteral("300"));
+    EXPECT_EQ(cell(goods, first, "009"), QStringLiteral("False"));
+    EXPECT_EQ(cell(goods, total, "008"), QStringLiteral("300"));
+    // Before clear-all the totals rows' mark cells are empty.
+    EXPECT_EQ(cell(goods, total, "002"), QString());
+
+    w->chooseRow(false, 0, QStringLiteral("003"));
+    EXPECT_EQ(cell(paid, paid.Rows() - 1, "007", false), QStringLiteral("819"));
+    w->action(QStringLiteral("qbqx"))->trigger();
+    for (const char *key : {"002", "009"}) {
+        EXPECT_EQ(cell(goods, first, key), QStringLiteral("False")) << key;
+        EXPECT_EQ(cell(goods, total, key), QStringLiteral("False")) << key;
+    }
+    EXPECT_EQ(cell(paid, paid.Rows() - 1, "002", false), QStringLiteral("False"));
+    EXPECT_EQ(cell(goods, total, "008"), QString());
+    EXPECT_EQ(cell(paid, paid.Rows() - 1, "007", false), QString());
+    // A refill starts the totals rows empty again.
+    w->FillGoodsGrid();
+    EXPECT_EQ(cell(goods, goods.Rows() - 1, "002"), QString());
+    w->close();
 }

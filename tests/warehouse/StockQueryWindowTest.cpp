@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include "print/XlsxWorkbook.h"
@@ -281,4 +282,81 @@ TEST_F(DbStockQueryWindows, TheTemplateDownloadWritesTheDictionarysTitlesAndEnds
     w->downloadTemplate();
     EXPECT_EQ(newMessages(), QStringList{"下载文件完毕"});
     EXPECT_EQ(XlsxWorkbook::open(target)->sheet(QStringLiteral("虚拟库存"))->text(1, 1), "型号");
+}
+
+// The grid's popup menu as the operator meets it: its items in order, the
+// download and the import run from their items, and the export writes the
+// lines shown into the workbook chosen (Cancel ends it without a word).
+TEST_F(DbStockQueryWindows, ThePopupMenuDownloadsImportsAndExportsThroughItsItems)
+{
+    QTemporaryDir dir;
+    auto *w = window<KF_FrmNowQuan_Out>("KF_FrmNowQuan_Out");
+    w->programFolder = QStringLiteral(LANYUE_PROGRAM_DIR);
+    std::unique_ptr<QMenu> menu(w->makeGridMenu(w));
+    QStringList items;
+    for (QAction *a : menu->actions()) {
+        items << a->objectName() + u'/' + a->text();
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    }
+    EXPECT_EQ(items, (QStringList{"Excel_Create_Template/生成Excel模板", "Excel_OP/", "Excel_To_Data/从Excel中导入数据",
+                                  "Data_To_Excel/将数据导出到Excel中"}));
+    const auto item = [&](const char *name) { return menu->findChild<QAction *>(QString::fromLatin1(name)); };
+    const auto pick = [](const QString &file) {
+        return [file](QDialog &d) {
+            static_cast<QFileDialog &>(d).selectFile(file);
+            return int(QDialog::Accepted);
+        };
+    };
+
+    const QString down = dir.filePath(QStringLiteral("down.xlsx"));
+    ui().onDialog(pick(down));
+    ui().answer(ResultOk);
+    item("Excel_Create_Template")->trigger();
+    EXPECT_EQ(newMessages(), QStringList{"下载文件完毕"});
+
+    std::unique_ptr<XlsxWorkbook> book = XlsxWorkbook::open(down);
+    book->sheet(QStringLiteral("虚拟库存"))->setValue(2, 1, QStringLiteral("LM358"));
+    book->sheet(QStringLiteral("虚拟库存"))->setValue(2, 7, QStringLiteral("12.5"));
+    const QString in = dir.filePath(QStringLiteral("in.xlsx"));
+    book->saveAs(in);
+    ui().onDialog(pick(in));
+    ui().onDialog([](QDialog &d) {
+        static_cast<KF_FrmNowQuan_Out_Op &>(d).Option1_1->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    ui().answer(ResultOk);
+    item("Excel_To_Data")->trigger();
+    EXPECT_EQ(newMessages(), QStringList{"数据成功导入"});
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM Kf_Xnikucun WHERE Mname = 'LM358'"), "1");
+
+    ui().onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    item("Data_To_Excel")->trigger();
+    EXPECT_TRUE(newMessages().isEmpty());
+
+    // A name without extension is written as .xlsx; an existing file is
+    // overwritten only when the operator says so.
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ui().onDialog(pick(out));
+    ui().answer(ResultOk);
+    item("Data_To_Excel")->trigger();
+    EXPECT_EQ(newMessages(), QStringList{"数据导出完毕"});
+    std::unique_ptr<XlsxWorkbook> written = XlsxWorkbook::open(out + QStringLiteral(".xlsx"));
+    ASSERT_TRUE(written);
+    XlsxSheet *sheet = written->sheet(0);
+    ASSERT_NE(sheet, nullptr);
+    QStringList header, line;
+    for (int c = 1; c <= 12; ++c) {
+        header << sheet->text(1, c);
+        line << sheet->text(2, c);
+    }
+    EXPECT_TRUE(header.contains(QStringLiteral("型号"))) << header.join(u',').toStdString();
+    EXPECT_EQ(line.at(header.indexOf(QStringLiteral("型号"))), QStringLiteral("LM358"));
+    EXPECT_EQ(line.at(header.indexOf(QStringLiteral("库存数量"))), QStringLiteral("12.5"));
+    EXPECT_EQ(sheet->text(3, 1), QString()); // the blank entry row is left out
+
+    ui().onDialog(pick(out + QStringLiteral(".xlsx")));
+    ui().answer(ResultNo);
+    ui().onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    item("Data_To_Excel")->trigger();
+    EXPECT_EQ(newMessages(), QStringList{"此文件已存在，是否覆盖原文件"});
 }
