@@ -693,10 +693,10 @@ TEST_F(DbReceiptDemo, TheDemoHasReceiptsInBothStatesAndBalancedWriteOffs)
     addSalesOrderDemoData(conn(), today);
     const auto number = [&](const char *sql) { return conn().scalar(QString::fromUtf8(sql)).toString(); };
     EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoneyType"), QStringLiteral("3"));
-    // The demo's audited receipt, and the money refunded by the audited red
-    // invoice of the cash return.
-    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker <> '' AND ReturnMoneyCode <> ''"), QStringLiteral("2"));
-    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker <> '' AND ReturnMoney < 0"), QStringLiteral("1"));
+    // The demo's audited receipt only: the demo return comes from a credit
+    // sale, so its audited red invoice refunds no cash.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker <> '' AND ReturnMoneyCode <> ''"), QStringLiteral("1"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker <> '' AND ReturnMoney < 0"), QStringLiteral("0"));
     EXPECT_EQ(number("SELECT COUNT(*) FROM Xs_ReturnMoney WHERE Checker = ''"), QStringLiteral("1"));
     const Decimal goods = Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 1")));
     const Decimal paid = Decimal::fromVariant(conn().scalar(QStringLiteral("SELECT COALESCE(SUM(CapitalUsedMoney), 0) FROM Xs_MoneyWare WHERE billtype = 0")));
