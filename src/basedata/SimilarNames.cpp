@@ -54,6 +54,41 @@ QStringList similarNames(const QString &newName, const QStringList &others, int 
     return listed;
 }
 
+SimilarNameFilter similarNameFilter(const QString &newName, int pieceLength, double threshold)
+{
+    SimilarNameFilter filter;
+    const QString n = newName.trimmed();
+    const auto pieces = piecesOf(n, pieceLength);
+    const qsizetype count = pieces.size();
+    // The fewest pieces found that make a share above the threshold, worked
+    // out as the comparison itself works it out.
+    qsizetype needed = 0;
+    while (needed <= count && (count == 0 || needed * 100.0 / double(count) <= threshold))
+        ++needed;
+    if (count == 0 || needed > count) {
+        filter.none = true;
+        return filter;
+    }
+    const qsizetype oneOf = count - needed + 1;
+    const qsizetype len = qMax(1, pieceLength);
+    QStringList chosen;
+    for (QStringView p : pieces) {
+        if (chosen.size() == oneOf)
+            break;
+        if (p.size() == len)
+            chosen.append(p.toString());
+    }
+    // A share of nothing found, or more pieces to choose among than have
+    // their full length: only reading every name answers.
+    if (needed == 0 || chosen.size() < oneOf) {
+        filter.everyName = true;
+        return filter;
+    }
+    chosen.removeDuplicates();
+    filter.pieces = chosen;
+    return filter;
+}
+
 double similarShareOf(const QString &optionText, bool rowExists)
 {
     const QString t = optionText.trimmed();
