@@ -57,15 +57,26 @@ QStringList similarPartnerNames(Connection &conn, const PartnerTable &t, const Q
     const SimilarNameFilter filter = similarNameFilter(name, pieceLength, share);
     if (filter.none)
         return {};
-    // Only names holding one of the filter's pieces can be similar: the
-    // trigram index names them (SQLite), or the server leaves out the rest
-    // (PostgreSQL: its trigram index skips Chinese characters in a C-typed
-    // database). Every one is then compared exactly, as when all are read.
+    // Only names holding one of the filter's pieces can be similar: an index
+    // names them (SQLite's trigram table; on PostgreSQL an index of each
+    // name's pieces, as pg_trgm skips Chinese characters in a C-typed
+    // database), or else the server leaves out the rest. Every one is then
+    // compared exactly, as when all are read.
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(t.nameColumn, t.table);
     QVariantList args;
     QStringList where;
     if (!filter.everyName) {
-        if (conn.dialect().isPostgres()) {
+        const TableDef *def = conn.catalog().table(t.table);
+        const bool pieceIndex = def && pieceLength == 3 && def->pieces.contains(t.nameColumn, Qt::CaseInsensitive);
+        if (conn.dialect().isPostgres() && pieceIndex) {
+            QStringList any;
+            for (const QString &p : filter.pieces) {
+                any.append(QStringLiteral("CAST(? AS text)"));
+                args.append(p);
+            }
+            where.append(QStringLiteral("%1(%2) && ARRAY[%3]")
+                             .arg(QLatin1String(SchemaDdl::kPiecesFunction), t.nameColumn, any.join(QStringLiteral(", "))));
+        } else if (conn.dialect().isPostgres()) {
             QStringList any;
             for (const QString &p : filter.pieces) {
                 any.append(QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(t.nameColumn));

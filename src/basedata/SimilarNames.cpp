@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace ly {
 
 namespace {
@@ -75,7 +77,10 @@ SimilarNameFilter similarNameFilter(const QString &newName, int pieceLength, dou
     for (QStringView p : pieces) {
         if (chosen.size() == oneOf)
             break;
-        if (p.size() == len)
+        // Half of a character outside the basic plane would reach the index
+        // as some other character: such a piece is compared, never asked for.
+        const bool whole = std::none_of(p.begin(), p.end(), [](QChar ch) { return ch.isSurrogate(); });
+        if (p.size() == len && whole)
             chosen.append(p.toString());
     }
     // A share of nothing found, or more pieces to choose among than have

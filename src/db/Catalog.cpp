@@ -442,6 +442,16 @@ CatalogLoader::Parsed CatalogLoader::parseTable(const QString &file, const QStri
             t.trigrams << col->name;
             continue;
         }
+        if (first == u"pieces") {
+            static const QRegularExpression re(QStringLiteral("^pieces\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+            const auto m = re.match(body);
+            const ColumnDef *col = m.hasMatch() ? t.column(m.captured(1)) : nullptr;
+            if (!col || !col->isText())
+                fail(file, lineNo, QStringLiteral("expected: pieces (Column), a text column declared above"));
+            t.pieces << col->name;
+            continue;
+        }
         if (first == u"unique" || first == u"index") {
             static const QRegularExpression re(QStringLiteral("^(?:unique|index)\\s*(\\(.*\\))$"),
                                                QRegularExpression::CaseInsensitiveOption);

@@ -216,11 +216,12 @@ TEST_F(DbCustomerStore, SimilarNamesAskOnlyWhatCanBeSimilar)
     const QStringList stored{QStringLiteral("星河微电子科技有限公司"), QStringLiteral("星河微电子"), QStringLiteral("河微电子科技"),
                              QStringLiteral("华东贸易商行12"), QStringLiteral("科技有限公司"), QStringLiteral("ABCD"),
                              QStringLiteral("XBCDY"), QStringLiteral("AB"), QStringLiteral("A\"B*C OR D"), QStringLiteral("a'bc%_d"),
-                             QStringLiteral("abcdE")};
+                             QStringLiteral("abcdE"), QStringLiteral("星\U00020000河微电子")};
     for (int i = 0; i < stored.size(); ++i)
         addCustomerRow(QStringLiteral("C%1").arg(i), stored[i]);
     const QStringList names{QStringLiteral("星河微电子科技有限公司"), QStringLiteral(" 星河微电子 "), QStringLiteral("ABCD"),
-                            QStringLiteral("AB"), QStringLiteral("A\"B*C OR D"), QStringLiteral("a'bc%_d"), QStringLiteral("NEAR")};
+                            QStringLiteral("AB"), QStringLiteral("A\"B*C OR D"), QStringLiteral("a'bc%_d"), QStringLiteral("NEAR"),
+                            QStringLiteral("星\U00020000河微电")};
     for (const QString &share : {QStringLiteral("-5"), QStringLiteral("0"), QStringLiteral("40"), QStringLiteral("60"),
                                  QStringLiteral("99"), QStringLiteral("100")}) {
         conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = ? WHERE ItemCode = 'gy_customer'"), {share});
