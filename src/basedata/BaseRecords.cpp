@@ -2,7 +2,9 @@
 
 #include "basedata/SimilarNames.h"
 #include "core/FieldChecks.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/SchemaDdl.h"
 
 namespace ly {
 
@@ -30,16 +32,77 @@ bool partnerCodeExists(Connection &conn, const PartnerTable &t, const QString &c
                 .eof();
 }
 
+namespace {
+
+// The rows' own full-text table of a column (SQLite), empty where the table
+// has none or the account set is not yet upgraded to hold it.
+QString fullTextOf(Connection &conn, const QString &table, const QString &column)
+{
+    const TableDef *def = conn.catalog().table(table);
+    const QString fts = def ? SchemaDdl::trigramTable(*def, column) : QString();
+    if (fts.isEmpty()
+        || conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {fts}).toInt() == 0)
+        return {};
+    return fts;
+}
+
+} // namespace
+
 QStringList similarPartnerNames(Connection &conn, const PartnerTable &t, const QString &name,
                                 const QString &exceptCode, const QString &optionCode, int pieceLength)
 {
     if (name.trimmed().isEmpty())
         return {};
     const double share = similarShareOption(conn, optionCode);
-    const QString all = QStringLiteral("SELECT %1 FROM %2").arg(t.nameColumn, t.table);
-    const RecordSet rs = exceptCode.trimmed().isEmpty()
-                             ? conn.query(all)
-                             : conn.query(all + QStringLiteral(" WHERE %1 <> ?").arg(t.codeColumn), {exceptCode.trimmed()});
+    const SimilarNameFilter filter = similarNameFilter(name, pieceLength, share);
+    if (filter.none)
+        return {};
+    // Only names holding one of the filter's pieces can be similar: an index
+    // names them (SQLite's trigram table; on PostgreSQL an index of each
+    // name's pieces, as pg_trgm skips Chinese characters in a C-typed
+    // database), or else the server leaves out the rest. Every one is then
+    // compared exactly, as when all are read.
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(t.nameColumn, t.table);
+    QVariantList args;
+    QStringList where;
+    if (!filter.everyName) {
+        const TableDef *def = conn.catalog().table(t.table);
+        const bool pieceIndex = def && pieceLength == 3 && def->pieces.contains(t.nameColumn, Qt::CaseInsensitive);
+        if (conn.dialect().isPostgres() && pieceIndex) {
+            QStringList any;
+            for (const QString &p : filter.pieces) {
+                any.append(QStringLiteral("CAST(? AS text)"));
+                args.append(p);
+            }
+            where.append(QStringLiteral("%1(%2) && ARRAY[%3]")
+                             .arg(QLatin1String(SchemaDdl::kPiecesFunction), t.nameColumn, any.join(QStringLiteral(", "))));
+        } else if (conn.dialect().isPostgres()) {
+            QStringList any;
+            for (const QString &p : filter.pieces) {
+                any.append(QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(t.nameColumn));
+                args.append(p);
+            }
+            where.append(u'(' + any.join(QStringLiteral(" OR ")) + u')');
+        } else if (const QString fts = pieceLength >= 3 ? fullTextOf(conn, t.table, t.nameColumn) : QString();
+                   !fts.isEmpty()) {
+            // Each piece one quoted phrase: its characters as typed, no query syntax.
+            QStringList phrases;
+            for (QString p : filter.pieces)
+                phrases.append(u'"' + p.replace(u'"', QStringLiteral("\"\"")) + u'"');
+            where.append(QStringLiteral("rowid IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(fts));
+            args.append(phrases.join(QStringLiteral(" OR ")));
+        }
+    }
+    if (!exceptCode.trimmed().isEmpty()) {
+        where.append(QStringLiteral("%1 <> ?").arg(t.codeColumn));
+        args.append(exceptCode.trimmed());
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    // The names in the order the table holds them, however they were found.
+    if (!conn.dialect().isPostgres())
+        sql += QStringLiteral(" ORDER BY rowid");
+    const RecordSet rs = conn.query(sql, args);
     QStringList names;
     names.reserve(rs.recordCount());
     for (int i = 0; i < rs.recordCount(); ++i)

@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace ly {
 
 namespace {
@@ -52,6 +54,44 @@ QStringList similarNames(const QString &newName, const QStringList &others, int 
             listed.append(other.toString());
     }
     return listed;
+}
+
+SimilarNameFilter similarNameFilter(const QString &newName, int pieceLength, double threshold)
+{
+    SimilarNameFilter filter;
+    const QString n = newName.trimmed();
+    const auto pieces = piecesOf(n, pieceLength);
+    const qsizetype count = pieces.size();
+    // The fewest pieces found that make a share above the threshold, worked
+    // out as the comparison itself works it out.
+    qsizetype needed = 0;
+    while (needed <= count && (count == 0 || needed * 100.0 / double(count) <= threshold))
+        ++needed;
+    if (count == 0 || needed > count) {
+        filter.none = true;
+        return filter;
+    }
+    const qsizetype oneOf = count - needed + 1;
+    const qsizetype len = qMax(1, pieceLength);
+    QStringList chosen;
+    for (QStringView p : pieces) {
+        if (chosen.size() == oneOf)
+            break;
+        // Half of a character outside the basic plane would reach the index
+        // as some other character: such a piece is compared, never asked for.
+        const bool whole = std::none_of(p.begin(), p.end(), [](QChar ch) { return ch.isSurrogate(); });
+        if (p.size() == len && whole)
+            chosen.append(p.toString());
+    }
+    // A share of nothing found, or more pieces to choose among than have
+    // their full length: only reading every name answers.
+    if (needed == 0 || chosen.size() < oneOf) {
+        filter.everyName = true;
+        return filter;
+    }
+    chosen.removeDuplicates();
+    filter.pieces = chosen;
+    return filter;
 }
 
 double similarShareOf(const QString &optionText, bool rowExists)

@@ -31,6 +31,18 @@ double similarityPercent(const QString &newName, const QString &other, int piece
 // order given (trimmed). An empty new name is similar to none.
 QStringList similarNames(const QString &newName, const QStringList &others, int pieceLength, double threshold);
 
+// What a name must hold to be similar to `newName` at `threshold`, so that a
+// store can ask an index for the few names worth comparing: similar needs
+// some number of the new name's pieces, so one of any (pieces − that + 1) of
+// them. `pieces` are distinct, each a full `pieceLength` long; the names
+// holding one of them include every similar name (compared again exactly).
+struct SimilarNameFilter {
+    bool none = false;      // no name can be similar (empty name, or a share above 100)
+    bool everyName = false; // no piece narrows it: every name must be compared
+    QStringList pieces;
+};
+SimilarNameFilter similarNameFilter(const QString &newName, int pieceLength, double threshold);
+
 // The option's value as a share: the number its text begins with; a text
 // that begins with no number is 0; no row, or an empty text, gives
 // kDefaultSimilarShare.

@@ -42,7 +42,11 @@ QStringList SchemaDdl::preamble() const
 {
     if (engine_ == Engine::PostgreSQL)
         return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
-                QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")};
+                QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
+                QStringLiteral("CREATE OR REPLACE FUNCTION %1(t text) RETURNS text[] LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+                               "AS $ly$ SELECT COALESCE(array_agg(DISTINCT substr(t, i, 3)), '{}') "
+                               "FROM generate_series(1, char_length(t) - 2) AS i $ly$")
+                    .arg(QLatin1String(kPiecesFunction))};
     return {};
 }
 
@@ -145,6 +149,10 @@ QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
     }
     for (const QString &c : t.trigrams)
         out << IndexDef{objectName(QStringLiteral("tg"), t.name, {c}), {c}, false, true};
+    // SQLite's trigram table already answers which rows hold a piece.
+    if (engine_ == Engine::PostgreSQL)
+        for (const QString &c : t.pieces)
+            out << IndexDef{objectName(QStringLiteral("pc"), t.name, {c}), {c}, false, false, true};
     return out;
 }
 
@@ -186,6 +194,11 @@ QString SchemaDdl::createIndex(const TableDef &t, const IndexDef &ix) const
         return QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5 (%3, content = '%2', content_rowid = 'rowid', "
                               "tokenize = 'trigram case_sensitive 1')")
             .arg(ix.name, t.name, ix.columns.value(0));
+    // Written straight into the index: a pending list of new rows would be
+    // read through by every question until a vacuum merges it.
+    if (ix.pieces)
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3(%4)) WITH (fastupdate = off)")
+            .arg(ix.name, t.name, QLatin1String(kPiecesFunction), ix.columns.value(0));
     if (ix.trigram)
         return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 gin_trgm_ops)")
             .arg(ix.name, t.name, ix.columns.value(0));

@@ -15,6 +15,7 @@ struct IndexDef {
     QStringList columns;
     bool unique = false;
     bool trigram = false; // "contains": pg_trgm on PostgreSQL, an FTS5 trigram table on SQLite
+    bool pieces = false;  // PostgreSQL: the column's 3-character pieces (kPiecesFunction), GIN
 };
 
 // The DDL of one engine for catalog definitions. Only names from the catalog
@@ -47,6 +48,11 @@ public:
     QStringList indexStatements(const TableDef &t, const IndexDef &ix) const;
     // The FTS5 table that finds what contains a text of `column` (SQLite), or "".
     static QString trigramTable(const TableDef &t, const QString &column);
+    // The function giving every distinct 3-character piece of a text
+    // (PostgreSQL), which a `pieces (Column)` index holds: pg_trgm skips the
+    // characters a C-typed database does not count as letters, Chinese among
+    // them. Ask with `ly_pieces3(Column) && ARRAY[...]`.
+    static constexpr const char *kPiecesFunction = "ly_pieces3";
     // The statements that make a table from nothing: the table and its indexes.
     QStringList createTableWithIndexes(const TableDef &t) const;
 

@@ -12,7 +12,16 @@ void Canvas::startDoc()
 
 void Canvas::newPage()
 {
-    doc_.pages.append(Page());
+    // Pages of a report look alike: the next takes about the last one's items.
+    Page next;
+    if (!doc_.pages.isEmpty())
+        next.items.reserve(doc_.pages.last().items.size());
+    doc_.pages.append(std::move(next));
+}
+
+void Canvas::reservePages(qsizetype pages)
+{
+    doc_.pages.reserve(pages);
 }
 
 Page &Canvas::page()

@@ -27,6 +27,9 @@ public:
     // Starts a document with its first page; newPage adds one.
     void startDoc();
     void newPage();
+    // Room for this many pages, so a long report does not move its pages
+    // again and again as they come.
+    void reservePages(qsizetype pages);
     int pageCount() const { return int(doc_.pages.size()); }
 
     QSizeF measure(const QString &text) const { return measurer_.measure(text, font); }

@@ -138,6 +138,7 @@ void Run::block(double &y, int &nextRow)
     for (int c : cols)
         table.columns.append(TableColumn{printedWidth(c), isRightAlignment(grid.column(c).alignment)});
     const double narrowest = samplePaperWidth / 2;
+    table.rows.reserve(s.sfmydy ? rowsPerBlock : std::min(rowsPerBlock, std::max(0, lastRow - nextRow + 1)));
     int n = 0;
     while (nextRow <= lastRow && n < rowsPerBlock) {
         QStringList cells;
@@ -311,6 +312,9 @@ GridReportLayout layoutGridReport(PrintGrid &grid, const PageSettings &s, const 
     const int firstSliced = run.repeatFixed ? s.gdsczzl + 1 : 0;
 
     canvas.startDoc();
+    // At least a page for every block of rows (more when the columns need
+    // several sheets side by side).
+    canvas.reservePages(qsizetype(std::max(0, lastRow - fixedRows + 1)) / run.rowsPerBlock + 1);
     run.sliceFirst = firstSliced;
     int sheetFirstRow = fixedRows;
     int nextRow = fixedRows;

@@ -1,6 +1,7 @@
 #include "BaseDataFixture.h"
 
 #include "basedata/BaseRecords.h"
+#include "basedata/SimilarNames.h"
 #include "core/Numbering.h"
 #include "db/Connection.h"
 
@@ -205,6 +206,39 @@ TEST_F(DbCustomerStore, SimilarNamesFromTheTable)
     conn().execute(QStringLiteral("DELETE FROM Gy_AccInformation WHERE ItemCode = 'gy_customer'"));
     EXPECT_EQ(CustomerStore::similarNames(conn(), QStringLiteral("ABCD"), QStringLiteral("C2")).size(), 1);
     EXPECT_TRUE(CustomerStore::similarNames(conn(), QStringLiteral(" "), QStringLiteral("C2")).isEmpty());
+}
+
+// Only the names an index finds holding a piece of the new name are
+// compared, and they list what comparing every name lists: names with
+// quotes and full-text syntax, short names, every share, change mode.
+TEST_F(DbCustomerStore, SimilarNamesAskOnlyWhatCanBeSimilar)
+{
+    const QStringList stored{QStringLiteral("星河微电子科技有限公司"), QStringLiteral("星河微电子"), QStringLiteral("河微电子科技"),
+                             QStringLiteral("华东贸易商行12"), QStringLiteral("科技有限公司"), QStringLiteral("ABCD"),
+                             QStringLiteral("XBCDY"), QStringLiteral("AB"), QStringLiteral("A\"B*C OR D"), QStringLiteral("a'bc%_d"),
+                             QStringLiteral("abcdE"), QStringLiteral("星\U00020000河微电子")};
+    for (int i = 0; i < stored.size(); ++i)
+        addCustomerRow(QStringLiteral("C%1").arg(i), stored[i]);
+    const QStringList names{QStringLiteral("星河微电子科技有限公司"), QStringLiteral(" 星河微电子 "), QStringLiteral("ABCD"),
+                            QStringLiteral("AB"), QStringLiteral("A\"B*C OR D"), QStringLiteral("a'bc%_d"), QStringLiteral("NEAR"),
+                            QStringLiteral("星\U00020000河微电")};
+    for (const QString &share : {QStringLiteral("-5"), QStringLiteral("0"), QStringLiteral("40"), QStringLiteral("60"),
+                                 QStringLiteral("99"), QStringLiteral("100")}) {
+        conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = ? WHERE ItemCode = 'gy_customer'"), {share});
+        for (const QString &name : names)
+            for (const QString &except : {QString(), QStringLiteral("C0"), QStringLiteral("C5")}) {
+                SCOPED_TRACE(QStringLiteral("%1 / %2 / %3").arg(share, name, except).toStdString());
+                QStringList others;
+                for (int i = 0; i < stored.size(); ++i)
+                    if (QStringLiteral("C%1").arg(i) != except)
+                        others.append(stored[i]);
+                QStringList expected = similarNames(name, others, kCustomerNamePiece, share.toDouble());
+                QStringList got = CustomerStore::similarNames(conn(), name, except);
+                expected.sort();
+                got.sort();
+                EXPECT_EQ(got, expected);
+            }
+    }
 }
 
 // Readers of later documents: by code or by name, the code first.

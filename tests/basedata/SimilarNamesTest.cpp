@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ly;
 
 // The examples of the two files: pieces of three characters for customers,
@@ -47,6 +49,46 @@ TEST(SimilarNames, SharesAndThresholds)
     // Names are listed in the order given, trimmed.
     EXPECT_EQ(similarNames(QStringLiteral("AB"), {QStringLiteral(" ZAB "), QStringLiteral("Q"), QStringLiteral("AB")}, 3, 50),
               (QStringList{QStringLiteral("ZAB"), QStringLiteral("AB")}));
+}
+
+// The names holding one of the filter's pieces include every similar name,
+// so comparing only them lists what comparing all lists.
+TEST(SimilarNames, FilterKeepsEverySimilarName)
+{
+    const QStringList others{QStringLiteral("星河微电子科技有限公司"), QStringLiteral("星河微电子"), QStringLiteral("河微电子科技"),
+                             QStringLiteral("华东贸易商行12"), QStringLiteral("科技有限公司"), QStringLiteral(" ABCD "),
+                             QStringLiteral("XBCDY"), QStringLiteral("AB"), QStringLiteral("A\"B*C OR D"), QStringLiteral("")};
+    const QStringList names{QStringLiteral("星河微电子科技有限公司"), QStringLiteral("  星河微电子 "), QStringLiteral("ABCD"),
+                            QStringLiteral("AB"), QStringLiteral("A\"B*C OR D"), QStringLiteral("AAAAAA")};
+    for (const QString &name : names)
+        for (const int piece : {3, 1})
+            for (const double threshold : {-1.0, 0.0, 33.3, 60.0, 75.0, 99.9, 100.0}) {
+                const SimilarNameFilter f = similarNameFilter(name, piece, threshold);
+                const QStringList all = similarNames(name, others, piece, threshold);
+                SCOPED_TRACE(QStringLiteral("%1 / %2 / %3").arg(name).arg(piece).arg(threshold).toStdString());
+                if (f.none) {
+                    EXPECT_TRUE(all.isEmpty());
+                    continue;
+                }
+                if (f.everyName)
+                    continue;
+                QStringList holding;
+                for (const QString &o : others)
+                    if (std::any_of(f.pieces.begin(), f.pieces.end(), [&](const QString &p) { return o.contains(p); }))
+                        holding.append(o);
+                for (const QString &p : f.pieces)
+                    EXPECT_EQ(p.size(), piece);
+                EXPECT_EQ(similarNames(name, holding, piece, threshold), all);
+            }
+    // Nothing to narrow by: a share of nothing found counts, or the name is
+    // too short for a whole piece.
+    EXPECT_TRUE(similarNameFilter(QStringLiteral("ABCD"), 3, -1).everyName);
+    EXPECT_TRUE(similarNameFilter(QStringLiteral("AB"), 3, 60).everyName);
+    EXPECT_TRUE(similarNameFilter(QStringLiteral("ABCD"), 3, 100).none);
+    EXPECT_TRUE(similarNameFilter(QStringLiteral(" "), 3, -1).none);
+    // Ten pieces at 60: seven needed, so one of any four (the whole ones first).
+    EXPECT_EQ(similarNameFilter(QStringLiteral("0123456789"), 3, 60).pieces,
+              (QStringList{QStringLiteral("012"), QStringLiteral("123"), QStringLiteral("234"), QStringLiteral("345")}));
 }
 
 TEST(SimilarNames, OptionValueAndQuestion)
