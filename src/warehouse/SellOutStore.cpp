@@ -6,6 +6,7 @@
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "basedata/BaseRecords.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
 #include "warehouse/WarehouseDocumentState.h"
@@ -16,18 +17,15 @@ namespace {
 
 constexpr int kQuantityScale = 6;
 
-const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
-const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+const WarehouseLineColumns kIssueColumns{QStringLiteral("FactIssueQuan"), QStringLiteral("QuanIssue"),
+                                         QStringLiteral("IssueMoney")};
+
 const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
 const QString kTryAgain = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
 const QString kChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kNoWarehouse = QStringLiteral("请先输入仓库!");
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
-const QString kPlanPrice = QStringLiteral("计划价法");
 
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
@@ -47,8 +45,6 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
         return BillOutcome::refused(c->message());
     return BillOutcome::refused(otherwise);
 }
-
-QVariant dateValue(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
 // The delivery line an issue line counts against: its own stored source line,
 // or for a line typed by hand the delivery's first line of its material.
@@ -113,22 +109,9 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
     d.remark = rs.trimmed(u"Remark");
     d.maker = rs.trimmed(u"Maker");
     d.checker = rs.trimmed(u"KFChecker");
-    const Decimal sign(d.red ? -1 : 1);
     for (; !rs.eof(); rs.moveNext()) {
         SellOutLine l;
-        l.material = rs.trimmed(u"MNumber");
-        l.area = rs.trimmed(u"MArea");
-        l.batch = rs.trimmed(u"BatchNum");
-        l.quantity = sign * rs.dec(u"FactIssueQuan");
-        l.quantityDue = sign * rs.dec(u"QuanIssue");
-        l.price = rs.dec(u"Price");
-        l.money = sign * rs.dec(u"IssueMoney");
-        l.planPrice = rs.dec(u"PlanPrice");
-        l.planMoney = sign * rs.dec(u"PlanMoney");
-        l.invalidDate = rs.date(u"InvalidDate");
-        l.pinpai = rs.trimmed(u"pinpai");
-        l.fengzhuang = rs.trimmed(u"fengzhuang");
-        l.baozhuang = rs.trimmed(u"baozhuang");
+        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kIssueColumns);
         l.consignSubId = rs.toInt64(u"ConsignBillSubID");
         d.lines.append(l);
     }
@@ -160,7 +143,7 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
     draft.consignBillNum = rs.trimmed(u"ConsignCode");
     draft.warehouse = rs.trimmed(u"StorageCode");
     draft.customer = rs.trimmed(u"CusCode");
-    const bool plan = rs.trimmed(u"PriceMode") == kPlanPrice;
+    const bool plan = rs.trimmed(u"PriceMode") == kWarehousePlanPriceMode;
     try {
         for (; !rs.eof(); rs.moveNext()) {
             // Open quantities are signed like the source: negative on a return.
@@ -201,7 +184,7 @@ BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, 
     if (BillOutcome o = checkLines(draft); !o)
         return o;
     if (draft.lines.isEmpty())
-        return BillOutcome::refused(kNoLines);
+        return BillOutcome::refused(kWarehouseNoLines);
     return BillOutcome::done();
 }
 
@@ -286,7 +269,7 @@ BillOutcome SellOutStore::checkSource(const SellOutDraft &draft)
 long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
 {
     QVariantMap header{
-        {QStringLiteral("BillDate"), dateValue(draft.date)},
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
         {QStringLiteral("kjYear"), year},
         {QStringLiteral("Period"), period},
         {QStringLiteral("OperType"), QStringLiteral("销售出库")},
@@ -331,7 +314,7 @@ void SellOutStore::writeLines(long long id, const SellOutDraft &draft, int &line
             {QStringLiteral("Price"), l.price.toVariant()},
             {QStringLiteral("IssueMoney"), (sign * l.money).toVariant()},
             {QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant()},
-            {QStringLiteral("InvalidDate"), dateValue(l.invalidDate)},
+            {QStringLiteral("InvalidDate"), dateOrNull(l.invalidDate)},
             {QStringLiteral("pinpai"), l.pinpai.trimmed()},
             {QStringLiteral("fengzhuang"), l.fengzhuang.trimmed()},
             {QStringLiteral("baozhuang"), l.baozhuang.trimmed()},
@@ -409,30 +392,24 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
         return BillOutcome::refused(e.message());
     } catch (const DbError &e) {
         if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        return failure(e, kSaveFailed);
+            return warehouseLineOutOfRange(lineNo);
+        return failure(e, kWarehouseSaveFailed);
     } catch (const std::exception &e) {
-        return failure(e, kSaveFailed);
+        return failure(e, kWarehouseSaveFailed);
     }
     next.maker = ctx_.operatorName;
     next.checker.clear();
     next.rowVer =
         conn_.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {next.id}).toLongLong();
     draft = next;
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+    return warehouseDocumentSaved(draft.number);
 }
 
 // ---------------------------------------------------------------- editable, delete
 
 BillOutcome SellOutStore::editable(long long id)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                    "WHERE InOutMainID = ?"),
-                                     {id});
-    if (rs.eof())
-        return BillOutcome::done();
-    return warehouseDocumentFrozen(rs);
+    return storedWarehouseDocumentFrozen(conn_, id);
 }
 
 BillOutcome SellOutStore::remove(long long id)
@@ -456,13 +433,12 @@ BillOutcome SellOutStore::remove(long long id)
                         {stored.sourceId});
         posting.lockPlaces(stored.warehouse, stored.lines);
         posting.reverse(id, stored);
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        deleteWarehouseDocument(conn_, id);
         t.commit();
     } catch (const StockShortage &e) {
         return BillOutcome::refused(e.message());
     } catch (const std::exception &e) {
-        return failure(e, kDeleteFailed);
+        return failure(e, kWarehouseDeleteFailed);
     }
     return BillOutcome::done();
 }
@@ -481,8 +457,8 @@ BillOutcome SellOutStore::unaudit(long long id)
 
 WarehouseAuditRules SellOutStore::auditRules() const
 {
-    return WarehouseAuditRules{kSellOutBillCode, kRightSellOutCheck, ctx_.operatorCode, ctx_.operatorName,
-                               kAuditFailed, kUnauditFailed};
+    return WarehouseAuditRules{
+        .billCode = kSellOutBillCode, .right = kRightSellOutCheck, .operatorCode = ctx_.operatorCode, .operatorName = ctx_.operatorName};
 }
 
 } // namespace ly

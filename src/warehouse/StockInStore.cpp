@@ -7,6 +7,7 @@
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "basedata/BaseRecords.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
 #include "warehouse/WarehouseDocumentState.h"
@@ -20,13 +21,10 @@ namespace {
 
 constexpr int kQuantityScale = 6;
 
-const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
-const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
+                                           QStringLiteral("EMoney")};
+
 const QString kNoWarehouse = QStringLiteral("仓库不能为空!");
-const QString kPlanPrice = QStringLiteral("计划价法");
 
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
@@ -36,8 +34,6 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
         return BillOutcome::refused(s->message());
     return BillOutcome::refused(documentFailureMessage(e, otherwise));
 }
-
-QVariant dateValue(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
 // The notice line a receipt line counts against: its own stored source line,
 // or for a line typed by hand the notice's first line of its material. The
@@ -119,24 +115,11 @@ std::optional<StockInDraft> StockInStore::load(long long id)
     d.maker = rs.trimmed(u"Maker");
     d.checker = rs.trimmed(u"KFChecker");
     d.posted = rs.trimmed(u"ChalkitupMan");
-    const Decimal sign(d.red ? -1 : 1);
     for (; !rs.eof(); rs.moveNext()) {
         if (rs.isNull(u"InOutSubID"))
             continue; // a receipt without lines
         StockInLine l;
-        l.material = rs.trimmed(u"MNumber");
-        l.area = rs.trimmed(u"MArea");
-        l.batch = rs.trimmed(u"BatchNum");
-        l.quantityDue = sign * rs.dec(u"QuanReceipt");
-        l.quantity = sign * rs.dec(u"FactReceiptQuan");
-        l.price = rs.dec(u"Price");
-        l.money = sign * rs.dec(u"EMoney");
-        l.planPrice = rs.dec(u"PlanPrice");
-        l.planMoney = sign * rs.dec(u"PlanMoney");
-        l.invalidDate = rs.date(u"InvalidDate");
-        l.pinpai = rs.trimmed(u"pinpai");
-        l.fengzhuang = rs.trimmed(u"fengzhuang");
-        l.baozhuang = rs.trimmed(u"baozhuang");
+        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kReceiptColumns);
         l.noticeSubId = rs.toInt64(u"ReceiptSubID");
         d.lines.append(l);
     }
@@ -197,7 +180,7 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
     draft.supplier = rs.trimmed(u"SupplierCode");
     draft.transferWay = rs.trimmed(u"TransferWayCode");
     draft.carrier = rs.trimmed(u"TranCompanyCode");
-    const bool plan = rs.trimmed(u"PriceMode") == kPlanPrice;
+    const bool plan = rs.trimmed(u"PriceMode") == kWarehousePlanPriceMode;
     try {
         for (; !rs.eof(); rs.moveNext()) {
             const long long sub = rs.toInt64(u"PurReciptSubID");
@@ -240,7 +223,7 @@ BillOutcome StockInStore::checkBeforeSave(const StockInDraft &draft, int &year, 
     if (BillOutcome o = checkLines(draft); !o)
         return o;
     if (draft.lines.isEmpty())
-        return BillOutcome::refused(kNoLines);
+        return BillOutcome::refused(kWarehouseNoLines);
     return BillOutcome::done();
 }
 
@@ -409,7 +392,7 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
     // The notice is written on every save, 0 when none, so that the stored
     // notice is always the one the stored lines were posted to.
     QVariantMap header{
-        {QStringLiteral("BillDate"), dateValue(draft.date)},
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
         {QStringLiteral("kjYear"), year},
         {QStringLiteral("Period"), period},
         {QStringLiteral("OperType"), QStringLiteral("采购入库")},
@@ -454,7 +437,7 @@ void StockInStore::writeLines(long long id, const StockInDraft &draft, int &line
                                l.price.toVariant(), (sign * l.money).toVariant(),
                                (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
                                (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
-                               (plan ? sign * l.planMoney : Decimal()).toVariant(), dateValue(l.invalidDate),
+                               (plan ? sign * l.planMoney : Decimal()).toVariant(), dateOrNull(l.invalidDate),
                                l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
                                draft.noticeId == 0 ? 0 : l.noticeSubId});
     }
@@ -514,30 +497,24 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
     } catch (const DbError &e) {
         if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        return failure(e, kSaveFailed);
+            return warehouseLineOutOfRange(lineNo);
+        return failure(e, kWarehouseSaveFailed);
     } catch (const std::exception &e) {
-        return failure(e, kSaveFailed);
+        return failure(e, kWarehouseSaveFailed);
     }
     next.maker = ctx_.operatorName;
     next.checker.clear();
     next.rowVer =
         conn_.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {next.id}).toLongLong();
     draft = next;
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+    return warehouseDocumentSaved(draft.number);
 }
 
 // ---------------------------------------------------------------- editable, delete
 
 BillOutcome StockInStore::editable(long long id)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                    "WHERE InOutMainID = ?"),
-                                     {id});
-    if (rs.eof())
-        return BillOutcome::done();
-    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+    if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id); !o)
         return o;
     if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
         conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
@@ -562,11 +539,10 @@ BillOutcome StockInStore::remove(long long id)
         if (BillOutcome o = guardLines(id); !o)
             return o;
         posting.reverse(id, stored);
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        deleteWarehouseDocument(conn_, id);
         t.commit();
     } catch (const std::exception &e) {
-        return failure(e, kDeleteFailed);
+        return failure(e, kWarehouseDeleteFailed);
     }
     return BillOutcome::done();
 }
@@ -575,8 +551,8 @@ BillOutcome StockInStore::remove(long long id)
 
 WarehouseAuditRules StockInStore::auditRules() const
 {
-    return WarehouseAuditRules{kStockInBillCode, kRightStockInCheck, ctx_.operatorCode, ctx_.operatorName,
-                               kAuditFailed, kUnauditFailed};
+    return WarehouseAuditRules{
+        .billCode = kStockInBillCode, .right = kRightStockInCheck, .operatorCode = ctx_.operatorCode, .operatorName = ctx_.operatorName};
 }
 
 BillOutcome StockInStore::audit(long long id)

@@ -4,6 +4,7 @@
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
+#include "core/Session.h"
 #include "db/Connection.h"
 #include "warehouse/StockServices.h"
 
@@ -16,6 +17,16 @@ const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃�
 
 } // namespace
 
+WarehouseContext sessionWarehouseContext()
+{
+    const Session &s = Session::current();
+    WarehouseContext ctx;
+    ctx.operatorCode = s.ctx.Str_OperatorCode;
+    ctx.operatorName = s.ctx.Str_OperatorName;
+    ctx.stockOptions = s.params.StockOptions;
+    return ctx;
+}
+
 BillOutcome warehouseDocumentFrozen(const RecordSet &header)
 {
     if (!header.trimmed(u"KFChecker").isEmpty())
@@ -25,6 +36,52 @@ BillOutcome warehouseDocumentFrozen(const RecordSet &header)
     if (!header.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kWarehouseDocumentCosted);
     return BillOutcome::done();
+}
+
+BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
+                                                   "WHERE InOutMainID = ?"),
+                                    {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    return warehouseDocumentFrozen(rs);
+}
+
+WarehouseLine storedWarehouseLine(const RecordSet &rs, bool red, const WarehouseLineColumns &c)
+{
+    const Decimal sign(red ? -1 : 1);
+    WarehouseLine l;
+    l.material = rs.trimmed(u"MNumber");
+    l.area = rs.trimmed(u"MArea");
+    l.batch = rs.trimmed(u"BatchNum");
+    l.quantity = sign * rs.dec(c.quantity);
+    l.quantityDue = sign * rs.dec(c.quantityDue);
+    l.price = rs.dec(u"Price");
+    l.money = sign * rs.dec(c.money);
+    l.planPrice = rs.dec(u"PlanPrice");
+    l.planMoney = sign * rs.dec(u"PlanMoney");
+    l.invalidDate = rs.date(u"InvalidDate");
+    l.pinpai = rs.trimmed(u"pinpai");
+    l.fengzhuang = rs.trimmed(u"fengzhuang");
+    l.baozhuang = rs.trimmed(u"baozhuang");
+    return l;
+}
+
+void deleteWarehouseDocument(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+    conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+}
+
+BillOutcome warehouseDocumentSaved(const QString &number)
+{
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number.trimmed());
+}
+
+BillOutcome warehouseLineOutOfRange(int lineNo)
+{
+    return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo)).atCell(lineNo);
 }
 
 BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id)

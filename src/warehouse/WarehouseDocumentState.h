@@ -1,9 +1,11 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "warehouse/WarehouseLine.h"
 
 #include <QDate>
 #include <QString>
 #include <QVariantMap>
+#include <array>
 #include <functional>
 
 namespace ly {
@@ -11,17 +13,34 @@ namespace ly {
 class Connection;
 class RecordSet;
 
+// Who works a warehouse document and the account set's stock options
+// (AccountSetParams::StockOptions) its rules follow.
+struct WarehouseContext {
+    QString operatorCode;
+    QString operatorName;
+    std::array<int, 8> stockOptions{};
+};
+// The logged-in operator's, from the session.
+WarehouseContext sessionWarehouseContext();
+
 // The states of a stored warehouse document (Gy_InOutMain) that its stores
 // share: what forbids editing and deleting it, and its audit stamp.
 inline const QString kWarehouseDocumentVanished = QStringLiteral("该单据可能被其他用户删除!");
 inline const QString kWarehouseDocumentAudited = QStringLiteral("该单据已审核确认,不能修改或删除!");
 inline const QString kWarehouseDocumentClosed = QStringLiteral("该单据已结帐,不能修改或删除!");
 inline const QString kWarehouseDocumentCosted = QStringLiteral("该单据在物料核算系统已经记帐,不能修改或删除!");
+inline const QString kWarehouseSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kWarehouseDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+inline const QString kWarehouseNoLines = QStringLiteral("单据分录行数不能为零!");
+inline const QString kWarehousePlanPriceMode = QStringLiteral("计划价法");
 
 // The first of audited (KFChecker), closed (CheckFlag) and posted by cost
 // accounting (ChalkitupMan) that `header` (a row holding those columns)
 // shows, as the refusal of an edit or delete; done when none.
 BillOutcome warehouseDocumentFrozen(const RecordSet &header);
+// The same read from the stored header of document `id` (no lock: the
+// window's early check); done when there is no such document.
+BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id);
 
 // Who may audit and what an audit or unaudit says when its transaction fails.
 struct WarehouseAuditRules {
@@ -29,8 +48,8 @@ struct WarehouseAuditRules {
     QString right; // checked with its usage-log row; a refusal says nothing more
     QString operatorCode;
     QString operatorName;
-    QString auditFailed;
-    QString unauditFailed;
+    QString auditFailed = QStringLiteral("审核时出错，数据被恢复！");
+    QString unauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
 };
 
 // The audit: one conditional update of an unaudited document of the bill
@@ -58,6 +77,26 @@ bool warehousePricedByPlan(Connection &conn, const QString &warehouse);
 // Inserts the header of a new document of `billCode` into Gy_InOutMain with
 // the number (per warehouse) and the record id taken in the caller's
 // transaction, in that order; returns the id and sets `number`.
+// The columns of Gy_InoutSub a receipt's or an issue's quantities and
+// amount stand in.
+struct WarehouseLineColumns {
+    QString quantity;    // what moved stock
+    QString quantityDue;
+    QString money;
+};
+// The line at the cursor of `rs` (a row of Gy_InoutSub's columns), its
+// quantities and amounts as the operator typed them: positive on a red
+// document too.
+WarehouseLine storedWarehouseLine(const RecordSet &rs, bool red, const WarehouseLineColumns &columns);
+
+// The lines of document `id`, then its header (inside the caller's transaction).
+void deleteWarehouseDocument(Connection &conn, long long id);
+
+// What a save that went through says: "单据存盘完毕! 单据号:" with the number.
+BillOutcome warehouseDocumentSaved(const QString &number);
+// A line the database refused as too long or out of range for its column.
+BillOutcome warehouseLineOutOfRange(int lineNo);
+
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number);
 

@@ -29,16 +29,6 @@ void StockInDbTest::SetUp()
                                                 {QStringLiteral("SupplierName"), QStringLiteral("深圳华强元件")}});
 }
 
-ly::StockInContext StockInDbTest::stockInContext() const
-{
-    ly::StockInContext ctx;
-    ctx.operatorCode = QStringLiteral("001");
-    ctx.operatorName = QStringLiteral("张仓管");
-    ctx.stockOptions[ly::KF_Area] = 1;
-    ctx.stockOptions[ly::KF_Batch] = 1;
-    return ctx;
-}
-
 long long StockInDbTest::notice(const QVector<NoticeLine> &lines, bool returned, bool audited)
 {
     Connection &c = conn();

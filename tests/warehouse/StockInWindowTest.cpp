@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
+#include "warehouse/WarehouseWindowFixture.h"
 #include "widgets/Grid.h"
 
 #include <QRadioButton>
@@ -10,53 +11,8 @@
 
 using namespace ly;
 
-// The purchase receipt window on the receipt fixture, with a logged-in
-// session of operator 001 on 2024-04-15.
-class DbStockInWindow : public StockInDbTest {
-protected:
-    void SetUp() override
-    {
-        StockInDbTest::SetUp();
-        session_.env.DataConnect().open(params());
-        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
-        session_.ctx.Str_OperatorCode = QStringLiteral("001");
-        session_.ctx.Str_OperatorName = QStringLiteral("张仓管");
-        session_.params.StockOptions = stockInContext().stockOptions;
-        session_.params.Int_QuantityDecimals = 2;
-        session_.params.Int_PriceDecimals = 2;
-        session_.params.Int_AmountDecimals = 2;
-        scope_ = std::make_unique<SessionScope>(session_);
-    }
-    void TearDown() override
-    {
-        window_.reset();
-        scope_.reset();
-        session_.env.DataConnect().close();
-        StockInDbTest::TearDown();
-    }
-
-    KF_FrmStockIn &open(const DocumentOpen &how)
-    {
-        window_ = std::make_unique<KF_FrmStockIn>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        return *window_;
-    }
-
-    void typeCell(KF_FrmStockIn &w, int line, const QString &code, const QString &text)
-    {
-        w.WglrGrid->setFocus();
-        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
-        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
-        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
-        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
-    }
-
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
-    std::unique_ptr<KF_FrmStockIn> window_;
-};
+// The purchase receipt window on the receipt fixture.
+class DbStockInWindow : public WarehouseWindowTest<StockInDbTest, KF_FrmStockIn> {};
 
 TEST_F(DbStockInWindow, ANoticeFillsANewReceiptWhichSavesAuditsAndDeletes)
 {
