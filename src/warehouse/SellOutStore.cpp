@@ -1,6 +1,7 @@
 #include "warehouse/SellOutStore.h"
 
 #include "core/AccountOptions.h"
+#include "core/DocumentFailure.h"
 #include "core/Conversions.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
@@ -20,30 +21,17 @@ constexpr int kQuantityScale = 6;
 const WarehouseLineColumns kIssueColumns{QStringLiteral("FactIssueQuan"), QStringLiteral("QuanIssue"),
                                          QStringLiteral("IssueMoney")};
 
-const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
-const QString kTryAgain = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
-const QString kChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
-const QString kNoWarehouse = QStringLiteral("请先输入仓库!");
+const WarehouseSaveFields kSaveFields{.warehouseField = 1, .dateField = 4,
+                                      .noWarehouse = QStringLiteral("请先输入仓库!")};
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
 
+// An issue saved by another user meanwhile is told, not refused.
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-        switch (db->kind()) {
-        case DbError::Busy:
-            return BillOutcome::refused(kTryAgain);
-        case DbError::ConnectionLost:
-            return BillOutcome::refused(kConnectionLost);
-        case DbError::Conflict:
-            return BillOutcome::told(kChangedByOther);
-        default:
-            break;
-        }
-    }
-    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
-        return BillOutcome::refused(c->message());
-    return BillOutcome::refused(otherwise);
+    if (const auto *db = dynamic_cast<const DbError *>(&e); db && db->kind() == DbError::Conflict)
+        return BillOutcome::told(kDocumentChangedMessage);
+    return warehouseActionFailure(e, otherwise);
 }
 
 // The delivery line an issue line counts against: its own stored source line,
@@ -177,15 +165,8 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
 
 BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, int &period)
 {
-    if (draft.warehouse.trimmed().isEmpty())
-        return BillOutcome::refused(kNoWarehouse).atField(1);
-    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, 4, year, period); !o)
-        return o;
-    if (BillOutcome o = checkLines(draft); !o)
-        return o;
-    if (draft.lines.isEmpty())
-        return BillOutcome::refused(kWarehouseNoLines);
-    return BillOutcome::done();
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
+                               [&] { return checkLines(draft); }, year, period);
 }
 
 BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
@@ -239,7 +220,7 @@ BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft &draft)
     if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
         return o;
     if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
-        return BillOutcome::told(kChangedByOther);
+        return BillOutcome::told(kDocumentChangedMessage);
     if (rs.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
         rs.toInt64(u"ConsignBillID") != draft.consignBillId || rs.trimmed(u"BillNum") != draft.number.trimmed())
         return BillOutcome::told(kKeyFieldsChanged);
@@ -397,12 +378,7 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     } catch (const std::exception &e) {
         return failure(e, kWarehouseSaveFailed);
     }
-    next.maker = ctx_.operatorName;
-    next.checker.clear();
-    next.rowVer =
-        conn_.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {next.id}).toLongLong();
-    draft = next;
-    return warehouseDocumentSaved(draft.number);
+    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete

@@ -24,16 +24,10 @@ constexpr int kQuantityScale = 6;
 const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
                                            QStringLiteral("EMoney")};
 
-const QString kNoWarehouse = QStringLiteral("仓库不能为空!");
+const WarehouseSaveFields kSaveFields{.warehouseField = 3, .dateField = 1,
+                                      .noWarehouse = QStringLiteral("仓库不能为空!")};
 
-BillOutcome failure(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
-        return BillOutcome::refused(c->message());
-    if (const auto *s = dynamic_cast<const StockShortage *>(&e))
-        return BillOutcome::refused(s->message());
-    return BillOutcome::refused(documentFailureMessage(e, otherwise));
-}
+BillOutcome failure(const std::exception &e, const QString &otherwise) { return warehouseActionFailure(e, otherwise); }
 
 // The notice line a receipt line counts against: its own stored source line,
 // or for a line typed by hand the notice's first line of its material. The
@@ -216,15 +210,8 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
 
 BillOutcome StockInStore::checkBeforeSave(const StockInDraft &draft, int &year, int &period)
 {
-    if (draft.warehouse.trimmed().isEmpty())
-        return BillOutcome::refused(kNoWarehouse).atField(3);
-    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, 1, year, period); !o)
-        return o;
-    if (BillOutcome o = checkLines(draft); !o)
-        return o;
-    if (draft.lines.isEmpty())
-        return BillOutcome::refused(kWarehouseNoLines);
-    return BillOutcome::done();
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
+                               [&] { return checkLines(draft); }, year, period);
 }
 
 BillOutcome StockInStore::checkLines(const StockInDraft &draft)
@@ -502,12 +489,7 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     } catch (const std::exception &e) {
         return failure(e, kWarehouseSaveFailed);
     }
-    next.maker = ctx_.operatorName;
-    next.checker.clear();
-    next.rowVer =
-        conn_.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {next.id}).toLongLong();
-    draft = next;
-    return warehouseDocumentSaved(draft.number);
+    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete

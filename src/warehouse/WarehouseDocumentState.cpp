@@ -1,11 +1,13 @@
 #include "warehouse/WarehouseDocumentState.h"
 
+#include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
 
 namespace ly {
@@ -72,6 +74,35 @@ void deleteWarehouseDocument(Connection &conn, long long id)
 {
     conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
     conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+}
+
+BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, const QDate &date, int lineCount,
+                                const WarehouseSaveFields &fields, const std::function<BillOutcome()> &checkLines,
+                                int &year, int &period)
+{
+    if (warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(fields.noWarehouse).atField(fields.warehouseField);
+    if (BillOutcome o = checkWarehouseDocumentPeriod(conn, warehouse, date, fields.dateField, year, period); !o)
+        return o;
+    if (BillOutcome o = checkLines(); !o)
+        return o;
+    if (lineCount == 0)
+        return BillOutcome::refused(kWarehouseNoLines);
+    return BillOutcome::done();
+}
+
+BillOutcome warehouseActionFailure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
+        return BillOutcome::refused(c->message());
+    if (const auto *s = dynamic_cast<const StockShortage *>(&e))
+        return BillOutcome::refused(s->message());
+    return BillOutcome::refused(documentFailureMessage(e, otherwise));
+}
+
+long long storedWarehouseRowVersion(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toLongLong();
 }
 
 BillOutcome warehouseDocumentSaved(const QString &number)

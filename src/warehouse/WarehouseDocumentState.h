@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <array>
+#include <exception>
 #include <functional>
 
 namespace ly {
@@ -94,6 +95,39 @@ void deleteWarehouseDocument(Connection &conn, long long id);
 
 // What a save that went through says: "单据存盘完毕! 单据号:" with the number.
 BillOutcome warehouseDocumentSaved(const QString &number);
+
+// Where the checks before a save send the focus, and what an empty
+// warehouse is told.
+struct WarehouseSaveFields {
+    int warehouseField = 0;
+    int dateField = 0;
+    QString noWarehouse;
+};
+// The checks before a save's transaction, in the order the operator is told:
+// a warehouse, an open period for `date` (`year` and `period` receive it),
+// the lines by `checkLines`, and at least one line.
+BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, const QDate &date, int lineCount,
+                                const WarehouseSaveFields &fields, const std::function<BillOutcome()> &checkLines,
+                                int &year, int &period);
+
+// What a failed writing action tells: a unit conversion's or a stock
+// shortage's own message, else documentFailureMessage with `otherwise`.
+BillOutcome warehouseActionFailure(const std::exception &e, const QString &otherwise);
+
+// A save that went through: `next` (the draft as written, its id set) takes
+// the maker, an empty auditor and the row version the header now has, and
+// replaces `draft`; says so with the number.
+long long storedWarehouseRowVersion(Connection &conn, long long id);
+template <class Draft>
+BillOutcome finishWarehouseSave(Connection &conn, const QString &maker, Draft &next, Draft &draft)
+{
+    next.maker = maker;
+    next.checker.clear();
+    next.rowVer = storedWarehouseRowVersion(conn, next.id);
+    draft = std::move(next);
+    return warehouseDocumentSaved(draft.number);
+}
+
 // A line the database refused as too long or out of range for its column.
 BillOutcome warehouseLineOutOfRange(int lineNo);
 

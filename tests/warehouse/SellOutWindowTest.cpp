@@ -114,36 +114,7 @@ TEST_F(DbSellOutWindow, OpenModeThreeShowsARedIssueReadOnly)
 }
 
 // The list and its query dialog on the same session, through the registry.
-class DbSellOutList : public DbSellOutWindow {
-protected:
-    void SetUp() override
-    {
-        DbSellOutWindow::SetUp();
-        registerSellOutListWindows(registry_);
-        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
-    }
-    void TearDown() override
-    {
-        list_.reset();
-        registryScope_.reset();
-        for (const QString &kind : registry_.liveKinds())
-            registry_.release(kind);
-        DbSellOutWindow::TearDown();
-    }
-    QStringList column(const QString &key) const
-    {
-        QStringList out;
-        const Grid &g = *list_->CxbbGrid;
-        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
-        for (int r = g.FixedRows(); r < g.Rows(); ++r)
-            out << g.TextMatrix(r, c);
-        return out;
-    }
-
-    WindowRegistry registry_;
-    std::unique_ptr<WindowRegistryScope> registryScope_;
-    std::unique_ptr<KF_FrmSellOutList> list_;
-};
+class DbSellOutList : public WarehouseListTest<DbSellOutWindow, KF_FrmSellOutList, &registerSellOutListWindows> {};
 
 TEST_F(DbSellOutList, TheListShowsIssueLinesByItsConditionsAndRedIssuesInRed)
 {

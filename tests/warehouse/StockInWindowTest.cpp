@@ -105,36 +105,7 @@ TEST_F(DbStockInWindow, TheListDeletesThroughTheStoreWithTheReversal)
 }
 
 // The list and its query dialog on the same session, through the registry.
-class DbStockInList : public DbStockInWindow {
-protected:
-    void SetUp() override
-    {
-        DbStockInWindow::SetUp();
-        registerStockInListWindows(registry_);
-        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
-    }
-    void TearDown() override
-    {
-        list_.reset();
-        registryScope_.reset();
-        for (const QString &kind : registry_.liveKinds())
-            registry_.release(kind);
-        DbStockInWindow::TearDown();
-    }
-    QStringList column(const QString &key) const
-    {
-        QStringList out;
-        const Grid &g = *list_->CxbbGrid;
-        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
-        for (int r = g.FixedRows(); r < g.Rows(); ++r)
-            out << g.TextMatrix(r, c);
-        return out;
-    }
-
-    WindowRegistry registry_;
-    std::unique_ptr<WindowRegistryScope> registryScope_;
-    std::unique_ptr<KF_FrmStockInList> list_;
-};
+class DbStockInList : public WarehouseListTest<DbStockInWindow, KF_FrmStockInList, &registerStockInListWindows> {};
 
 TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsCheckedInTheWarehouse)
 {

@@ -1,5 +1,7 @@
 #pragma once
 #include "core/Session.h"
+#include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QTest>
 
@@ -53,4 +55,39 @@ protected:
     ly::Session session_;
     std::unique_ptr<ly::SessionScope> scope_;
     std::unique_ptr<Window> window_;
+};
+
+// The list `List` and its query dialog on the session of `WindowFixture`,
+// through a registry that `Register` fills.
+template <class WindowFixture, class List, void (*Register)(ly::WindowRegistry &)>
+class WarehouseListTest : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        Register(registry_);
+        registryScope_ = std::make_unique<ly::WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        list_.reset();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        WindowFixture::TearDown();
+    }
+    // The texts of column `key` ("id": the record id), top to bottom.
+    QStringList column(const QString &key) const
+    {
+        QStringList out;
+        const ly::Grid &g = *list_->CxbbGrid;
+        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, c);
+        return out;
+    }
+
+    ly::WindowRegistry registry_;
+    std::unique_ptr<ly::WindowRegistryScope> registryScope_;
+    std::unique_ptr<List> list_;
 };
