@@ -34,36 +34,16 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
     return warehouseActionFailure(e, otherwise);
 }
 
-// The delivery line an issue line counts against: its own stored source line,
-// or for a line typed by hand the delivery's first line of its material.
-void postIssuedToDelivery(Connection &c, long long deliveryId, const StockLine &l, const Decimal &stockQuantity)
-{
-    const Decimal issued = ConvertSalesQty(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
-    if (issued.isZero())
-        return;
-    long long sub = l.sourceLineId;
-    if (sub == 0) {
-        const QVariant first = c.scalar(QStringLiteral("SELECT MIN(ConsignBillSubID) FROM Xs_ConsignBillSub "
-                                                       "WHERE ConsignBillMainID = ? AND wareCode = ?"),
-                                        {deliveryId, l.material});
-        if (!first.isValid() || first.isNull())
-            return;
-        sub = first.toLongLong();
-    }
-    c.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET %1 WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?")
-                  .arg(c.dialect().relativeUpdate(QStringLiteral("EmergeQuantity"), kQuantityScale)),
-              {issued.rounded(kQuantityScale).toVariant(), deliveryId, sub});
-}
+// Issued quantities are kept on the delivery (or return) lines in sales units.
+const SourceLineTotal kDeliveryLines{QStringLiteral("Xs_ConsignBillSub"), QStringLiteral("ConsignBillMainID"),
+                                     QStringLiteral("ConsignBillSubID"),  QStringLiteral("wareCode"),
+                                     QStringLiteral("EmergeQuantity"),    &ConvertSalesQty};
 
-PostingRule sellOutRule()
-{
-    return PostingRule{StockFlow::Issue, &postIssuedToDelivery};
-}
+PostingRule sellOutRule() { return PostingRule{StockFlow::Issue, sourceLineCounter(kDeliveryLines)}; }
 
 StockLine stockLineOf(const SellOutLine &l, int lineNo, bool red)
 {
-    const Decimal q = l.quantity.rounded(kQuantityScale);
-    return StockLine{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, l.consignSubId};
+    return warehouseStockLine(l, lineNo, red, l.consignSubId);
 }
 
 } // namespace

@@ -29,27 +29,10 @@ const WarehouseSaveFields kSaveFields{.warehouseField = 3, .dateField = 1,
 
 BillOutcome failure(const std::exception &e, const QString &otherwise) { return warehouseActionFailure(e, otherwise); }
 
-// The notice line a receipt line counts against: its own stored source line,
-// or for a line typed by hand the notice's first line of its material. The
-// received quantity is kept in purchase units.
-void postReceivedToNotice(Connection &c, long long noticeId, const StockLine &l, const Decimal &stockQuantity)
-{
-    const Decimal received = ConvertPurchaseQty(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
-    if (received.isZero())
-        return;
-    long long sub = l.sourceLineId;
-    if (sub == 0) {
-        const QVariant first = c.scalar(QStringLiteral("SELECT MIN(PurReciptSubID) FROM Cg_PurReciptSub "
-                                                       "WHERE PurReciptMainID = ? AND MNumber = ?"),
-                                        {noticeId, l.material});
-        if (!first.isValid() || first.isNull())
-            return;
-        sub = first.toLongLong();
-    }
-    c.execute(QStringLiteral("UPDATE Cg_PurReciptSub SET %1 WHERE PurReciptMainID = ? AND PurReciptSubID = ?")
-                  .arg(c.dialect().relativeUpdate(QStringLiteral("factreceiptquan"), kQuantityScale)),
-              {received.rounded(kQuantityScale).toVariant(), noticeId, sub});
-}
+// Received quantities are kept on the notice lines in purchase units.
+const SourceLineTotal kNoticeLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptMainID"),
+                                   QStringLiteral("PurReciptSubID"),  QStringLiteral("MNumber"),
+                                   QStringLiteral("factreceiptquan"), &ConvertPurchaseQty};
 
 // The stock rows of the new lines and of the stored ones, warehouse by
 // warehouse in code order, so that two workstations lock alike.
@@ -68,13 +51,11 @@ void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVecto
     }
 }
 
-PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, &postReceivedToNotice}; }
+PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, sourceLineCounter(kNoticeLines)}; }
 
 StockLine stockLineOf(const StockInLine &l, int lineNo, bool red, long long noticeId)
 {
-    const Decimal q = l.quantity.rounded(kQuantityScale);
-    return StockLine{lineNo,         l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q,
-                     noticeId == 0 ? 0 : l.noticeSubId};
+    return warehouseStockLine(l, lineNo, red, noticeId == 0 ? 0 : l.noticeSubId);
 }
 
 } // namespace
@@ -148,16 +129,10 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
                                                    "WHERE s.InOutMainID = ? AND m.ReceiptID = ?"),
                                     {draft.id, noticeId});
         for (own.moveFirst(); !own.eof(); own.moveNext()) {
-            long long sub = own.toInt64(u"ReceiptSubID");
             const QString material = own.trimmed(u"MNumber");
-            if (sub == 0) {
-                const QVariant first = conn_.scalar(QStringLiteral("SELECT MIN(PurReciptSubID) FROM Cg_PurReciptSub "
-                                                                   "WHERE PurReciptMainID = ? AND MNumber = ?"),
-                                                    {noticeId, material});
-                if (!first.isValid() || first.isNull())
-                    continue;
-                sub = first.toLongLong();
-            }
+            const long long sub = sourceLineFor(conn_, kNoticeLines, noticeId, own.toInt64(u"ReceiptSubID"), material);
+            if (sub == 0)
+                continue;
             try {
                 ownReceived[sub] += ConvertPurchaseQty(conn_, own.dec(u"FactReceiptQuan"), material,
                                                        UnitDirection::FromStockUnits);

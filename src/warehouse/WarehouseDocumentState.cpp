@@ -105,6 +105,45 @@ long long storedWarehouseRowVersion(Connection &conn, long long id)
     return conn.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toLongLong();
 }
 
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+} // namespace
+
+long long sourceLineFor(Connection &conn, const SourceLineTotal &s, long long sourceId, long long line,
+                        const QString &material)
+{
+    if (line != 0)
+        return line;
+    const QVariant first = conn.scalar(QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3 = ? AND %4 = ?")
+                                           .arg(s.lineColumn, s.table, s.headerColumn, s.materialColumn),
+                                       {sourceId, material});
+    return !first.isValid() || first.isNull() ? 0 : first.toLongLong();
+}
+
+PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &s)
+{
+    return [s](Connection &c, long long sourceId, const StockLine &l, const Decimal &stockQuantity) {
+        const Decimal moved = s.fromStockUnits(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
+        if (moved.isZero())
+            return;
+        const long long sub = sourceLineFor(c, s, sourceId, l.sourceLineId, l.material);
+        if (sub == 0)
+            return;
+        c.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 = ?")
+                      .arg(s.table, c.dialect().relativeUpdate(s.totalColumn, kQuantityScale), s.headerColumn,
+                           s.lineColumn),
+                  {moved.rounded(kQuantityScale).toVariant(), sourceId, sub});
+    };
+}
+
+StockLine warehouseStockLine(const WarehouseLine &l, int lineNo, bool red, long long sourceLine)
+{
+    const Decimal q = l.quantity.rounded(kQuantityScale);
+    return StockLine{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, sourceLine};
+}
+
 BillOutcome warehouseDocumentSaved(const QString &number)
 {
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number.trimmed());

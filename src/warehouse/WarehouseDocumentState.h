@@ -1,5 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/Conversions.h"
+#include "warehouse/StockPosting.h"
 #include "warehouse/WarehouseLine.h"
 
 #include <QDate>
@@ -89,6 +91,29 @@ struct WarehouseLineColumns {
 // quantities and amounts as the operator typed them: positive on a red
 // document too.
 WarehouseLine storedWarehouseLine(const RecordSet &rs, bool red, const WarehouseLineColumns &columns);
+
+// The lines of a source document (a notice, a delivery) that a warehouse
+// document's lines count against, and the running total kept there in the
+// source's units.
+struct SourceLineTotal {
+    QString table;
+    QString headerColumn; // the source document's id
+    QString lineColumn;   // the line's id within it
+    QString materialColumn;
+    QString totalColumn;
+    Decimal (*fromStockUnits)(Connection &, const Decimal &, const QString &, UnitDirection);
+};
+// The source line a document line counts against: its own `line`, or for a
+// line typed by hand (0) the source's first line of `material`; 0 when the
+// source has none.
+long long sourceLineFor(Connection &conn, const SourceLineTotal &source, long long sourceId, long long line,
+                        const QString &material);
+// The posting's counter for such a source: what a line moved, in the
+// source's units, added to its source line by a relative update.
+PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &source);
+// A document line as the posting moves it: the quantity rounded to the
+// stock scale and negated on a red document.
+StockLine warehouseStockLine(const WarehouseLine &line, int lineNo, bool red, long long sourceLine);
 
 // The lines of document `id`, then its header (inside the caller's transaction).
 void deleteWarehouseDocument(Connection &conn, long long id);
