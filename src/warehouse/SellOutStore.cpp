@@ -60,23 +60,11 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
         return std::nullopt;
     rs.moveFirst();
     SellOutDraft d;
-    d.id = id;
-    d.rowVer = rs.toInt64(u"RowVer");
-    d.red = rs.toInt(u"RedBlueFlag") != 0;
+    readWarehouseHeader(rs, id, d);
     d.consignBillId = rs.toInt64(u"ConsignBillID");
     d.consignBillNum = rs.trimmed(u"ConsignBillNum");
-    d.warehouse = rs.trimmed(u"WhCode");
-    d.number = rs.trimmed(u"BillNum");
     d.customer = rs.trimmed(u"CusCode");
-    d.date = rs.date(u"BillDate");
-    d.inOutClass = rs.trimmed(u"InOutClassCode");
-    d.dept = rs.trimmed(u"DeptCode");
-    d.transferWay = rs.trimmed(u"TransferWayCode");
-    d.carrier = rs.trimmed(u"TranCompanyCode");
     d.busNum = rs.trimmed(u"BusNum");
-    d.remark = rs.trimmed(u"Remark");
-    d.maker = rs.trimmed(u"Maker");
-    d.checker = rs.trimmed(u"KFChecker");
     for (; !rs.eof(); rs.moveNext()) {
         SellOutLine l;
         static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kIssueColumns);

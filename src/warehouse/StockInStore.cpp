@@ -72,23 +72,11 @@ std::optional<StockInDraft> StockInStore::load(long long id)
         return std::nullopt;
     rs.moveFirst();
     StockInDraft d;
-    d.id = id;
-    d.rowVer = rs.toInt64(u"RowVer");
-    d.red = rs.toInt(u"RedBlueFlag") != 0;
+    readWarehouseHeader(rs, id, d);
     d.noticeId = rs.toInt64(u"ReceiptID");
     d.noticeNum = rs.trimmed(u"ReceiptNum");
-    d.number = rs.trimmed(u"BillNum");
-    d.date = rs.date(u"BillDate");
-    d.warehouse = rs.trimmed(u"WhCode");
     d.supplier = rs.trimmed(u"SupplierCode");
-    d.inOutClass = rs.trimmed(u"InOutClassCode");
-    d.dept = rs.trimmed(u"DeptCode");
     d.person = rs.trimmed(u"PersonCode");
-    d.transferWay = rs.trimmed(u"TransferWayCode");
-    d.carrier = rs.trimmed(u"TranCompanyCode");
-    d.remark = rs.trimmed(u"Remark");
-    d.maker = rs.trimmed(u"Maker");
-    d.checker = rs.trimmed(u"KFChecker");
     d.posted = rs.trimmed(u"ChalkitupMan");
     for (; !rs.eof(); rs.moveNext()) {
         if (rs.isNull(u"InOutSubID"))

@@ -1,5 +1,6 @@
 #include "warehouse/WarehouseDocumentState.h"
 
+#include "core/AccountOptions.h"
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
@@ -27,6 +28,13 @@ WarehouseContext sessionWarehouseContext()
     ctx.operatorName = s.ctx.Str_OperatorName;
     ctx.stockOptions = s.params.StockOptions;
     return ctx;
+}
+
+WarehouseContext accountSetWarehouseContext(Connection &conn, const QString &operatorCode, const QString &operatorName)
+{
+    AccountSetParams params;
+    LoadStockOptions(conn, params);
+    return WarehouseContext{operatorCode, operatorName, params.StockOptions};
 }
 
 BillOutcome warehouseDocumentFrozen(const RecordSet &header)

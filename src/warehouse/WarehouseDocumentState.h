@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "core/Conversions.h"
+#include "db/RecordSet.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/WarehouseLine.h"
 
@@ -25,6 +26,8 @@ struct WarehouseContext {
 };
 // The logged-in operator's, from the session.
 WarehouseContext sessionWarehouseContext();
+// An operator working under the stock options the account set on `conn` holds.
+WarehouseContext accountSetWarehouseContext(Connection &conn, const QString &operatorCode, const QString &operatorName);
 
 // The states of a stored warehouse document (Gy_InOutMain) that its stores
 // share: what forbids editing and deleting it, and its audit stamp.
@@ -114,6 +117,28 @@ PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &source);
 // A document line as the posting moves it: the quantity rounded to the
 // stock scale and negated on a red document.
 StockLine warehouseStockLine(const WarehouseLine &line, int lineNo, bool red, long long sourceLine);
+
+// The header fields every stored warehouse document has, read from the
+// first row of its view for document `id`: row version, colour, number,
+// date, warehouse, receive/issue class, department, transport, carrier,
+// remark, maker and auditor.
+template <class Draft>
+void readWarehouseHeader(const RecordSet &rs, long long id, Draft &d)
+{
+    d.id = id;
+    d.rowVer = rs.toInt64(u"RowVer");
+    d.red = rs.toInt(u"RedBlueFlag") != 0;
+    d.number = rs.trimmed(u"BillNum");
+    d.date = rs.date(u"BillDate");
+    d.warehouse = rs.trimmed(u"WhCode");
+    d.inOutClass = rs.trimmed(u"InOutClassCode");
+    d.dept = rs.trimmed(u"DeptCode");
+    d.transferWay = rs.trimmed(u"TransferWayCode");
+    d.carrier = rs.trimmed(u"TranCompanyCode");
+    d.remark = rs.trimmed(u"Remark");
+    d.maker = rs.trimmed(u"Maker");
+    d.checker = rs.trimmed(u"KFChecker");
+}
 
 // The lines of document `id`, then its header (inside the caller's transaction).
 void deleteWarehouseDocument(Connection &conn, long long id);
