@@ -157,16 +157,11 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
         // The colour of the issue decides the sign; the operator types positive quantities.
         if (l.quantity.sign() < 0)
             return refuse(QStringLiteral("实发数量不能为负数!"), "011");
-        if (opt[KF_Area] == 1 && areas && l.area.trimmed().isEmpty())
-            return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
-        if (opt[KF_Batch] == 1 && m.toInt(u"ispcgl") != 0 && l.batch.trimmed().isEmpty())
-            return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m.toInt(u"ispcgl") != 0, l, n); !o)
+            return o;
         // The warehouse may have changed since the area and batch were typed.
-        if (!l.area.trimmed().isEmpty()) {
-            const std::optional<StorageArea> a = CheckStorageArea(conn_, wh, l.area);
-            if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
-                return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
-        }
+        if (BillOutcome o = warehouseLineAreaValid(conn_, wh, l, n); !o)
+            return o;
         if (!l.batch.trimmed().isEmpty() &&
             FindBatchSources(conn_, wh, l.material, l.batch, BatchUse::TakeBack).isEmpty())
             return refuse(QStringLiteral("此批号不存在!"), "006");

@@ -219,17 +219,12 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实收数量不能为0!"), "011");
-        if (opt[KF_Area] == 1 && areas && l.area.trimmed().isEmpty())
-            return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
-        if (opt[KF_Batch] == 1 && m->second.batch && l.batch.trimmed().isEmpty())
-            return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)
+            return o;
         if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
-        if (!l.area.trimmed().isEmpty()) {
-            const std::optional<StorageArea> a = CheckStorageArea(conn_, wh, l.area);
-            if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
-                return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
-        }
+        if (BillOutcome o = warehouseLineAreaValid(conn_, wh, l, n); !o)
+            return o;
     }
     return BillOutcome::done();
 }

@@ -152,6 +152,35 @@ StockLine warehouseStockLine(const WarehouseLine &l, int lineNo, bool red, long 
     return StockLine{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, sourceLine};
 }
 
+namespace {
+
+BillOutcome lineRefused(int n, const QString &message, const QString &column)
+{
+    return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, column);
+}
+
+} // namespace
+
+BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &opt, bool warehouseAreas, bool batchManaged,
+                                       const WarehouseLine &l, int n)
+{
+    if (opt[KF_Area] == 1 && warehouseAreas && l.area.trimmed().isEmpty())
+        return lineRefused(n, QStringLiteral("仓库设置为货区管理,货区不能为空!"), QStringLiteral("005"));
+    if (opt[KF_Batch] == 1 && batchManaged && l.batch.trimmed().isEmpty())
+        return lineRefused(n, QStringLiteral("物料设置为批次管理,批号不能为空!"), QStringLiteral("006"));
+    return BillOutcome::done();
+}
+
+BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &l, int n)
+{
+    if (l.area.trimmed().isEmpty())
+        return BillOutcome::done();
+    const std::optional<StorageArea> a = CheckStorageArea(conn, warehouse, l.area);
+    if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
+        return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
+    return BillOutcome::done();
+}
+
 BillOutcome warehouseDocumentSaved(const QString &number)
 {
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number.trimmed());

@@ -140,6 +140,15 @@ void readWarehouseHeader(const RecordSet &rs, long long id, Draft &d)
     d.checker = rs.trimmed(u"KFChecker");
 }
 
+// What line `n` must name before a save, told at its cell: a storage area
+// in a warehouse that keeps them (while areas are managed), a batch for a
+// batch-managed material (while batches are).
+BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &stockOptions, bool warehouseAreas,
+                                       bool batchManaged, const WarehouseLine &line, int n);
+// The storage area line `n` names, if any, is a leaf area of `warehouse`
+// (which may have changed since the area was typed).
+BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &line, int n);
+
 // The lines of document `id`, then its header (inside the caller's transaction).
 void deleteWarehouseDocument(Connection &conn, long long id);
 
