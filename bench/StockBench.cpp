@@ -9,9 +9,7 @@
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
-#include "BenchSupport.h"
-#include "app/AdminSteps.h"
-#include "core/AccountOptions.h"
+#include "StockBenchSupport.h"
 #include "db/Connection.h"
 #include "warehouse/SellOutStore.h"
 #include "warehouse/StockPosting.h"
@@ -20,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
@@ -43,7 +40,7 @@ bench::Times &stockTimes()
     return times;
 }
 
-QString material(int n) { return QStringLiteral("M%1").arg(n, 4, 10, QLatin1Char('0')); }
+QString material(int n) { return bench::stockMaterial(n); }
 
 // Receipts of 10 of every material into the batch (three of them: the issue's
 // sources), then receipts up to 20,000 stored lines, each of its own batch
@@ -52,11 +49,7 @@ void fill(ly::Session &s)
 {
     ly::registerWarehouseProcedures();
     ly::Connection &c = s.DataConnect();
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-              {QStringLiteral("001"), QStringLiteral("张仓管"), QString(2000, u'1')});
-    ly::ensureAccountingCalendar(c, 2026);
-    c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' AND ItemCode = 'KF_Batch'"));
-    c.insertRow(QStringLiteral("gy_warehouse"), {{QStringLiteral("WhCode"), kWarehouse}, {QStringLiteral("WhName"), QStringLiteral("成品库")}});
+    bench::startStockAccountSet(c, QStringLiteral("成品库"));
     ly::Transaction t(c);
     for (int n = 1; n <= kLines; ++n)
         c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), material(n)},
@@ -120,31 +113,9 @@ ly::SellOutDraft issueDraft()
     return d;
 }
 
-ly::SellOutStore storeOf(ly::Connection &c)
-{
-    ly::SellOutContext ctx;
-    ctx.operatorCode = QStringLiteral("001");
-    ctx.operatorName = QStringLiteral("张仓管");
-    ctx.stockOptions[ly::KF_Batch] = 1;
-    return ly::SellOutStore(c, ctx);
-}
+ly::SellOutStore storeOf(ly::Connection &c) { return ly::SellOutStore(c, bench::stockOperator()); }
 
-// A statement prepared once and run for every set of values.
-class Prepared {
-public:
-    Prepared(const QSqlDatabase &db, const QString &sql) : q_(bench::bareQuery(db)) { q_.prepare(sql); }
-    QSqlQuery &run(const QVariantList &args)
-    {
-        for (int i = 0; i < args.size(); ++i)
-            q_.bindValue(i, args.at(i));
-        if (!q_.exec())
-            throw std::runtime_error(q_.lastError().text().toStdString());
-        return q_;
-    }
-
-private:
-    QSqlQuery q_;
-};
+using bench::Prepared;
 
 // The bare loop's statements of one action, prepared once per round.
 struct BareIssue {

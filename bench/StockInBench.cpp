@@ -5,9 +5,7 @@
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
-#include "BenchSupport.h"
-#include "app/AdminSteps.h"
-#include "core/AccountOptions.h"
+#include "StockBenchSupport.h"
 #include "db/Connection.h"
 #include "warehouse/StockInStore.h"
 #include "warehouse/StockProcedures.h"
@@ -15,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
@@ -38,16 +35,9 @@ bench::Times &stockInTimes()
     return times;
 }
 
-QString material(int n) { return QStringLiteral("M%1").arg(n, 4, 10, QLatin1Char('0')); }
+QString material(int n) { return bench::stockMaterial(n); }
 
-ly::StockInStore storeOf(ly::Connection &c)
-{
-    ly::StockInContext ctx;
-    ctx.operatorCode = QStringLiteral("001");
-    ctx.operatorName = QStringLiteral("张仓管");
-    ctx.stockOptions[ly::KF_Batch] = 1;
-    return ly::StockInStore(c, ctx);
-}
+ly::StockInStore storeOf(ly::Connection &c) { return ly::StockInStore(c, bench::stockOperator()); }
 
 ly::StockInDraft receiptDraft()
 {
@@ -78,11 +68,7 @@ void fill(ly::Session &s)
 {
     ly::registerWarehouseProcedures();
     ly::Connection &c = s.DataConnect();
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
-              {QStringLiteral("001"), QStringLiteral("张仓管"), QString(2000, u'1')});
-    ly::ensureAccountingCalendar(c, 2026);
-    c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' AND ItemCode = 'KF_Batch'"));
-    c.insertRow(QStringLiteral("gy_warehouse"), {{QStringLiteral("WhCode"), kWarehouse}, {QStringLiteral("WhName"), QStringLiteral("原料库")}});
+    bench::startStockAccountSet(c, QStringLiteral("原料库"));
     {
         ly::Transaction t(c);
         for (int n = 1; n <= kMaterials; ++n)
@@ -117,22 +103,7 @@ void printStockInRatios()
     stockInSets().close();
 }
 
-// A statement prepared once and run for every set of values.
-class Prepared {
-public:
-    Prepared(const QSqlDatabase &db, const QString &sql) : q_(bench::bareQuery(db)) { q_.prepare(sql); }
-    QSqlQuery &run(const QVariantList &args)
-    {
-        for (int i = 0; i < args.size(); ++i)
-            q_.bindValue(i, args.at(i));
-        if (!q_.exec())
-            throw std::runtime_error(q_.lastError().text().toStdString());
-        return q_;
-    }
-
-private:
-    QSqlQuery q_;
-};
+using bench::Prepared;
 
 void BM_StockInBare(benchmark::State &state, ly::Engine e, std::string name)
 {

@@ -69,6 +69,13 @@ void WarehouseDocumentWindow::setRed(bool red)
     (red ? OptRed : OptBlue)->setChecked(true);
 }
 
+void WarehouseDocumentWindow::showLoadedColour(bool red)
+{
+    OptBlue->setEnabled(false);
+    OptRed->setEnabled(false);
+    setRed(red);
+}
+
 void WarehouseDocumentWindow::colourClicked(bool red)
 {
     setRed(red);

@@ -51,8 +51,11 @@ public:
     bool isRed() const;
     // Selects the colour by code (loading): never starts a new document.
     void setRed(bool red);
+    // A stored document's colour, the options closed: it keeps it.
+    void showLoadedColour(bool red);
     int warehouseField() const { return warehouseField_; }
     QString warehouseCode() const { return headerTag(warehouseField_).trimmed(); }
+    int sourceField() const { return sourceField_; }
 
     // The grid's gate: false while browsing, and on a new document without
     // warehouse (told, the focus goes to the warehouse field).

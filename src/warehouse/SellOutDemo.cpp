@@ -65,10 +65,7 @@ void addSellOutDemoData(Connection &conn, const QDate &today)
     if (!delivery.isValid() || fallback.isEmpty())
         return;
 
-    AccountSetParams params;
-    LoadStockOptions(conn, params);
-    SellOutContext ctx{QStringLiteral("004"), QStringLiteral("刘总"), params.StockOptions};
-    SellOutStore store(conn, ctx);
+    SellOutStore store(conn, accountSetWarehouseContext(conn, QStringLiteral("004"), QStringLiteral("刘总")));
 
     SellOutDraft fromDelivery;
     fromDelivery.date = today;

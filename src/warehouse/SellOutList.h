@@ -1,6 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
-#include "templates/QueryDialog.h"
+#include "warehouse/WarehouseDocumentList.h"
 
 class QTabWidget;
 
@@ -37,14 +36,11 @@ private:
 // The sales issue list "销售出库单列表": one row per issue line of
 // Kf_V_SellOut by issue id, red issues drawn in red; opens an issue in
 // KF_FrmSellOut or starts one. Issues are deleted in the document window.
-class KF_FrmSellOutList : public ListWindow {
+class KF_FrmSellOutList : public WarehouseDocumentList {
     Q_OBJECT
 public:
     explicit KF_FrmSellOutList(QWidget *parent = nullptr);
     static ListWindowDesign sellOutListDesign();
-
-protected:
-    QColor rowColour(const RecordSet &rs, int record) const override;
 };
 
 inline constexpr WindowKind<ListWindowParams> KF_FrmSellOutListKind{"KF_FrmSellOutList"};

@@ -1,11 +1,13 @@
 #include "warehouse/SellOutStore.h"
 
 #include "core/AccountOptions.h"
+#include "core/DocumentFailure.h"
 #include "core/Conversions.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "basedata/BaseRecords.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
 #include "warehouse/WarehouseDocumentState.h"
@@ -16,70 +18,32 @@ namespace {
 
 constexpr int kQuantityScale = 6;
 
-const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
-const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
-const QString kTryAgain = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
-const QString kChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kNoWarehouse = QStringLiteral("请先输入仓库!");
+const WarehouseLineColumns kIssueColumns{QStringLiteral("FactIssueQuan"), QStringLiteral("QuanIssue"),
+                                         QStringLiteral("IssueMoney")};
+
+const WarehouseSaveFields kSaveFields{.warehouseField = 1, .dateField = 4,
+                                      .noWarehouse = QStringLiteral("请先输入仓库!")};
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
-const QString kPlanPrice = QStringLiteral("计划价法");
 
+// An issue saved by another user meanwhile is told, not refused.
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-        switch (db->kind()) {
-        case DbError::Busy:
-            return BillOutcome::refused(kTryAgain);
-        case DbError::ConnectionLost:
-            return BillOutcome::refused(kConnectionLost);
-        case DbError::Conflict:
-            return BillOutcome::told(kChangedByOther);
-        default:
-            break;
-        }
-    }
-    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
-        return BillOutcome::refused(c->message());
-    return BillOutcome::refused(otherwise);
+    if (const auto *db = dynamic_cast<const DbError *>(&e); db && db->kind() == DbError::Conflict)
+        return BillOutcome::told(kDocumentChangedMessage);
+    return warehouseActionFailure(e, otherwise);
 }
 
-QVariant dateValue(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+// Issued quantities are kept on the delivery (or return) lines in sales units.
+const SourceLineTotal kDeliveryLines{QStringLiteral("Xs_ConsignBillSub"), QStringLiteral("ConsignBillMainID"),
+                                     QStringLiteral("ConsignBillSubID"),  QStringLiteral("wareCode"),
+                                     QStringLiteral("EmergeQuantity"),    &ConvertSalesQty};
 
-// The delivery line an issue line counts against: its own stored source line,
-// or for a line typed by hand the delivery's first line of its material.
-void postIssuedToDelivery(Connection &c, long long deliveryId, const StockLine &l, const Decimal &stockQuantity)
-{
-    const Decimal issued = ConvertSalesQty(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
-    if (issued.isZero())
-        return;
-    long long sub = l.sourceLineId;
-    if (sub == 0) {
-        const QVariant first = c.scalar(QStringLiteral("SELECT MIN(ConsignBillSubID) FROM Xs_ConsignBillSub "
-                                                       "WHERE ConsignBillMainID = ? AND wareCode = ?"),
-                                        {deliveryId, l.material});
-        if (!first.isValid() || first.isNull())
-            return;
-        sub = first.toLongLong();
-    }
-    c.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET %1 WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?")
-                  .arg(c.dialect().relativeUpdate(QStringLiteral("EmergeQuantity"), kQuantityScale)),
-              {issued.rounded(kQuantityScale).toVariant(), deliveryId, sub});
-}
-
-PostingRule sellOutRule()
-{
-    return PostingRule{StockFlow::Issue, &postIssuedToDelivery};
-}
+PostingRule sellOutRule() { return PostingRule{StockFlow::Issue, sourceLineCounter(kDeliveryLines)}; }
 
 StockLine stockLineOf(const SellOutLine &l, int lineNo, bool red)
 {
-    const Decimal q = l.quantity.rounded(kQuantityScale);
-    return StockLine{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, l.consignSubId};
+    return warehouseStockLine(l, lineNo, red, l.consignSubId);
 }
 
 } // namespace
@@ -96,39 +60,14 @@ std::optional<SellOutDraft> SellOutStore::load(long long id)
         return std::nullopt;
     rs.moveFirst();
     SellOutDraft d;
-    d.id = id;
-    d.rowVer = rs.toInt64(u"RowVer");
-    d.red = rs.toInt(u"RedBlueFlag") != 0;
+    readWarehouseHeader(rs, id, d);
     d.consignBillId = rs.toInt64(u"ConsignBillID");
     d.consignBillNum = rs.trimmed(u"ConsignBillNum");
-    d.warehouse = rs.trimmed(u"WhCode");
-    d.number = rs.trimmed(u"BillNum");
     d.customer = rs.trimmed(u"CusCode");
-    d.date = rs.date(u"BillDate");
-    d.inOutClass = rs.trimmed(u"InOutClassCode");
-    d.dept = rs.trimmed(u"DeptCode");
-    d.transferWay = rs.trimmed(u"TransferWayCode");
-    d.carrier = rs.trimmed(u"TranCompanyCode");
     d.busNum = rs.trimmed(u"BusNum");
-    d.remark = rs.trimmed(u"Remark");
-    d.maker = rs.trimmed(u"Maker");
-    d.checker = rs.trimmed(u"KFChecker");
-    const Decimal sign(d.red ? -1 : 1);
     for (; !rs.eof(); rs.moveNext()) {
         SellOutLine l;
-        l.material = rs.trimmed(u"MNumber");
-        l.area = rs.trimmed(u"MArea");
-        l.batch = rs.trimmed(u"BatchNum");
-        l.quantity = sign * rs.dec(u"FactIssueQuan");
-        l.quantityDue = sign * rs.dec(u"QuanIssue");
-        l.price = rs.dec(u"Price");
-        l.money = sign * rs.dec(u"IssueMoney");
-        l.planPrice = rs.dec(u"PlanPrice");
-        l.planMoney = sign * rs.dec(u"PlanMoney");
-        l.invalidDate = rs.date(u"InvalidDate");
-        l.pinpai = rs.trimmed(u"pinpai");
-        l.fengzhuang = rs.trimmed(u"fengzhuang");
-        l.baozhuang = rs.trimmed(u"baozhuang");
+        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kIssueColumns);
         l.consignSubId = rs.toInt64(u"ConsignBillSubID");
         d.lines.append(l);
     }
@@ -160,7 +99,7 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
     draft.consignBillNum = rs.trimmed(u"ConsignCode");
     draft.warehouse = rs.trimmed(u"StorageCode");
     draft.customer = rs.trimmed(u"CusCode");
-    const bool plan = rs.trimmed(u"PriceMode") == kPlanPrice;
+    const bool plan = rs.trimmed(u"PriceMode") == kWarehousePlanPriceMode;
     try {
         for (; !rs.eof(); rs.moveNext()) {
             // Open quantities are signed like the source: negative on a return.
@@ -194,15 +133,8 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
 
 BillOutcome SellOutStore::checkBeforeSave(const SellOutDraft &draft, int &year, int &period)
 {
-    if (draft.warehouse.trimmed().isEmpty())
-        return BillOutcome::refused(kNoWarehouse).atField(1);
-    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, 4, year, period); !o)
-        return o;
-    if (BillOutcome o = checkLines(draft); !o)
-        return o;
-    if (draft.lines.isEmpty())
-        return BillOutcome::refused(kNoLines);
-    return BillOutcome::done();
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
+                               [&] { return checkLines(draft); }, year, period);
 }
 
 BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
@@ -225,16 +157,11 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
         // The colour of the issue decides the sign; the operator types positive quantities.
         if (l.quantity.sign() < 0)
             return refuse(QStringLiteral("实发数量不能为负数!"), "011");
-        if (opt[KF_Area] == 1 && areas && l.area.trimmed().isEmpty())
-            return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
-        if (opt[KF_Batch] == 1 && m.toInt(u"ispcgl") != 0 && l.batch.trimmed().isEmpty())
-            return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m.toInt(u"ispcgl") != 0, l, n); !o)
+            return o;
         // The warehouse may have changed since the area and batch were typed.
-        if (!l.area.trimmed().isEmpty()) {
-            const std::optional<StorageArea> a = CheckStorageArea(conn_, wh, l.area);
-            if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
-                return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
-        }
+        if (BillOutcome o = warehouseLineAreaValid(conn_, wh, l, n); !o)
+            return o;
         if (!l.batch.trimmed().isEmpty() &&
             FindBatchSources(conn_, wh, l.material, l.batch, BatchUse::TakeBack).isEmpty())
             return refuse(QStringLiteral("此批号不存在!"), "006");
@@ -256,7 +183,7 @@ BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft &draft)
     if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
         return o;
     if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
-        return BillOutcome::told(kChangedByOther);
+        return BillOutcome::told(kDocumentChangedMessage);
     if (rs.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
         rs.toInt64(u"ConsignBillID") != draft.consignBillId || rs.trimmed(u"BillNum") != draft.number.trimmed())
         return BillOutcome::told(kKeyFieldsChanged);
@@ -286,7 +213,7 @@ BillOutcome SellOutStore::checkSource(const SellOutDraft &draft)
 long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
 {
     QVariantMap header{
-        {QStringLiteral("BillDate"), dateValue(draft.date)},
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
         {QStringLiteral("kjYear"), year},
         {QStringLiteral("Period"), period},
         {QStringLiteral("OperType"), QStringLiteral("销售出库")},
@@ -331,7 +258,7 @@ void SellOutStore::writeLines(long long id, const SellOutDraft &draft, int &line
             {QStringLiteral("Price"), l.price.toVariant()},
             {QStringLiteral("IssueMoney"), (sign * l.money).toVariant()},
             {QStringLiteral("FactIssueQuan"), (sign * l.quantity).toVariant()},
-            {QStringLiteral("InvalidDate"), dateValue(l.invalidDate)},
+            {QStringLiteral("InvalidDate"), dateOrNull(l.invalidDate)},
             {QStringLiteral("pinpai"), l.pinpai.trimmed()},
             {QStringLiteral("fengzhuang"), l.fengzhuang.trimmed()},
             {QStringLiteral("baozhuang"), l.baozhuang.trimmed()},
@@ -409,30 +336,19 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
         return BillOutcome::refused(e.message());
     } catch (const DbError &e) {
         if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        return failure(e, kSaveFailed);
+            return warehouseLineOutOfRange(lineNo);
+        return failure(e, kWarehouseSaveFailed);
     } catch (const std::exception &e) {
-        return failure(e, kSaveFailed);
+        return failure(e, kWarehouseSaveFailed);
     }
-    next.maker = ctx_.operatorName;
-    next.checker.clear();
-    next.rowVer =
-        conn_.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {next.id}).toLongLong();
-    draft = next;
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete
 
 BillOutcome SellOutStore::editable(long long id)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                    "WHERE InOutMainID = ?"),
-                                     {id});
-    if (rs.eof())
-        return BillOutcome::done();
-    return warehouseDocumentFrozen(rs);
+    return storedWarehouseDocumentFrozen(conn_, id);
 }
 
 BillOutcome SellOutStore::remove(long long id)
@@ -456,13 +372,12 @@ BillOutcome SellOutStore::remove(long long id)
                         {stored.sourceId});
         posting.lockPlaces(stored.warehouse, stored.lines);
         posting.reverse(id, stored);
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        deleteWarehouseDocument(conn_, id);
         t.commit();
     } catch (const StockShortage &e) {
         return BillOutcome::refused(e.message());
     } catch (const std::exception &e) {
-        return failure(e, kDeleteFailed);
+        return failure(e, kWarehouseDeleteFailed);
     }
     return BillOutcome::done();
 }
@@ -481,8 +396,8 @@ BillOutcome SellOutStore::unaudit(long long id)
 
 WarehouseAuditRules SellOutStore::auditRules() const
 {
-    return WarehouseAuditRules{kSellOutBillCode, kRightSellOutCheck, ctx_.operatorCode, ctx_.operatorName,
-                               kAuditFailed, kUnauditFailed};
+    return WarehouseAuditRules{
+        .billCode = kSellOutBillCode, .right = kRightSellOutCheck, .operatorCode = ctx_.operatorCode, .operatorName = ctx_.operatorName};
 }
 
 } // namespace ly

@@ -39,11 +39,7 @@ struct SellOutDraft {
     QVector<SellOutLine> lines;
 };
 
-struct SellOutContext {
-    QString operatorCode;
-    QString operatorName;
-    std::array<int, 8> stockOptions{}; // AccountSetParams::StockOptions
-};
+using SellOutContext = WarehouseContext;
 
 // Loading, copying from a delivery, checking, saving, deleting, auditing and
 // unauditing sales issues (bill code "1205") in Gy_InOutMain and Gy_InoutSub.

@@ -31,10 +31,7 @@ void addStockInDemoData(Connection &conn, const QDate &today)
                                         {kReceiptNoticeCode});
     if (!notice.isValid())
         return;
-    AccountSetParams params;
-    LoadStockOptions(conn, params);
-    StockInContext ctx{QStringLiteral("004"), QStringLiteral("刘总"), params.StockOptions};
-    StockInStore store(conn, ctx);
+    StockInStore store(conn, accountSetWarehouseContext(conn, QStringLiteral("004"), QStringLiteral("刘总")));
 
     StockInDraft d;
     d.date = today;

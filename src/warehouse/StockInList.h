@@ -1,6 +1,5 @@
 #pragma once
-#include "templates/ListWindow.h"
-#include "templates/QueryDialog.h"
+#include "warehouse/WarehouseDocumentList.h"
 
 class QTabWidget;
 
@@ -39,14 +38,13 @@ private:
 // KF_V_StockIn, red receipts drawn in red; opens a receipt in KF_FrmStockIn,
 // starts one, and deletes one with the reversal of its postings (the store
 // reads the lines from the tables, under its locks).
-class KF_FrmStockInList : public ListWindow {
+class KF_FrmStockInList : public WarehouseDocumentList {
     Q_OBJECT
 public:
     explicit KF_FrmStockInList(QWidget *parent = nullptr);
     static ListWindowDesign stockInListDesign();
 
 protected:
-    QColor rowColour(const RecordSet &rs, int record) const override;
     std::optional<QString> deleteRefusal(Connection &conn, qint64 id) override;
     ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };

@@ -7,6 +7,7 @@
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "basedata/BaseRecords.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
 #include "warehouse/WarehouseDocumentState.h"
@@ -20,46 +21,18 @@ namespace {
 
 constexpr int kQuantityScale = 6;
 
-const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
-const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kNoWarehouse = QStringLiteral("仓库不能为空!");
-const QString kPlanPrice = QStringLiteral("计划价法");
+const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
+                                           QStringLiteral("EMoney")};
 
-BillOutcome failure(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
-        return BillOutcome::refused(c->message());
-    if (const auto *s = dynamic_cast<const StockShortage *>(&e))
-        return BillOutcome::refused(s->message());
-    return BillOutcome::refused(documentFailureMessage(e, otherwise));
-}
+const WarehouseSaveFields kSaveFields{.warehouseField = 3, .dateField = 1,
+                                      .noWarehouse = QStringLiteral("仓库不能为空!")};
 
-QVariant dateValue(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+BillOutcome failure(const std::exception &e, const QString &otherwise) { return warehouseActionFailure(e, otherwise); }
 
-// The notice line a receipt line counts against: its own stored source line,
-// or for a line typed by hand the notice's first line of its material. The
-// received quantity is kept in purchase units.
-void postReceivedToNotice(Connection &c, long long noticeId, const StockLine &l, const Decimal &stockQuantity)
-{
-    const Decimal received = ConvertPurchaseQty(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
-    if (received.isZero())
-        return;
-    long long sub = l.sourceLineId;
-    if (sub == 0) {
-        const QVariant first = c.scalar(QStringLiteral("SELECT MIN(PurReciptSubID) FROM Cg_PurReciptSub "
-                                                       "WHERE PurReciptMainID = ? AND MNumber = ?"),
-                                        {noticeId, l.material});
-        if (!first.isValid() || first.isNull())
-            return;
-        sub = first.toLongLong();
-    }
-    c.execute(QStringLiteral("UPDATE Cg_PurReciptSub SET %1 WHERE PurReciptMainID = ? AND PurReciptSubID = ?")
-                  .arg(c.dialect().relativeUpdate(QStringLiteral("factreceiptquan"), kQuantityScale)),
-              {received.rounded(kQuantityScale).toVariant(), noticeId, sub});
-}
+// Received quantities are kept on the notice lines in purchase units.
+const SourceLineTotal kNoticeLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptMainID"),
+                                   QStringLiteral("PurReciptSubID"),  QStringLiteral("MNumber"),
+                                   QStringLiteral("factreceiptquan"), &ConvertPurchaseQty};
 
 // The stock rows of the new lines and of the stored ones, warehouse by
 // warehouse in code order, so that two workstations lock alike.
@@ -78,13 +51,11 @@ void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVecto
     }
 }
 
-PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, &postReceivedToNotice}; }
+PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, sourceLineCounter(kNoticeLines)}; }
 
 StockLine stockLineOf(const StockInLine &l, int lineNo, bool red, long long noticeId)
 {
-    const Decimal q = l.quantity.rounded(kQuantityScale);
-    return StockLine{lineNo,         l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q,
-                     noticeId == 0 ? 0 : l.noticeSubId};
+    return warehouseStockLine(l, lineNo, red, noticeId == 0 ? 0 : l.noticeSubId);
 }
 
 } // namespace
@@ -101,42 +72,17 @@ std::optional<StockInDraft> StockInStore::load(long long id)
         return std::nullopt;
     rs.moveFirst();
     StockInDraft d;
-    d.id = id;
-    d.rowVer = rs.toInt64(u"RowVer");
-    d.red = rs.toInt(u"RedBlueFlag") != 0;
+    readWarehouseHeader(rs, id, d);
     d.noticeId = rs.toInt64(u"ReceiptID");
     d.noticeNum = rs.trimmed(u"ReceiptNum");
-    d.number = rs.trimmed(u"BillNum");
-    d.date = rs.date(u"BillDate");
-    d.warehouse = rs.trimmed(u"WhCode");
     d.supplier = rs.trimmed(u"SupplierCode");
-    d.inOutClass = rs.trimmed(u"InOutClassCode");
-    d.dept = rs.trimmed(u"DeptCode");
     d.person = rs.trimmed(u"PersonCode");
-    d.transferWay = rs.trimmed(u"TransferWayCode");
-    d.carrier = rs.trimmed(u"TranCompanyCode");
-    d.remark = rs.trimmed(u"Remark");
-    d.maker = rs.trimmed(u"Maker");
-    d.checker = rs.trimmed(u"KFChecker");
     d.posted = rs.trimmed(u"ChalkitupMan");
-    const Decimal sign(d.red ? -1 : 1);
     for (; !rs.eof(); rs.moveNext()) {
         if (rs.isNull(u"InOutSubID"))
             continue; // a receipt without lines
         StockInLine l;
-        l.material = rs.trimmed(u"MNumber");
-        l.area = rs.trimmed(u"MArea");
-        l.batch = rs.trimmed(u"BatchNum");
-        l.quantityDue = sign * rs.dec(u"QuanReceipt");
-        l.quantity = sign * rs.dec(u"FactReceiptQuan");
-        l.price = rs.dec(u"Price");
-        l.money = sign * rs.dec(u"EMoney");
-        l.planPrice = rs.dec(u"PlanPrice");
-        l.planMoney = sign * rs.dec(u"PlanMoney");
-        l.invalidDate = rs.date(u"InvalidDate");
-        l.pinpai = rs.trimmed(u"pinpai");
-        l.fengzhuang = rs.trimmed(u"fengzhuang");
-        l.baozhuang = rs.trimmed(u"baozhuang");
+        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kReceiptColumns);
         l.noticeSubId = rs.toInt64(u"ReceiptSubID");
         d.lines.append(l);
     }
@@ -171,16 +117,10 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
                                                    "WHERE s.InOutMainID = ? AND m.ReceiptID = ?"),
                                     {draft.id, noticeId});
         for (own.moveFirst(); !own.eof(); own.moveNext()) {
-            long long sub = own.toInt64(u"ReceiptSubID");
             const QString material = own.trimmed(u"MNumber");
-            if (sub == 0) {
-                const QVariant first = conn_.scalar(QStringLiteral("SELECT MIN(PurReciptSubID) FROM Cg_PurReciptSub "
-                                                                   "WHERE PurReciptMainID = ? AND MNumber = ?"),
-                                                    {noticeId, material});
-                if (!first.isValid() || first.isNull())
-                    continue;
-                sub = first.toLongLong();
-            }
+            const long long sub = sourceLineFor(conn_, kNoticeLines, noticeId, own.toInt64(u"ReceiptSubID"), material);
+            if (sub == 0)
+                continue;
             try {
                 ownReceived[sub] += ConvertPurchaseQty(conn_, own.dec(u"FactReceiptQuan"), material,
                                                        UnitDirection::FromStockUnits);
@@ -197,7 +137,7 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
     draft.supplier = rs.trimmed(u"SupplierCode");
     draft.transferWay = rs.trimmed(u"TransferWayCode");
     draft.carrier = rs.trimmed(u"TranCompanyCode");
-    const bool plan = rs.trimmed(u"PriceMode") == kPlanPrice;
+    const bool plan = rs.trimmed(u"PriceMode") == kWarehousePlanPriceMode;
     try {
         for (; !rs.eof(); rs.moveNext()) {
             const long long sub = rs.toInt64(u"PurReciptSubID");
@@ -233,15 +173,8 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
 
 BillOutcome StockInStore::checkBeforeSave(const StockInDraft &draft, int &year, int &period)
 {
-    if (draft.warehouse.trimmed().isEmpty())
-        return BillOutcome::refused(kNoWarehouse).atField(3);
-    if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, 1, year, period); !o)
-        return o;
-    if (BillOutcome o = checkLines(draft); !o)
-        return o;
-    if (draft.lines.isEmpty())
-        return BillOutcome::refused(kNoLines);
-    return BillOutcome::done();
+    return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
+                               [&] { return checkLines(draft); }, year, period);
 }
 
 BillOutcome StockInStore::checkLines(const StockInDraft &draft)
@@ -286,17 +219,12 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实收数量不能为0!"), "011");
-        if (opt[KF_Area] == 1 && areas && l.area.trimmed().isEmpty())
-            return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
-        if (opt[KF_Batch] == 1 && m->second.batch && l.batch.trimmed().isEmpty())
-            return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)
+            return o;
         if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
-        if (!l.area.trimmed().isEmpty()) {
-            const std::optional<StorageArea> a = CheckStorageArea(conn_, wh, l.area);
-            if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
-                return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
-        }
+        if (BillOutcome o = warehouseLineAreaValid(conn_, wh, l, n); !o)
+            return o;
     }
     return BillOutcome::done();
 }
@@ -409,7 +337,7 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
     // The notice is written on every save, 0 when none, so that the stored
     // notice is always the one the stored lines were posted to.
     QVariantMap header{
-        {QStringLiteral("BillDate"), dateValue(draft.date)},
+        {QStringLiteral("BillDate"), dateOrNull(draft.date)},
         {QStringLiteral("kjYear"), year},
         {QStringLiteral("Period"), period},
         {QStringLiteral("OperType"), QStringLiteral("采购入库")},
@@ -454,7 +382,7 @@ void StockInStore::writeLines(long long id, const StockInDraft &draft, int &line
                                l.price.toVariant(), (sign * l.money).toVariant(),
                                (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
                                (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
-                               (plan ? sign * l.planMoney : Decimal()).toVariant(), dateValue(l.invalidDate),
+                               (plan ? sign * l.planMoney : Decimal()).toVariant(), dateOrNull(l.invalidDate),
                                l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
                                draft.noticeId == 0 ? 0 : l.noticeSubId});
     }
@@ -514,30 +442,19 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
     } catch (const DbError &e) {
         if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        return failure(e, kSaveFailed);
+            return warehouseLineOutOfRange(lineNo);
+        return failure(e, kWarehouseSaveFailed);
     } catch (const std::exception &e) {
-        return failure(e, kSaveFailed);
+        return failure(e, kWarehouseSaveFailed);
     }
-    next.maker = ctx_.operatorName;
-    next.checker.clear();
-    next.rowVer =
-        conn_.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {next.id}).toLongLong();
-    draft = next;
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + draft.number.trimmed());
+    return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
 }
 
 // ---------------------------------------------------------------- editable, delete
 
 BillOutcome StockInStore::editable(long long id)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                    "WHERE InOutMainID = ?"),
-                                     {id});
-    if (rs.eof())
-        return BillOutcome::done();
-    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+    if (BillOutcome o = storedWarehouseDocumentFrozen(conn_, id); !o)
         return o;
     if (conn_.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {id}).isValid() ||
         conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
@@ -562,11 +479,10 @@ BillOutcome StockInStore::remove(long long id)
         if (BillOutcome o = guardLines(id); !o)
             return o;
         posting.reverse(id, stored);
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+        deleteWarehouseDocument(conn_, id);
         t.commit();
     } catch (const std::exception &e) {
-        return failure(e, kDeleteFailed);
+        return failure(e, kWarehouseDeleteFailed);
     }
     return BillOutcome::done();
 }
@@ -575,8 +491,8 @@ BillOutcome StockInStore::remove(long long id)
 
 WarehouseAuditRules StockInStore::auditRules() const
 {
-    return WarehouseAuditRules{kStockInBillCode, kRightStockInCheck, ctx_.operatorCode, ctx_.operatorName,
-                               kAuditFailed, kUnauditFailed};
+    return WarehouseAuditRules{
+        .billCode = kStockInBillCode, .right = kRightStockInCheck, .operatorCode = ctx_.operatorCode, .operatorName = ctx_.operatorName};
 }
 
 BillOutcome StockInStore::audit(long long id)

@@ -49,11 +49,7 @@ struct StockInDraft {
     QVector<StockInLine> lines;
 };
 
-struct StockInContext {
-    QString operatorCode;
-    QString operatorName;
-    std::array<int, 8> stockOptions{}; // AccountSetParams::StockOptions
-};
+using StockInContext = WarehouseContext;
 
 // Loading, filling from a notice, checking, saving, deleting, auditing and
 // unauditing purchase receipts (bill code "1201") in Gy_InOutMain and

@@ -62,7 +62,8 @@ enum class StockFlow { Receipt, Issue };
 // be empty.
 struct PostingRule {
     StockFlow flow = StockFlow::Issue;
-    std::function<void(Connection &, long long sourceId, const StockLine &, const Decimal &quantity)> sourceCounter;
+    using SourceCounter = std::function<void(Connection &, long long sourceId, const StockLine &, const Decimal &quantity)>;
+    SourceCounter sourceCounter;
 };
 
 // The header of a stored document as the posting reads it under its lock.

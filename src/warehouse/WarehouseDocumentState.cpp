@@ -1,10 +1,14 @@
 #include "warehouse/WarehouseDocumentState.h"
 
+#include "core/AccountOptions.h"
+#include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
+#include "core/Session.h"
 #include "db/Connection.h"
+#include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
 
 namespace ly {
@@ -16,6 +20,23 @@ const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃�
 
 } // namespace
 
+WarehouseContext sessionWarehouseContext()
+{
+    const Session &s = Session::current();
+    WarehouseContext ctx;
+    ctx.operatorCode = s.ctx.Str_OperatorCode;
+    ctx.operatorName = s.ctx.Str_OperatorName;
+    ctx.stockOptions = s.params.StockOptions;
+    return ctx;
+}
+
+WarehouseContext accountSetWarehouseContext(Connection &conn, const QString &operatorCode, const QString &operatorName)
+{
+    AccountSetParams params;
+    LoadStockOptions(conn, params);
+    return WarehouseContext{operatorCode, operatorName, params.StockOptions};
+}
+
 BillOutcome warehouseDocumentFrozen(const RecordSet &header)
 {
     if (!header.trimmed(u"KFChecker").isEmpty())
@@ -25,6 +46,149 @@ BillOutcome warehouseDocumentFrozen(const RecordSet &header)
     if (!header.trimmed(u"ChalkitupMan").isEmpty())
         return BillOutcome::told(kWarehouseDocumentCosted);
     return BillOutcome::done();
+}
+
+BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
+                                                   "WHERE InOutMainID = ?"),
+                                    {id});
+    if (rs.eof())
+        return BillOutcome::done();
+    return warehouseDocumentFrozen(rs);
+}
+
+WarehouseLine storedWarehouseLine(const RecordSet &rs, bool red, const WarehouseLineColumns &c)
+{
+    const Decimal sign(red ? -1 : 1);
+    WarehouseLine l;
+    l.material = rs.trimmed(u"MNumber");
+    l.area = rs.trimmed(u"MArea");
+    l.batch = rs.trimmed(u"BatchNum");
+    l.quantity = sign * rs.dec(c.quantity);
+    l.quantityDue = sign * rs.dec(c.quantityDue);
+    l.price = rs.dec(u"Price");
+    l.money = sign * rs.dec(c.money);
+    l.planPrice = rs.dec(u"PlanPrice");
+    l.planMoney = sign * rs.dec(u"PlanMoney");
+    l.invalidDate = rs.date(u"InvalidDate");
+    l.pinpai = rs.trimmed(u"pinpai");
+    l.fengzhuang = rs.trimmed(u"fengzhuang");
+    l.baozhuang = rs.trimmed(u"baozhuang");
+    return l;
+}
+
+void deleteWarehouseDocument(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+    conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+}
+
+BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, const QDate &date, int lineCount,
+                                const WarehouseSaveFields &fields, const std::function<BillOutcome()> &checkLines,
+                                int &year, int &period)
+{
+    if (warehouse.trimmed().isEmpty())
+        return BillOutcome::refused(fields.noWarehouse).atField(fields.warehouseField);
+    if (BillOutcome o = checkWarehouseDocumentPeriod(conn, warehouse, date, fields.dateField, year, period); !o)
+        return o;
+    if (BillOutcome o = checkLines(); !o)
+        return o;
+    if (lineCount == 0)
+        return BillOutcome::refused(kWarehouseNoLines);
+    return BillOutcome::done();
+}
+
+BillOutcome warehouseActionFailure(const std::exception &e, const QString &otherwise)
+{
+    if (const auto *c = dynamic_cast<const ConversionError *>(&e))
+        return BillOutcome::refused(c->message());
+    if (const auto *s = dynamic_cast<const StockShortage *>(&e))
+        return BillOutcome::refused(s->message());
+    return BillOutcome::refused(documentFailureMessage(e, otherwise));
+}
+
+long long storedWarehouseRowVersion(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT RowVer FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toLongLong();
+}
+
+namespace {
+
+constexpr int kQuantityScale = 6;
+
+} // namespace
+
+long long sourceLineFor(Connection &conn, const SourceLineTotal &s, long long sourceId, long long line,
+                        const QString &material)
+{
+    if (line != 0)
+        return line;
+    const QVariant first = conn.scalar(QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3 = ? AND %4 = ?")
+                                           .arg(s.lineColumn, s.table, s.headerColumn, s.materialColumn),
+                                       {sourceId, material});
+    return !first.isValid() || first.isNull() ? 0 : first.toLongLong();
+}
+
+PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &s)
+{
+    return [s](Connection &c, long long sourceId, const StockLine &l, const Decimal &stockQuantity) {
+        const Decimal moved = s.fromStockUnits(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
+        if (moved.isZero())
+            return;
+        const long long sub = sourceLineFor(c, s, sourceId, l.sourceLineId, l.material);
+        if (sub == 0)
+            return;
+        c.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 = ?")
+                      .arg(s.table, c.dialect().relativeUpdate(s.totalColumn, kQuantityScale), s.headerColumn,
+                           s.lineColumn),
+                  {moved.rounded(kQuantityScale).toVariant(), sourceId, sub});
+    };
+}
+
+StockLine warehouseStockLine(const WarehouseLine &l, int lineNo, bool red, long long sourceLine)
+{
+    const Decimal q = l.quantity.rounded(kQuantityScale);
+    return StockLine{lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(), red ? -q : q, sourceLine};
+}
+
+namespace {
+
+BillOutcome lineRefused(int n, const QString &message, const QString &column)
+{
+    return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, column);
+}
+
+} // namespace
+
+BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &opt, bool warehouseAreas, bool batchManaged,
+                                       const WarehouseLine &l, int n)
+{
+    if (opt[KF_Area] == 1 && warehouseAreas && l.area.trimmed().isEmpty())
+        return lineRefused(n, QStringLiteral("仓库设置为货区管理,货区不能为空!"), QStringLiteral("005"));
+    if (opt[KF_Batch] == 1 && batchManaged && l.batch.trimmed().isEmpty())
+        return lineRefused(n, QStringLiteral("物料设置为批次管理,批号不能为空!"), QStringLiteral("006"));
+    return BillOutcome::done();
+}
+
+BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &l, int n)
+{
+    if (l.area.trimmed().isEmpty())
+        return BillOutcome::done();
+    const std::optional<StorageArea> a = CheckStorageArea(conn, warehouse, l.area);
+    if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
+        return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
+    return BillOutcome::done();
+}
+
+BillOutcome warehouseDocumentSaved(const QString &number)
+{
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number.trimmed());
+}
+
+BillOutcome warehouseLineOutOfRange(int lineNo)
+{
+    return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo)).atCell(lineNo);
 }
 
 BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id)

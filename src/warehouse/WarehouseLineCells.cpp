@@ -66,4 +66,18 @@ WarehouseLine readWarehouseLine(const EntryGrid &entry, int row)
     return l;
 }
 
+QMap<QString, QString> warehouseLineCells(const EntryGrid &entry, int row)
+{
+    static const QStringList keys{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
+                                  QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"),
+                                  QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009"),
+                                  QStringLiteral("010"), QStringLiteral("011"), QStringLiteral("012"),
+                                  QStringLiteral("013"), QStringLiteral("014"), QStringLiteral("015"),
+                                  QStringLiteral("016"), kLineAreaCode, kLineBatchFlag, kLineShelfFlag};
+    QMap<QString, QString> cells;
+    for (const QString &k : keys)
+        cells.insert(k, entry.cell(row, k));
+    return cells;
+}
+
 } // namespace ly

@@ -1,6 +1,8 @@
 #pragma once
 #include "warehouse/WarehouseLine.h"
 
+#include <QMap>
+
 namespace ly {
 
 class Connection;
@@ -18,5 +20,8 @@ inline const QString kLineShelfFlag = QStringLiteral("902");
 void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &line);
 // The line grid row `row` holds; an area counts only while its name shows.
 WarehouseLine readWarehouseLine(const EntryGrid &entry, int row);
+// The texts of grid row `row` that the line rules check and set, by column
+// key: "001" to "016" and the working columns.
+QMap<QString, QString> warehouseLineCells(const EntryGrid &entry, int row);
 
 } // namespace ly

@@ -229,19 +229,12 @@ void SellOutDbTest::expectConsistent(const char *when)
     EXPECT_EQ(stockNow, stockRebuilt);
 
     // The delivery lines' issued quantities are the sum of their issue lines.
-    std::map<QString, QString> issuedByDocuments, issuedKept;
-    std::map<QString, Decimal> sums;
-    RecordSet rs = c.query(QStringLiteral("SELECT m.ConsignBillID, s.ConsignBillSubID, s.MNumber, s.FactIssueQuan "
-                                          "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
-                                          "WHERE m.BillCode = '1205' AND m.ConsignBillID <> 0"));
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        sums[QStringLiteral("issued|%1|%2").arg(rs.toInt64(u"ConsignBillID")).arg(rs.toInt64(u"ConsignBillSubID"))] +=
-            ly::ConvertSalesQty(c, rs.dec(u"FactIssueQuan"), rs.trimmed(u"MNumber"),
-                                ly::UnitDirection::FromStockUnits)
-                .rounded(6);
-    for (const auto &[k, v] : sums)
-        if (!v.isZero())
-            issuedByDocuments[k] = v.toString();
+    const std::map<QString, QString> issuedByDocuments = postedToSources(
+        QStringLiteral("SELECT m.ConsignBillID AS SourceID, s.ConsignBillSubID AS SourceSubID, s.MNumber, "
+                       "s.FactIssueQuan AS Quantity FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+                       "WHERE m.BillCode = '1205' AND m.ConsignBillID <> 0"),
+        QStringLiteral("issued|"), &ly::ConvertSalesQty);
+    std::map<QString, QString> issuedKept;
     for (const auto &[k, v] : kept)
         if (k.startsWith(u"issued|"))
             issuedKept[k] = v;
@@ -255,4 +248,20 @@ void SellOutDbTest::expectConsistent(const char *when)
         "WHERE s.BatchNum <> '' GROUP BY m.WhCode, s.MNumber, s.BatchNum"));
     for (batches.moveFirst(); !batches.eof(); batches.moveNext())
         EXPECT_EQ(batches.dec(u"Taken").toString(), batches.dec(u"Issued").toString()) << batches.trimmed(u"BatchNum").toStdString();
+}
+
+std::map<QString, QString> SellOutDbTest::postedToSources(const QString &sql, const QString &prefix,
+                                                          UnitConversion convert)
+{
+    Connection &c = conn();
+    std::map<QString, Decimal> sums;
+    RecordSet rs = c.query(sql);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        sums[prefix + QStringLiteral("%1|%2").arg(rs.toInt64(u"SourceID")).arg(rs.toInt64(u"SourceSubID"))] +=
+            convert(c, rs.dec(u"Quantity"), rs.trimmed(u"MNumber"), ly::UnitDirection::FromStockUnits).rounded(6);
+    std::map<QString, QString> out;
+    for (const auto &[k, v] : sums)
+        if (!v.isZero())
+            out[k] = v.toString();
+    return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "support/DbTest.h"
 #include "support/ScriptedResponder.h"
+#include "core/Conversions.h"
 #include "warehouse/SellOutStore.h"
 #include "warehouse/StockPosting.h"
 
@@ -55,6 +56,13 @@ protected:
     // What the rebuild and the stored documents give for those totals; a
     // failure names the first that differs.
     void expectConsistent(const char *when);
+
+    // What the stored document lines selected by `sql` (SourceID, SourceSubID,
+    // MNumber, Quantity in stock units) post to their source lines, in the
+    // source's units by `convert`, keyed "<prefix><source>|<line>"; sums of
+    // zero left out.
+    using UnitConversion = ly::Decimal (*)(ly::Connection &, const ly::Decimal &, const QString &, ly::UnitDirection);
+    std::map<QString, QString> postedToSources(const QString &sql, const QString &prefix, UnitConversion convert);
 
     std::unique_ptr<ly::ScriptedResponder> ui;
     int nextReceiptId_ = 9000;

@@ -7,6 +7,7 @@
 #include "print/PrinterAccess.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/SellOutWindow.h"
+#include "warehouse/WarehouseWindowFixture.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
@@ -19,53 +20,8 @@
 
 using namespace ly;
 
-// The sales issue window on the issue fixture, with a logged-in session of
-// operator 001 on 2024-04-15.
-class DbSellOutWindow : public SellOutDbTest {
-protected:
-    void SetUp() override
-    {
-        SellOutDbTest::SetUp();
-        session_.env.DataConnect().open(params());
-        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
-        session_.ctx.Str_OperatorCode = QStringLiteral("001");
-        session_.ctx.Str_OperatorName = QStringLiteral("张仓管");
-        session_.params.StockOptions = context().stockOptions;
-        session_.params.Int_QuantityDecimals = 2;
-        session_.params.Int_PriceDecimals = 2;
-        session_.params.Int_AmountDecimals = 2;
-        scope_ = std::make_unique<SessionScope>(session_);
-    }
-    void TearDown() override
-    {
-        window_.reset();
-        scope_.reset();
-        session_.env.DataConnect().close();
-        SellOutDbTest::TearDown();
-    }
-
-    KF_FrmSellOut &open(const DocumentOpen &how)
-    {
-        window_ = std::make_unique<KF_FrmSellOut>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        return *window_;
-    }
-
-    void typeCell(KF_FrmSellOut &w, int line, const QString &code, const QString &text)
-    {
-        w.WglrGrid->setFocus();
-        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
-        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
-        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
-        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
-    }
-
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
-    std::unique_ptr<KF_FrmSellOut> window_;
-};
+// The sales issue window on the issue fixture.
+class DbSellOutWindow : public WarehouseWindowTest<SellOutDbTest, KF_FrmSellOut> {};
 
 TEST_F(DbSellOutWindow, ANewIssueIsGatedByItsWarehouseRestartsOnAColourAndSavesACopiedDelivery)
 {
@@ -158,36 +114,7 @@ TEST_F(DbSellOutWindow, OpenModeThreeShowsARedIssueReadOnly)
 }
 
 // The list and its query dialog on the same session, through the registry.
-class DbSellOutList : public DbSellOutWindow {
-protected:
-    void SetUp() override
-    {
-        DbSellOutWindow::SetUp();
-        registerSellOutListWindows(registry_);
-        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
-    }
-    void TearDown() override
-    {
-        list_.reset();
-        registryScope_.reset();
-        for (const QString &kind : registry_.liveKinds())
-            registry_.release(kind);
-        DbSellOutWindow::TearDown();
-    }
-    QStringList column(const QString &key) const
-    {
-        QStringList out;
-        const Grid &g = *list_->CxbbGrid;
-        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
-        for (int r = g.FixedRows(); r < g.Rows(); ++r)
-            out << g.TextMatrix(r, c);
-        return out;
-    }
-
-    WindowRegistry registry_;
-    std::unique_ptr<WindowRegistryScope> registryScope_;
-    std::unique_ptr<KF_FrmSellOutList> list_;
-};
+class DbSellOutList : public WarehouseListTest<DbSellOutWindow, KF_FrmSellOutList, &registerSellOutListWindows> {};
 
 TEST_F(DbSellOutList, TheListShowsIssueLinesByItsConditionsAndRedIssuesInRed)
 {

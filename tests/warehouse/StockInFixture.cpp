@@ -29,16 +29,6 @@ void StockInDbTest::SetUp()
                                                 {QStringLiteral("SupplierName"), QStringLiteral("深圳华强元件")}});
 }
 
-ly::StockInContext StockInDbTest::stockInContext() const
-{
-    ly::StockInContext ctx;
-    ctx.operatorCode = QStringLiteral("001");
-    ctx.operatorName = QStringLiteral("张仓管");
-    ctx.stockOptions[ly::KF_Area] = 1;
-    ctx.stockOptions[ly::KF_Batch] = 1;
-    return ctx;
-}
-
 long long StockInDbTest::notice(const QVector<NoticeLine> &lines, bool returned, bool audited)
 {
     Connection &c = conn();
@@ -106,19 +96,12 @@ void StockInDbTest::expectReceiptTotals(const char *when)
     expectConsistent(when);
 
     // Received quantities: each receipt line counts on its own notice line.
-    std::map<QString, QString> byDocuments, kept;
-    std::map<QString, Decimal> sums;
-    RecordSet rs = c.query(QStringLiteral("SELECT m.ReceiptID, s.ReceiptSubID, s.MNumber, s.FactReceiptQuan "
-                                          "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
-                                          "WHERE m.BillCode = '1201' AND m.ReceiptID <> 0"));
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        sums[QStringLiteral("%1|%2").arg(rs.toInt64(u"ReceiptID")).arg(rs.toInt64(u"ReceiptSubID"))] +=
-            ly::ConvertPurchaseQty(c, rs.dec(u"FactReceiptQuan"), rs.trimmed(u"MNumber"),
-                                   ly::UnitDirection::FromStockUnits)
-                .rounded(6);
-    for (const auto &[k, v] : sums)
-        if (!v.isZero())
-            byDocuments[k] = v.toString();
+    const std::map<QString, QString> byDocuments = postedToSources(
+        QStringLiteral("SELECT m.ReceiptID AS SourceID, s.ReceiptSubID AS SourceSubID, s.MNumber, "
+                       "s.FactReceiptQuan AS Quantity FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+                       "WHERE m.BillCode = '1201' AND m.ReceiptID <> 0"),
+        QString(), &ly::ConvertPurchaseQty);
+    std::map<QString, QString> kept;
     RecordSet notices = c.query(QStringLiteral("SELECT PurReciptMainID, PurReciptSubID, factreceiptquan FROM Cg_PurReciptSub"));
     for (notices.moveFirst(); !notices.eof(); notices.moveNext())
         if (!notices.dec(u"factreceiptquan").isZero())

@@ -10,7 +10,7 @@ class StockInDbTest : public SellOutDbTest {
 protected:
     void SetUp() override;
 
-    ly::StockInContext stockInContext() const;
+    ly::StockInContext stockInContext() const { return context(); }
     ly::StockInStore inStore() { return ly::StockInStore(conn(), stockInContext()); }
     ly::StockInStore inStoreOn(ly::Connection &c) const { return ly::StockInStore(c, stockInContext()); }
 

@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
+#include "warehouse/WarehouseWindowFixture.h"
 #include "widgets/Grid.h"
 
 #include <QRadioButton>
@@ -10,53 +11,8 @@
 
 using namespace ly;
 
-// The purchase receipt window on the receipt fixture, with a logged-in
-// session of operator 001 on 2024-04-15.
-class DbStockInWindow : public StockInDbTest {
-protected:
-    void SetUp() override
-    {
-        StockInDbTest::SetUp();
-        session_.env.DataConnect().open(params());
-        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
-        session_.ctx.Str_OperatorCode = QStringLiteral("001");
-        session_.ctx.Str_OperatorName = QStringLiteral("张仓管");
-        session_.params.StockOptions = stockInContext().stockOptions;
-        session_.params.Int_QuantityDecimals = 2;
-        session_.params.Int_PriceDecimals = 2;
-        session_.params.Int_AmountDecimals = 2;
-        scope_ = std::make_unique<SessionScope>(session_);
-    }
-    void TearDown() override
-    {
-        window_.reset();
-        scope_.reset();
-        session_.env.DataConnect().close();
-        StockInDbTest::TearDown();
-    }
-
-    KF_FrmStockIn &open(const DocumentOpen &how)
-    {
-        window_ = std::make_unique<KF_FrmStockIn>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        return *window_;
-    }
-
-    void typeCell(KF_FrmStockIn &w, int line, const QString &code, const QString &text)
-    {
-        w.WglrGrid->setFocus();
-        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
-        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
-        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
-        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
-    }
-
-    Session session_;
-    std::unique_ptr<SessionScope> scope_;
-    std::unique_ptr<KF_FrmStockIn> window_;
-};
+// The purchase receipt window on the receipt fixture.
+class DbStockInWindow : public WarehouseWindowTest<StockInDbTest, KF_FrmStockIn> {};
 
 TEST_F(DbStockInWindow, ANoticeFillsANewReceiptWhichSavesAuditsAndDeletes)
 {
@@ -149,36 +105,7 @@ TEST_F(DbStockInWindow, TheListDeletesThroughTheStoreWithTheReversal)
 }
 
 // The list and its query dialog on the same session, through the registry.
-class DbStockInList : public DbStockInWindow {
-protected:
-    void SetUp() override
-    {
-        DbStockInWindow::SetUp();
-        registerStockInListWindows(registry_);
-        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
-    }
-    void TearDown() override
-    {
-        list_.reset();
-        registryScope_.reset();
-        for (const QString &kind : registry_.liveKinds())
-            registry_.release(kind);
-        DbStockInWindow::TearDown();
-    }
-    QStringList column(const QString &key) const
-    {
-        QStringList out;
-        const Grid &g = *list_->CxbbGrid;
-        const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
-        for (int r = g.FixedRows(); r < g.Rows(); ++r)
-            out << g.TextMatrix(r, c);
-        return out;
-    }
-
-    WindowRegistry registry_;
-    std::unique_ptr<WindowRegistryScope> registryScope_;
-    std::unique_ptr<KF_FrmStockInList> list_;
-};
+class DbStockInList : public WarehouseListTest<DbStockInWindow, KF_FrmStockInList, &registerStockInListWindows> {};
 
 TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsCheckedInTheWarehouse)
 {

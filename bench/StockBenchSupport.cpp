@@ -1,0 +1,44 @@
+#include "StockBenchSupport.h"
+
+#include "app/AdminSteps.h"
+#include "core/AccountOptions.h"
+
+#include <QSqlError>
+
+#include <stdexcept>
+
+namespace ly::bench {
+
+QString stockMaterial(int n) { return QStringLiteral("M%1").arg(n, 4, 10, QLatin1Char('0')); }
+
+void startStockAccountSet(Connection &c, const QString &warehouseName)
+{
+    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+              {QStringLiteral("001"), QStringLiteral("张仓管"), QString(2000, u'1')});
+    ensureAccountingCalendar(c, 2026);
+    c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' AND ItemCode = 'KF_Batch'"));
+    c.insertRow(QStringLiteral("gy_warehouse"),
+                {{QStringLiteral("WhCode"), QStringLiteral("01")}, {QStringLiteral("WhName"), warehouseName}});
+}
+
+WarehouseContext stockOperator()
+{
+    WarehouseContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    ctx.operatorName = QStringLiteral("张仓管");
+    ctx.stockOptions[KF_Batch] = 1;
+    return ctx;
+}
+
+Prepared::Prepared(const QSqlDatabase &db, const QString &sql) : q_(bareQuery(db)) { q_.prepare(sql); }
+
+QSqlQuery &Prepared::run(const QVariantList &args)
+{
+    for (int i = 0; i < args.size(); ++i)
+        q_.bindValue(i, args.at(i));
+    if (!q_.exec())
+        throw std::runtime_error(q_.lastError().text().toStdString());
+    return q_;
+}
+
+} // namespace ly::bench

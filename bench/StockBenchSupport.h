@@ -1,0 +1,32 @@
+#pragma once
+// What the warehouse document benchmarks (the purchase receipt's and the
+// sales issue's) share: their account set's start, their operator, their
+// materials' codes and the prepared statement their bare loops run.
+#include "BenchSupport.h"
+#include "warehouse/WarehouseDocumentState.h"
+
+#include <QSqlQuery>
+
+namespace ly::bench {
+
+// Material n's code: M0001, M0002, ...
+QString stockMaterial(int n);
+
+// Operator 001 (张仓管) with every right, the 2026 calendar, batches managed,
+// and warehouse 01 named `warehouseName`.
+void startStockAccountSet(Connection &c, const QString &warehouseName);
+
+// Operator 001 working with batches managed.
+WarehouseContext stockOperator();
+
+// A statement prepared once and run for every set of values.
+class Prepared {
+public:
+    Prepared(const QSqlDatabase &db, const QString &sql);
+    QSqlQuery &run(const QVariantList &args);
+
+private:
+    QSqlQuery q_;
+};
+
+} // namespace ly::bench
