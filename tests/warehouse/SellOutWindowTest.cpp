@@ -437,3 +437,8 @@ TEST_F(DbSellOutWindow, SpareRowsFollowTheLinesAndTheTotalsStripHidesWhatTheGrid
         EXPECT_EQ(sums.ColHidden(area), g.ColHidden(area));
     }
 }
+
+TEST_F(DbSellOutWindow, TheLinesStandBelowTheHeader)
+{
+    expectGridBelowHeader(open({}));
+}

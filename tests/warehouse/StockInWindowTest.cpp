@@ -142,3 +142,8 @@ TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsChecked
     EXPECT_FALSE(area->checkContent());
     EXPECT_EQ(ui->texts().last(), QStringLiteral("此货区不存在!"));
 }
+
+TEST_F(DbStockInWindow, TheLinesStandBelowTheHeader)
+{
+    expectGridBelowHeader(open({}));
+}
