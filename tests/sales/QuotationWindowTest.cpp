@@ -1,4 +1,5 @@
 #include "sales/QuotationFixture.h"
+#include "support/DocumentLayoutCheck.h"
 
 #include "app/Dispatcher.h"
 #include "core/Session.h"
@@ -277,4 +278,9 @@ TEST_F(DbQuotationWindow, WhatAnotherUserDidIsToldAndAnUnusableRateIsRefused)
     typeCell(n, 1, QStringLiteral("001"), QStringLiteral("M001"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("汇率必须大于零!"));
     EXPECT_EQ(count(QStringLiteral("XS_QuotationMain")), 1);
+}
+
+TEST_F(DbQuotationWindow, TheLinesStandBelowTheHeader)
+{
+    expectLinesBelowHeader(open({}));
 }

@@ -1,4 +1,5 @@
 #include "warehouse/SellOutFixture.h"
+#include "support/DocumentLayoutCheck.h"
 
 #include "core/AccountOptions.h"
 #include "core/CodeLookup.h"
@@ -440,5 +441,5 @@ TEST_F(DbSellOutWindow, SpareRowsFollowTheLinesAndTheTotalsStripHidesWhatTheGrid
 
 TEST_F(DbSellOutWindow, TheLinesStandBelowTheHeader)
 {
-    expectGridBelowHeader(open({}));
+    expectLinesBelowHeader(open({}));
 }

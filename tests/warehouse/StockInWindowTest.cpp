@@ -1,4 +1,5 @@
 #include "warehouse/StockInFixture.h"
+#include "support/DocumentLayoutCheck.h"
 
 #include "core/Session.h"
 #include "warehouse/StockInList.h"
@@ -145,5 +146,5 @@ TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsChecked
 
 TEST_F(DbStockInWindow, TheLinesStandBelowTheHeader)
 {
-    expectGridBelowHeader(open({}));
+    expectLinesBelowHeader(open({}));
 }

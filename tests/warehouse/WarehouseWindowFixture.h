@@ -4,7 +4,6 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QTest>
-#include <QToolBar>
 
 #include <memory>
 
@@ -42,23 +41,6 @@ protected:
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         return *window_;
-    }
-
-    // The lines' grid stands below the toolbar and every header field.
-    void expectGridBelowHeader(Window &w)
-    {
-        const QRect grid(w.WglrGrid->mapTo(&w, QPoint(0, 0)), w.WglrGrid->size());
-        EXPECT_GE(grid.top(), w.Tlb_Action->geometry().bottom());
-        int fields = 0;
-        for (int i = 0; i < 40; ++i) {
-            QWidget *f = w.LrText(i);
-            if (!f || !f->isVisible())
-                continue;
-            ++fields;
-            const QRect r(f->mapTo(&w, QPoint(0, 0)), f->size());
-            EXPECT_FALSE(grid.intersects(r)) << "header field " << i;
-        }
-        EXPECT_GT(fields, 0);
     }
 
     void typeCell(Window &w, int line, const QString &code, const QString &text)
