@@ -137,6 +137,8 @@ QString storedInitialsOf(const Catalog &catalog, const QString &source, const QS
     return {};
 }
 
+const TableDef *sourceTableOf(const Catalog &catalog, const QString &source);
+
 // The full-text table that finds which rows of the list's table contain a
 // text of the name column (SQLite), with the table and its column of the
 // list's key. A view counts when it shows every column of one table.
@@ -163,24 +165,34 @@ std::optional<TrigramSource> trigramSourceOf(Connection &conn, const QString &so
                 return TrigramSource{t.name, c.name, fts};
         return std::nullopt;
     };
+    const TableDef *t = sourceTableOf(catalog, source);
+    return t ? fits(*t) : std::nullopt;
+}
+
+// The catalog table whose rows a list's source shows: the table itself, or
+// the one table a view shows every column of.
+const TableDef *sourceTableOf(const Catalog &catalog, const QString &source)
+{
+    if (source.isEmpty())
+        return nullptr;
     if (const TableDef *t = catalog.table(source))
-        return fits(*t);
+        return t;
     const ViewDef *v = catalog.view(source);
     if (!v)
-        return std::nullopt;
+        return nullptr;
     static const QRegularExpression allOf(QStringLiteral(R"(SELECT\s+([A-Za-z_][A-Za-z0-9_]*)\.\*)"),
                                           QRegularExpression::CaseInsensitiveOption);
     const auto m = allOf.match(v->sqlite);
     if (!m.hasMatch())
-        return std::nullopt;
+        return nullptr;
     for (const TableDef &t : catalog.tables()) {
         const QRegularExpression fromT(QStringLiteral(R"(\bFROM\s+%1\s+%2\b)")
                                            .arg(QRegularExpression::escape(t.name), QRegularExpression::escape(m.captured(1))),
                                        QRegularExpression::CaseInsensitiveOption);
         if (fromT.match(v->sqlite).hasMatch())
-            return fits(t);
+            return &t;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // Whether the FROM part joins other rows to its first table.
@@ -222,6 +234,12 @@ class LookupList::Pager {
     struct Trigram {
         QString table;
         QString condition;
+        // Texts of one or two characters: the condition that keeps the rows
+        // holding one (SQLite: two "?", the range of terms that begin with
+        // it; PostgreSQL: one "?", the text), and on SQLite the vocabulary
+        // table of the marked trigram table.
+        QString shortCondition = {};
+        QString shortVocab = {};
     };
 
 public:
@@ -396,7 +414,10 @@ private:
     // that hold three characters of it or more; the column checks them.
     int contains(const Trigram &fts, const QString &column, bool fuzzy, const QString &text, int rows)
     {
-        const bool fullText = fuzzy && !fts.condition.isEmpty() && text.toUcs4().size() >= 3;
+        const qsizetype length = text.toUcs4().size();
+        if (fuzzy && length <= 2 && !fts.shortCondition.isEmpty())
+            return containsShort(fts, column, text, rows);
+        const bool fullText = fuzzy && !fts.condition.isEmpty() && length >= 3;
         // Every hit an index hands over costs a lookup to find the least key;
         // a text that many rows hold fits one near the top, found sooner by
         // reading the first rows in the order shown. Only a text none of
@@ -409,6 +430,32 @@ private:
         if (fullText)
             return first(fts.condition + textHas(column, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy), true);
         return first(textHas(column, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+    }
+
+    // The first row whose column contains a text of one or two characters,
+    // asked of the short-text index; a text that a page of rows holds is
+    // looked for among the top rows first, as for longer texts.
+    int containsShort(const Trigram &fts, const QString &column, const QString &text, int rows)
+    {
+        const QVariantList shortArgs = pg_ ? QVariantList{text} : QVariantList{text, text + kHighest};
+        if (sort_.isEmpty() && rows > headRows()) {
+            Busy busy(*this);
+            const bool many = pg_ ? conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 1 = 1%3) ly_t")
+                                                     .arg(from_, fts.shortCondition, Dialect::limit(pageRows)),
+                                                 args_ + shortArgs)
+                                            .toInt() >= pageRows
+                                  : conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT doc FROM %1 "
+                                                                "WHERE term >= ? AND term < ?%2) ly_t")
+                                                     .arg(fts.shortVocab, Dialect::limit(pageRows)),
+                                                 shortArgs)
+                                            .toInt() >= pageRows;
+            if (many) {
+                const int found = firstInHead(textHas(column, true, text, false), textArgs(text, true, false));
+                if (found >= 0)
+                    return found;
+            }
+        }
+        return first(fts.shortCondition + textHas(column, true, text, false), shortArgs + textArgs(text, true, false), true);
     }
 
     // Whether the full-text table holds the text in a page of rows or more.
@@ -510,12 +557,45 @@ private:
         };
         nameFts_ = keysMatching(nameTrigram);
         initialsFts_ = keysMatching(initialsTrigram);
+        const TableDef *table = sourceTableOf(conn_.catalog(), source);
+        const bool ownTable = table && !joinsIn(shape_.from) && source.compare(table->name, Qt::CaseInsensitive) == 0;
+        bool shortByRowid = false;
+        auto shortText = [&](Trigram &fts, const QString &column, const QString &shown) {
+            const QString st = table && !column.isEmpty() ? SchemaDdl::shortTextTable(*table, column) : QString();
+            if (st.isEmpty())
+                return;
+            if (pg_) {
+                fts.shortCondition = QStringLiteral("%1(%2) @> ARRAY[CAST(? AS text)] AND ")
+                                         .arg(QLatin1String(SchemaDdl::kShortPiecesFunction), shown);
+                return;
+            }
+            // An account set not yet upgraded to hold the index reads the names.
+            if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {st})
+                    .toInt() == 0)
+                return;
+            fts.shortVocab = QStringLiteral("temp.%1_v").arg(st);
+            conn_.executeDirect(
+                QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5vocab(main, %2, 'instance')").arg(fts.shortVocab, st));
+            const QString docs = QStringLiteral("SELECT doc FROM %1 WHERE term >= ? AND term < ?").arg(fts.shortVocab);
+            if (ownTable) {
+                fts.shortCondition = QStringLiteral("%1 IN (%2) AND ").arg(kRowidAlias, docs);
+                shortByRowid = true;
+            } else {
+                const ColumnDef *k = table->column(key_);
+                if (!k)
+                    return;
+                fts.shortCondition = QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE rowid IN (%4)) AND ").arg(key_, k->name, table->name, docs);
+            }
+        };
+        shortText(nameFts_, name_, name_);
         QString list = shape_.list;
         if (!initials.isEmpty()) {
             list += QStringLiteral(", %1 AS %2").arg(initials, kInitialsAlias);
             initials_ = kInitialsAlias;
         }
-        if (own(nameTrigram) || own(initialsTrigram))
+        if (!initials.isEmpty())
+            shortText(initialsFts_, initials, kInitialsAlias);
+        if (own(nameTrigram) || own(initialsTrigram) || shortByRowid)
             list += QStringLiteral(", rowid AS %1").arg(kRowidAlias);
         from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
     }

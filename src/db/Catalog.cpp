@@ -432,15 +432,15 @@ CatalogLoader::Parsed CatalogLoader::parseTable(const QString &file, const QStri
             havePk = true;
             continue;
         }
-        if (first == u"trigram" || first == u"pieces") {
-            // "trigram (Column)" or "pieces (Column)": one text column declared above.
-            static const QRegularExpression re(QStringLiteral("^(?:trigram|pieces)\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
+        if (first == u"trigram" || first == u"pieces" || first == u"shorttext") {
+            // "trigram (Column)", "pieces (Column)" or "shorttext (Column)": one text column declared above.
+            static const QRegularExpression re(QStringLiteral("^(?:trigram|pieces|shorttext)\\s*\\(\\s*([A-Za-z0-9_]+)\\s*\\)$"),
                                                QRegularExpression::CaseInsensitiveOption);
             const auto m = re.match(body);
             const ColumnDef *col = m.hasMatch() ? t.column(m.captured(1)) : nullptr;
             if (!col || !col->isText())
                 fail(file, lineNo, QStringLiteral("expected: %1 (Column), a text column declared above").arg(first));
-            (first == u"trigram" ? t.trigrams : t.pieces) << col->name;
+            (first == u"trigram" ? t.trigrams : first == u"pieces" ? t.pieces : t.shortTexts) << col->name;
             continue;
         }
         if (first == u"unique" || first == u"index") {

@@ -62,6 +62,7 @@ struct TableDef {
     QVector<QStringList> indexes;
     QStringList trigrams;    // columns searched for any part of their text (PostgreSQL: pg_trgm)
     QStringList pieces;      // columns asked which rows hold one of some 3-character pieces (PostgreSQL)
+    QStringList shortTexts;  // columns asked which rows contain a text of 1 or 2 characters
     QVector<ForeignKeyDef> foreignKeys; // includes the single-column refs
     bool versioned = false;  // carries RowVer for optimistic updates
 

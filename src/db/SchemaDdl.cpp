@@ -46,7 +46,12 @@ QStringList SchemaDdl::preamble() const
                 QStringLiteral("CREATE OR REPLACE FUNCTION %1(t text) RETURNS text[] LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
                                "AS $ly$ SELECT COALESCE(array_agg(DISTINCT substr(t, i, 3)), '{}') "
                                "FROM generate_series(1, char_length(t) - 2) AS i $ly$")
-                    .arg(QLatin1String(kPiecesFunction))};
+                    .arg(QLatin1String(kPiecesFunction)),
+                QStringLiteral("CREATE OR REPLACE FUNCTION %1(t text) RETURNS text[] LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+                               "AS $ly$ SELECT COALESCE(array_agg(DISTINCT p), '{}') "
+                               "FROM generate_series(1, char_length(t)) AS i, "
+                               "LATERAL (VALUES (substr(t, i, 1)), (substr(t, i, 2))) AS v(p) $ly$")
+                    .arg(QLatin1String(kShortPiecesFunction))};
     return {};
 }
 
@@ -153,7 +158,17 @@ QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
     if (engine_ == Engine::PostgreSQL)
         for (const QString &c : t.pieces)
             out << IndexDef{objectName(QStringLiteral("pc"), t.name, {c}), {c}, false, false, true};
+    for (const QString &c : t.shortTexts)
+        out << IndexDef{objectName(QStringLiteral("st"), t.name, {c}), {c}, false, false, false, true};
     return out;
+}
+
+QString SchemaDdl::shortTextTable(const TableDef &t, const QString &column)
+{
+    for (const QString &c : t.shortTexts)
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return objectName(QStringLiteral("st"), t.name, {c});
+    return {};
 }
 
 QString SchemaDdl::trigramTable(const TableDef &t, const QString &column)
@@ -166,6 +181,28 @@ QString SchemaDdl::trigramTable(const TableDef &t, const QString &column)
 
 QStringList SchemaDdl::indexStatements(const TableDef &t, const IndexDef &ix) const
 {
+    if (ix.shortText && engine_ == Engine::SQLite) {
+        // Contentless: the table keeps only trigrams of the marked values; a
+        // row leaves it by the values it went in with.
+        const QString col = ix.columns.value(0);
+        const QString fts = ix.name;
+        const QString end = QLatin1String(kShortTextEnd);
+        return {
+            createIndex(t, ix),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN "
+                           "INSERT INTO %1 (rowid, %3) VALUES (new.rowid, new.%3 || %4); END")
+                .arg(fts, t.name, col, end),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN "
+                           "INSERT INTO %1 (%1, rowid, %3) VALUES ('delete', old.rowid, old.%3 || %4); END")
+                .arg(fts, t.name, col, end),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %3 ON %2 BEGIN "
+                           "INSERT INTO %1 (%1, rowid, %3) VALUES ('delete', old.rowid, old.%3 || %4); "
+                           "INSERT INTO %1 (rowid, %3) VALUES (new.rowid, new.%3 || %4); END")
+                .arg(fts, t.name, col, end),
+            QStringLiteral("INSERT INTO %1 (rowid, %3) SELECT rowid, %3 || %4 FROM %2 WHERE %3 IS NOT NULL")
+                .arg(fts, t.name, col, end),
+        };
+    }
     if (!ix.trigram || engine_ == Engine::PostgreSQL)
         return {createIndex(t, ix)};
     // External content: the FTS table keeps only its index and reads the text
@@ -194,6 +231,13 @@ QString SchemaDdl::createIndex(const TableDef &t, const IndexDef &ix) const
         return QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5 (%3, content = '%2', content_rowid = 'rowid', "
                               "tokenize = 'trigram case_sensitive 1')")
             .arg(ix.name, t.name, ix.columns.value(0));
+    if (ix.shortText && engine_ == Engine::SQLite)
+        return QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5 (%2, content = '', "
+                              "tokenize = 'trigram case_sensitive 1')")
+            .arg(ix.name, ix.columns.value(0));
+    if (ix.shortText)
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3(%4)) WITH (fastupdate = off)")
+            .arg(ix.name, t.name, QLatin1String(kShortPiecesFunction), ix.columns.value(0));
     // Written straight into the index: a pending list of new rows would be
     // read through by every question until a vacuum merges it.
     if (ix.pieces)

@@ -16,6 +16,7 @@ struct IndexDef {
     bool unique = false;
     bool trigram = false; // "contains": pg_trgm on PostgreSQL, an FTS5 trigram table on SQLite
     bool pieces = false;  // PostgreSQL: the column's 3-character pieces (kPiecesFunction), GIN
+    bool shortText = false; // 1-2 character texts: kShortPiecesFunction (PostgreSQL), a marked trigram table (SQLite)
 };
 
 // The DDL of one engine for catalog definitions. Only names from the catalog
@@ -53,6 +54,17 @@ public:
     // characters a C-typed database does not count as letters, Chinese among
     // them. Ask with `ly_pieces3(Column) && ARRAY[...]`.
     static constexpr const char *kPiecesFunction = "ly_pieces3";
+    // Trigram indexes hold nothing shorter than three characters. A
+    // `shorttext (Column)` line makes a text of one or two characters an index
+    // question: on PostgreSQL a GIN index of every 1- and 2-character piece
+    // (ask `ly_pieces2(Column) @> ARRAY[text]`); on SQLite a contentless FTS5
+    // trigram table over each value followed by kShortTextEnd, so that every
+    // piece of one or two characters begins a trigram: the rows are those
+    // holding a term that begins with the text (read through fts5vocab).
+    static constexpr const char *kShortPiecesFunction = "ly_pieces2";
+    static constexpr const char *kShortTextEnd = "char(1, 1)";
+    // The SQLite table of a `shorttext` line (empty: none).
+    static QString shortTextTable(const TableDef &t, const QString &column);
     // The statements that make a table from nothing: the table and its indexes.
     QStringList createTableWithIndexes(const TableDef &t) const;
 

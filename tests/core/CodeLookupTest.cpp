@@ -344,7 +344,9 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
     const char *typed[] = {"A1", "A10", "北京", "bj", "BJ", "bjd", "jdz", "Bei", "bei", "ZGK", "  A10 ", "",
                            "QQ", "电阻", "DZ0603", "dr", "C1", "c1", "M0", "50%_", "0603-10", "z10", "Z1",
                            // Full-text syntax is typed text; two characters keep the plain search.
-                           "2\"x3", "\" AND*", "x\"", "\"", "AND*板", "D*板 O", "OR", "电阻06", "京电子", "eijing T"};
+                           "2\"x3", "\" AND*", "x\"", "\"", "AND*板", "D*板 O", "OR", "电阻06", "京电子", "eijing T",
+                           // One or two characters, also at the end of a name or of its initials.
+                           "DZ", "D", "dz", "路店", "店", "x", "_x", "LD", "京", "9", "Z"};
     for (int round = 0; round < 2; ++round) {
         for (const char *t : typed)
             for (bool fuzzy : {true, false})
@@ -379,4 +381,25 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
     EXPECT_EQ(byCode.locate(QStringLiteral("tj"), true), tianjin); // two letters read the initials
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('rebuild')"));
     EXPECT_EQ(byCode.locate(QStringLiteral("tjb"), true), tianjin);
+}
+
+TEST_F(DbPagedLookup, TextsOfOneOrTwoCharactersAreFoundByTheirOwnIndexAndFollowRenames)
+{
+    LookupList byCode = open(kQuery, 0, 1);
+    const int tianjin = byCode.locate(QStringLiteral("津北"), true);
+    ASSERT_GE(tianjin, LookupList::kHeadPages);
+    ASSERT_EQ(byCode.code(tianjin), QStringLiteral("C100"));
+    // A rename moves the last characters: the new end is found, the old is not.
+    conn().execute(QStringLiteral("UPDATE gy_material SET MName = ? WHERE MNumber = ?"),
+                   {QStringLiteral("天津北京路栈"), QStringLiteral("C100")});
+    EXPECT_EQ(byCode.locate(QStringLiteral("路店"), true), -1);
+    EXPECT_EQ(byCode.locate(QStringLiteral("栈"), true), tianjin);
+    EXPECT_EQ(byCode.locate(QStringLiteral("LZ"), true), tianjin); // its initials TJBJLZ
+    if (isPostgres())
+        return;
+    // On SQLite the answer comes from the short-text table alone.
+    conn().execute(QStringLiteral("INSERT INTO st_gy_material_mname (st_gy_material_mname) VALUES ('delete-all')"));
+    EXPECT_EQ(byCode.locate(QStringLiteral("栈"), true), -1);
+    EXPECT_EQ(byCode.locate(QStringLiteral("路栈"), true), -1);
+    EXPECT_EQ(byCode.locate(QStringLiteral("京路栈"), true), tianjin); // three characters: the trigram table
 }
