@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "db/Procedures.h"
 
+#include <algorithm>
 #include <map>
 
 namespace ly {
@@ -90,21 +91,26 @@ std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
     return {rs.toInt(u"KjYear"), rs.toInt(u"Period")};
 }
 
-long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId)
+long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId, long long billId,
+                                const SettlementHeadSource *head)
 {
-    RecordSet inv = conn.query(QStringLiteral("SELECT SupplierCode, DeptCode, PersonCode FROM Cg_InvoiceMain "
-                                              "WHERE InvoiceMainID = ?"),
-                               {invoiceId});
-    if (inv.eof())
-        throw SettlementRefused(kSettleChanged);
-    const long long id = NextBillId(conn, kSettlementBillCode);
+    SettlementHeadSource read;
+    if (!head) {
+        const RecordSet inv = conn.query(QStringLiteral("SELECT SupplierCode, DeptCode, PersonCode FROM Cg_InvoiceMain "
+                                                        "WHERE InvoiceMainID = ?"),
+                                         {invoiceId});
+        if (inv.eof())
+            throw SettlementRefused(kSettleChanged);
+        read = {inv.trimmed(u"SupplierCode"), inv.trimmed(u"DeptCode"), inv.trimmed(u"PersonCode")};
+        head = &read;
+    }
+    const long long id = billId > 0 ? billId : NextBillId(conn, kSettlementBillCode);
     const BillNumber number = NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate);
     conn.execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
                                 "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"),
-                 {id, number.number, kSettlementBillCode, inv.trimmed(u"SupplierCode"), QStringLiteral("库房结算"),
-                  inv.trimmed(u"DeptCode"), inv.trimmed(u"PersonCode"), ctx.operatorName, ctx.businessDate,
-                  ctx.accYear, ctx.accPeriod});
+                 {id, number.number, kSettlementBillCode, head->supplierCode, QStringLiteral("库房结算"),
+                  head->deptCode, head->personCode, ctx.operatorName, ctx.businessDate, ctx.accYear, ctx.accPeriod});
     return id;
 }
 
@@ -152,7 +158,7 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 }
 
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId, const QString &whCode,
-                             long long sourceReceipt)
+                             long long sourceReceipt, long long costedId)
 {
     const QString select = QStringLiteral(
         "SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, "
@@ -168,7 +174,7 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
         throw SettlementRefused(kReceiptChanged);
     const long long source = rs.toInt64(u"InOutMainID");
 
-    const long long id = NextBillId(conn, kCostedReceiptBillCode);
+    const long long id = costedId > 0 ? costedId : NextBillId(conn, kCostedReceiptBillCode);
     const BillNumber number = NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate);
     const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
                                                       : periodOfDate(conn, ctx.businessDate);
@@ -229,11 +235,6 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
 {
     const long long billId = idArgument(args, 0, "Kf_Sp_BalanceRelation");
-    const RecordSet bill = conn.query(QStringLiteral("SELECT BillDate FROM Kf_BalanceMain WHERE BalanceMainId = ?"),
-                                      {billId});
-    if (bill.eof())
-        throw SettlementRefused(kSettleChanged);
-    const QDate billDate = bill.date(u"BillDate");
     SettlementDigits digits;
     if (args.size() >= 3) {
         digits.amount = int(idArgument(args, 1, "Kf_Sp_BalanceRelation"));
@@ -242,10 +243,6 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
         digits = settlementDigits(conn);
     }
 
-    const long long links = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation "
-                                                       "WHERE BalanceMainId = ? AND InOutMainId <> 0"),
-                                        {billId})
-                                .toLongLong();
     const RecordSet lines = conn.query(
         QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
                        "s.BalanceDate FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
@@ -253,15 +250,18 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                        "ORDER BY s.InOutMainID, s.InOutSubID") +
             conn.dialect().forUpdate(),
         {billId});
-    if (lines.recordCount() != links)
-        throw SettlementRefused(kSettleChanged);
-    const QVariant other = conn.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation r JOIN Kf_BalanceRelation o "
-                       "ON o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId AND o.BalanceMainId <> r.BalanceMainId "
-                       "WHERE r.BalanceMainId = ? AND r.InOutMainId <> 0"),
+    // Under those locks, in one read: the bill, how many lines it links, and
+    // whether another settlement links any of them.
+    const RecordSet bill = conn.query(
+        QStringLiteral("SELECT b.BillDate, (SELECT COUNT(*) FROM Kf_BalanceRelation l WHERE l.BalanceMainId = "
+                       "b.BalanceMainId AND l.InOutMainId <> 0) AS Links, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
+                       "JOIN Kf_BalanceRelation o ON o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId "
+                       "AND o.BalanceMainId <> r.BalanceMainId WHERE r.BalanceMainId = b.BalanceMainId "
+                       "AND r.InOutMainId <> 0) AS Others FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?"),
         {billId});
-    if (other.toLongLong() != 0)
+    if (bill.eof() || lines.recordCount() != bill.toInt64(u"Links") || bill.toInt64(u"Others") != 0)
         throw SettlementRefused(kSettleChanged);
+    const QDate billDate = bill.date(u"BillDate");
     for (int i = 0; i < lines.recordCount(); ++i)
         if (!lines.isNull(i, lines.fieldIndex(u"BalanceDate")))
             throw SettlementRefused(kSettleChanged);
@@ -286,6 +286,12 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                                 "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
                  {billId});
     const int qtyCol = lines.fieldIndex(u"FactReceiptQuan");
+    struct Repriced {
+        long long receipt, line;
+        Decimal price, money;
+    };
+    QVector<Repriced> repriced;
+    repriced.reserve(lines.recordCount());
     for (const auto &[material, rows] : byMaterial) {
         auto target = settled.find(material);
         QVector<Decimal> money;
@@ -297,17 +303,38 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
         }
         for (qsizetype k = 0; k < rows.size(); ++k) {
             const int r = rows[k];
-            const long long receipt = lines.toInt64(r, lines.fieldIndex(u"InOutMainID"));
-            const long long line = lines.toInt64(r, lines.fieldIndex(u"InOutSubID"));
             const Decimal oldPrice = lines.dec(r, lines.fieldIndex(u"Price"));
             const Decimal oldMoney = lines.dec(r, lines.fieldIndex(u"EMoney"));
             const Decimal newMoney = money.isEmpty() ? oldMoney : money[k];
             const Decimal newPrice =
                 money.isEmpty() ? oldPrice : settledPrice(newMoney, lines.dec(r, qtyCol), digits.price);
-            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
-                                        "WHERE InOutMainID = ? AND InOutSubID = ?"),
-                         {dec(newPrice), dec(newMoney), billDate, receipt, line});
+            repriced.append(Repriced{lines.toInt64(r, lines.fieldIndex(u"InOutMainID")),
+                                     lines.toInt64(r, lines.fieldIndex(u"InOutSubID")), newPrice, newMoney});
         }
+    }
+    // The new prices and money go in a few statements, not one per line:
+    // each names its lines by key and picks each line's values by that key.
+    constexpr qsizetype kLinesPerStatement = 300;
+    const QString value = conn.dialect().castDecimal(QStringLiteral("?"));
+    const QString when = QStringLiteral(" WHEN InOutMainID = ? AND InOutSubID = ? THEN ") + value;
+    for (qsizetype from = 0; from < repriced.size(); from += kLinesPerStatement) {
+        const qsizetype to = std::min(repriced.size(), from + kLinesPerStatement);
+        QString prices, moneys, keys;
+        QVariantList priceArgs, moneyArgs, keyArgs;
+        for (qsizetype k = from; k < to; ++k) {
+            const Repriced &l = repriced[k];
+            prices += when;
+            moneys += when;
+            keys += keys.isEmpty() ? QStringLiteral("(InOutMainID = ? AND InOutSubID = ?)")
+                                   : QStringLiteral(" OR (InOutMainID = ? AND InOutSubID = ?)");
+            priceArgs << l.receipt << l.line << dec(l.price);
+            moneyArgs << l.receipt << l.line << dec(l.money);
+            keyArgs << l.receipt << l.line;
+        }
+        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = CASE%1 END, EMoney = CASE%2 END, BalanceDate = ? "
+                                    "WHERE %3")
+                         .arg(prices, moneys, keys),
+                     priceArgs + moneyArgs + QVariantList{billDate} + keyArgs);
     }
     return RecordSet();
 }
