@@ -165,14 +165,16 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
         "s.PlanPrice, s.PlanMoney FROM Kf_BalanceRelation r "
         "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
         "JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID WHERE r.BalanceMainId = ? AND ");
+    // One source receipt is copied by statements that find its lines
+    // themselves: nothing copied means nothing of it is settled.
     const RecordSet rs =
         sourceReceipt > 0
-            ? conn.query(select + QStringLiteral("m.InOutMainID = ? ORDER BY s.InOutSubID"), {billId, sourceReceipt})
+            ? RecordSet()
             : conn.query(select + QStringLiteral("m.WhCode = ? ORDER BY s.InOutMainID, s.InOutSubID"),
                          {billId, whCode});
-    if (rs.eof())
+    if (sourceReceipt <= 0 && rs.eof())
         throw SettlementRefused(kReceiptChanged);
-    const long long source = rs.toInt64(u"InOutMainID");
+    const long long source = sourceReceipt > 0 ? sourceReceipt : rs.toInt64(u"InOutMainID");
 
     const long long id = costedId > 0 ? costedId : NextBillId(conn, kCostedReceiptBillCode);
     const BillNumber number = NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate);
@@ -185,7 +187,8 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
     if (sourceReceipt <= 0)
         args << billId;
     args << billId << source;
-    conn.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
+    const long long headers = conn.execute(
+        QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
                                 "OperType, InOutFlag, WhCode, InOutClassCode, Maker, KFChecker, SupplierCode, DeptCode, "
                                 "PersonCode, TransferWayCode, TranCompanyCode, ConsignBillID, ConsignBillNum, CusCode, "
                                 "BusNum, OperbillNum, PurTypeCode, BanlanceId) "
@@ -194,18 +197,23 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
                                 "CusCode, BusNum, OperbillNum, PurTypeCode, ? FROM Gy_InOutMain WHERE InOutMainID = ?")
                      .arg(supplier),
                  args);
+    if (headers != 1)
+        throw SettlementRefused(kReceiptChanged);
 
     const QString insertLine = QStringLiteral(
         "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, EvaluationMoney, "
         "PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (sourceReceipt > 0) {
         // The settled lines of that receipt as they stand, under their own numbers.
-        conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+        const long long copied = conn.execute(
+            QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
                                     "EMoney, EvaluationMoney, PlanPrice, PlanMoney) SELECT ?, s.InOutSubID, s.MNumber, "
                                     "s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, s.PlanPrice, s.PlanMoney "
                                     "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
                                     "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? AND r.InOutMainId = ?"),
                      {id, billId, sourceReceipt});
+        if (copied == 0)
+            throw SettlementRefused(kReceiptChanged);
         return id;
     }
     struct Sum {
