@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
@@ -320,6 +321,27 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                                      lines.toInt64(r, lines.fieldIndex(u"InOutSubID")), newPrice, newMoney});
         }
     }
+    // A value bound inside an expression skips the rounding and digit rules
+    // the connection applies to a plain column value: one that those rules
+    // would change or refuse is written the plain way, one line at a time.
+    const TableDef *table = conn.catalog().table(u"Gy_InoutSub");
+    const ColumnDef *priceColumn = table ? table->column(u"Price") : nullptr;
+    const ColumnDef *moneyColumn = table ? table->column(u"EMoney") : nullptr;
+    const auto plain = [](const Decimal &d, const ColumnDef *c) {
+        constexpr int kExactDigits = 15; // what both engines keep exactly
+        return c && d.scale() <= c->scale && d.significantDigits() <= kExactDigits;
+    };
+    QVector<Repriced> batched;
+    batched.reserve(repriced.size());
+    for (const Repriced &l : repriced) {
+        if (plain(l.price, priceColumn) && plain(l.money, moneyColumn))
+            batched.append(l);
+        else
+            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
+                                        "WHERE InOutMainID = ? AND InOutSubID = ?"),
+                         {dec(l.price), dec(l.money), billDate, l.receipt, l.line});
+    }
+    repriced.swap(batched);
     // The new prices and money go in a few statements, not one per line:
     // each names its lines by key and picks each line's values by that key.
     constexpr qsizetype kLinesPerStatement = 300;
