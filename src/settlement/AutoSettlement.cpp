@@ -2,6 +2,7 @@
 
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
+#include "core/Numbering.h"
 #include "core/QueryCondition.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
@@ -154,7 +155,7 @@ private:
     bool lockInvoice(long long invoiceId, const QVector<QString> &keys, QVector<InvoiceLine> &lines)
     {
         const RecordSet head = conn_.query(
-            QStringLiteral("SELECT m.Checker, m.BanlanceDate, m.SupplierCode, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
+            QStringLiteral("SELECT m.Checker, m.BanlanceDate, m.SupplierCode, m.DeptCode, m.PersonCode, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
                            "WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ?") +
                 conn_.dialect().forUpdate(),
             {invoiceId});
@@ -169,6 +170,7 @@ private:
         if (rs.recordCount() != keys.size())
             return false;
         const QString supplier = head.trimmed(u"SupplierCode");
+        head_ = {supplier, head.trimmed(u"DeptCode"), head.trimmed(u"PersonCode")};
         for (int i = 0; i < rs.recordCount(); ++i) {
             const auto qty = toStockUnits(rs.dec(i, rs.fieldIndex(u"Quantity")), rs.dec(i, rs.fieldIndex(u"PurInvCon1")),
                                           rs.dec(i, rs.fieldIndex(u"PurInvCon2")));
@@ -234,7 +236,7 @@ private:
 
     void write(long long invoiceId, const QVector<InvoiceLine> &lines, const QVector<Candidate> &taken, bool makeCosted)
     {
-        const long long billId = writeSettlementHeader(conn_, ctx_, invoiceId);
+        const long long billId = writeSettlementHeader(conn_, ctx_, invoiceId, billIds_.take(conn_), &head_);
         // The lines and the links, each in one statement.
         QString rows;
         QVariantList args;
@@ -266,15 +268,41 @@ private:
             for (const Candidate &c : taken)
                 receipts.insert({c.id.receipt, c.whCode});
             for (const auto &[receipt, wh] : receipts)
-                writeCostedReceipt(conn_, ctx_, billId, wh, receipt);
+                writeCostedReceipt(conn_, ctx_, billId, wh, receipt, costedIds_.take(conn_));
         }
         result_.bills.append(billId);
     }
+
+    // Record ids taken from their counter a block at a time: a run writes
+    // thousands of bills, and each take is a few round trips. Ids left over
+    // at the end are skipped, never handed out twice.
+    class IdBlock {
+    public:
+        explicit IdBlock(QString billCode) : billCode_(std::move(billCode)) {}
+        long long take(Connection &conn)
+        {
+            if (left_ == 0) {
+                next_ = NextBillIds(conn, billCode_, kIdBlock);
+                left_ = kIdBlock;
+            }
+            --left_;
+            return next_++;
+        }
+
+    private:
+        static constexpr int kIdBlock = 64;
+        QString billCode_;
+        long long next_ = 0;
+        int left_ = 0;
+    };
 
     Connection &conn_;
     const SettlementContext &ctx_;
     AutoSettlementResult &result_;
     QHash<QString, std::deque<Candidate>> pool_;
+    SettlementHeadSource head_;
+    IdBlock billIds_{QStringLiteral("1210")};
+    IdBlock costedIds_{QStringLiteral("1212")};
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "settlement/Balance_KF_MateIn.h"
 
+#include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/Numbering.h"
@@ -8,6 +9,7 @@
 #include "db/Connection.h"
 #include "settlement/CostingReceiptActions.h"
 #include "settlement/SettlementBillList.h"
+#include "widgets/EntryField.h"
 
 namespace ly {
 
@@ -146,6 +148,15 @@ QVector<qint64> Balance_KF_MateIn::navigationIds(OpenMode mode)
 // --------------------------------------------------------------- header fields
 
 void Balance_KF_MateIn::headerFieldChecked(int index) { ApplyWarehouseSettings(index); }
+
+StoredQuery Balance_KF_MateIn::headerLookupQuery(int index)
+{
+    EntryField *f = index == CrFieldWarehouse ? LrText(index) : nullptr;
+    if (!f)
+        return {};
+    return GetHelpFilter(conn(), f->fieldLayout().helpCode, QStringLiteral("czybm"),
+                         Session::current().ctx.Str_OperatorCode);
+}
 
 void Balance_KF_MateIn::ApplyWarehouseSettings(int index)
 {

@@ -37,6 +37,8 @@ public:
     // for a new receipt, previews its number. Other fields: nothing.
     void ApplyWarehouseSettings(int index);
     bool planColumnsShown() const;
+    // The warehouse lookup offers only the operator's warehouses.
+    StoredQuery headerLookupQuery(int index) override;
 
 protected:
     bool loadDocument(qint64 id) override;

@@ -3,10 +3,12 @@
 #include "core/AccountOptions.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
 
+#include <algorithm>
 #include <map>
 
 namespace ly {
@@ -90,21 +92,26 @@ std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
     return {rs.toInt(u"KjYear"), rs.toInt(u"Period")};
 }
 
-long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId)
+long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId, long long billId,
+                                const SettlementHeadSource *head)
 {
-    RecordSet inv = conn.query(QStringLiteral("SELECT SupplierCode, DeptCode, PersonCode FROM Cg_InvoiceMain "
-                                              "WHERE InvoiceMainID = ?"),
-                               {invoiceId});
-    if (inv.eof())
-        throw SettlementRefused(kSettleChanged);
-    const long long id = NextBillId(conn, kSettlementBillCode);
+    SettlementHeadSource read;
+    if (!head) {
+        const RecordSet inv = conn.query(QStringLiteral("SELECT SupplierCode, DeptCode, PersonCode FROM Cg_InvoiceMain "
+                                                        "WHERE InvoiceMainID = ?"),
+                                         {invoiceId});
+        if (inv.eof())
+            throw SettlementRefused(kSettleChanged);
+        read = {inv.trimmed(u"SupplierCode"), inv.trimmed(u"DeptCode"), inv.trimmed(u"PersonCode")};
+        head = &read;
+    }
+    const long long id = billId > 0 ? billId : NextBillId(conn, kSettlementBillCode);
     const BillNumber number = NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate);
     conn.execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
                                 "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"),
-                 {id, number.number, kSettlementBillCode, inv.trimmed(u"SupplierCode"), QStringLiteral("库房结算"),
-                  inv.trimmed(u"DeptCode"), inv.trimmed(u"PersonCode"), ctx.operatorName, ctx.businessDate,
-                  ctx.accYear, ctx.accPeriod});
+                 {id, number.number, kSettlementBillCode, head->supplierCode, QStringLiteral("库房结算"),
+                  head->deptCode, head->personCode, ctx.operatorName, ctx.businessDate, ctx.accYear, ctx.accPeriod});
     return id;
 }
 
@@ -152,23 +159,25 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 }
 
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId, const QString &whCode,
-                             long long sourceReceipt)
+                             long long sourceReceipt, long long costedId)
 {
     const QString select = QStringLiteral(
         "SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, "
         "s.PlanPrice, s.PlanMoney FROM Kf_BalanceRelation r "
         "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
         "JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID WHERE r.BalanceMainId = ? AND ");
+    // One source receipt is copied by statements that find its lines
+    // themselves: nothing copied means nothing of it is settled.
     const RecordSet rs =
         sourceReceipt > 0
-            ? conn.query(select + QStringLiteral("m.InOutMainID = ? ORDER BY s.InOutSubID"), {billId, sourceReceipt})
+            ? RecordSet()
             : conn.query(select + QStringLiteral("m.WhCode = ? ORDER BY s.InOutMainID, s.InOutSubID"),
                          {billId, whCode});
-    if (rs.eof())
+    if (sourceReceipt <= 0 && rs.eof())
         throw SettlementRefused(kReceiptChanged);
-    const long long source = rs.toInt64(u"InOutMainID");
+    const long long source = sourceReceipt > 0 ? sourceReceipt : rs.toInt64(u"InOutMainID");
 
-    const long long id = NextBillId(conn, kCostedReceiptBillCode);
+    const long long id = costedId > 0 ? costedId : NextBillId(conn, kCostedReceiptBillCode);
     const BillNumber number = NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate);
     const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
                                                       : periodOfDate(conn, ctx.businessDate);
@@ -179,7 +188,8 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
     if (sourceReceipt <= 0)
         args << billId;
     args << billId << source;
-    conn.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
+    const long long headers = conn.execute(
+        QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
                                 "OperType, InOutFlag, WhCode, InOutClassCode, Maker, KFChecker, SupplierCode, DeptCode, "
                                 "PersonCode, TransferWayCode, TranCompanyCode, ConsignBillID, ConsignBillNum, CusCode, "
                                 "BusNum, OperbillNum, PurTypeCode, BanlanceId) "
@@ -188,18 +198,23 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
                                 "CusCode, BusNum, OperbillNum, PurTypeCode, ? FROM Gy_InOutMain WHERE InOutMainID = ?")
                      .arg(supplier),
                  args);
+    if (headers != 1)
+        throw SettlementRefused(kReceiptChanged);
 
     const QString insertLine = QStringLiteral(
         "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, EvaluationMoney, "
         "PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (sourceReceipt > 0) {
         // The settled lines of that receipt as they stand, under their own numbers.
-        conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+        const long long copied = conn.execute(
+            QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
                                     "EMoney, EvaluationMoney, PlanPrice, PlanMoney) SELECT ?, s.InOutSubID, s.MNumber, "
                                     "s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, s.PlanPrice, s.PlanMoney "
                                     "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
                                     "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? AND r.InOutMainId = ?"),
                      {id, billId, sourceReceipt});
+        if (copied == 0)
+            throw SettlementRefused(kReceiptChanged);
         return id;
     }
     struct Sum {
@@ -229,11 +244,6 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
 {
     const long long billId = idArgument(args, 0, "Kf_Sp_BalanceRelation");
-    const RecordSet bill = conn.query(QStringLiteral("SELECT BillDate FROM Kf_BalanceMain WHERE BalanceMainId = ?"),
-                                      {billId});
-    if (bill.eof())
-        throw SettlementRefused(kSettleChanged);
-    const QDate billDate = bill.date(u"BillDate");
     SettlementDigits digits;
     if (args.size() >= 3) {
         digits.amount = int(idArgument(args, 1, "Kf_Sp_BalanceRelation"));
@@ -242,10 +252,6 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
         digits = settlementDigits(conn);
     }
 
-    const long long links = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation "
-                                                       "WHERE BalanceMainId = ? AND InOutMainId <> 0"),
-                                        {billId})
-                                .toLongLong();
     const RecordSet lines = conn.query(
         QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
                        "s.BalanceDate FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
@@ -253,15 +259,18 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                        "ORDER BY s.InOutMainID, s.InOutSubID") +
             conn.dialect().forUpdate(),
         {billId});
-    if (lines.recordCount() != links)
-        throw SettlementRefused(kSettleChanged);
-    const QVariant other = conn.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation r JOIN Kf_BalanceRelation o "
-                       "ON o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId AND o.BalanceMainId <> r.BalanceMainId "
-                       "WHERE r.BalanceMainId = ? AND r.InOutMainId <> 0"),
+    // Under those locks, in one read: the bill, how many lines it links, and
+    // whether another settlement links any of them.
+    const RecordSet bill = conn.query(
+        QStringLiteral("SELECT b.BillDate, (SELECT COUNT(*) FROM Kf_BalanceRelation l WHERE l.BalanceMainId = "
+                       "b.BalanceMainId AND l.InOutMainId <> 0) AS Links, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
+                       "JOIN Kf_BalanceRelation o ON o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId "
+                       "AND o.BalanceMainId <> r.BalanceMainId WHERE r.BalanceMainId = b.BalanceMainId "
+                       "AND r.InOutMainId <> 0) AS Others FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?"),
         {billId});
-    if (other.toLongLong() != 0)
+    if (bill.eof() || lines.recordCount() != bill.toInt64(u"Links") || bill.toInt64(u"Others") != 0)
         throw SettlementRefused(kSettleChanged);
+    const QDate billDate = bill.date(u"BillDate");
     for (int i = 0; i < lines.recordCount(); ++i)
         if (!lines.isNull(i, lines.fieldIndex(u"BalanceDate")))
             throw SettlementRefused(kSettleChanged);
@@ -286,6 +295,12 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                                 "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
                  {billId});
     const int qtyCol = lines.fieldIndex(u"FactReceiptQuan");
+    struct Repriced {
+        long long receipt, line;
+        Decimal price, money;
+    };
+    QVector<Repriced> repriced;
+    repriced.reserve(lines.recordCount());
     for (const auto &[material, rows] : byMaterial) {
         auto target = settled.find(material);
         QVector<Decimal> money;
@@ -297,17 +312,59 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
         }
         for (qsizetype k = 0; k < rows.size(); ++k) {
             const int r = rows[k];
-            const long long receipt = lines.toInt64(r, lines.fieldIndex(u"InOutMainID"));
-            const long long line = lines.toInt64(r, lines.fieldIndex(u"InOutSubID"));
             const Decimal oldPrice = lines.dec(r, lines.fieldIndex(u"Price"));
             const Decimal oldMoney = lines.dec(r, lines.fieldIndex(u"EMoney"));
             const Decimal newMoney = money.isEmpty() ? oldMoney : money[k];
             const Decimal newPrice =
                 money.isEmpty() ? oldPrice : settledPrice(newMoney, lines.dec(r, qtyCol), digits.price);
+            repriced.append(Repriced{lines.toInt64(r, lines.fieldIndex(u"InOutMainID")),
+                                     lines.toInt64(r, lines.fieldIndex(u"InOutSubID")), newPrice, newMoney});
+        }
+    }
+    // A value bound inside an expression skips the rounding and digit rules
+    // the connection applies to a plain column value: one that those rules
+    // would change or refuse is written the plain way, one line at a time.
+    const TableDef *table = conn.catalog().table(u"Gy_InoutSub");
+    const ColumnDef *priceColumn = table ? table->column(u"Price") : nullptr;
+    const ColumnDef *moneyColumn = table ? table->column(u"EMoney") : nullptr;
+    const auto plain = [](const Decimal &d, const ColumnDef *c) {
+        constexpr int kExactDigits = 15; // what both engines keep exactly
+        return c && d.scale() <= c->scale && d.significantDigits() <= kExactDigits;
+    };
+    QVector<Repriced> batched;
+    batched.reserve(repriced.size());
+    for (const Repriced &l : repriced) {
+        if (plain(l.price, priceColumn) && plain(l.money, moneyColumn))
+            batched.append(l);
+        else
             conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
                                         "WHERE InOutMainID = ? AND InOutSubID = ?"),
-                         {dec(newPrice), dec(newMoney), billDate, receipt, line});
+                         {dec(l.price), dec(l.money), billDate, l.receipt, l.line});
+    }
+    repriced.swap(batched);
+    // The new prices and money go in a few statements, not one per line:
+    // each names its lines by key and picks each line's values by that key.
+    constexpr qsizetype kLinesPerStatement = 300;
+    const QString value = conn.dialect().castDecimal(QStringLiteral("?"));
+    const QString when = QStringLiteral(" WHEN InOutMainID = ? AND InOutSubID = ? THEN ") + value;
+    for (qsizetype from = 0; from < repriced.size(); from += kLinesPerStatement) {
+        const qsizetype to = std::min(repriced.size(), from + kLinesPerStatement);
+        QString prices, moneys, keys;
+        QVariantList priceArgs, moneyArgs, keyArgs;
+        for (qsizetype k = from; k < to; ++k) {
+            const Repriced &l = repriced[k];
+            prices += when;
+            moneys += when;
+            keys += keys.isEmpty() ? QStringLiteral("(InOutMainID = ? AND InOutSubID = ?)")
+                                   : QStringLiteral(" OR (InOutMainID = ? AND InOutSubID = ?)");
+            priceArgs << l.receipt << l.line << dec(l.price);
+            moneyArgs << l.receipt << l.line << dec(l.money);
+            keyArgs << l.receipt << l.line;
         }
+        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = CASE%1 END, EMoney = CASE%2 END, BalanceDate = ? "
+                                    "WHERE %3")
+                         .arg(prices, moneys, keys),
+                     priceArgs + moneyArgs + QVariantList{billDate} + keyArgs);
     }
     return RecordSet();
 }

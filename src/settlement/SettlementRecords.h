@@ -64,9 +64,17 @@ void lockSettlementActions(Connection &conn);
 // the calendar has none.
 std::pair<int, int> periodOfDate(Connection &conn, const QDate &date);
 
+// The invoice fields a settlement bill header copies.
+struct SettlementHeadSource {
+    QString supplierCode, deptCode, personCode;
+};
+
 // A settlement bill header ("1210") from the invoice's supplier, department
 // and buyer, numbered inside the caller's transaction. Returns its id.
-long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId);
+// A caller that settles many invoices passes an id it took in a block
+// (`billId` > 0) and the invoice fields it has already read under lock.
+long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId,
+                                long long billId = 0, const SettlementHeadSource *head = nullptr);
 
 // The settlement lines of a goods settlement made by hand, from its links
 // (written first): one per material of the linked invoices' goods lines, in
@@ -82,8 +90,9 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 // and plan money, prices as money over quantity. Born audited; moves no
 // stock. `sourceReceipt` > 0 restricts it to the lines of that receipt and
 // keeps their own line numbers and values (automatic settlement).
+// `costedId` > 0 is an id the caller took in a block.
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId,
-                             const QString &whCode, long long sourceReceipt);
+                             const QString &whCode, long long sourceReceipt, long long costedId = 0);
 
 // Kf_Sp_BalanceRelation (bill id [, amount decimals, price decimals]):
 // completes a settlement; without the decimals it reads the account set's. Locks the

@@ -8,6 +8,7 @@
 #include "settlement/SettlementBillList.h"
 #include "settlement/SettlementMath.h"
 
+#include "core/CodeLookup.h"
 #include "core/Session.h"
 #include "widgets/EntryField.h"
 
@@ -323,4 +324,38 @@ TEST(SettlementLists, OpenTheirRowsInTheRegisteredDocumentWindows)
     }
     EXPECT_EQ(Balance_KF_BillList::billListDesign().documentKind, QStringLiteral("Balance_KF_Bill"));
     EXPECT_EQ(Balance_KF_MateInList::mateInListDesign().documentKind, QStringLiteral("Balance_KF_MateIn"));
+}
+
+TEST_F(DbSettlementWindows, TheCostingReceiptWindowOffersPermittedWarehousesAndPointsAtALineOutOfRange)
+{
+    conn().insertRow(QStringLiteral("gy_warehouse"),
+                     {{QStringLiteral("WhCode"), QStringLiteral("W9")}, {QStringLiteral("WhName"), QStringLiteral("仓库W9")}});
+    Balance_KF_MateIn &w = open(receipt_, DocumentOpen{});
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+    RecordSet rs = runLookupQuery(conn(), w.headerLookupQuery(CrFieldWarehouse), QString());
+    QStringList codes;
+    for (int i = 0; i < rs.recordCount(); ++i)
+        codes << rs.text(i, 0).trimmed();
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    EXPECT_TRUE(w.headerLookupQuery(CrFieldSupplier).sql.isEmpty());
+
+    // The second line's quantity does not fit its column: the save names
+    // that line and puts the cursor on it.
+    w.setHeaderValue(CrFieldWarehouse, QStringLiteral("仓库W1"), QStringLiteral("W1"));
+    w.entry->clearRows();
+    for (const char *quantity : {"4", "12345678901234567890"}) {
+        const int row = w.entry->appendLine();
+        w.entry->setCell(row, u"001", QStringLiteral("P001"));
+        w.entry->setCell(row, u"005", QString::fromLatin1(quantity));
+        w.entry->setCell(row, u"009", QStringLiteral("10"));
+    }
+    w.entry->PadGridRows();
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(ui->texts().size(), 1);
+    EXPECT_EQ(ui->texts().first(), QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+    EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(2));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
 }
