@@ -5,13 +5,20 @@
 
 namespace ly {
 
+std::optional<BillOutcome> outOfRangeRefusal(const std::exception &e, int line)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (!db || db->kind() != DbError::OutOfRange)
+        return std::nullopt;
+    if (line > 0)
+        return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(line)).atCell(line);
+    return BillOutcome::refused(QStringLiteral("单据表头录入数据超出允许范围!"));
+}
+
 BillOutcome saveFailure(const std::exception &e, int line, const QString &fallback)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e); db && db->kind() == DbError::OutOfRange) {
-        if (line > 0)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(line)).atCell(line);
-        return BillOutcome::refused(QStringLiteral("单据表头录入数据超出允许范围!"));
-    }
+    if (std::optional<BillOutcome> o = outOfRangeRefusal(e, line))
+        return *o;
     return BillOutcome::refused(documentFailureMessage(e, fallback));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "core/MessageSeam.h"
 
 #include <QString>
@@ -86,5 +87,9 @@ inline QString lineMessage(int line, const QString &message)
 // any other failure by the documents' shared mapping (core/DocumentFailure.h)
 // with `fallback`.
 BillOutcome saveFailure(const std::exception &e, int line, const QString &fallback);
+
+// The first half of saveFailure for stores that map the other failures
+// their own way: what a value out of range tells, nothing for other errors.
+std::optional<BillOutcome> outOfRangeRefusal(const std::exception &e, int line);
 
 } // namespace ly

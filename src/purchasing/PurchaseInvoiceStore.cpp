@@ -27,7 +27,6 @@ const QString kRateNotNumber = QStringLiteral("汇率必须为数字!");
 const QString kRateZero = QStringLiteral("汇率不能为零!");
 const QString kRateNegative = QStringLiteral("汇率必须大于零!");
 const QString kTotalTooLong = QStringLiteral("单据总金额过大,请重新输入!");
-const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 
 BillOutcome failure(const DbError &e, const QString &otherwise)
 {
@@ -459,11 +458,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());
     } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        if (e.kind() == DbError::OutOfRange)
-            return BillOutcome::refused(kHeaderOutOfRange);
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
+            return *o;
         return failure(e, kIvSaveFailed);
     } catch (const std::exception &) {
         return BillOutcome::refused(kIvSaveFailed);

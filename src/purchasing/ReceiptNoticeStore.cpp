@@ -22,7 +22,6 @@ namespace {
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
-const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
 
 // The failure classes every writing action of the notice maps the same way.
@@ -363,11 +362,8 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());
     } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        if (e.kind() == DbError::OutOfRange)
-            return BillOutcome::refused(kHeaderOutOfRange);
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
+            return *o;
         return failure(e, kNoticeSaveFailed);
     } catch (const std::exception &) {
         return BillOutcome::refused(kNoticeSaveFailed);

@@ -17,7 +17,6 @@ const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,�
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
 const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
-const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
 
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
@@ -199,11 +198,8 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());
     } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return BillOutcome::refused(QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(lineNo))
-                .atCell(lineNo);
-        if (e.kind() == DbError::OutOfRange)
-            return BillOutcome::refused(kHeaderOutOfRange);
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
+            return *o;
         return failure(e, kSaveFailed);
     } catch (const std::exception &e) {
         return failure(e, kSaveFailed);
