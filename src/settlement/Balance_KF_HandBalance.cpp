@@ -1,5 +1,6 @@
 #include "settlement/Balance_KF_HandBalance.h"
 
+#include "core/CodeLookup.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -181,6 +182,14 @@ Balance_KF_HandBalance::Balance_KF_HandBalance(QWidget *parent) : QWidget(parent
     charges->load(QStringLiteral("KF_HandBalanceBottom"));
     charges->fixedRows = true;
     charges->checkCell = [this](int row, int col) { return checkChargeCell(row, col); };
+    // The charge targets' lookups list what the operator may use, as every
+    // lookup but the calendar does (his warehouses, say).
+    charges->lookupQuery = [this](int col) {
+        const GridColumn &c = charges->layout.col(col);
+        if (lookupKindOf(c.Specs.Help_Type) == LookupKind::Calendar)
+            return StoredQuery{};
+        return GetHelpFilter(conn(), c.Texts.Help_Code, QStringLiteral("czybm"), Session::current().ctx.Str_OperatorCode);
+    };
     charges->clearRows();
 
     FillComboList(conn(), *Combo1, QStringLiteral("KF_BalanceType"), QString(), false);

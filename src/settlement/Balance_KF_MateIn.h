@@ -49,12 +49,14 @@ protected:
     bool documentEditable(qint64 id) override;
     bool runStateAction(StateAction action) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
+    void applyOperatorRules() override;
     void headerFieldChecked(int index) override;
     CellCheck checkGridCell(int row, int col) override;
     void recalcRow(int row, int col) override;
 
 private:
     bool checkLinesForSave();
+    bool takeOperatorWarehouse(EntryField &field);
     void recalc(int row, QStringView changedColumn);
 };
 

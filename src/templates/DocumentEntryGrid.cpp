@@ -431,7 +431,10 @@ bool EntryGrid::CheckGridCell(int row, int col)
 
 bool EntryGrid::CheckCellRequired(int row)
 {
-    if (!isDataRow(row) || !isMarked(row))
+    // Browsing edits nothing, so nothing is checked or taken away: a grid
+    // without editable columns would otherwise read every line as emptied
+    // and drop the current one (printing it, say).
+    if (!isDataRow(row) || !isMarked(row) || !canEditNow())
         return true;
     const int rows = WglrGrid->Rows();
     if (!fixedRows && row != rows - 1 && IsRowEmpty(row) && !isMarked(row + 1)) {

@@ -2,8 +2,13 @@
 #include "settlement/SettlementFixture.h"
 
 #include "core/Session.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintOptionsDialog.h"
+#include "print/PrintTestSupport.h"
 #include "templates/DocumentEntryGrid.h"
+#include "widgets/CodeLookupWindow.h"
 #include "widgets/EntryField.h"
+#include "support/Waiting.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -12,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 using ly::Balance_KF_HandBalance;
 using ly::QueryDialog;
@@ -234,4 +240,72 @@ TEST_F(DbHandBalanceWindow, SettlesWhatTheGridsSayInOrderOfTheChecks)
     pick(w, QStringLiteral("rkd"), [](TickPicker &p) { EXPECT_EQ(p.CxbbGrid->Rows(), p.CxbbGrid->FixedRows() + 3); });
     filterOnMaterial(w, QStringLiteral("P0"));
     pick(w, QStringLiteral("rkd"), [](TickPicker &p) { EXPECT_EQ(p.CxbbGrid->Rows(), p.CxbbGrid->FixedRows()); });
+}
+
+// The charge targets' lookups list what the operator may use: a warehouse he
+// has no right on is not offered, and the one chosen becomes the target.
+TEST_F(DbHandBalanceWindow, TheChargeWarehouseLookupOffersTheOperatorsWarehouses)
+{
+    conn().insertRow(QStringLiteral("gy_warehouse"),
+                     {{QStringLiteral("WhCode"), QStringLiteral("W9")}, {QStringLiteral("WhName"), QStringLiteral("仓库W9")}});
+    Balance_KF_HandBalance w;
+    w.show();
+    pick(w, QStringLiteral("fp"), [](TickPicker &p) { p.Check1->setChecked(true); });
+    ly::EntryGrid &c = *w.charges;
+    const int first = w.BanlGrid2->FixedRows();
+    ASSERT_GT(w.BanlGrid2->Rows(), first);
+    c.selectQuietly(first, c.colOf(u"009"));
+    c.ShowCellEditor();
+    QStringList listed;
+    ui->onDialog([&listed](QDialog &d) {
+        auto &lookup = static_cast<ly::XT_TybmczFrm &>(d);
+        EXPECT_TRUE(waitUntil([&lookup] { return !lookup.Timer1->isActive(); }));
+        for (int r = 0; r < lookup.list().rowCount(); ++r)
+            listed << lookup.list().code(r).trimmed();
+        lookup.CodeText->setText(QStringLiteral("W2"));
+        QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+        return d.result();
+    });
+    c.LookupCell();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    ASSERT_TRUE(c.FinishCellEdit());
+    EXPECT_EQ(w.BanlGrid2->TextMatrix(first, 4), QStringLiteral("W2"));
+    EXPECT_EQ(c.cell(first, u"009"), QStringLiteral("仓库W2"));
+}
+
+// 预览 shows the settlement lines with their totals under the window's
+// title and prints nothing; 打印 goes through the print options to the printer.
+TEST_F(DbHandBalanceWindow, PrintsTheSettlementLines)
+{
+    ly::test::RecordingPrinters printers;
+    Balance_KF_HandBalance w;
+    w.show();
+    pick(w, QStringLiteral("rkd"), [](TickPicker &p) { p.Check1->setChecked(true); });
+    pick(w, QStringLiteral("fp"), [](TickPicker &p) { p.Check1->setChecked(true); });
+    const QStringList shown{QStringLiteral("手工结算列表"), QStringLiteral("P001"), QStringLiteral("P002"),
+                            QStringLiteral("合 计"), QStringLiteral("9.5")};
+
+    QString caption, previewed;
+    ui->onDialog([&](QDialog &d) {
+        auto &preview = dynamic_cast<ly::DY_Tybbyldy &>(d);
+        caption = preview.windowTitle();
+        previewed = preview.document().texts(0).join(u'|');
+        return int(QDialog::Rejected);
+    });
+    w.toolbarAction(QStringLiteral("yl"));
+    EXPECT_EQ(caption, QStringLiteral("报表预览_手工结算"));
+    for (const QString &t : shown)
+        EXPECT_TRUE(previewed.contains(t)) << t.toStdString() << "\n" << previewed.toStdString();
+    EXPECT_TRUE(printers.jobs.isEmpty());
+
+    ui->onDialog([](QDialog &d) {
+        dynamic_cast<ly::DY_DytsFrm &>(d).QdCommand->click();
+        return d.result();
+    });
+    w.toolbarAction(QStringLiteral("dy"));
+    ASSERT_EQ(printers.documents.size(), 1);
+    const QString printed = printers.documents.first().texts(0).join(u'|');
+    for (const QString &t : shown)
+        EXPECT_TRUE(printed.contains(t)) << t.toStdString() << "\n" << printed.toStdString();
 }

@@ -10,6 +10,9 @@
 
 #include "core/CodeLookup.h"
 #include "core/Session.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 #include "widgets/EntryField.h"
 
 #include <QAction>
@@ -358,4 +361,161 @@ TEST_F(DbSettlementWindows, TheCostingReceiptWindowOffersPermittedWarehousesAndP
     EXPECT_EQ(w.WglrGrid->Row(), w.entry->rowOfLine(2));
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
+}
+
+// A warehouse typed by hand is taken, by code or by name, only among the
+// operator's warehouses; any other is refused as one that does not exist,
+// by the save as well.
+TEST_F(DbSettlementWindows, TheCostingReceiptTakesOnlyTheOperatorsWarehousesTypedByHand)
+{
+    conn().insertRow(QStringLiteral("gy_warehouse"),
+                     {{QStringLiteral("WhCode"), QStringLiteral("W9")}, {QStringLiteral("WhName"), QStringLiteral("仓库W9")}});
+    Balance_KF_MateIn &w = open(receipt_, DocumentOpen{});
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+    EntryField *field = w.LrText(CrFieldWarehouse);
+    ASSERT_NE(field, nullptr);
+    const auto typed = [&](const QString &text) {
+        // As the operator types it (keyClicks knows no Chinese).
+        field->setFocus();
+        field->selectAll();
+        field->insert(text);
+        return w.CheckHeaderField(CrFieldWarehouse);
+    };
+    const QString refusal = QStringLiteral("此仓库不存在!");
+    struct Case {
+        const char *typed;
+        const char *taken; // "" when refused
+    };
+    const Case cases[] = {{"W9", ""}, {"仓库W9", ""}, {"W7", ""}, {"W2", "W2"}, {"仓库W1", "W1"}};
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.typed), taken = QString::fromUtf8(c.taken);
+        const qsizetype before = ui->texts().size();
+        if (taken.isEmpty())
+            ui->answer(ResultOk);
+        EXPECT_EQ(typed(text), !taken.isEmpty()) << c.typed;
+        EXPECT_EQ(ui->texts().mid(before), taken.isEmpty() ? QStringList{refusal} : QStringList{}) << c.typed;
+        if (!taken.isEmpty()) {
+            EXPECT_EQ(w.headerTag(CrFieldWarehouse), taken);
+            EXPECT_EQ(w.headerText(CrFieldWarehouse), QStringLiteral("仓库") + taken);
+        }
+    }
+
+    ui->answer(ResultOk);
+    EXPECT_FALSE(typed(QStringLiteral("W9")));
+    w.entry->clearRows();
+    const int row = w.entry->appendLine();
+    w.entry->setCell(row, u"001", QStringLiteral("P001"));
+    w.entry->setCell(row, u"005", QStringLiteral("4"));
+    w.entry->setCell(row, u"009", QStringLiteral("10"));
+    w.entry->PadGridRows();
+    const qsizetype before = ui->texts().size();
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(before), QStringList{refusal});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
+}
+
+namespace {
+
+// The program's document printer for one test.
+struct PrintServiceScope {
+    DocumentPrinting *before = DocumentPrinting::installed();
+    PrintServiceScope() { installDocumentPrintService(); }
+    ~PrintServiceScope() { DocumentPrinting::install(before); }
+};
+
+} // namespace
+
+// Both windows print from their print layouts, lines included: 预览 shows
+// the document and prints nothing; 打印 (once asked) prints it.
+TEST_F(DbSettlementWindows, TheBillAndTheCostingReceiptPrintFromTheirLayouts)
+{
+    PrintServiceScope service;
+    test::RecordingPrinters printers;
+    const long long bill = settle();
+    const long long costed =
+        value(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = '1212' AND BanlanceId = ?"), {bill})
+            .toLongLong();
+    const auto printsFromLayouts = [&](DocumentWindow &w, const QString &caption, const QStringList &shown) {
+        SCOPED_TRACE(caption.toStdString());
+        printers.documents.clear();
+        const int lines = w.entry->lineCount();
+        QString previewCaption;
+        QStringList previewed;
+        ui->onDialog([&](QDialog &d) {
+            auto &preview = dynamic_cast<DY_Tybbyldy &>(d);
+            previewCaption = preview.windowTitle();
+            for (int p = 0; p < preview.document().pageCount(); ++p)
+                previewed << preview.document().texts(p);
+            return int(QDialog::Rejected);
+        });
+        w.runToolbarAction(QStringLiteral("yl"));
+        EXPECT_EQ(previewCaption, QStringLiteral("报表预览_") + caption);
+        const QString all = previewed.join(u'|');
+        for (const QString &t : shown)
+            EXPECT_TRUE(all.contains(t)) << t.toStdString() << "\n" << all.toStdString();
+        EXPECT_TRUE(printers.documents.isEmpty());
+
+        ui->answer(ResultOk); // the question before printing
+        w.runToolbarAction(QStringLiteral("dy"));
+        ASSERT_EQ(printers.documents.size(), 1);
+        const QString printed = printers.documents.first().texts(0).join(u'|');
+        for (const QString &t : shown)
+            EXPECT_TRUE(printed.contains(t)) << t.toStdString() << "\n" << printed.toStdString();
+        // Printing while browsing leaves the lines shown as they were.
+        EXPECT_EQ(w.entry->lineCount(), lines);
+    };
+
+    Balance_KF_Bill &b = open(bill_, fromList(bill));
+    printsFromLayouts(b, QStringLiteral("结算单"),
+                      {QStringLiteral("结算单"), QStringLiteral("供应商"), QStringLiteral("艾睿电子"), QStringLiteral("制单人"),
+                       QStringLiteral("张经理"), QStringLiteral("P001"), b.headerText(SbFieldNumber)});
+    Balance_KF_MateIn &r = open(receipt_, fromList(costed));
+    printsFromLayouts(r, QStringLiteral("材料入库单"),
+                      {QStringLiteral("材料入库单"), QStringLiteral("仓库"), QStringLiteral("仓库W1"), QStringLiteral("P001"),
+                       r.headerText(CrFieldNumber)});
+}
+
+// 单据 on a list row opens that document in its window, over the list's condition.
+TEST_F(DbSettlementWindows, AListRowOpensItsDocumentWindow)
+{
+    WindowRegistry registry;
+    registerSettlementWindows(registry);
+    WindowRegistryScope registryScope(registry);
+    const long long bill = settle();
+    const long long costed =
+        value(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = '1212' AND BanlanceId = ?"), {bill})
+            .toLongLong();
+    const auto opensRow = [&](ListWindow &list, long long id, auto shows) {
+        list.show();
+        list.setQueryCondition({QStringLiteral(" WHERE 1 = 1"), {}});
+        list.Sub_Query(1);
+        const int row = list.CxbbGrid->FindRow(QString::number(id), -1, 0);
+        ASSERT_GE(row, list.CxbbGrid->FixedRows());
+        list.CxbbGrid->Select(row, 1);
+        ASSERT_EQ(list.currentId(), id);
+        bool opened = false;
+        ui->onDialog([&](QDialog &d) {
+            auto *w = dynamic_cast<DocumentWindow *>(&d);
+            EXPECT_NE(w, nullptr);
+            if (w) {
+                opened = shows(*w);
+                EXPECT_EQ(w->billId(), id);
+                EXPECT_EQ(w->operStatus(), QStringLiteral("1"));
+                EXPECT_EQ(w->navigationSet().value(w->navigationPosition()), id);
+            }
+            return int(QDialog::Rejected);
+        });
+        list.action(QStringLiteral("Bill"))->trigger();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(ui->pendingDialogs(), 0);
+        list.close();
+    };
+    Balance_KF_BillList bills;
+    opensRow(bills, bill, [](DocumentWindow &w) { return dynamic_cast<Balance_KF_Bill *>(&w) != nullptr; });
+    Balance_KF_MateInList receipts;
+    opensRow(receipts, costed, [](DocumentWindow &w) {
+        return dynamic_cast<Balance_KF_MateIn *>(&w) != nullptr && w.headerTag(CrFieldWarehouse) == u"W1";
+    });
 }
