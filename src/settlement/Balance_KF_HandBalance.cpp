@@ -274,7 +274,8 @@ void Balance_KF_HandBalance::toolbarAction(const QString &key)
             if (key == u"ymsz")
                 execModal(*setup);
             else
-                printGridWindow(*BanlGrid1, *setup, QStringLiteral("手工结算列表"), key == u"yl", this, {});
+                printGridWindow(*BanlGrid1, *setup, QStringLiteral("手工结算列表"), key == u"yl", this,
+                                {ReportLine{QString(), 0}}); // one blank line under the title, as the lists print
         } else if (key == u"bz") {
             ShowHelp();
         } else if (key == u"fh") {
