@@ -1,7 +1,7 @@
 // The invoices' line picker for one customer with 5,000 open delivery lines
-// over 500 materials (query, group with subtotals, select all), against the
-// bare Qt SQL loop that runs the same query and copies every row into a plain
-// vector of structs.
+// over 500 materials (query, select all, the OK check of each material's
+// total), against the bare Qt SQL loop that runs the same query and copies
+// every row into a plain vector of structs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).

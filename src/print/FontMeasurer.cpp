@@ -50,10 +50,20 @@ QFont twipsFont(const FontSpec &spec)
     return f;
 }
 
+// A font's metrics and the widths it has measured. Every page of a report
+// measures the same title, headers and footers again, and shaping a text
+// costs far more than finding it; the widths are forgotten once there are
+// many, so texts that never come back (page labels) cannot pile up.
 struct QtFontMeasurer::Entry {
-    explicit Entry(const QFont &f) : metrics(f) {}
+    explicit Entry(const QFont &f) : metrics(f), height(metrics.height()) {}
     QFontMetricsF metrics;
+    qreal height;
+    QHash<QString, qreal> widths;
 };
+
+namespace {
+constexpr qsizetype kMaxKeptWidths = 4096;
+}
 
 QSizeF QtFontMeasurer::measure(const QString &text, const FontSpec &font) const
 {
@@ -62,8 +72,14 @@ QSizeF QtFontMeasurer::measure(const QString &text, const FontSpec &font) const
     auto it = cache_.find(key);
     if (it == cache_.end())
         it = cache_.insert(key, std::make_shared<Entry>(twipsFont(font)));
-    const QFontMetricsF &fm = (*it)->metrics;
-    return QSizeF(fm.horizontalAdvance(text), fm.height());
+    Entry &e = **it;
+    auto w = e.widths.constFind(text);
+    if (w == e.widths.cend()) {
+        if (e.widths.size() >= kMaxKeptWidths)
+            e.widths.clear();
+        w = e.widths.insert(text, e.metrics.horizontalAdvance(text));
+    }
+    return QSizeF(*w, e.height);
 }
 
 const FontMeasurer &defaultMeasurer()

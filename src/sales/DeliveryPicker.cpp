@@ -2,8 +2,6 @@
 
 #include "db/Connection.h"
 
-#include <QMap>
-
 namespace ly {
 
 namespace {
@@ -51,16 +49,7 @@ void DeliveryPicker::load(Connection &conn, const QString &customerCode, const Q
     sql += QStringLiteral(" ORDER BY wareCode, ConsignDate, ConsignBillMainID, ConsignBillSubID");
     RecordSet rs = conn.query(sql, args);
     rows_.clear();
-    rows_.reserve(rs.recordCount() * 2);
-    QString group;
-    const auto closeGroup = [&] {
-        PickerRow s;
-        s.subtotal = true;
-        s.wareCode = rows_.last().wareCode;
-        s.price = rows_.last().price;
-        rows_.append(s);
-    };
-    bool first = true;
+    rows_.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         PickerRow r;
         r.consignId = rs.toInt64(u"ConsignBillMainID");
@@ -77,62 +66,29 @@ void DeliveryPicker::load(Connection &conn, const QString &customerCode, const Q
         r.taxRate = rs.dec(u"taxrate");
         r.currencyCode = rs.trimmed(u"foreigncurrcode");
         r.rate = rs.dec(u"exchrate");
-        if (!first && r.wareCode.compare(group, Qt::CaseInsensitive) != 0)
-            closeGroup();
-        first = false;
-        group = r.wareCode;
         rows_.append(r);
     }
-    if (!first)
-        closeGroup();
-}
-
-// The subtotal row after `row`: the group's selected total, the price of its last line.
-void DeliveryPicker::updateSubtotal(int row)
-{
-    int end = row;
-    while (end < rows_.size() && !rows_.at(end).subtotal)
-        ++end;
-    if (end >= rows_.size())
-        return;
-    int begin = end;
-    while (begin > 0 && !rows_.at(begin - 1).subtotal)
-        --begin;
-    Decimal total;
-    bool any = false;
-    for (int i = begin; i < end; ++i)
-        if (rows_.at(i).selected()) {
-            total += *rows_.at(i).quantity;
-            any = true;
-        }
-    PickerRow &s = rows_[end];
-    s.marked = any;
-    s.quantity = any ? std::optional<Decimal>(total) : std::nullopt;
-    if (end > begin)
-        s.price = rows_.at(end - 1).price;
 }
 
 void DeliveryPicker::toggle(int row)
 {
-    if (row < 0 || row >= rows_.size() || rows_.at(row).subtotal)
+    if (row < 0 || row >= rows_.size())
         return;
     PickerRow &r = rows_[row];
     if (r.selected() || r.received.abs() - r.invoiced.abs() <= Decimal())
         r.quantity.reset();
     else
         r.quantity = r.remaining();
-    updateSubtotal(row);
 }
 
 BillOutcome DeliveryPicker::setQuantity(int row, const QString &text)
 {
-    if (row < 0 || row >= rows_.size() || rows_.at(row).subtotal)
+    if (row < 0 || row >= rows_.size())
         return BillOutcome::done();
     PickerRow &r = rows_[row];
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         r.quantity.reset();
-        updateSubtotal(row);
         return BillOutcome::done();
     }
     const std::optional<Decimal> parsed = Decimal::parse(t);
@@ -147,44 +103,44 @@ BillOutcome DeliveryPicker::setQuantity(int row, const QString &text)
         r.quantity.reset();
     else
         r.quantity = q;
-    updateSubtotal(row);
     return BillOutcome::done();
 }
 
 void DeliveryPicker::selectAll()
 {
-    for (int i = 0; i < rows_.size(); ++i) {
-        PickerRow &r = rows_[i];
-        if (r.subtotal)
-            continue;
+    for (PickerRow &r : rows_) {
         r.quantity.reset();
         if (r.received.abs() - r.invoiced.abs() > Decimal())
             r.quantity = r.remaining();
-        updateSubtotal(i);
     }
 }
 
 void DeliveryPicker::clearAll()
 {
-    for (PickerRow &r : rows_) {
+    for (PickerRow &r : rows_)
         r.quantity.reset();
-        r.marked = false;
-    }
 }
 
 BillOutcome DeliveryPicker::accept(bool merge, PickResult &result) const
 {
     int selected = 0;
-    for (int i = 0; i < rows_.size(); ++i) {
-        const PickerRow &r = rows_.at(i);
-        if (!r.subtotal) {
-            selected += r.selected() ? 1 : 0;
+    // Each run of a material with a selected line, named by its last line.
+    for (int begin = 0; begin < rows_.size();) {
+        int end = begin + 1;
+        while (end < rows_.size() && sameMaterial(rows_.at(begin), rows_.at(end)))
+            ++end;
+        Decimal total;
+        bool any = false;
+        for (int i = begin; i < end; ++i)
+            if (rows_.at(i).selected()) {
+                total += *rows_.at(i).quantity;
+                any = true;
+                ++selected;
+            }
+        const QString &name = rows_.at(end - 1).mName;
+        begin = end;
+        if (!any)
             continue;
-        }
-        if (!r.marked)
-            continue;
-        const Decimal total = r.quantity.value_or(Decimal());
-        const QString name = i > 0 ? rows_.at(i - 1).mName : QString();
         if (!kind_.red() && total.sign() <= 0)
             return BillOutcome::refused(QStringLiteral("货物 ' ") + name + QStringLiteral(" ' 的开票数量必须大于零！"),
                                         IconInformation);
@@ -198,7 +154,7 @@ BillOutcome DeliveryPicker::accept(bool merge, PickResult &result) const
     out.cash = cash_;
     out.merge = merge;
     for (const PickerRow &r : rows_) {
-        if (r.subtotal || !r.selected())
+        if (!r.selected())
             continue;
         if (!out.lines.isEmpty() && (out.lines.first().currencyCode.compare(r.currencyCode, Qt::CaseInsensitive) != 0 ||
                                      out.lines.first().rate != r.rate))
@@ -237,8 +193,7 @@ BillOutcome fillInvoiceFromPick(Connection &conn, const PickResult &pick, const 
     // Groups of one material in the picker's order (one line each when not merged).
     QVector<QVector<PickerRow>> groups;
     for (const PickerRow &r : pick.lines) {
-        if (pick.merge && !groups.isEmpty() &&
-            groups.last().last().wareCode.compare(r.wareCode, Qt::CaseInsensitive) == 0)
+        if (pick.merge && !groups.isEmpty() && DeliveryPicker::sameMaterial(groups.last().last(), r))
             groups.last().append(r);
         else
             groups.append({r});

@@ -10,13 +10,12 @@ class Connection;
 
 // The line picker of the invoices, without its window: audited delivery (or,
 // for red kinds, return) lines of one customer with something left to
-// invoice, grouped by material with a subtotal row after each group; the
-// operator selects lines and their quantities within what is left, and OK
-// hands back a typed result. It writes nothing to the database; the
+// invoice, in runs of one material (the window shows each run's subtotal);
+// the operator selects lines and their quantities within what is left, and
+// OK hands back a typed result. It writes nothing to the database; the
 // customer lookup it offers is a query held in memory.
 struct PickerRow {
-    bool subtotal = false;
-    // Line rows: the delivery line and what it shows.
+    // The delivery line and what it shows.
     long long consignId = 0;
     int consignSubId = 0;
     QString consignCode;
@@ -31,10 +30,8 @@ struct PickerRow {
     Decimal taxRate;
     QString currencyCode;
     Decimal rate;
-    // Line rows: the quantity picked, signed as the received quantity
-    // (nullopt: not selected). Subtotal rows: the group's selected total.
+    // The quantity picked, signed as the received quantity (nullopt: not selected).
     std::optional<Decimal> quantity;
-    bool marked = false; // subtotal rows: a line of the group is selected
 
     Decimal remaining() const { return received - invoiced; }
     bool selected() const { return quantity.has_value(); }
@@ -69,13 +66,17 @@ public:
     void selectAll();
     void clearAll();
 
-    // OK: every selected group must total above 0 (below 0 for red kinds),
-    // one line at least, one currency and rate; the result on success.
+    // OK: every material run with a selected line must total above 0 (below
+    // 0 for red kinds), one line at least, one currency and rate; the result
+    // on success.
     BillOutcome accept(bool merge, PickResult &result) const;
 
-private:
-    void updateSubtotal(int row);
+    // Whether two lines belong to one run of a material: the same material
+    // code, exactly (the window's subtotal rows and a merged invoice line
+    // follow the same runs).
+    static bool sameMaterial(const PickerRow &a, const PickerRow &b) { return a.wareCode == b.wareCode; }
 
+private:
     const InvoiceKind &kind_;
     bool cashNeedsReceivedMoney_ = false;
     bool cash_ = true;

@@ -38,7 +38,7 @@ InvoiceDraft picked(Connection &conn, const InvoiceContext &ctx, const QString &
     picker.load(conn, QStringLiteral("C001"), {}, cash);
     for (int i = 0; i < picker.rows().size(); ++i) {
         const PickerRow &r = picker.rows().at(i);
-        if (!r.subtotal && r.wareCode == ware) {
+        if (r.wareCode == ware) {
             if (quantity.isEmpty())
                 picker.toggle(i);
             else

@@ -84,8 +84,10 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
     WglrGrid->setObjectName(QStringLiteral("WglrGrid"));
     entry = new EntryGrid(WglrGrid, this);
     entry->load(kGroupCode);
+    // The rows are the query's: an emptied quantity or a key never adds or drops one.
+    entry->fixedRows = true;
     // Only a line's quantity is typed; a double click elsewhere selects or drops the line.
-    entry->canEdit = [this] { return pickerRow(WglrGrid->Row()) >= 0 && !picker_.rows().at(pickerRow(WglrGrid->Row())).subtotal; };
+    entry->canEdit = [this] { return pickerRow(WglrGrid->Row()) >= 0; };
     entry->doubleClickOpens = [this](int) { return WglrGrid->Col() == entry->colOf(u"010"); };
     entry->checkCell = [this](int row, int col) {
         const int i = pickerRow(row);
@@ -100,7 +102,8 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
                 WglrGrid->setTextMatrix(row, col, (r.received.sign() < 0 ? -typed->abs() : typed->abs()).toString());
             return CellCheck::refused(o.message);
         }
-        showGroupOf(i);
+        showLine(i);
+        showSubtotals();
         return CellCheck::passed();
     };
     connect(WglrGrid, &Grid::DblClick, this, [this] {
@@ -123,11 +126,11 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command3, &QPushButton::clicked, this, [this] {
         picker_.selectAll();
-        showRows();
+        showSelection();
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
         picker_.clearAll();
-        showRows();
+        showSelection();
     });
     GsToolbar = makeGridFormatToolbar(WglrGrid, kGroupCode, &entry->layout, GridFormatButtons::All, this);
     GsToolbar->move(twipsToPixels(3000), twipsToPixels(6250));
@@ -142,13 +145,15 @@ EntryField *Xs_I_ChoiceConsign::LrText(int index) const { return header_->field(
 
 int Xs_I_ChoiceConsign::gridRow(int pickerRow) const
 {
-    return pickerRow < 0 || pickerRow >= picker_.rows().size() ? -1 : WglrGrid->FixedRows() + pickerRow;
+    return pickerRow < 0 || pickerRow >= int(gridRows_.size()) ? -1 : gridRows_.at(std::size_t(pickerRow));
 }
 
 int Xs_I_ChoiceConsign::pickerRow(int gridRow) const
 {
-    const int i = gridRow - WglrGrid->FixedRows();
-    return i < 0 || i >= picker_.rows().size() ? -1 : i;
+    if (gridRow < WglrGrid->FixedRows() || gridRow >= WglrGrid->Rows() || WglrGrid->IsSubtotal(gridRow))
+        return -1;
+    const QVariant i = WglrGrid->RowData(gridRow);
+    return i.isValid() ? i.toInt() : -1;
 }
 
 void Xs_I_ChoiceConsign::LoadDeliveryLines()
@@ -167,62 +172,85 @@ void Xs_I_ChoiceConsign::LoadDeliveryLines()
 void Xs_I_ChoiceConsign::showRows()
 {
     entry->HideCellEditors();
+    GridRedrawOff off(*WglrGrid);
     entry->clearRows();
     for (int i = 0; i < picker_.rows().size(); ++i) {
         const int row = entry->appendLine();
         const PickerRow &r = picker_.rows().at(i);
-        if (r.subtotal) {
-            WglrGrid->setTextMatrix(row, 0, QString());
-            for (int c = 0; c < WglrGrid->Cols(); ++c)
-                WglrGrid->setCellBackColor(row, c, kSubtotalColour);
-            entry->setCell(row, u"001", QStringLiteral("小计"));
-        } else {
-            entry->setCell(row, u"002", r.consignCode);
-            entry->setCell(row, u"003", r.whName);
-            entry->setCell(row, u"004", r.wareCode);
-            entry->setCell(row, u"005", r.mName);
-            entry->setCell(row, u"006", r.model);
-            entry->setCell(row, u"007", r.unitName);
-            entry->setCell(row, u"008", r.received.toString());
-            entry->setCell(row, u"009", r.invoiced.toString());
-            entry->setCell(row, u"012", QString::number(r.consignId));
-        }
-        showRow(i);
+        WglrGrid->setRowData(row, i);
+        entry->setCell(row, u"002", r.consignCode);
+        entry->setCell(row, u"003", r.whName);
+        entry->setCell(row, u"004", r.wareCode);
+        entry->setCell(row, u"005", r.mName);
+        entry->setCell(row, u"006", r.model);
+        entry->setCell(row, u"007", r.unitName);
+        entry->setCell(row, u"008", r.received.toString());
+        entry->setCell(row, u"009", r.invoiced.toString());
+        entry->setCell(row, u"011", r.price.toString());
+        entry->setCell(row, u"012", QString::number(r.consignId));
+        showLine(i, row);
     }
+    showSubtotals();
+    // The subtotal rows moved the lines down: where each one stands now.
+    gridRows_.assign(picker_.rows().size(), -1);
+    for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row)
+        if (const int i = pickerRow(row); i >= 0)
+            gridRows_[std::size_t(i)] = row;
     entry->Bl_CellChecked = true;
     entry->Bl_RowChecked = true;
 }
 
-// The selection marks, the quantity and the price of one row.
-void Xs_I_ChoiceConsign::showRow(int index)
+// The selection marks and the quantity of one line.
+void Xs_I_ChoiceConsign::showLine(int index, int row)
 {
     const PickerRow &r = picker_.rows().at(index);
-    const int row = gridRow(index);
-    const bool on = r.subtotal ? r.marked : r.selected();
-    WglrGrid->setTextMatrix(row, 1, on ? QStringLiteral("*") : QString());
-    if (!r.subtotal)
-        entry->setCell(row, u"001", on ? QStringLiteral("*") : QString());
+    if (row < 0)
+        row = gridRow(index);
+    const QString mark = r.selected() ? QStringLiteral("*") : QString();
+    WglrGrid->setTextMatrix(row, 1, mark);
+    entry->setCell(row, u"001", mark);
     entry->setCell(row, u"010", r.quantity ? r.quantity->toString() : QString());
-    entry->setCell(row, u"011", r.price.toString());
 }
 
-void Xs_I_ChoiceConsign::showGroupOf(int index)
+// One grey "小计" row after each run of a material: the run's selected total
+// and the price of its last line, marked while a line of the run is selected.
+// Asked again, it rewrites the rows already there.
+void Xs_I_ChoiceConsign::showSubtotals()
 {
-    showRow(index);
-    for (int i = index; i < picker_.rows().size(); ++i)
-        if (picker_.rows().at(i).subtotal) {
-            showRow(i);
-            break;
-        }
+    const int key = entry->colOf(u"004");
+    const int quantity = entry->colOf(u"010");
+    if (key < 0 || quantity < 0)
+        return;
+    WglrGrid->Subtotal(key, quantity, QString(), kSubtotalColour, [this, quantity](int first, int subtotal) {
+        bool marked = false;
+        for (int row = first; row < subtotal && !marked; ++row)
+            marked = WglrGrid->TextMatrix(row, 1) == u"*";
+        WglrGrid->setTextMatrix(subtotal, 1, marked ? QStringLiteral("*") : QString());
+        entry->setCell(subtotal, u"001", QStringLiteral("小计"));
+        if (!marked)
+            WglrGrid->setTextMatrix(subtotal, quantity, QString());
+        entry->setCell(subtotal, u"011", entry->cell(subtotal - 1, u"011"));
+        WglrGrid->setRowHeight(subtotal, WglrGrid->RowHeight(first));
+    });
+}
+
+void Xs_I_ChoiceConsign::showSelection()
+{
+    entry->HideCellEditors();
+    GridRedrawOff off(*WglrGrid);
+    for (int i = 0; i < picker_.rows().size(); ++i)
+        showLine(i);
+    showSubtotals();
 }
 
 void Xs_I_ChoiceConsign::toggleCurrent()
 {
     const int i = pickerRow(WglrGrid->Row());
-    if (i < 0 || picker_.rows().at(i).subtotal)
+    if (i < 0)
         return;
     picker_.toggle(i);
-    showGroupOf(i);
+    showLine(i);
+    showSubtotals();
 }
 
 // The controls keep their places; an open cell editor stays over its cell.

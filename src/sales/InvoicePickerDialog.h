@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QPushButton;
@@ -52,8 +53,9 @@ public:
 
 private:
     void showRows();
-    void showRow(int index);
-    void showGroupOf(int index);
+    void showLine(int index, int row = -1);
+    void showSubtotals();
+    void showSelection();
     void accept() override;
     void resizeEvent(QResizeEvent *event) override;
     void toggleCurrent();
@@ -61,6 +63,7 @@ private:
     DeliveryPicker picker_;
     FieldGroup *header_ = nullptr;
     std::optional<PickResult> result_;
+    std::vector<int> gridRows_; // the grid row of each picker row
 };
 
 } // namespace ly

@@ -57,7 +57,7 @@ void invoiceReturn(Connection &conn, long long returnId, const DeliveryContext &
     DeliveryPicker picker(redOrdinaryInvoice());
     picker.load(conn, rs.trimmed(u"cusCode"), {}, cash);
     for (int i = 0; i < picker.rows().size(); ++i)
-        if (!picker.rows().at(i).subtotal && picker.rows().at(i).consignId == returnId)
+        if (picker.rows().at(i).consignId == returnId)
             picker.toggle(i);
     PickResult pick;
     require(picker.accept(false, pick));

@@ -1561,7 +1561,8 @@ void Grid::ClearSubtotals()
             RemoveItem(r);
 }
 
-void Grid::Subtotal(int groupCol, int totalCol, const QString &caption, const QColor &back)
+void Grid::Subtotal(int groupCol, int totalCol, const QString &caption, const QColor &back,
+                    const std::function<void(int firstRow, int subtotalRow)> &each)
 {
     if (!d->validCol(groupCol) || !d->validCol(totalCol))
         return;
@@ -1573,6 +1574,7 @@ void Grid::Subtotal(int groupCol, int totalCol, const QString &caption, const QC
             continue;
         }
         const QString key = d->text(r, groupCol).trimmed();
+        const int first = r;
         Decimal sum;
         while (r < Rows() && !d->rows[std::size_t(r)].subtotal && d->text(r, groupCol).trimmed() == key) {
             sum += Decimal::fromString(d->text(r, totalCol).trimmed());
@@ -1585,6 +1587,8 @@ void Grid::Subtotal(int groupCol, int totalCol, const QString &caption, const QC
         setTextMatrix(r, groupCol, caption);
         setTextMatrix(r, totalCol, sum.toString());
         setRowBackColor(r, back);
+        if (each)
+            each(first, r);
         ++r;
     }
 }

@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace ly {
@@ -289,8 +290,12 @@ public:
     // groupCol and the back colour. Asked again, for the same or another total
     // column, it writes into the subtotal rows already there and adds a row
     // only for a run that has none; a subtotal row left without a run above it
-    // is removed. Subtotal rows never count as data of a run.
-    void Subtotal(int groupCol, int totalCol, const QString &caption, const QColor &back);
+    // is removed. Subtotal rows never count as data of a run. `each`, when
+    // given, is called once per subtotal row after it is written, with the
+    // run's first row and the subtotal row, for cells the sum does not fill;
+    // it must not add or remove rows.
+    void Subtotal(int groupCol, int totalCol, const QString &caption, const QColor &back,
+                  const std::function<void(int firstRow, int subtotalRow)> &each = {});
     bool IsSubtotal(int row) const;
     // Removes every subtotal row.
     void ClearSubtotals();

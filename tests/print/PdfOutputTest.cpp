@@ -94,3 +94,22 @@ TEST(PdfOutput, OddOrEvenPagesAndCopiesMakeOneFile)
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {chosen}).contains(QRegularExpression(QStringLiteral("Pages:\\s+6\\n"))));
 }
+
+// Widths the real fonts have measured are kept: a text measured again, after
+// many others have pushed the kept widths out, measures as a fresh measurer
+// finds it, in each font.
+TEST(PdfOutput, RealFontWidthsMeasuredAgainAreTheSame)
+{
+    const QtFontMeasurer kept;
+    const FontSpec body{QStringLiteral("宋体"), 9, false};
+    const FontSpec title{QStringLiteral("宋体"), 16, true};
+    const QString text = QStringLiteral("物料档案 LM358DR 1,234.50");
+    const QSizeF first = kept.measure(text, body);
+    EXPECT_GT(first.width(), 0);
+    EXPECT_EQ(kept.measure(text, body), first);
+    for (int i = 0; i < 5000; ++i)
+        kept.measure(QStringLiteral("第%1页  ").arg(i), body);
+    EXPECT_EQ(kept.measure(text, body), first);
+    EXPECT_EQ(kept.measure(text, title), QtFontMeasurer().measure(text, title));
+    EXPECT_GT(kept.measure(text, title).width(), first.width());
+}

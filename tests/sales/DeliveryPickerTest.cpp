@@ -7,21 +7,20 @@ using ly::PickResult;
 
 class DbDeliveryPicker : public InvoiceDbTest {
 protected:
-    // Rows as "code material received invoiced quantity" ("小计 material total" for subtotals).
+    // Rows as "code material received invoiced quantity".
     static QStringList shown(const DeliveryPicker &p)
     {
         QStringList out;
         for (const ly::PickerRow &r : p.rows()) {
             const QString q = r.quantity ? r.quantity->toString() : QStringLiteral("-");
-            out << (r.subtotal ? QStringLiteral("小计 %1 %2").arg(r.wareCode, q)
-                               : QStringLiteral("%1 %2 %3 %4 %5")
-                                     .arg(r.consignCode, r.wareCode, r.received.toString(), r.invoiced.toString(), q));
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(r.consignCode, r.wareCode, r.received.toString(), r.invoiced.toString(), q);
         }
         return out;
     }
 };
 
-TEST_F(DbDeliveryPicker, LinesAreGroupedByMaterialWithBoundedQuantitiesAndSubtotals)
+TEST_F(DbDeliveryPicker, LinesComeInRunsOfAMaterialWithBoundedQuantities)
 {
     const long long a = auditedDelivery({QStringLiteral("M002"), QStringLiteral("M001")});
     const long long b = auditedDelivery({QStringLiteral("M001")});
@@ -33,8 +32,7 @@ TEST_F(DbDeliveryPicker, LinesAreGroupedByMaterialWithBoundedQuantitiesAndSubtot
 
     DeliveryPicker p(ly::ordinaryInvoice());
     p.load(conn(), QStringLiteral("C001"), {}, true);
-    EXPECT_EQ(shown(p), (QStringList{ca + " M001 10 4 -", cb + " M001 10 0 -", "小计 M001 -", ca + " M002 10 0 -",
-                                     "小计 M002 -"}));
+    EXPECT_EQ(shown(p), (QStringList{ca + " M001 10 4 -", cb + " M001 10 0 -", ca + " M002 10 0 -"}));
 
     // Bounds, signs and the refusals of a typed quantity.
     const struct {
@@ -42,24 +40,22 @@ TEST_F(DbDeliveryPicker, LinesAreGroupedByMaterialWithBoundedQuantitiesAndSubtot
         const char *text, *refusal;
     } typed[] = {
         {0, "7", "开票数量不能大于 6  "}, {0, "1,5", "数据格式有误!"}, {0, "-6", nullptr}, {1, "2.5", nullptr},
-        {3, "3", nullptr},                {3, "0", nullptr},
+        {2, "3", nullptr},                {2, "0", nullptr},
     };
     for (const auto &t : typed) {
         SCOPED_TRACE(t.text);
         const BillOutcome o = p.setQuantity(t.row, QString::fromLatin1(t.text));
         EXPECT_EQ(o.message, t.refusal ? QString::fromUtf8(t.refusal) : QString());
     }
-    EXPECT_EQ(shown(p), (QStringList{ca + " M001 10 4 6", cb + " M001 10 0 2.5", "小计 M001 8.5", ca + " M002 10 0 -",
-                                     "小计 M002 -"}));
+    EXPECT_EQ(shown(p), (QStringList{ca + " M001 10 4 6", cb + " M001 10 0 2.5", ca + " M002 10 0 -"}));
     p.toggle(0);
-    EXPECT_EQ(p.rows().at(2).quantity->toString(), QStringLiteral("2.5"));
+    EXPECT_FALSE(p.rows().at(0).selected());
 
     p.clearAll();
     PickResult r;
     EXPECT_EQ(p.accept(false, r).message, QStringLiteral("请选定一个货物！"));
     p.selectAll();
-    EXPECT_EQ(shown(p), (QStringList{ca + " M001 10 4 6", cb + " M001 10 0 10", "小计 M001 16", ca + " M002 10 0 10",
-                                     "小计 M002 10"}));
+    EXPECT_EQ(shown(p), (QStringList{ca + " M001 10 4 6", cb + " M001 10 0 10", ca + " M002 10 0 10"}));
 
     // Merged: one line per material priced by its amount, a link per delivery line.
     ASSERT_TRUE(p.accept(true, r));
@@ -94,8 +90,8 @@ TEST_F(DbDeliveryPicker, SettlementKindAndDateChooseTheLinesOffered)
         bool cash;
         int rows;
     } cases[] = {
-        {"cash, any date", ly::ordinaryInvoice(), {}, true, 2},
-        {"cash, the delivery's date", ly::ordinaryInvoice(), QDate(2024, 4, 15), true, 2},
+        {"cash, any date", ly::ordinaryInvoice(), {}, true, 1},
+        {"cash, the delivery's date", ly::ordinaryInvoice(), QDate(2024, 4, 15), true, 1},
         {"cash, another date", ly::ordinaryInvoice(), QDate(2024, 4, 16), true, 0},
         {"credit", ly::ordinaryInvoice(), {}, false, 0},
         {"red: returns only", ly::redOrdinaryInvoice(), {}, true, 0},
@@ -123,7 +119,7 @@ TEST_F(DbDeliveryPicker, OnePickKeepsToOneCurrencyAndRate)
     p.selectAll();
     PickResult r;
     EXPECT_EQ(p.accept(false, r).message, QStringLiteral("所选发货单的币种或汇率不一致,请分别开票!"));
-    p.toggle(2); // M002's line: one rate left
+    p.toggle(1); // M002's line: one rate left
     EXPECT_TRUE(p.accept(false, r));
     EXPECT_EQ(r.lines.size(), 1);
 }

@@ -47,8 +47,7 @@ TEST_F(DbInvoicePicker, TheSignFollowsTheLineAndTheBoundIsWhatRemains)
     for (const Case &c : cases) {
         DeliveryPicker p(ordinaryInvoice(), false);
         p.load(conn(), QStringLiteral("C001"), QDate(), true);
-        ASSERT_EQ(p.rows().size(), 3);
-        ASSERT_TRUE(p.rows().at(2).subtotal);
+        ASSERT_EQ(p.rows().size(), 2);
         const BillOutcome o = p.setQuantity(c.row, QString::fromUtf8(c.typed));
         EXPECT_EQ(o ? QString() : o.message, QString::fromUtf8(c.refusal)) << c.typed;
         EXPECT_EQ(quantity(p, c.row), QString::fromUtf8(c.kept)) << c.typed;
@@ -60,24 +59,21 @@ TEST_F(DbInvoicePicker, AGroupMixingDeliveryAndReturnMustComeOutAboveZero)
     DeliveryPicker p(ordinaryInvoice(), false);
     p.load(conn(), QStringLiteral("C001"), QDate(), true);
     ASSERT_TRUE(p.setQuantity(0, QStringLiteral("4")));
-    p.toggle(1); // the whole return: -10
-    EXPECT_EQ(quantity(p, 2), QStringLiteral("-6"));
-    EXPECT_TRUE(p.rows().at(2).marked);
+    p.toggle(1); // the whole return: 4 - 10
     PickResult r;
     EXPECT_EQ(p.accept(false, r).message, QStringLiteral("货物 ' LM358DR ' 的开票数量必须大于零！"));
-    ASSERT_TRUE(p.setQuantity(1, QStringLiteral("3")));
-    EXPECT_EQ(quantity(p, 2), QStringLiteral("1"));
+    ASSERT_TRUE(p.setQuantity(1, QStringLiteral("3"))); // 4 - 3
     ASSERT_TRUE(p.accept(false, r));
     EXPECT_EQ(r.lines.size(), 2);
-    // Typing 0 drops the line; the subtotal follows.
+    // Typing 0 drops the line: the return alone totals below zero.
     ASSERT_TRUE(p.setQuantity(0, QStringLiteral("0")));
     EXPECT_EQ(quantity(p, 0), QString());
-    EXPECT_EQ(quantity(p, 2), QStringLiteral("-3"));
+    EXPECT_EQ(p.accept(false, r).message, QStringLiteral("货物 ' LM358DR ' 的开票数量必须大于零！"));
 
     // A red invoice is offered the return alone.
     DeliveryPicker red(redOrdinaryInvoice(), false);
     red.load(conn(), QStringLiteral("C001"), QDate(), true);
-    ASSERT_EQ(red.rows().size(), 2);
+    ASSERT_EQ(red.rows().size(), 1);
     EXPECT_EQ(red.rows().at(0).consignId, return_);
     red.toggle(0);
     ASSERT_TRUE(red.accept(false, r));
@@ -90,9 +86,9 @@ TEST_F(DbInvoicePicker, ACashPickWaitsForTheMoneyWhenTheOptionSaysSo)
     conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE ConsignBillMainID = ?"), {return_});
     DeliveryPicker waits(ordinaryInvoice(), true);
     waits.load(conn(), QStringLiteral("C001"), QDate(), true);
-    ASSERT_EQ(waits.rows().size(), 2);
+    ASSERT_EQ(waits.rows().size(), 1);
     EXPECT_EQ(waits.rows().at(0).consignId, delivery_);
     DeliveryPicker any(ordinaryInvoice(), false);
     any.load(conn(), QStringLiteral("C001"), QDate(), true);
-    EXPECT_EQ(any.rows().size(), 3);
+    EXPECT_EQ(any.rows().size(), 2);
 }

@@ -99,7 +99,8 @@ TEST_F(DbInvoiceWindow, ThePickerGroupsBoundsAndRefusesAsTheOperatorSeesIt)
     const auto cell = [&](int i, QStringView code) { return p.entry->cell(first + i, code); };
     EXPECT_EQ((QStringList{cell(0, u"004"), cell(1, u"004"), cell(2, u"001"), cell(3, u"004"), cell(4, u"001")}),
               (QStringList{"M001", "M001", "小计", "M002", "小计"}));
-    EXPECT_NE(p.WglrGrid->CellBackColor(first + 2, 0), p.WglrGrid->CellBackColor(first, 0));
+    EXPECT_TRUE(p.WglrGrid->IsSubtotal(first + 2));
+    EXPECT_NE(p.WglrGrid->RowBackColor(first + 2), p.WglrGrid->RowBackColor(first));
 
     // One unit beyond what is left is refused; within it the subtotal follows.
     ui->answer(ResultOk);
@@ -122,6 +123,70 @@ TEST_F(DbInvoiceWindow, ThePickerGroupsBoundsAndRefusesAsTheOperatorSeesIt)
     ASSERT_TRUE(p.result());
     EXPECT_TRUE(p.result()->merge);
     EXPECT_EQ(p.result()->lines.size(), 3);
+}
+
+// The subtotal rows as the operator works the lines: ticks and totals follow
+// each double click and typed quantity, a new query rebuilds them once, and
+// leaving an unpicked line keeps every row.
+TEST_F(DbInvoiceWindow, ThePickersSubtotalsFollowTicksAndANewQuery)
+{
+    auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    auditedDelivery({QStringLiteral("M001")});
+    Xs_I_ChoiceConsign p(ordinaryInvoice());
+    showNow(p);
+    chooseCustomer(p);
+    Grid &g = *p.WglrGrid;
+    const int first = g.FixedRows();
+    // Per row: column 1, "001", "004", "010", "011".
+    const auto rows = [&] {
+        QStringList out;
+        for (int r = first; r < g.Rows(); ++r)
+            out << QStringList{g.TextMatrix(r, 1), p.entry->cell(r, u"001"), p.entry->cell(r, u"004"),
+                               p.entry->cell(r, u"010"), p.entry->cell(r, u"011")}
+                       .join(u'|');
+        return out;
+    };
+    const QStringList loaded{"||M001||11.7", "||M001||11.7", "|小计|||11.7", "||M002||11.7", "|小计|||11.7"};
+    ASSERT_EQ(rows(), loaded);
+    EXPECT_EQ(p.pickerRow(first + 2), -1);
+    EXPECT_EQ(p.gridRow(2), first + 3);
+    EXPECT_EQ(p.pickerRow(first + 3), 2);
+
+    // A double click ticks the line and its group; a second one clears both.
+    p.entry->selectQuietly(first + 1, p.entry->colOf(u"005"));
+    emit g.DblClick();
+    EXPECT_EQ(rows().mid(0, 3), (QStringList{"||M001||11.7", "*|*|M001|10|11.7", "*|小计||10|11.7"}));
+    typeCell(&g, p.entry, first, u"010", QStringLiteral("2.5"));
+    EXPECT_EQ(rows().at(2), QStringLiteral("*|小计||12.5|11.7"));
+    p.entry->selectQuietly(first + 1, p.entry->colOf(u"005"));
+    emit g.DblClick();
+    EXPECT_EQ(rows().at(2), QStringLiteral("*|小计||2.5|11.7"));
+    typeCell(&g, p.entry, first, u"010", QStringLiteral("0"));
+    EXPECT_EQ(rows(), loaded);
+    // A double click on a subtotal row does nothing.
+    p.entry->selectQuietly(first + 2, p.entry->colOf(u"005"));
+    emit g.DblClick();
+    EXPECT_EQ(rows(), loaded);
+
+    // Leaving the last, unpicked line of a group keeps it.
+    p.entry->selectQuietly(first + 1, p.entry->colOf(u"010"));
+    g.setFocus();
+    g.Select(first + 3, p.entry->colOf(u"010"));
+    EXPECT_EQ(rows(), loaded);
+
+    // The other settlement and back: one subtotal row per group, nothing ticked.
+    p.Command3->click();
+    EXPECT_EQ(rows().at(4), QStringLiteral("*|小计||10|11.7"));
+    p.Option2->click();
+    EXPECT_EQ(g.Rows(), first);
+    p.Option1->click();
+    EXPECT_EQ(rows(), loaded);
+    p.entry->selectQuietly(first + 3, p.entry->colOf(u"005"));
+    emit g.DblClick();
+    p.Command1->click();
+    ASSERT_TRUE(p.result());
+    ASSERT_EQ(p.result()->lines.size(), 1);
+    EXPECT_EQ(p.result()->lines.first().wareCode, QStringLiteral("M002"));
 }
 
 TEST_F(DbInvoiceWindow, AnInvoiceIsPickedSavedAuditedAndVoidedFromItsWindow)
@@ -321,8 +386,9 @@ TEST_F(DbInvoiceWindow, ThePickersFormatToolbarAndHeaderFieldsAsTheOperatorUsesT
     EXPECT_EQ(customer->tag(), QStringLiteral("C001"));
     const int first = p.WglrGrid->FixedRows();
     ASSERT_EQ(p.WglrGrid->Rows(), first + 4);
-    EXPECT_EQ(p.WglrGrid->CellBackColor(first + 1, 0), QColor(0xE0, 0xE0, 0xE0));
-    EXPECT_EQ(p.WglrGrid->CellBackColor(first + 3, p.WglrGrid->Cols() - 1), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(p.WglrGrid->RowBackColor(first + 1), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(p.WglrGrid->RowBackColor(first + 3), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_FALSE(p.WglrGrid->RowBackColor(first + 2).isValid());
 
     // A stored width comes back with the next picker; 默认列宽 puts the designed one back.
     const int qty = p.entry->colOf(u"010");

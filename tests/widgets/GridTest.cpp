@@ -544,7 +544,9 @@ TEST(Grid, SubtotalRowsSumEachRunOfEqualKeysAndUpdateInPlace)
     // An entry, then the sums again: the same rows, new sums, no second row.
     g->setTextMatrix(2, 1, QStringLiteral("-0.05"));
     g->setTextMatrix(3, 3, QStringLiteral("kept"));
-    g->Subtotal(0, 1, QStringLiteral("合计"), back);
+    QVector<QPair<int, int>> runs; // each run's first row and its subtotal row
+    g->Subtotal(0, 1, QStringLiteral("合计"), back, [&](int first, int subtotal) { runs.append({first, subtotal}); });
+    EXPECT_EQ(runs, (QVector<QPair<int, int>>{{1, 3}, {4, 5}, {6, 7}, {8, 9}}));
     EXPECT_EQ(g->Rows(), 10);
     EXPECT_EQ(g->TextMatrix(3, 1), QStringLiteral("0.05"));
     EXPECT_EQ(g->TextMatrix(3, 3), QStringLiteral("kept"));
