@@ -8,15 +8,9 @@ namespace ly {
 
 namespace {
 
-ReceiptNoticeContext listContext()
+ReceiptNoticeStore listStore(Connection &conn)
 {
-    ReceiptNoticeContext ctx;
-    const LoginContext &login = Session::current().ctx;
-    ctx.operatorCode = login.Str_OperatorCode;
-    ctx.operatorName = login.Str_OperatorName;
-    ctx.businessDate = login.Dat_BusinessDate;
-    ctx.accYear = login.Int_AccYear;
-    return ctx;
+    return ReceiptNoticeStore(conn, ReceiptNoticeContext::fromSession());
 }
 
 } // namespace
@@ -63,23 +57,31 @@ Cg_GoodsInputList::Cg_GoodsInputList(QWidget *parent) : ListWindow(noticeListDes
 
 bool Cg_GoodsInputList::recordExists(Connection &conn, qint64 id)
 {
-    return ReceiptNoticeStore(conn, listContext()).exists(id);
+    return listStore(conn).exists(id);
 }
 
 ListDeleteOutcome Cg_GoodsInputList::deleteRecord(Connection &conn, qint64 id)
 {
     // The store re-checks audit, posting and warehouse use under the lock.
-    const BillOutcome o = ReceiptNoticeStore(conn, listContext()).remove(id);
+    const BillOutcome o = listStore(conn).remove(id);
+    return noticeListDeleteOutcome(o, design(), [&] {
+        return o.message == kNoticeChangedMessage && !listStore(conn).exists(id);
+    });
+}
+
+ListDeleteOutcome noticeListDeleteOutcome(const BillOutcome &o, const ListWindowDesign &design,
+                                          const std::function<bool()> &gone)
+{
     if (o)
         return {};
-    if (o.message == kNoticeChangedMessage && !ReceiptNoticeStore(conn, listContext()).exists(id))
-        return {ListDeleteOutcome::Gone, design().messages.vanished, o.icon};
+    if (gone())
+        return {ListDeleteOutcome::Gone, design.messages.vanished, o.icon};
     if (o.message == kNoticeAuditedMessage)
-        return {ListDeleteOutcome::Refused, design().messages.audited, o.icon};
+        return {ListDeleteOutcome::Refused, design.messages.audited, o.icon};
     if (o.message == kNoticePostedMessage)
         return {ListDeleteOutcome::Refused, QStringLiteral("该单据已记帐,不能删除!"), o.icon};
     if (o.message == kNoticeDeleteFailed)
-        return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
+        return {ListDeleteOutcome::Refused, design.messages.deleteFailed, IconStop};
     return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 

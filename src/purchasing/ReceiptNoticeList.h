@@ -1,6 +1,9 @@
 #pragma once
+#include "core/BillOutcome.h"
 #include "templates/ListWindow.h"
 #include "templates/QueryDialog.h"
+
+#include <functional>
 
 namespace ly {
 
@@ -49,5 +52,11 @@ protected:
 inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_GoodsInputQueryKind{"Cg_GoodsInputQuery"};
 
 void registerReceiptNoticeListWindows(WindowRegistry &registry);
+
+// What a notice list tells of deleting a notice (of either kind) that its
+// store answered with `o`, in the list's own words; `gone` says whether the
+// store found the notice deleted meanwhile (asked only when it refused).
+ListDeleteOutcome noticeListDeleteOutcome(const BillOutcome &o, const ListWindowDesign &design,
+                                          const std::function<bool()> &gone);
 
 } // namespace ly

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "purchasing/ReceiptNoticeList.h"
 #include "purchasing/ReturnNoticeStore.h"
 
 namespace ly {
@@ -62,17 +63,7 @@ ListDeleteOutcome Cg_GoodsOutputList::deleteRecord(Connection &conn, qint64 id)
 {
     // The store re-checks audit, posting and warehouse use under the lock.
     const BillOutcome o = listStore(conn).remove(id);
-    if (o)
-        return {};
-    if (o.message == returnNoticeKind().goneMessage)
-        return {ListDeleteOutcome::Gone, design().messages.vanished, o.icon};
-    if (o.message == kNoticeAuditedMessage)
-        return {ListDeleteOutcome::Refused, design().messages.audited, o.icon};
-    if (o.message == kNoticePostedMessage)
-        return {ListDeleteOutcome::Refused, QStringLiteral("该单据已记帐,不能删除!"), o.icon};
-    if (o.message == kNoticeDeleteFailed)
-        return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
-    return {ListDeleteOutcome::Refused, o.message, o.icon};
+    return noticeListDeleteOutcome(o, design(), [&] { return o.message == returnNoticeKind().goneMessage; });
 }
 
 QueryDialogDesign Cg_GoodsOutputQuery::returnQueryDesign()
