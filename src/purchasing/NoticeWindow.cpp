@@ -122,6 +122,28 @@ bool NoticeWindow::runStateAction(StateAction action)
     return outcome.ok;
 }
 
+// Both kinds keep the date and the number in their first two fields.
+static_assert(int(RnFieldDate) == int(RtFieldDate) && int(RnFieldNumber) == int(RtFieldNumber));
+
+DocumentDescription noticeDocumentDescription(const NoticeKind &kind)
+{
+    DocumentDescription d;
+    d.billCode = kind.billCode;
+    d.rightEdit = kind.editRight;
+    d.rightCheck = kind.checkRight;
+    d.headerTable = QStringLiteral("Cg_PurReciptMain");
+    d.lineTable = QStringLiteral("Cg_PurReciptSub");
+    d.idColumn = QStringLiteral("PurReciptMainID");
+    d.dateColumn = QStringLiteral("PurReciptDate");
+    d.view = QStringLiteral("Cg_V_PurRecipt");
+    d.closerColumn = QString();
+    d.numberField = RnFieldNumber;
+    d.dateField = RnFieldDate;
+    d.closerField = -1;
+    d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
+    return d;
+}
+
 QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
                                               const std::function<ReceiptNoticeLine(int row)> &lineOfRow)
 {

@@ -50,6 +50,11 @@ private:
     int fieldCount_;
 };
 
+// What the windows of both kinds of notice describe alike: the notice's
+// tables, view and rights, its number and date fields, no closing and no
+// 打开/关闭 buttons; each kind adds its window name and its own fields.
+DocumentDescription noticeDocumentDescription(const NoticeKind &kind);
+
 // The notice lines of the grid with the row being checked among them (added
 // after them when it lies below the lines); `index` gets its place.
 QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,

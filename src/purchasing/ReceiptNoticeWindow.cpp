@@ -36,23 +36,10 @@ const QStringList &columnCodes()
 
 DocumentDescription noticeDescription(const NoticeKind &kind)
 {
-    DocumentDescription d;
+    DocumentDescription d = noticeDocumentDescription(kind);
     d.windowName = kind.billCode == u"1104" ? QStringLiteral("Cg_GoodsInput") : QStringLiteral("Cg_GoodsOutput");
-    d.billCode = kind.billCode;
-    d.rightEdit = kind.editRight;
-    d.rightCheck = kind.checkRight;
-    d.headerTable = QStringLiteral("Cg_PurReciptMain");
-    d.lineTable = QStringLiteral("Cg_PurReciptSub");
-    d.idColumn = QStringLiteral("PurReciptMainID");
-    d.dateColumn = QStringLiteral("PurReciptDate");
-    d.view = QStringLiteral("Cg_V_PurRecipt");
-    d.closerColumn = QString();
-    d.numberField = RnFieldNumber;
-    d.dateField = RnFieldDate;
     d.makerField = RnFieldMaker;
     d.checkerField = RnFieldChecker;
-    d.closerField = -1;
-    d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
     d.enterTabLimit = 13;
     return d;
 }

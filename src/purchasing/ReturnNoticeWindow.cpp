@@ -27,27 +27,13 @@ const QStringList &columnCodes()
 
 DocumentDescription returnNoticeDescription()
 {
-    const NoticeKind &kind = returnNoticeKind();
-    DocumentDescription d;
+    DocumentDescription d = noticeDocumentDescription(returnNoticeKind());
     d.windowName = QStringLiteral("Cg_GoodsOutput");
-    d.billCode = kind.billCode;
-    d.rightEdit = kind.editRight;
-    d.rightCheck = kind.checkRight;
-    d.headerTable = QStringLiteral("Cg_PurReciptMain");
-    d.lineTable = QStringLiteral("Cg_PurReciptSub");
-    d.idColumn = QStringLiteral("PurReciptMainID");
-    d.dateColumn = QStringLiteral("PurReciptDate");
-    d.view = QStringLiteral("Cg_V_PurRecipt");
-    d.closerColumn = QString();
-    d.numberField = RtFieldNumber;
-    d.dateField = RtFieldDate;
     d.makerField = RtFieldMaker;
     d.checkerField = RtFieldChecker;
-    d.closerField = -1;
     d.postedField = RtFieldPosted;
     d.editorBecomesMaker = true;
     d.viewNeverAudits = true;
-    d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
     d.enterTabLimit = 17;
     return d;
 }

@@ -27,14 +27,6 @@ const WarehouseSaveFields kSaveFields{.warehouseField = 1, .dateField = 4,
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
 
-// An issue saved by another user meanwhile is told, not refused.
-BillOutcome failure(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e); db && db->kind() == DbError::Conflict)
-        return BillOutcome::told(kDocumentChangedMessage);
-    return warehouseActionFailure(e, otherwise);
-}
-
 // Issued quantities are kept on the delivery (or return) lines in sales units.
 const SourceLineTotal kDeliveryLines{QStringLiteral("Xs_ConsignBillSub"), QStringLiteral("ConsignBillMainID"),
                                      QStringLiteral("ConsignBillSubID"),  QStringLiteral("wareCode"),
@@ -311,7 +303,6 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     WarehouseSaveSteps steps;
     steps.sourceColumn = QStringLiteral("ConsignBillID");
     steps.guardStored = [&] { return guardStored(draft.id, &draft); };
-    steps.failure = failure;
     steps.lockSources = [&](const StoredDocument &) { return checkSource(draft); };
     steps.stockLines = [&] {
         QVector<StockLine> lines;
@@ -342,7 +333,6 @@ BillOutcome SellOutStore::remove(long long id)
     WarehouseRemoveSteps steps;
     steps.sourceColumn = QStringLiteral("ConsignBillID");
     steps.guardStored = [&] { return guardStored(id, nullptr); };
-    steps.failure = failure;
     steps.lockSource = [&](long long consignBillId) { lockDeliveryLines(consignBillId); };
     return removeWarehouseDocument(conn_, posting, id, steps);
 }

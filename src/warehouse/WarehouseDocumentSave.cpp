@@ -79,9 +79,9 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
     } catch (const DbError &e) {
         if (e.kind() == DbError::OutOfRange && writingLines)
             return warehouseLineOutOfRange(lineNo);
-        return steps.failure(e, kWarehouseSaveFailed);
+        return warehouseActionFailure(e, kWarehouseSaveFailed);
     } catch (const std::exception &e) {
-        return steps.failure(e, kWarehouseSaveFailed);
+        return warehouseActionFailure(e, kWarehouseSaveFailed);
     }
     return BillOutcome::done();
 }
@@ -102,7 +102,7 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
         deleteWarehouseDocument(conn, id);
         t.commit();
     } catch (const std::exception &e) {
-        return steps.failure(e, kWarehouseDeleteFailed);
+        return warehouseActionFailure(e, kWarehouseDeleteFailed);
     }
     return BillOutcome::done();
 }

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QVector>
-#include <exception>
 #include <functional>
 
 namespace ly {
@@ -24,9 +23,6 @@ struct WarehouseWriteSteps {
     // The stored lines checked under their locks, before they are reversed;
     // may be empty.
     std::function<BillOutcome(long long id)> guardLines;
-    // What a failure that no step refused itself tells, with the action's
-    // own fallback text.
-    std::function<BillOutcome(const std::exception &, const QString &otherwise)> failure = warehouseActionFailure;
 };
 
 struct WarehouseSaveSteps : WarehouseWriteSteps {
@@ -55,7 +51,7 @@ struct WarehouseRemoveSteps : WarehouseWriteSteps {
 // The save's transaction of document `id` (0: a new one): on success `savedId`
 // holds the id written. A stock shortage is told at the line it was posting
 // (none while the stored lines were reversed), a value out of range at the
-// line being written.
+// line being written, any other failure by warehouseActionFailure.
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
                                   const WarehouseSaveSteps &steps, long long &savedId);
 

@@ -105,7 +105,7 @@ BillOutcome warehouseActionFailure(const std::exception &e, const QString &other
         return BillOutcome::refused(c->message());
     if (const auto *s = dynamic_cast<const StockShortage *>(&e))
         return BillOutcome::refused(s->message());
-    return BillOutcome::refused(documentFailureMessage(e, otherwise));
+    return storeFailure(e, otherwise, {});
 }
 
 long long storedWarehouseRowVersion(Connection &conn, long long id)
