@@ -85,41 +85,55 @@ ListDeleteOutcome noticeListDeleteOutcome(const BillOutcome &o, const ListWindow
     return {ListDeleteOutcome::Refused, o.message, o.icon};
 }
 
-QueryDialogDesign Cg_GoodsInputQuery::noticeQueryDesign()
+QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &w)
 {
     using C = QueryCompare;
     using K = QueryValueKind;
     using P = QueryPreset;
     QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_GoodsInputQuery");
-    d.caption = QStringLiteral("收料通知单查询条件");
+    d.name = w.name;
+    d.caption = w.caption;
     d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.BillCode"),     QStringLiteral("a.PurReciptDate"), QStringLiteral("a.PurReciptNum"),
-                 QStringLiteral("a.PurPlanMainID"), QStringLiteral("a.OrderFormMainID"), QStringLiteral("a.SupplierCode"),
-                 QStringLiteral("a.SupplierName"), QStringLiteral("a.PurSortCode"),   QStringLiteral("a.MNumber"),
-                 QStringLiteral("a.Checker")};
+    d.columns = w.columns;
     d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("收料日期:"), .column = QStringLiteral("a.PurReciptDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("至"), .besidePrevious = true,
-         .column = QStringLiteral("a.PurReciptDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = Number, .label = QStringLiteral("单据号:"), .column = QStringLiteral("a.PurReciptNum"),
-         .compare = C::Contains},
-        {.index = Plan, .label = QStringLiteral("采购计划:")},
-        {.index = Order, .label = QStringLiteral("采购订单:")},
-        {.index = Supplier, .label = QStringLiteral("供应商:")},
-        {.index = PurSort, .label = QStringLiteral("采购物料分类:")},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"),
-         .compare = C::Equal},
+        {.index = 0, .label = w.dateLabel, .column = QStringLiteral("a.PurReciptDate"), .compare = C::AtLeast,
+         .kind = K::Date, .preset = P::BusinessDate},
+        {.index = 1, .label = w.dateToLabel, .besidePrevious = true, .column = QStringLiteral("a.PurReciptDate"),
+         .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
+        {.index = 2, .label = w.numberLabel, .column = QStringLiteral("a.PurReciptNum"), .compare = C::Contains},
     };
+    int index = 3;
+    for (const QString &label : w.sourceLabels)
+        d.fields.append({.index = index++, .label = label});
+    d.fields.append({.index = index++, .label = QStringLiteral("供应商:")});
+    d.fields.append({.index = index++, .label = QStringLiteral("采购物料分类:")});
+    d.fields.append(
+        {.index = index, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"), .compare = C::Equal});
     d.optionGroups = {
         {.caption = QStringLiteral("审核状态"),
          .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
          .column = QStringLiteral("a.Checker"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询收料日期范围应由小到大!")}};
+    d.ranges = {{.from = 0, .to = 1, .message = w.rangeMessage}};
     return d;
+}
+
+QueryDialogDesign Cg_GoodsInputQuery::noticeQueryDesign()
+{
+    static_assert(DateFrom == 0 && DateTo == 1 && Number == 2 && Plan == 3 && Material == 7);
+    return noticeQueryDialogDesign(
+        {.name = QStringLiteral("Cg_GoodsInputQuery"),
+         .caption = QStringLiteral("收料通知单查询条件"),
+         .columns = {QStringLiteral("a.BillCode"), QStringLiteral("a.PurReciptDate"), QStringLiteral("a.PurReciptNum"),
+                     QStringLiteral("a.PurPlanMainID"), QStringLiteral("a.OrderFormMainID"),
+                     QStringLiteral("a.SupplierCode"), QStringLiteral("a.SupplierName"), QStringLiteral("a.PurSortCode"),
+                     QStringLiteral("a.MNumber"), QStringLiteral("a.Checker")},
+         .dateLabel = QStringLiteral("收料日期:"),
+         .dateToLabel = QStringLiteral("至"),
+         .numberLabel = QStringLiteral("单据号:"),
+         .sourceLabels = {QStringLiteral("采购计划:"), QStringLiteral("采购订单:")},
+         .rangeMessage = QStringLiteral("查询收料日期范围应由小到大!")});
 }
 
 Cg_GoodsInputQuery::Cg_GoodsInputQuery(QWidget *parent) : QueryDialog(noticeQueryDesign(), parent) {}

@@ -53,6 +53,22 @@ inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_GoodsInputQueryKind{
 
 void registerReceiptNoticeListWindows(WindowRegistry &registry);
 
+// The words of a notice query and the columns it may name.
+struct NoticeQueryWords {
+    QString name;
+    QString caption;
+    QStringList columns;
+    QString dateLabel;
+    QString dateToLabel;
+    QString numberLabel;
+    QStringList sourceLabels; // the fields naming the notice's sources
+    QString rangeMessage;
+};
+// A notice query's fields in the order both kinds ask them: the date range
+// (0 and 1), the number (2), the sources (from 3), then supplier, purchase
+// class and material; the audit state; the date range checked.
+QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &words);
+
 // What a notice list tells of deleting a notice (of either kind) that its
 // store answered with `o`, in the list's own words; `gone` says whether the
 // store found the notice deleted meanwhile (asked only when it refused).

@@ -68,40 +68,20 @@ ListDeleteOutcome Cg_GoodsOutputList::deleteRecord(Connection &conn, qint64 id)
 
 QueryDialogDesign Cg_GoodsOutputQuery::returnQueryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_GoodsOutputQuery");
-    d.caption = QStringLiteral("退货通知单查询条件");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.BillCode"),       QStringLiteral("a.PurReciptDate"),  QStringLiteral("a.PurReciptNum"),
-                 QStringLiteral("a.ReturnSourceNum"), QStringLiteral("a.PurPlanMainID"), QStringLiteral("a.OrderFormMainID"),
-                 QStringLiteral("a.SupplierCode"),   QStringLiteral("a.SupplierName"),   QStringLiteral("a.PurSortCode"),
-                 QStringLiteral("a.MNumber"),        QStringLiteral("a.Checker")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("退货日期:"), .column = QStringLiteral("a.PurReciptDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("-"), .besidePrevious = true,
-         .column = QStringLiteral("a.PurReciptDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = Number, .label = QStringLiteral("退货单号:"), .column = QStringLiteral("a.PurReciptNum"),
-         .compare = C::Contains},
-        {.index = ReceiptNumber, .label = QStringLiteral("收料单号:")},
-        {.index = Plan, .label = QStringLiteral("计划单号:")},
-        {.index = Order, .label = QStringLiteral("订单号:")},
-        {.index = Supplier, .label = QStringLiteral("供应商:")},
-        {.index = PurSort, .label = QStringLiteral("采购物料分类:")},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"),
-         .compare = C::Equal},
-    };
-    d.optionGroups = {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.Checker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-    };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询退货日期范围应由小到大!")}};
-    return d;
+    static_assert(DateFrom == 0 && DateTo == 1 && Number == 2 && ReceiptNumber == 3 && Material == 8);
+    return noticeQueryDialogDesign(
+        {.name = QStringLiteral("Cg_GoodsOutputQuery"),
+         .caption = QStringLiteral("退货通知单查询条件"),
+         .columns = {QStringLiteral("a.BillCode"), QStringLiteral("a.PurReciptDate"), QStringLiteral("a.PurReciptNum"),
+                     QStringLiteral("a.ReturnSourceNum"), QStringLiteral("a.PurPlanMainID"),
+                     QStringLiteral("a.OrderFormMainID"), QStringLiteral("a.SupplierCode"),
+                     QStringLiteral("a.SupplierName"), QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
+                     QStringLiteral("a.Checker")},
+         .dateLabel = QStringLiteral("退货日期:"),
+         .dateToLabel = QStringLiteral("-"),
+         .numberLabel = QStringLiteral("退货单号:"),
+         .sourceLabels = {QStringLiteral("收料单号:"), QStringLiteral("计划单号:"), QStringLiteral("订单号:")},
+         .rangeMessage = QStringLiteral("查询退货日期范围应由小到大!")});
 }
 
 Cg_GoodsOutputQuery::Cg_GoodsOutputQuery(QWidget *parent) : QueryDialog(returnQueryDesign(), parent) {}
