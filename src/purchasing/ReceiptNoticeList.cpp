@@ -15,34 +15,46 @@ ReceiptNoticeStore listStore(Connection &conn)
 
 } // namespace
 
-ListWindowDesign Cg_GoodsInputList::noticeListDesign()
+ListWindowDesign noticeListWindowDesign(const NoticeKind &kind, const QString &name, const QString &caption,
+                                        const QString &queryKind, const QString &documentKind,
+                                        const QStringList &fields, const std::function<ListCell(int)> &cellOf)
 {
-    using L = ListCell;
     ListWindowDesign d;
-    d.name = QStringLiteral("Cg_GoodsInputList");
-    d.caption = QStringLiteral("收料通知单列表");
-    d.printTitle = QStringLiteral("收料通知单列表");
-    d.gridCode = QStringLiteral("Cg_GoodsInputList");
-    d.reportCode = QStringLiteral("Cg_GoodsInputList");
-    d.rightCode = receiptNoticeKind().editRight;
-    d.queryKind = QStringLiteral("Cg_GoodsInputQuery");
-    d.documentKind = QStringLiteral("Cg_GoodsInput");
+    d.name = name;
+    d.caption = caption;
+    d.printTitle = caption;
+    d.gridCode = name;
+    d.reportCode = name;
+    d.rightCode = kind.editRight;
+    d.queryKind = queryKind;
+    d.documentKind = documentKind;
     d.idField = QStringLiteral("PurReciptMainID");
     d.source = QStringLiteral("Cg_V_PurRecipt");
     d.order = QStringLiteral("a.PurReciptDate DESC, a.PurReciptMainID, a.PurReciptSubID");
     d.mainTable = QStringLiteral("Cg_PurReciptMain");
     d.lineTable = QStringLiteral("Cg_PurReciptSub");
-    const char *fields[] = {"PurReciptDate", "PurTypeName", "WhName",     "PurReciptNum", "SupplierName",
-                            "DeptName",      "PersonName",  "OrderFormNum", "PurPlanNum", "InOutClassName",
-                            "Remark",        "Maker",       "Checker",    "ChalkitupMan", "MNumber",
-                            "MName",         "Model",       "PurUnitName", "BatchNum",    "Quantity",
-                            "PriceBb",       "MoneyBb",     "InvaildDate", "PurSortName", "VehicleNum",
-                            "IsCheck",       "CheckResult", "GradeName",  "NotCheck"};
-    for (int i = 0; i < 29; ++i) {
-        const QString f = QString::fromLatin1(fields[i]);
-        const L cell = (i == 0 || i == 22) ? L::Date : (i >= 19 && i <= 21) ? L::NonZero : L::Text;
-        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), f, cell});
-    }
+    for (int i = 0; i < fields.size(); ++i)
+        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), fields[i], cellOf(i)});
+    return d;
+}
+
+ListWindowDesign Cg_GoodsInputList::noticeListDesign()
+{
+    using L = ListCell;
+    ListWindowDesign d = noticeListWindowDesign(
+        receiptNoticeKind(), QStringLiteral("Cg_GoodsInputList"), QStringLiteral("收料通知单列表"),
+        QStringLiteral("Cg_GoodsInputQuery"), QStringLiteral("Cg_GoodsInput"),
+        {QStringLiteral("PurReciptDate"), QStringLiteral("PurTypeName"),  QStringLiteral("WhName"),
+         QStringLiteral("PurReciptNum"),  QStringLiteral("SupplierName"), QStringLiteral("DeptName"),
+         QStringLiteral("PersonName"),    QStringLiteral("OrderFormNum"), QStringLiteral("PurPlanNum"),
+         QStringLiteral("InOutClassName"), QStringLiteral("Remark"),      QStringLiteral("Maker"),
+         QStringLiteral("Checker"),       QStringLiteral("ChalkitupMan"), QStringLiteral("MNumber"),
+         QStringLiteral("MName"),         QStringLiteral("Model"),        QStringLiteral("PurUnitName"),
+         QStringLiteral("BatchNum"),      QStringLiteral("Quantity"),     QStringLiteral("PriceBb"),
+         QStringLiteral("MoneyBb"),       QStringLiteral("InvaildDate"),  QStringLiteral("PurSortName"),
+         QStringLiteral("VehicleNum"),    QStringLiteral("IsCheck"),      QStringLiteral("CheckResult"),
+         QStringLiteral("GradeName"),     QStringLiteral("NotCheck")},
+        [](int i) { return (i == 0 || i == 22) ? L::Date : (i >= 19 && i <= 21) ? L::NonZero : L::Text; });
     d.messages = {
         .vanished = QStringLiteral("此收料通知单已被其他用户删除!"),
         .refresh = QStringLiteral("收料通知单发生变化,是否刷新收料通知单列表?"),

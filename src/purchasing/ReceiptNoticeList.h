@@ -53,6 +53,18 @@ inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_GoodsInputQueryKind{
 
 void registerReceiptNoticeListWindows(WindowRegistry &registry);
 
+struct NoticeKind;
+
+// What both notice lists describe alike: the window `name` (its grid layout
+// and page setup of the same code), its caption (also the printed title), the
+// query and the document it opens, on the notice view and tables, newest
+// first, under the kind's edit right; and its columns "001", "002", ... on
+// `fields` in order, each shown as `cellOf` its position (from 0) says. Each
+// list adds its own words.
+ListWindowDesign noticeListWindowDesign(const NoticeKind &kind, const QString &name, const QString &caption,
+                                        const QString &queryKind, const QString &documentKind,
+                                        const QStringList &fields, const std::function<ListCell(int)> &cellOf);
+
 // The words of a notice query and the columns it may name.
 struct NoticeQueryWords {
     QString name;

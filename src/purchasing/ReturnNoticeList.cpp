@@ -19,29 +19,19 @@ ReturnNoticeStore listStore(Connection &conn)
 ListWindowDesign Cg_GoodsOutputList::returnListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Cg_GoodsOutputList");
-    d.caption = QStringLiteral("退货通知单列表");
-    d.printTitle = QStringLiteral("退货通知单列表");
-    d.gridCode = QStringLiteral("Cg_GoodsOutputList");
-    d.reportCode = QStringLiteral("Cg_GoodsOutputList");
-    d.rightCode = returnNoticeKind().editRight;
-    d.queryKind = QStringLiteral("Cg_GoodsOutputQuery");
-    d.documentKind = QStringLiteral("Cg_GoodsOutput");
-    d.idField = QStringLiteral("PurReciptMainID");
-    d.source = QStringLiteral("Cg_V_PurRecipt");
-    d.order = QStringLiteral("a.PurReciptDate DESC, a.PurReciptMainID, a.PurReciptSubID");
-    d.mainTable = QStringLiteral("Cg_PurReciptMain");
-    d.lineTable = QStringLiteral("Cg_PurReciptSub");
-    const char *fields[] = {"PurReciptDate", "WhName",      "PurReciptNum",   "ReturnSourceNum", "SupplierName",
-                            "DeptName",      "PersonName",  "OrderFormNum",   "PurPlanNum",      "InOutClassName",
-                            "ReturnReason",  "Remark",      "Maker",          "Checker",         "ChalkitupMan",
-                            "MNumber",       "MName",       "Model",          "PurUnitName",     "BatchNum",
-                            "Quantity",      "Price",       "PurReciptMoney", "PurSortName",     "VehicleNum"};
-    for (int i = 0; i < 25; ++i) {
-        const L cell = i == 0 ? L::Date : (i == 20 || i == 22) ? L::Negated : i == 21 ? L::NonZero : L::Text;
-        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(fields[i]), cell});
-    }
+    ListWindowDesign d = noticeListWindowDesign(
+        returnNoticeKind(), QStringLiteral("Cg_GoodsOutputList"), QStringLiteral("退货通知单列表"),
+        QStringLiteral("Cg_GoodsOutputQuery"), QStringLiteral("Cg_GoodsOutput"),
+        {QStringLiteral("PurReciptDate"), QStringLiteral("WhName"),          QStringLiteral("PurReciptNum"),
+         QStringLiteral("ReturnSourceNum"), QStringLiteral("SupplierName"),  QStringLiteral("DeptName"),
+         QStringLiteral("PersonName"),    QStringLiteral("OrderFormNum"),    QStringLiteral("PurPlanNum"),
+         QStringLiteral("InOutClassName"), QStringLiteral("ReturnReason"),   QStringLiteral("Remark"),
+         QStringLiteral("Maker"),         QStringLiteral("Checker"),         QStringLiteral("ChalkitupMan"),
+         QStringLiteral("MNumber"),       QStringLiteral("MName"),           QStringLiteral("Model"),
+         QStringLiteral("PurUnitName"),   QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),
+         QStringLiteral("Price"),         QStringLiteral("PurReciptMoney"),  QStringLiteral("PurSortName"),
+         QStringLiteral("VehicleNum")},
+        [](int i) { return i == 0 ? L::Date : (i == 20 || i == 22) ? L::Negated : i == 21 ? L::NonZero : L::Text; });
     d.messages = {
         .vanished = QStringLiteral("此退货通知单已被其他用户删除!"),
         .refresh = QStringLiteral("退货通知单发生变化,是否刷新退货通知单列表?"),
