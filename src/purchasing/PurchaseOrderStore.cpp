@@ -332,8 +332,7 @@ bool PurchaseOrderStore::referenced(long long id, const QString &table)
 
 BillOutcome PurchaseOrderStore::remove(long long id)
 {
-    try {
-        Transaction t(conn_);
+    const auto guard = [&] {
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
@@ -345,15 +344,16 @@ BillOutcome PurchaseOrderStore::remove(long long id)
             return BillOutcome::told(kNoticeNamesOrder);
         if (referenced(id, QStringLiteral("Cg_InvoiceMain")))
             return BillOutcome::told(kInvoiceNamesOrder);
-        conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
-        if (conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker = ''"),
-                          {id}) != 1)
-            return BillOutcome::told(kPurchaseOrderAuditedMessage);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kPoDeleteFailed));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    };
+    return deletePurchaseDocument(
+        conn_, id,
+        {.guard = guard,
+         .linesDelete = QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"),
+         .headerDelete = QStringLiteral("DELETE FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker = ''"),
+         .stillLocked = kPurchaseOrderAuditedMessage,
+         .failed = kPoDeleteFailed,
+         .texts = {}});
 }
 
 BillOutcome PurchaseOrderStore::checkEditable(long long id)
