@@ -1,6 +1,7 @@
 #include "core/BillOutcome.h"
 
 #include "core/DocumentFailure.h"
+#include "core/Numbering.h"
 #include "db/DbError.h"
 
 namespace ly {
@@ -20,6 +21,21 @@ BillOutcome saveFailure(const std::exception &e, int line, const QString &fallba
     if (std::optional<BillOutcome> o = outOfRangeRefusal(e, line))
         return *o;
     return BillOutcome::refused(documentFailureMessage(e, fallback));
+}
+
+BillOutcome storeFailure(const std::exception &e, const QString &fallback, const StoreFailureTexts &texts, int icon)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        switch (db->kind()) {
+        case DbError::Busy: return BillOutcome::refused(texts.busy);
+        case DbError::Conflict: return BillOutcome::told(texts.changed);
+        case DbError::ConnectionLost: return BillOutcome::refused(texts.connectionLost);
+        default: break;
+        }
+    } else if (const auto *n = dynamic_cast<const NumberingError *>(&e)) {
+        return BillOutcome::refused(n->message());
+    }
+    return BillOutcome::refused(fallback, icon);
 }
 
 } // namespace ly

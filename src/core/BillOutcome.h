@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include "core/DocumentFailure.h"
 #include "core/MessageSeam.h"
 
 #include <QString>
@@ -91,5 +92,20 @@ BillOutcome saveFailure(const std::exception &e, int line, const QString &fallba
 // The first half of saveFailure for stores that map the other failures
 // their own way: what a value out of range tells, nothing for other errors.
 std::optional<BillOutcome> outOfRangeRefusal(const std::exception &e, int line);
+
+// How a store words the database failures any of its writing actions may
+// meet; the documents' shared texts unless the store has its own.
+struct StoreFailureTexts {
+    QString busy = kDocumentBusyMessage;
+    QString changed = kDocumentChangedMessage;
+    QString connectionLost = kConnectionFailedMessage;
+};
+
+// What a store's writing action that failed with `e` (its transaction rolled
+// back) tells: a busy document or a lost connection refused, a document saved
+// by another user meanwhile told (a state to reopen, not a fault), a
+// numbering failure its own message, anything else `fallback` with `icon`.
+BillOutcome storeFailure(const std::exception &e, const QString &fallback, const StoreFailureTexts &texts,
+                         int icon = IconStop);
 
 } // namespace ly

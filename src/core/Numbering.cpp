@@ -87,6 +87,16 @@ const QString kKeyCondition = QStringLiteral("BillCode = ? AND KjYear = ? AND Pe
 
 NumberingError::NumberingError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
+NewBill takeNewBill(Connection &conn, const QString &billCode, const QString &warehouseCode)
+{
+    NewBill bill;
+    bill.number = NextBillNumber(conn, billCode, NumberTake::Take, warehouseCode).number;
+    if (bill.number.isEmpty())
+        throw NumberingError(noBillSettingsMessage(billCode));
+    bill.id = NextBillId(conn, billCode);
+    return bill;
+}
+
 QString noBillSettingsMessage(const QString &billCode)
 {
     return QStringLiteral("单据设置中没有单据类型%1,不能取得单据ID!").arg(billCode);

@@ -60,6 +60,15 @@ BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake 
                           const QString &warehouseCode = {}, const QDate &clock = QDate::currentDate());
 BillNumber NextBillNumber(const QString &billCode, NumberTake take, const QString &warehouseCode = {});
 
+// What a new document takes inside its save's transaction: its number (per
+// warehouse where the bill code numbers so), then its record id. Throws
+// NumberingError when the bill code has no settings row or makes no number.
+struct NewBill {
+    QString number;
+    long long id = 0;
+};
+NewBill takeNewBill(Connection &conn, const QString &billCode, const QString &warehouseCode = {});
+
 // Bill codes whose monthly numbers by bill code carry a series letter.
 bool HasSeriesLetter(const QString &billCode);
 

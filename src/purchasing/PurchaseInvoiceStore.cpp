@@ -7,6 +7,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -16,8 +17,6 @@ namespace ly {
 
 namespace {
 
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
 const QString kOpeningClosed = QStringLiteral("期初发票已经结帐!");
 const QString kNoOpeningPeriod = QStringLiteral("会计期间表中未设开账月份!");
 const QString kPeriodClosed = QStringLiteral("发票日期所在的会计期间已经结帐!");
@@ -28,25 +27,7 @@ const QString kRateZero = QStringLiteral("汇率不能为零!");
 const QString kRateNegative = QStringLiteral("汇率必须大于零!");
 const QString kTotalTooLong = QStringLiteral("单据总金额过大,请重新输入!");
 
-BillOutcome failure(const DbError &e, const QString &otherwise)
-{
-    switch (e.kind()) {
-    case DbError::Busy:
-        return BillOutcome::refused(kIvBusyMessage);
-    case DbError::Conflict:
-        return BillOutcome::told(kIvChangedMessage);
-    case DbError::ConnectionLost:
-        return BillOutcome::refused(kIvConnectionLost);
-    default:
-        return BillOutcome::refused(otherwise);
-    }
-}
-
-QString storedDate(const RecordSet &rs, QStringView column)
-{
-    const QDate d = rs.date(column);
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
+const StoreFailureTexts kFailureTexts{kIvBusyMessage, kIvChangedMessage, kIvConnectionLost};
 
 // A number cell: empty for 0 or NULL, else the plain text (negated for red lines).
 QString numberCell(const RecordSet &rs, QStringView column, int sign = 1)
@@ -59,9 +40,7 @@ QString numberCell(const RecordSet &rs, QStringView column, int sign = 1)
 
 int lineScale(const Connection &conn, const QString &column)
 {
-    const TableDef *t = conn.catalog().table(u"Cg_InvoiceSub");
-    const ColumnDef *c = t ? t->column(column) : nullptr;
-    return c ? c->scale : 4;
+    return purchaseColumnScale(conn, u"Cg_InvoiceSub", column);
 }
 
 struct Totals {
@@ -123,7 +102,7 @@ InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
     d.rowVer = rs.toInt64(u"RowVer");
     PurchaseInvoiceHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.set(IvFieldDate, storedDate(rs, u"InvoiceDate"));
+    h.set(IvFieldDate, storedPurchaseDate(rs, u"InvoiceDate"));
     h.set(IvFieldNumber, t(u"InvoiceNum"));
     h.set(IvFieldNumberZs, t(u"InvoiceNumZs"));
     h.set(IvFieldInvoiceType, t(u"InvoiceName"), t(u"InvoiceCode"));
@@ -142,7 +121,7 @@ InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
     h.set(IvFieldRemark, t(u"Remark"));
     h.set(IvFieldMaker, t(u"Maker"));
     h.set(IvFieldChecker, t(u"Checker"));
-    h.set(IvFieldBalanceDate, storedDate(rs, u"BanlanceDate"));
+    h.set(IvFieldBalanceDate, storedPurchaseDate(rs, u"BanlanceDate"));
     h.cashPaid = rs.isNull(u"InvoiceFlag") || rs.toInt(u"InvoiceFlag") == 0;
 
     const int sign = isRedInvoice(d.InvoiceType) ? -1 : 1;
@@ -172,22 +151,6 @@ InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
 }
 
 // ---------------------------------------------------------------- checks
-
-BillOutcome PurchaseInvoiceStore::checkHeader(const PurchaseInvoiceDraft &draft,
-                                              const QVector<HeaderFieldRule> &rules) const
-{
-    QVector<HeaderFieldRule> ordered = rules;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
-    for (const HeaderFieldRule &r : ordered) {
-        const QString text = draft.header.t(r.index);
-        if (r.notAllowEmpty == 1 && text.isEmpty())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
-    }
-    return BillOutcome::done();
-}
 
 BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period)
 {
@@ -231,58 +194,6 @@ BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, 
     return BillOutcome::done();
 }
 
-BillOutcome PurchaseInvoiceStore::checkLines(const PurchaseInvoiceDraft &draft, const QVector<LineColumnRule> &rules)
-{
-    QSet<QString> known;
-    {
-        QStringList codes;
-        QSet<QString> seen;
-        for (const PurchaseInvoiceLine &l : draft.lines)
-            if (const QString c = l.material(); !c.isEmpty() && !seen.contains(c.toLower())) {
-                seen.insert(c.toLower());
-                codes.append(c);
-            }
-        constexpr int chunk = 400;
-        for (qsizetype i = 0; i < codes.size(); i += chunk) {
-            const QStringList part = codes.mid(i, chunk);
-            QVariantList args;
-            for (const QString &c : part)
-                args.append(c);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE ispurchase = 1 "
-                                                      "AND MNumber IN ") +
-                                           Dialect::inList(int(part.size())),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                known.insert(rs.trimmed(u"MNumber").toLower());
-        }
-    }
-    // The first two lines of each material text, to name the other one.
-    QHash<QString, QVector<int>> byText;
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        QVector<int> &at = byText[draft.lines[i].cells[0]];
-        if (at.size() < 2)
-            at.append(i + 1);
-    }
-    int n = 0;
-    for (const PurchaseInvoiceLine &l : draft.lines) {
-        ++n;
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
-        if (!known.contains(l.material().toLower()))
-            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
-        for (int other : byText.value(l.cells[0]))
-            if (other != n)
-                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
-                    .atCell(n, QStringLiteral("001"));
-    }
-    if (n == 0)
-        return BillOutcome::refused(kNoLines).atGrid();
-    return BillOutcome::done();
-}
-
 // ---------------------------------------------------------------- save
 
 BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mode,
@@ -291,7 +202,7 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
 {
     if (!purchaseInvoiceKind(draft.InvoiceType))
         return BillOutcome::told(kInvoiceUnknownKindMessage);
-    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
         return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();
@@ -306,7 +217,7 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
         return BillOutcome::told(kRateZero);
     if (rate->sign() < 0)
         return BillOutcome::told(kRateNegative);
-    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns); !o)
         return o;
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
@@ -393,10 +304,9 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         header.insert(QStringLiteral("ApAccCode"), SupplierApAccount(conn_, h.code(IvFieldSupplier), AccountKind::Main));
 
         if (mode == SaveMode::New) {
-            number = NextBillNumber(conn_, billCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(billCode));
-            id = NextBillId(conn_, billCode);
+            const NewBill bill = takeNewBill(conn_, billCode);
+            number = bill.number;
+            id = bill.id;
             header.insert(QStringLiteral("InvoiceMainID"), id);
             header.insert(QStringLiteral("InvoiceNum"), number);
             conn_.insertRow(QStringLiteral("Cg_InvoiceMain"), header);
@@ -455,42 +365,27 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
         t.commit();
-    } catch (const NumberingError &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const DbError &e) {
+    } catch (const std::exception &e) {
         if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
             return *o;
-        return failure(e, kIvSaveFailed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kIvSaveFailed);
+        return storeFailure(e, kIvSaveFailed, kFailureTexts);
     }
-    draft.id = id;
-    h.set(IvFieldNumber, number);
-    h.set(IvFieldChecker, QString());
-    draft.rowVer = mode == SaveMode::New ? 0 : draft.rowVer + 1;
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+    return finishPurchaseSave(draft, mode, id, number, IvFieldNumber, IvFieldChecker);
 }
 
 // ---------------------------------------------------------------- delete and guard
 
 BillOutcome PurchaseInvoiceStore::remove(long long id)
 {
-    try {
-        Transaction t(conn_);
-        if (BillOutcome o = lockForChange(id); !o)
-            return o;
-        conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"), {id});
-        if (conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceMain WHERE InvoiceMainID = ? AND TRIM(Checker) = '' "
-                                         "AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL"),
-                          {id}) != 1)
-            return BillOutcome::told(kInvoiceAuditedMessage);
-        t.commit();
-    } catch (const DbError &e) {
-        return failure(e, kIvDeleteFailed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kIvDeleteFailed);
-    }
-    return BillOutcome::done();
+    return deletePurchaseDocument(
+        conn_, id,
+        {.guard = [&] { return lockForChange(id); },
+         .linesDelete = QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"),
+         .headerDelete = QStringLiteral("DELETE FROM Cg_InvoiceMain WHERE InvoiceMainID = ? AND TRIM(Checker) = '' "
+                                        "AND TRIM(ChalkitupMan) = '' AND BanlanceDate IS NULL"),
+         .stillLocked = kInvoiceAuditedMessage,
+         .failed = kIvDeleteFailed,
+         .texts = kFailureTexts});
 }
 
 BillOutcome PurchaseInvoiceStore::checkEditable(long long id)

@@ -61,9 +61,7 @@ public:
     void fillCurrency(PurchaseInvoiceHeader &header);
 
 private:
-    BillOutcome checkHeader(const PurchaseInvoiceDraft &draft, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period);
-    BillOutcome checkLines(const PurchaseInvoiceDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome lockForChange(long long id);
     BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period);
 

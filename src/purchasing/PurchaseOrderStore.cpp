@@ -8,6 +8,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseOrderLineRules.h"
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderLineRules.h"
@@ -20,8 +21,6 @@ namespace ly {
 
 namespace {
 
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kPoMaterialMissing = QStringLiteral("此物料编码不存在!");
 const QString kPeriodClosed = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
 const QString kCurrencyMissing = QStringLiteral("此币种不存在!");
 const QString kNoticeNamesOrder = QStringLiteral("此订单已经被收料通知单使用，不能删除!");
@@ -30,23 +29,10 @@ const QString kInvoiceNamesOrder = QStringLiteral("此订单已经被发票使�
 const QString kHeaderTable = QStringLiteral("Cg_OrderFormMain");
 const QString kIdColumn = QStringLiteral("OrderFormMainID");
 
-QString storedNumber(const RecordSet &rs, QStringView column)
-{
-    return rs.isNull(column) ? QString() : plainNumberText(rs.dec(column));
-}
-
-QString storedDate(const RecordSet &rs, QStringView column)
-{
-    const QDate d = rs.date(column);
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 // The scale of a column of the line table, for values stored as entered.
 int lineScale(const Connection &conn, const QString &column)
 {
-    const TableDef *t = conn.catalog().table(u"Cg_OrderFormSub");
-    const ColumnDef *c = t ? t->column(column) : nullptr;
-    return c ? c->scale : 4;
+    return purchaseColumnScale(conn, u"Cg_OrderFormSub", column);
 }
 
 } // namespace
@@ -81,7 +67,7 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
     d.rowVersion = version;
     PurchaseOrderHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.set(PoFieldDate, storedDate(rs, u"OrderFormDate"));
+    h.set(PoFieldDate, storedPurchaseDate(rs, u"OrderFormDate"));
     h.set(PoFieldNumber, t(u"OrderFormNum"));
     h.set(PoFieldPlan, t(u"PurPlanNum"), rs.isNull(u"PurPlanMainID") ? QString() : t(u"PurPlanMainID"));
     h.set(PoFieldOldNumber, t(u"OldOrderNum"));
@@ -96,8 +82,8 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
     h.set(PoFieldArriveAddress, t(u"ArriveAddress"));
     h.set(PoFieldCurrency, t(u"ForeignCurrName"), t(u"ForeignCurrCode"));
     h.set(PoFieldRate, rs.dec(u"AccRate").rounded(4).toString(4));
-    h.set(PoFieldEarnest, storedNumber(rs, u"Earnest"));
-    h.set(PoFieldFreight, storedNumber(rs, u"TrafficCharge"));
+    h.set(PoFieldEarnest, storedPurchaseNumber(rs, u"Earnest"));
+    h.set(PoFieldFreight, storedPurchaseNumber(rs, u"TrafficCharge"));
     h.set(PoFieldRemark, t(u"Remark"));
     h.set(PoFieldMaker, t(u"Maker"));
     h.set(PoFieldChecker, t(u"Checker"));
@@ -110,18 +96,18 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
     d.lines.reserve(rs.recordCount());
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         PurchaseOrderLine l;
-        l.Cess = storedNumber(rs, u"Cess");
-        l.PriceYb = storedNumber(rs, u"PriceYb");
-        l.MoneyYb = storedNumber(rs, u"MoneyYb");
-        l.TaxMoneyYb = storedNumber(rs, u"TaxMoneyYb");
+        l.Cess = storedPurchaseNumber(rs, u"Cess");
+        l.PriceYb = storedPurchaseNumber(rs, u"PriceYb");
+        l.MoneyYb = storedPurchaseNumber(rs, u"MoneyYb");
+        l.TaxMoneyYb = storedPurchaseNumber(rs, u"TaxMoneyYb");
         l.setCell(u"001", t(u"MNumber"));
         l.setCell(u"002", t(u"MName"));
         l.setCell(u"003", t(u"Model"));
         l.setCell(u"004", t(u"PurUnitName"));
-        l.setCell(u"005", storedNumber(rs, u"Quantity"));
-        l.setCell(u"006", storedNumber(rs, u"TaxPriceYb"));
-        l.setCell(u"007", storedNumber(rs, u"MoneyTotalYb"));
-        l.setCell(u"008", storedDate(rs, u"PlanArriveDate"));
+        l.setCell(u"005", storedPurchaseNumber(rs, u"Quantity"));
+        l.setCell(u"006", storedPurchaseNumber(rs, u"TaxPriceYb"));
+        l.setCell(u"007", storedPurchaseNumber(rs, u"MoneyTotalYb"));
+        l.setCell(u"008", storedPurchaseDate(rs, u"PlanArriveDate"));
         l.setCell(u"009", t(u"ProcFactory"));
         l.setCell(u"010", t(u"pinpai"));
         l.setCell(u"011", t(u"fengzhuang"));
@@ -136,21 +122,6 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
 }
 
 // ---------------------------------------------------------------- checks
-
-BillOutcome PurchaseOrderStore::checkHeader(const PurchaseOrderDraft &draft, const QVector<HeaderFieldRule> &rules) const
-{
-    QVector<HeaderFieldRule> ordered = rules;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
-    for (const HeaderFieldRule &r : ordered) {
-        const QString text = draft.header.t(r.index);
-        if (r.notAllowEmpty == 1 && text.isEmpty())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
-    }
-    return BillOutcome::done();
-}
 
 BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
 {
@@ -177,68 +148,23 @@ BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
     return BillOutcome::done();
 }
 
+// Beyond the lines' shared checks, a planned arrival date is a date, kept
+// in the document's form, and not before the order's date.
 BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules)
 {
-    // Purchasable materials of all lines in one read per chunk.
-    QSet<QString> known;
-    {
-        QStringList codes;
-        QSet<QString> seen;
-        for (const PurchaseOrderLine &l : draft.lines)
-            if (const QString c = l.material(); !c.isEmpty() && !seen.contains(c.toLower())) {
-                seen.insert(c.toLower());
-                codes.append(c);
-            }
-        constexpr int chunk = 400;
-        for (qsizetype i = 0; i < codes.size(); i += chunk) {
-            const QStringList part = codes.mid(i, chunk);
-            QVariantList args;
-            for (const QString &c : part)
-                args.append(c);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE ispurchase = 1 "
-                                                      "AND MNumber IN ") +
-                                           Dialect::inList(int(part.size())),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                known.insert(rs.trimmed(u"MNumber").toLower());
-        }
-    }
-    // Line numbers of each material text, to name the first other line that repeats it.
-    QHash<QString, QVector<int>> byText;
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        QVector<int> &at = byText[draft.lines[i].cells[0]];
-        if (at.size() < 2)
-            at.append(i + 1);
-    }
-
     const QString orderDate = draft.header.t(PoFieldDate);
-    int n = 0;
-    for (PurchaseOrderLine &l : draft.lines) {
-        ++n;
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
-        if (!known.contains(l.material().toLower()))
-            return BillOutcome::refused(lineMessage(n, kPoMaterialMissing)).atCell(n, QStringLiteral("001"));
-        for (int other : byText.value(l.cells[0]))
-            if (other != n)
-                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
-                    .atCell(n, QStringLiteral("001"));
+    return checkPurchaseLines(conn_, draft.lines, rules, [&](PurchaseOrderLine &l, int) {
         const QString arrival = l.cell(u"008").trimmed();
-        if (!arrival.isEmpty()) {
-            const QString date = normalizedArrivalDate(arrival);
-            if (date.isEmpty())
-                return BillOutcome::told(invalidDateMessage(QDate::currentDate()));
-            l.setCell(u"008", date);
-            if (date < orderDate)
-                return BillOutcome::told(kPoArrivalBeforeOrder);
-        }
-    }
-    if (n == 0)
-        return BillOutcome::refused(kNoLines).atGrid();
-    return BillOutcome::done();
+        if (arrival.isEmpty())
+            return BillOutcome::done();
+        const QString date = normalizedArrivalDate(arrival);
+        if (date.isEmpty())
+            return BillOutcome::told(invalidDateMessage(QDate::currentDate()));
+        l.setCell(u"008", date);
+        if (date < orderDate)
+            return BillOutcome::told(kPoArrivalBeforeOrder);
+        return BillOutcome::done();
+    });
 }
 
 // ---------------------------------------------------------------- save
@@ -246,7 +172,7 @@ BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVec
 BillOutcome PurchaseOrderStore::save(PurchaseOrderDraft &draft, SaveMode mode, const PurchaseOrderSaveRules &rules,
                                      const std::function<bool(PurchaseOrderDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkHeader(draft, rules.header); !o)
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
         return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();
@@ -321,10 +247,9 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
         const QString flag = QString::number(currency.toInt(u"ConvertFlag"));
 
         if (mode == SaveMode::New) {
-            number = NextBillNumber(conn_, kPurchaseOrderBillCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kPurchaseOrderBillCode));
-            id = NextBillId(conn_, kPurchaseOrderBillCode);
+            const NewBill bill = takeNewBill(conn_, kPurchaseOrderBillCode);
+            number = bill.number;
+            id = bill.id;
             header.insert(QStringLiteral("OrderFormMainID"), id);
             header.insert(QStringLiteral("OrderFormNum"), number);
             conn_.insertRow(QStringLiteral("Cg_OrderFormMain"), header);
@@ -407,8 +332,7 @@ bool PurchaseOrderStore::referenced(long long id, const QString &table)
 
 BillOutcome PurchaseOrderStore::remove(long long id)
 {
-    try {
-        Transaction t(conn_);
+    const auto guard = [&] {
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
@@ -420,15 +344,16 @@ BillOutcome PurchaseOrderStore::remove(long long id)
             return BillOutcome::told(kNoticeNamesOrder);
         if (referenced(id, QStringLiteral("Cg_InvoiceMain")))
             return BillOutcome::told(kInvoiceNamesOrder);
-        conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
-        if (conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker = ''"),
-                          {id}) != 1)
-            return BillOutcome::told(kPurchaseOrderAuditedMessage);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kPoDeleteFailed));
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    };
+    return deletePurchaseDocument(
+        conn_, id,
+        {.guard = guard,
+         .linesDelete = QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"),
+         .headerDelete = QStringLiteral("DELETE FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker = ''"),
+         .stillLocked = kPurchaseOrderAuditedMessage,
+         .failed = kPoDeleteFailed,
+         .texts = {}});
 }
 
 BillOutcome PurchaseOrderStore::checkEditable(long long id)
@@ -464,13 +389,13 @@ bool PurchaseOrderStore::fillFromPlan(PurchaseOrderDraft &draft)
     draft.lines.clear();
     for (; !rs.eof(); rs.moveNext()) {
         PurchaseOrderLine l;
-        l.Cess = storedNumber(rs, u"Cess");
+        l.Cess = storedPurchaseNumber(rs, u"Cess");
         l.setCell(u"001", rs.trimmed(u"MNumber"));
         l.setCell(u"002", rs.trimmed(u"MName"));
         l.setCell(u"003", rs.trimmed(u"Model"));
         l.setCell(u"004", rs.trimmed(u"PurUnitName"));
-        l.setCell(u"005", storedNumber(rs, u"Quantity"));
-        l.setCell(u"008", storedDate(rs, u"PlanArriveDate"));
+        l.setCell(u"005", storedPurchaseNumber(rs, u"Quantity"));
+        l.setCell(u"008", storedPurchaseDate(rs, u"PlanArriveDate"));
         draft.lines.append(std::move(l));
     }
     return true;
@@ -499,14 +424,14 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
             const Decimal stockQty = ConvertSalesQty(conn_, salesQty, ware, UnitDirection::ToStockUnits);
             const Decimal qty =
                 ConvertPurchaseQty(conn_, stockQty, ware, UnitDirection::FromStockUnits).rounded(ctx_.quantityDecimals);
-            l.Cess = storedNumber(rs, u"MaterialCess");
+            l.Cess = storedPurchaseNumber(rs, u"MaterialCess");
             l.setCell(u"001", ware);
             l.setCell(u"002", rs.trimmed(u"MName"));
             l.setCell(u"003", rs.trimmed(u"Model"));
             l.setCell(u"004", rs.trimmed(u"PurUnit"));
             l.setCell(u"005", plainNumberText(qty));
             const QDate shipping = rs.date(u"G_chrq");
-            l.setCell(u"008", shipping.isValid() && shipping.year() != 1900 ? storedDate(rs, u"G_chrq") : QString());
+            l.setCell(u"008", shipping.isValid() && shipping.year() != 1900 ? storedPurchaseDate(rs, u"G_chrq") : QString());
             l.setCell(u"010", rs.trimmed(u"pinpai"));
             l.setCell(u"011", rs.trimmed(u"fengzhuang"));
             l.setCell(u"012", rs.trimmed(u"baozhuang"));

@@ -65,7 +65,6 @@ public:
     void refreshRate(PurchaseOrderHeader &header);
 
 private:
-    BillOutcome checkHeader(const PurchaseOrderDraft &draft, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome checkNumbers(const PurchaseOrderDraft &draft);
     BillOutcome checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(PurchaseOrderDraft &draft, SaveMode mode, int year, int period);

@@ -38,6 +38,8 @@ inline const QString kNoticePostedMessage = QStringLiteral("该单据已记帐,�
 inline const QString kNoticeChangedMessage = QStringLiteral("该单据已被其他用户修改,请重新打开!");
 inline const QString kNoticeBusyMessage = QStringLiteral("其他用户正在处理该单据,请稍后再试!");
 inline const QString kNoticeConnectionLost = QStringLiteral("帐套数据库连接失败!");
+// How every writing action of either kind words the database's failures.
+inline const StoreFailureTexts kNoticeFailureTexts{kNoticeBusyMessage, kNoticeChangedMessage, kNoticeConnectionLost};
 inline const QString kNoticeSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
 inline const QString kNoticeDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 inline const QString kNoticeAuditFailed = QStringLiteral("审核过程出现错误，恢复到审核前状态!");

@@ -1,6 +1,9 @@
 #pragma once
+#include "core/BillOutcome.h"
 #include "templates/ListWindow.h"
 #include "templates/QueryDialog.h"
+
+#include <functional>
 
 namespace ly {
 
@@ -49,5 +52,39 @@ protected:
 inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_GoodsInputQueryKind{"Cg_GoodsInputQuery"};
 
 void registerReceiptNoticeListWindows(WindowRegistry &registry);
+
+struct NoticeKind;
+
+// What both notice lists describe alike: the window `name` (its grid layout
+// and page setup of the same code), its caption (also the printed title), the
+// query and the document it opens, on the notice view and tables, newest
+// first, under the kind's edit right; and its columns "001", "002", ... on
+// `fields` in order, each shown as `cellOf` its position (from 0) says. Each
+// list adds its own words.
+ListWindowDesign noticeListWindowDesign(const NoticeKind &kind, const QString &name, const QString &caption,
+                                        const QString &queryKind, const QString &documentKind,
+                                        const QStringList &fields, const std::function<ListCell(int)> &cellOf);
+
+// The words of a notice query and the columns it may name.
+struct NoticeQueryWords {
+    QString name;
+    QString caption;
+    QStringList columns;
+    QString dateLabel;
+    QString dateToLabel;
+    QString numberLabel;
+    QStringList sourceLabels; // the fields naming the notice's sources
+    QString rangeMessage;
+};
+// A notice query's fields in the order both kinds ask them: the date range
+// (0 and 1), the number (2), the sources (from 3), then supplier, purchase
+// class and material; the audit state; the date range checked.
+QueryDialogDesign noticeQueryDialogDesign(const NoticeQueryWords &words);
+
+// What a notice list tells of deleting a notice (of either kind) that its
+// store answered with `o`, in the list's own words; `gone` says whether the
+// store found the notice deleted meanwhile (asked only when it refused).
+ListDeleteOutcome noticeListDeleteOutcome(const BillOutcome &o, const ListWindowDesign &design,
+                                          const std::function<bool()> &gone);
 
 } // namespace ly

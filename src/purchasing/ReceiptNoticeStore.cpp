@@ -8,6 +8,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
 
@@ -19,36 +20,9 @@ namespace ly {
 
 namespace {
 
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kMaterialMissing = QStringLiteral("此物料编码不存在!");
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
 
-// The failure classes every writing action of the notice maps the same way.
-BillOutcome failure(const DbError &e, const QString &otherwise, int icon = IconStop)
-{
-    switch (e.kind()) {
-    case DbError::Busy:
-        return BillOutcome::refused(kNoticeBusyMessage);
-    case DbError::Conflict:
-        return BillOutcome::told(kNoticeChangedMessage);
-    case DbError::ConnectionLost:
-        return BillOutcome::refused(kNoticeConnectionLost);
-    default:
-        return BillOutcome::refused(otherwise, icon);
-    }
-}
-
-QString storedNumber(const RecordSet &rs, QStringView column)
-{
-    return rs.isNull(column) ? QString() : plainNumberText(rs.dec(column));
-}
-
-QString storedDate(const RecordSet &rs, QStringView column)
-{
-    const QDate d = rs.date(column);
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
 
 QString flagText(const RecordSet &rs, QStringView column)
 {
@@ -57,9 +31,7 @@ QString flagText(const RecordSet &rs, QStringView column)
 
 int subScale(const Connection &conn, const QString &column)
 {
-    const TableDef *t = conn.catalog().table(u"Cg_PurReciptSub");
-    const ColumnDef *c = t ? t->column(column) : nullptr;
-    return c ? c->scale : 4;
+    return purchaseColumnScale(conn, u"Cg_PurReciptSub", column);
 }
 
 QVariant idOrNull(const QString &tag)
@@ -68,29 +40,6 @@ QVariant idOrNull(const QString &tag)
 }
 
 } // namespace
-
-QHash<QString, bool> purchasableMaterials(Connection &conn, const QVector<ReceiptNoticeLine> &lines)
-{
-    QHash<QString, bool> found;
-    QStringList codes;
-    for (const ReceiptNoticeLine &l : lines)
-        if (const QString c = l.material(); !c.isEmpty() && !codes.contains(c, Qt::CaseInsensitive))
-            codes.append(c);
-    constexpr int chunk = 400;
-    for (qsizetype i = 0; i < codes.size(); i += chunk) {
-        const QStringList part = codes.mid(i, chunk);
-        QVariantList args;
-        for (const QString &c : part)
-            args.append(c);
-        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE ispurchase = 1 "
-                                                 "AND MNumber IN ") +
-                                      Dialect::inList(int(part.size())),
-                                  args);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            found.insert(rs.trimmed(u"MNumber"), rs.toInt(u"ispcgl") != 0);
-    }
-    return found;
-}
 
 bool noticeUsedByStock(Connection &conn, long long id)
 {
@@ -118,7 +67,7 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
     const auto idText = [&rs](QStringView c) { return rs.isNull(c) ? QString() : QString::number(rs.toInt64(c)); };
-    h.set(RnFieldDate, storedDate(rs, u"PurReciptDate"));
+    h.set(RnFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
     h.set(RnFieldNumber, t(u"PurReciptNum"));
     h.set(RnFieldPlan, t(u"PurPlanNum"), idText(u"PurPlanMainID"));
     h.set(RnFieldOrder, t(u"OrderFormNum"), idText(u"OrderFormMainID"));
@@ -149,9 +98,9 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
         l.setCell(u"004", t(u"PurUnitName"));
         l.setCell(u"005", t(u"BatchNum"));
         l.setCell(u"006", shown(u"Quantity"));
-        l.setCell(u"007", storedNumber(rs, u"Price"));
+        l.setCell(u"007", storedPurchaseNumber(rs, u"Price"));
         l.setCell(u"008", shown(u"PurReciptMoney"));
-        l.setCell(u"009", storedDate(rs, u"InvaildDate"));
+        l.setCell(u"009", storedPurchaseDate(rs, u"InvaildDate"));
         l.setCell(u"010", t(u"VehicleNum"));
         l.setCell(u"011", flagText(rs, u"IsCheck"));
         l.setCell(u"012", t(u"CheckResult"));
@@ -180,59 +129,12 @@ bool ReceiptNoticeStore::exists(long long id)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome checkRequiredNoticeFields(const ReceiptNoticeHeader &header, const QVector<HeaderFieldRule> &rules)
-{
-    QVector<HeaderFieldRule> ordered = rules;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
-    for (const HeaderFieldRule &r : ordered) {
-        const QString text = header.t(r.index);
-        if (r.notAllowEmpty == 1 && text.isEmpty())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
-    }
-    return BillOutcome::done();
-}
-
-BillOutcome ReceiptNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules)
-{
-    QSet<QString> known;
-    for (const QString &code : purchasableMaterials(conn_, draft.lines).keys())
-        known.insert(code.toLower());
-    // The duplicate check compares the code exactly as entered.
-    QHash<QString, QVector<int>> byText;
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        QVector<int> &at = byText[draft.lines[i].cells[0]];
-        if (at.size() < 2)
-            at.append(i + 1);
-    }
-    int n = 0;
-    for (const ReceiptNoticeLine &l : draft.lines) {
-        ++n;
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
-        if (!known.contains(l.material().toLower()))
-            return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
-        for (int other : byText.value(l.cells[0]))
-            if (other != n)
-                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
-                    .atCell(n, QStringLiteral("001"));
-    }
-    if (n == 0)
-        return BillOutcome::refused(kNoLines).atGrid();
-    return BillOutcome::done();
-}
-
 // ---------------------------------------------------------------- save
 
 BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                                      const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkRequiredNoticeFields(draft.header, rules.header); !o)
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
         return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();
@@ -240,7 +142,7 @@ BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, c
     const PeriodResult period = CheckPurchasePeriod(conn_, date, ctx_.accYear, kind_.dateCaption); // tells itself
     if (!period.isOpen())
         return BillOutcome::silent().atField(RnFieldDate);
-    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns); !o)
         return o;
     return write(draft, mode, period.year, period.period);
 }
@@ -301,10 +203,9 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
 
         QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
         if (mode == SaveMode::New) {
-            number = NextBillNumber(conn_, kind_.billCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kind_.billCode));
-            id = NextBillId(conn_, kind_.billCode);
+            const NewBill bill = takeNewBill(conn_, kind_.billCode);
+            number = bill.number;
+            id = bill.id;
             header.insert(QStringLiteral("PurReciptMainID"), id);
             header.insert(QStringLiteral("PurReciptNum"), number);
             header.insert(QStringLiteral("BillCode"), kind_.billCode);
@@ -359,29 +260,20 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
                            fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(), got});
         }
         t.commit();
-    } catch (const NumberingError &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const DbError &e) {
+    } catch (const std::exception &e) {
         if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
             return *o;
-        return failure(e, kNoticeSaveFailed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kNoticeSaveFailed);
+        return storeFailure(e, kNoticeSaveFailed, kNoticeFailureTexts);
     }
     // Committed: from here on nothing may turn the save into a failure.
-    draft.id = id;
-    h.set(RnFieldNumber, number);
-    h.set(RnFieldChecker, QString());
-    draft.rowVer = mode == SaveMode::New ? 0 : draft.rowVer + 1;
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+    return finishPurchaseSave(draft, mode, id, number, RnFieldNumber, RnFieldChecker);
 }
 
 // ---------------------------------------------------------------- delete and guards
 
 BillOutcome ReceiptNoticeStore::remove(long long id)
 {
-    try {
-        Transaction t(conn_);
+    const auto guard = [&] {
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
                                                   "WHERE PurReciptMainID = ? AND BillCode = ?") +
                                        conn_.dialect().forUpdate(),
@@ -391,18 +283,17 @@ BillOutcome ReceiptNoticeStore::remove(long long id)
         if (const QString no = lockedStateRefusal(rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), id);
             !no.isEmpty())
             return BillOutcome::told(no);
-        conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
-        if (conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND Checker = '' "
-                                         "AND ChalkitupMan = ''"),
-                          {id}) != 1)
-            return BillOutcome::told(kNoticeAuditedMessage);
-        t.commit();
-    } catch (const DbError &e) {
-        return failure(e, kNoticeDeleteFailed);
-    } catch (const std::exception &) {
-        return BillOutcome::refused(kNoticeDeleteFailed);
-    }
-    return BillOutcome::done();
+        return BillOutcome::done();
+    };
+    return deletePurchaseDocument(
+        conn_, id,
+        {.guard = guard,
+         .linesDelete = QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"),
+         .headerDelete = QStringLiteral("DELETE FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND Checker = '' "
+                                        "AND ChalkitupMan = ''"),
+         .stillLocked = kNoticeAuditedMessage,
+         .failed = kNoticeDeleteFailed,
+         .texts = kNoticeFailureTexts});
 }
 
 BillOutcome ReceiptNoticeStore::checkEditable(long long id)
@@ -485,10 +376,8 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
         if (o)
             t.commit();
         return o;
-    } catch (const DbError &e) {
-        return failure(e, failed, IconInformation);
-    } catch (const std::exception &) {
-        return BillOutcome::told(failed);
+    } catch (const std::exception &e) {
+        return storeFailure(e, failed, kNoticeFailureTexts, IconInformation);
     }
 }
 
@@ -570,9 +459,9 @@ bool ReceiptNoticeStore::fillFromOrder(ReceiptNoticeDraft &draft)
         l.setCell(u"003", t(u"Model"));
         l.setCell(u"004", t(u"PurUnitName"));
         l.setCell(u"005", t(u"batch"));
-        l.setCell(u"006", storedNumber(rs, u"Quantity"));
-        l.setCell(u"007", storedNumber(rs, u"TaxPriceYb"));
-        l.setCell(u"008", storedNumber(rs, u"MoneyTotalYb"));
+        l.setCell(u"006", storedPurchaseNumber(rs, u"Quantity"));
+        l.setCell(u"007", storedPurchaseNumber(rs, u"TaxPriceYb"));
+        l.setCell(u"008", storedPurchaseNumber(rs, u"MoneyTotalYb"));
         l.setCell(u"011", flagText(rs, u"ischeck"));
         l.setCell(u"014", t(u"pinpai"));
         l.setCell(u"015", t(u"fengzhuang"));

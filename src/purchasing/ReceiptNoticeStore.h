@@ -16,6 +16,18 @@ struct ReceiptNoticeSaveRules {
     QVector<LineColumnRule> columns; // visible columns only, in grid order
 };
 
+// What the notice windows ask of the store of either kind.
+class NoticeStore {
+public:
+    virtual ~NoticeStore() = default;
+    virtual BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
+                             const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {}) = 0;
+    virtual BillOutcome remove(long long id) = 0;
+    virtual BillOutcome checkEditable(long long id) = 0;
+    virtual BillOutcome audit(long long id) = 0;
+    virtual BillOutcome unaudit(long long id) = 0;
+};
+
 // Loading, checking, saving, deleting, auditing and filling receipt notices
 // (or return notices, by the kind given) in Cg_PurReciptMain and
 // Cg_PurReciptSub. Each writing action is one transaction that locks the
@@ -23,7 +35,7 @@ struct ReceiptNoticeSaveRules {
 // writes conditionally on that state; nothing is shown from here except the
 // period check's own message and a refused right: every outcome goes back to
 // the window.
-class ReceiptNoticeStore {
+class ReceiptNoticeStore : public NoticeStore {
 public:
     ReceiptNoticeStore(Connection &conn, ReceiptNoticeContext ctx, const NoticeKind &kind = receiptNoticeKind());
 
@@ -37,20 +49,20 @@ public:
     // into stock, or changed since it was loaded. What warehouse receipts
     // booked on the lines (factreceiptquan) is kept per material.
     BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
-                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {});
+                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {}) override;
 
     // Deletes an unaudited, unposted notice no warehouse document names.
-    BillOutcome remove(long long id);
+    BillOutcome remove(long long id) override;
     // The window's guard before edit and delete. A notice that is gone passes.
-    BillOutcome checkEditable(long long id);
+    BillOutcome checkEditable(long long id) override;
 
     // Checker := operator; the order procedure posts the stored lines to their
     // order lines; a notice that names an order (as stored) lowers the
     // materials' quantity on order by its stored lines. Unaudit undoes the
     // three, refused while a warehouse document, an inspection grade or a
     // return notice depends on the notice.
-    BillOutcome audit(long long id);
-    BillOutcome unaudit(long long id);
+    BillOutcome audit(long long id) override;
+    BillOutcome unaudit(long long id) override;
 
     // Fills header and lines from the order whose id is field 3's tag (its
     // plan, supplier, department, staff and transport way; every line with its
@@ -65,7 +77,6 @@ public:
     bool exists(long long id);
 
 private:
-    BillOutcome checkLines(const ReceiptNoticeDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
     // The message of the first thing that stops edit and delete of a locked
@@ -77,14 +88,6 @@ private:
     ReceiptNoticeContext ctx_;
     NoticeKind kind_;
 };
-
-// The required header fields of either kind, in index order: "不能为空!" or
-// "不能为零!" after the field's caption, at the field.
-BillOutcome checkRequiredNoticeFields(const ReceiptNoticeHeader &header, const QVector<HeaderFieldRule> &rules);
-
-// The purchasable materials among the lines' (trimmed) codes, each with its
-// batch management flag, keyed by the code as the material file holds it.
-QHash<QString, bool> purchasableMaterials(Connection &conn, const QVector<ReceiptNoticeLine> &lines);
 
 // Whether a warehouse document keeps the notice's id; false while the
 // warehouse header has no ReceiptID column.

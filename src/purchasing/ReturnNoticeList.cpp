@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "purchasing/ReceiptNoticeList.h"
 #include "purchasing/ReturnNoticeStore.h"
 
 namespace ly {
@@ -18,29 +19,19 @@ ReturnNoticeStore listStore(Connection &conn)
 ListWindowDesign Cg_GoodsOutputList::returnListDesign()
 {
     using L = ListCell;
-    ListWindowDesign d;
-    d.name = QStringLiteral("Cg_GoodsOutputList");
-    d.caption = QStringLiteral("退货通知单列表");
-    d.printTitle = QStringLiteral("退货通知单列表");
-    d.gridCode = QStringLiteral("Cg_GoodsOutputList");
-    d.reportCode = QStringLiteral("Cg_GoodsOutputList");
-    d.rightCode = returnNoticeKind().editRight;
-    d.queryKind = QStringLiteral("Cg_GoodsOutputQuery");
-    d.documentKind = QStringLiteral("Cg_GoodsOutput");
-    d.idField = QStringLiteral("PurReciptMainID");
-    d.source = QStringLiteral("Cg_V_PurRecipt");
-    d.order = QStringLiteral("a.PurReciptDate DESC, a.PurReciptMainID, a.PurReciptSubID");
-    d.mainTable = QStringLiteral("Cg_PurReciptMain");
-    d.lineTable = QStringLiteral("Cg_PurReciptSub");
-    const char *fields[] = {"PurReciptDate", "WhName",      "PurReciptNum",   "ReturnSourceNum", "SupplierName",
-                            "DeptName",      "PersonName",  "OrderFormNum",   "PurPlanNum",      "InOutClassName",
-                            "ReturnReason",  "Remark",      "Maker",          "Checker",         "ChalkitupMan",
-                            "MNumber",       "MName",       "Model",          "PurUnitName",     "BatchNum",
-                            "Quantity",      "Price",       "PurReciptMoney", "PurSortName",     "VehicleNum"};
-    for (int i = 0; i < 25; ++i) {
-        const L cell = i == 0 ? L::Date : (i == 20 || i == 22) ? L::Negated : i == 21 ? L::NonZero : L::Text;
-        d.columns.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromLatin1(fields[i]), cell});
-    }
+    ListWindowDesign d = noticeListWindowDesign(
+        returnNoticeKind(), QStringLiteral("Cg_GoodsOutputList"), QStringLiteral("退货通知单列表"),
+        QStringLiteral("Cg_GoodsOutputQuery"), QStringLiteral("Cg_GoodsOutput"),
+        {QStringLiteral("PurReciptDate"), QStringLiteral("WhName"),          QStringLiteral("PurReciptNum"),
+         QStringLiteral("ReturnSourceNum"), QStringLiteral("SupplierName"),  QStringLiteral("DeptName"),
+         QStringLiteral("PersonName"),    QStringLiteral("OrderFormNum"),    QStringLiteral("PurPlanNum"),
+         QStringLiteral("InOutClassName"), QStringLiteral("ReturnReason"),   QStringLiteral("Remark"),
+         QStringLiteral("Maker"),         QStringLiteral("Checker"),         QStringLiteral("ChalkitupMan"),
+         QStringLiteral("MNumber"),       QStringLiteral("MName"),           QStringLiteral("Model"),
+         QStringLiteral("PurUnitName"),   QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),
+         QStringLiteral("Price"),         QStringLiteral("PurReciptMoney"),  QStringLiteral("PurSortName"),
+         QStringLiteral("VehicleNum")},
+        [](int i) { return i == 0 ? L::Date : (i == 20 || i == 22) ? L::Negated : i == 21 ? L::NonZero : L::Text; });
     d.messages = {
         .vanished = QStringLiteral("此退货通知单已被其他用户删除!"),
         .refresh = QStringLiteral("退货通知单发生变化,是否刷新退货通知单列表?"),
@@ -62,55 +53,25 @@ ListDeleteOutcome Cg_GoodsOutputList::deleteRecord(Connection &conn, qint64 id)
 {
     // The store re-checks audit, posting and warehouse use under the lock.
     const BillOutcome o = listStore(conn).remove(id);
-    if (o)
-        return {};
-    if (o.message == returnNoticeKind().goneMessage)
-        return {ListDeleteOutcome::Gone, design().messages.vanished, o.icon};
-    if (o.message == kNoticeAuditedMessage)
-        return {ListDeleteOutcome::Refused, design().messages.audited, o.icon};
-    if (o.message == kNoticePostedMessage)
-        return {ListDeleteOutcome::Refused, QStringLiteral("该单据已记帐,不能删除!"), o.icon};
-    if (o.message == kNoticeDeleteFailed)
-        return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
-    return {ListDeleteOutcome::Refused, o.message, o.icon};
+    return noticeListDeleteOutcome(o, design(), [&] { return o.message == returnNoticeKind().goneMessage; });
 }
 
 QueryDialogDesign Cg_GoodsOutputQuery::returnQueryDesign()
 {
-    using C = QueryCompare;
-    using K = QueryValueKind;
-    using P = QueryPreset;
-    QueryDialogDesign d;
-    d.name = QStringLiteral("Cg_GoodsOutputQuery");
-    d.caption = QStringLiteral("退货通知单查询条件");
-    d.enterLimit = 30;
-    d.columns = {QStringLiteral("a.BillCode"),       QStringLiteral("a.PurReciptDate"),  QStringLiteral("a.PurReciptNum"),
-                 QStringLiteral("a.ReturnSourceNum"), QStringLiteral("a.PurPlanMainID"), QStringLiteral("a.OrderFormMainID"),
-                 QStringLiteral("a.SupplierCode"),   QStringLiteral("a.SupplierName"),   QStringLiteral("a.PurSortCode"),
-                 QStringLiteral("a.MNumber"),        QStringLiteral("a.Checker")};
-    d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("退货日期:"), .column = QStringLiteral("a.PurReciptDate"),
-         .compare = C::AtLeast, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = DateTo, .label = QStringLiteral("-"), .besidePrevious = true,
-         .column = QStringLiteral("a.PurReciptDate"), .compare = C::AtMost, .kind = K::Date, .preset = P::BusinessDate},
-        {.index = Number, .label = QStringLiteral("退货单号:"), .column = QStringLiteral("a.PurReciptNum"),
-         .compare = C::Contains},
-        {.index = ReceiptNumber, .label = QStringLiteral("收料单号:")},
-        {.index = Plan, .label = QStringLiteral("计划单号:")},
-        {.index = Order, .label = QStringLiteral("订单号:")},
-        {.index = Supplier, .label = QStringLiteral("供应商:")},
-        {.index = PurSort, .label = QStringLiteral("采购物料分类:")},
-        {.index = Material, .label = QStringLiteral("物料编码:"), .column = QStringLiteral("a.MNumber"),
-         .compare = C::Equal},
-    };
-    d.optionGroups = {
-        {.caption = QStringLiteral("审核状态"),
-         .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
-         .column = QStringLiteral("a.Checker"),
-         .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
-    };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询退货日期范围应由小到大!")}};
-    return d;
+    static_assert(DateFrom == 0 && DateTo == 1 && Number == 2 && ReceiptNumber == 3 && Material == 8);
+    return noticeQueryDialogDesign(
+        {.name = QStringLiteral("Cg_GoodsOutputQuery"),
+         .caption = QStringLiteral("退货通知单查询条件"),
+         .columns = {QStringLiteral("a.BillCode"), QStringLiteral("a.PurReciptDate"), QStringLiteral("a.PurReciptNum"),
+                     QStringLiteral("a.ReturnSourceNum"), QStringLiteral("a.PurPlanMainID"),
+                     QStringLiteral("a.OrderFormMainID"), QStringLiteral("a.SupplierCode"),
+                     QStringLiteral("a.SupplierName"), QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
+                     QStringLiteral("a.Checker")},
+         .dateLabel = QStringLiteral("退货日期:"),
+         .dateToLabel = QStringLiteral("-"),
+         .numberLabel = QStringLiteral("退货单号:"),
+         .sourceLabels = {QStringLiteral("收料单号:"), QStringLiteral("计划单号:"), QStringLiteral("订单号:")},
+         .rangeMessage = QStringLiteral("查询退货日期范围应由小到大!")});
 }
 
 Cg_GoodsOutputQuery::Cg_GoodsOutputQuery(QWidget *parent) : QueryDialog(returnQueryDesign(), parent) {}

@@ -6,6 +6,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -40,9 +41,7 @@ QVariant idOrNull(const QString &tag)
 
 int subScale(const Connection &conn, const QString &column)
 {
-    const TableDef *t = conn.catalog().table(u"Cg_PurReciptSub");
-    const ColumnDef *c = t ? t->column(column) : nullptr;
-    return c ? c->scale : 4;
+    return purchaseColumnScale(conn, u"Cg_PurReciptSub", column);
 }
 
 // A stored figure as the operator sees it: positive, empty for NULL or 0.
@@ -225,7 +224,7 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
 {
     // What the material file says of every code on the notice: purchasable,
     // batch managed.
-    const QHash<QString, bool> batchManaged = purchasableMaterials(conn_, draft.lines);
+    const QHash<QString, bool> batchManaged = purchasableMaterialCodes(conn_, distinctLineMaterials(draft.lines));
     // Duplicates are found on the trimmed codes: "P001 " is P001.
     QHash<QString, QVector<int>> byCode;
     for (int i = 0; i < draft.lines.size(); ++i) {
@@ -262,7 +261,7 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
 BillOutcome ReturnNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkRequiredNoticeFields(draft.header, rules.header); !o)
+    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
         return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();
@@ -409,10 +408,9 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
             return o;
 
         if (mode == SaveMode::New) {
-            number = NextBillNumber(conn_, kind().billCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kind().billCode));
-            id = NextBillId(conn_, kind().billCode);
+            const NewBill bill = takeNewBill(conn_, kind().billCode);
+            number = bill.number;
+            id = bill.id;
             header.insert(QStringLiteral("PurReciptMainID"), id);
             header.insert(QStringLiteral("PurReciptNum"), number);
             header.insert(QStringLiteral("BillCode"), kind().billCode);
@@ -447,21 +445,13 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
                            fromReceipt ? QVariant(l.receiptSubId) : QVariant()});
         }
         t.commit();
-    } catch (const NumberingError &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::Conflict)
-            return BillOutcome::told(kNoticeChangedMessage);
-        return saveFailure(e, lineNo, kNoticeSaveFailed);
     } catch (const std::exception &e) {
-        return saveFailure(e, lineNo, kNoticeSaveFailed);
+        if (std::optional<BillOutcome> o = outOfRangeRefusal(e, lineNo))
+            return *o;
+        return storeFailure(e, kNoticeSaveFailed, kNoticeFailureTexts);
     }
     // Committed: from here on nothing may turn the save into a failure.
-    draft.id = id;
-    h.set(RtFieldNumber, number);
-    h.set(RtFieldChecker, QString());
-    draft.rowVer = mode == SaveMode::New ? 0 : draft.rowVer + 1;
-    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+    return finishPurchaseSave(draft, mode, id, number, RtFieldNumber, RtFieldChecker);
 }
 
 } // namespace ly

@@ -49,7 +49,7 @@ StoredQuery returnSourceCheck(int field);
 // receipt notices' tables; delete, the edit guard, audit and unaudit are the
 // receipt notice store's of the return kind, so that one posting keeps the
 // orders' arrival totals and the quantity on order right for both kinds.
-class ReturnNoticeStore {
+class ReturnNoticeStore : public NoticeStore {
 public:
     ReturnNoticeStore(Connection &conn, ReceiptNoticeContext ctx);
 
@@ -65,12 +65,12 @@ public:
     // returning more of a receipt notice line than other return notices left
     // of it; number and id for a new notice; header, lines.
     BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
-                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {});
+                     const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {}) override;
 
-    BillOutcome remove(long long id);
-    BillOutcome checkEditable(long long id);
-    BillOutcome audit(long long id);
-    BillOutcome unaudit(long long id);
+    BillOutcome remove(long long id) override;
+    BillOutcome checkEditable(long long id) override;
+    BillOutcome audit(long long id) override;
+    BillOutcome unaudit(long long id) override;
     QString previewNumber();
 
 private:

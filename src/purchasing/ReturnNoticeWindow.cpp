@@ -3,10 +3,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
-#include "purchasing/PurchaseOrderList.h"
-#include "purchasing/PurchaseOrderStore.h"
 #include "purchasing/ReceiptNoticeLineRules.h"
-#include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeList.h"
 #include "purchasing/ReturnNoticeStore.h"
 
@@ -30,34 +27,23 @@ const QStringList &columnCodes()
 
 DocumentDescription returnNoticeDescription()
 {
-    const NoticeKind &kind = returnNoticeKind();
-    DocumentDescription d;
+    DocumentDescription d = noticeDocumentDescription(returnNoticeKind());
     d.windowName = QStringLiteral("Cg_GoodsOutput");
-    d.billCode = kind.billCode;
-    d.rightEdit = kind.editRight;
-    d.rightCheck = kind.checkRight;
-    d.headerTable = QStringLiteral("Cg_PurReciptMain");
-    d.lineTable = QStringLiteral("Cg_PurReciptSub");
-    d.idColumn = QStringLiteral("PurReciptMainID");
-    d.dateColumn = QStringLiteral("PurReciptDate");
-    d.view = QStringLiteral("Cg_V_PurRecipt");
-    d.closerColumn = QString();
-    d.numberField = RtFieldNumber;
-    d.dateField = RtFieldDate;
     d.makerField = RtFieldMaker;
     d.checkerField = RtFieldChecker;
-    d.closerField = -1;
     d.postedField = RtFieldPosted;
     d.editorBecomesMaker = true;
     d.viewNeverAudits = true;
-    d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
     d.enterTabLimit = 17;
     return d;
 }
 
 } // namespace
 
-Cg_GoodsOutput::Cg_GoodsOutput(QWidget *parent) : DocumentWindow(returnNoticeDescription(), parent) {}
+Cg_GoodsOutput::Cg_GoodsOutput(QWidget *parent)
+    : NoticeWindow(returnNoticeDescription(), ReturnNoticeFieldCount, parent)
+{
+}
 
 // --------------------------------------------------------------- the notice on screen
 
@@ -85,27 +71,9 @@ void Cg_GoodsOutput::showLine(int row, const ReceiptNoticeLine &line)
     WglrGrid->setTextMatrix(row, kColOrderLine, line.orderSubId > 0 ? QString::number(line.orderSubId) : QString());
 }
 
-ReceiptNoticeDraft Cg_GoodsOutput::draft() const
+std::unique_ptr<NoticeStore> Cg_GoodsOutput::noticeStore()
 {
-    ReceiptNoticeDraft d;
-    d.id = billId();
-    d.rowVer = loadedRowVersion();
-    for (int i = 0; i < ReturnNoticeFieldCount; ++i)
-        d.header.set(i, headerText(i), headerTag(i));
-    for (int n = 1; n <= entry->lineCount(); ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
-    return d;
-}
-
-void Cg_GoodsOutput::showDraft(const ReceiptNoticeDraft &d)
-{
-    for (int i = 0; i < ReturnNoticeFieldCount; ++i)
-        setHeaderValue(i, d.header.text[std::size_t(i)], d.header.tag[std::size_t(i)]);
-    entry->clearRows();
-    for (const ReceiptNoticeLine &line : d.lines)
-        showLine(entry->appendLine(), line);
-    entry->PadGridRows();
-    entry->UpdateAllTotals();
+    return std::make_unique<ReturnNoticeStore>(conn(), ctx_);
 }
 
 // --------------------------------------------------------------- loading
@@ -138,11 +106,7 @@ bool Cg_GoodsOutput::loadDocument(qint64 id)
     const std::optional<ReceiptNoticeDraft> loaded = ReturnNoticeStore(conn(), ctx_).load(id);
     if (!loaded)
         return false;
-    setLoadedRowVersion(loaded->rowVer);
-    for (int i = 0; i < ReturnNoticeFieldCount; ++i)
-        setHeaderValue(i, loaded->header.text[std::size_t(i)], loaded->header.tag[std::size_t(i)]);
-    for (const ReceiptNoticeLine &line : loaded->lines)
-        showLine(entry->appendLine(), line);
+    showLoaded(*loaded);
     return true;
 }
 
@@ -175,53 +139,12 @@ void Cg_GoodsOutput::headerFieldChecked(int index)
     entry->UpdateAllTotals();
 }
 
-CellCheck Cg_GoodsOutput::checkGridCell(int row, int col)
+BillOutcome Cg_GoodsOutput::checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code)
 {
-    const QString code = entry->layout.col(col).Texts.ColIndex;
-    int index = -1;
-    QVector<ReceiptNoticeLine> lines = noticeLinesWithRow(*entry, row, index, [this](int r) { return lineOfRow(r); });
-    const BillOutcome outcome = checkReturnNoticeCell(conn(), ctx_, lines, index, code);
-    showLine(row, lines[index]);
-    if (outcome)
-        return CellCheck::passed();
-    return CellCheck::refused(outcome.message, outcome.column.isEmpty() ? -1 : entry->colOf(outcome.column));
+    return checkReturnNoticeCell(conn(), ctx_, lines, index, code);
 }
 
-// --------------------------------------------------------------- save, delete, states
-
-bool Cg_GoodsOutput::saveDocument()
-{
-    const SaveMode mode = operStatus().trimmed() == u"2" ? SaveMode::New : SaveMode::Edit;
-    ReceiptNoticeDraft d = draft();
-    const PurchaseOrderSaveRules layoutRules =
-        purchaseOrderSaveRules(headerFields()->layout(), entry->layout, *WglrGrid);
-    const BillOutcome outcome =
-        ReturnNoticeStore(conn(), ctx_).save(d, mode, {layoutRules.header, layoutRules.columns},
-                                             [this](ReceiptNoticeDraft &current) {
-                                                 // The field checks may fill the notice from a source.
-                                                 if (!CheckHeaderFieldsForSave())
-                                                     return false;
-                                                 current = draft();
-                                                 return true;
-                                             });
-    if (!outcome) {
-        showOutcome(outcome);
-        return false;
-    }
-    setLoadedRowVersion(d.rowVer);
-    setBillId(d.id);
-    setHeaderValue(RtFieldNumber, d.header.t(RtFieldNumber));
-    ShowMsg(outcome.message, MsgOk, IconInformation);
-    return true;
-}
-
-bool Cg_GoodsOutput::documentEditable(qint64 id)
-{
-    const BillOutcome o = ReturnNoticeStore(conn(), ctx_).checkEditable(id);
-    if (!o)
-        ShowMsg(o.message, MsgOk, o.icon);
-    return o.ok;
-}
+// --------------------------------------------------------------- delete
 
 DocumentWindow::DeleteResult Cg_GoodsOutput::deleteDocument(qint64 id)
 {
@@ -230,27 +153,6 @@ DocumentWindow::DeleteResult Cg_GoodsOutput::deleteDocument(qint64 id)
         return DeleteResult::Deleted;
     ShowMsg(outcome.message, MsgOk, outcome.icon);
     return outcome.message == returnNoticeKind().goneMessage ? DeleteResult::Gone : DeleteResult::Refused;
-}
-
-bool Cg_GoodsOutput::runStateAction(StateAction action)
-{
-    ReturnNoticeStore store(conn(), ctx_);
-    BillOutcome outcome;
-    switch (action) {
-    case StateAction::Audit:
-        outcome = store.audit(billId());
-        break;
-    case StateAction::Unaudit:
-        outcome = store.unaudit(billId());
-        break;
-    default:
-        return false;
-    }
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        setLoadedRowVersion(loadedRowVersion() + 1);
-    return outcome.ok;
 }
 
 // --------------------------------------------------------------- registration

@@ -1,6 +1,5 @@
 #pragma once
-#include "purchasing/ReceiptNotice.h"
-#include "templates/DocumentWindow.h"
+#include "purchasing/NoticeWindow.h"
 
 namespace ly {
 
@@ -15,30 +14,22 @@ inline constexpr WindowKind<DocumentOpen, DocumentResult> Cg_GoodsOutputKind{"Cg
 // receipt notice line a line was filled from (1), the material's batch flag
 // (2) and its order line (3). What it checks, fills and stores is
 // ReturnNoticeStore's and the notice line rules'.
-class Cg_GoodsOutput : public DocumentWindow {
+class Cg_GoodsOutput : public NoticeWindow {
     Q_OBJECT
 public:
     explicit Cg_GoodsOutput(QWidget *parent = nullptr);
 
-    ReceiptNoticeDraft draft() const;
-    ReceiptNoticeLine lineOfRow(int row) const;
-    void showLine(int row, const ReceiptNoticeLine &line);
+    ReceiptNoticeLine lineOfRow(int row) const override;
+    void showLine(int row, const ReceiptNoticeLine &line) override;
 
 protected:
+    std::unique_ptr<NoticeStore> noticeStore() override;
+    BillOutcome checkNoticeCell(QVector<ReceiptNoticeLine> &lines, int index, const QString &code) override;
     bool loadDocument(qint64 id) override;
-    bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
-    bool documentEditable(qint64 id) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
-    CellCheck checkGridCell(int row, int col) override;
     void headerFieldChecked(int index) override;
-    bool runStateAction(StateAction action) override;
     void applyOperatorRules() override;
-
-private:
-    void showDraft(const ReceiptNoticeDraft &d);
-
-    ReceiptNoticeContext ctx_;
 };
 
 // Registers the return notice window, its list and the list's query dialog.

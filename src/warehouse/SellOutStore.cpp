@@ -10,6 +10,7 @@
 #include "basedata/BaseRecords.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseDocumentSave.h"
 #include "warehouse/WarehouseDocumentState.h"
 
 namespace ly {
@@ -25,14 +26,6 @@ const WarehouseSaveFields kSaveFields{.warehouseField = 1, .dateField = 4,
                                       .noWarehouse = QStringLiteral("请先输入仓库!")};
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
-
-// An issue saved by another user meanwhile is told, not refused.
-BillOutcome failure(const std::exception &e, const QString &otherwise)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e); db && db->kind() == DbError::Conflict)
-        return BillOutcome::told(kDocumentChangedMessage);
-    return warehouseActionFailure(e, otherwise);
-}
 
 // Issued quantities are kept on the delivery (or return) lines in sales units.
 const SourceLineTotal kDeliveryLines{QStringLiteral("Xs_ConsignBillSub"), QStringLiteral("ConsignBillMainID"),
@@ -171,7 +164,9 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
 
 // ---------------------------------------------------------------- save
 
-BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft &draft)
+// The header locked and its state checked; with `draft` (a save) also the
+// row version it was loaded with and the fields a saved issue keeps.
+BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft *draft)
 {
     const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, "
                                                     "ConsignBillID, BillNum FROM Gy_InOutMain "
@@ -182,10 +177,12 @@ BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft &draft)
         return BillOutcome::told(kWarehouseDocumentVanished);
     if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
         return o;
-    if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
+    if (!draft)
+        return BillOutcome::done();
+    if (draft->rowVer >= 0 && rs.toInt64(u"RowVer") != draft->rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
-    if (rs.trimmed(u"WhCode").compare(draft.warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
-        rs.toInt64(u"ConsignBillID") != draft.consignBillId || rs.trimmed(u"BillNum") != draft.number.trimmed())
+    if (rs.trimmed(u"WhCode").compare(draft->warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
+        rs.toInt64(u"ConsignBillID") != draft->consignBillId || rs.trimmed(u"BillNum") != draft->number.trimmed())
         return BillOutcome::told(kKeyFieldsChanged);
     return BillOutcome::done();
 }
@@ -203,11 +200,16 @@ BillOutcome SellOutStore::checkSource(const SellOutDraft &draft)
     if (head.eof() || (draft.id == 0 && (head.trimmed(u"Checker").isEmpty() ||
                                          head.toInt(u"BillType") != (draft.red ? 1 : 0))))
         return BillOutcome::told(kSourceNotOpen).atField(0);
+    lockDeliveryLines(draft.consignBillId);
+    return BillOutcome::done();
+}
+
+void SellOutStore::lockDeliveryLines(long long consignBillId)
+{
     conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
                                "ORDER BY ConsignBillSubID") +
                     conn_.dialect().forUpdate(),
-                {draft.consignBillId});
-    return BillOutcome::done();
+                {consignBillId});
 }
 
 long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
@@ -297,50 +299,24 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
         return o;
 
     SellOutDraft next = draft;
-    QVector<StockLine> lines;
-    for (int i = 0; i < draft.lines.size(); ++i)
-        lines.append(stockLineOf(draft.lines.at(i), i + 1, draft.red));
     StockPosting posting(conn_, sellOutRule());
-    int lineNo = 0;
-    bool writingLines = false;
-    try {
-        Transaction t(conn_);
-        StoredDocument stored;
-        if (draft.id != 0) {
-            if (BillOutcome o = guardStored(draft.id, draft); !o)
-                return o;
-            stored = posting.readStored(draft.id, QStringLiteral("ConsignBillID"));
-        }
-        if (BillOutcome o = checkSource(draft); !o)
-            return o;
-        posting.lockPlaces(draft.warehouse, lines + stored.lines);
-        if (stored.found) {
-            posting.reverse(draft.id, stored);
-            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
-        }
-        const long long id = writeHeader(next, year, period);
-        writingLines = true;
-        writeLines(id, draft, lineNo);
-        writingLines = false;
-        for (const StockLine &l : lines) {
-            lineNo = l.lineNo;
-            posting.post(id, draft.warehouse, draft.consignBillId, {l});
-        }
-        if (BillOutcome o = checkDeliveryLimits(draft.consignBillId); !o)
-            return o;
-        t.commit();
-        next.id = id;
-    } catch (const StockShortage &e) {
-        return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
-    } catch (const NumberingError &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return warehouseLineOutOfRange(lineNo);
-        return failure(e, kWarehouseSaveFailed);
-    } catch (const std::exception &e) {
-        return failure(e, kWarehouseSaveFailed);
-    }
+    WarehouseSaveSteps steps;
+    steps.sourceColumn = QStringLiteral("ConsignBillID");
+    steps.guardStored = [&] { return guardStored(draft.id, &draft); };
+    steps.lockSources = [&](const StoredDocument &) { return checkSource(draft); };
+    steps.stockLines = [&] {
+        QVector<StockLine> lines;
+        for (int i = 0; i < draft.lines.size(); ++i)
+            lines.append(stockLineOf(draft.lines.at(i), i + 1, draft.red));
+        return lines;
+    };
+    steps.writeHeader = [&] { return writeHeader(next, year, period); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, lineNo); };
+    steps.checkLimits = [&] { return checkDeliveryLimits(draft.consignBillId); };
+    steps.warehouse = draft.warehouse;
+    steps.sourceId = draft.consignBillId;
+    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
+        return o;
     return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
 }
 
@@ -354,32 +330,11 @@ BillOutcome SellOutStore::editable(long long id)
 BillOutcome SellOutStore::remove(long long id)
 {
     StockPosting posting(conn_, sellOutRule());
-    try {
-        Transaction t(conn_);
-        const RecordSet head = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, ConsignBillID "
-                                                          "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?") +
-                                               conn_.dialect().forUpdate(),
-                                           {id, kSellOutBillCode});
-        if (head.eof())
-            return BillOutcome::told(kWarehouseDocumentVanished);
-        if (BillOutcome o = warehouseDocumentFrozen(head); !o)
-            return o;
-        const StoredDocument stored = posting.readStored(id, QStringLiteral("ConsignBillID"));
-        if (stored.sourceId != 0)
-            conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                                       "ORDER BY ConsignBillSubID") +
-                            conn_.dialect().forUpdate(),
-                        {stored.sourceId});
-        posting.lockPlaces(stored.warehouse, stored.lines);
-        posting.reverse(id, stored);
-        deleteWarehouseDocument(conn_, id);
-        t.commit();
-    } catch (const StockShortage &e) {
-        return BillOutcome::refused(e.message());
-    } catch (const std::exception &e) {
-        return failure(e, kWarehouseDeleteFailed);
-    }
-    return BillOutcome::done();
+    WarehouseRemoveSteps steps;
+    steps.sourceColumn = QStringLiteral("ConsignBillID");
+    steps.guardStored = [&] { return guardStored(id, nullptr); };
+    steps.lockSource = [&](long long consignBillId) { lockDeliveryLines(consignBillId); };
+    return removeWarehouseDocument(conn_, posting, id, steps);
 }
 
 // ---------------------------------------------------------------- audit, unaudit

@@ -84,8 +84,9 @@ public:
 
 private:
     BillOutcome checkLines(const SellOutDraft &draft);
-    BillOutcome guardStored(long long id, const SellOutDraft &draft);
+    BillOutcome guardStored(long long id, const SellOutDraft *draft);
     BillOutcome checkSource(const SellOutDraft &draft);
+    void lockDeliveryLines(long long consignBillId);
     long long writeHeader(SellOutDraft &draft, int year, int period);
     void writeLines(long long id, const SellOutDraft &draft, int &lineNo);
     BillOutcome checkDeliveryLimits(long long consignBillId);

@@ -10,6 +10,7 @@
 #include "basedata/BaseRecords.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseDocumentSave.h"
 #include "warehouse/WarehouseDocumentState.h"
 
 #include <map>
@@ -27,29 +28,10 @@ const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QS
 const WarehouseSaveFields kSaveFields{.warehouseField = 3, .dateField = 1,
                                       .noWarehouse = QStringLiteral("仓库不能为空!")};
 
-BillOutcome failure(const std::exception &e, const QString &otherwise) { return warehouseActionFailure(e, otherwise); }
-
 // Received quantities are kept on the notice lines in purchase units.
 const SourceLineTotal kNoticeLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptMainID"),
                                    QStringLiteral("PurReciptSubID"),  QStringLiteral("MNumber"),
                                    QStringLiteral("factreceiptquan"), &ConvertPurchaseQty};
-
-// The stock rows of the new lines and of the stored ones, warehouse by
-// warehouse in code order, so that two workstations lock alike.
-void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVector<StockLine> &lines,
-                   const StoredDocument &stored)
-{
-    const QString wh = warehouse.trimmed();
-    if (!stored.found || stored.warehouse.compare(wh, Qt::CaseInsensitive) == 0) {
-        posting.lockPlaces(wh, lines + stored.lines);
-    } else if (stored.warehouse.toUpper() < wh.toUpper()) {
-        posting.lockPlaces(stored.warehouse, stored.lines);
-        posting.lockPlaces(wh, lines);
-    } else {
-        posting.lockPlaces(wh, lines);
-        posting.lockPlaces(stored.warehouse, stored.lines);
-    }
-}
 
 PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, sourceLineCounter(kNoticeLines)}; }
 
@@ -395,58 +377,34 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         return o;
 
     StockInDraft next = draft;
-    QVector<StockLine> lines;
     StockPosting posting(conn_, stockInRule());
-    int lineNo = 0;
-    bool writingLines = false;
-    try {
-        Transaction t(conn_);
-        StoredDocument stored;
-        if (draft.id != 0) {
-            if (BillOutcome o = guardStored(draft.id, draft.rowVer); !o)
-                return o;
-            stored = posting.readStored(draft.id, QStringLiteral("ReceiptID"));
-        }
+    WarehouseSaveSteps steps;
+    steps.sourceColumn = QStringLiteral("ReceiptID");
+    steps.guardStored = [&] { return guardStored(draft.id, draft.rowVer); };
+    steps.guardLines = [&](long long id) { return guardLines(id); };
+    steps.lockSources = [&](const StoredDocument &stored) {
         // Notices in id order: the stored one (reversed) and the draft's.
         if (stored.sourceId != 0 && stored.sourceId < draft.noticeId)
             lockNotice(stored.sourceId, draft.red, nullptr);
         if (BillOutcome o = lockNotice(next.noticeId, next.red, &next); !o)
             return o;
-        for (int i = 0; i < next.lines.size(); ++i)
-            lines.append(stockLineOf(next.lines.at(i), i + 1, next.red, next.noticeId));
         if (stored.sourceId != 0 && stored.sourceId > draft.noticeId)
             lockNotice(stored.sourceId, draft.red, nullptr);
-        lockAllPlaces(posting, draft.warehouse, lines, stored);
-        if (stored.found) {
-            if (BillOutcome o = guardLines(draft.id); !o)
-                return o;
-            posting.reverse(draft.id, stored);
-            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {draft.id});
-        }
-        const long long id = writeHeader(next, year, period);
-        writingLines = true;
-        writeLines(id, next, lineNo);
-        writingLines = false;
-        for (const StockLine &l : lines) {
-            lineNo = l.lineNo;
-            posting.post(id, next.warehouse, next.noticeId, {l});
-        }
-        if (BillOutcome o = checkNoticeLimits(draft.noticeId); !o)
-            return o;
-        t.commit();
-        next.id = id;
-    } catch (const StockShortage &e) {
-        // A reversal the stock no longer covers names no line of the screen.
-        if (lineNo == 0)
-            return BillOutcome::refused(e.message());
-        return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange && writingLines)
-            return warehouseLineOutOfRange(lineNo);
-        return failure(e, kWarehouseSaveFailed);
-    } catch (const std::exception &e) {
-        return failure(e, kWarehouseSaveFailed);
-    }
+        return BillOutcome::done();
+    };
+    steps.stockLines = [&] {
+        QVector<StockLine> lines;
+        for (int i = 0; i < next.lines.size(); ++i)
+            lines.append(stockLineOf(next.lines.at(i), i + 1, next.red, next.noticeId));
+        return lines;
+    };
+    steps.writeHeader = [&] { return writeHeader(next, year, period); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, lineNo); };
+    steps.checkLimits = [&] { return checkNoticeLimits(draft.noticeId); };
+    steps.warehouse = next.warehouse;
+    steps.sourceId = next.noticeId;
+    if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
+        return o;
     return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
 }
 
@@ -469,22 +427,12 @@ BillOutcome StockInStore::editable(long long id)
 BillOutcome StockInStore::remove(long long id)
 {
     StockPosting posting(conn_, stockInRule());
-    try {
-        Transaction t(conn_);
-        if (BillOutcome o = guardStored(id, -1); !o)
-            return o;
-        const StoredDocument stored = posting.readStored(id, QStringLiteral("ReceiptID"));
-        lockNotice(stored.sourceId, false, nullptr);
-        posting.lockPlaces(stored.warehouse, stored.lines);
-        if (BillOutcome o = guardLines(id); !o)
-            return o;
-        posting.reverse(id, stored);
-        deleteWarehouseDocument(conn_, id);
-        t.commit();
-    } catch (const std::exception &e) {
-        return failure(e, kWarehouseDeleteFailed);
-    }
-    return BillOutcome::done();
+    WarehouseRemoveSteps steps;
+    steps.sourceColumn = QStringLiteral("ReceiptID");
+    steps.guardStored = [&] { return guardStored(id, -1); };
+    steps.guardLines = [&](long long stored) { return guardLines(stored); };
+    steps.lockSource = [&](long long noticeId) { lockNotice(noticeId, false, nullptr); };
+    return removeWarehouseDocument(conn_, posting, id, steps);
 }
 
 // ---------------------------------------------------------------- audit, unaudit

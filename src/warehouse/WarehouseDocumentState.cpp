@@ -105,7 +105,7 @@ BillOutcome warehouseActionFailure(const std::exception &e, const QString &other
         return BillOutcome::refused(c->message());
     if (const auto *s = dynamic_cast<const StockShortage *>(&e))
         return BillOutcome::refused(s->message());
-    return BillOutcome::refused(documentFailureMessage(e, otherwise));
+    return storeFailure(e, otherwise, {});
 }
 
 long long storedWarehouseRowVersion(Connection &conn, long long id)
@@ -273,15 +273,13 @@ bool warehousePricedByPlan(Connection &conn, const QString &warehouse)
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number)
 {
-    number = NextBillNumber(conn, billCode, NumberTake::Take, warehouse.trimmed()).number;
-    if (number.isEmpty())
-        throw NumberingError(noBillSettingsMessage(billCode));
-    const long long id = NextBillId(conn, billCode);
-    header.insert(QStringLiteral("InOutMainID"), id);
+    const NewBill bill = takeNewBill(conn, billCode, warehouse.trimmed());
+    number = bill.number;
+    header.insert(QStringLiteral("InOutMainID"), bill.id);
     header.insert(QStringLiteral("BillCode"), billCode);
     header.insert(QStringLiteral("BillNum"), number);
     conn.insertRow(QStringLiteral("Gy_InOutMain"), header);
-    return id;
+    return bill.id;
 }
 
 } // namespace ly

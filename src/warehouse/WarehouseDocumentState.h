@@ -170,7 +170,8 @@ BillOutcome checkWarehouseDraft(Connection &conn, const QString &warehouse, cons
                                 int &year, int &period);
 
 // What a failed writing action tells: a unit conversion's or a stock
-// shortage's own message, else documentFailureMessage with `otherwise`.
+// shortage's own message, else the stores' shared mapping (storeFailure)
+// with `otherwise`: a document saved by another user meanwhile is told.
 BillOutcome warehouseActionFailure(const std::exception &e, const QString &otherwise);
 
 // A save that went through: `next` (the draft as written, its id set) takes

@@ -462,3 +462,30 @@ TEST_F(DbSellOut, CellChecksRefuseInTheirOrderAndFillWhatTheyImply)
     ASSERT_TRUE(ly::checkSellOutCell(conn(), context(), where, l, QStringLiteral("011")));
     EXPECT_EQ(l.value(QStringLiteral("009")), QStringLiteral("10"));
 }
+
+// The goods a red issue brought back have gone out since: its re-save cannot
+// reverse it. The shortage is told without pointing at a line, since the
+// reversal is of the stored lines, none of those on screen.
+TEST_F(DbSellOut, AResaveWhoseReversalTheStockNoLongerCoversPointsAtNoLine)
+{
+    receipt({{"M1", "10", "A1"}});
+    const long long ret = delivery({{"M1", "-10"}}, true);
+    SellOutDraft d = draft(true);
+    ASSERT_TRUE(store().fillFromSource(ret, d));
+    ASSERT_EQ(d.lines.size(), 1);
+    d.lines[0].area = QStringLiteral("A1");
+    d.lines[0].quantity = *ly::Decimal::parse(QStringLiteral("6"));
+    saved(d);
+    conn().callProc(QStringLiteral("KF_SP_ChangeQuan"),
+                    {QStringLiteral("01"), QStringLiteral("A1"), QStringLiteral("M1"), QString(), QStringLiteral("14"), 1});
+    ASSERT_EQ(stock("M1"), QStringLiteral("2"));
+
+    std::optional<SellOutDraft> again = store().load(d.id);
+    ASSERT_TRUE(again);
+    const BillOutcome o = store().save(*again);
+    EXPECT_FALSE(o);
+    EXPECT_EQ(s(o.message), s(QStringLiteral("您要出库的数量大于现存量,现存量为:2")));
+    EXPECT_EQ(o.focus, BillOutcome::NoFocus);
+    EXPECT_EQ(stock("M1"), QStringLiteral("2"));
+    EXPECT_EQ(issued(ret, 1), QStringLiteral("-6"));
+}

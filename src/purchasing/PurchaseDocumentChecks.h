@@ -1,0 +1,120 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "core/FieldChecks.h"
+#include "db/RecordSet.h"
+#include "sales/SalesOrderStore.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <type_traits>
+
+namespace ly {
+
+class Connection;
+
+inline const QString kPurchaseNoLines = QStringLiteral("单据分录行数不能为零!");
+inline const QString kPurchaseMaterialMissing = QStringLiteral("此物料编码不存在!");
+
+// The purchasable materials among `codes` (trimmed, each once), each with its
+// batch management flag, keyed by the code as the material file holds it;
+// read a chunk of codes at a time.
+QHash<QString, bool> purchasableMaterialCodes(Connection &conn, const QStringList &codes);
+
+// The material codes of `lines` (trimmed, empty ones left out), each once
+// whatever its case, in the order the lines first name them.
+template <class Line>
+QStringList distinctLineMaterials(const QVector<Line> &lines)
+{
+    QStringList codes;
+    QSet<QString> seen;
+    for (const Line &l : lines)
+        if (const QString c = l.material(); !c.isEmpty() && !seen.contains(c.toLower())) {
+            seen.insert(c.toLower());
+            codes.append(c);
+        }
+    return codes;
+}
+
+// The checks a purchase document's lines pass before its save, line by line
+// in the order the operator is told: the layout's required cells, a
+// purchasable material, no material text entered on two lines (compared as
+// typed, naming the other line), then `more` (may be empty) for what the
+// document itself asks of a line; at least one line.
+template <class Line>
+BillOutcome checkPurchaseLines(Connection &conn, QVector<Line> &lines, const QVector<LineColumnRule> &rules,
+                               std::type_identity_t<std::function<BillOutcome(Line &, int)>> more = {})
+{
+    QSet<QString> known;
+    for (const QString &code : purchasableMaterialCodes(conn, distinctLineMaterials(lines)).keys())
+        known.insert(code.toLower());
+    // The first two lines of each material text, to name the other one.
+    QHash<QString, QVector<int>> byText;
+    for (int i = 0; i < lines.size(); ++i) {
+        QVector<int> &at = byText[lines[i].cells[0]];
+        if (at.size() < 2)
+            at.append(i + 1);
+    }
+    int n = 0;
+    for (Line &l : lines) {
+        ++n;
+        for (const LineColumnRule &r : rules) {
+            const QString cell = l.cell(r.code).trimmed();
+            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
+                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+        }
+        if (!known.contains(l.material().toLower()))
+            return BillOutcome::refused(lineMessage(n, kPurchaseMaterialMissing)).atCell(n, QStringLiteral("001"));
+        for (int other : byText.value(l.cells[0]))
+            if (other != n)
+                return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other)))
+                    .atCell(n, QStringLiteral("001"));
+        if (more)
+            if (BillOutcome o = more(l, n); !o)
+                return o;
+    }
+    if (n == 0)
+        return BillOutcome::refused(kPurchaseNoLines).atGrid();
+    return BillOutcome::done();
+}
+
+// A stored date as the purchase windows show it ("yyyy-MM-dd"; empty for
+// NULL), and a stored figure as plain text (empty for NULL).
+QString storedPurchaseDate(const RecordSet &rs, QStringView column);
+QString storedPurchaseNumber(const RecordSet &rs, QStringView column);
+
+// What deleting a purchase document takes, besides its id.
+struct PurchaseDocumentDelete {
+    // Locks the header and tells why the document may not go (or that it is gone).
+    std::function<BillOutcome()> guard;
+    QString linesDelete;  // its lines, by the header's id
+    QString headerDelete; // its header, by id, on the condition that it still may go
+    QString stillLocked;  // told when that condition no longer holds
+    QString failed;       // the fallback of a failure
+    StoreFailureTexts texts;
+};
+// The lines, then the header, in one transaction under the header's lock.
+BillOutcome deletePurchaseDocument(Connection &conn, long long id, const PurchaseDocumentDelete &d);
+
+// The decimals column `column` of `table` keeps; 4 when the catalog does not
+// know it.
+int purchaseColumnScale(const Connection &conn, QStringView table, const QString &column);
+
+// A save that went through: the draft takes the id and number it was saved
+// under, an empty auditor and the row version its write gave it; says so
+// with the number.
+template <class Draft>
+BillOutcome finishPurchaseSave(Draft &draft, SaveMode mode, long long id, const QString &number, int numberField,
+                               int checkerField)
+{
+    draft.id = id;
+    draft.header.set(numberField, number);
+    draft.header.set(checkerField, QString());
+    draft.rowVer = mode == SaveMode::New ? 0 : draft.rowVer + 1;
+    return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
+}
+
+} // namespace ly

@@ -1,0 +1,110 @@
+#include "warehouse/WarehouseDocumentSave.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+namespace ly {
+
+namespace {
+
+// The stock rows of the new lines and of the stored ones, warehouse by
+// warehouse in code order, so that two workstations lock alike.
+void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVector<StockLine> &lines,
+                   const StoredDocument &stored)
+{
+    const QString wh = warehouse.trimmed();
+    if (!stored.found || stored.warehouse.compare(wh, Qt::CaseInsensitive) == 0) {
+        posting.lockPlaces(wh, lines + stored.lines);
+    } else if (stored.warehouse.toUpper() < wh.toUpper()) {
+        posting.lockPlaces(stored.warehouse, stored.lines);
+        posting.lockPlaces(wh, lines);
+    } else {
+        posting.lockPlaces(wh, lines);
+        posting.lockPlaces(stored.warehouse, stored.lines);
+    }
+}
+
+// The stored lines checked under their locks, then their postings undone.
+BillOutcome reverseStoredLines(StockPosting &posting, long long id, const StoredDocument &stored,
+                               const WarehouseWriteSteps &steps)
+{
+    if (steps.guardLines)
+        if (BillOutcome o = steps.guardLines(id); !o)
+            return o;
+    posting.reverse(id, stored);
+    return BillOutcome::done();
+}
+
+} // namespace
+
+BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
+                                  const WarehouseSaveSteps &steps, long long &savedId)
+{
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn);
+        StoredDocument stored;
+        if (id != 0) {
+            if (BillOutcome o = steps.guardStored(); !o)
+                return o;
+            stored = posting.readStored(id, steps.sourceColumn);
+        }
+        if (BillOutcome o = steps.lockSources(stored); !o)
+            return o;
+        const QVector<StockLine> lines = steps.stockLines();
+        lockAllPlaces(posting, steps.warehouse, lines, stored);
+        if (stored.found) {
+            if (BillOutcome o = reverseStoredLines(posting, id, stored, steps); !o)
+                return o;
+            conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+        }
+        const long long written = steps.writeHeader();
+        writingLines = true;
+        steps.writeLines(written, lineNo);
+        writingLines = false;
+        for (const StockLine &l : lines) {
+            lineNo = l.lineNo;
+            posting.post(written, steps.warehouse, steps.sourceId, {l});
+        }
+        if (BillOutcome o = steps.checkLimits(); !o)
+            return o;
+        t.commit();
+        savedId = written;
+    } catch (const StockShortage &e) {
+        // A reversal the stock no longer covers names no line of the screen.
+        if (lineNo == 0)
+            return BillOutcome::refused(e.message());
+        return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange && writingLines)
+            return warehouseLineOutOfRange(lineNo);
+        return warehouseActionFailure(e, kWarehouseSaveFailed);
+    } catch (const std::exception &e) {
+        return warehouseActionFailure(e, kWarehouseSaveFailed);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
+                                    const WarehouseRemoveSteps &steps)
+{
+    try {
+        Transaction t(conn);
+        if (BillOutcome o = steps.guardStored(); !o)
+            return o;
+        const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
+        if (stored.sourceId != 0)
+            steps.lockSource(stored.sourceId);
+        posting.lockPlaces(stored.warehouse, stored.lines);
+        if (BillOutcome o = reverseStoredLines(posting, id, stored, steps); !o)
+            return o;
+        deleteWarehouseDocument(conn, id);
+        t.commit();
+    } catch (const std::exception &e) {
+        return warehouseActionFailure(e, kWarehouseDeleteFailed);
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

@@ -1,0 +1,63 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "warehouse/StockPosting.h"
+#include "warehouse/WarehouseDocumentState.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+namespace ly {
+
+class Connection;
+
+// What a warehouse store's writing actions do their own way; the order of
+// the steps, the reversal of the stored lines and the failures are the same
+// for every store (lock the header, then the sources, then the stock places;
+// check under the locks; reverse, write, post).
+struct WarehouseWriteSteps {
+    // The header column naming the document's source (a notice, a delivery).
+    QString sourceColumn;
+    // The stored header locked and its state checked.
+    std::function<BillOutcome()> guardStored;
+    // The stored lines checked under their locks, before they are reversed;
+    // may be empty.
+    std::function<BillOutcome(long long id)> guardLines;
+};
+
+struct WarehouseSaveSteps : WarehouseWriteSteps {
+    // The sources the stored document and the draft count against locked
+    // (in id order) and the draft's checked.
+    std::function<BillOutcome(const StoredDocument &)> lockSources;
+    // The draft's lines as the posting moves them, read once the sources
+    // are locked (locking may complete a line's source line).
+    std::function<QVector<StockLine>()> stockLines;
+    // The header written (inserted for a new document); its id.
+    std::function<long long()> writeHeader;
+    // The lines written, `lineNo` following the line being written.
+    std::function<void(long long id, int &lineNo)> writeLines;
+    // No source line taken beyond its quantity, read after the posting.
+    std::function<BillOutcome()> checkLimits;
+    // Where the lines are posted and the source they count against.
+    QString warehouse;
+    long long sourceId = 0;
+};
+
+struct WarehouseRemoveSteps : WarehouseWriteSteps {
+    // The stored document's source locked before its lines are reversed.
+    std::function<void(long long sourceId)> lockSource;
+};
+
+// The save's transaction of document `id` (0: a new one): on success `savedId`
+// holds the id written. A stock shortage is told at the line it was posting
+// (none while the stored lines were reversed), a value out of range at the
+// line being written, any other failure by warehouseActionFailure.
+BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
+                                  const WarehouseSaveSteps &steps, long long &savedId);
+
+// The delete's transaction of document `id`: its stored lines reversed, then
+// its lines and header deleted.
+BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
+                                    const WarehouseRemoveSteps &steps);
+
+} // namespace ly
