@@ -257,46 +257,23 @@ bool Xs_Q_Quotation::saveDocument()
     QuotationDraft d = draft();
     QuotationStore store(conn(), ctx_);
     const SalesOrderSaveRules rules = salesOrderSaveRules(headerFields()->layout(), entry->layout);
-    const BillOutcome outcome = store.save(d, mode, rules, [this](QuotationDraft &current) {
-        if (!CheckHeaderFieldsForSave())
-            return false;
-        current = draft();
-        return true;
-    });
-    if (!outcome) {
-        showOutcome(outcome);
+    const BillOutcome outcome = store.save(d, mode, rules, fieldChecksRedrafting<QuotationDraft>(this));
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
-    }
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(QFieldCode, d.header.fieldText(QFieldCode));
     setHeaderValue(QFieldExchangeRate, headerText(QFieldExchangeRate), d.header.fieldCode(QFieldExchangeRate));
-    ShowMsg(outcome.message, MsgOk, IconInformation);
+    tellSaved(outcome);
     return true;
 }
 
 bool Xs_Q_Quotation::runStateAction(StateAction action)
 {
     QuotationActions actions(conn(), ctx_);
-    const qint64 id = billId();
-    BillOutcome outcome;
-    switch (action) {
-    case StateAction::Audit:
-        outcome = actions.audit(id);
-        break;
-    case StateAction::Unaudit:
-        outcome = actions.unaudit(id);
-        break;
-    case StateAction::Close:
-        outcome = actions.close(id, [] { return execWindow(Xs_Q_QuotationStatusKind, NoParams{}).Str_CloseCause; });
-        break;
-    case StateAction::Reopen:
-        outcome = actions.reopen(id);
-        break;
-    }
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    // A quotation is closed with the cause the operator gives.
+    const std::function<QString()> askCause = [] {
+        return execWindow(Xs_Q_QuotationStatusKind, NoParams{}).Str_CloseCause;
+    };
+    return tellOutcome(runActions(actions, action, billId(), askCause));
 }
 
 // --------------------------------------------------------------- print

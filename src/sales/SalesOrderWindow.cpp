@@ -353,57 +353,25 @@ bool Xs_O_OrderBill::saveDocument()
     SalesOrderDraft d = draft();
     SalesOrderStore store(conn(), ctx_);
     const SalesOrderSaveRules rules = salesOrderSaveRules(headerFields()->layout(), entry->layout);
-    const BillOutcome outcome = store.save(d, mode, rules, [this](SalesOrderDraft &current) {
-        // The field checks may fill the order from a quotation or contract.
-        if (!CheckHeaderFieldsForSave())
-            return false;
-        current = draft();
-        return true;
-    });
-    if (!outcome) {
-        showOutcome(outcome);
+    // The field checks may fill the order from a quotation or contract.
+    const BillOutcome outcome = store.save(d, mode, rules, fieldChecksRedrafting<SalesOrderDraft>(this));
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
-    }
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(FieldOrderCode, d.header.OrderCode);
     setHeaderValue(FieldExchangeRate, headerText(FieldExchangeRate), d.header.ConVertFlag);
-    ShowMsg(outcome.message, MsgOk, IconInformation);
+    tellSaved(outcome);
     return true;
 }
 
 DocumentWindow::DeleteResult Xs_O_OrderBill::deleteDocument(qint64 id)
 {
-    SalesOrderStore store(conn(), ctx_);
-    const BillOutcome outcome = store.remove(id);
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == kOrderVanishedMessage ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteOutcome(SalesOrderStore(conn(), ctx_).remove(id), kOrderVanishedMessage);
 }
 
 bool Xs_O_OrderBill::runStateAction(StateAction action)
 {
     SalesOrderActions actions(conn(), ctx_);
-    const qint64 id = billId();
-    BillOutcome outcome;
-    switch (action) {
-    case StateAction::Audit:
-        outcome = actions.audit(id);
-        break;
-    case StateAction::Unaudit:
-        outcome = actions.unaudit(id);
-        break;
-    case StateAction::Close:
-        outcome = actions.close(id);
-        break;
-    case StateAction::Reopen:
-        outcome = actions.reopen(id);
-        break;
-    }
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return tellOutcome(runActions(actions, action, billId()));
 }
 
 // --------------------------------------------------------------- prints
