@@ -86,8 +86,7 @@ Cg_orderinput::Cg_orderinput(QWidget *parent) : DocumentWindow(orderDescription(
 PurchaseOrderLine Cg_orderinput::lineOfRow(int row) const
 {
     PurchaseOrderLine line;
-    for (const QString &code : purchaseOrderColumnCodes())
-        line.setCell(code, entry->cell(row, code));
+    readLineCells(row, line, purchaseOrderColumnCodes());
     line.Cess = WglrGrid->TextMatrix(row, kColCess);
     line.PriceYb = WglrGrid->TextMatrix(row, kColPrice);
     line.MoneyYb = WglrGrid->TextMatrix(row, kColMoney);
@@ -97,8 +96,7 @@ PurchaseOrderLine Cg_orderinput::lineOfRow(int row) const
 
 void Cg_orderinput::showLine(int row, const PurchaseOrderLine &line)
 {
-    for (const QString &code : purchaseOrderColumnCodes())
-        entry->setCell(row, code, line.cell(code));
+    showLineCells(row, line, purchaseOrderColumnCodes());
     WglrGrid->setTextMatrix(row, kColCess, line.Cess);
     WglrGrid->setTextMatrix(row, kColPrice, line.PriceYb);
     WglrGrid->setTextMatrix(row, kColMoney, line.MoneyYb);
@@ -119,10 +117,7 @@ PurchaseOrderDraft Cg_orderinput::draft() const
     d.id = billId();
     d.rowVersion = loadedRowVersion();
     d.header = orderHeader();
-    const int lines = entry->lineCount();
-    d.lines.reserve(lines);
-    for (int n = 1; n <= lines; ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
     return d;
 }
 

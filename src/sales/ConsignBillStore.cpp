@@ -88,8 +88,7 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
     try {
         Transaction t(conn_);
         // The sales period may have been closed since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
+        if (salesPeriodClosed(conn_, year, period))
             return BillOutcome::refused(kPeriodClosed).atField(fields_.date);
         if (BillOutcome o = writeHeader(); !o)
             return o;

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "sales/SalesOrderStore.h"
 #include "widgets/Twips.h"
 
 #include <QGroupBox>
@@ -16,22 +17,27 @@ Connection &conn() { return Session::current().DataConnect(); }
 
 } // namespace
 
+void addCashCreditChoice(QWidget *window, QGroupBox *&box, QRadioButton *&cash, QRadioButton *&credit)
+{
+    box = new QGroupBox(window);
+    box->setObjectName(QStringLiteral("XsFlag"));
+    cash = new QRadioButton(QStringLiteral("现销"), box);
+    cash->setObjectName(QStringLiteral("Option1"));
+    credit = new QRadioButton(QStringLiteral("赊销"), box);
+    credit->setObjectName(QStringLiteral("Option2"));
+    auto *row = new QHBoxLayout(box);
+    row->addWidget(cash);
+    row->addWidget(credit);
+    cash->setChecked(true);
+    box->move(twipsToPixels(12100), twipsToPixels(700));
+    box->adjustSize();
+    box->setEnabled(false);
+}
+
 ConsignBillWindow::ConsignBillWindow(const DocumentDescription &description, QWidget *parent)
     : DocumentWindow(description, parent)
 {
-    XsFlag = new QGroupBox(this);
-    XsFlag->setObjectName(QStringLiteral("XsFlag"));
-    Option1 = new QRadioButton(QStringLiteral("现销"), XsFlag);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option2 = new QRadioButton(QStringLiteral("赊销"), XsFlag);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    auto *box = new QHBoxLayout(XsFlag);
-    box->addWidget(Option1);
-    box->addWidget(Option2);
-    Option1->setChecked(true);
-    XsFlag->move(twipsToPixels(12100), twipsToPixels(700));
-    XsFlag->adjustSize();
-    XsFlag->setEnabled(false);
+    addCashCreditChoice(this, XsFlag, Option1, Option2);
 }
 
 DocumentDescription consignBillDescription()
@@ -64,12 +70,7 @@ void ConsignBillWindow::customerDefaults(int customerField, int deptField, int p
     const QString customer = headerTag(customerField).trimmed();
     if (customer.isEmpty())
         return;
-    RecordSet rs = conn().query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
-                                               "FROM Gy_Customer c "
-                                               "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
-                                               "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
-                                               "WHERE c.CusCode = ?"),
-                                {customer});
+    RecordSet rs = readCustomerDefaults(conn(), customer);
     if (rs.recordCount() == 0)
         return;
     // Only where the operator has left the field blank.

@@ -8,6 +8,10 @@ class QRadioButton;
 
 namespace ly {
 
+// The cash or credit choice (现销 / 赊销) of a sales document, placed on
+// `window` with cash chosen and closed until an edit opens it.
+void addCashCreditChoice(QWidget *window, QGroupBox *&box, QRadioButton *&cash, QRadioButton *&credit);
+
 // The simple document on Xs_ConsignBillMain, its lines and its view.
 DocumentDescription consignBillDescription();
 
@@ -83,12 +87,9 @@ protected:
     {
         d.id = w.billId();
         d.rowVersion = w.loadedRowVersion();
-        for (int i = 0; i < fieldCount; ++i)
-            d.header.setField(i, w.headerText(i), w.headerTag(i));
+        w.readHeaderFields(d.header, fieldCount);
         d.header.credit = w.Option2->isChecked();
-        const int lines = w.entry->lineCount();
-        for (int n = 1; n <= lines; ++n)
-            d.lines.append(w.lineOfRow(w.entry->rowOfLine(n)));
+        w.readShownLines(d.lines, [&w](int row) { return w.lineOfRow(row); });
     }
 
     DeliveryContext ctx_;

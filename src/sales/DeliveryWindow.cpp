@@ -116,8 +116,7 @@ void Xs_C_ConsignBill::setReceiptColumns(bool receipt)
 DeliveryLine Xs_C_ConsignBill::lineOfRow(int row) const
 {
     DeliveryLine line;
-    for (const QString &code : deliveryColumnCodes())
-        line.setCell(code, entry->cell(row, code));
+    readLineCells(row, line, deliveryColumnCodes());
     line.consultcost = entry->cell(row, kCostColumn);
     line.orderSubId = WglrGrid->RowData(row).toLongLong();
     return line;
@@ -125,8 +124,7 @@ DeliveryLine Xs_C_ConsignBill::lineOfRow(int row) const
 
 void Xs_C_ConsignBill::showLine(int row, const DeliveryLine &line)
 {
-    for (const QString &code : deliveryColumnCodes())
-        entry->setCell(row, code, line.cell(code));
+    showLineCells(row, line, deliveryColumnCodes());
     entry->setCell(row, kCostColumn, line.consultcost);
     WglrGrid->setRowData(row, line.orderSubId);
 }

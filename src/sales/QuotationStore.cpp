@@ -234,8 +234,7 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
     try {
         Transaction t(conn_);
         // The sales period may have been closed since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
+        if (salesPeriodClosed(conn_, year, period))
             return BillOutcome::refused(kPeriodClosed).atField(QFieldDate);
 
         QHash<QString, Allocation> allocations;

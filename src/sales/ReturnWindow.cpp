@@ -80,16 +80,14 @@ Xs_Q_QuitWare::Xs_Q_QuitWare(QWidget *parent) : ConsignBillWindow(returnDescript
 ReturnLine Xs_Q_QuitWare::lineOfRow(int row) const
 {
     ReturnLine line;
-    for (const QString &code : returnColumnCodes())
-        line.setCell(code, entry->cell(row, code));
+    readLineCells(row, line, returnColumnCodes());
     readRowData(WglrGrid->RowData(row), line);
     return line;
 }
 
 void Xs_Q_QuitWare::showLine(int row, const ReturnLine &line)
 {
-    for (const QString &code : returnColumnCodes())
-        entry->setCell(row, code, line.cell(code));
+    showLineCells(row, line, returnColumnCodes());
     WglrGrid->setRowData(row, rowDataOf(line));
 }
 

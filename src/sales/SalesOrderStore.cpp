@@ -37,6 +37,22 @@ bool readsTrue(const QString &text)
 
 } // namespace
 
+RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode)
+{
+    return conn.query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
+                                     "FROM Gy_Customer c "
+                                     "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
+                                     "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
+                                     "WHERE c.CusCode = ?"),
+                      {customerCode});
+}
+
+bool salesPeriodClosed(Connection &conn, int year, int period)
+{
+    return conn.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
+               .toInt() != 0;
+}
+
 QString normalizedConvertFlag(const QString &flag)
 {
     return readsTrue(flag) ? QStringLiteral("1") : QStringLiteral("0");
@@ -365,8 +381,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     try {
         Transaction t(conn_);
         // The sales period may have been closed since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
+        if (salesPeriodClosed(conn_, year, period))
             return BillOutcome::refused(kPeriodClosed).atField(FieldOrderDate);
 
         if (mode == SaveMode::New) {

@@ -111,6 +111,16 @@ private:
     SalesOrderContext ctx_;
 };
 
+// Inside a save's transaction: whether the sales period `year`/`period` has
+// been closed (its sales books done) since the save checked it.
+bool salesPeriodClosed(Connection &conn, int year, int period);
+
+// The salesperson, department and delivery address a customer's file names,
+// with the salesperson's and department's names (PersonCode, PersonName,
+// DeptCode, DeptName, DesAddress): a sales document's defaults for that
+// customer. No row for a code no customer has.
+RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode);
+
 // "1" when a conversion flag reads as true ("1", "True", a non-zero number), else "0".
 QString normalizedConvertFlag(const QString &flag);
 // An amount of the order's currency in the standard currency: divided by the

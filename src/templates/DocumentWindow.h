@@ -245,6 +245,37 @@ public:
         };
     }
 
+    // --- the document as shown, for a copy's draft ------------------------
+    // Every header field, shown text and hidden value, into `header` (setField).
+    template <class Header>
+    void readHeaderFields(Header &header, int fieldCount) const
+    {
+        for (int i = 0; i < fieldCount; ++i)
+            header.setField(i, headerText(i), headerTag(i));
+    }
+    // The cells of grid row `row` by the line's column codes, and back.
+    template <class Line>
+    void readLineCells(int row, Line &line, const QStringList &codes) const
+    {
+        for (const QString &code : codes)
+            line.setCell(code, entry->cell(row, code));
+    }
+    template <class Line>
+    void showLineCells(int row, const Line &line, const QStringList &codes)
+    {
+        for (const QString &code : codes)
+            entry->setCell(row, code, line.cell(code));
+    }
+    // Every line shown, from line 1, each as `lineOfRow` reads its row.
+    template <class Line, class LineOfRow>
+    void readShownLines(QVector<Line> &lines, LineOfRow lineOfRow) const
+    {
+        const int count = entry->lineCount();
+        lines.reserve(lines.size() + count);
+        for (int n = 1; n <= count; ++n)
+            lines.append(lineOfRow(entry->rowOfLine(n)));
+    }
+
     // --- entry grid (forwarded to `entry`) -------------------------------
     bool CanEditGrid() const { return operStatus() != u"1"; }
     bool FinishCellEdit();
