@@ -4,6 +4,7 @@
 #include "sales/SalesOrder.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -43,6 +44,8 @@ BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
 // Whether each material is marked short (isfew) in Xs_V_material, by its
 // lower-cased code; a code the view does not know is left out.
 QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes);
+// Which of the codes are materials of gy_material, by lower-cased code.
+QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes);
 
 enum class SaveMode {
     New,  // the window's new entry: number and record id are taken by the save
