@@ -1,5 +1,5 @@
 #include "purchasing/PurchaseOrderFixture.h"
-#include "sales/DocumentWindowTyping.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "basedata/Contacts.h"
 #include "core/InputFilters.h"
@@ -44,13 +44,7 @@ protected:
 
     Cg_orderinput &open(const DocumentOpen &how)
     {
-        window_ = std::make_unique<Cg_orderinput>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, how);
     }
 
     Session session_;

@@ -1,5 +1,5 @@
 #include "purchasing/PurchaseOrderFixture.h"
-#include "sales/DocumentWindowTyping.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "app/Dispatcher.h"
 #include "core/Session.h"
@@ -63,13 +63,7 @@ protected:
 
     Cg_GoodsInput &open()
     {
-        window_ = std::make_unique<Cg_GoodsInput>();
-        window_->setWindowParams({});
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, DocumentOpen{});
     }
     // A notice filled from the audited order and saved through the window.
     Cg_GoodsInput &savedFromOrder()

@@ -1,5 +1,5 @@
 #include "purchasing/PurchaseOrderFixture.h"
-#include "sales/DocumentWindowTyping.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "app/Dispatcher.h"
 #include "core/Session.h"
@@ -73,13 +73,7 @@ protected:
 
     Cg_GoodsOutput &open()
     {
-        window_ = std::make_unique<Cg_GoodsOutput>();
-        window_->setWindowParams({});
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, DocumentOpen{});
     }
     QString checker(long long id)
     {

@@ -1,5 +1,5 @@
 #include "sales/DeliveryFixture.h"
-#include "sales/DocumentWindowTyping.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "core/Session.h"
 #include "print/XlsxOpen.h"
@@ -59,12 +59,7 @@ protected:
         window_ = std::make_unique<Xs_C_ConsignBill>();
         window_->printTemplateFolder = QStringLiteral(LANYUE_PROGRAM_DIR);
         window_->printOutputFolder = out_.path();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showWithParams(*window_, how);
     }
 
     Session session_;

@@ -1,5 +1,5 @@
 #include "sales/QuotationFixture.h"
-#include "sales/DocumentWindowTyping.h"
+#include "sales/DocumentWindowDriving.h"
 #include "support/DocumentLayoutCheck.h"
 
 #include "app/Dispatcher.h"
@@ -70,13 +70,7 @@ protected:
     }
     Xs_Q_Quotation &open(const QuotationOpen &how)
     {
-        window_ = std::make_unique<Xs_Q_Quotation>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, how);
     }
 
     Session session_;

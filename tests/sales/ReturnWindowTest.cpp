@@ -1,5 +1,5 @@
 #include "sales/ReturnFixture.h"
-#include "sales/DocumentWindowTyping.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "core/InputFilters.h"
 #include "core/Session.h"
@@ -40,13 +40,7 @@ protected:
 
     Xs_Q_QuitWare &open(const DocumentOpen &how)
     {
-        window_ = std::make_unique<Xs_Q_QuitWare>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, how);
     }
 
     void type(Xs_Q_QuitWare &w, int index, const QString &text, int next)

@@ -1,5 +1,5 @@
 #include "sales/SalesOrderFixture.h"
-#include "sales/DocumentWindowTyping.h"
+#include "sales/DocumentWindowDriving.h"
 #include "support/Waiting.h"
 
 #include "app/Dispatcher.h"
@@ -94,13 +94,7 @@ protected:
 
     Xs_O_OrderBill &open(const SalesOrderOpen &how)
     {
-        window_ = std::make_unique<Xs_O_OrderBill>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, how);
     }
 
     // Types into a header field and leaves it for the next one.

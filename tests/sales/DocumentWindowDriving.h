@@ -2,9 +2,33 @@
 #include "templates/DocumentWindow.h"
 #include "widgets/Grid.h"
 
+#include <QApplication>
 #include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
 
 // Driving a document window as the operator does, for the window tests.
+
+// Opens `w` as its opener would with `params`: shown, exposed and active.
+template <class Window, class Params>
+Window &showWithParams(Window &w, const Params &params)
+{
+    w.setWindowParams(params);
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    return w;
+}
+
+// A new window of its kind in `window`, opened with `params`.
+template <class Window, class Params>
+Window &showNewWindow(std::unique_ptr<Window> &window, const Params &params)
+{
+    window = std::make_unique<Window>();
+    return showWithParams(*window, params);
+}
 
 // Types `text` into header field `index`, then moves on to field `next`
 // (which checks the field as leaving it does).
