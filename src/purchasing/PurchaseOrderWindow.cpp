@@ -86,8 +86,7 @@ Cg_orderinput::Cg_orderinput(QWidget *parent) : DocumentWindow(orderDescription(
 PurchaseOrderLine Cg_orderinput::lineOfRow(int row) const
 {
     PurchaseOrderLine line;
-    for (const QString &code : purchaseOrderColumnCodes())
-        line.setCell(code, entry->cell(row, code));
+    readLineCells(row, line, purchaseOrderColumnCodes());
     line.Cess = WglrGrid->TextMatrix(row, kColCess);
     line.PriceYb = WglrGrid->TextMatrix(row, kColPrice);
     line.MoneyYb = WglrGrid->TextMatrix(row, kColMoney);
@@ -97,8 +96,7 @@ PurchaseOrderLine Cg_orderinput::lineOfRow(int row) const
 
 void Cg_orderinput::showLine(int row, const PurchaseOrderLine &line)
 {
-    for (const QString &code : purchaseOrderColumnCodes())
-        entry->setCell(row, code, line.cell(code));
+    showLineCells(row, line, purchaseOrderColumnCodes());
     WglrGrid->setTextMatrix(row, kColCess, line.Cess);
     WglrGrid->setTextMatrix(row, kColPrice, line.PriceYb);
     WglrGrid->setTextMatrix(row, kColMoney, line.MoneyYb);
@@ -119,10 +117,7 @@ PurchaseOrderDraft Cg_orderinput::draft() const
     d.id = billId();
     d.rowVersion = loadedRowVersion();
     d.header = orderHeader();
-    const int lines = entry->lineCount();
-    d.lines.reserve(lines);
-    for (int n = 1; n <= lines; ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
     return d;
 }
 
@@ -248,58 +243,27 @@ bool Cg_orderinput::saveDocument()
     PurchaseOrderDraft d = draft();
     const BillOutcome outcome = PurchaseOrderStore(conn(), ctx_).save(
         d, mode, purchaseOrderSaveRules(headerFields()->layout(), entry->layout, *WglrGrid),
-        [this](PurchaseOrderDraft &current) {
-            // The field checks may fill the order from a plan or a sales order.
-            if (!CheckHeaderFieldsForSave())
-                return false;
-            current = draft();
-            return true;
-        });
+        // The field checks may fill the order from a plan or a sales order.
+        fieldChecksRedrafting<PurchaseOrderDraft>(this));
     // Arrival dates the save rewrote show as it stored them, refused or not.
     for (int n = 1; n <= std::min(entry->lineCount(), int(d.lines.size())); ++n)
         entry->setCell(entry->rowOfLine(n), u"008", d.lines[n - 1].cell(u"008"));
-    if (!outcome) {
-        showOutcome(outcome);
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
-    }
-    setLoadedRowVersion(d.rowVersion);
-    setBillId(d.id);
     setHeaderValue(PoFieldNumber, d.header.t(PoFieldNumber));
-    ShowMsg(outcome.message, MsgOk, IconInformation);
+    tellSaved(outcome);
     return true;
 }
 
 DocumentWindow::DeleteResult Cg_orderinput::deleteDocument(qint64 id)
 {
-    const BillOutcome outcome = PurchaseOrderStore(conn(), ctx_).remove(id);
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == kPurchaseOrderVanishedMessage ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteOutcome(PurchaseOrderStore(conn(), ctx_).remove(id), kPurchaseOrderVanishedMessage);
 }
 
 bool Cg_orderinput::runStateAction(StateAction action)
 {
     PurchaseOrderActions actions(conn(), ctx_);
-    const qint64 id = billId();
-    BillOutcome outcome;
-    switch (action) {
-    case StateAction::Audit:
-        outcome = actions.audit(id);
-        break;
-    case StateAction::Unaudit:
-        outcome = actions.unaudit(id);
-        break;
-    case StateAction::Close:
-        outcome = actions.close(id);
-        break;
-    case StateAction::Reopen:
-        outcome = actions.reopen(id);
-        break;
-    }
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return tellOutcome(runActions(actions, action, billId()));
 }
 
 // --------------------------------------------------------------- print

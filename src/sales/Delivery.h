@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "sales/BillTexts.h"
 
 #include <QDate>
 #include <QString>
@@ -53,26 +54,16 @@ enum DeliveryField {
     DeliveryFieldCount = 23
 };
 
-struct DeliveryHeader {
-    std::array<QString, DeliveryFieldCount> text{};
-    std::array<QString, DeliveryFieldCount> tag{};
+struct DeliveryHeader : BillHeaderTexts<DeliveryFieldCount> {
     bool credit = false; // 赊销 (ConsignFlag 1); 现销 otherwise
-
-    QString fieldText(int index) const;
-    QString fieldTag(int index) const;
-    void setField(int index, const QString &shown, const QString &hidden = {});
 };
 
 // Grid column codes "001" to "024" of the delivery's lines.
 const QStringList &deliveryColumnCodes();
 
-struct DeliveryLine {
-    std::array<QString, 24> cells{}; // "001" .. "024"
+struct DeliveryLine : BillLineCells<24> { // "001" .. "024"
     QString consultcost;             // the hidden grid column 1
     long long orderSubId = 0;        // the source order line; 0 for a line typed by hand
-
-    QString cell(QStringView code) const; // "" for a code the delivery has not
-    bool setCell(QStringView code, const QString &text);
 };
 
 struct DeliveryDraft {

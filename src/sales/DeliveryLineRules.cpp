@@ -2,6 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
+#include "sales/ConsignLineRules.h"
 #include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
 
+const LinePriceColumns kDeliveryPriced{"005", "007", "008", "009", "010", "011", "013", "015", true};
+
 // The negative-value message of the columns whose values must read as numbers.
 QString negativeMessage(QStringView code)
 {
@@ -18,74 +21,20 @@ QString negativeMessage(QStringView code)
         return kDeliveryQuantityNegative;
     if (code == u"007")
         return kDeliveryReceivedNegative;
-    if (code == u"008")
-        return QStringLiteral("含税单价必须大于等于0!");
-    if (code == u"010")
-        return QStringLiteral("总金额必须大于等于0!");
-    if (code == u"011")
-        return QStringLiteral("无税金额必须大于等于0!");
-    if (code == u"015")
-        return QStringLiteral("不含税单价必须大于等于0!");
-    return {};
+    return negativePriceMessage(kDeliveryPriced, code);
 }
 
 } // namespace
 
 void recalcDeliveryLine(DeliveryLine &l, QStringView code, int priceDecimals, int amountDecimals)
 {
-    const auto cell = [&l](const char *c) { return num(l.cell(QString::fromLatin1(c))); };
-    const auto setAmount = [&l, amountDecimals](const char *c, const Decimal &v) {
-        l.setCell(QString::fromLatin1(c), fixedText(v, amountDecimals));
-    };
-    const auto setPrice = [&l, priceDecimals](const char *c, const Decimal &v) {
-        l.setCell(QString::fromLatin1(c), fixedText(v, priceDecimals));
-    };
-    const Decimal q = cell("005");
-    const Decimal onePlusX = cell("013") + Decimal(1);
-    // Tax from the two totals; the net price from the price with tax.
-    const auto taxFromTotals = [&] { setAmount("009", cell("010") - cell("011")); };
-    const auto netPrice = [&] {
-        if (!onePlusX.isZero())
-            setPrice("015", cell("008") / onePlusX);
-    };
-    // From the net amount: tax, price with tax, total.
-    const auto fromNet = [&] {
-        setAmount("009", cell("011") * cell("013"));
-        setPrice("008", onePlusX * cell("015"));
-        setAmount("010", cell("009") + cell("011"));
-    };
-
-    if (code == u"007") {
-        const Decimal r = cell("007");
-        if (r.isZero()) {
-            for (const char *c : {"010", "011", "009"})
-                l.setCell(QString::fromLatin1(c), QStringLiteral("0"));
-            return;
-        }
-        setAmount("010", cell("008") * r);
-        setAmount("011", cell("015") * r);
-        taxFromTotals();
-    } else if (code == u"008") {
-        setAmount("010", cell("008") * q);
-        netPrice();
-        setAmount("011", cell("015") * q);
-        taxFromTotals();
-    } else if (code == u"010") {
-        if (q.isZero())
-            return;
-        setPrice("008", cell("010") / q);
-        netPrice();
-        setAmount("011", cell("015") * q);
-        taxFromTotals();
-    } else if (code == u"011") {
-        if (q.isZero())
-            return;
-        setPrice("015", cell("011") / q);
-        fromNet();
-    } else if (code == u"015") {
-        setAmount("011", cell("015") * q);
-        fromNet();
+    // Nothing received is nothing to pay.
+    if (code == u"007" && num(l.cell(u"007")).isZero()) {
+        for (const char *c : {"010", "011", "009"})
+            l.setCell(QString::fromLatin1(c), QStringLiteral("0"));
+        return;
     }
+    recalcLinePrices(l, kDeliveryPriced, code, priceDecimals, amountDecimals);
 }
 
 std::optional<Decimal> referencePrice(const Decimal &consultprice, const QString &rateText, const QString &flag)
@@ -146,12 +95,8 @@ BillOutcome DeliveryLineRules::checkCell(QVector<DeliveryLine> &lines, int index
             return refuse(kDeliveryMaterialMissing);
         if (!m->forSale)
             return refuse(kDeliveryMaterialNotForSale);
-        // A material occurs once per delivery, whether typed by code or by name.
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString other = lines.at(i).cell(u"001").trimmed();
-            if (i != index && (other == text || other.compare(m->MNumber, Qt::CaseInsensitive) == 0))
-                return refuse(kDeliveryMaterialTwice);
-        }
+        if (materialTypedTwice(lines, index, text, m->MNumber))
+            return refuse(kDeliveryMaterialTwice);
         const std::optional<Decimal> price =
             referencePrice(m->consultprice, header.fieldText(DlvRate), header.fieldTag(DlvRate));
         if (!price)
@@ -173,12 +118,8 @@ BillOutcome DeliveryLineRules::checkCell(QVector<DeliveryLine> &lines, int index
     const QString negative = negativeMessage(code);
     if (negative.isEmpty())
         return BillOutcome::done();
-    if (!text.isEmpty()) {
-        if (num(text).sign() < 0)
-            return refuse(negative);
-        if (!Decimal::parse(text))
-            return refuse(kDeliveryBadNumber);
-    }
+    if (BillOutcome o = checkNumberCell(text, negative); !o)
+        return o.atCell(index + 1, code.toString());
     if (code == u"005") {
         if (receiptMode)
             return BillOutcome::done();

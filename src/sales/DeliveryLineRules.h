@@ -12,7 +12,6 @@ class Connection;
 inline const QString kDeliveryMaterialMissing = QStringLiteral("此货物不存在!");
 inline const QString kDeliveryMaterialNotForSale = QStringLiteral("此货物不具销售属性或被停用!");
 inline const QString kDeliveryMaterialTwice = QStringLiteral("不能重复录入货物!");
-inline const QString kDeliveryBadNumber = QStringLiteral("数据格式有误!");
 inline const QString kDeliveryQuantityNegative = QStringLiteral("发货数量必须大于等于0!");
 inline const QString kDeliveryReceivedNegative = QStringLiteral("实收数量必须大于等于0!");
 

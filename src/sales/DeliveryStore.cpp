@@ -18,12 +18,8 @@ namespace ly {
 namespace {
 
 const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
 const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kMaterialCodeMissing = QStringLiteral("此货物编码不存在!");
-const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 const QString kReceiptUnaudited = QStringLiteral("该单据未审核,不能进行回执!");
@@ -33,38 +29,22 @@ const QString kReceivedBelowIssued = QStringLiteral("实收数量不能小于已
 const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
 const QString kIdColumn = QStringLiteral("ConsignBillMainID");
 
+constexpr int kDeliveryBillType = 0;
+// An edit or a delete finds the delivery by its record id alone.
+constexpr int kAnyBillType = -1;
+
+const ConsignFields kDeliveryFields{DlvDate, DlvCode, DlvSellType, DlvCustomer, DlvDept,
+                                    DlvPerson, DlvCurrency, DlvRate, DlvFetchPerson, DlvWarehouse,
+                                    DlvRemark, DlvMaker, DlvChecker};
+
 Decimal num(const QString &text) { return leadingDecimal(text); }
-
-bool hasCurrency(const DeliveryHeader &h) { return !h.fieldText(DlvCurrency).trimmed().isEmpty(); }
-
-// The conversion flag of the rate field: "1" divides, "0" multiplies.
-QString convertFlag(const DeliveryHeader &h)
-{
-    const QString t = h.fieldTag(DlvRate).trimmed();
-    return t.compare(u"true", Qt::CaseInsensitive) == 0 || !num(t).isZero() ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-// Amounts in the standard currency. A delivery without a currency is in the
-// standard currency itself: its standard amounts are its amounts.
-struct Conversion {
-    Decimal rate = Decimal(1);
-    QString flag = QStringLiteral("0");
-    Decimal operator()(const Decimal &v, int decimals) const { return toStandardCurrency(v, rate, flag, decimals); }
-};
-
-Conversion conversionOf(const DeliveryHeader &h)
-{
-    Conversion c;
-    if (hasCurrency(h)) {
-        c.rate = num(h.fieldText(DlvRate));
-        c.flag = convertFlag(h);
-    }
-    return c;
-}
 
 } // namespace
 
-DeliveryStore::DeliveryStore(Connection &conn, DeliveryContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+DeliveryStore::DeliveryStore(Connection &conn, DeliveryContext ctx)
+    : ConsignBillStore(conn, std::move(ctx), kDeliveryFields)
+{
+}
 
 // ---------------------------------------------------------------- load
 
@@ -84,31 +64,17 @@ std::optional<DeliveryDraft> DeliveryStore::load(long long id)
     d.rowVersion = version;
     DeliveryHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.setField(DlvDate, storedDateText(rs, u"ConsignDate"));
-    h.setField(DlvCode, t(u"ConsignCode"), QString::number(id));
+    readHeader(rs, id, h);
     h.setField(DlvOrder, t(u"OrderCode"), QString::number(rs.toInt64(u"OrderBillMainID")));
-    h.setField(DlvSellType, t(u"SellTypename"), t(u"SellTypeCode"));
-    h.setField(DlvCustomer, t(u"cusname"), t(u"cusCode"));
-    h.setField(DlvDept, t(u"deptname"), t(u"deptCode"));
-    h.setField(DlvPerson, t(u"personname"), t(u"personCode"));
     h.setField(DlvTransferWay, t(u"TransferWayname"), t(u"TransferWayCode"));
     h.setField(DlvCarrier, t(u"TranCompanyname"), t(u"TranCompanyCode"));
     h.setField(DlvPay, t(u"payname"), t(u"payCode"));
     h.setField(DlvAddress, t(u"consignAddress"));
-    h.setField(DlvFetchPerson, t(u"fetchperson"));
-    h.setField(DlvCurrency, t(u"foreigncurrname"), t(u"foreigncurrcode"));
-    if (!t(u"foreigncurrcode").isEmpty())
-        h.setField(DlvRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
-    h.setField(DlvWarehouse, t(u"Whname"), t(u"WhCode"));
-    h.setField(DlvRemark, t(u"remark"));
-    h.setField(DlvMaker, t(u"maker"));
-    h.setField(DlvChecker, t(u"Checker"));
     h.setField(DlvBillTo, t(u"BillTo"));
     h.setField(DlvShipTo, t(u"ShipTo"));
     h.setField(DlvCustomerOrder, t(u"KehuDD"));
     h.setField(DlvCollection, t(u"ShouKuanName"), t(u"ShouKuanCode"));
     h.setField(DlvConsignee, t(u"ShouLiaoRen"));
-    h.credit = rs.toInt(u"ConsignFlag") != 0;
 
     static const char *const columns[24] = {"wareCode", "MName", "Model", "saleUnitName", "quantity",
                                             "EmergeQuantity", "Recquantity", "taxUnitPrice", "taxMoney",
@@ -229,39 +195,6 @@ BillOutcome DeliveryStore::checkHeader(const DeliveryDraft &draft, const QVector
     return checkRequiredHeaderFields(rules, [&draft](int i) { return draft.header.fieldText(i); });
 }
 
-BillOutcome DeliveryStore::checkLines(const DeliveryDraft &draft, const QVector<LineColumnRule> &rules,
-                                      bool &kdflag) const
-{
-    // The materials of all lines in one read.
-    QStringList codes;
-    for (const DeliveryLine &l : draft.lines)
-        codes.append(l.cell(u"001"));
-    const QHash<QString, bool> isfew = readMaterialShortFlags(conn_, codes);
-    kdflag = false;
-    int n = 0;
-    for (const DeliveryLine &l : draft.lines) {
-        ++n;
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && num(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
-        for (const auto &[code, message] : {std::pair{u"005", kDeliveryQuantityNegative},
-                                            std::pair{u"007", kDeliveryReceivedNegative}})
-            if (num(l.cell(code)).sign() < 0)
-                return BillOutcome::refused(lineMessage(n, message)).atCell(n, QString::fromUtf16(code));
-        const auto found = isfew.constFind(l.cell(u"001").trimmed().toLower());
-        if (found == isfew.constEnd())
-            return BillOutcome::refused(lineMessage(n, kMaterialCodeMissing)).atCell(n, QStringLiteral("001"));
-        kdflag = kdflag || found.value();
-    }
-    if (n == 0)
-        return BillOutcome::refused(kNoLines).atGrid();
-    if (hasCurrency(draft.header) && num(draft.header.fieldText(DlvRate)).sign() <= 0)
-        return BillOutcome::refused(kDeliveryRateNotPositive).atField(DlvRate);
-    return BillOutcome::done();
-}
-
 // ---------------------------------------------------------------- save
 
 BillOutcome DeliveryStore::save(DeliveryDraft &draft, DeliverySaveMode mode, const SalesOrderSaveRules &rules,
@@ -281,14 +214,15 @@ BillOutcome DeliveryStore::save(DeliveryDraft &draft, DeliverySaveMode mode, con
         !conn_.scalar(QStringLiteral("SELECT PersonCode FROM Gy_Person WHERE PersonCode = ?"), {person}).isValid())
         return BillOutcome::refused(QStringLiteral("此销售员不存在!")).atField(DlvPerson);
     bool kdflag = false;
-    if (BillOutcome o = checkLines(draft, rules.columns, kdflag); !o)
+    if (BillOutcome o = checkLines(draft, rules.columns, kdflag,
+                                   {{QStringLiteral("005"), kDeliveryQuantityNegative},
+                                    {QStringLiteral("007"), kDeliveryReceivedNegative}},
+                                   {});
+        !o)
         return o;
-    const QDate date = parseDocumentDate(draft.header.fieldText(DlvDate));
-    if (!date.isValid())
-        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(DlvDate);
-    const PeriodResult period = CheckSalesPeriod(conn_, date); // tells the operator itself
-    if (!period.isOpen())
-        return BillOutcome::silent().atField(DlvDate);
+    PeriodResult period;
+    if (BillOutcome o = checkSalesDate(draft.header.fieldText(DlvDate), period); !o)
+        return o;
     if (mode == DeliverySaveMode::Receipt)
         return writeReceipt(draft);
     return write(draft, mode, period.year, period.period, kdflag);
@@ -297,7 +231,7 @@ BillOutcome DeliveryStore::save(DeliveryDraft &draft, DeliverySaveMode mode, con
 void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const QString &number, int &lineNo)
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
-    const Conversion toStd = conversionOf(draft.header);
+    const StandardConversion toStd = conversionOf(draft.header);
     lineNo = 0;
     for (const DeliveryLine &l : draft.lines) {
         ++lineNo;
@@ -305,127 +239,75 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
         const auto amount = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(ad); };
         const auto price = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(pd); };
         const auto quantity = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(qd); };
-        conn_.insertRow(QStringLiteral("Xs_ConsignBillSub"),
-                        {
-                            {QStringLiteral("ConsignBillSubID"), lineNo},
-                            {QStringLiteral("ConsignBillMainID"), id},
-                            {QStringLiteral("OrderBillSubId"), l.orderSubId},
-                            {QStringLiteral("ConsignCode"), number},
-                            {QStringLiteral("wareCode"), text("001")},
-                            {QStringLiteral("quantity"), quantity("005").toVariant()},
-                            {QStringLiteral("EmergeQuantity"), quantity("006").toVariant()},
-                            {QStringLiteral("Recquantity"), quantity("007").toVariant()},
-                            {QStringLiteral("taxUnitPrice"), price("008").toVariant()},
-                            {QStringLiteral("taxMoney"), amount("009").toVariant()},
-                            {QStringLiteral("wholeMoney"), amount("010").toVariant()},
-                            {QStringLiteral("consignMoney"), amount("011").toVariant()},
-                            {QStringLiteral("remark"), text("012")},
-                            {QStringLiteral("taxrate"), num(text("013")).toVariant()},
-                            {QStringLiteral("losecause"), text("014")},
-                            {QStringLiteral("unitPrice"), price("015").toVariant()},
-                            {QStringLiteral("consultcost"), num(l.consultcost).rounded(pd).toVariant()},
-                            {QStringLiteral("CapitalTaxUnitPrice"), toStd(price("008"), pd).toVariant()},
-                            {QStringLiteral("capitalUnitPrice"), toStd(price("015"), pd).toVariant()},
-                            {QStringLiteral("capitalTax"), toStd(amount("009"), ad).toVariant()},
-                            {QStringLiteral("capitalWhole"), toStd(amount("010"), ad).toVariant()},
-                            {QStringLiteral("capitalMoney"), toStd(amount("011"), ad).toVariant()},
-                            {QStringLiteral("capitalDiscount"), toStd(amount("016"), ad).toVariant()},
-                            {QStringLiteral("pinpai"), text("017")},
-                            {QStringLiteral("fengzhuang"), text("018")},
-                            {QStringLiteral("baozhuang"), text("019")},
-                            {QStringLiteral("batch"), text("020")},
-                            {QStringLiteral("miaoshu"), text("021")},
-                            {QStringLiteral("RoHS"), text("022")},
-                            {QStringLiteral("jiaohuotiaojian"), text("023")},
-                            {QStringLiteral("CusPN"), text("024")},
-                        });
+        QVariantMap row = lineMoneyColumns(
+            {price("008"), price("015"), amount("009"), amount("010"), amount("011"), num(text("013"))}, toStd);
+        row.insert({
+            {QStringLiteral("ConsignBillSubID"), lineNo},
+            {QStringLiteral("ConsignBillMainID"), id},
+            {QStringLiteral("OrderBillSubId"), l.orderSubId},
+            {QStringLiteral("ConsignCode"), number},
+            {QStringLiteral("wareCode"), text("001")},
+            {QStringLiteral("quantity"), quantity("005").toVariant()},
+            {QStringLiteral("EmergeQuantity"), quantity("006").toVariant()},
+            {QStringLiteral("Recquantity"), quantity("007").toVariant()},
+            {QStringLiteral("remark"), text("012")},
+            {QStringLiteral("losecause"), text("014")},
+            {QStringLiteral("consultcost"), num(l.consultcost).rounded(pd).toVariant()},
+            {QStringLiteral("capitalDiscount"), toStd(amount("016"), ad).toVariant()},
+            {QStringLiteral("pinpai"), text("017")},
+            {QStringLiteral("fengzhuang"), text("018")},
+            {QStringLiteral("baozhuang"), text("019")},
+            {QStringLiteral("batch"), text("020")},
+            {QStringLiteral("miaoshu"), text("021")},
+            {QStringLiteral("RoHS"), text("022")},
+            {QStringLiteral("jiaohuotiaojian"), text("023")},
+            {QStringLiteral("CusPN"), text("024")},
+        });
+        conn_.insertRow(QStringLiteral("Xs_ConsignBillSub"), row);
     }
 }
 
 BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag)
 {
     DeliveryHeader &h = draft.header;
-    const bool currency = hasCurrency(h);
     const auto tag = [&h](int i) { return h.fieldTag(i).trimmed(); };
     const auto text = [&h](int i) { return h.fieldText(i).trimmed(); };
-    QVariantMap header{
-        {QStringLiteral("BillType"), 0},
-        {QStringLiteral("kdflag"), kdflag ? 1 : 0},
-        {QStringLiteral("kjyear"), year},
-        {QStringLiteral("period"), period},
-        {QStringLiteral("ConsignFlag"), h.credit ? 1 : 0},
-        {QStringLiteral("ConsignDate"), parseDocumentDate(text(DlvDate))},
-        {QStringLiteral("SellTypeCode"), tag(DlvSellType)},
-        {QStringLiteral("cusCode"), tag(DlvCustomer)},
-        {QStringLiteral("deptCode"), tag(DlvDept)},
-        {QStringLiteral("personCode"), tag(DlvPerson)},
+    QVariantMap header = headerColumns(h, kDeliveryBillType, kdflag, year, period, QVariant(0));
+    header.insert({
         {QStringLiteral("TransferWayCode"), tag(DlvTransferWay)},
         {QStringLiteral("TranCompanyCode"), tag(DlvCarrier)},
         {QStringLiteral("payCode"), tag(DlvPay)},
         {QStringLiteral("consignAddress"), text(DlvAddress)},
-        {QStringLiteral("fetchperson"), text(DlvFetchPerson)},
-        // Without a currency none stays from an earlier save.
-        {QStringLiteral("foreigncurrcode"), currency ? tag(DlvCurrency) : QString()},
-        {QStringLiteral("exchrate"), currency ? num(text(DlvRate)).toVariant() : QVariant(0)},
-        {QStringLiteral("ConVertFlag"), currency ? convertFlag(h).toInt() : 0},
-        {QStringLiteral("storagecode"), tag(DlvWarehouse)},
-        {QStringLiteral("maker"), text(DlvMaker).isEmpty() ? ctx_.operatorName : text(DlvMaker)},
-        {QStringLiteral("remark"), text(DlvRemark)},
         {QStringLiteral("BillTo"), text(DlvBillTo)},
         {QStringLiteral("ShipTo"), text(DlvShipTo)},
         {QStringLiteral("KehuDD"), text(DlvCustomerOrder)},
         {QStringLiteral("ShouKuanCode"), tag(DlvCollection)},
         {QStringLiteral("ShouLiaoRen"), text(DlvConsignee)},
-    };
+    });
     long long id = draft.id;
     QString number = text(DlvCode);
-    int lineNo = 0;
-    bool writingLines = false;
     long long version = -1;
-    try {
-        Transaction t(conn_);
-        // The sales period may have been closed since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
-            return BillOutcome::refused(kPeriodClosed).atField(DlvDate);
+    const auto writeHeader = [&]() -> BillOutcome {
         if (mode == DeliverySaveMode::Edit) {
-            // Claimed with the version its editor loaded, then read again
-            // and checked before anything is written.
-            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return BillOutcome::told(kDeliveryVanished);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain "
-                                                      "WHERE ConsignBillMainID = ?") +
-                                           conn_.dialect().forUpdate(),
-                                       {id});
-            if (rs.recordCount() == 0)
-                return BillOutcome::told(kDeliveryVanished);
-            if (!rs.trimmed(u"Checker").isEmpty())
-                return BillOutcome::told(kDeliveryAuditedNoChange);
-            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
-            conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
-        } else {
-            number = NextBillNumber(conn_, kDeliveryBillCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kDeliveryBillCode));
-            id = NextBillId(conn_, kDeliveryBillCode);
-            header.insert(QStringLiteral("ConsignBillMainID"), id);
-            header.insert(QStringLiteral("returnsource"), id);
-            header.insert(QStringLiteral("ConsignCode"), number);
-            header.insert(QStringLiteral("OrderBillMainID"), text(DlvOrder).isEmpty() ? 0 : num(tag(DlvOrder)).toInt64());
-            header.insert(QStringLiteral("OrderCode"), text(DlvOrder));
-            header.insert(QStringLiteral("PreFlag"), mode == DeliverySaveMode::Opening ? 1 : 0);
-            header.insert(QStringLiteral("makedate"), ctx_.businessDate);
-            header.insert(QStringLiteral("Checker"), QString());
-            conn_.insertRow(QStringLiteral("Xs_ConsignBillMain"), header);
+            RecordSet rs;
+            if (BillOutcome o = lockUnauditedForEdit(id, draft.rowVersion, kAnyBillType, QString(), kDeliveryVanished,
+                                                     kDeliveryAuditedNoChange, rs);
+                !o)
+                return o;
+            rewriteHeader(id, header);
+            return BillOutcome::done();
         }
-        writingLines = true;
-        insertLines(draft, id, number, lineNo);
-        writingLines = false;
-        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
-        t.commit();
-    } catch (const std::exception &e) {
-        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
-    }
+        takeNumberAndId(kDeliveryBillCode, number, id);
+        header.insert(QStringLiteral("returnsource"), id);
+        header.insert(QStringLiteral("OrderBillMainID"), text(DlvOrder).isEmpty() ? 0 : num(tag(DlvOrder)).toInt64());
+        header.insert(QStringLiteral("OrderCode"), text(DlvOrder));
+        header.insert(QStringLiteral("PreFlag"), mode == DeliverySaveMode::Opening ? 1 : 0);
+        insertHeader(header, id, number);
+        return BillOutcome::done();
+    };
+    const auto writeLines = [&](int &lineNo) { insertLines(draft, id, number, lineNo); };
+    if (BillOutcome o = saveInTransaction(year, period, id, version, writeHeader, writeLines); !o)
+        return o;
     draft.id = id;
     draft.rowVersion = version;
     h.setField(DlvCode, number, QString::number(id));
@@ -436,7 +318,7 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
 {
     const long long id = draft.id;
     const int ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
-    const Conversion toStd = conversionOf(draft.header);
+    const StandardConversion toStd = conversionOf(draft.header);
     long long version = -1;
     try {
         Transaction t(conn_);
@@ -531,22 +413,7 @@ BillOutcome DeliveryStore::editable(long long id, bool receiptMode)
 
 BillOutcome DeliveryStore::remove(long long id)
 {
-    try {
-        Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id});
-        if (rs.recordCount() == 0)
-            return BillOutcome::told(kDeliveryVanished);
-        if (!rs.trimmed(u"Checker").isEmpty())
-            return BillOutcome::told(kDeliveryAuditedNoChange);
-        conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
-        conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?"), {id});
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
-    }
-    return BillOutcome::done();
+    return removeUnaudited(id, kAnyBillType, kDeliveryVanished, kDeliveryAuditedNoChange);
 }
 
 // ---------------------------------------------------------------- audit, unaudit

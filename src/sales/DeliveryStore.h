@@ -1,4 +1,5 @@
 #pragma once
+#include "sales/ConsignBillStore.h"
 #include "sales/Delivery.h"
 #include "sales/SalesOrderStore.h"
 
@@ -28,7 +29,7 @@ enum class DeliverySaveMode {
 // unaudit and receipt move ConsignQuantity, ConsignMoney and CapConsignMoney
 // of that order line only (a line typed by hand: the order's first line of
 // its material), from the stored delivery lines.
-class DeliveryStore {
+class DeliveryStore : private ConsignBillStore {
 public:
     DeliveryStore(Connection &conn, DeliveryContext ctx);
 
@@ -70,15 +71,11 @@ public:
 private:
     BillOutcome checkSourceOrder(const DeliveryDraft &draft) const;
     BillOutcome checkHeader(const DeliveryDraft &draft, const QVector<HeaderFieldRule> &rules) const;
-    BillOutcome checkLines(const DeliveryDraft &draft, const QVector<LineColumnRule> &rules, bool &kdflag) const;
     BillOutcome write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag);
     void insertLines(const DeliveryDraft &draft, long long id, const QString &number, int &lineNo);
     BillOutcome writeReceipt(DeliveryDraft &draft);
     // Moves the source order's delivered totals by the stored lines of the delivery, times `sign`.
     void postStoredLines(long long id, long long orderId, int sign);
-
-    Connection &conn_;
-    DeliveryContext ctx_;
 };
 
 } // namespace ly

@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QToolBar>
@@ -27,56 +26,33 @@ Connection &conn() { return Session::current().DataConnect(); }
 // The grid column that keeps the line's reference cost (column 1, hidden).
 const QString kCostColumn = QStringLiteral("000");
 
+// The simple document's toolbar with the packing list and invoice prints
+// after 预览 and the receipt 回执 after 删除.
 QVector<DocumentButton> deliveryToolbar()
 {
-    return {
-        {QStringLiteral("dy"), QStringLiteral("打印"), QStringLiteral("打印当前单据或Ctrl+P")},
-        {QStringLiteral("yl"), QStringLiteral("预览")},
-        {QStringLiteral("zx"), QStringLiteral("装箱")},
-        {QStringLiteral("fp"), QStringLiteral("发票")},
-        {QStringLiteral("fgh0")},
-        {QStringLiteral("xz"), QStringLiteral("新增"), QStringLiteral("新增加一张单据或F5")},
-        {QStringLiteral("xg"), QStringLiteral("修改"), QStringLiteral("修改当前单据或F3")},
-        {QStringLiteral("sc"), QStringLiteral("删除"), QStringLiteral("删除当前单据")},
-        {QStringLiteral("Disp"), QStringLiteral("回执")},
-        {QStringLiteral("fgh1")},
-        {QStringLiteral("zh"), QStringLiteral("增行"), QStringLiteral("插入一行或Insert")},
-        {QStringLiteral("sh"), QStringLiteral("删行"), QStringLiteral("删除当前记录行或Delete")},
-        {QStringLiteral("fgh2")},
-        {QStringLiteral("bc"), QStringLiteral("保存"), QStringLiteral("保存单据或F6")},
-        {QStringLiteral("fq"), QStringLiteral("放弃"), QStringLiteral("放弃此次操作")},
-        {QStringLiteral("fgh3")},
-        {QStringLiteral("shsh"), QStringLiteral("审核")},
-        {QStringLiteral("shqs"), QStringLiteral("弃审")},
-        {QStringLiteral("fgh4")},
-        {QStringLiteral("first"), QStringLiteral("首张")},
-        {QStringLiteral("prev"), QStringLiteral("上张")},
-        {QStringLiteral("next"), QStringLiteral("下张")},
-        {QStringLiteral("last"), QStringLiteral("末张")},
-        {QStringLiteral("fgh5")},
-        {QStringLiteral("bz"), QStringLiteral("帮助")},
-        {QStringLiteral("fh"), QStringLiteral("退出")},
-    };
+    QVector<DocumentButton> out;
+    for (const DocumentButton &b : simpleDocumentToolbar()) {
+        out.append(b);
+        if (b.key == u"yl")
+            out << DocumentButton{QStringLiteral("zx"), QStringLiteral("装箱")}
+                << DocumentButton{QStringLiteral("fp"), QStringLiteral("发票")};
+        else if (b.key == u"sc")
+            out << DocumentButton{QStringLiteral("Disp"), QStringLiteral("回执")};
+    }
+    return out;
 }
 
 DocumentDescription deliveryDescription()
 {
-    DocumentDescription d;
+    DocumentDescription d = consignBillDescription();
     d.windowName = QStringLiteral("Xs_C_ConsignBill");
     d.billCode = kDeliveryBillCode;
     d.rightEdit = kRightDeliveryEdit;
     d.rightCheck = kRightDeliveryCheck;
-    d.headerTable = QStringLiteral("Xs_ConsignBillMain");
-    d.lineTable = QStringLiteral("Xs_ConsignBillSub");
-    d.idColumn = QStringLiteral("ConsignBillMainID");
-    d.dateColumn = QStringLiteral("ConsignDate");
-    d.view = QStringLiteral("Xs_V_ConsignBill");
-    d.closerColumn = QString();
     d.numberField = DlvCode;
     d.dateField = DlvDate;
     d.makerField = DlvMaker;
     d.checkerField = DlvChecker;
-    d.closerField = -1;
     d.toolbar = deliveryToolbar();
     d.extraOpenModes = {OpenMode::Process, OpenMode::Opening};
     d.enterTabLimit = 18;
@@ -108,21 +84,8 @@ bool keepsValue(int index)
 
 } // namespace
 
-Xs_C_ConsignBill::Xs_C_ConsignBill(QWidget *parent) : DocumentWindow(deliveryDescription(), parent)
+Xs_C_ConsignBill::Xs_C_ConsignBill(QWidget *parent) : ConsignBillWindow(deliveryDescription(), parent)
 {
-    XsFlag = new QGroupBox(this);
-    XsFlag->setObjectName(QStringLiteral("XsFlag"));
-    Option1 = new QRadioButton(QStringLiteral("现销"), XsFlag);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option2 = new QRadioButton(QStringLiteral("赊销"), XsFlag);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    auto *box = new QHBoxLayout(XsFlag);
-    box->addWidget(Option1);
-    box->addWidget(Option2);
-    Option1->setChecked(true);
-    XsFlag->move(twipsToPixels(12100), twipsToPixels(700));
-    XsFlag->adjustSize();
-    XsFlag->setEnabled(false);
     if (QAction *disp = button(QStringLiteral("Disp")))
         disp->setVisible(false);
     // A receipt is entered on the delivery's lines only.
@@ -153,8 +116,7 @@ void Xs_C_ConsignBill::setReceiptColumns(bool receipt)
 DeliveryLine Xs_C_ConsignBill::lineOfRow(int row) const
 {
     DeliveryLine line;
-    for (const QString &code : deliveryColumnCodes())
-        line.setCell(code, entry->cell(row, code));
+    readLineCells(row, line, deliveryColumnCodes());
     line.consultcost = entry->cell(row, kCostColumn);
     line.orderSubId = WglrGrid->RowData(row).toLongLong();
     return line;
@@ -162,8 +124,7 @@ DeliveryLine Xs_C_ConsignBill::lineOfRow(int row) const
 
 void Xs_C_ConsignBill::showLine(int row, const DeliveryLine &line)
 {
-    for (const QString &code : deliveryColumnCodes())
-        entry->setCell(row, code, line.cell(code));
+    showLineCells(row, line, deliveryColumnCodes());
     entry->setCell(row, kCostColumn, line.consultcost);
     WglrGrid->setRowData(row, line.orderSubId);
 }
@@ -171,14 +132,7 @@ void Xs_C_ConsignBill::showLine(int row, const DeliveryLine &line)
 DeliveryDraft Xs_C_ConsignBill::draft() const
 {
     DeliveryDraft d;
-    d.id = billId();
-    d.rowVersion = loadedRowVersion();
-    for (int i = 0; i < DeliveryFieldCount; ++i)
-        d.header.setField(i, headerText(i), headerTag(i));
-    d.header.credit = Option2->isChecked();
-    const int lines = entry->lineCount();
-    for (int n = 1; n <= lines; ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    readShown(*this, d, DeliveryFieldCount);
     return d;
 }
 
@@ -263,12 +217,7 @@ bool Xs_C_ConsignBill::loadDocument(qint64 id)
     const std::optional<DeliveryDraft> d = DeliveryStore(conn(), ctx_).load(id);
     if (!d)
         return false;
-    setLoadedRowVersion(d->rowVersion);
-    for (int i = 0; i < DeliveryFieldCount; ++i)
-        setHeaderValue(i, d->header.fieldText(i), d->header.fieldTag(i));
-    (d->header.credit ? Option2 : Option1)->setChecked(true);
-    for (const DeliveryLine &line : d->lines)
-        showLine(entry->appendLine(), line);
+    showLoaded(*this, *d, DeliveryFieldCount);
     return true;
 }
 
@@ -366,11 +315,7 @@ void Xs_C_ConsignBill::FillFromSource()
     showHeader(d.header, {DlvOrder, DlvSellType, DlvCustomer, DlvDept, DlvPerson, DlvTransferWay, DlvPay, DlvAddress,
                           DlvCurrency, DlvRate, DlvRemark, DlvFetchPerson, DlvBillTo, DlvShipTo, DlvCustomerOrder,
                           DlvCollection});
-    // The order's lines replace the grid's: nothing of an earlier fill stays.
-    entry->clearRows();
-    for (const DeliveryLine &line : d.lines)
-        showLine(entry->appendLine(), line);
-    entry->PadGridRows();
+    showFilledLines(*this, d.lines);
     for (int i : {int(DlvSellType), int(DlvCustomer)})
         if (EntryField *f = LrText(i))
             f->setEnabled(false);
@@ -383,53 +328,19 @@ void Xs_C_ConsignBill::headerFieldChecked(int index)
         for (int i : {int(DlvSellType), int(DlvCustomer)})
             if (EntryField *f = LrText(i))
                 f->setEnabled(true);
-    if (index == DlvCurrency) {
-        RecordSet rs = conn().query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
-                                                   "WHERE ForeignCurrCode = ?"),
-                                    {headerTag(DlvCurrency)});
-        if (rs.recordCount() == 0 || headerText(DlvCurrency).trimmed().isEmpty())
-            setHeaderValue(DlvRate, QString(), QString());
-        else
-            setHeaderValue(DlvRate, rs.dec(u"AccRate").toString(), rs.toBool(u"ConvertFlag") ? QStringLiteral("1")
-                                                                                            : QStringLiteral("0"));
-        return;
-    }
-    if (index != DlvCustomer || headerTag(DlvCustomer).trimmed().isEmpty())
-        return;
-    RecordSet rs = conn().query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
-                                               "FROM Gy_Customer c "
-                                               "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
-                                               "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
-                                               "WHERE c.CusCode = ?"),
-                                {headerTag(DlvCustomer).trimmed()});
-    if (rs.recordCount() == 0)
-        return;
-    // Only where the operator has left the field blank.
-    if (headerText(DlvDept).trimmed().isEmpty())
-        setHeaderValue(DlvDept, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-    if (headerText(DlvPerson).trimmed().isEmpty())
-        setHeaderValue(DlvPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
-    if (headerText(DlvAddress).trimmed().isEmpty())
-        setHeaderValue(DlvAddress, rs.trimmed(u"DesAddress"));
+    if (index == DlvCurrency)
+        rateFromCurrency(DlvCurrency, DlvRate);
+    else if (index == DlvCustomer)
+        customerDefaults(DlvCustomer, DlvDept, DlvPerson, DlvAddress);
 }
 
 // --------------------------------------------------------------- lines
 
 CellCheck Xs_C_ConsignBill::checkGridCell(int row, int col)
 {
-    const QString code = entry->layout.col(col).Texts.ColIndex.trimmed();
-    DeliveryDraft d = draft();
-    const int index = row - WglrGrid->FixedRows();
-    if (index < 0)
-        return CellCheck::passed();
-    while (d.lines.size() <= index)
-        d.lines.append(lineOfRow(entry->rowOfLine(int(d.lines.size()) + 1)));
-    DeliveryLineRules rules(conn(), ctx_);
-    const BillOutcome outcome = rules.checkCell(d.lines, index, code, d.header, receiptMode());
-    if (!outcome)
-        return CellCheck::refused(outcome.message);
-    showLine(row, d.lines.at(index));
-    return CellCheck::passed();
+    return checkLineCell(*this, row, col, [this](DeliveryDraft &d, int index, const QString &code) {
+        return DeliveryLineRules(conn(), ctx_).checkCell(d.lines, index, code, d.header, receiptMode());
+    });
 }
 
 // --------------------------------------------------------------- save, delete, states
@@ -443,39 +354,23 @@ bool Xs_C_ConsignBill::saveDocument()
     DeliveryDraft d = draft();
     DeliveryStore store(conn(), ctx_);
     const SalesOrderSaveRules rules = salesOrderSaveRules(headerFields()->layout(), entry->layout);
-    const BillOutcome outcome = store.save(d, saveMode, rules, [this](DeliveryDraft &current) {
-        // The field checks may fill the delivery from an order.
-        if (!CheckHeaderFieldsForSave())
-            return false;
-        current = draft();
-        return true;
-    });
-    if (!outcome) {
-        showOutcome(outcome);
+    // The field checks may fill the delivery from an order.
+    const BillOutcome outcome = store.save(d, saveMode, rules, fieldChecksRedrafting<DeliveryDraft>(this));
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
-    }
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(DlvCode, d.header.fieldText(DlvCode), d.header.fieldTag(DlvCode));
-    ShowMsg(outcome.message, MsgOk, IconInformation);
+    tellSaved(outcome);
     return true;
 }
 
 DocumentWindow::DeleteResult Xs_C_ConsignBill::deleteDocument(qint64 id)
 {
-    const BillOutcome outcome = DeliveryStore(conn(), ctx_).remove(id);
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == kDeliveryVanished ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteOutcome(DeliveryStore(conn(), ctx_).remove(id), kDeliveryVanished);
 }
 
 bool Xs_C_ConsignBill::documentEditable(qint64 id)
 {
-    const BillOutcome outcome = DeliveryStore(conn(), ctx_).editable(id, receiptMode());
-    if (!outcome)
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return tellOutcome(DeliveryStore(conn(), ctx_).editable(id, receiptMode()));
 }
 
 bool Xs_C_ConsignBill::runStateAction(StateAction action)
@@ -483,10 +378,7 @@ bool Xs_C_ConsignBill::runStateAction(StateAction action)
     if (action != StateAction::Audit && action != StateAction::Unaudit)
         return false;
     DeliveryStore store(conn(), ctx_);
-    const BillOutcome outcome = action == StateAction::Audit ? store.audit(billId()) : store.unaudit(billId());
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return tellOutcome(action == StateAction::Audit ? store.audit(billId()) : store.unaudit(billId()));
 }
 
 void Xs_C_ConsignBill::extraToolbarAction(const QString &key)

@@ -1,9 +1,6 @@
 #pragma once
-#include "templates/DocumentWindow.h"
+#include "sales/ConsignBillWindow.h"
 #include "sales/Delivery.h"
-
-class QGroupBox;
-class QRadioButton;
 
 namespace ly {
 
@@ -21,21 +18,16 @@ inline constexpr WindowKind<DocumentOpen, DocumentResult> Xs_C_ConsignBillKind{"
 // DeliveryLineRules, DeliveryPrints); the window copies its fields and rows
 // into a DeliveryDraft and back. 回执 is offered in the other open modes too:
 // it enters the receipt of the delivery shown in the same way.
-class Xs_C_ConsignBill final : public DocumentWindow {
+class Xs_C_ConsignBill final : public ConsignBillWindow {
     Q_OBJECT
 public:
     explicit Xs_C_ConsignBill(QWidget *parent = nullptr);
-
-    QGroupBox *XsFlag = nullptr;
-    QRadioButton *Option1 = nullptr; // 现销
-    QRadioButton *Option2 = nullptr; // 赊销
 
     // Where the spreadsheet prints take their templates and leave the filled
     // workbooks: the program's folder and a temporary folder unless set.
     QString printTemplateFolder;
     QString printOutputFolder;
 
-    const DeliveryContext &context() const { return ctx_; }
     bool receiptMode() const;
     // The delivery as the window shows it.
     DeliveryDraft draft() const;
@@ -73,7 +65,6 @@ private:
     // closed, or the layout's edit flags back.
     void setReceiptColumns(bool receipt);
 
-    DeliveryContext ctx_;
     bool receiptEntry_ = false; // a receipt entered with 回执 outside open mode "4"
     QVector<bool> editFlags_;
 };

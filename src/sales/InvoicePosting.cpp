@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "sales/SalesOrder.h"
+#include "sales/SalesOrderStore.h"
 #include "sales/SalesOrderTotals.h"
 
 #include <QMap>
@@ -237,9 +238,7 @@ BillOutcome InvoicePosting::audit(long long id)
         for (const Link &l : links)
             taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
         const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
-        if (cash && conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
-                                 {year, period})
-                            .toInt() != 0)
+        if (cash && salesPeriodClosed(conn_, year, period))
             return BillOutcome::told(kPeriodClosed);
 
         if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET Checker = ?, RowVer = RowVer + 1 "

@@ -158,9 +158,7 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
-                         {period.year, period.period})
-                .toInt() != 0)
+        if (salesPeriodClosed(conn_, period.year, period.period))
             return BillOutcome::refused(kPeriodClosed).atField(0);
         header.insert(QStringLiteral("ArAccCode"), CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
         if (id != 0) {

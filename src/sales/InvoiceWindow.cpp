@@ -4,6 +4,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "sales/ConsignBillWindow.h"
 #include "sales/InvoicePickerDialog.h"
 #include "sales/InvoicePosting.h"
 #include "sales/InvoiceStore.h"
@@ -11,13 +12,11 @@
 #include "sales/VatInvoiceImport.h"
 #include "templates/ListWindow.h"
 #include "widgets/Grid.h"
-#include "widgets/Twips.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -88,19 +87,7 @@ DocumentDescription invoiceDescription(const InvoiceKind &kind)
 SalesInvoiceWindow::SalesInvoiceWindow(const InvoiceKind &kind, QWidget *parent)
     : DocumentWindow(invoiceDescription(kind), parent), kind_(kind)
 {
-    XsFlag = new QGroupBox(this);
-    XsFlag->setObjectName(QStringLiteral("XsFlag"));
-    Option1 = new QRadioButton(QStringLiteral("现销"), XsFlag);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option2 = new QRadioButton(QStringLiteral("赊销"), XsFlag);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    auto *box = new QHBoxLayout(XsFlag);
-    box->addWidget(Option1);
-    box->addWidget(Option2);
-    Option1->setChecked(true);
-    XsFlag->move(twipsToPixels(12100), twipsToPixels(700));
-    XsFlag->adjustSize();
-    XsFlag->setEnabled(false);
+    addCashCreditChoice(this, XsFlag, Option1, Option2);
     // 新增 goes on to the picker once the new invoice stands (F5 does not).
     if (QAction *xz = button(QStringLiteral("xz")))
         connect(xz, &QAction::triggered, this, [this] {

@@ -2,8 +2,27 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "sales/SalesOrderStore.h"
+
+#include <map>
 
 namespace ly {
+
+QVector<CustomerPrice> lastPricePerMaterial(RecordSet &lines, const Decimal &rate, const QString &flag,
+                                            int priceDecimals)
+{
+    std::map<QString, CustomerPrice> prices; // by the code in lower case
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+        const QString ware = lines.trimmed(u"WareCode");
+        prices[ware.toLower()] = {ware, lines.dec(u"Quantity"),
+                                  toStandardCurrency(lines.dec(u"TaxUnitPrice"), rate, flag, priceDecimals)};
+    }
+    QVector<CustomerPrice> rows;
+    rows.reserve(qsizetype(prices.size()));
+    for (const auto &[key, p] : prices)
+        rows.append(p);
+    return rows;
+}
 
 void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVector<CustomerPrice> &prices,
                            const QDate &date)

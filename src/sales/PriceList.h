@@ -8,6 +8,7 @@
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // One customer's price of a material as an audit records it.
 struct CustomerPrice {
@@ -21,6 +22,13 @@ struct CustomerPrice {
 // inside the caller's transaction (the audits of quotations, sales orders and
 // contracts). Callers give the materials in code order, so that two audits
 // sharing materials wait for each other instead of deadlocking.
+// One price per material from a document's stored lines (WareCode,
+// Quantity, TaxUnitPrice, read in line order): the last line of a material
+// gives it, in the standard currency by `rate` and `flag`, rounded to
+// `priceDecimals`. In material code order, as the replacing wants them.
+QVector<CustomerPrice> lastPricePerMaterial(RecordSet &lines, const Decimal &rate, const QString &flag,
+                                            int priceDecimals);
+
 void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVector<CustomerPrice> &prices,
                            const QDate &date);
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,

@@ -3,28 +3,18 @@
 #include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
+#include "sales/OrderStateActions.h"
 #include "sales/PriceList.h"
 #include "sales/SalesOrderStore.h"
 
-#include <map>
 #include <stdexcept>
 
 namespace ly {
 
 namespace {
 
-const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
-const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-const QString kCloseFailed = QStringLiteral("关闭时出错，数据被恢复!");
-const QString kReopenFailed = QStringLiteral("打开时出错，数据被恢复!");
-const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kHasOrder = QStringLiteral("该报价单已产生订单,不允许弃审!");
 const QString kHasContract = QStringLiteral("该报价单已产生合同,不允许弃审!");
-const QString kNotAudited = QStringLiteral("该单据已弃审,不能再弃审!");
-const QString kClosedNoUnaudit = QStringLiteral("该单据已关闭,不能再弃审!");
-const QString kCloseUnaudited = QStringLiteral("该单据没有审核,不能关闭!");
-const QString kAlreadyClosed = QStringLiteral("该单据已关闭,不能再关闭!");
-const QString kAlreadyOpen = QStringLiteral("该单据已打开,不能再打开!");
 
 struct QuotationState {
     QString checker;
@@ -49,20 +39,9 @@ template <class Body>
 BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
 {
-    if (!right.isEmpty() && !CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn);
-        const std::optional<QuotationState> state = readState(conn, id, true);
-        if (!state)
-            return BillOutcome::told(kQuotationVanishedMessage);
-        BillOutcome o = body(*state);
-        if (o)
-            t.commit();
-        return o;
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, failed));
-    }
+    return runLockedStateAction(
+        conn, ctx.operatorCode, right, failed, kQuotationVanishedMessage, [&] { return readState(conn, id, true); },
+        body);
 }
 
 } // namespace
@@ -71,9 +50,9 @@ QuotationActions::QuotationActions(Connection &conn, SalesOrderContext ctx) : co
 
 BillOutcome QuotationActions::audit(long long id)
 {
-    return run(conn_, ctx_, id, kRightQuotationCheck, kAuditFailed, [&](const QuotationState &state) -> BillOutcome {
+    return run(conn_, ctx_, id, kRightQuotationCheck, kStateAuditFailed, [&](const QuotationState &state) -> BillOutcome {
         if (state.audited())
-            return BillOutcome::told(kAlreadyAudited);
+            return BillOutcome::told(kStateAlreadyAudited);
         RecordSet head = conn_.query(QStringLiteral("SELECT CusCode, exchrate, ConVertFlag FROM XS_QuotationMain "
                                                     "WHERE QuotationMainId = ?"),
                                      {id});
@@ -84,31 +63,15 @@ BillOutcome QuotationActions::audit(long long id)
         if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = ? "
                                          "WHERE QuotationMainId = ? AND COALESCE(Checker, '') = ''"),
                           {ctx_.operatorName, id}) == 0)
-            return BillOutcome::told(kAlreadyAudited);
+            return BillOutcome::told(kStateAlreadyAudited);
 
         const QString customer = head.trimmed(u"CusCode");
         if (!customer.isEmpty()) {
-            // One price per material from the stored lines; the last line of
-            // a material gives it. Written in material order.
-            struct Price {
-                QString ware;
-                Decimal quantity;
-                Decimal price;
-            };
-            std::map<QString, Price> prices;
             RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice FROM XS_QuotationSub "
                                                          "WHERE QuotationMainId = ? ORDER BY QuotationSubId"),
                                           {id});
-            for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
-                const QString ware = lines.trimmed(u"WareCode");
-                prices[ware.toLower()] = {ware, lines.dec(u"Quantity"),
-                                          toStandardCurrency(lines.dec(u"TaxUnitPrice"), rate, flag, ctx_.priceDecimals)};
-            }
-            QVector<CustomerPrice> rows;
-            rows.reserve(qsizetype(prices.size()));
-            for (const auto &[key, p] : prices)
-                rows.append({p.ware, p.quantity, p.price});
-            replaceCustomerPrices(conn_, customer, rows, ctx_.businessDate);
+            replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
+                                  ctx_.businessDate);
         }
         return BillOutcome::done(QStringLiteral("审核完毕!"));
     });
@@ -116,7 +79,7 @@ BillOutcome QuotationActions::audit(long long id)
 
 BillOutcome QuotationActions::unaudit(long long id)
 {
-    return run(conn_, ctx_, id, kRightQuotationCheck, kUnauditFailed, [&](const QuotationState &state) -> BillOutcome {
+    return run(conn_, ctx_, id, kRightQuotationCheck, kStateUnauditFailed, [&](const QuotationState &state) -> BillOutcome {
         // Under the quotation's lock: an order being saved from it either
         // committed before (and is found here) or waits and finds it unaudited.
         if (conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE QuotationMainID = ?"), {id})
@@ -126,14 +89,14 @@ BillOutcome QuotationActions::unaudit(long long id)
                 .isValid())
             return BillOutcome::told(kHasContract);
         if (!state.audited())
-            return BillOutcome::told(kNotAudited);
+            return BillOutcome::told(kStateNotAudited);
         if (state.closed())
-            return BillOutcome::told(kClosedNoUnaudit);
+            return BillOutcome::told(kStateClosedNoUnaudit);
         if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = '' "
                                          "WHERE QuotationMainId = ? AND COALESCE(Checker, '') <> '' "
                                          "AND COALESCE(Closer, '') = ''"),
                           {id}) == 0)
-            return BillOutcome::told(kNotAudited);
+            return BillOutcome::told(kStateNotAudited);
         return BillOutcome::done(QStringLiteral("弃审完毕!"));
     });
 }
@@ -148,23 +111,23 @@ BillOutcome QuotationActions::close(long long id, const std::function<QString()>
         if (!state)
             return kQuotationVanishedMessage;
         if (!state->audited())
-            return kCloseUnaudited;
+            return kStateCloseUnaudited;
         if (state->closed())
-            return kAlreadyClosed;
+            return kStateAlreadyClosed;
         return std::nullopt;
     };
     try {
         if (const auto r = refusal(readState(conn_, id, false)))
             return BillOutcome::told(*r);
     } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kCloseFailed));
+        return BillOutcome::refused(documentFailureMessage(e, kStateCloseFailed));
     }
     const QString cause = askCause ? askCause().trimmed() : QString();
     if (cause.isEmpty())
         return BillOutcome::silent();
     if (!kQuotationCloseCauses.contains(cause))
         throw std::invalid_argument("close cause not offered by the close dialog");
-    return run(conn_, ctx_, id, QString(), kCloseFailed, [&](const QuotationState &state) -> BillOutcome {
+    return run(conn_, ctx_, id, QString(), kStateCloseFailed, [&](const QuotationState &state) -> BillOutcome {
         if (const auto r = refusal(state))
             return BillOutcome::told(*r);
         conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = ?, CloseCause = ? "
@@ -177,9 +140,9 @@ BillOutcome QuotationActions::close(long long id, const std::function<QString()>
 
 BillOutcome QuotationActions::reopen(long long id)
 {
-    return run(conn_, ctx_, id, kRightQuotationClose, kReopenFailed, [&](const QuotationState &state) -> BillOutcome {
+    return run(conn_, ctx_, id, kRightQuotationClose, kStateReopenFailed, [&](const QuotationState &state) -> BillOutcome {
         if (!state.closed())
-            return BillOutcome::told(kAlreadyOpen);
+            return BillOutcome::told(kStateAlreadyOpen);
         conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Closer = '', CloseCause = '' "
                                      "WHERE QuotationMainId = ?"),
                       {id});

@@ -119,30 +119,10 @@ BillOutcome QuotationStore::checkHeader(const QuotationDraft &draft, const QVect
 BillOutcome QuotationStore::checkLines(const QuotationDraft &draft, const QVector<LineColumnRule> &rules)
 {
     // The materials of all lines in one read; codes compare as the database compares them.
-    QSet<QString> known;
-    {
-        QStringList codes;
-        QSet<QString> seen;
-        for (const QuotationLine &l : draft.lines) {
-            const QString c = l.cell(u"001").trimmed();
-            if (!c.isEmpty() && !seen.contains(c.toLower())) {
-                seen.insert(c.toLower());
-                codes.append(c);
-            }
-        }
-        constexpr int chunk = 400;
-        for (qsizetype i = 0; i < codes.size(); i += chunk) {
-            const QStringList part = codes.mid(i, chunk);
-            QVariantList args;
-            for (const QString &c : part)
-                args.append(c);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") +
-                                           Dialect::inList(int(part.size())),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                known.insert(rs.trimmed(u"MNumber").toLower());
-        }
-    }
+    QStringList codes;
+    for (const QuotationLine &l : draft.lines)
+        codes.append(l.cell(u"001"));
+    const QSet<QString> known = readKnownMaterials(conn_, codes);
 
     const QDate quoted = parseDocumentDate(draft.header.fieldText(QFieldDate).trimmed());
     int n = 0;
@@ -234,8 +214,7 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
     try {
         Transaction t(conn_);
         // The sales period may have been closed since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
+        if (salesPeriodClosed(conn_, year, period))
             return BillOutcome::refused(kPeriodClosed).atField(QFieldDate);
 
         QHash<QString, Allocation> allocations;

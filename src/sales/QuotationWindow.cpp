@@ -10,7 +10,7 @@
 #include "sales/QuotationStore.h"
 #include "sales/SalesOrderLayout.h"
 #include "sales/SalesOrderPrints.h"
-#include "widgets/Twips.h"
+#include "sales/SalesOrderWindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -52,13 +52,7 @@ DocumentDescription quotationDescription()
 
 Xs_Q_Quotation::Xs_Q_Quotation(QWidget *parent) : DocumentWindow(quotationDescription(), parent)
 {
-    const char *captions[] = {"长期", "海外", "急料", "Cdown"};
-    for (int i = 0; i < 4; ++i) {
-        auto *box = new QCheckBox(QString::fromUtf8(captions[i]), this);
-        box->setObjectName(QStringLiteral("Check1_%1").arg(i));
-        box->move(twipsToPixels(1300 + i * 1100), twipsToPixels(3250));
-        Check1[std::size_t(i)] = box;
-    }
+    Check1 = makeOrderFlagBoxes(this, 1300, 3250);
 }
 
 void Xs_Q_Quotation::setWindowParams(const DocumentOpen &params)
@@ -78,22 +72,19 @@ void Xs_Q_Quotation::setWindowParams(const QuotationOpen &params)
 QuotationLine Xs_Q_Quotation::lineOfRow(int row) const
 {
     QuotationLine line;
-    for (const QString &code : quotationColumnCodes())
-        line.setCell(code, entry->cell(row, code));
+    readLineCells(row, line, quotationColumnCodes());
     return line;
 }
 
 void Xs_Q_Quotation::showLine(int row, const QuotationLine &line)
 {
-    for (const QString &code : quotationColumnCodes())
-        entry->setCell(row, code, line.cell(code));
+    showLineCells(row, line, quotationColumnCodes());
 }
 
 QuotationHeader Xs_Q_Quotation::quotationHeader() const
 {
     QuotationHeader h;
-    for (int i = 0; i < QuotationFieldCount; ++i)
-        h.setField(i, headerText(i), headerTag(i));
+    readHeaderFields(h, QuotationFieldCount);
     for (std::size_t i = 0; i < Check1.size(); ++i)
         h.flags[i] = Check1[i]->isChecked();
     return h;
@@ -105,10 +96,7 @@ QuotationDraft Xs_Q_Quotation::draft() const
     d.id = billId();
     d.rowVersion = loadedRowVersion();
     d.header = quotationHeader();
-    const int lines = entry->lineCount();
-    d.lines.reserve(lines);
-    for (int n = 1; n <= lines; ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
     return d;
 }
 
@@ -213,12 +201,7 @@ void Xs_Q_Quotation::FillCustomerDefaults(int index)
         setHeaderValue(QFieldExchangeRate, QString(), QString());
     if (index != QFieldCustomer || !entry->Bl_CellChecked)
         return;
-    RecordSet rs = conn().query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
-                                               "FROM Gy_Customer c "
-                                               "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
-                                               "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
-                                               "WHERE c.CusCode = ?"),
-                                {headerTag(QFieldCustomer).trimmed()});
+    RecordSet rs = readCustomerDefaults(conn(), headerTag(QFieldCustomer).trimmed());
     if (rs.recordCount() == 0)
         return;
     if (!rs.isNull(u"PersonCode") && !rs.trimmed(u"PersonName").isEmpty())
@@ -257,46 +240,23 @@ bool Xs_Q_Quotation::saveDocument()
     QuotationDraft d = draft();
     QuotationStore store(conn(), ctx_);
     const SalesOrderSaveRules rules = salesOrderSaveRules(headerFields()->layout(), entry->layout);
-    const BillOutcome outcome = store.save(d, mode, rules, [this](QuotationDraft &current) {
-        if (!CheckHeaderFieldsForSave())
-            return false;
-        current = draft();
-        return true;
-    });
-    if (!outcome) {
-        showOutcome(outcome);
+    const BillOutcome outcome = store.save(d, mode, rules, fieldChecksRedrafting<QuotationDraft>(this));
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
-    }
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(QFieldCode, d.header.fieldText(QFieldCode));
     setHeaderValue(QFieldExchangeRate, headerText(QFieldExchangeRate), d.header.fieldCode(QFieldExchangeRate));
-    ShowMsg(outcome.message, MsgOk, IconInformation);
+    tellSaved(outcome);
     return true;
 }
 
 bool Xs_Q_Quotation::runStateAction(StateAction action)
 {
     QuotationActions actions(conn(), ctx_);
-    const qint64 id = billId();
-    BillOutcome outcome;
-    switch (action) {
-    case StateAction::Audit:
-        outcome = actions.audit(id);
-        break;
-    case StateAction::Unaudit:
-        outcome = actions.unaudit(id);
-        break;
-    case StateAction::Close:
-        outcome = actions.close(id, [] { return execWindow(Xs_Q_QuotationStatusKind, NoParams{}).Str_CloseCause; });
-        break;
-    case StateAction::Reopen:
-        outcome = actions.reopen(id);
-        break;
-    }
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    // A quotation is closed with the cause the operator gives.
+    const std::function<QString()> askCause = [] {
+        return execWindow(Xs_Q_QuotationStatusKind, NoParams{}).Str_CloseCause;
+    };
+    return tellOutcome(runActions(actions, action, billId(), askCause));
 }
 
 // --------------------------------------------------------------- print

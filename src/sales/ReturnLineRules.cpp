@@ -2,6 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
+#include "sales/ConsignLineRules.h"
 #include "sales/DeliveryLineRules.h"
 #include "sales/ReturnSourceReader.h"
 #include "sales/SalesOrderLineRules.h"
@@ -12,70 +13,18 @@ namespace {
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
 
+const LinePriceColumns kReturnPriced{"006", "006", "007", "008", "009", "010", "012", "013", false};
+
 QString negativeMessage(QStringView code)
 {
-    if (code == u"006")
-        return kReturnQuantityNegative;
-    if (code == u"007")
-        return QStringLiteral("含税单价必须大于等于0!");
-    if (code == u"009")
-        return QStringLiteral("总金额必须大于等于0!");
-    if (code == u"010")
-        return QStringLiteral("无税金额必须大于等于0!");
-    if (code == u"013")
-        return QStringLiteral("不含税单价必须大于等于0!");
-    return {};
+    return code == u"006" ? kReturnQuantityNegative : negativePriceMessage(kReturnPriced, code);
 }
 
 } // namespace
 
 void recalcReturnLine(ReturnLine &l, QStringView code, int priceDecimals, int amountDecimals)
 {
-    const auto cell = [&l](const char *c) { return num(l.cell(QString::fromLatin1(c))); };
-    const auto setAmount = [&l, amountDecimals](const char *c, const Decimal &v) {
-        l.setCell(QString::fromLatin1(c), fixedText(v, amountDecimals));
-    };
-    const auto setPrice = [&l, priceDecimals](const char *c, const Decimal &v) {
-        l.setCell(QString::fromLatin1(c), fixedText(v, priceDecimals));
-    };
-    const Decimal q = cell("006");
-    const Decimal onePlusR = cell("012") + Decimal(1);
-    const auto netPriceFromGross = [&] {
-        if (onePlusR.sign() > 0)
-            setPrice("013", cell("007") / onePlusR);
-    };
-    const auto taxFromTotals = [&] { setAmount("008", cell("009") - cell("010")); };
-    const auto fromNet = [&] {
-        setAmount("008", cell("010") * cell("012"));
-        setPrice("007", onePlusR * cell("013"));
-        setAmount("009", cell("010") + cell("008"));
-    };
-
-    if (code == u"006") {
-        setAmount("009", cell("007") * q);
-        setAmount("010", cell("013") * q);
-        taxFromTotals();
-    } else if (code == u"007") {
-        setAmount("009", cell("007") * q);
-        netPriceFromGross();
-        setAmount("010", cell("013") * q);
-        taxFromTotals();
-    } else if (code == u"009") {
-        if (q.isZero())
-            return;
-        setPrice("007", cell("009") / q);
-        netPriceFromGross();
-        setAmount("010", cell("013") * q);
-        taxFromTotals();
-    } else if (code == u"010") {
-        if (q.isZero())
-            return;
-        setPrice("013", cell("010") / q);
-        fromNet();
-    } else if (code == u"013") {
-        setAmount("010", cell("013") * q);
-        fromNet();
-    }
+    recalcLinePrices(l, kReturnPriced, code, priceDecimals, amountDecimals);
 }
 
 ReturnLineRules::ReturnLineRules(Connection &conn, const ReturnContext &ctx) : conn_(conn), ctx_(ctx) {}
@@ -96,9 +45,9 @@ BillOutcome ReturnLineRules::fillFromMaterial(ReturnLine &line, const QString &t
 {
     const std::optional<DeliveryMaterial> m = DeliveryLineRules(conn_, ctx_).findMaterial(text);
     if (!m)
-        return BillOutcome::refused(QStringLiteral("此货物不存在!"));
+        return BillOutcome::refused(kDeliveryMaterialMissing);
     if (!m->forSale)
-        return BillOutcome::refused(QStringLiteral("此货物不具销售属性或被停用!"));
+        return BillOutcome::refused(kDeliveryMaterialNotForSale);
     const std::optional<Decimal> price =
         referencePrice(m->consultprice, header.fieldText(RetRate), header.fieldTag(RetRate));
     if (!price)
@@ -136,12 +85,8 @@ BillOutcome ReturnLineRules::checkCell(QVector<ReturnLine> &lines, int index, QS
                                            : fillFromSourceLine(line, delivery, text, returnId);
         if (!o)
             return at(o);
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString other = lines.at(i).cell(u"001").trimmed();
-            if (i != index && !other.isEmpty() &&
-                (other == text || other.compare(line.cell(u"001"), Qt::CaseInsensitive) == 0))
-                return at(BillOutcome::refused(QStringLiteral("不能重复录入货物!")));
-        }
+        if (materialTypedTwice(lines, index, text, line.cell(u"001")))
+            return at(BillOutcome::refused(kConsignMaterialTwice));
         recalcReturnLine(line, u"007", pd, ad);
         lines[index] = line;
         return BillOutcome::done();
@@ -150,20 +95,16 @@ BillOutcome ReturnLineRules::checkCell(QVector<ReturnLine> &lines, int index, QS
     const QString negative = negativeMessage(code);
     if (negative.isEmpty())
         return BillOutcome::done();
-    if (!text.isEmpty()) {
-        const Decimal value = num(text);
-        if (value.sign() < 0)
-            return at(BillOutcome::refused(negative));
-        if (code == u"006") {
-            // The bound is what is left of the source line when it is known,
-            // else the received quantity shown; 0 or none bounds nothing.
-            const Decimal received = line.remaining ? *line.remaining : num(line.cell(u"005"));
-            if ((line.remaining || received.sign() > 0) && received < value)
-                return at(BillOutcome::refused(kReturnOverReceived));
-        }
-        if (!Decimal::parse(text))
-            return at(BillOutcome::refused(QStringLiteral("数据格式有误!")));
-    }
+    const std::function<BillOutcome(const Decimal &)> notOverReceived = [&line](const Decimal &value) {
+        // The bound is what is left of the source line when it is known,
+        // else the received quantity shown; 0 or none bounds nothing.
+        const Decimal received = line.remaining ? *line.remaining : num(line.cell(u"005"));
+        if ((line.remaining || received.sign() > 0) && received < value)
+            return BillOutcome::refused(kReturnOverReceived);
+        return BillOutcome::done();
+    };
+    if (BillOutcome o = checkNumberCell(text, negative, code == u"006" ? notOverReceived : nullptr); !o)
+        return at(o);
     recalcReturnLine(line, code, pd, ad);
     lines[index] = line;
     return BillOutcome::done();

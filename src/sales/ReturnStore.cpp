@@ -15,42 +15,25 @@ namespace ly {
 
 namespace {
 
-const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
-const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kMaterialCodeMissing = QStringLiteral("此货物编码不存在!");
-const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
-
 const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
 const QString kIdColumn = QStringLiteral("ConsignBillMainID");
 
+constexpr int kReturnBillType = 1;
+
+const ConsignFields kReturnFields{RetDate, RetCode, RetSellType, RetCustomer, RetDept,
+                                  RetPerson, RetCurrency, RetRate, RetFetchPerson, RetWarehouse,
+                                  RetRemark, RetMaker, RetChecker};
+
 Decimal num(const QString &text) { return leadingDecimal(text); }
-
-bool hasCurrency(const ReturnHeader &h) { return !h.fieldText(RetCurrency).trimmed().isEmpty(); }
-
-// Amounts in the standard currency. A return without a currency is in the
-// standard currency itself: rate 1, its standard amounts are its amounts.
-struct Conversion {
-    Decimal rate = Decimal(1);
-    QString flag = QStringLiteral("0");
-    Decimal operator()(const Decimal &v, int decimals) const { return toStandardCurrency(v, rate, flag, decimals); }
-};
-
-Conversion conversionOf(const ReturnHeader &h)
-{
-    Conversion c;
-    if (hasCurrency(h)) {
-        c.rate = num(h.fieldText(RetRate));
-        c.flag = normalizedConvertFlag(h.fieldTag(RetRate));
-    }
-    return c;
-}
 
 long long sourceKey(const SourceLineKey &k) { return k.subId; }
 
 } // namespace
 
-ReturnStore::ReturnStore(Connection &conn, ReturnContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+ReturnStore::ReturnStore(Connection &conn, ReturnContext ctx)
+    : ConsignBillStore(conn, std::move(ctx), kReturnFields)
+{
+}
 
 // ---------------------------------------------------------------- load
 
@@ -72,23 +55,9 @@ std::optional<ReturnDraft> ReturnStore::load(long long id)
     d.rowVersion = version;
     ReturnHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    h.setField(RetDate, storedDateText(rs, u"ConsignDate"));
-    h.setField(RetCode, t(u"ConsignCode"), QString::number(id));
+    readHeader(rs, id, h);
     const long long source = rs.toInt64(u"returnsource");
     h.setField(RetSource, rs.trimmed(u"returnsourceCode"), source == 0 ? QString() : QString::number(source));
-    h.setField(RetSellType, t(u"SellTypename"), t(u"SellTypeCode"));
-    h.setField(RetCustomer, t(u"cusname"), t(u"cusCode"));
-    h.setField(RetDept, t(u"deptname"), t(u"deptCode"));
-    h.setField(RetPerson, t(u"personname"), t(u"personCode"));
-    h.setField(RetCurrency, t(u"foreigncurrname"), t(u"foreigncurrcode"));
-    if (!t(u"foreigncurrcode").isEmpty())
-        h.setField(RetRate, storedNumberText(rs, u"exchrate"), QString::number(rs.toInt(u"ConVertFlag")));
-    h.setField(RetFetchPerson, t(u"fetchperson"));
-    h.setField(RetWarehouse, t(u"Whname"), t(u"WhCode"));
-    h.setField(RetRemark, t(u"remark"));
-    h.setField(RetMaker, t(u"maker"));
-    h.setField(RetChecker, t(u"Checker"));
-    h.credit = rs.toInt(u"ConsignFlag") != 0;
     d.source.deliveryId = source;
     d.source.deliveryCode = t(u"returnsourceCode");
     d.source.orderId = rs.toInt64(u"OrderBillMainID");
@@ -124,36 +93,6 @@ BillOutcome ReturnStore::checkHeader(const ReturnDraft &draft, const QVector<Hea
     return checkRequiredHeaderFields(rules, [&draft](int i) { return draft.header.fieldText(i); });
 }
 
-BillOutcome ReturnStore::checkLines(const ReturnDraft &draft, const QVector<LineColumnRule> &rules,
-                                    bool &kdflag) const
-{
-    QStringList codes;
-    for (const ReturnLine &l : draft.lines)
-        codes.append(l.cell(u"001"));
-    const QHash<QString, bool> isfew = readMaterialShortFlags(conn_, codes);
-    kdflag = false;
-    int n = 0;
-    for (const ReturnLine &l : draft.lines) {
-        ++n;
-        for (const LineColumnRule &r : rules) {
-            const QString cell = l.cell(r.code).trimmed();
-            if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && num(cell).isZero()))
-                return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
-        }
-        const auto found = isfew.constFind(l.cell(u"001").trimmed().toLower());
-        if (found == isfew.constEnd())
-            return BillOutcome::refused(lineMessage(n, kMaterialCodeMissing)).atCell(n, QStringLiteral("001"));
-        if (num(l.cell(u"012")).sign() < 0)
-            return BillOutcome::refused(lineMessage(n, kReturnTaxRateNegative)).atCell(n, QStringLiteral("012"));
-        kdflag = kdflag || found.value();
-    }
-    if (n == 0)
-        return BillOutcome::refused(kNoLines).atGrid();
-    if (hasCurrency(draft.header) && num(draft.header.fieldText(RetRate)).sign() <= 0)
-        return BillOutcome::refused(kReturnRateNotPositive).atField(RetRate);
-    return BillOutcome::done();
-}
-
 // ---------------------------------------------------------------- save
 
 BillOutcome ReturnStore::save(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
@@ -164,14 +103,12 @@ BillOutcome ReturnStore::save(ReturnDraft &draft, ReturnSaveMode mode, const Sal
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();
     bool kdflag = false;
-    if (BillOutcome o = checkLines(draft, rules.columns, kdflag); !o)
+    if (BillOutcome o = checkLines(draft, rules.columns, kdflag, {}, {{QStringLiteral("012"), kReturnTaxRateNegative}});
+        !o)
         return o;
-    const QDate date = parseDocumentDate(draft.header.fieldText(RetDate));
-    if (!date.isValid())
-        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(RetDate);
-    const PeriodResult period = CheckSalesPeriod(conn_, date); // tells the operator itself
-    if (!period.isOpen())
-        return BillOutcome::silent().atField(RetDate);
+    PeriodResult period;
+    if (BillOutcome o = checkSalesDate(draft.header.fieldText(RetDate), period); !o)
+        return o;
     return write(draft, mode, period.year, period.period, kdflag);
 }
 
@@ -235,7 +172,7 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
                               int &lineNo)
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
-    const Conversion toStd = conversionOf(draft.header);
+    const StandardConversion toStd = conversionOf(draft.header);
     lineNo = 0;
     for (const ReturnLine &l : lines) {
         ++lineNo;
@@ -244,85 +181,45 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
         const auto price = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(pd); };
         const Decimal q = -num(l.cell(u"006")).rounded(qd);
         const bool keyed = l.source.isSet();
-        conn_.insertRow(QStringLiteral("Xs_ConsignBillSub"),
-                        {
-                            {QStringLiteral("ConsignBillSubID"), lineNo},
-                            {QStringLiteral("ConsignBillMainID"), id},
-                            {QStringLiteral("OrderBillSubId"), keyed ? orderLineOf.value(l.source.subId) : 0},
-                            {QStringLiteral("ConsignCode"), number},
-                            {QStringLiteral("wareCode"), text("001")},
-                            {QStringLiteral("quantity"), q.toVariant()},
-                            {QStringLiteral("Recquantity"), q.toVariant()},
-                            {QStringLiteral("taxUnitPrice"), price("007").toVariant()},
-                            {QStringLiteral("taxMoney"), (-amount("008")).toVariant()},
-                            {QStringLiteral("wholeMoney"), (-amount("009")).toVariant()},
-                            {QStringLiteral("consignMoney"), (-amount("010")).toVariant()},
-                            {QStringLiteral("remark"), text("011")},
-                            {QStringLiteral("taxrate"), num(text("012")).toVariant()},
-                            {QStringLiteral("unitPrice"), price("013").toVariant()},
-                            {QStringLiteral("CapitalTaxUnitPrice"), toStd(price("007"), pd).toVariant()},
-                            {QStringLiteral("capitalUnitPrice"), toStd(price("013"), pd).toVariant()},
-                            {QStringLiteral("capitalTax"), toStd(-amount("008"), ad).toVariant()},
-                            {QStringLiteral("capitalWhole"), toStd(-amount("009"), ad).toVariant()},
-                            {QStringLiteral("capitalMoney"), toStd(-amount("010"), ad).toVariant()},
-                            {QStringLiteral("SourceConsignMainID"), keyed ? QVariant(l.source.mainId) : QVariant()},
-                            {QStringLiteral("SourceConsignSubID"), keyed ? QVariant(l.source.subId) : QVariant()},
-                        });
+        // Stored negative: the goods come back.
+        QVariantMap row = lineMoneyColumns(
+            {price("007"), price("013"), -amount("008"), -amount("009"), -amount("010"), num(text("012"))}, toStd);
+        row.insert({
+            {QStringLiteral("ConsignBillSubID"), lineNo},
+            {QStringLiteral("ConsignBillMainID"), id},
+            {QStringLiteral("OrderBillSubId"), keyed ? orderLineOf.value(l.source.subId) : 0},
+            {QStringLiteral("ConsignCode"), number},
+            {QStringLiteral("wareCode"), text("001")},
+            {QStringLiteral("quantity"), q.toVariant()},
+            {QStringLiteral("Recquantity"), q.toVariant()},
+            {QStringLiteral("remark"), text("011")},
+            {QStringLiteral("SourceConsignMainID"), keyed ? QVariant(l.source.mainId) : QVariant()},
+            {QStringLiteral("SourceConsignSubID"), keyed ? QVariant(l.source.subId) : QVariant()},
+        });
+        conn_.insertRow(QStringLiteral("Xs_ConsignBillSub"), row);
     }
 }
 
 BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag)
 {
     ReturnHeader &h = draft.header;
-    const bool currency = hasCurrency(h);
-    const auto tag = [&h](int i) { return h.fieldTag(i).trimmed(); };
-    const auto text = [&h](int i) { return h.fieldText(i).trimmed(); };
-    QVariantMap header{
-        {QStringLiteral("BillType"), 1},
-        {QStringLiteral("kdflag"), kdflag ? 1 : 0},
-        {QStringLiteral("kjyear"), year},
-        {QStringLiteral("period"), period},
-        {QStringLiteral("ConsignFlag"), h.credit ? 1 : 0},
-        {QStringLiteral("ConsignDate"), parseDocumentDate(text(RetDate))},
-        {QStringLiteral("SellTypeCode"), tag(RetSellType)},
-        {QStringLiteral("cusCode"), tag(RetCustomer)},
-        {QStringLiteral("deptCode"), tag(RetDept)},
-        {QStringLiteral("personCode"), tag(RetPerson)},
-        // Without a currency the return is in the standard currency: rate 1.
-        {QStringLiteral("foreigncurrcode"), currency ? tag(RetCurrency) : QString()},
-        {QStringLiteral("exchrate"), currency ? num(text(RetRate)).toVariant() : QVariant(1)},
-        {QStringLiteral("ConVertFlag"), currency ? normalizedConvertFlag(tag(RetRate)).toInt() : 0},
-        {QStringLiteral("fetchperson"), text(RetFetchPerson)},
-        {QStringLiteral("storagecode"), tag(RetWarehouse)},
-        {QStringLiteral("remark"), text(RetRemark)},
-        {QStringLiteral("maker"), text(RetMaker).isEmpty() ? ctx_.operatorName : text(RetMaker)},
-    };
+    // Without a currency the return is in the standard currency: rate 1.
+    QVariantMap header = headerColumns(h, kReturnBillType, kdflag, year, period, QVariant(1));
     long long id = draft.id;
-    QString number = text(RetCode);
+    QString number = h.fieldText(RetCode).trimmed();
     ReturnSource source = draft.source;
     QVector<ReturnLine> lines = draft.lines;
-    int lineNo = 0;
-    bool writingLines = false;
     long long version = -1;
-    try {
-        Transaction t(conn_);
-        // The sales period may have been closed since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
-            return BillOutcome::refused(kPeriodClosed).atField(RetDate);
-        QHash<long long, long long> orderLineOf;
+    QHash<long long, long long> orderLineOf;
+    const auto writeHeader = [&]() -> BillOutcome {
         if (mode == ReturnSaveMode::Edit) {
-            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return BillOutcome::told(kReturnVanished);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType, returnsource, returnsourceCode, "
-                                                      "OrderBillMainID, OrderCode FROM Xs_ConsignBillMain "
-                                                      "WHERE ConsignBillMainID = ?") +
-                                           conn_.dialect().forUpdate(),
-                                       {id});
-            if (rs.recordCount() == 0 || rs.toInt(u"BillType") != 1)
-                return BillOutcome::told(kReturnVanished);
-            if (!rs.trimmed(u"Checker").isEmpty())
-                return BillOutcome::told(kReturnAuditedNoChange);
+            RecordSet rs;
+            if (BillOutcome o = lockUnauditedForEdit(
+                    id, draft.rowVersion, kReturnBillType,
+                    QStringLiteral(", returnsource, returnsourceCode, OrderBillMainID, OrderCode"), kReturnVanished,
+                    kReturnAuditedNoChange, rs);
+                !o)
+                return o;
             // The source is fixed once saved, whatever the draft says.
             source.deliveryId = rs.toInt64(u"returnsource");
             source.deliveryCode = rs.trimmed(u"returnsourceCode");
@@ -330,33 +227,22 @@ BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year
             source.orderCode = rs.trimmed(u"OrderCode");
             if (BillOutcome o = lockSourceAndCheck(source.deliveryId, id, lines, orderLineOf); !o)
                 return o;
-            conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
-            conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
-        } else {
-            if (BillOutcome o = lockSourceAndCheck(source.deliveryId, 0, lines, orderLineOf); !o)
-                return o;
-            number = NextBillNumber(conn_, kReturnBillCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kReturnBillCode));
-            id = NextBillId(conn_, kReturnBillCode);
-            header.insert(QStringLiteral("ConsignBillMainID"), id);
-            header.insert(QStringLiteral("ConsignCode"), number);
-            header.insert(QStringLiteral("OrderBillMainID"), source.isSet() ? source.orderId : 0);
-            header.insert(QStringLiteral("OrderCode"), source.isSet() ? source.orderCode : QString());
-            header.insert(QStringLiteral("returnsource"), source.isSet() ? source.deliveryId : 0);
-            header.insert(QStringLiteral("returnsourceCode"), source.isSet() ? source.deliveryCode : QString());
-            header.insert(QStringLiteral("makedate"), ctx_.businessDate);
-            header.insert(QStringLiteral("Checker"), QString());
-            conn_.insertRow(kHeaderTable, header);
+            rewriteHeader(id, header);
+            return BillOutcome::done();
         }
-        writingLines = true;
-        insertLines(draft, lines, orderLineOf, id, number, lineNo);
-        writingLines = false;
-        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
-        t.commit();
-    } catch (const std::exception &e) {
-        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
-    }
+        if (BillOutcome o = lockSourceAndCheck(source.deliveryId, 0, lines, orderLineOf); !o)
+            return o;
+        takeNumberAndId(kReturnBillCode, number, id);
+        header.insert(QStringLiteral("OrderBillMainID"), source.isSet() ? source.orderId : 0);
+        header.insert(QStringLiteral("OrderCode"), source.isSet() ? source.orderCode : QString());
+        header.insert(QStringLiteral("returnsource"), source.isSet() ? source.deliveryId : 0);
+        header.insert(QStringLiteral("returnsourceCode"), source.isSet() ? source.deliveryCode : QString());
+        insertHeader(header, id, number);
+        return BillOutcome::done();
+    };
+    const auto writeLines = [&](int &lineNo) { insertLines(draft, lines, orderLineOf, id, number, lineNo); };
+    if (BillOutcome o = saveInTransaction(year, period, id, version, writeHeader, writeLines); !o)
+        return o;
     draft.id = id;
     draft.rowVersion = version;
     draft.source = source;
@@ -382,26 +268,7 @@ BillOutcome ReturnStore::editable(long long id)
 
 BillOutcome ReturnStore::remove(long long id)
 {
-    try {
-        Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
-                                                  "WHERE ConsignBillMainID = ?") +
-                                       conn_.dialect().forUpdate(),
-                                   {id});
-        if (rs.recordCount() == 0 || rs.toInt(u"BillType") != 1)
-            return BillOutcome::told(kReturnVanished);
-        if (!rs.trimmed(u"Checker").isEmpty())
-            return BillOutcome::told(kReturnAuditedNoChange);
-        conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
-        if (conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? "
-                                         "AND BillType = 1 AND Checker = ''"),
-                          {id}) != 1)
-            return BillOutcome::told(kReturnVanished);
-        t.commit();
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
-    }
-    return BillOutcome::done();
+    return removeUnaudited(id, kReturnBillType, kReturnVanished, kReturnAuditedNoChange);
 }
 
 } // namespace ly

@@ -1,4 +1,5 @@
 #pragma once
+#include "sales/ConsignBillStore.h"
 #include "sales/SalesOrderStore.h"
 #include "sales/SalesReturn.h"
 
@@ -20,7 +21,7 @@ enum class ReturnSaveMode {
 // the source delivery and its lines in key order, then the checks, then the
 // writes. A return line keeps the delivery line it takes back; the save
 // refuses a line beyond what is left of it.
-class ReturnStore {
+class ReturnStore : private ConsignBillStore {
 public:
     ReturnStore(Connection &conn, ReturnContext ctx);
 
@@ -46,16 +47,12 @@ public:
 
 private:
     BillOutcome checkHeader(const ReturnDraft &draft, const QVector<HeaderFieldRule> &rules) const;
-    BillOutcome checkLines(const ReturnDraft &draft, const QVector<LineColumnRule> &rules, bool &kdflag) const;
     BillOutcome lockSourceAndCheck(long long deliveryId, long long returnId, QVector<ReturnLine> &lines,
                                    QHash<long long, long long> &orderLineOf);
     BillOutcome write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag);
     void insertLines(const ReturnDraft &draft, const QVector<ReturnLine> &lines,
                      const QHash<long long, long long> &orderLineOf, long long id, const QString &number,
                      int &lineNo);
-
-    Connection &conn_;
-    ReturnContext ctx_;
 };
 
 } // namespace ly

@@ -11,12 +11,10 @@
 #include "sales/ReturnStore.h"
 #include "sales/SalesOrderLayout.h"
 #include "widgets/EntryField.h"
-#include "widgets/Twips.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -26,54 +24,17 @@ namespace {
 
 Connection &conn() { return Session::current().DataConnect(); }
 
-QVector<DocumentButton> returnToolbar()
-{
-    return {
-        {QStringLiteral("dy"), QStringLiteral("打印"), QStringLiteral("打印当前单据或Ctrl+P")},
-        {QStringLiteral("yl"), QStringLiteral("预览")},
-        {QStringLiteral("fgh0")},
-        {QStringLiteral("xz"), QStringLiteral("新增"), QStringLiteral("新增加一张单据或F5")},
-        {QStringLiteral("xg"), QStringLiteral("修改"), QStringLiteral("修改当前单据或F3")},
-        {QStringLiteral("sc"), QStringLiteral("删除"), QStringLiteral("删除当前单据")},
-        {QStringLiteral("fgh1")},
-        {QStringLiteral("zh"), QStringLiteral("增行"), QStringLiteral("插入一行或Insert")},
-        {QStringLiteral("sh"), QStringLiteral("删行"), QStringLiteral("删除当前记录行或Delete")},
-        {QStringLiteral("fgh2")},
-        {QStringLiteral("bc"), QStringLiteral("保存"), QStringLiteral("保存单据或F6")},
-        {QStringLiteral("fq"), QStringLiteral("放弃"), QStringLiteral("放弃此次操作")},
-        {QStringLiteral("fgh3")},
-        {QStringLiteral("shsh"), QStringLiteral("审核")},
-        {QStringLiteral("shqs"), QStringLiteral("弃审")},
-        {QStringLiteral("fgh4")},
-        {QStringLiteral("first"), QStringLiteral("首张")},
-        {QStringLiteral("prev"), QStringLiteral("上张")},
-        {QStringLiteral("next"), QStringLiteral("下张")},
-        {QStringLiteral("last"), QStringLiteral("末张")},
-        {QStringLiteral("fgh5")},
-        {QStringLiteral("bz"), QStringLiteral("帮助")},
-        {QStringLiteral("fh"), QStringLiteral("退出")},
-    };
-}
-
 DocumentDescription returnDescription()
 {
-    DocumentDescription d;
+    DocumentDescription d = consignBillDescription();
     d.windowName = QStringLiteral("Xs_Q_QuitWare");
     d.billCode = kReturnBillCode;
     d.rightEdit = kRightReturnEdit;
     d.rightCheck = kRightReturnCheck;
-    d.headerTable = QStringLiteral("Xs_ConsignBillMain");
-    d.lineTable = QStringLiteral("Xs_ConsignBillSub");
-    d.idColumn = QStringLiteral("ConsignBillMainID");
-    d.dateColumn = QStringLiteral("ConsignDate");
-    d.view = QStringLiteral("Xs_V_ConsignBill");
-    d.closerColumn = QString();
     d.numberField = RetCode;
     d.dateField = RetDate;
     d.makerField = RetMaker;
     d.checkerField = RetChecker;
-    d.closerField = -1;
-    d.toolbar = returnToolbar();
     d.enterTabLimit = 14;
     return d;
 }
@@ -105,21 +66,8 @@ void enableFields(DocumentWindow &w, std::initializer_list<int> fields, bool ena
 
 } // namespace
 
-Xs_Q_QuitWare::Xs_Q_QuitWare(QWidget *parent) : DocumentWindow(returnDescription(), parent)
+Xs_Q_QuitWare::Xs_Q_QuitWare(QWidget *parent) : ConsignBillWindow(returnDescription(), parent)
 {
-    XsFlag = new QGroupBox(this);
-    XsFlag->setObjectName(QStringLiteral("XsFlag"));
-    Option1 = new QRadioButton(QStringLiteral("现销"), XsFlag);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option2 = new QRadioButton(QStringLiteral("赊销"), XsFlag);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    auto *box = new QHBoxLayout(XsFlag);
-    box->addWidget(Option1);
-    box->addWidget(Option2);
-    Option1->setChecked(true);
-    XsFlag->move(twipsToPixels(12100), twipsToPixels(700));
-    XsFlag->adjustSize();
-    XsFlag->setEnabled(false);
     entry->plainNumbersTakeAccountWidths = true;
     // Bound to its source delivery, a return takes no line the delivery has not.
     entry->doubleClickOpens = [this](int row) {
@@ -132,31 +80,22 @@ Xs_Q_QuitWare::Xs_Q_QuitWare(QWidget *parent) : DocumentWindow(returnDescription
 ReturnLine Xs_Q_QuitWare::lineOfRow(int row) const
 {
     ReturnLine line;
-    for (const QString &code : returnColumnCodes())
-        line.setCell(code, entry->cell(row, code));
+    readLineCells(row, line, returnColumnCodes());
     readRowData(WglrGrid->RowData(row), line);
     return line;
 }
 
 void Xs_Q_QuitWare::showLine(int row, const ReturnLine &line)
 {
-    for (const QString &code : returnColumnCodes())
-        entry->setCell(row, code, line.cell(code));
+    showLineCells(row, line, returnColumnCodes());
     WglrGrid->setRowData(row, rowDataOf(line));
 }
 
 ReturnDraft Xs_Q_QuitWare::draft() const
 {
     ReturnDraft d;
-    d.id = billId();
-    d.rowVersion = loadedRowVersion();
-    for (int i = 0; i < ReturnFieldCount; ++i)
-        d.header.setField(i, headerText(i), headerTag(i));
-    d.header.credit = Option2->isChecked();
     d.source = source_;
-    const int lines = entry->lineCount();
-    for (int n = 1; n <= lines; ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    readShown(*this, d, ReturnFieldCount);
     return d;
 }
 
@@ -208,13 +147,8 @@ bool Xs_Q_QuitWare::loadDocument(qint64 id)
     const std::optional<ReturnDraft> d = ReturnStore(conn(), ctx_).load(id);
     if (!d)
         return false;
-    setLoadedRowVersion(d->rowVersion);
     source_ = d->source;
-    for (int i = 0; i < ReturnFieldCount; ++i)
-        setHeaderValue(i, d->header.fieldText(i), d->header.fieldTag(i));
-    (d->header.credit ? Option2 : Option1)->setChecked(true);
-    for (const ReturnLine &line : d->lines)
-        showLine(entry->appendLine(), line);
+    showLoaded(*this, *d, ReturnFieldCount);
     return true;
 }
 
@@ -279,12 +213,8 @@ void Xs_Q_QuitWare::FillFromSource()
     source_ = d.source;
     for (int i = RetSource; i <= RetWarehouse; ++i)
         setHeaderValue(i, d.header.fieldText(i), d.header.fieldTag(i));
-    (d.header.credit ? Option2 : Option1)->setChecked(true);
-    // The delivery's lines replace the grid's: nothing of an earlier fill stays.
-    entry->clearRows();
-    for (const ReturnLine &line : d.lines)
-        showLine(entry->appendLine(), line);
-    entry->PadGridRows();
+    showCredit(d.header.credit);
+    showFilledLines(*this, d.lines);
     enableFields(*this, {RetSellType, RetCustomer}, false);
     XsFlag->setEnabled(false);
     entry->UpdateAllTotals();
@@ -306,49 +236,19 @@ void Xs_Q_QuitWare::headerFieldChecked(int index)
         }
         return;
     }
-    if (index == RetCurrency) {
-        RecordSet rs = conn().query(QStringLiteral("SELECT AccRate, ConvertFlag FROM Gy_ForeignCurrency "
-                                                   "WHERE ForeignCurrCode = ?"),
-                                    {headerTag(RetCurrency)});
-        if (rs.recordCount() == 0 || headerText(RetCurrency).trimmed().isEmpty())
-            setHeaderValue(RetRate, QString(), QString());
-        else
-            setHeaderValue(RetRate, rs.dec(u"AccRate").toString(),
-                           rs.toBool(u"ConvertFlag") ? QStringLiteral("1") : QStringLiteral("0"));
-        return;
-    }
-    if (index != RetCustomer || headerTag(RetCustomer).trimmed().isEmpty())
-        return;
-    RecordSet rs = conn().query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, p.PersonName, d.DeptName "
-                                               "FROM Gy_Customer c "
-                                               "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
-                                               "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
-                                               "WHERE c.CusCode = ?"),
-                                {headerTag(RetCustomer).trimmed()});
-    if (rs.recordCount() == 0)
-        return;
-    if (headerText(RetDept).trimmed().isEmpty())
-        setHeaderValue(RetDept, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-    if (headerText(RetPerson).trimmed().isEmpty())
-        setHeaderValue(RetPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+    if (index == RetCurrency)
+        rateFromCurrency(RetCurrency, RetRate);
+    else if (index == RetCustomer)
+        customerDefaults(RetCustomer, RetDept, RetPerson);
 }
 
 // --------------------------------------------------------------- lines
 
 CellCheck Xs_Q_QuitWare::checkGridCell(int row, int col)
 {
-    const QString code = entry->layout.col(col).Texts.ColIndex.trimmed();
-    ReturnDraft d = draft();
-    const int index = row - WglrGrid->FixedRows();
-    if (index < 0)
-        return CellCheck::passed();
-    while (d.lines.size() <= index)
-        d.lines.append(lineOfRow(entry->rowOfLine(int(d.lines.size()) + 1)));
-    const BillOutcome outcome = ReturnLineRules(conn(), ctx_).checkCell(d.lines, index, code, d.header, billId());
-    if (!outcome)
-        return CellCheck::refused(outcome.message);
-    showLine(row, d.lines.at(index));
-    return CellCheck::passed();
+    return checkLineCell(*this, row, col, [this](ReturnDraft &d, int index, const QString &code) {
+        return ReturnLineRules(conn(), ctx_).checkCell(d.lines, index, code, d.header, billId());
+    });
 }
 
 // --------------------------------------------------------------- save, delete, states
@@ -363,41 +263,25 @@ bool Xs_Q_QuitWare::saveDocument()
         for (const FieldLayout &f : headerFields()->layout().fields())
             if (f.index == RetSource && f.required == Required::No)
                 rules.header.append({f.index, f.caption, 1});
-    const BillOutcome outcome = ReturnStore(conn(), ctx_).save(
-        d, isNew ? ReturnSaveMode::New : ReturnSaveMode::Edit, rules, [this](ReturnDraft &current) {
-            // The field checks may fill the return from a delivery.
-            if (!CheckHeaderFieldsForSave())
-                return false;
-            current = draft();
-            return true;
-        });
-    if (!outcome) {
-        showOutcome(outcome);
+    // The field checks may fill the return from a delivery.
+    const BillOutcome outcome = ReturnStore(conn(), ctx_).save(d, isNew ? ReturnSaveMode::New : ReturnSaveMode::Edit,
+                                                               rules, fieldChecksRedrafting<ReturnDraft>(this));
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
-    }
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVersion);
     source_ = d.source;
     setHeaderValue(RetCode, d.header.fieldText(RetCode), d.header.fieldTag(RetCode));
-    ShowMsg(outcome.message, MsgOk, IconInformation);
+    tellSaved(outcome);
     return true;
 }
 
 DocumentWindow::DeleteResult Xs_Q_QuitWare::deleteDocument(qint64 id)
 {
-    const BillOutcome outcome = ReturnStore(conn(), ctx_).remove(id);
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == kReturnVanished ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteOutcome(ReturnStore(conn(), ctx_).remove(id), kReturnVanished);
 }
 
 bool Xs_Q_QuitWare::documentEditable(qint64 id)
 {
-    const BillOutcome outcome = ReturnStore(conn(), ctx_).editable(id);
-    if (!outcome)
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return tellOutcome(ReturnStore(conn(), ctx_).editable(id));
 }
 
 bool Xs_Q_QuitWare::runStateAction(StateAction action)
@@ -405,10 +289,7 @@ bool Xs_Q_QuitWare::runStateAction(StateAction action)
     if (action != StateAction::Audit && action != StateAction::Unaudit)
         return false;
     ReturnActions actions(conn(), ctx_);
-    const BillOutcome outcome = action == StateAction::Audit ? actions.audit(billId()) : actions.unaudit(billId());
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return tellOutcome(action == StateAction::Audit ? actions.audit(billId()) : actions.unaudit(billId()));
 }
 
 // --------------------------------------------------------------- registration

@@ -1,9 +1,6 @@
 #pragma once
 #include "sales/SalesReturn.h"
-#include "templates/DocumentWindow.h"
-
-class QGroupBox;
-class QRadioButton;
+#include "sales/ConsignBillWindow.h"
 
 namespace ly {
 
@@ -20,16 +17,11 @@ inline constexpr WindowKind<DocumentOpen, DocumentResult> Xs_Q_QuitWareKind{"Xs_
 // sell type, the customer and the cash/credit choice. With the option
 // Xs_IfConsign on, the source is required, the material code cannot be typed,
 // 增行 is hidden and a double click on a blank row opens no editor.
-class Xs_Q_QuitWare final : public DocumentWindow {
+class Xs_Q_QuitWare final : public ConsignBillWindow {
     Q_OBJECT
 public:
     explicit Xs_Q_QuitWare(QWidget *parent = nullptr);
 
-    QGroupBox *XsFlag = nullptr;
-    QRadioButton *Option1 = nullptr; // 现销
-    QRadioButton *Option2 = nullptr; // 赊销
-
-    const ReturnContext &context() const { return ctx_; }
     // The return as the window shows it.
     ReturnDraft draft() const;
     ReturnLine lineOfRow(int row) const;
@@ -57,7 +49,6 @@ protected:
     void enableDocumentControls(bool editing) override;
 
 private:
-    ReturnContext ctx_;
     ReturnSource source_;
 };
 

@@ -3,29 +3,19 @@
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "sales/OrderStateActions.h"
 #include "sales/PriceList.h"
 #include "sales/SalesOrderStore.h"
 #include "sales/SalesOrderTotals.h"
 
-#include <map>
 
 namespace ly {
 
 namespace {
 
-const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
-const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-const QString kCloseFailed = QStringLiteral("关闭时出错，数据被恢复!");
-const QString kReopenFailed = QStringLiteral("打开时出错，数据被恢复!");
-const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNoReply = QStringLiteral("该单据采购没有回复,不能审核!");
 const QString kDelivered = QStringLiteral("该订单已产生发货单,不允许弃审!");
 const QString kInvoiced = QStringLiteral("该订单已开票,不允许弃审!");
-const QString kNotAudited = QStringLiteral("该单据已弃审,不能再弃审!");
-const QString kClosedNoUnaudit = QStringLiteral("该单据已关闭,不能再弃审!");
-const QString kCloseUnaudited = QStringLiteral("该单据没有审核,不能关闭!");
-const QString kAlreadyClosed = QStringLiteral("该单据已关闭,不能再关闭!");
-const QString kAlreadyOpen = QStringLiteral("该单据已打开,不能再打开!");
 
 // Runs a state action: the right, then one transaction that reads the
 // order's state under its row lock (an order deleted meanwhile is refused)
@@ -34,20 +24,8 @@ template <class Body>
 BillOutcome run(Connection &conn, const SalesOrderContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
 {
-    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-        return BillOutcome::silent();
-    try {
-        Transaction t(conn);
-        const std::optional<SalesOrderState> state = lockSalesOrder(conn, id);
-        if (!state)
-            return BillOutcome::told(kOrderVanishedMessage);
-        BillOutcome o = body(*state);
-        if (o)
-            t.commit();
-        return o;
-    } catch (const std::exception &e) {
-        return BillOutcome::refused(documentFailureMessage(e, failed));
-    }
+    return runLockedStateAction(
+        conn, ctx.operatorCode, right, failed, kOrderVanishedMessage, [&] { return lockSalesOrder(conn, id); }, body);
 }
 
 } // namespace
@@ -56,9 +34,9 @@ SalesOrderActions::SalesOrderActions(Connection &conn, SalesOrderContext ctx) : 
 
 BillOutcome SalesOrderActions::audit(long long id)
 {
-    return run(conn_, ctx_, id, kRightOrderCheck, kAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+    return run(conn_, ctx_, id, kRightOrderCheck, kStateAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
         if (state.audited())
-            return BillOutcome::told(kAlreadyAudited);
+            return BillOutcome::told(kStateAlreadyAudited);
 
         RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice, Cgdj "
                                                      "FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
@@ -81,28 +59,15 @@ BillOutcome SalesOrderActions::audit(long long id)
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
                                          "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') = ''"),
                           {ctx_.operatorName, id}) == 0)
-            return BillOutcome::told(kAlreadyAudited);
+            return BillOutcome::told(kStateAlreadyAudited);
 
         // One price per customer and material: the last line of a material
         // gives it. Rows are written in material order, so two audits that
         // share materials wait for each other instead of deadlocking.
         const QString customer = head.trimmed(u"CusCode");
-        if (!customer.isEmpty()) {
-            struct Price {
-                QString ware;
-                Decimal quantity;
-                Decimal price;
-            };
-            std::map<QString, Price> prices;
-            for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
-                const QString ware = lines.trimmed(u"WareCode");
-                prices[ware.toLower()] = {ware, lines.dec(u"Quantity"),
-                                          toStandardCurrency(lines.dec(u"TaxUnitPrice"), rate, flag,
-                                                             ctx_.priceDecimals)};
-            }
-            for (const auto &[key, p] : prices)
-                replaceCustomerPrice(conn_, customer, p.ware, p.quantity, p.price, ctx_.businessDate);
-        }
+        if (!customer.isEmpty())
+            for (const CustomerPrice &p : lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals))
+                replaceCustomerPrice(conn_, customer, p.wareCode, p.quantity, p.capitalTaxPrice, ctx_.businessDate);
 
         const QString quotation = head.trimmed(u"QuotationCode");
         if (!quotation.isEmpty())
@@ -118,7 +83,7 @@ BillOutcome SalesOrderActions::audit(long long id)
 
 BillOutcome SalesOrderActions::unaudit(long long id)
 {
-    return run(conn_, ctx_, id, kRightOrderCheck, kUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+    return run(conn_, ctx_, id, kRightOrderCheck, kStateUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
         RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(ConsignQuantity) AS Consigned, "
                                                     "SUM(InvoiceQuantity) AS Invoiced "
                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
@@ -138,9 +103,9 @@ BillOutcome SalesOrderActions::unaudit(long long id)
                 .isValid())
             return BillOutcome::told(kInvoiced);
         if (!state.audited())
-            return BillOutcome::told(kNotAudited);
+            return BillOutcome::told(kStateNotAudited);
         if (state.closed())
-            return BillOutcome::told(kClosedNoUnaudit);
+            return BillOutcome::told(kStateClosedNoUnaudit);
         const long long n = conn_.execute(
             QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
                            "AND COALESCE(Checker, '') <> '' AND COALESCE(Closer, '') = '' "
@@ -150,36 +115,36 @@ BillOutcome SalesOrderActions::unaudit(long long id)
                            "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0"),
             {id});
         if (n == 0)
-            return BillOutcome::told(kNotAudited);
+            return BillOutcome::told(kStateNotAudited);
         return BillOutcome::done(QStringLiteral("弃审完毕!"));
     });
 }
 
 BillOutcome SalesOrderActions::close(long long id)
 {
-    return run(conn_, ctx_, id, kRightOrderClose, kCloseFailed, [&](const SalesOrderState &state) -> BillOutcome {
+    return run(conn_, ctx_, id, kRightOrderClose, kStateCloseFailed, [&](const SalesOrderState &state) -> BillOutcome {
         if (!state.audited())
-            return BillOutcome::told(kCloseUnaudited);
+            return BillOutcome::told(kStateCloseUnaudited);
         if (state.closed())
-            return BillOutcome::told(kAlreadyClosed);
+            return BillOutcome::told(kStateAlreadyClosed);
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = ?, CloseDate = ? "
                                          "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') <> '' "
                                          "AND COALESCE(Closer, '') = ''"),
                           {ctx_.operatorName, ctx_.businessDate, id}) == 0)
-            return BillOutcome::told(kAlreadyClosed);
+            return BillOutcome::told(kStateAlreadyClosed);
         return BillOutcome::done(QStringLiteral("关闭完毕!"));
     });
 }
 
 BillOutcome SalesOrderActions::reopen(long long id)
 {
-    return run(conn_, ctx_, id, kRightOrderClose, kReopenFailed, [&](const SalesOrderState &state) -> BillOutcome {
+    return run(conn_, ctx_, id, kRightOrderClose, kStateReopenFailed, [&](const SalesOrderState &state) -> BillOutcome {
         if (!state.closed())
-            return BillOutcome::told(kAlreadyOpen);
+            return BillOutcome::told(kStateAlreadyOpen);
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Closer = '', CloseDate = NULL "
                                          "WHERE OrderBillMainId = ? AND COALESCE(Closer, '') <> ''"),
                           {id}) == 0)
-            return BillOutcome::told(kAlreadyOpen);
+            return BillOutcome::told(kStateAlreadyOpen);
         return BillOutcome::done(QStringLiteral("打开完毕!"));
     });
 }

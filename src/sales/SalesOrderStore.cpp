@@ -37,6 +37,22 @@ bool readsTrue(const QString &text)
 
 } // namespace
 
+RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode)
+{
+    return conn.query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
+                                     "FROM Gy_Customer c "
+                                     "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
+                                     "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
+                                     "WHERE c.CusCode = ?"),
+                      {customerCode});
+}
+
+bool salesPeriodClosed(Connection &conn, int year, int period)
+{
+    return conn.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
+               .toInt() != 0;
+}
+
 QString normalizedConvertFlag(const QString &flag)
 {
     return readsTrue(flag) ? QStringLiteral("1") : QStringLiteral("0");
@@ -58,26 +74,50 @@ BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
     return BillOutcome::done();
 }
 
-QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes)
+namespace {
+
+// Reads `select` followed by an IN list of the distinct codes (trimmed,
+// without the empty one), a chunk of codes at a time, giving `row` each row.
+void readByMaterialCodes(Connection &conn, const QStringList &codes, const QString &select,
+                         const std::function<void(const RecordSet &)> &row)
 {
     QStringList distinct;
+    QSet<QString> seen;
     for (const QString &c : codes)
-        if (const QString t = c.trimmed(); !t.isEmpty() && !distinct.contains(t, Qt::CaseInsensitive))
+        if (const QString t = c.trimmed(); !t.isEmpty() && !seen.contains(t.toLower())) {
+            seen.insert(t.toLower());
             distinct.append(t);
-    QHash<QString, bool> flags;
+        }
     constexpr int chunk = 400;
     for (qsizetype i = 0; i < distinct.size(); i += chunk) {
         const QStringList part = distinct.mid(i, chunk);
         QVariantList args;
         for (const QString &c : part)
             args.append(c);
-        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN ") +
-                                      Dialect::inList(int(part.size())),
-                                  args);
+        RecordSet rs = conn.query(select + Dialect::inList(int(part.size())), args);
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            flags.insert(rs.trimmed(u"MNumber").toLower(), rs.toInt(u"isfew") != 0);
+            row(rs);
     }
+}
+
+} // namespace
+
+QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes)
+{
+    QHash<QString, bool> flags;
+    readByMaterialCodes(conn, codes, QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN "),
+                        [&flags](const RecordSet &rs) {
+                            flags.insert(rs.trimmed(u"MNumber").toLower(), rs.toInt(u"isfew") != 0);
+                        });
     return flags;
+}
+
+QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes)
+{
+    QSet<QString> known;
+    readByMaterialCodes(conn, codes, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "),
+                        [&known](const RecordSet &rs) { known.insert(rs.trimmed(u"MNumber").toLower()); });
+    return known;
 }
 
 Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals)
@@ -229,30 +269,10 @@ BillOutcome SalesOrderStore::checkHeader(const SalesOrderDraft &draft, SaveMode 
 BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVector<LineColumnRule> &rules)
 {
     // The materials of all lines in one read; codes compare as the database compares them.
-    QSet<QString> known;
-    {
-        QStringList codes;
-        QSet<QString> seen;
-        for (const SalesOrderLine &l : draft.lines) {
-            const QString c = l.WareCode.trimmed();
-            if (!c.isEmpty() && !seen.contains(c.toLower())) {
-                seen.insert(c.toLower());
-                codes.append(c);
-            }
-        }
-        constexpr int chunk = 400;
-        for (qsizetype i = 0; i < codes.size(); i += chunk) {
-            const QStringList part = codes.mid(i, chunk);
-            QVariantList args;
-            for (const QString &c : part)
-                args.append(c);
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") +
-                                           Dialect::inList(int(part.size())),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                known.insert(rs.trimmed(u"MNumber").toLower());
-        }
-    }
+    QStringList codes;
+    for (const SalesOrderLine &l : draft.lines)
+        codes.append(l.WareCode);
+    const QSet<QString> known = readKnownMaterials(conn_, codes);
 
     const QDate orderDate = parseDocumentDate(draft.header.OrderDate);
     int n = 0;
@@ -365,8 +385,7 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     try {
         Transaction t(conn_);
         // The sales period may have been closed since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
+        if (salesPeriodClosed(conn_, year, period))
             return BillOutcome::refused(kPeriodClosed).atField(FieldOrderDate);
 
         if (mode == SaveMode::New) {

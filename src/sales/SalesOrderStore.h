@@ -4,6 +4,7 @@
 #include "sales/SalesOrder.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -43,6 +44,8 @@ BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
 // Whether each material is marked short (isfew) in Xs_V_material, by its
 // lower-cased code; a code the view does not know is left out.
 QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes);
+// Which of the codes are materials of gy_material, by lower-cased code.
+QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes);
 
 enum class SaveMode {
     New,  // the window's new entry: number and record id are taken by the save
@@ -110,6 +113,16 @@ private:
     Connection &conn_;
     SalesOrderContext ctx_;
 };
+
+// Inside a save's transaction: whether the sales period `year`/`period` has
+// been closed (its sales books done) since the save checked it.
+bool salesPeriodClosed(Connection &conn, int year, int period);
+
+// The salesperson, department and delivery address a customer's file names,
+// with the salesperson's and department's names (PersonCode, PersonName,
+// DeptCode, DeptName, DesAddress): a sales document's defaults for that
+// customer. No row for a code no customer has.
+RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode);
 
 // "1" when a conversion flag reads as true ("1", "True", a non-zero number), else "0".
 QString normalizedConvertFlag(const QString &flag);

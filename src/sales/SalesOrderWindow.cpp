@@ -68,13 +68,20 @@ DocumentDescription orderDescription()
 
 Xs_O_OrderBill::Xs_O_OrderBill(QWidget *parent) : DocumentWindow(orderDescription(), parent)
 {
+    Check1 = makeOrderFlagBoxes(this, 8500, 3980);
+}
+
+std::array<QCheckBox *, 4> makeOrderFlagBoxes(QWidget *window, int leftTwips, int topTwips)
+{
     const char *captions[] = {"长期", "海外", "急料", "Cdown"};
+    std::array<QCheckBox *, 4> boxes{};
     for (int i = 0; i < 4; ++i) {
-        auto *box = new QCheckBox(QString::fromUtf8(captions[i]), this);
+        auto *box = new QCheckBox(QString::fromUtf8(captions[i]), window);
         box->setObjectName(QStringLiteral("Check1_%1").arg(i));
-        box->move(twipsToPixels(8500 + i * 1100), twipsToPixels(3980));
-        Check1[std::size_t(i)] = box;
+        box->move(twipsToPixels(leftTwips + i * 1100), twipsToPixels(topTwips));
+        boxes[std::size_t(i)] = box;
     }
+    return boxes;
 }
 
 void Xs_O_OrderBill::setWindowParams(const DocumentOpen &params)
@@ -94,22 +101,19 @@ void Xs_O_OrderBill::setWindowParams(const SalesOrderOpen &params)
 SalesOrderLine Xs_O_OrderBill::lineOfRow(int row) const
 {
     SalesOrderLine line;
-    for (const QString &code : salesOrderColumnCodes())
-        line.setCell(code, entry->cell(row, code));
+    readLineCells(row, line, salesOrderColumnCodes());
     return line;
 }
 
 void Xs_O_OrderBill::showLine(int row, const SalesOrderLine &line)
 {
-    for (const QString &code : salesOrderColumnCodes())
-        entry->setCell(row, code, line.cell(code));
+    showLineCells(row, line, salesOrderColumnCodes());
 }
 
 SalesOrderHeader Xs_O_OrderBill::orderHeader() const
 {
     SalesOrderHeader h;
-    for (int i = 0; i < SalesOrderFieldCount; ++i)
-        h.setField(i, headerText(i), headerTag(i));
+    readHeaderFields(h, SalesOrderFieldCount);
     h.Changqi = Check1[0]->isChecked();
     h.Haiwai = Check1[1]->isChecked();
     h.Jiliao = Check1[2]->isChecked();
@@ -123,10 +127,7 @@ SalesOrderDraft Xs_O_OrderBill::draft() const
     d.id = billId();
     d.rowVersion = loadedRowVersion();
     d.header = orderHeader();
-    const int lines = entry->lineCount();
-    d.lines.reserve(lines);
-    for (int n = 1; n <= lines; ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
     return d;
 }
 
@@ -315,12 +316,7 @@ void Xs_O_OrderBill::FillCustomerDefaults(int index)
         setHeaderValue(FieldExchangeRate, QString(), QString());
     if (index != FieldCustomer || !entry->Bl_CellChecked)
         return;
-    RecordSet rs = conn().query(QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.DesAddress, p.PersonName, d.DeptName "
-                                               "FROM Gy_Customer c "
-                                               "LEFT OUTER JOIN Gy_Person p ON c.PersonCode = p.PersonCode "
-                                               "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
-                                               "WHERE c.CusCode = ?"),
-                                {headerTag(FieldCustomer).trimmed()});
+    RecordSet rs = readCustomerDefaults(conn(), headerTag(FieldCustomer).trimmed());
     if (rs.recordCount() == 0)
         return;
     if (!rs.isNull(u"PersonCode") && !rs.trimmed(u"PersonName").isEmpty())
@@ -353,57 +349,25 @@ bool Xs_O_OrderBill::saveDocument()
     SalesOrderDraft d = draft();
     SalesOrderStore store(conn(), ctx_);
     const SalesOrderSaveRules rules = salesOrderSaveRules(headerFields()->layout(), entry->layout);
-    const BillOutcome outcome = store.save(d, mode, rules, [this](SalesOrderDraft &current) {
-        // The field checks may fill the order from a quotation or contract.
-        if (!CheckHeaderFieldsForSave())
-            return false;
-        current = draft();
-        return true;
-    });
-    if (!outcome) {
-        showOutcome(outcome);
+    // The field checks may fill the order from a quotation or contract.
+    const BillOutcome outcome = store.save(d, mode, rules, fieldChecksRedrafting<SalesOrderDraft>(this));
+    if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
-    }
-    setBillId(d.id);
-    setLoadedRowVersion(d.rowVersion);
     setHeaderValue(FieldOrderCode, d.header.OrderCode);
     setHeaderValue(FieldExchangeRate, headerText(FieldExchangeRate), d.header.ConVertFlag);
-    ShowMsg(outcome.message, MsgOk, IconInformation);
+    tellSaved(outcome);
     return true;
 }
 
 DocumentWindow::DeleteResult Xs_O_OrderBill::deleteDocument(qint64 id)
 {
-    SalesOrderStore store(conn(), ctx_);
-    const BillOutcome outcome = store.remove(id);
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == kOrderVanishedMessage ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteOutcome(SalesOrderStore(conn(), ctx_).remove(id), kOrderVanishedMessage);
 }
 
 bool Xs_O_OrderBill::runStateAction(StateAction action)
 {
     SalesOrderActions actions(conn(), ctx_);
-    const qint64 id = billId();
-    BillOutcome outcome;
-    switch (action) {
-    case StateAction::Audit:
-        outcome = actions.audit(id);
-        break;
-    case StateAction::Unaudit:
-        outcome = actions.unaudit(id);
-        break;
-    case StateAction::Close:
-        outcome = actions.close(id);
-        break;
-    case StateAction::Reopen:
-        outcome = actions.reopen(id);
-        break;
-    }
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
+    return tellOutcome(runActions(actions, action, billId()));
 }
 
 // --------------------------------------------------------------- prints

@@ -85,6 +85,10 @@ private:
     SalesOrderContext ctx_;
 };
 
+// The order's flags 长期, 海外, 急料 and Cdown as the check boxes Check1_0 to
+// Check1_3 of `window`, in a row from (`leftTwips`, `topTwips`).
+std::array<QCheckBox *, 4> makeOrderFlagBoxes(QWidget *window, int leftTwips, int topTwips);
+
 // Registers the sales order window (called by registerAllWindows).
 void registerSalesOrderWindows(WindowRegistry &registry);
 

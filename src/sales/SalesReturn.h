@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "db/Decimal.h"
+#include "sales/BillTexts.h"
 #include "sales/Delivery.h"
 
 #include <QString>
@@ -55,14 +56,8 @@ enum ReturnField {
     ReturnFieldCount = 14
 };
 
-struct ReturnHeader {
-    std::array<QString, ReturnFieldCount> text{};
-    std::array<QString, ReturnFieldCount> tag{};
+struct ReturnHeader : BillHeaderTexts<ReturnFieldCount> {
     bool credit = false; // 赊销 (ConsignFlag 1); 现销 otherwise
-
-    QString fieldText(int index) const;
-    QString fieldTag(int index) const;
-    void setField(int index, const QString &shown, const QString &hidden = {});
 };
 
 // Grid column codes "001" to "013" of the return's lines.
@@ -77,15 +72,11 @@ struct SourceLineKey {
     bool operator==(const SourceLineKey &) const = default;
 };
 
-struct ReturnLine {
-    std::array<QString, 13> cells{}; // "001" .. "013"
+struct ReturnLine : BillLineCells<13> { // "001" .. "013"
     SourceLineKey source;
     // What may still be returned of the source line when the line was filled
     // (received less the other saved returns of it); none for a typed line.
     std::optional<Decimal> remaining;
-
-    QString cell(QStringView code) const; // "" for a code the return has not
-    bool setCell(QStringView code, const QString &text);
 };
 
 // The delivery a return is filled from, and that delivery's sales order.

@@ -925,6 +925,37 @@ StoredQuery DocumentWindow::headerLookupQuery(int) { return {}; }
 
 void DocumentWindow::extraToolbarAction(const QString &) {}
 
+bool DocumentWindow::takeSaveOutcome(const BillOutcome &outcome, qint64 id, long long rowVersion)
+{
+    if (!outcome) {
+        showOutcome(outcome);
+        return false;
+    }
+    setBillId(id);
+    setLoadedRowVersion(rowVersion);
+    return true;
+}
+
+void DocumentWindow::tellSaved(const BillOutcome &outcome)
+{
+    ShowMsg(outcome.message, MsgOk, IconInformation);
+}
+
+DocumentWindow::DeleteResult DocumentWindow::deleteOutcome(const BillOutcome &outcome, const QString &vanished)
+{
+    if (outcome)
+        return DeleteResult::Deleted;
+    ShowMsg(outcome.message, MsgOk, outcome.icon);
+    return outcome.message == vanished ? DeleteResult::Gone : DeleteResult::Refused;
+}
+
+bool DocumentWindow::tellOutcome(const BillOutcome &outcome)
+{
+    if (!outcome.message.isEmpty())
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+    return outcome.ok;
+}
+
 void DocumentWindow::showOutcome(const BillOutcome &outcome)
 {
     if (!outcome.message.isEmpty())

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -225,6 +226,55 @@ public:
     // Shows a store's outcome: its message (if any) with its icon, then the
     // focus on the header field, line cell or grid it concerns.
     void showOutcome(const BillOutcome &outcome);
+    // A store's refusal shown (showOutcome) and false; on success the
+    // document's record id and row version taken, and true. The caller then
+    // shows what the save wrote and tells the operator (tellSaved).
+    bool takeSaveOutcome(const BillOutcome &outcome, qint64 id, long long rowVersion);
+    void tellSaved(const BillOutcome &outcome);
+    // The save's pass over the header field checks, for a store to call
+    // between its own checks: the checks may fill the document, so the draft
+    // it saves is read from the window again once they pass.
+    template <class Draft, class Window>
+    static std::function<bool(Draft &)> fieldChecksRedrafting(Window *window)
+    {
+        return [window](Draft &current) {
+            if (!window->CheckHeaderFieldsForSave())
+                return false;
+            current = window->draft();
+            return true;
+        };
+    }
+
+    // --- the document as shown, for a copy's draft ------------------------
+    // Every header field, shown text and hidden value, into `header` (setField).
+    template <class Header>
+    void readHeaderFields(Header &header, int fieldCount) const
+    {
+        for (int i = 0; i < fieldCount; ++i)
+            header.setField(i, headerText(i), headerTag(i));
+    }
+    // The cells of grid row `row` by the line's column codes, and back.
+    template <class Line>
+    void readLineCells(int row, Line &line, const QStringList &codes) const
+    {
+        for (const QString &code : codes)
+            line.setCell(code, entry->cell(row, code));
+    }
+    template <class Line>
+    void showLineCells(int row, const Line &line, const QStringList &codes)
+    {
+        for (const QString &code : codes)
+            entry->setCell(row, code, line.cell(code));
+    }
+    // Every line shown, from line 1, each as `lineOfRow` reads its row.
+    template <class Line, class LineOfRow>
+    void readShownLines(QVector<Line> &lines, LineOfRow lineOfRow) const
+    {
+        const int count = entry->lineCount();
+        lines.reserve(lines.size() + count);
+        for (int n = 1; n <= count; ++n)
+            lines.append(lineOfRow(entry->rowOfLine(n)));
+    }
 
     // --- entry grid (forwarded to `entry`) -------------------------------
     bool CanEditGrid() const { return operStatus() != u"1"; }
@@ -258,6 +308,12 @@ protected:
     // Deletes the document in one transaction that re-checks it may be. The
     // default: refused while audited, lines (lineTable) before the header.
     virtual DeleteResult deleteDocument(qint64 id);
+    // A store's delete outcome told: a refusal whose message is `vanished`
+    // means another user removed the document meanwhile.
+    DeleteResult deleteOutcome(const BillOutcome &outcome, const QString &vanished);
+    // A store's outcome told when it has a message (a refusal, or a state
+    // action's word); whether it went through.
+    bool tellOutcome(const BillOutcome &outcome);
     // Whether the document may be changed or deleted; tells the operator when
     // not. The default reads checkerColumn afresh ("该单据已审核确认,不能修改或删除!").
     virtual bool documentEditable(qint64 id);
@@ -285,6 +341,23 @@ protected:
     // auditor or closer, sets the buttons and the changed flag). The default
     // changes checkerColumn and closerColumn alone.
     virtual bool runStateAction(StateAction action);
+    // The state action of a document's actions class that has all four
+    // (`closeArgs` go to its close after the id).
+    template <class Actions, class... CloseArgs>
+    static BillOutcome runActions(Actions &actions, StateAction action, qint64 id, const CloseArgs &...closeArgs)
+    {
+        switch (action) {
+        case StateAction::Audit:
+            return actions.audit(id);
+        case StateAction::Unaudit:
+            return actions.unaudit(id);
+        case StateAction::Close:
+            return actions.close(id, closeArgs...);
+        case StateAction::Reopen:
+            return actions.reopen(id);
+        }
+        return {};
+    }
     // 打印 ("dy") and 预览 ("yl"), after FinishCellEdit: by default the
     // document printer of the design's print layouts.
     virtual void printDocument(const QString &key);

@@ -1,4 +1,5 @@
 #include "purchasing/PurchaseInvoiceFixture.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "core/InputFilters.h"
 #include "core/Session.h"
@@ -50,27 +51,7 @@ protected:
 
     Cg_InvoiceBill &open(int kind, const DocumentOpen &how = {})
     {
-        window_ = std::make_unique<Cg_InvoiceBill>();
-        window_->setWindowParams(InvoiceBillParams{how, kind});
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
-    }
-
-    void type(Cg_InvoiceBill &w, int index, const QString &text, int next)
-    {
-        EntryField *f = w.LrText(index);
-        f->setFocus();
-        f->selectAll();
-        QTest::keyClicks(f, text);
-        w.LrText(next)->setFocus(Qt::MouseFocusReason);
-    }
-
-    QString cell(const Cg_InvoiceBill &w, int line, const QString &code) const
-    {
-        return w.entry->cell(w.entry->rowOfLine(line), code);
+        return showNewWindow(window_, InvoiceBillParams{how, kind});
     }
 
     // A new invoice of the window's kind for S001 with the fixture's lines

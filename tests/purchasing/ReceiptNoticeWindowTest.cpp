@@ -1,4 +1,5 @@
 #include "purchasing/PurchaseOrderFixture.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "app/Dispatcher.h"
 #include "core/Session.h"
@@ -62,33 +63,7 @@ protected:
 
     Cg_GoodsInput &open()
     {
-        window_ = std::make_unique<Cg_GoodsInput>();
-        window_->setWindowParams({});
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
-    }
-    void type(Cg_GoodsInput &w, int index, const QString &text, int next)
-    {
-        EntryField *f = w.LrText(index);
-        f->setFocus();
-        f->selectAll();
-        QTest::keyClicks(f, text);
-        w.LrText(next)->setFocus(Qt::MouseFocusReason);
-    }
-    QString cell(const Cg_GoodsInput &w, int line, const QString &code) const
-    {
-        return w.entry->cell(w.entry->rowOfLine(line), code);
-    }
-    void typeCell(Cg_GoodsInput &w, int line, const QString &code, const QString &text)
-    {
-        w.WglrGrid->setFocus();
-        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
-        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
-        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
-        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+        return showNewWindow(window_, DocumentOpen{});
     }
     // A notice filled from the audited order and saved through the window.
     Cg_GoodsInput &savedFromOrder()

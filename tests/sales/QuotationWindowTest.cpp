@@ -1,4 +1,5 @@
 #include "sales/QuotationFixture.h"
+#include "sales/DocumentWindowDriving.h"
 #include "support/DocumentLayoutCheck.h"
 
 #include "app/Dispatcher.h"
@@ -69,33 +70,7 @@ protected:
     }
     Xs_Q_Quotation &open(const QuotationOpen &how)
     {
-        window_ = std::make_unique<Xs_Q_Quotation>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
-    }
-    void type(Xs_Q_Quotation &w, int index, const QString &text, int next)
-    {
-        EntryField *f = w.LrText(index);
-        f->setFocus();
-        f->selectAll();
-        QTest::keyClicks(f, text);
-        w.LrText(next)->setFocus(Qt::MouseFocusReason);
-    }
-    void typeCell(Xs_Q_Quotation &w, int line, const QString &code, const QString &text)
-    {
-        w.WglrGrid->setFocus();
-        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
-        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
-        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
-        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
-    }
-    QString cell(const Xs_Q_Quotation &w, int line, const QString &code) const
-    {
-        return w.entry->cell(w.entry->rowOfLine(line), code);
+        return showNewWindow(window_, how);
     }
 
     Session session_;

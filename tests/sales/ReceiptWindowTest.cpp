@@ -1,4 +1,5 @@
 #include "sales/InvoiceFixture.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "core/Session.h"
 #include "sales/ReceiptStore.h"
@@ -42,13 +43,7 @@ protected:
     }
     Xs_M_ReturnMoney &open(DocumentOpen params)
     {
-        window_ = std::make_unique<Xs_M_ReturnMoney>();
-        window_->setWindowParams(params);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, params);
     }
     static void type(Xs_M_ReturnMoney &w, int field, const QString &text, int next)
     {

@@ -1,4 +1,5 @@
 #include "sales/ReturnFixture.h"
+#include "sales/DocumentWindowDriving.h"
 
 #include "core/InputFilters.h"
 #include "core/Session.h"
@@ -39,13 +40,7 @@ protected:
 
     Xs_Q_QuitWare &open(const DocumentOpen &how)
     {
-        window_ = std::make_unique<Xs_Q_QuitWare>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, how);
     }
 
     void type(Xs_Q_QuitWare &w, int index, const QString &text, int next)
@@ -58,20 +53,6 @@ protected:
         else
             QTest::keyClicks(f, text);
         w.LrText(next)->setFocus(Qt::MouseFocusReason);
-    }
-
-    void typeCell(Xs_Q_QuitWare &w, int line, const QString &code, const QString &text)
-    {
-        w.WglrGrid->setFocus();
-        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
-        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
-        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
-        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
-    }
-
-    QString cell(const Xs_Q_QuitWare &w, int line, const QString &code) const
-    {
-        return w.entry->cell(w.entry->rowOfLine(line), code);
     }
 
     Session session_;

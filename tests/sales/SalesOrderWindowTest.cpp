@@ -1,4 +1,5 @@
 #include "sales/SalesOrderFixture.h"
+#include "sales/DocumentWindowDriving.h"
 #include "support/Waiting.h"
 
 #include "app/Dispatcher.h"
@@ -93,13 +94,7 @@ protected:
 
     Xs_O_OrderBill &open(const SalesOrderOpen &how)
     {
-        window_ = std::make_unique<Xs_O_OrderBill>();
-        window_->setWindowParams(how);
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QApplication::setActiveWindow(window_.get());
-        return *window_;
+        return showNewWindow(window_, how);
     }
 
     // Types into a header field and leaves it for the next one.
@@ -118,20 +113,6 @@ protected:
     }
 
     // Types into a grid cell (by column code) and presses Enter.
-    void typeCell(Xs_O_OrderBill &w, int line, const QString &code, const QString &text)
-    {
-        w.WglrGrid->setFocus();
-        w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
-        QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
-        QTest::keyClicks(w.entry->Ydtext, text.mid(1));
-        QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
-    }
-
-    QString cell(const Xs_O_OrderBill &w, int line, const QString &code) const
-    {
-        return w.entry->cell(w.entry->rowOfLine(line), code);
-    }
-
     Session session_;
     std::unique_ptr<SessionScope> scope_;
     std::unique_ptr<Xs_O_OrderBill> window_;

@@ -1,0 +1,191 @@
+#include "sales/ConsignBillStore.h"
+
+#include "core/DocumentFailure.h"
+#include "core/Numbering.h"
+#include "core/PeriodChecks.h"
+#include "db/RowVersion.h"
+
+namespace ly {
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
+const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
+const QString kMaterialCodeMissing = QStringLiteral("此货物编码不存在!");
+const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
+const QString kRateNotPositive = QStringLiteral("汇率必须大于零!");
+
+const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
+const QString kIdColumn = QStringLiteral("ConsignBillMainID");
+
+Decimal num(const QString &text) { return leadingDecimal(text); }
+
+} // namespace
+
+ConsignBillStore::ConsignBillStore(Connection &conn, DeliveryContext ctx, const ConsignFields &fields)
+    : conn_(conn), ctx_(std::move(ctx)), fields_(fields)
+{
+}
+
+// ---------------------------------------------------------------- checks
+
+BillOutcome ConsignBillStore::checkNegativeCells(int n, const std::function<QString(QStringView)> &cell,
+                                                 const QVector<NegativeCellRule> &rules)
+{
+    for (const auto &[code, message] : rules)
+        if (num(cell(code)).sign() < 0)
+            return BillOutcome::refused(lineMessage(n, message)).atCell(n, code);
+    return BillOutcome::done();
+}
+
+BillOutcome ConsignBillStore::checkLine(int n, const std::function<QString(QStringView)> &cell,
+                                        const QVector<LineColumnRule> &rules, const QVector<NegativeCellRule> &before,
+                                        const QHash<QString, bool> &isfew, bool &kdflag) const
+{
+    for (const LineColumnRule &r : rules) {
+        const QString text = cell(r.code).trimmed();
+        if ((r.notAllowEmpty == 1 && text.isEmpty()) || (r.notAllowEmpty == 2 && num(text).isZero()))
+            return BillOutcome::refused(lineMessage(n, r.emptyMessage)).atCell(n, r.code);
+    }
+    if (BillOutcome o = checkNegativeCells(n, cell, before); !o)
+        return o;
+    const auto found = isfew.constFind(cell(u"001").trimmed().toLower());
+    if (found == isfew.constEnd())
+        return BillOutcome::refused(lineMessage(n, kMaterialCodeMissing)).atCell(n, QStringLiteral("001"));
+    kdflag = kdflag || found.value();
+    return BillOutcome::done();
+}
+
+BillOutcome ConsignBillStore::checkLineCountAndRate(int lines, bool currency, const QString &rateText) const
+{
+    if (lines == 0)
+        return BillOutcome::refused(kNoLines).atGrid();
+    if (currency && num(rateText).sign() <= 0)
+        return BillOutcome::refused(kRateNotPositive).atField(fields_.rate);
+    return BillOutcome::done();
+}
+
+BillOutcome ConsignBillStore::checkSalesDate(const QString &dateText, PeriodResult &period) const
+{
+    const QDate date = parseDocumentDate(dateText);
+    if (!date.isValid())
+        return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(fields_.date);
+    period = CheckSalesPeriod(conn_, date); // tells the operator itself
+    if (!period.isOpen())
+        return BillOutcome::silent().atField(fields_.date);
+    return BillOutcome::done();
+}
+
+// ---------------------------------------------------------------- save
+
+BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long &id, long long &version,
+                                                const std::function<BillOutcome()> &writeHeader,
+                                                const std::function<void(int &)> &writeLines)
+{
+    int lineNo = 0;
+    bool writingLines = false;
+    try {
+        Transaction t(conn_);
+        // The sales period may have been closed since it was checked.
+        if (salesPeriodClosed(conn_, year, period))
+            return BillOutcome::refused(kPeriodClosed).atField(fields_.date);
+        if (BillOutcome o = writeHeader(); !o)
+            return o;
+        writingLines = true;
+        writeLines(lineNo);
+        writingLines = false;
+        version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+        t.commit();
+    } catch (const std::exception &e) {
+        return saveFailure(e, writingLines ? lineNo : 0, kSaveFailed);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome ConsignBillStore::lockUnauditedForEdit(long long id, long long rowVersion, int billType,
+                                                   const QString &columns, const QString &vanished,
+                                                   const QString &audited, RecordSet &row)
+{
+    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion))
+        return BillOutcome::told(vanished);
+    row = conn_.query(QStringLiteral("SELECT Checker, BillType") + columns +
+                          QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                          conn_.dialect().forUpdate(),
+                      {id});
+    if (row.recordCount() == 0 || (billType >= 0 && row.toInt(u"BillType") != billType))
+        return BillOutcome::told(vanished);
+    if (!row.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(audited);
+    return BillOutcome::done();
+}
+
+void ConsignBillStore::rewriteHeader(long long id, const QVariantMap &header)
+{
+    conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
+    conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
+}
+
+void ConsignBillStore::takeNumberAndId(const QString &billCode, QString &number, long long &id)
+{
+    number = NextBillNumber(conn_, billCode, NumberTake::Take).number;
+    if (number.isEmpty())
+        throw NumberingError(noBillSettingsMessage(billCode));
+    id = NextBillId(conn_, billCode);
+}
+
+void ConsignBillStore::insertHeader(QVariantMap header, long long id, const QString &number)
+{
+    header.insert(kIdColumn, id);
+    header.insert(QStringLiteral("ConsignCode"), number);
+    header.insert(QStringLiteral("makedate"), ctx_.businessDate);
+    header.insert(QStringLiteral("Checker"), QString());
+    conn_.insertRow(kHeaderTable, header);
+}
+
+QVariantMap ConsignBillStore::lineMoneyColumns(const ConsignLineMoney &m, const StandardConversion &toStd) const
+{
+    const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
+    return {
+        {QStringLiteral("taxUnitPrice"), m.taxPrice.toVariant()},
+        {QStringLiteral("taxMoney"), m.tax.toVariant()},
+        {QStringLiteral("wholeMoney"), m.whole.toVariant()},
+        {QStringLiteral("consignMoney"), m.net.toVariant()},
+        {QStringLiteral("taxrate"), m.taxRate.toVariant()},
+        {QStringLiteral("unitPrice"), m.netPrice.toVariant()},
+        {QStringLiteral("CapitalTaxUnitPrice"), toStd(m.taxPrice, pd).toVariant()},
+        {QStringLiteral("capitalUnitPrice"), toStd(m.netPrice, pd).toVariant()},
+        {QStringLiteral("capitalTax"), toStd(m.tax, ad).toVariant()},
+        {QStringLiteral("capitalWhole"), toStd(m.whole, ad).toVariant()},
+        {QStringLiteral("capitalMoney"), toStd(m.net, ad).toVariant()},
+    };
+}
+
+// ---------------------------------------------------------------- delete
+
+BillOutcome ConsignBillStore::removeUnaudited(long long id, int billType, const QString &vanished,
+                                              const QString &audited)
+{
+    try {
+        Transaction t(conn_);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
+                                                  "WHERE ConsignBillMainID = ?") +
+                                       conn_.dialect().forUpdate(),
+                                   {id});
+        if (rs.recordCount() == 0 || (billType >= 0 && rs.toInt(u"BillType") != billType))
+            return BillOutcome::told(vanished);
+        if (!rs.trimmed(u"Checker").isEmpty())
+            return BillOutcome::told(audited);
+        conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});
+        if (conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? "
+                                         "AND Checker = ''"),
+                          {id}) != 1)
+            return BillOutcome::told(vanished);
+        t.commit();
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
+    }
+    return BillOutcome::done();
+}
+
+} // namespace ly

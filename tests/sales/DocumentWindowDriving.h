@@ -1,0 +1,58 @@
+#pragma once
+#include "templates/DocumentWindow.h"
+#include "widgets/Grid.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Driving a document window as the operator does, for the window tests.
+
+// Opens `w` as its opener would with `params`: shown, exposed and active.
+template <class Window, class Params>
+Window &showWithParams(Window &w, const Params &params)
+{
+    w.setWindowParams(params);
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    return w;
+}
+
+// A new window of its kind in `window`, opened with `params`.
+template <class Window, class Params>
+Window &showNewWindow(std::unique_ptr<Window> &window, const Params &params)
+{
+    window = std::make_unique<Window>();
+    return showWithParams(*window, params);
+}
+
+// Types `text` into header field `index`, then moves on to field `next`
+// (which checks the field as leaving it does).
+inline void type(ly::DocumentWindow &w, int index, const QString &text, int next)
+{
+    ly::EntryField *f = w.LrText(index);
+    f->setFocus();
+    f->selectAll();
+    QTest::keyClicks(f, text);
+    w.LrText(next)->setFocus(Qt::MouseFocusReason);
+}
+
+// Types `text` into the cell `code` of line `line` (from 1) and presses Enter.
+inline void typeCell(ly::DocumentWindow &w, int line, const QString &code, const QString &text)
+{
+    w.WglrGrid->setFocus();
+    w.entry->selectQuietly(w.entry->rowOfLine(line), w.entry->colOf(code));
+    QTest::keyClick(w.WglrGrid, text.at(0).toLatin1());
+    QTest::keyClicks(w.entry->Ydtext, text.mid(1));
+    QTest::keyClick(w.entry->Ydtext, Qt::Key_Return);
+}
+
+// The text of the cell `code` of line `line` (from 1).
+inline QString cell(const ly::DocumentWindow &w, int line, const QString &code)
+{
+    return w.entry->cell(w.entry->rowOfLine(line), code);
+}
