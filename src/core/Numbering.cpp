@@ -83,6 +83,83 @@ struct CounterKey {
 
 const QString kKeyCondition = QStringLiteral("BillCode = ? AND KjYear = ? AND Period = ? AND WhCode = ?");
 
+// The serial a new counter hands out first (the column's default).
+constexpr long long kFirstSerial = 1;
+
+// The serial of a counter without a letter, taken: the counter created
+// already past its first serial, or advanced, and read back in one statement.
+long long takeSerial(Connection &conn, const CounterKey &key, const QString &code)
+{
+    const RecordSet rs = conn.query(
+        QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber) VALUES (?, ?, ?, ?, ?) "
+                       "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                       "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber + 1 RETURNING NowNumber"),
+        key.args() << kFirstSerial + 1);
+    if (rs.eof())
+        throw NumberingError(noBillSettingsMessage(code));
+    return rs.toInt64(u"NowNumber") - 1;
+}
+
+// A lettered counter, taken one step at a time: created or locked, and read,
+// in one statement; then moved on by the letter's rules in the program.
+// Any stored state is read as SeriesPosition::stored reads it.
+SeriesPosition takeLetteredStepwise(Connection &conn, const CounterKey &key, const QString &code)
+{
+    const RecordSet rs = conn.query(
+        QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
+                       "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                       "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
+        key.args());
+    if (rs.eof())
+        throw NumberingError(noBillSettingsMessage(code));
+    const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
+    if (!p)
+        throw NumberingError(seriesUsedUpMessage(code));
+    const SeriesPosition after = p->next();
+    conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
+                 QVariantList{after.serial, QString(after.letter)} + key.args());
+    return *p;
+}
+
+// A lettered counter, taken: the letter and serial handed out. A counter the
+// letter's rules left as they leave one (a capital A to Z, its serial 1 to
+// 99, past 99 under Z only) is created or moved on in the one statement that
+// locks it, by the same rules spelled out over character codes, so that no
+// collation decides what follows a letter; the position handed out is the one
+// before what that statement returns. Any other state (written by hand or by
+// an older program) is taken step by step, as SeriesPosition reads it.
+SeriesPosition takeLettered(Connection &conn, const CounterKey &key, const QString &code)
+{
+    const bool pg = conn.dialect().isPostgres();
+    const QString letter = QStringLiteral("%1(Gy_Maxnum.XuLie)").arg(pg ? QStringLiteral("ascii") : QStringLiteral("unicode"));
+    const QString next = QStringLiteral("%1(%2 + 1)").arg(pg ? QStringLiteral("chr") : QStringLiteral("char"), letter);
+    const int a = 'A', z = 'Z';
+    const QString rolls = QStringLiteral("Gy_Maxnum.NowNumber >= %1 AND %2 < %3").arg(kSeriesRollover).arg(letter).arg(z);
+    const RecordSet rs = conn.query(
+        QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber, XuLie) VALUES (?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (BillCode, KjYear, Period, WhCode) DO UPDATE SET "
+                       "NowNumber = CASE WHEN %1 THEN 1 ELSE Gy_Maxnum.NowNumber + 1 END, "
+                       "XuLie = CASE WHEN %1 THEN %2 ELSE Gy_Maxnum.XuLie END "
+                       "WHERE length(Gy_Maxnum.XuLie) = 1 AND %3 BETWEEN %4 AND %5 AND Gy_Maxnum.NowNumber >= 1 "
+                       "AND (Gy_Maxnum.NowNumber <= %6 OR %3 = %5) RETURNING NowNumber, XuLie")
+            .arg(rolls, next, letter)
+            .arg(a)
+            .arg(z)
+            .arg(kSeriesRollover),
+        key.args() << SeriesPosition().next().serial << QString(SeriesPosition().letter));
+    if (rs.eof())
+        return takeLetteredStepwise(conn, key, code);
+    const QString stored = rs.trimmed(u"XuLie");
+    const long long serial = rs.toInt64(u"NowNumber");
+    if (stored.size() != 1)
+        throw NumberingError(seriesUsedUpMessage(code));
+    // A serial of 1 is only ever reached by moving on from the last serial
+    // of the letter before.
+    if (serial > 1)
+        return SeriesPosition{stored.at(0), serial - 1};
+    return SeriesPosition{QChar(stored.at(0).unicode() - 1), kSeriesRollover};
+}
+
 } // namespace
 
 NumberingError::NumberingError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -212,40 +289,10 @@ BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake 
         } else {
             // A missing counter is created once: the key refuses a second
             // row, and a workstation that loses the race uses the winner's.
-            if (lettered) {
-                // Created or locked, and read, in one statement; then moved on
-                // by the letter's rules, which are the program's, not the
-                // database's character order.
-                const RecordSet rs = conn.query(
-                    QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
-                                   "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
-                                   "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
-                    key.args());
-                if (rs.eof())
-                    throw NumberingError(noBillSettingsMessage(code));
-                const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
-                if (!p)
-                    throw NumberingError(seriesUsedUpMessage(code));
-                series = *p;
-                const SeriesPosition after = series.next();
-                conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
-                             QVariantList{after.serial, QString(after.letter)} + key.args());
-            } else {
-                conn.execute(conn.dialect().upsert(QStringLiteral("Gy_Maxnum"),
-                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                    QStringLiteral("Period"), QStringLiteral("WhCode")},
-                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                    QStringLiteral("Period"), QStringLiteral("WhCode")}),
-                             key.args());
-                // Advance and read back in one statement: the serial handed
-                // out is the one before the advance.
-                const RecordSet rs = conn.query(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = NowNumber + 1 WHERE ") +
-                                                    kKeyCondition + QStringLiteral(" RETURNING NowNumber"),
-                                                key.args());
-                if (rs.eof())
-                    throw NumberingError(noBillSettingsMessage(code));
-                serial = rs.toInt64(u"NowNumber") - 1;
-            }
+            if (lettered)
+                series = takeLettered(conn, key, code);
+            else
+                serial = takeSerial(conn, key, code);
         }
         if (lettered) {
             fixed += series.letter;
