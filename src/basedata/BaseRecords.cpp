@@ -32,6 +32,25 @@ bool partnerCodeExists(Connection &conn, const PartnerTable &t, const QString &c
                 .eof();
 }
 
+bool insertPartnerUnlessTaken(Connection &conn, const PartnerTable &t, const QVariantMap &values)
+{
+    const TableDef *td = conn.catalog().table(t.table);
+    if (!td)
+        throw DbError(DbError::NotFound, QStringLiteral("table %1 is not in the catalog").arg(t.table));
+    QStringList cols;
+    QVariantList args;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const ColumnDef *c = td->column(it.key());
+        if (!c)
+            throw DbError(DbError::NotFound, QStringLiteral("column %1 is not in table %2").arg(it.key(), td->name));
+        cols << c->name;
+        args << it.value(); // the column rules apply where execute binds it
+    }
+    return conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT DO NOTHING")
+                            .arg(td->name, cols.join(QStringLiteral(", ")), Dialect::inList(int(cols.size()))),
+                        args) > 0;
+}
+
 namespace {
 
 // The rows' own full-text table of a column (SQLite), empty where the table

@@ -4,7 +4,6 @@
 #include "basedata/Contacts.h"
 #include "basedata/SimilarNames.h"
 #include "core/Numbering.h"
-#include "db/Catalog.h"
 #include "db/Connection.h"
 
 #include <optional>
@@ -39,28 +38,6 @@ std::optional<BillNumber> takeNumber(Connection &conn, const QString &name, cons
             return std::nullopt;
         throw;
     }
-}
-
-// Inserts the row unless a unique key of the table (the code, the name)
-// holds its value already; whether it went in. The names of `values` are
-// the store's own columns, each checked against the catalog.
-bool insertUnlessTaken(Connection &conn, const QVariantMap &values)
-{
-    const TableDef *td = conn.catalog().table(kTable);
-    if (!td)
-        throw DbError(DbError::NotFound, QStringLiteral("table %1 is not in the catalog").arg(kTable));
-    QStringList cols;
-    QVariantList args;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        const ColumnDef *c = td->column(it.key());
-        if (!c)
-            throw DbError(DbError::NotFound, QStringLiteral("column %1 is not in table %2").arg(it.key(), kTable));
-        cols << c->name;
-        args << it.value(); // the column rules apply where execute binds it
-    }
-    return conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT DO NOTHING")
-                            .arg(td->name, cols.join(QStringLiteral(", ")), Dialect::inList(int(cols.size()))),
-                        args) > 0;
 }
 
 } // namespace
@@ -217,7 +194,7 @@ CustomerStore::SaveOutcome CustomerStore::insert(Connection &conn, const Custome
     QVariantMap values = columnValues(c, true);
     values.insert(QStringLiteral("JianDangRen"), operatorName.trimmed());
     values.insert(QStringLiteral("JianDangRiQi"), today);
-    if (insertUnlessTaken(conn, values)) {
+    if (insertPartnerUnlessTaken(conn, kCustomers, values)) {
         t.commit();
         out.message = CodeTableText::Saved;
         return out;
