@@ -179,6 +179,30 @@ TEST_F(DbCustomerStore, EveryCounterStateGivesThePreviewedCodeAndThenTheNextOne)
     }
 }
 
+// Numbering settings changed between two saves (by another workstation) make
+// the next code: prefix, code length and serial kind as they stand now.
+TEST_F(DbCustomerStore, EachCodeFollowsTheNumberingSettingsAsTheyStandNow)
+{
+    auto save = [&](const char *name) {
+        return CustomerStore::insert(conn(), customer(QString::fromUtf8(name)), {}, kToday, kToday).code;
+    };
+    EXPECT_EQ(save("甲公司"), QStringLiteral("KH2403A001"));
+    EXPECT_EQ(save("乙公司"), QStringLiteral("KH2403A002"));
+    auto change = [&](const char *column, const QVariant &value) {
+        openSecond()->execute(QStringLiteral("UPDATE Gy_BillNumber SET %1 = ? WHERE BillCode = '3301'").arg(QString::fromLatin1(column)),
+                              {value});
+    };
+    change("Profix", QStringLiteral("KC"));
+    EXPECT_EQ(save("丙公司"), QStringLiteral("KC2403A003"));
+    change("CodeLen", 9);
+    EXPECT_EQ(save("丁公司"), QStringLiteral("KC2403A0004"));
+    change("Glida", 1);
+    EXPECT_EQ(save("戊公司"), QStringLiteral("KC202400001"));
+    change("BillCodeMode", 2);
+    EXPECT_EQ(CustomerStore::insert(conn(), customer(QStringLiteral("己公司")), {}, kToday, kToday).kind,
+              CustomerStore::SaveOutcome::NoNumber);
+}
+
 // A change keeps code and creation stamp, stamps the changer, refuses another
 // customer's name but keeps its own, keeps a credit date given as no date,
 // and stores the status as its two flags; a customer deleted meanwhile is
