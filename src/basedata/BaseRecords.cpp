@@ -1,14 +1,12 @@
 #include "basedata/BaseRecords.h"
 
 #include "basedata/SimilarNames.h"
+#include "core/DatabaseMemo.h"
 #include "core/FieldChecks.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/SchemaDdl.h"
 #include "db/StoredQuery.h"
-
-#include <QHash>
-#include <QMutex>
 
 #include <optional>
 
@@ -124,36 +122,12 @@ BoundQuery candidateNames(Connection &conn, const PartnerTable &t, const Similar
     return q;
 }
 
-// The share each similar-name option had when last read, per database. The
-// names are asked under it together with the option itself, in one
-// statement; an option found changed is read again and the names asked anew.
-class ShareMemo {
-public:
-    std::optional<double> find(Connection &conn, const QString &option)
-    {
-        QMutexLocker lock(&mutex_);
-        const auto it = shares_.constFind(keyOf(conn, option));
-        return it == shares_.constEnd() ? std::nullopt : std::optional<double>(*it);
-    }
-    void keep(Connection &conn, const QString &option, double share)
-    {
-        QMutexLocker lock(&mutex_);
-        shares_.insert(keyOf(conn, option), share);
-    }
-
-private:
-    static QString keyOf(Connection &conn, const QString &option)
-    {
-        const ConnectionParams &p = conn.params();
-        return QStringList{QString::number(int(p.engine)), p.server, p.database, option}.join(QChar(0x1f));
-    }
-    QMutex mutex_;
-    QHash<QString, double> shares_;
-};
-
-ShareMemo &shareMemo()
+// The share each similar-name option had when last read. The names are
+// asked under it together with the option itself, in one statement; an
+// option found changed is read again and the names asked anew.
+DatabaseMemo<double> &shareMemo()
 {
-    static ShareMemo memo;
+    static DatabaseMemo<double> memo;
     return memo;
 }
 

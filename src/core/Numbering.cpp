@@ -1,11 +1,10 @@
 #include "core/Numbering.h"
 
+#include "core/DatabaseMemo.h"
 #include "core/InputFilters.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QStringList>
 
 #include <optional>
@@ -266,41 +265,12 @@ QString numberText(const NumberSettings &s, const NumberPlan &p, long long seria
     return number;
 }
 
-// The settings of the bill codes as last read, per database. A take under
-// settings found here needs no read of its own: its statement takes nothing
-// unless the settings row still holds them (then the settings are read).
-class SettingsMemo {
-public:
-    std::optional<NumberSettings> find(Connection &conn, const QString &code)
-    {
-        QMutexLocker lock(&mutex_);
-        const auto it = settings_.constFind(keyOf(conn, code));
-        if (it == settings_.constEnd())
-            return std::nullopt;
-        return *it;
-    }
-    void keep(Connection &conn, const QString &code, const std::optional<NumberSettings> &s)
-    {
-        QMutexLocker lock(&mutex_);
-        if (s)
-            settings_.insert(keyOf(conn, code), *s);
-        else
-            settings_.remove(keyOf(conn, code));
-    }
-
-private:
-    static QString keyOf(Connection &conn, const QString &code)
-    {
-        const ConnectionParams &p = conn.params();
-        return QStringList{QString::number(int(p.engine)), p.server, p.database, code}.join(QChar(0x1f));
-    }
-    QMutex mutex_;
-    QHash<QString, NumberSettings> settings_;
-};
-
-SettingsMemo &settingsMemo()
+// The settings of the bill codes as last read. A take under settings found
+// here needs no read of its own: its statement takes nothing unless the
+// settings row still holds them (then the settings are read).
+DatabaseMemo<NumberSettings> &settingsMemo()
 {
-    static SettingsMemo memo;
+    static DatabaseMemo<NumberSettings> memo;
     return memo;
 }
 
