@@ -106,6 +106,16 @@ TEST_F(DbPartnerLookup, ShortTextsLocateAsTheWholeListAndAskTheIndex)
         for (const QString &ix : kShortTextIndexes)
             EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"), {ix}).toInt(), 1)
                 << ix.toStdString();
+        // The lookup's view passes the question on to the index of the table
+        // (a scan is ruled out: a few rows would rather be read).
+        Transaction t(conn());
+        conn().executeDirect(QStringLiteral("SET LOCAL enable_seqscan = off"));
+        const RecordSet plan = conn().query(QStringLiteral("EXPLAIN SELECT CusCode FROM Gy_V_Customer WHERE StopFlag = 0 AND "
+                                                           "ly_pieces2(CusName) @> ARRAY[CAST('北' AS text)]"));
+        QString text;
+        for (int i = 0; i < plan.recordCount(); ++i)
+            text += plan.text(i, 0) + u'\n';
+        EXPECT_TRUE(text.contains(QStringLiteral("st_gy_customer_cusname"))) << text.toStdString();
         return;
     }
     conn().execute(QStringLiteral("INSERT INTO st_gy_customer_cusname (st_gy_customer_cusname) VALUES ('delete-all')"));
