@@ -1,10 +1,12 @@
 // Saving a new customer among 50,000: the save asks for the names that may be
 // similar (those holding one of the pieces every similar name must hold:
-// the trigram index on SQLite, a filter the server applies on PostgreSQL),
-// then takes the number and inserts the row in one transaction. Compared,
-// alternately, with the engine's quickest way of keeping a new customer: one
-// prepared INSERT of the row in a transaction. The second line shows the
-// similar-name test against a bare read of every name, which it used to be.
+// the trigram index on SQLite, the index of every name's 3-character pieces
+// on PostgreSQL), then, in one transaction, reads the numbering settings,
+// takes the number (one statement) and inserts the row unless its keys
+// refuse it. Compared, alternately, with the engine's quickest way of
+// keeping a new customer: one prepared INSERT of the row in a transaction.
+// The second line shows the similar-name test against a bare read of every
+// name, which it used to be.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).

@@ -39,6 +39,11 @@ struct PartnerTable {
 
 // Whether a row has this code (trimmed).
 bool partnerCodeExists(Connection &conn, const PartnerTable &t, const QString &code);
+// Inserts a row unless a unique key of the table (its code, a unique name)
+// holds one of its values already; whether it went in. One statement, so a
+// refusal leaves the caller's transaction usable without a savepoint. The
+// names of `values` are checked against the catalog; the column rules apply.
+bool insertPartnerUnlessTaken(Connection &conn, const PartnerTable &t, const QVariantMap &values);
 // The names of the other rows (every row when exceptCode is empty) similar
 // to `name` by the account set's option (SimilarNames.h); none for an empty name.
 QStringList similarPartnerNames(Connection &conn, const PartnerTable &t, const QString &name,

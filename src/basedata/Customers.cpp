@@ -6,6 +6,8 @@
 #include "core/Numbering.h"
 #include "db/Connection.h"
 
+#include <optional>
+
 namespace ly {
 
 namespace {
@@ -19,6 +21,23 @@ CustomerStore::SaveOutcome duplicateName(CustomerStore::SaveOutcome out)
     out.kind = CustomerStore::SaveOutcome::DuplicateName;
     out.message = CustomerText::DuplicateName;
     return out;
+}
+
+// The number of a new customer, taken; nullopt when the numbering gives none
+// (no settings, a number that does not fit) and the name is taken: that is
+// told first, as when the name was tested before the take.
+std::optional<BillNumber> takeNumber(Connection &conn, const QString &name, const QDate &clock)
+{
+    try {
+        const BillNumber number = NextBillNumber(conn, kCustomerBillCode, NumberTake::Take, {}, clock);
+        if (number.isEmpty() && CustomerStore::nameTaken(conn, name))
+            return std::nullopt;
+        return number;
+    } catch (const NumberingError &) {
+        if (CustomerStore::nameTaken(conn, name))
+            return std::nullopt;
+        throw;
+    }
 }
 
 } // namespace
@@ -156,47 +175,42 @@ CustomerStore::SaveOutcome CustomerStore::insert(Connection &conn, const Custome
 {
     SaveOutcome out;
     Transaction t(conn);
-    if (nameTaken(conn, rec.CusName)) {
+    // The number is taken and the row offered at once; the table's unique
+    // keys on the code and the name refuse a taken one. Only a refusal asks
+    // which, in the order the operator is told: the name first, whose refusal
+    // rolls back and so gives the number back as if nothing had been taken.
+    const std::optional<BillNumber> number = takeNumber(conn, rec.CusName, clock);
+    if (!number)
         return duplicateName(out);
-    }
-    const BillNumber number = NextBillNumber(conn, kCustomerBillCode, NumberTake::Take, {}, clock);
-    if (number.isEmpty()) {
+    if (number->isEmpty()) {
         out.kind = SaveOutcome::NoNumber;
         out.message = noBillSettingsMessage(kCustomerBillCode);
         return out;
     }
-    out.code = number.number;
-    // A code already on file keeps the number taken, as any failed save after
-    // the take would: the next new customer gets the following number.
-    const auto duplicateCode = [&] {
-        t.commit();
-        out.kind = SaveOutcome::DuplicateCode;
-        out.message = CustomerText::DuplicateCode;
-        return out;
-    };
-    if (codeExists(conn, out.code))
-        return duplicateCode();
+    out.code = number->number;
 
     CustomerRecord c = rec;
     c.CusCode = out.code;
     QVariantMap values = columnValues(c, true);
     values.insert(QStringLiteral("JianDangRen"), operatorName.trimmed());
     values.insert(QStringLiteral("JianDangRiQi"), today);
-    try {
-        Transaction sp(conn);
-        conn.insertRow(kTable, values);
-        sp.commit();
-    } catch (const DbError &e) {
-        if (e.kind() != DbError::Duplicate)
-            throw;
-        // Another workstation was quicker with the code or the name.
-        if (codeExists(conn, out.code))
-            return duplicateCode();
-        return duplicateName(out);
+    if (insertPartnerUnlessTaken(conn, kCustomers, values)) {
+        t.commit();
+        out.message = CodeTableText::Saved;
+        return out;
     }
-    t.commit();
-    out.message = CodeTableText::Saved;
-    return out;
+    if (nameTaken(conn, rec.CusName))
+        return duplicateName(out);
+    // A code already on file keeps the number taken, as any failed save after
+    // the take would: the next new customer gets the following number.
+    if (codeExists(conn, out.code)) {
+        t.commit();
+        out.kind = SaveOutcome::DuplicateCode;
+        out.message = CustomerText::DuplicateCode;
+        return out;
+    }
+    // Refused by the name as the unique key compares it.
+    return duplicateName(out);
 }
 
 CustomerStore::SaveOutcome CustomerStore::update(Connection &conn, const CustomerRecord &rec,

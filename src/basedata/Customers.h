@@ -111,9 +111,10 @@ public:
         bool saved() const { return kind == Saved; }
     };
 
-    // A new customer: in one transaction the name test, the number of "3301"
-    // (taken; it stays taken when the code turns out to exist), the code test
-    // and the insert, stamped with the operator's name and `today`. The
+    // A new customer: in one transaction the number of "3301" is taken and
+    // the row inserted unless the table's unique keys hold its name or code,
+    // stamped with the operator's name and `today`. A name on file is told
+    // first and gives the number back; a code on file keeps it taken. The
     // record's CusCode is ignored. Database failures are thrown (rolled back).
     static SaveOutcome insert(Connection &conn, const CustomerRecord &rec, const QString &operatorName,
                               const QDate &today = QDate::currentDate(), const QDate &clock = QDate::currentDate());

@@ -104,21 +104,12 @@ SupplierStore::SaveOutcome SupplierStore::insert(Connection &conn, const Supplie
 {
     SaveOutcome out;
     Transaction t(conn);
-    const auto duplicate = [&] {
+    // The code's key refuses a code on file, also one another workstation
+    // has just saved.
+    if (!insertPartnerUnlessTaken(conn, kSuppliers, columnValues(rec, true))) {
         out.kind = SaveOutcome::DuplicateCode;
         out.message = SupplierText::DuplicateCode;
         return out;
-    };
-    if (codeExists(conn, rec.SupplierCode))
-        return duplicate();
-    try {
-        Transaction sp(conn);
-        conn.insertRow(kTable, columnValues(rec, true));
-        sp.commit();
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::Duplicate)
-            return duplicate();
-        throw;
     }
     t.commit();
     out.message = CodeTableText::Saved;

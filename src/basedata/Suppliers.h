@@ -80,7 +80,8 @@ public:
         QString message;
         bool saved() const { return kind == Saved; }
     };
-    // A new supplier: the code test repeated in the transaction, behind the key.
+    // A new supplier: inserted unless the code is on file (told as
+    // DuplicateCode), as the table's key decides inside the transaction.
     static SaveOutcome insert(Connection &conn, const SupplierRecord &rec);
     // A change of the supplier rec.SupplierCode (its code stays).
     static SaveOutcome update(Connection &conn, const SupplierRecord &rec);

@@ -1,8 +1,11 @@
 #include "core/Numbering.h"
 
+#include "core/DatabaseMemo.h"
 #include "core/InputFilters.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+
+#include <QStringList>
 
 #include <optional>
 
@@ -82,6 +85,194 @@ struct CounterKey {
 };
 
 const QString kKeyCondition = QStringLiteral("BillCode = ? AND KjYear = ? AND Period = ? AND WhCode = ?");
+
+// The serial a new counter hands out first (the column's default).
+constexpr long long kFirstSerial = 1;
+
+// The start of a statement that creates a counter with `values` (key first),
+// as VALUES; or, guarded by the settings the counter was worked out from, as
+// a SELECT that yields them only while the settings row still holds those
+// settings, so that nothing is taken by settings changed meanwhile.
+QString counterInsert(const QString &columns, int values, bool guarded)
+{
+    const QString marks = QStringList(values, QStringLiteral("?")).join(QStringLiteral(", "));
+    QString sql = QStringLiteral("INSERT INTO Gy_Maxnum (%1) ").arg(columns);
+    if (guarded)
+        return sql + QStringLiteral("SELECT %1 FROM Gy_BillNumber WHERE BillCode = ? AND BillCodeMode = ? AND Glida = ? "
+                                    "AND CodeLen = ? AND TRIM(COALESCE(Profix, '')) = ? ").arg(marks);
+    return sql + QStringLiteral("VALUES (%1) ").arg(marks);
+}
+
+QVariantList guardArgs(const CounterKey &key, const NumberSettings *guard)
+{
+    if (!guard)
+        return {};
+    return {key.billCode, guard->mode, guard->serialKind, guard->codeLen, guard->prefix};
+}
+
+// The serial of a counter without a letter, taken: the counter created
+// already past its first serial, or advanced, and read back in one statement.
+// Guarded (see counterInsert): nullopt when the settings have changed.
+std::optional<long long> takeSerial(Connection &conn, const CounterKey &key, const QString &code,
+                                    const NumberSettings *guard = nullptr)
+{
+    const RecordSet rs = conn.query(
+        counterInsert(QStringLiteral("BillCode, KjYear, Period, WhCode, NowNumber"), 5, guard) +
+            QStringLiteral("ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                           "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber + 1 RETURNING NowNumber"),
+        key.args() + QVariantList{kFirstSerial + 1} + guardArgs(key, guard));
+    if (rs.eof()) {
+        if (guard)
+            return std::nullopt;
+        throw NumberingError(noBillSettingsMessage(code));
+    }
+    return rs.toInt64(u"NowNumber") - 1;
+}
+
+// A lettered counter, taken one step at a time: created or locked, and read,
+// in one statement; then moved on by the letter's rules in the program.
+// Any stored state is read as SeriesPosition::stored reads it.
+SeriesPosition takeLetteredStepwise(Connection &conn, const CounterKey &key, const QString &code)
+{
+    const RecordSet rs = conn.query(
+        QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
+                       "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                       "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
+        key.args());
+    if (rs.eof())
+        throw NumberingError(noBillSettingsMessage(code));
+    const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
+    if (!p)
+        throw NumberingError(seriesUsedUpMessage(code));
+    const SeriesPosition after = p->next();
+    conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
+                 QVariantList{after.serial, QString(after.letter)} + key.args());
+    return *p;
+}
+
+// A lettered counter, taken: the letter and serial handed out. A counter the
+// letter's rules left as they leave one (a capital A to Z, its serial 1 to
+// 99, past 99 under Z only) is created or moved on in the one statement that
+// locks it, by the same rules spelled out over character codes, so that no
+// collation decides what follows a letter; the position handed out is the one
+// before what that statement returns. Any other state (written by hand or by
+// an older program) is taken step by step, as SeriesPosition reads it.
+// Guarded (see counterInsert): nullopt when the settings have changed or the
+// state is one of those others.
+std::optional<SeriesPosition> takeLettered(Connection &conn, const CounterKey &key, const QString &code,
+                                           const NumberSettings *guard = nullptr)
+{
+    const bool pg = conn.dialect().isPostgres();
+    const QString letter = QStringLiteral("%1(Gy_Maxnum.XuLie)").arg(pg ? QStringLiteral("ascii") : QStringLiteral("unicode"));
+    const QString next = QStringLiteral("%1(%2 + 1)").arg(pg ? QStringLiteral("chr") : QStringLiteral("char"), letter);
+    const int a = 'A', z = 'Z';
+    const QString rolls = QStringLiteral("Gy_Maxnum.NowNumber >= %1 AND %2 < %3").arg(kSeriesRollover).arg(letter).arg(z);
+    const RecordSet rs = conn.query(
+        counterInsert(QStringLiteral("BillCode, KjYear, Period, WhCode, NowNumber, XuLie"), 6, guard) +
+            QStringLiteral("ON CONFLICT (BillCode, KjYear, Period, WhCode) DO UPDATE SET "
+                           "NowNumber = CASE WHEN %1 THEN 1 ELSE Gy_Maxnum.NowNumber + 1 END, "
+                           "XuLie = CASE WHEN %1 THEN %2 ELSE Gy_Maxnum.XuLie END "
+                           "WHERE length(Gy_Maxnum.XuLie) = 1 AND %3 BETWEEN %4 AND %5 AND Gy_Maxnum.NowNumber >= 1 "
+                           "AND (Gy_Maxnum.NowNumber <= %6 OR %3 = %5) RETURNING NowNumber, XuLie")
+                .arg(rolls, next, letter)
+                .arg(a)
+                .arg(z)
+                .arg(kSeriesRollover),
+        key.args() + QVariantList{SeriesPosition().next().serial, QString(SeriesPosition().letter)} + guardArgs(key, guard));
+    if (rs.eof()) {
+        if (guard)
+            return std::nullopt;
+        return takeLetteredStepwise(conn, key, code);
+    }
+    const QString stored = rs.trimmed(u"XuLie");
+    const long long serial = rs.toInt64(u"NowNumber");
+    if (stored.size() != 1)
+        throw NumberingError(seriesUsedUpMessage(code));
+    // A serial of 1 is only ever reached by moving on from the last serial
+    // of the letter before.
+    if (serial > 1)
+        return SeriesPosition{stored.at(0), serial - 1};
+    return SeriesPosition{QChar(stored.at(0).unicode() - 1), kSeriesRollover};
+}
+
+// Where a number of a bill code's settings is counted and what it is built
+// from: the counter's key, the fixed part after the prefix (warehouse, year,
+// month) and whether a series letter follows it; nullopt for a mode and
+// serial kind that make no number.
+struct NumberPlan {
+    CounterKey key;
+    QString fixed;
+    bool lettered = false;
+};
+
+std::optional<NumberPlan> planOf(const NumberSettings &s, const QString &code, const QString &warehouse,
+                                 const QDate &clock)
+{
+    const QString yyyy = QStringLiteral("%1").arg(clock.year(), 4, 10, QLatin1Char('0'));
+    const QString yy = yyyy.right(2);
+    const QString mm = QStringLiteral("%1").arg(clock.month(), 2, 10, QLatin1Char('0'));
+    NumberPlan p{CounterKey{code, 0, 0, QString()}, QString(), false};
+    if (s.mode == 0 && s.serialKind == 0) {
+    } else if (s.mode == 0 && s.serialKind == 1) {
+        p.key.year = clock.year();
+        p.fixed = yyyy;
+    } else if (s.mode == 0 && s.serialKind == 2) {
+        p.key.year = clock.year();
+        p.key.period = clock.month();
+        p.fixed = yy + mm;
+        p.lettered = HasSeriesLetter(code);
+    } else if (s.mode == 1 && s.serialKind == 0) {
+        p.key.warehouse = warehouse;
+        p.fixed = warehouse;
+    } else if (s.mode == 1 && s.serialKind == 1) {
+        p.key.year = clock.year();
+        p.key.warehouse = warehouse;
+        p.fixed = warehouse + yyyy;
+    } else if (s.mode == 1 && s.serialKind == 2) {
+        p.key.year = clock.year();
+        p.key.period = clock.month();
+        p.key.warehouse = warehouse;
+        p.fixed = warehouse + yyyy + mm;
+    } else {
+        return std::nullopt;
+    }
+    return p;
+}
+
+// The number of a serial (or a lettered position) under a plan: prefix,
+// fixed part, letter, zeros, serial; refused when it outgrows the code length
+// or holds a character the code filter refuses.
+QString numberText(const NumberSettings &s, const NumberPlan &p, long long serial, const SeriesPosition &series,
+                   const QString &code)
+{
+    QString fixed = p.fixed;
+    if (p.lettered) {
+        fixed += series.letter;
+        serial = series.serial;
+    }
+    const QString digits = QString::number(serial);
+    const qsizetype zeros = qsizetype(s.codeLen) - fixed.size() - digits.size();
+    if (zeros < 0)
+        throw NumberingError(p.lettered && series.serial > kSeriesRollover ? seriesUsedUpMessage(code)
+                                                                             : numberTooLongMessage(code));
+    const QString number = s.prefix + fixed + QString(zeros, QLatin1Char('0')) + digits;
+    // A number is a code the operator could have typed.
+    for (const char32_t c : number.toUcs4()) {
+        KeyCode k = c;
+        if (!FilterCodeKey(k))
+            throw NumberingError(numberCharacterMessage(code));
+    }
+    return number;
+}
+
+// The settings of the bill codes as last read. A take under settings found
+// here needs no read of its own: its statement takes nothing unless the
+// settings row still holds them (then the settings are read).
+DatabaseMemo<NumberSettings> &settingsMemo()
+{
+    static DatabaseMemo<NumberSettings> memo;
+    return memo;
+}
 
 } // namespace
 
@@ -165,116 +356,70 @@ BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake 
     const QString code = billCode.trimmed();
     const QString warehouse = warehouseCode.trimmed();
 
-    auto build = [&]() -> BillNumber {
-        BillNumber result;
-        const std::optional<NumberSettings> s = readSettings(conn, code);
-        if (!s)
-            return result;
-        result.year = clock.year();
-        result.month = clock.month();
+    BillNumber result;
+    result.year = clock.year();
+    result.month = clock.month();
 
-        const QString yyyy = QStringLiteral("%1").arg(result.year, 4, 10, QLatin1Char('0'));
-        const QString yy = yyyy.right(2);
-        const QString mm = QStringLiteral("%1").arg(result.month, 2, 10, QLatin1Char('0'));
-
-        CounterKey key{code, 0, 0, QString()};
-        QString fixed;
-        bool lettered = false;
-        if (s->mode == 0 && s->serialKind == 0) {
-        } else if (s->mode == 0 && s->serialKind == 1) {
-            key.year = result.year;
-            fixed = yyyy;
-        } else if (s->mode == 0 && s->serialKind == 2) {
-            key.year = result.year;
-            key.period = result.month;
-            fixed = yy + mm;
-            lettered = HasSeriesLetter(code);
-        } else if (s->mode == 1 && s->serialKind == 0) {
-            key.warehouse = warehouse;
-            fixed = warehouse;
-        } else if (s->mode == 1 && s->serialKind == 1) {
-            key.year = result.year;
-            key.warehouse = warehouse;
-            fixed = warehouse + yyyy;
-        } else if (s->mode == 1 && s->serialKind == 2) {
-            key.year = result.year;
-            key.period = result.month;
-            key.warehouse = warehouse;
-            fixed = warehouse + yyyy + mm;
+    // A take under the settings last read: one statement, which checks them.
+    auto quickTake = [&]() -> std::optional<BillNumber> {
+        const std::optional<NumberSettings> s = settingsMemo().find(conn, code);
+        const std::optional<NumberPlan> p = s ? planOf(*s, code, warehouse, clock) : std::nullopt;
+        if (!p)
+            return std::nullopt;
+        long long serial = 1;
+        SeriesPosition series;
+        if (p->lettered) {
+            const std::optional<SeriesPosition> taken = takeLettered(conn, p->key, code, &*s);
+            if (!taken)
+                return std::nullopt;
+            series = *taken;
         } else {
-            return result; // no numbering of that kind: no number, no counter touched
+            const std::optional<long long> taken = takeSerial(conn, p->key, code, &*s);
+            if (!taken)
+                return std::nullopt;
+            serial = *taken;
         }
+        BillNumber n = result;
+        n.number = numberText(*s, *p, serial, series, code);
+        return n;
+    };
+
+    auto build = [&]() -> BillNumber {
+        if (take == NumberTake::Take)
+            if (std::optional<BillNumber> n = quickTake())
+                return *n;
+        const std::optional<NumberSettings> s = readSettings(conn, code);
+        settingsMemo().keep(conn, code, s);
+        if (!s)
+            return BillNumber{};
+        const std::optional<NumberPlan> p = planOf(*s, code, warehouse, clock);
+        if (!p)
+            return result; // no numbering of that kind: no number, no counter touched
 
         long long serial = 1;
         SeriesPosition series;
         if (take == NumberTake::Preview) {
             const RecordSet rs = conn.query(
-                QStringLiteral("SELECT NowNumber, XuLie FROM Gy_Maxnum WHERE ") + kKeyCondition, key.args());
+                QStringLiteral("SELECT NowNumber, XuLie FROM Gy_Maxnum WHERE ") + kKeyCondition, p->key.args());
             if (!rs.eof()) {
                 serial = rs.toInt64(u"NowNumber");
-                if (lettered) {
-                    const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), serial);
-                    if (!p)
+                if (p->lettered) {
+                    const auto stored = SeriesPosition::stored(rs.trimmed(u"XuLie"), serial);
+                    if (!stored)
                         throw NumberingError(seriesUsedUpMessage(code));
-                    series = *p;
+                    series = *stored;
                 }
             }
-        } else {
+        } else if (p->lettered) {
             // A missing counter is created once: the key refuses a second
             // row, and a workstation that loses the race uses the winner's.
-            if (lettered) {
-                // Created or locked, and read, in one statement; then moved on
-                // by the letter's rules, which are the program's, not the
-                // database's character order.
-                const RecordSet rs = conn.query(
-                    QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
-                                   "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
-                                   "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
-                    key.args());
-                if (rs.eof())
-                    throw NumberingError(noBillSettingsMessage(code));
-                const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
-                if (!p)
-                    throw NumberingError(seriesUsedUpMessage(code));
-                series = *p;
-                const SeriesPosition after = series.next();
-                conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
-                             QVariantList{after.serial, QString(after.letter)} + key.args());
-            } else {
-                conn.execute(conn.dialect().upsert(QStringLiteral("Gy_Maxnum"),
-                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                    QStringLiteral("Period"), QStringLiteral("WhCode")},
-                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                    QStringLiteral("Period"), QStringLiteral("WhCode")}),
-                             key.args());
-                // Advance and read back in one statement: the serial handed
-                // out is the one before the advance.
-                const RecordSet rs = conn.query(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = NowNumber + 1 WHERE ") +
-                                                    kKeyCondition + QStringLiteral(" RETURNING NowNumber"),
-                                                key.args());
-                if (rs.eof())
-                    throw NumberingError(noBillSettingsMessage(code));
-                serial = rs.toInt64(u"NowNumber") - 1;
-            }
+            series = *takeLettered(conn, p->key, code);
+        } else {
+            serial = *takeSerial(conn, p->key, code);
         }
-        if (lettered) {
-            fixed += series.letter;
-            serial = series.serial;
-        }
-
-        const QString digits = QString::number(serial);
-        const qsizetype zeros = qsizetype(s->codeLen) - fixed.size() - digits.size();
-        if (zeros < 0)
-            throw NumberingError(lettered && series.serial > kSeriesRollover ? seriesUsedUpMessage(code)
-                                                                             : numberTooLongMessage(code));
-        result.number = s->prefix + fixed + QString(zeros, QLatin1Char('0')) + digits;
-        // A number is a code the operator could have typed.
-        for (const char32_t c : result.number.toUcs4()) {
-            KeyCode k = c;
-            if (!FilterCodeKey(k))
-                throw NumberingError(numberCharacterMessage(code));
-        }
-        return result;
+        BillNumber n = result;
+        n.number = numberText(*s, *p, serial, series, code);
+        return n;
     };
 
     if (take == NumberTake::Preview)

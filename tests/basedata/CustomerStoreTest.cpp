@@ -58,9 +58,10 @@ TEST_F(DbCustomerStore, NewCustomerTakesThePreviewedNumber)
     EXPECT_EQ(customerStatusText(customerStatus(v->stopflag, v->POdingdan)), QStringLiteral("交易"));
 }
 
-// A name another customer has is refused before a number is taken; a code
-// already on file is refused after, and its number stays taken, so the next
-// card previews the following one.
+// A name another customer has is refused and no number is taken; a code
+// already on file is refused too, but its number stays taken, so the next
+// card previews the following one. Where both hold, and where the numbering
+// gives no number, the name is told first.
 TEST_F(DbCustomerStore, DuplicateNameAndCode)
 {
     addCustomerRow(QStringLiteral("OLD1"), QStringLiteral("甲公司"));
@@ -90,6 +91,19 @@ TEST_F(DbCustomerStore, DuplicateNameAndCode)
     out = CustomerStore::insert(conn(), customer(QStringLiteral("丙公司")), {}, kToday, kToday);
     EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::NoNumber);
     EXPECT_FALSE(out.message.isEmpty());
+    out = CustomerStore::insert(conn(), customer(QStringLiteral("甲公司")), {}, kToday, kToday);
+    EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::DuplicateName);
+}
+
+TEST_F(DbCustomerStore, ANameAndACodeBothTakenTellTheName)
+{
+    const QString next = CustomerStore::previewCode(conn(), kToday);
+    addCustomerRow(next, QStringLiteral("甲公司"));
+    const CustomerStore::SaveOutcome out =
+        CustomerStore::insert(conn(), customer(QStringLiteral("甲公司")), {}, kToday, kToday);
+    EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::DuplicateName);
+    EXPECT_EQ(out.message, QStringLiteral("客户名称重复!"));
+    EXPECT_EQ(CustomerStore::previewCode(conn(), kToday), next);
 }
 
 // Customer codes follow the document numbers' letter series: once the
@@ -112,7 +126,81 @@ TEST_F(DbCustomerStore, ANewCustomerIsRefusedWhenTheMonthsCodesAreUsedUp)
     } catch (const NumberingError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("单据类型3301本月的单据号已用完(序列字母已到Z),请在单据设置中加大代码长度!"));
     }
+    // A name on file is told before the numbering's refusal.
+    EXPECT_EQ(CustomerStore::insert(conn(), customer(QStringLiteral("甲公司")), {}, kToday, kToday).kind,
+              CustomerStore::SaveOutcome::DuplicateName);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_Customer WHERE CusName = ?"), {QStringLiteral("乙公司")}), 0);
+}
+
+// Whatever state the month's counter is in, a new customer gets the code its
+// card previewed, and the card after it previews the code that follows by
+// the letter's rules: a serial of 99 moves on to the next letter, under Z
+// the serial goes on; a counter written outside those rules (a serial past
+// 99 under another letter, none, no letter) is read as the preview reads it;
+// a letter outside A to Z makes no code.
+TEST_F(DbCustomerStore, EveryCounterStateGivesThePreviewedCodeAndThenTheNextOne)
+{
+    struct Case {
+        const char *letter;
+        int now;
+        const char *taken, *next;
+    };
+    const Case cases[] = {
+        {"A", 1, "KH2403A001", "KH2403A002"},  {"A", 98, "KH2403A098", "KH2403A099"},
+        {"A", 99, "KH2403A099", "KH2403B001"}, {"Y", 99, "KH2403Y099", "KH2403Z001"},
+        {"Z", 99, "KH2403Z099", "KH2403Z100"}, {"Z", 150, "KH2403Z150", "KH2403Z151"},
+        {"C", 150, "KH2403D001", "KH2403D002"}, {"", 0, "KH2403A001", "KH2403A002"},
+        {"B", 0, "KH2403B001", "KH2403B002"},  {"", 7, "KH2403A007", "KH2403A008"},
+        {"b", 5, nullptr, nullptr},            {"[", 1, nullptr, nullptr},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.letter) + std::to_string(c.now));
+        conn().execute(QStringLiteral("DELETE FROM Gy_Maxnum"));
+        conn().insertRow(QStringLiteral("Gy_Maxnum"), {{QStringLiteral("BillCode"), QStringLiteral("3301")},
+                                                       {QStringLiteral("KjYear"), 2024},
+                                                       {QStringLiteral("Period"), 3},
+                                                       {QStringLiteral("WhCode"), QStringLiteral("")},
+                                                       {QStringLiteral("NowNumber"), c.now},
+                                                       {QStringLiteral("XuLie"), QString::fromLatin1(c.letter)}});
+        const CustomerRecord rec = customer(QStringLiteral("客户%1").arg(++n));
+        if (!c.taken) {
+            EXPECT_THROW(CustomerStore::previewCode(conn(), kToday), NumberingError);
+            EXPECT_THROW(CustomerStore::insert(conn(), rec, {}, kToday, kToday), NumberingError);
+            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT XuLie FROM Gy_Maxnum")).toString(), QString::fromLatin1(c.letter));
+            continue;
+        }
+        EXPECT_EQ(CustomerStore::previewCode(conn(), kToday), QString::fromLatin1(c.taken));
+        const CustomerStore::SaveOutcome out = CustomerStore::insert(conn(), rec, {}, kToday, kToday);
+        EXPECT_EQ(out.kind, CustomerStore::SaveOutcome::Saved);
+        EXPECT_EQ(out.code, QString::fromLatin1(c.taken));
+        EXPECT_EQ(CustomerStore::previewCode(conn(), kToday), QString::fromLatin1(c.next));
+        conn().execute(QStringLiteral("DELETE FROM Gy_Customer WHERE CusCode = ?"), {out.code});
+    }
+}
+
+// Numbering settings changed between two saves (by another workstation) make
+// the next code: prefix, code length and serial kind as they stand now.
+TEST_F(DbCustomerStore, EachCodeFollowsTheNumberingSettingsAsTheyStandNow)
+{
+    auto save = [&](const char *name) {
+        return CustomerStore::insert(conn(), customer(QString::fromUtf8(name)), {}, kToday, kToday).code;
+    };
+    EXPECT_EQ(save("甲公司"), QStringLiteral("KH2403A001"));
+    EXPECT_EQ(save("乙公司"), QStringLiteral("KH2403A002"));
+    auto change = [&](const char *column, const QVariant &value) {
+        openSecond()->execute(QStringLiteral("UPDATE Gy_BillNumber SET %1 = ? WHERE BillCode = '3301'").arg(QString::fromLatin1(column)),
+                              {value});
+    };
+    change("Profix", QStringLiteral("KC"));
+    EXPECT_EQ(save("丙公司"), QStringLiteral("KC2403A003"));
+    change("CodeLen", 9);
+    EXPECT_EQ(save("丁公司"), QStringLiteral("KC2403A0004"));
+    change("Glida", 1);
+    EXPECT_EQ(save("戊公司"), QStringLiteral("KC202400001"));
+    change("BillCodeMode", 2);
+    EXPECT_EQ(CustomerStore::insert(conn(), customer(QStringLiteral("己公司")), {}, kToday, kToday).kind,
+              CustomerStore::SaveOutcome::NoNumber);
 }
 
 // A change keeps code and creation stamp, stamps the changer, refuses another
