@@ -253,7 +253,13 @@ bool Balance_KF_MateIn::checkLinesForSave()
 
 bool Balance_KF_MateIn::saveDocument()
 {
-    if (!CheckHeaderForSave() || !checkLinesForSave())
+    if (!CheckHeaderForSave())
+        return false;
+    // A loaded receipt's warehouse passed no typed check: the save asks for
+    // the operator's right on it too.
+    if (EntryField *f = LrText(CrFieldWarehouse); f && !keepsOperatorWarehouse(*f, headerTag(CrFieldWarehouse)))
+        return false;
+    if (!checkLinesForSave())
         return false;
     CostingReceiptDraft d = draft();
     const BillOutcome o = CostingReceiptStore(conn(), settlementSessionContext()).save(d);

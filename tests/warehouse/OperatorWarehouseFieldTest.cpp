@@ -1,12 +1,21 @@
 #include "warehouse/StockInFixture.h"
 
+#include "templates/CodeTableTestSupport.h"
+
 #include "core/Session.h"
+#include "warehouse/SellOutList.h"
 #include "warehouse/SellOutWindow.h"
+#include "warehouse/StockAlertDialogs.h"
+#include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
+#include "warehouse/StockQueryWindows.h"
 #include "warehouse/WarehouseWindowFixture.h"
 #include "widgets/EntryField.h"
 
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 using namespace ly;
 
@@ -115,4 +124,56 @@ TYPED_TEST(DbOperatorWarehouseField, AWarehouseIsTakenOnlyAmongTheOperatorsOnLea
     EXPECT_EQ(ui.texts().mid(told), QStringList{refusal});
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
     EXPECT_EQ(this->documents(), before);
+}
+
+// The query dialogs with a warehouse condition, on an operator (T01) who may
+// use warehouse 01 only: each takes the typed warehouse as the documents do.
+class DbOperatorWarehouseQuery : public DbCodeTableTest {
+protected:
+    void SetUp() override
+    {
+        DbCodeTableTest::SetUp();
+        conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", "01"}, {"WhName", "一号库"}});
+        conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", "02"}, {"WhName", "二号库"}});
+        conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "T01"}, {"whcode", "01"}});
+    }
+};
+
+TEST_F(DbOperatorWarehouseQuery, EveryWarehouseConditionTakesOnlyTheOperatorsWarehouses)
+{
+    struct Dialog {
+        const char *name;
+        std::function<std::unique_ptr<QueryDialog>()> make;
+        int field;
+    };
+    const Dialog dialogs[] = {
+        {"stock query", [] { return std::make_unique<KF_FrmNowQuanCxtj_Out>(); }, KF_FrmNowQuanCxtj_Out::Warehouse},
+        {"shelf-life alert", [] { return std::make_unique<KF_AlertTimeQuery>(); }, KF_AlertTimeQuery::Warehouse},
+        {"sales issue list", [] { return std::make_unique<KF_FrmSellOutQuery>(); }, KF_FrmSellOutQuery::Warehouse},
+        {"purchase receipt list", [] { return std::make_unique<KF_FrmStockInQuery>(); }, KF_FrmStockInQuery::Warehouse},
+    };
+    struct Case {
+        const char *typed;
+        bool taken;
+    };
+    const Case cases[] = {{"01", true}, {"一号库", true}, {"02", false}, {"二号库", false}, {"09", false}};
+    for (const Dialog &d : dialogs) {
+        const std::unique_ptr<QueryDialog> q = d.make();
+        EntryField *f = q->field(d.field);
+        ASSERT_NE(f, nullptr) << d.name;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(d.name) + ": " + c.typed);
+            f->setFocus();
+            f->selectAll();
+            f->insert(QString::fromUtf8(c.typed));
+            if (!c.taken)
+                ui().answer(ResultOk);
+            EXPECT_EQ(q->CheckHeaderField(d.field), c.taken);
+            EXPECT_EQ(newMessages(), c.taken ? QStringList{} : QStringList{QStringLiteral("此仓库不存在!")});
+            if (c.taken) {
+                EXPECT_EQ(f->text(), QStringLiteral("一号库"));
+                EXPECT_EQ(f->tag(), QStringLiteral("01"));
+            }
+        }
+    }
 }
