@@ -1,6 +1,6 @@
 #include "settlement/Balance_KF_MateIn.h"
 
-#include "basedata/WarehouseAccess.h"
+#include "basedata/WarehouseAccessField.h"
 #include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
@@ -163,26 +163,8 @@ void Balance_KF_MateIn::applyOperatorRules()
 {
     // The layout's check knows every warehouse; a warehouse typed by hand is
     // taken only among the operator's, as the lookup offers them.
-    EntryField *f = LrText(CrFieldWarehouse);
-    if (!f || f->fieldLayout().check != ContentCheck::Exists)
-        return;
-    FieldLayout row = f->fieldLayout();
-    row.check = ContentCheck::WindowAction;
-    f->applyFieldLayout(row);
-    f->setOwnCheck([this](EntryField &e) { return takeOperatorWarehouse(e); });
-}
-
-bool Balance_KF_MateIn::takeOperatorWarehouse(EntryField &field)
-{
-    const auto permitted = WarehouseAccess(conn()).operatorWarehouse(Session::current().ctx.Str_OperatorCode, field.text());
-    if (permitted) {
-        field.setValue(permitted->name, permitted->code);
-        return true;
-    }
-    // Told as the warehouse windows tell a warehouse the operator may not use.
-    ShowMsg(field.fieldLayout().errorMessage, MsgOk, IconStop);
-    field.setFocus(Qt::OtherFocusReason);
-    return false;
+    if (EntryField *f = LrText(CrFieldWarehouse))
+        limitToOperatorWarehouses(*f);
 }
 
 void Balance_KF_MateIn::ApplyWarehouseSettings(int index)
@@ -271,7 +253,13 @@ bool Balance_KF_MateIn::checkLinesForSave()
 
 bool Balance_KF_MateIn::saveDocument()
 {
-    if (!CheckHeaderForSave() || !checkLinesForSave())
+    if (!CheckHeaderForSave())
+        return false;
+    // A loaded receipt's warehouse passed no typed check: the save asks for
+    // the operator's right on it too.
+    if (EntryField *f = LrText(CrFieldWarehouse); f && !keepsOperatorWarehouse(*f, headerTag(CrFieldWarehouse)))
+        return false;
+    if (!checkLinesForSave())
         return false;
     CostingReceiptDraft d = draft();
     const BillOutcome o = CostingReceiptStore(conn(), settlementSessionContext()).save(d);

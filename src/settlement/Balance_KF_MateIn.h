@@ -56,7 +56,6 @@ protected:
 
 private:
     bool checkLinesForSave();
-    bool takeOperatorWarehouse(EntryField &field);
     void recalc(int row, QStringView changedColumn);
 };
 

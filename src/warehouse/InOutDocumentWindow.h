@@ -1,4 +1,5 @@
 #pragma once
+#include "basedata/WarehouseAccessField.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -167,6 +168,10 @@ protected:
     {
         ctx_ = sessionWarehouseContext();
         ShowStockOptionColumns(connection(), *WglrGrid, design.gridCode, entry->layout, ctx_.stockOptions);
+        // The layout's check knows every warehouse; a warehouse typed by hand
+        // is taken only among the operator's, as the lookup offers them.
+        if (EntryField *f = LrText(warehouseField()))
+            limitToOperatorWarehouses(*f);
     }
 
     void warehouseFieldChecked(int index) override
@@ -186,6 +191,10 @@ protected:
     bool saveDocument() override
     {
         if (!CheckHeaderForSave())
+            return false;
+        // A warehouse copied from a source document or kept by a loaded one
+        // passed no typed check: the save asks for the operator's right too.
+        if (EntryField *f = LrText(warehouseField()); f && !keepsOperatorWarehouse(*f, warehouseCode()))
             return false;
         Draft d = draft();
         const BillOutcome outcome = store().save(d);

@@ -1,6 +1,6 @@
 #include "warehouse/StockAlertDialogs.h"
 
-#include "basedata/WarehouseAccess.h"
+#include "basedata/WarehouseAccessField.h"
 #include "core/CodeLookup.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -146,26 +146,7 @@ KF_AlertTimeQuery::KF_AlertTimeQuery(QWidget *parent)
 void KF_AlertTimeQuery::applyPresets()
 {
     StockAlertQuery::applyPresets();
-    EntryField *f = LrText.at(Warehouse);
-    FieldLayout row = f->fieldLayout();
-    if (row.check == ContentCheck::Exists) {
-        row.check = ContentCheck::WindowAction;
-        f->applyFieldLayout(row);
-        f->setOwnCheck([this](EntryField &e) { return checkWarehouse(e); });
-    }
-}
-
-bool KF_AlertTimeQuery::checkWarehouse(EntryField &f)
-{
-    const std::optional<WarehouseRef> w = WarehouseAccess(Session::current().DataConnect())
-                                              .operatorWarehouse(Session::current().ctx.Str_OperatorCode, f.text());
-    if (!w) {
-        ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
-        f.setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    f.setValue(w->name, w->code);
-    return true;
+    limitToOperatorWarehouses(*LrText.at(Warehouse));
 }
 
 ShelfLifeConditions KF_AlertTimeQuery::conditions()

@@ -71,9 +71,6 @@ public:
 
 protected:
     void applyPresets() override;
-
-private:
-    bool checkWarehouse(EntryField &f);
 };
 
 // "呆滞积压分析查询条件": the period (a month back from the business date at

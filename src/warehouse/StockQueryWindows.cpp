@@ -1,6 +1,6 @@
 #include "warehouse/StockQueryWindows.h"
 
-#include "basedata/WarehouseAccess.h"
+#include "basedata/WarehouseAccessField.h"
 #include "core/CodeLookup.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -218,13 +218,7 @@ KF_FrmNowQuanCxtj_Out::KF_FrmNowQuanCxtj_Out(QWidget *parent) : QueryDialog(virt
 void KF_FrmNowQuanCxtj_Out::applyPresets()
 {
     QueryDialog::applyPresets();
-    EntryField *f = LrText.at(Warehouse);
-    FieldLayout row = f->fieldLayout();
-    if (row.check == ContentCheck::Exists) {
-        row.check = ContentCheck::WindowAction;
-        f->applyFieldLayout(row);
-        f->setOwnCheck([this](EntryField &e) { return checkWarehouse(e); });
-    }
+    limitToOperatorWarehouses(*LrText.at(Warehouse));
     for (int i : {int(Warehouse), int(Model)}) {
         EntryField *e = LrText.at(i);
         e->setLookupHandler([this, i](EntryField &field) {
@@ -237,20 +231,6 @@ void KF_FrmNowQuanCxtj_Out::applyPresets()
             field.openLookup(options);
         });
     }
-}
-
-bool KF_FrmNowQuanCxtj_Out::checkWarehouse(EntryField &f)
-{
-    const std::optional<WarehouseRef> w = WarehouseAccess(Session::current().DataConnect())
-                                              .operatorWarehouse(Session::current().ctx.Str_OperatorCode, f.text());
-    if (!w) {
-        ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
-        f.setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    // The accepted warehouse is shown by its name, which the lines carry.
-    f.setValue(w->name, w->code);
-    return true;
 }
 
 // --- the import mode dialog ------------------------------------------------------------------

@@ -67,9 +67,6 @@ public:
 
 protected:
     void applyPresets() override;
-
-private:
-    bool checkWarehouse(EntryField &f);
 };
 
 // "虚拟库存导入方式设置": overwrite (the lines whose key column holds a value

@@ -1,6 +1,6 @@
 #include "warehouse/WarehouseQueryFields.h"
 
-#include "basedata/WarehouseAccess.h"
+#include "basedata/WarehouseAccessField.h"
 #include "core/CodeLookup.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
@@ -53,19 +53,6 @@ QTabWidget *placeQueryFieldsOnPages(QWidget *frame, const QVector<QueryPage> &pa
 
 namespace {
 
-bool checkWarehouse(EntryField &f)
-{
-    const std::optional<WarehouseRef> w = WarehouseAccess(Session::current().DataConnect())
-                                              .operatorWarehouse(Session::current().ctx.Str_OperatorCode, f.text());
-    if (!w) {
-        ShowMsg(f.fieldLayout().errorMessage, MsgOk, IconStop);
-        f.setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    f.setValue(w->name, w->code);
-    return true;
-}
-
 bool checkArea(EntryField &f, const QString &warehouse)
 {
     const QString text = f.text().trimmed();
@@ -92,16 +79,16 @@ void narrowWarehouseQueryFields(QueryDialog &dialog, int warehouseField, int are
         EntryField *f = dialog.LrText.at(i);
         if (!f)
             continue;
-        const bool own = i == warehouseField || i == areaField;
         FieldLayout row = f->fieldLayout();
-        if (own && row.check == ContentCheck::Exists) {
-            row.check = ContentCheck::WindowAction;
-            f->applyFieldLayout(row);
-            if (i == warehouseField)
-                f->setOwnCheck([](EntryField &e) { return checkWarehouse(e); });
-            else
+        if (i == warehouseField) {
+            limitToOperatorWarehouses(*f);
+        } else if (i == areaField) {
+            if (row.check == ContentCheck::Exists) {
+                row.check = ContentCheck::WindowAction;
+                f->applyFieldLayout(row);
                 f->setOwnCheck([d, warehouseField](EntryField &e) { return checkArea(e, d->tag(warehouseField)); });
-        } else if (!own && (!narrowEveryLookup || !row.hasLookup || row.lookupKind != LookupKind::CodeLookup)) {
+            }
+        } else if (!narrowEveryLookup || !row.hasLookup || row.lookupKind != LookupKind::CodeLookup) {
             continue;
         }
         f->setLookupHandler([d, i, warehouseField](EntryField &e) {

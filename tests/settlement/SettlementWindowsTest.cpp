@@ -416,6 +416,35 @@ TEST_F(DbSettlementWindows, TheCostingReceiptTakesOnlyTheOperatorsWarehousesType
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
 }
 
+// A stored receipt whose warehouse the operator may no longer use is not
+// saved again: its warehouse never passed a typed check in this window.
+TEST_F(DbSettlementWindows, AnEditedCostingReceiptIsSavedOnlyOnAWarehouseTheOperatorMayUse)
+{
+    Balance_KF_MateIn &w = open(receipt_, DocumentOpen{});
+    w.setHeaderValue(CrFieldWarehouse, QStringLiteral("仓库W2"), QStringLiteral("W2"));
+    w.entry->clearRows();
+    const int row = w.entry->appendLine();
+    w.entry->setCell(row, u"001", QStringLiteral("P001"));
+    w.entry->setCell(row, u"005", QStringLiteral("4"));
+    w.entry->setCell(row, u"009", QStringLiteral("10"));
+    w.entry->PadGridRows();
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0);
+
+    conn().execute(QStringLiteral("DELETE FROM gy_whlimit WHERE czybm = '001' AND whcode = 'W2'"));
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    w.entry->setCell(w.entry->rowOfLine(1), u"005", QStringLiteral("5"));
+    const qsizetype before = ui->texts().size();
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().mid(before), QStringList{QStringLiteral("此仓库不存在!")});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(value(QStringLiteral("SELECT FactReceiptQuan FROM Gy_InoutSub WHERE InOutMainID = ?"), {id}).toString().toDouble(), 4.0);
+}
+
 namespace {
 
 // The program's document printer for one test.

@@ -21,8 +21,18 @@
 
 using namespace ly;
 
-// The sales issue window on the issue fixture.
-class DbSellOutWindow : public WarehouseWindowTest<SellOutDbTest, KF_FrmSellOut> {};
+using SellOutWindowTest = WarehouseWindowTest<SellOutDbTest, KF_FrmSellOut>;
+
+// The sales issue window on the issue fixture; the operator may use both
+// warehouses.
+class DbSellOutWindow : public SellOutWindowTest {
+protected:
+    void SetUp() override
+    {
+        SellOutWindowTest::SetUp();
+        grantWarehouses({QStringLiteral("01"), QStringLiteral("02")});
+    }
+};
 
 TEST_F(DbSellOutWindow, ANewIssueIsGatedByItsWarehouseRestartsOnAColourAndSavesACopiedDelivery)
 {
@@ -114,8 +124,9 @@ TEST_F(DbSellOutWindow, OpenModeThreeShowsARedIssueReadOnly)
     EXPECT_FALSE(w.canEnterGrid());
 }
 
-// The list and its query dialog on the same session, through the registry.
-class DbSellOutList : public WarehouseListTest<DbSellOutWindow, KF_FrmSellOutList, &registerSellOutListWindows> {};
+// The list and its query dialog on the same session, through the registry;
+// each test gives the operator his warehouses.
+class DbSellOutList : public WarehouseListTest<SellOutWindowTest, KF_FrmSellOutList, &registerSellOutListWindows> {};
 
 TEST_F(DbSellOutList, TheListShowsIssueLinesByItsConditionsAndRedIssuesInRed)
 {

@@ -12,8 +12,16 @@
 
 using namespace ly;
 
-// The purchase receipt window on the receipt fixture.
-class DbStockInWindow : public WarehouseWindowTest<StockInDbTest, KF_FrmStockIn> {};
+// The purchase receipt window on the receipt fixture; the operator may use
+// both warehouses.
+class DbStockInWindow : public WarehouseWindowTest<StockInDbTest, KF_FrmStockIn> {
+protected:
+    void SetUp() override
+    {
+        WarehouseWindowTest::SetUp();
+        grantWarehouses({QStringLiteral("01"), QStringLiteral("02")});
+    }
+};
 
 TEST_F(DbStockInWindow, ANoticeFillsANewReceiptWhichSavesAuditsAndDeletes)
 {

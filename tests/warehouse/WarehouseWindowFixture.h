@@ -43,6 +43,15 @@ protected:
         return *window_;
     }
 
+    // Rights of operator 001 on the warehouses, which his windows take
+    // typed by hand and save on.
+    void grantWarehouses(const QStringList &codes)
+    {
+        for (const QString &wh : codes)
+            this->conn().insertRow(QStringLiteral("gy_whlimit"),
+                                   {{QStringLiteral("czybm"), QStringLiteral("001")}, {QStringLiteral("whcode"), wh}});
+    }
+
     void typeCell(Window &w, int line, const QString &code, const QString &text)
     {
         w.WglrGrid->setFocus();
