@@ -303,14 +303,27 @@ public:
         int found = first(prefixRange(key_), prefixArgs(text));
         if (found >= 0)
             return found;
+        const QString upper = text.toUpper();
+        // PostgreSQL cannot tell how many rows hold a text without reading
+        // them: the first rows are read once for names and initials alike,
+        // and only what they do not answer is asked of the indexes.
+        int initialsInHead = -1;
         if (!name_.isEmpty() && nameCol >= 0) {
+            if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows()) {
+                const auto [row, nameFits] =
+                    firstInHeadOfEither(text, passes == LocatePasses::CodeNameInitials ? upper : QString());
+                if (row >= 0 && nameFits)
+                    return row;
+                initialsInHead = row;
+            }
             found = contains(nameFts_, name_, fuzzy, text, rows);
             if (found >= 0)
                 return found;
         }
         if (passes == LocatePasses::CodeName || nameCol < 0)
             return -1;
-        const QString upper = text.toUpper();
+        if (initialsInHead >= 0)
+            return initialsInHead;
         if (!initials_.isEmpty())
             return contains(initialsFts_, initials_, fuzzy, upper, rows);
         // No stored initials: worked out page by page, in the order shown.
@@ -445,22 +458,19 @@ private:
     // The first row that an index question (`condition`: the index, then
     // the column's own check) finds. Each row the index hands over costs a
     // lookup of its key, about as much as reading ten rows along the key
-    // index: a text that few rows hold is answered by the index alone, one
-    // that many hold lies, spread over the list, among its first rows, found
-    // sooner by reading them in the order shown (`column` contains `text`).
-    // Only when none of them holds it does the index hand over every row.
-    // SQLite counts what the index holds without reading the rows
-    // (`holders`, up to a bound); PostgreSQL reads the rows of the index
-    // question up to the bound and keeps its answer when fewer came back.
+    // index: on SQLite, which counts what its full-text tables hold without
+    // reading the rows (`holders`, up to a bound), a text that few rows hold
+    // is answered by the index alone, one that many hold lies, spread over
+    // the list, among its first rows, found sooner by reading them in the
+    // order shown (`column` contains `text`). Only when none of them holds
+    // it does the index hand over every row. PostgreSQL has read the first
+    // rows already (locate).
     int throughIndex(const QString &condition, const QVariantList &args, const QString &column, const QString &text, int rows,
                      const std::function<int(int)> &holders)
     {
-        if (sort_.isEmpty() && rows > headRows()) {
+        if (!pg_ && sort_.isEmpty() && rows > headRows()) {
             const int many = manyHolders(rows);
-            if (pg_) {
-                if (const auto found = firstOfFew(condition, args, many))
-                    return *found;
-            } else if (const int held = holders(many); held < many) {
+            if (const int held = holders(many); held < many) {
                 return held == 0 ? -1 : first(condition, args, true);
             }
             const int found = firstInHead(textHas(column, true, text, false), textArgs(text, true, false),
@@ -489,25 +499,6 @@ private:
     {
         Busy busy(*this);
         return conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1%2) ly_t").arg(sql, Dialect::limit(bound)), args).toInt();
-    }
-
-    // The row number of the first row in code order that fits a condition an
-    // index answers, -1 when none does; nothing when `bound` rows or more fit
-    // (the index hands over only that many). The hits are materialized so
-    // that the index finds them, not a walk along the key index.
-    std::optional<int> firstOfFew(const QString &condition, const QVariantList &args, int bound)
-    {
-        const QString n = QString::number(bound);
-        const RecordSet hit = rows(
-            QStringLiteral("WITH ly_hits AS MATERIALIZED (SELECT %1 AS ly_k FROM %2 WHERE %3), "
-                           "ly_first AS (SELECT COUNT(*) AS ly_n, MIN(ly_k) AS ly_k FROM (SELECT ly_k FROM ly_hits LIMIT %4) ly_some) "
-                           "SELECT ly_n, ly_k, CASE WHEN ly_n < %4 THEN (SELECT COUNT(*) FROM %2 WHERE %1 < ly_first.ly_k) END "
-                           "FROM ly_first")
-                .arg(key_, from_, condition, n),
-            args + args_);
-        if (hit.recordCount() == 0 || hit.toInt64(0, 0) >= bound)
-            return std::nullopt;
-        return hit.isNull(0, 1) ? -1 : located(int(hit.toInt64(0, 2)), hit.at(0, 1));
     }
 
     // The vocabulary tables over the short-text tables (SQLite) are temporary
@@ -677,6 +668,28 @@ private:
         if (own(nameTrigram) || own(initialsTrigram) || shortByRowid)
             list += QStringLiteral(", rowid AS %1").arg(kRowidAlias);
         from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
+    }
+
+    // The first of the rows at the top of the list (in code order, PostgreSQL)
+    // whose name contains `text` or whose initials contain `initials` (none
+    // when empty): its row number (-1: none) and whether its name fits.
+    std::pair<int, bool> firstInHeadOfEither(const QString &text, const QString &initials)
+    {
+        const QString inName = textHas(name_, true, text, false);
+        const QString either = initials.isEmpty() ? inName : QStringLiteral("(%1 OR %2)").arg(inName, textHas(initials_, true, initials, false));
+        QVariantList all = args_ + textArgs(text, true, false);
+        if (!initials.isEmpty())
+            all += textArgs(initials, true, false);
+        Busy busy(*this);
+        const RecordSet hit = conn_.query(
+            QStringLiteral("WITH ly_first AS (SELECT %1 AS ly_k, %2 AS ly_n FROM (SELECT * FROM %3 ORDER BY %1%4) ly_h "
+                           "WHERE %5 ORDER BY %1%6) "
+                           "SELECT ly_k, ly_n, (SELECT COUNT(*) FROM %3 WHERE %1 < ly_first.ly_k) FROM ly_first")
+                .arg(key_, name_, from_, Dialect::limit(headRows()), either, Dialect::limit(1)),
+            all + args_);
+        if (hit.recordCount() == 0 || hit.isNull(0, 0))
+            return {-1, false};
+        return {located(int(hit.toInt64(0, 2)), hit.at(0, 0)), hit.at(0, 1).toString().contains(text)};
     }
 
     // The row number of the first of the `head` rows at the top of the list

@@ -428,6 +428,9 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFindsWhateverTheTextsHo
     for (int i = 0; i < 25; ++i)
         add(QStringLiteral("Y7%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("LM317T-%1").arg(i % 4));
     add(QStringLiteral("Y800"), QStringLiteral("清华同方"));
+    // A name at the end holding what the initials of the first rows hold
+    // (电阻: DZ): the name wins.
+    add(QStringLiteral("ZZ99"), QStringLiteral("ADZ7"));
     LookupList whole = open(kQuery, LookupList::kWholeListLimit);
     ASSERT_FALSE(whole.paged());
     const char *typed[] = {"稀有件", "稀有", "有", "XYJ", "xyj", "YJ1", "稀有件2", "LM317", "M317T-3", "317", "LM", "T-",
@@ -460,6 +463,7 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFindsWhateverTheTextsHo
     EXPECT_EQ(whole.code(whole.locate(QStringLiteral("XYJ"), true)), QStringLiteral("Z500"));
     EXPECT_EQ(whole.code(whole.locate(QStringLiteral("LM317"), true)), QStringLiteral("Y700"));
     EXPECT_EQ(whole.code(whole.locate(QStringLiteral("QH"), true)), QStringLiteral("Y800"));
+    EXPECT_EQ(whole.code(whole.locate(QStringLiteral("DZ"), true)), QStringLiteral("ZZ99"));
 }
 
 // The short-text search reads tables that live as long as the connection's
