@@ -470,11 +470,9 @@ private:
     {
         if (!pg_ && sort_.isEmpty() && rows > headRows()) {
             const int many = manyHolders(rows);
-            if (const int held = holders(many); held < many) {
+            if (const int held = holders(many); held < many)
                 return held == 0 ? -1 : first(condition, args, true);
-            }
-            const int found = firstInHead(textHas(column, true, text, false), textArgs(text, true, false),
-                                          std::max(headRows(), kWalkPerLookup * many));
+            const int found = firstInHead(textHas(column, true, text, false), textArgs(text, true, false));
             if (found >= 0)
                 return found;
         }
@@ -692,26 +690,18 @@ private:
         return {located(int(hit.toInt64(0, 2)), hit.at(0, 0)), hit.at(0, 1).toString().contains(text)};
     }
 
-    // The row number of the first of the `head` rows at the top of the list
-    // (in code order) whose column fits a condition, -1 when none does: a
-    // walk along the key index that stops at the first fit or the end of
-    // those rows. PostgreSQL walks the top rows as they come; SQLite would sort
-    // them first, so it walks up to the last key among them instead.
-    int firstInHead(const QString &condition, const QVariantList &args, int head)
+    // The row number of the first of the rows at the top of the list (in
+    // code order, SQLite) whose column fits a condition, -1 when none does:
+    // a walk along the key index that stops at the first fit or at the last
+    // key among those rows (SQLite would sort the rows of a subquery that
+    // holds them).
+    int firstInHead(const QString &condition, const QVariantList &args)
     {
-        QString walk;
-        QVariantList all;
-        if (pg_) {
-            walk = QStringLiteral("SELECT %1 AS ly_k FROM (SELECT * FROM %2 ORDER BY %1%3) ly_h WHERE %4 ORDER BY %1%5")
-                       .arg(key_, from_, Dialect::limit(head), condition, Dialect::limit(1));
-            all = args_ + args + args_;
-        } else {
-            const QString last = QStringLiteral("(SELECT %1 FROM %2 ORDER BY %1%3 OFFSET %4)")
-                                     .arg(key_, from_, Dialect::limit(1), QString::number(head - 1));
-            walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3 AND %1 <= %4 ORDER BY %1%5")
-                       .arg(key_, from_, condition, last, Dialect::limit(1));
-            all = args_ + args + args_ + args_;
-        }
+        const QString last = QStringLiteral("(SELECT %1 FROM %2 ORDER BY %1%3 OFFSET %4)")
+                                 .arg(key_, from_, Dialect::limit(1), QString::number(headRows() - 1));
+        const QString walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3 AND %1 <= %4 ORDER BY %1%5")
+                                 .arg(key_, from_, condition, last, Dialect::limit(1));
+        const QVariantList all = args_ + args + args_ + args_;
         Busy busy(*this);
         const RecordSet hit = conn_.query(QStringLiteral("WITH ly_first AS (%1) "
                                                          "SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_first.ly_k) FROM ly_first")
