@@ -311,7 +311,7 @@ public:
         if (!name_.isEmpty() && nameCol >= 0) {
             if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows()) {
                 const auto [row, nameFits] =
-                    firstInHeadOfEither(text, passes == LocatePasses::CodeNameInitials ? upper : QString());
+                    firstInHeadOfEither(text, passes == LocatePasses::CodeNameInitials && !initials_.isEmpty() ? upper : QString());
                 if (row >= 0 && nameFits)
                     return row;
                 initialsInHead = row;

@@ -460,6 +460,14 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFindsWhateverTheTextsHo
         for (int r = whole.rowCount() - 1; r >= 0; --r)
             ASSERT_EQ(paged.code(r), whole.code(r)) << r;
     }
+    // A list whose name column keeps no initials works them out as it goes.
+    LookupList byModel;
+    byModel.open(conn(), BoundQuery{kQuery, {}}, kMaterialColumns, QStringLiteral("001"), QStringLiteral("003"), 0, 1);
+    LookupList byModelWhole;
+    byModelWhole.open(conn(), BoundQuery{kQuery, {}}, kMaterialColumns, QStringLiteral("001"), QStringLiteral("003"));
+    ASSERT_TRUE(byModel.paged());
+    for (const char *t : {"H1", "M3", "H", "M", "XYJ", "Q"})
+        EXPECT_EQ(byModel.locate(QString::fromUtf8(t), true), byModelWhole.locate(QString::fromUtf8(t), true)) << t;
     EXPECT_EQ(whole.code(whole.locate(QStringLiteral("XYJ"), true)), QStringLiteral("Z500"));
     EXPECT_EQ(whole.code(whole.locate(QStringLiteral("LM317"), true)), QStringLiteral("Y700"));
     EXPECT_EQ(whole.code(whole.locate(QStringLiteral("QH"), true)), QStringLiteral("Y800"));
