@@ -4,6 +4,7 @@
 #include "core/OperatorDept.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Pinyin.h"
 #include "db/Procedures.h"
 #include "db/SchemaDdl.h"
@@ -13,6 +14,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace ly {
@@ -273,6 +275,7 @@ public:
         sort_ = f.isEmpty() ? QString() : sortIndexed_ ? f : textOf(f);
         pages_.clear();
         order_.clear();
+        located_.clear();
     }
 
     const QString &cell(int row, int column, int rows)
@@ -280,9 +283,9 @@ public:
         static const QString none;
         if (row < 0 || row >= rows || column < 0 || column >= columns.size())
             return none;
-        const Page &p = page(row / pageRows);
-        const int r = row % pageRows;
-        if (r >= p.rows)
+        const Page &p = page(row);
+        const int r = row - p.start;
+        if (r < 0 || r >= p.rows)
             return none;
         return p.cells.at(qsizetype(r) * columns.size() + column);
     }
@@ -300,14 +303,27 @@ public:
         int found = first(prefixRange(key_), prefixArgs(text));
         if (found >= 0)
             return found;
+        const QString upper = text.toUpper();
+        // PostgreSQL cannot tell how many rows hold a text without reading
+        // them: the first rows are read once for names and initials alike,
+        // and only what they do not answer is asked of the indexes.
+        int initialsInHead = -1;
         if (!name_.isEmpty() && nameCol >= 0) {
+            if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows()) {
+                const auto [row, nameFits] =
+                    firstInHeadOfEither(text, passes == LocatePasses::CodeNameInitials && !initials_.isEmpty() ? upper : QString());
+                if (row >= 0 && nameFits)
+                    return row;
+                initialsInHead = row;
+            }
             found = contains(nameFts_, name_, fuzzy, text, rows);
             if (found >= 0)
                 return found;
         }
         if (passes == LocatePasses::CodeName || nameCol < 0)
             return -1;
-        const QString upper = text.toUpper();
+        if (initialsInHead >= 0)
+            return initialsInHead;
         if (!initials_.isEmpty())
             return contains(initialsFts_, initials_, fuzzy, upper, rows);
         // No stored initials: worked out page by page, in the order shown.
@@ -322,7 +338,9 @@ public:
 private:
     struct Page {
         QVector<QString> cells;
+        int start = 0; // the row number of the first row
         int rows = 0;
+        bool more = false; // rows follow (as many came as were asked)
         QVariant firstKey;
         QVariant lastKey;
         QVariant firstSort; // the sorted field's values there (sorted by an index)
@@ -404,68 +422,119 @@ private:
         return pg_ ? QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
     }
 
-    // Whether a trigram index finds what contains the text. Where none does,
-    // walking the rows in code order stops at the first that fits, soon for
-    // what many rows contain; the whole list is read only when nothing fits.
+    // Whether a trigram index finds what contains the text (PostgreSQL).
     bool trigramAnswers(bool fuzzy, const QString &text) const { return fuzzy && pg_ && text.size() >= 3; }
 
     // The first row whose column contains (fuzzy) or begins with the text. On
     // SQLite a full-text table (`fts`, a condition on the keys) names the rows
-    // that hold three characters of it or more; the column checks them.
+    // that hold three characters of it or more, its short-text table those
+    // holding one or two; the column checks them.
     int contains(const Trigram &fts, const QString &column, bool fuzzy, const QString &text, int rows)
     {
         const qsizetype length = text.toUcs4().size();
-        if (fuzzy && length <= 2 && !fts.shortCondition.isEmpty())
-            return containsShort(fts, column, text, rows);
-        const bool fullText = fuzzy && !fts.condition.isEmpty() && length >= 3;
-        // Every hit an index hands over costs a lookup to find the least key;
-        // a text that many rows hold fits one near the top, found sooner by
-        // reading the first rows in the order shown. Only a text none of
-        // them holds goes on to the index.
-        if (sort_.isEmpty() && rows > headRows() && (fullText ? manyHold(fts.table, text) : trigramAnswers(fuzzy, text))) {
-            const int found = firstInHead(textHas(column, fuzzy, text, false), textArgs(text, fuzzy, false));
+        if (fuzzy && length <= 2 && !fts.shortCondition.isEmpty()) {
+            const QVariantList shortArgs = pg_ ? QVariantList{text} : QVariantList{text, text + kHighest};
+            const auto search = [&] {
+                return throughIndex(fts.shortCondition + textHas(column, true, text, false),
+                                    shortArgs + textArgs(text, true, false), column, text, rows, [&](int many) {
+                                        return countOf(QStringLiteral("SELECT DISTINCT doc FROM %1 WHERE term >= ? AND term < ?")
+                                                           .arg(fts.shortVocab),
+                                                       shortArgs, many);
+                                    });
+            };
+            return pg_ ? search() : withVocabularies(search);
+        }
+        if (fuzzy && !fts.condition.isEmpty() && length >= 3)
+            return throughIndex(fts.condition + textHas(column, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy),
+                                column, text, rows, [&](int many) {
+                                    return countOf(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(fts.table),
+                                                   {ftsPhrase(text)}, many);
+                                });
+        if (trigramAnswers(fuzzy, text))
+            return throughIndex(textHas(column, fuzzy, text), textArgs(text, fuzzy), column, text, rows, {});
+        return first(textHas(column, fuzzy, text), textArgs(text, fuzzy));
+    }
+
+    // The first row that an index question (`condition`: the index, then
+    // the column's own check) finds. Each row the index hands over costs a
+    // lookup of its key, about as much as reading ten rows along the key
+    // index: on SQLite, which counts what its full-text tables hold without
+    // reading the rows (`holders`, up to a bound), a text that few rows hold
+    // is answered by the index alone, one that many hold lies, spread over
+    // the list, among its first rows, found sooner by reading them in the
+    // order shown (`column` contains `text`). Only when none of them holds
+    // it does the index hand over every row. PostgreSQL has read the first
+    // rows already (locate).
+    int throughIndex(const QString &condition, const QVariantList &args, const QString &column, const QString &text, int rows,
+                     const std::function<int(int)> &holders)
+    {
+        if (!pg_ && sort_.isEmpty() && rows > headRows()) {
+            const int many = manyHolders(rows);
+            if (const int held = holders(many); held < many)
+                return held == 0 ? -1 : first(condition, args, true);
+            const int found = firstInHead(textHas(column, true, text, false), textArgs(text, true, false));
             if (found >= 0)
                 return found;
         }
-        if (fullText)
-            return first(fts.condition + textHas(column, fuzzy, text), QVariantList{ftsPhrase(text)} + textArgs(text, fuzzy), true);
-        return first(textHas(column, fuzzy, text), textArgs(text, fuzzy), trigramAnswers(fuzzy, text));
+        return first(condition, args, true);
     }
 
-    // The first row whose column contains a text of one or two characters,
-    // asked of the short-text index; a text that a page of rows holds is
-    // looked for among the top rows first, as for longer texts.
-    int containsShort(const Trigram &fts, const QString &column, const QString &text, int rows)
+    // About how many rows a walk along the key index reads for the cost of
+    // one row an index question hands over.
+    static constexpr int kWalkPerLookup = 10;
+
+    // How many rows holding a text make it common. Held by h rows spread
+    // evenly, it is met after about rows / h rows of a walk; the index
+    // answers for the cost of kWalkPerLookup * h of them: the walk is the
+    // quicker from h * h > rows / kWalkPerLookup on.
+    int manyHolders(int rows) const
     {
-        const QVariantList shortArgs = pg_ ? QVariantList{text} : QVariantList{text, text + kHighest};
-        if (sort_.isEmpty() && rows > headRows()) {
-            Busy busy(*this);
-            const bool many = pg_ ? conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 1 = 1%3) ly_t")
-                                                     .arg(from_, fts.shortCondition, Dialect::limit(pageRows)),
-                                                 args_ + shortArgs)
-                                            .toInt() >= pageRows
-                                  : conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT doc FROM %1 "
-                                                                "WHERE term >= ? AND term < ?%2) ly_t")
-                                                     .arg(fts.shortVocab, Dialect::limit(pageRows)),
-                                                 shortArgs)
-                                            .toInt() >= pageRows;
-            if (many) {
-                const int found = firstInHead(textHas(column, true, text, false), textArgs(text, true, false));
-                if (found >= 0)
-                    return found;
-            }
-        }
-        return first(fts.shortCondition + textHas(column, true, text, false), shortArgs + textArgs(text, true, false), true);
+        return std::max(pageRows, int(std::ceil(std::sqrt(double(rows) / kWalkPerLookup))));
     }
 
-    // Whether the full-text table holds the text in a page of rows or more.
-    bool manyHold(const QString &table, const QString &text)
+    // How many rows a query gives, counted up to `bound`.
+    int countOf(const QString &sql, const QVariantList &args, int bound)
     {
         Busy busy(*this);
-        return conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ?%2) ly_t")
-                                .arg(table, Dialect::limit(pageRows)),
-                            {ftsPhrase(text)})
-                   .toInt() >= pageRows;
+        return conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1%2) ly_t").arg(sql, Dialect::limit(bound)), args).toInt();
+    }
+
+    // The vocabulary tables over the short-text tables (SQLite) are temporary
+    // tables of the connection: made at the first search that needs them,
+    // and again once they are gone with a connection that was opened anew.
+    void ensureVocabularies()
+    {
+        if (vocabulariesMade_)
+            return;
+        for (const auto &[vocab, table] : vocabularies_)
+            conn_.executeDirect(
+                QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5vocab(main, %2, 'instance')").arg(vocab, table));
+        vocabulariesMade_ = true;
+    }
+
+    // Runs a search that reads the vocabulary tables; one that fails because
+    // they are gone makes them again and runs once more.
+    int withVocabularies(const std::function<int()> &search)
+    {
+        ensureVocabularies();
+        try {
+            return search();
+        } catch (const DbError &e) {
+            if (e.kind() != DbError::NotFound || vocabulariesPresent())
+                throw;
+        }
+        vocabulariesMade_ = false;
+        ensureVocabularies();
+        return search();
+    }
+
+    bool vocabulariesPresent()
+    {
+        for (const auto &[vocab, table] : vocabularies_)
+            if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = ?"), {vocab.section(u'.', -1)})
+                    .toInt() == 0)
+                return false;
+        return true;
     }
 
     // The text as one FTS phrase: every character as typed, no query syntax.
@@ -515,7 +584,7 @@ private:
                                        args + args_);
             if (hit.recordCount() == 0 || hit.isNull(0, 0))
                 return -1;
-            return int(hit.toInt64(0, 1));
+            return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
         }
         const RecordSet hit = rows(QStringLiteral("SELECT %1, %2 AS ly_sort FROM %3 WHERE %4%5%6")
                                        .arg(key_, sort_, from_, condition, orderBy(), Dialect::limit(1)),
@@ -574,8 +643,7 @@ private:
                     .toInt() == 0)
                 return;
             fts.shortVocab = QStringLiteral("temp.%1_v").arg(st);
-            conn_.executeDirect(
-                QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5vocab(main, %2, 'instance')").arg(fts.shortVocab, st));
+            vocabularies_.append({fts.shortVocab, st});
             const QString docs = QStringLiteral("SELECT doc FROM %1 WHERE term >= ? AND term < ?").arg(fts.shortVocab);
             if (ownTable) {
                 fts.shortCondition = QStringLiteral("%1 IN (%2) AND ").arg(kRowidAlias, docs);
@@ -600,27 +668,40 @@ private:
         from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
     }
 
+    // The first of the rows at the top of the list (in code order, PostgreSQL)
+    // whose name contains `text` or whose initials contain `initials` (none
+    // when empty): its row number (-1: none) and whether its name fits.
+    std::pair<int, bool> firstInHeadOfEither(const QString &text, const QString &initials)
+    {
+        const QString inName = textHas(name_, true, text, false);
+        const QString either = initials.isEmpty() ? inName : QStringLiteral("(%1 OR %2)").arg(inName, textHas(initials_, true, initials, false));
+        QVariantList all = args_ + textArgs(text, true, false);
+        if (!initials.isEmpty())
+            all += textArgs(initials, true, false);
+        Busy busy(*this);
+        const RecordSet hit = conn_.query(
+            QStringLiteral("WITH ly_first AS (SELECT %1 AS ly_k, %2 AS ly_n FROM (SELECT * FROM %3 ORDER BY %1%4) ly_h "
+                           "WHERE %5 ORDER BY %1%6) "
+                           "SELECT ly_k, ly_n, (SELECT COUNT(*) FROM %3 WHERE %1 < ly_first.ly_k) FROM ly_first")
+                .arg(key_, name_, from_, Dialect::limit(headRows()), either, Dialect::limit(1)),
+            all + args_);
+        if (hit.recordCount() == 0 || hit.isNull(0, 0))
+            return {-1, false};
+        return {located(int(hit.toInt64(0, 2)), hit.at(0, 0)), hit.at(0, 1).toString().contains(text)};
+    }
+
     // The row number of the first of the rows at the top of the list (in
-    // code order) whose column fits a condition, -1 when none does: a walk
-    // along the key index that stops at the first fit or the end of the top
-    // rows. PostgreSQL walks the top rows as they come; SQLite would sort
-    // them first, so it walks up to the last key among them instead.
+    // code order, SQLite) whose column fits a condition, -1 when none does:
+    // a walk along the key index that stops at the first fit or at the last
+    // key among those rows (SQLite would sort the rows of a subquery that
+    // holds them).
     int firstInHead(const QString &condition, const QVariantList &args)
     {
-        QString walk;
-        QVariantList all;
-        if (pg_) {
-            walk = QStringLiteral("SELECT %1 AS ly_k FROM (SELECT * FROM %2 ORDER BY %1%3) ly_h WHERE %4 ORDER BY %1%5")
-                       .arg(key_, from_, Dialect::limit(headRows()), condition, Dialect::limit(1));
-            all = args_ + args + args_;
-        } else {
-            const QString last = QStringLiteral("(SELECT %1 FROM %2 ORDER BY %1%3 OFFSET %4)")
-                                     .arg(key_, from_, Dialect::limit(1))
-                                     .arg(headRows() - 1);
-            walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3 AND %1 <= %4 ORDER BY %1%5")
-                       .arg(key_, from_, condition, last, Dialect::limit(1));
-            all = args_ + args + args_ + args_;
-        }
+        const QString last = QStringLiteral("(SELECT %1 FROM %2 ORDER BY %1%3 OFFSET %4)")
+                                 .arg(key_, from_, Dialect::limit(1), QString::number(headRows() - 1));
+        const QString walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3 AND %1 <= %4 ORDER BY %1%5")
+                                 .arg(key_, from_, condition, last, Dialect::limit(1));
+        const QVariantList all = args_ + args + args_ + args_;
         Busy busy(*this);
         const RecordSet hit = conn_.query(QStringLiteral("WITH ly_first AS (%1) "
                                                          "SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_first.ly_k) FROM ly_first")
@@ -628,7 +709,7 @@ private:
                                           all);
         if (hit.recordCount() == 0 || hit.isNull(0, 0))
             return -1;
-        return int(hit.toInt64(0, 1));
+        return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
     }
 
     class Busy {
@@ -649,50 +730,93 @@ private:
         Pager &p_;
     };
 
-    const Page &page(int n)
+    // The kept page that holds a row, else one read for it: after or before
+    // a kept page it adjoins, from a row located lately, else the rows
+    // counted from the top.
+    const Page &page(int row)
     {
-        if (auto it = pages_.find(n); it != pages_.end()) {
-            order_.removeOne(n);
-            order_.append(n);
-            return *it;
+        if (auto it = pages_.upperBound(row); it != pages_.begin()) {
+            --it;
+            if (row < it.key() + it->rows) {
+                order_.removeOne(it.key());
+                order_.append(it.key());
+                return *it;
+            }
         }
         std::optional<Page> p;
         if ((sort_.isEmpty() || sortIndexed_) && unique_)
-            p = pageByKey(n);
-        if (!p)
+            p = pageByKey(row);
+        if (!p) {
+            const int start = row - row % pageRows;
             p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(pageFrom_, orderBy(), Dialect::limit(pageRows)) +
-                         QStringLiteral(" OFFSET ") + QString::number(qint64(n) * pageRows),
+                         QStringLiteral(" OFFSET ") + QString::number(start),
                      {}, false);
+            p->start = start;
+            p->more = p->rows == pageRows;
+        }
+        order_.removeOne(p->start);
         while (pages_.size() >= kKeptPages && !order_.isEmpty())
             pages_.remove(order_.takeFirst());
-        order_.append(n);
-        return *pages_.insert(n, std::move(*p));
+        order_.append(p->start);
+        return *pages_.insert(p->start, std::move(*p));
     }
 
-    // A page next to one already read starts right after (or ends right
-    // before) its keys: an index range instead of counting rows from the top.
-    std::optional<Page> pageByKey(int n)
+    // A page that begins right after (or ends right before) the keys of a
+    // kept page, or at a row whose key a search found: an index range
+    // instead of counting rows from the top.
+    std::optional<Page> pageByKey(int row)
     {
+        const auto after = std::as_const(pages_).upperBound(row);
+        const Page *prev = after == pages_.cbegin() ? nullptr : &*std::prev(after);
+        const Page *next = after == pages_.cend() ? nullptr : &*after;
+        if (prev && (!prev->more || prev->start + prev->rows != row))
+            prev = nullptr;
+        if (next && (next->rows == 0 || next->start - row > pageRows))
+            next = nullptr;
+        // Rows from `start` on, or (reversed) the rows that end at `start`.
+        const auto page = [&](int start, int limit, const QString &sql, const QVariantList &more,
+                              bool reversed) -> std::optional<Page> {
+            Page p = read(sql + Dialect::limit(limit), more, reversed);
+            if (reversed && p.rows == 0)
+                return std::nullopt;
+            p.start = reversed ? start - p.rows : start;
+            p.more = reversed || p.rows == limit;
+            return p;
+        };
         if (sortIndexed_) {
             // After (before) the last (first) row of the neighbour in the
             // order of the sorted field, then the key: a range of its index.
-            if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == pageRows)
-                return read(QStringLiteral("SELECT * FROM %1 WHERE %2 >= ? AND (%2 > ? OR %3 > ?)%4%5")
-                                .arg(pageFrom_, sort_, key_, orderBy(), Dialect::limit(pageRows)),
+            if (prev)
+                return page(row, pageRows, QStringLiteral("SELECT * FROM %1 WHERE %2 >= ? AND (%2 > ? OR %3 > ?)%4").arg(pageFrom_, sort_, key_, orderBy()),
                             {prev->lastSort, prev->lastSort, prev->lastKey}, false);
-            if (auto next = pages_.constFind(n + 1); next != pages_.cend() && next->rows > 0)
-                return read(QStringLiteral("SELECT * FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)%4%5")
-                                .arg(pageFrom_, sort_, key_, orderBy(true), Dialect::limit(pageRows)),
+            if (next)
+                return page(next->start, std::min(pageRows, next->start),
+                            QStringLiteral("SELECT * FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)%4").arg(pageFrom_, sort_, key_, orderBy(true)),
                             {next->firstSort, next->firstSort, next->firstKey}, true);
             return std::nullopt;
         }
-        if (auto prev = pages_.constFind(n - 1); prev != pages_.cend() && prev->rows == pageRows)
-            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3%4").arg(pageFrom_, key_, orderBy(), Dialect::limit(pageRows)),
-                        {prev->lastKey}, false);
-        if (auto next = pages_.constFind(n + 1); next != pages_.cend() && next->rows > 0)
-            return read(QStringLiteral("SELECT * FROM %1 WHERE %2 < ?%3%4").arg(pageFrom_, key_, orderBy(true), Dialect::limit(pageRows)),
-                        {next->firstKey}, true);
+        for (const auto &[at, key] : std::as_const(located_))
+            if (at == row)
+                return page(row, pageRows, QStringLiteral("SELECT * FROM %1 WHERE %2 >= ?%3").arg(pageFrom_, key_, orderBy()), {key}, false);
+        if (prev)
+            return page(row, pageRows, QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3").arg(pageFrom_, key_, orderBy()), {prev->lastKey},
+                        false);
+        if (next)
+            return page(next->start, std::min(pageRows, next->start),
+                        QStringLiteral("SELECT * FROM %1 WHERE %2 < ?%3").arg(pageFrom_, key_, orderBy(true)), {next->firstKey}, true);
         return std::nullopt;
+    }
+
+    // A row that a search found in code order, with its key: the page shown
+    // next begins there.
+    int located(int row, const QVariant &key)
+    {
+        if (row >= 0 && unique_ && sort_.isEmpty() && !key.isNull()) {
+            located_.append({row, key});
+            if (located_.size() > kLocatedKept)
+                located_.removeFirst();
+        }
+        return row;
     }
 
     Page read(const QString &sql, const QVariantList &more, bool reversed)
@@ -735,10 +859,14 @@ private:
     bool sortIndexed_ = false; // pages follow each other along that index
     bool unique_ = false;
     bool pg_ = false;
-    QHash<int, Page> pages_;
-    QList<int> order_; // least recently used first
+    QMap<int, Page> pages_; // by the row number of their first row
+    QList<int> order_;      // their first rows, least recently used first
+    static constexpr int kLocatedKept = 4;
+    QList<std::pair<int, QVariant>> located_; // rows found lately and their keys
     Trigram nameFts_;     // SQLite: the keys whose name holds a phrase
     Trigram initialsFts_; // the same for the stored initials
+    QList<std::pair<QString, QString>> vocabularies_; // SQLite: each vocabulary table and its short-text table
+    bool vocabulariesMade_ = false;
 };
 
 LookupList::LookupList() = default;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ly;
 
 namespace {
@@ -402,4 +404,91 @@ TEST_F(DbPagedLookup, TextsOfOneOrTwoCharactersAreFoundByTheirOwnIndexAndFollowR
     EXPECT_EQ(byCode.locate(QStringLiteral("栈"), true), -1);
     EXPECT_EQ(byCode.locate(QStringLiteral("路栈"), true), -1);
     EXPECT_EQ(byCode.locate(QStringLiteral("京路栈"), true), tianjin); // three characters: the trigram table
+}
+
+// With one row a page the first rows are few (ten), so locating takes every
+// way there is: a text that many rows hold is looked for among the first
+// rows, one that few hold is asked of the index alone, and one that many
+// hold below the first rows ends in the index all the same.
+TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFindsWhateverTheTextsHolders)
+{
+    int n = 0;
+    auto add = [&](const QString &code, const QString &name) {
+        conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), code},
+                                                         {QStringLiteral("MName"), name},
+                                                         {QStringLiteral("model"), QStringLiteral("H%1").arg(n)},
+                                                         {QStringLiteral("issale"), 1}});
+        ++n;
+    };
+    // Many holders, all far below the first rows: in names only (稀有件,
+    // initials XYJ) and, as Latin text, in names and initials alike; one
+    // holder of a text that its initials alone hold (QH: 清华).
+    for (int i = 0; i < 30; ++i)
+        add(QStringLiteral("Z5%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("稀有件%1").arg(i));
+    for (int i = 0; i < 25; ++i)
+        add(QStringLiteral("Y7%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("LM317T-%1").arg(i % 4));
+    add(QStringLiteral("Y800"), QStringLiteral("清华同方"));
+    // A name at the end holding what the initials of the first rows hold
+    // (电阻: DZ): the name wins.
+    add(QStringLiteral("ZZ99"), QStringLiteral("ADZ7"));
+    LookupList whole = open(kQuery, LookupList::kWholeListLimit);
+    ASSERT_FALSE(whole.paged());
+    const char *typed[] = {"稀有件", "稀有", "有", "XYJ", "xyj", "YJ1", "稀有件2", "LM317", "M317T-3", "317", "LM", "T-",
+                           "QHT", "QH", "TF", "北京", "BJ", "电阻", "电阻0603", "DZ", "DZ0", "0603-10", "Z5", "Y7", "5", "ZZ不存在",
+                           "A1", "jdz", "Bei", "50%_", "\" AND*", "路店", "_x"};
+    for (const int pageRows : {1, 3}) {
+        LookupList paged = open(kQuery, 0, pageRows);
+        ASSERT_TRUE(paged.paged());
+        ASSERT_GT(paged.rowCount(), pageRows * LookupList::kHeadPages);
+        for (const char *t : typed)
+            for (bool fuzzy : {true, false})
+                for (LocatePasses passes : {LocatePasses::CodeNameInitials, LocatePasses::CodeName}) {
+                    const int at = paged.locate(QString::fromUtf8(t), fuzzy, passes);
+                    ASSERT_EQ(at, whole.locate(QString::fromUtf8(t), fuzzy, passes))
+                        << t << " fuzzy " << fuzzy << " rows a page " << pageRows;
+                    // The rows shown from the located one on, then above it.
+                    for (int r = std::max(at, 0); r < std::min(at + 4, whole.rowCount()); ++r)
+                        ASSERT_EQ(paged.code(r), whole.code(r)) << t << ": " << r;
+                    for (int r = at - 1; r >= std::max(at - 4, 0); --r)
+                        ASSERT_EQ(paged.code(r), whole.code(r)) << t << ": " << r;
+                }
+        // From a located row far down to the end of the list and back to its top.
+        const int at = paged.locate(QStringLiteral("XYJ"), true);
+        ASSERT_EQ(at, whole.locate(QStringLiteral("XYJ"), true));
+        for (int r = at; r < whole.rowCount(); ++r)
+            ASSERT_EQ(paged.code(r), whole.code(r)) << r;
+        for (int r = whole.rowCount() - 1; r >= 0; --r)
+            ASSERT_EQ(paged.code(r), whole.code(r)) << r;
+    }
+    // A list whose name column keeps no initials works them out as it goes.
+    LookupList byModel;
+    byModel.open(conn(), BoundQuery{kQuery, {}}, kMaterialColumns, QStringLiteral("001"), QStringLiteral("003"), 0, 1);
+    LookupList byModelWhole;
+    byModelWhole.open(conn(), BoundQuery{kQuery, {}}, kMaterialColumns, QStringLiteral("001"), QStringLiteral("003"));
+    ASSERT_TRUE(byModel.paged());
+    for (const char *t : {"H1", "M3", "H", "M", "XYJ", "Q"})
+        EXPECT_EQ(byModel.locate(QString::fromUtf8(t), true), byModelWhole.locate(QString::fromUtf8(t), true)) << t;
+    EXPECT_EQ(whole.code(whole.locate(QStringLiteral("XYJ"), true)), QStringLiteral("Z500"));
+    EXPECT_EQ(whole.code(whole.locate(QStringLiteral("LM317"), true)), QStringLiteral("Y700"));
+    EXPECT_EQ(whole.code(whole.locate(QStringLiteral("QH"), true)), QStringLiteral("Y800"));
+    EXPECT_EQ(whole.code(whole.locate(QStringLiteral("DZ"), true)), QStringLiteral("ZZ99"));
+}
+
+// The short-text search reads tables that live as long as the connection's
+// session: a list open across a reconnect makes them again.
+TEST_F(DbPagedLookup, ShortTextSearchOutlivesAReconnectOfAnOpenList)
+{
+    LookupList byCode = open(kQuery, 0, 1);
+    const int tianjin = byCode.locate(QStringLiteral("路店"), true);
+    ASSERT_EQ(byCode.code(tianjin), QStringLiteral("C100"));
+    const ConnectionParams params = conn().params();
+    conn().close();
+    conn().open(params);
+    EXPECT_EQ(byCode.locate(QStringLiteral("路店"), true), tianjin);
+    EXPECT_EQ(byCode.locate(QStringLiteral("LD"), true), tianjin);
+    EXPECT_EQ(byCode.locate(QStringLiteral("不存"), true), -1);
+    // Twice: the second opening is followed as the first.
+    conn().close();
+    conn().open(params);
+    EXPECT_EQ(byCode.locate(QStringLiteral("店"), true), tianjin);
 }
