@@ -4,6 +4,9 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <optional>
 
 namespace ly {
@@ -149,127 +152,212 @@ long long NextBillId(const QString &billCode)
     return NextBillId(Session::current().DataConnect(), billCode);
 }
 
+namespace {
+
+// What a bill code's numbers are made of on one date: the settings, the
+// counter row, the fixed part after the prefix, and whether a series letter
+// follows it. nullopt when the bill code has no settings row; `numbered`
+// false when its mode and serial kind make no number.
+struct NumberPlan {
+    NumberSettings settings;
+    CounterKey key;
+    QString fixed;
+    bool lettered = false;
+    bool numbered = true;
+    int year = 0;
+    int month = 0;
+};
+
+// `settings` nullopt: the bill code has no settings row.
+std::optional<NumberPlan> planNumbers(const std::optional<NumberSettings> &s, const QString &code,
+                                      const QString &warehouse, const QDate &clock)
+{
+    if (!s)
+        return std::nullopt;
+    NumberPlan p;
+    p.settings = *s;
+    p.year = clock.year();
+    p.month = clock.month();
+    p.key = CounterKey{code, 0, 0, QString()};
+
+    const QString yyyy = QStringLiteral("%1").arg(p.year, 4, 10, QLatin1Char('0'));
+    const QString yy = yyyy.right(2);
+    const QString mm = QStringLiteral("%1").arg(p.month, 2, 10, QLatin1Char('0'));
+    if (s->mode == 0 && s->serialKind == 0) {
+    } else if (s->mode == 0 && s->serialKind == 1) {
+        p.key.year = p.year;
+        p.fixed = yyyy;
+    } else if (s->mode == 0 && s->serialKind == 2) {
+        p.key.year = p.year;
+        p.key.period = p.month;
+        p.fixed = yy + mm;
+        p.lettered = HasSeriesLetter(code);
+    } else if (s->mode == 1 && s->serialKind == 0) {
+        p.key.warehouse = warehouse;
+        p.fixed = warehouse;
+    } else if (s->mode == 1 && s->serialKind == 1) {
+        p.key.year = p.year;
+        p.key.warehouse = warehouse;
+        p.fixed = warehouse + yyyy;
+    } else if (s->mode == 1 && s->serialKind == 2) {
+        p.key.year = p.year;
+        p.key.period = p.month;
+        p.key.warehouse = warehouse;
+        p.fixed = warehouse + yyyy + mm;
+    } else {
+        p.numbered = false; // no numbering of that kind: no number, no counter touched
+    }
+    return p;
+}
+
+// The number of one serial (and, when lettered, its letter).
+QString formatNumber(const NumberPlan &p, const QString &code, long long serial, const SeriesPosition &series)
+{
+    QString fixed = p.fixed;
+    if (p.lettered) {
+        fixed += series.letter;
+        serial = series.serial;
+    }
+    const QString digits = QString::number(serial);
+    const qsizetype zeros = qsizetype(p.settings.codeLen) - fixed.size() - digits.size();
+    if (zeros < 0)
+        throw NumberingError(p.lettered && series.serial > kSeriesRollover ? seriesUsedUpMessage(code)
+                                                                           : numberTooLongMessage(code));
+    QString number = p.settings.prefix + fixed + QString(zeros, QLatin1Char('0')) + digits;
+    // A number is a code the operator could have typed.
+    for (const char32_t c : number.toUcs4()) {
+        KeyCode k = c;
+        if (!FilterCodeKey(k))
+            throw NumberingError(numberCharacterMessage(code));
+    }
+    return number;
+}
+
+// Advances the plan's counter by `count` numbers and makes them, in order.
+QVector<BillNumber> takeNumbers(Connection &conn, const NumberPlan &p, const QString &code, int count)
+{
+    QVector<BillNumber> result;
+    result.reserve(count);
+    // A missing counter is created once: the key refuses a second row, and
+    // a workstation that loses the race uses the winner's.
+    if (p.lettered) {
+        // Created or locked, and read, in one statement; then moved on by the
+        // letter's rules, which are the program's, not the database's
+        // character order.
+        const RecordSet rs = conn.query(
+            QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
+                           "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                           "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
+            p.key.args());
+        if (rs.eof())
+            throw NumberingError(noBillSettingsMessage(code));
+        const auto stored = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
+        if (!stored)
+            throw NumberingError(seriesUsedUpMessage(code));
+        QVector<SeriesPosition> positions;
+        positions.reserve(count);
+        SeriesPosition at = *stored;
+        for (int i = 0; i < count; ++i) {
+            positions.append(at);
+            at = at.next();
+        }
+        conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
+                     QVariantList{at.serial, QString(at.letter)} + p.key.args());
+        for (const SeriesPosition &pos : positions)
+            result.append(BillNumber{formatNumber(p, code, 0, pos), p.year, p.month});
+        return result;
+    }
+    conn.execute(conn.dialect().upsert(QStringLiteral("Gy_Maxnum"),
+                                       {QStringLiteral("BillCode"), QStringLiteral("KjYear"), QStringLiteral("Period"),
+                                        QStringLiteral("WhCode")},
+                                       {QStringLiteral("BillCode"), QStringLiteral("KjYear"), QStringLiteral("Period"),
+                                        QStringLiteral("WhCode")}),
+                 p.key.args());
+    // Advance and read back in one statement: the serials handed out are
+    // those before the advance.
+    const RecordSet rs = conn.query(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = NowNumber + ? WHERE ") +
+                                        kKeyCondition + QStringLiteral(" RETURNING NowNumber"),
+                                    QVariantList{count} + p.key.args());
+    if (rs.eof())
+        throw NumberingError(noBillSettingsMessage(code));
+    const long long first = rs.toInt64(u"NowNumber") - count;
+    for (int i = 0; i < count; ++i)
+        result.append(BillNumber{formatNumber(p, code, first + i, {}), p.year, p.month});
+    return result;
+}
+
+} // namespace
+
 BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake take, const QString &warehouseCode,
                           const QDate &clock)
 {
     const QString code = billCode.trimmed();
     const QString warehouse = warehouseCode.trimmed();
+    if (take == NumberTake::Take)
+        return NextBillNumbers(conn, code, 1, warehouse, clock).front();
 
-    auto build = [&]() -> BillNumber {
-        BillNumber result;
-        const std::optional<NumberSettings> s = readSettings(conn, code);
-        if (!s)
-            return result;
-        result.year = clock.year();
-        result.month = clock.month();
-
-        const QString yyyy = QStringLiteral("%1").arg(result.year, 4, 10, QLatin1Char('0'));
-        const QString yy = yyyy.right(2);
-        const QString mm = QStringLiteral("%1").arg(result.month, 2, 10, QLatin1Char('0'));
-
-        CounterKey key{code, 0, 0, QString()};
-        QString fixed;
-        bool lettered = false;
-        if (s->mode == 0 && s->serialKind == 0) {
-        } else if (s->mode == 0 && s->serialKind == 1) {
-            key.year = result.year;
-            fixed = yyyy;
-        } else if (s->mode == 0 && s->serialKind == 2) {
-            key.year = result.year;
-            key.period = result.month;
-            fixed = yy + mm;
-            lettered = HasSeriesLetter(code);
-        } else if (s->mode == 1 && s->serialKind == 0) {
-            key.warehouse = warehouse;
-            fixed = warehouse;
-        } else if (s->mode == 1 && s->serialKind == 1) {
-            key.year = result.year;
-            key.warehouse = warehouse;
-            fixed = warehouse + yyyy;
-        } else if (s->mode == 1 && s->serialKind == 2) {
-            key.year = result.year;
-            key.period = result.month;
-            key.warehouse = warehouse;
-            fixed = warehouse + yyyy + mm;
-        } else {
-            return result; // no numbering of that kind: no number, no counter touched
+    const std::optional<NumberPlan> p = planNumbers(readSettings(conn, code), code, warehouse, clock);
+    if (!p)
+        return {};
+    if (!p->numbered)
+        return BillNumber{QString(), p->year, p->month};
+    long long serial = 1;
+    SeriesPosition series;
+    const RecordSet rs =
+        conn.query(QStringLiteral("SELECT NowNumber, XuLie FROM Gy_Maxnum WHERE ") + kKeyCondition, p->key.args());
+    if (!rs.eof()) {
+        serial = rs.toInt64(u"NowNumber");
+        if (p->lettered) {
+            const auto stored = SeriesPosition::stored(rs.trimmed(u"XuLie"), serial);
+            if (!stored)
+                throw NumberingError(seriesUsedUpMessage(code));
+            series = *stored;
         }
+    }
+    return BillNumber{formatNumber(*p, code, serial, series), p->year, p->month};
+}
 
-        long long serial = 1;
-        SeriesPosition series;
-        if (take == NumberTake::Preview) {
-            const RecordSet rs = conn.query(
-                QStringLiteral("SELECT NowNumber, XuLie FROM Gy_Maxnum WHERE ") + kKeyCondition, key.args());
-            if (!rs.eof()) {
-                serial = rs.toInt64(u"NowNumber");
-                if (lettered) {
-                    const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), serial);
-                    if (!p)
-                        throw NumberingError(seriesUsedUpMessage(code));
-                    series = *p;
-                }
+QVector<BillNumber> NextBillNumbers(Connection &conn, const QString &billCode, int count, const QString &warehouseCode,
+                                    const QDate &clock)
+{
+    return NextBillNumbers(conn, billCode, QStringList(std::max(count, 0), warehouseCode), clock);
+}
+
+QVector<BillNumber> NextBillNumbers(Connection &conn, const QString &billCode, const QStringList &warehouseCodes,
+                                    const QDate &clock)
+{
+    const QString code = billCode.trimmed();
+    if (warehouseCodes.isEmpty())
+        return {};
+    return inTransaction(conn, [&] {
+        const std::optional<NumberSettings> settings = readSettings(conn, code);
+        QVector<BillNumber> result(warehouseCodes.size());
+        // The documents that share a counter row, in their order; the rows
+        // are taken in the order their first document comes.
+        QVector<QPair<NumberPlan, QVector<qsizetype>>> groups;
+        for (qsizetype i = 0; i < warehouseCodes.size(); ++i) {
+            const std::optional<NumberPlan> p = planNumbers(settings, code, warehouseCodes[i].trimmed(), clock);
+            if (!p)
+                return result;
+            if (!p->numbered) {
+                result[i] = BillNumber{QString(), p->year, p->month};
+                continue;
             }
-        } else {
-            // A missing counter is created once: the key refuses a second
-            // row, and a workstation that loses the race uses the winner's.
-            if (lettered) {
-                // Created or locked, and read, in one statement; then moved on
-                // by the letter's rules, which are the program's, not the
-                // database's character order.
-                const RecordSet rs = conn.query(
-                    QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
-                                   "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
-                                   "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
-                    key.args());
-                if (rs.eof())
-                    throw NumberingError(noBillSettingsMessage(code));
-                const auto p = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
-                if (!p)
-                    throw NumberingError(seriesUsedUpMessage(code));
-                series = *p;
-                const SeriesPosition after = series.next();
-                conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
-                             QVariantList{after.serial, QString(after.letter)} + key.args());
-            } else {
-                conn.execute(conn.dialect().upsert(QStringLiteral("Gy_Maxnum"),
-                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                    QStringLiteral("Period"), QStringLiteral("WhCode")},
-                                                   {QStringLiteral("BillCode"), QStringLiteral("KjYear"),
-                                                    QStringLiteral("Period"), QStringLiteral("WhCode")}),
-                             key.args());
-                // Advance and read back in one statement: the serial handed
-                // out is the one before the advance.
-                const RecordSet rs = conn.query(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = NowNumber + 1 WHERE ") +
-                                                    kKeyCondition + QStringLiteral(" RETURNING NowNumber"),
-                                                key.args());
-                if (rs.eof())
-                    throw NumberingError(noBillSettingsMessage(code));
-                serial = rs.toInt64(u"NowNumber") - 1;
+            auto g = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto &x) { return x.first.key.args() == p->key.args(); });
+            if (g == groups.end()) {
+                groups.append({*p, {}});
+                g = groups.end() - 1;
             }
+            g->second.append(i);
         }
-        if (lettered) {
-            fixed += series.letter;
-            serial = series.serial;
-        }
-
-        const QString digits = QString::number(serial);
-        const qsizetype zeros = qsizetype(s->codeLen) - fixed.size() - digits.size();
-        if (zeros < 0)
-            throw NumberingError(lettered && series.serial > kSeriesRollover ? seriesUsedUpMessage(code)
-                                                                             : numberTooLongMessage(code));
-        result.number = s->prefix + fixed + QString(zeros, QLatin1Char('0')) + digits;
-        // A number is a code the operator could have typed.
-        for (const char32_t c : result.number.toUcs4()) {
-            KeyCode k = c;
-            if (!FilterCodeKey(k))
-                throw NumberingError(numberCharacterMessage(code));
+        for (const auto &[plan, at] : std::as_const(groups)) {
+            const QVector<BillNumber> numbers = takeNumbers(conn, plan, code, int(at.size()));
+            for (qsizetype k = 0; k < at.size(); ++k)
+                result[at[k]] = numbers[k];
         }
         return result;
-    };
-
-    if (take == NumberTake::Preview)
-        return build();
-    return inTransaction(conn, build);
+    });
 }
 
 BillNumber NextBillNumber(const QString &billCode, NumberTake take, const QString &warehouseCode)

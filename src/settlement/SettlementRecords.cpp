@@ -92,8 +92,8 @@ std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
     return {rs.toInt(u"KjYear"), rs.toInt(u"Period")};
 }
 
-long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId, long long billId,
-                                const SettlementHeadSource *head)
+long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId,
+                                const TakenBillIdentity *taken, const SettlementHeadSource *head)
 {
     SettlementHeadSource read;
     if (!head) {
@@ -105,12 +105,13 @@ long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, 
         read = {inv.trimmed(u"SupplierCode"), inv.trimmed(u"DeptCode"), inv.trimmed(u"PersonCode")};
         head = &read;
     }
-    const long long id = billId > 0 ? billId : NextBillId(conn, kSettlementBillCode);
-    const BillNumber number = NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate);
+    const long long id = taken ? taken->id : NextBillId(conn, kSettlementBillCode);
+    const QString number = taken ? taken->number
+                                 : NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate).number;
     conn.execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
                                 "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"),
-                 {id, number.number, kSettlementBillCode, head->supplierCode, QStringLiteral("库房结算"),
+                 {id, number, kSettlementBillCode, head->supplierCode, QStringLiteral("库房结算"),
                   head->deptCode, head->personCode, ctx.operatorName, ctx.businessDate, ctx.accYear, ctx.accPeriod});
     return id;
 }
@@ -159,7 +160,7 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 }
 
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId, const QString &whCode,
-                             long long sourceReceipt, long long costedId)
+                             long long sourceReceipt, const TakenBillIdentity *taken)
 {
     const QString select = QStringLiteral(
         "SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, "
@@ -177,14 +178,16 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
         throw SettlementRefused(kReceiptChanged);
     const long long source = sourceReceipt > 0 ? sourceReceipt : rs.toInt64(u"InOutMainID");
 
-    const long long id = costedId > 0 ? costedId : NextBillId(conn, kCostedReceiptBillCode);
-    const BillNumber number = NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate);
+    const long long id = taken ? taken->id : NextBillId(conn, kCostedReceiptBillCode);
+    const QString number =
+        taken ? taken->number
+              : NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate).number;
     const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
                                                       : periodOfDate(conn, ctx.businessDate);
     const QString supplier = sourceReceipt > 0
                                  ? QStringLiteral("SupplierCode")
                                  : QStringLiteral("(SELECT b.SupplierCode FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?)");
-    QVariantList args{id, number.number, ctx.businessDate, year, period, ctx.operatorName, ctx.operatorName};
+    QVariantList args{id, number, ctx.businessDate, year, period, ctx.operatorName, ctx.operatorName};
     if (sourceReceipt <= 0)
         args << billId;
     args << billId << source;
@@ -254,19 +257,22 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
 
     const RecordSet lines = conn.query(
         QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
-                       "s.BalanceDate FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
+                       "s.BalanceDate, r.OldPrice, r.OldEMoney FROM Kf_BalanceRelation r "
+                       "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
                        "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? "
                        "ORDER BY s.InOutMainID, s.InOutSubID") +
             conn.dialect().forUpdate(),
         {billId});
-    // Under those locks, in one read: the bill, how many lines it links, and
-    // whether another settlement links any of them.
+    // Under those locks, in one read: the bill, how many lines it links,
+    // whether another settlement links any of them, and what each material
+    // settled for.
     const RecordSet bill = conn.query(
         QStringLiteral("SELECT b.BillDate, (SELECT COUNT(*) FROM Kf_BalanceRelation l WHERE l.BalanceMainId = "
                        "b.BalanceMainId AND l.InOutMainId <> 0) AS Links, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
                        "JOIN Kf_BalanceRelation o ON o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId "
                        "AND o.BalanceMainId <> r.BalanceMainId WHERE r.BalanceMainId = b.BalanceMainId "
-                       "AND r.InOutMainId <> 0) AS Others FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?"),
+                       "AND r.InOutMainId <> 0) AS Others, s.MNumber, s.EMoney FROM Kf_BalanceMain b "
+                       "LEFT JOIN Kf_BalanceSub s ON s.BalanceMainId = b.BalanceMainId WHERE b.BalanceMainId = ?"),
         {billId});
     if (bill.eof() || lines.recordCount() != bill.toInt64(u"Links") || bill.toInt64(u"Others") != 0)
         throw SettlementRefused(kSettleChanged);
@@ -275,25 +281,36 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
         if (!lines.isNull(i, lines.fieldIndex(u"BalanceDate")))
             throw SettlementRefused(kSettleChanged);
 
-    // What each material settled for.
     std::map<QString, Decimal> settled;
-    const RecordSet subs = conn.query(QStringLiteral("SELECT MNumber, EMoney FROM Kf_BalanceSub WHERE BalanceMainId = ?"),
-                                      {billId});
-    for (int i = 0; i < subs.recordCount(); ++i)
-        settled[materialKey(RecordSet::variantText(subs.at(i, u"MNumber")))] += subs.dec(i, subs.fieldIndex(u"EMoney"));
+    const int subMaterial = bill.fieldIndex(u"MNumber");
+    for (int i = 0; i < bill.recordCount(); ++i)
+        if (!bill.isNull(i, subMaterial))
+            settled[materialKey(RecordSet::variantText(bill.at(i, subMaterial)))] += bill.dec(i, bill.fieldIndex(u"EMoney"));
 
     // The lines of each material, in key order.
     std::map<QString, QVector<int>> byMaterial;
     for (int i = 0; i < lines.recordCount(); ++i)
         byMaterial[materialKey(RecordSet::variantText(lines.at(i, u"MNumber")))].append(i);
 
-    // Each link keeps its line's price and money from before, in one statement.
-    conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
-                                "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
-                                "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
-                                "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
-                                "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
-                 {billId});
+    // Each link keeps its line's price and money from before, in one
+    // statement; a caller that wrote the links with them saves it.
+    const auto same = [&](int r, const char16_t *now, const char16_t *kept) {
+        const int a = lines.fieldIndex(now), b = lines.fieldIndex(kept);
+        if (lines.isNull(r, a) || lines.isNull(r, b))
+            return lines.isNull(r, a) && lines.isNull(r, b);
+        return lines.dec(r, a) == lines.dec(r, b);
+    };
+    bool kept = true;
+    for (int i = 0; kept && i < lines.recordCount(); ++i)
+        kept = !lines.isNull(i, lines.fieldIndex(u"OldEMoney")) && same(i, u"Price", u"OldPrice") &&
+               same(i, u"EMoney", u"OldEMoney");
+    if (!kept)
+        conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
+                                    "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                    "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
+                                    "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                    "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
+                     {billId});
     const int qtyCol = lines.fieldIndex(u"FactReceiptQuan");
     struct Repriced {
         long long receipt, line;

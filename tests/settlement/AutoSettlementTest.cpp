@@ -154,3 +154,44 @@ TEST_F(DbAutoSettlement, CostedReceiptsAndDeletingTheBillRoundTrip)
     ASSERT_TRUE(run().outcome);
     EXPECT_EQ(settledState(), settled);
 }
+
+// Repriced values with more decimals than the receipt line's columns keep
+// are written one line at a time under the column rules: each line holds
+// what a plain update of it with those values writes. A line whose values
+// fit goes with the others in one statement, in the same run.
+TEST_F(DbAutoSettlement, RepricingBeyondTheColumnsDecimalsWritesWhatAPlainUpdateWrites)
+{
+    const long long spread = receipt({{QStringLiteral("P002"), "3", "1", "3"}, {QStringLiteral("P002"), "6", "1", "6"}});
+    const long long fits = receipt({{QStringLiteral("P002"), "12.5", "1", "12.5"}});
+    const long long scratch = receipt({{QStringLiteral("P001"), "1", "1", "1"}}, QStringLiteral("W1"),
+                                      QStringLiteral("S001"), false); // never a partner
+    invoice({{QStringLiteral("P002"), "12", "4"}, {QStringLiteral("P002"), "24", "6"}}); // 3 and 6 stock units, 10 in all
+    invoice({{QStringLiteral("P002"), "50", "30"}});                                     // 12.5 at 2.4
+    ly::SettlementContext ctx = context();
+    ctx.digits.amount = 6; // the columns keep 4
+    ctx.digits.price = 10; // the columns keep 8
+    const ly::AutoSettlementResult res = AutoSettlementStore(conn(), ctx).run({});
+    ASSERT_TRUE(res.outcome) << res.outcome.message.toStdString();
+    ASSERT_EQ(res.settledInvoices, 2);
+
+    // 10 spread over 3 and 6 at 6 decimals: 3.333333 and 6.666667, prices
+    // 1.111111 and 1.1111111667.
+    const auto plainUpdate = [&](const char *price, const char *money) {
+        conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
+                                      "WHERE InOutMainID = ? AND InOutSubID = 1"),
+                       {QVariant::fromValue(ly::Decimal::fromString(QString::fromLatin1(price))),
+                        QVariant::fromValue(ly::Decimal::fromString(QString::fromLatin1(money))), QDate(2024, 4, 15),
+                        scratch});
+        return line(scratch, 1);
+    };
+    EXPECT_EQ(line(spread, 1), plainUpdate("1.111111", "3.333333"));
+    EXPECT_EQ(line(spread, 2), plainUpdate("1.1111111667", "6.666667"));
+    EXPECT_EQ(line(spread, 1), QStringLiteral("1.111111 3.3333 2024-04-15"));
+    EXPECT_EQ(line(spread, 2), QStringLiteral("1.11111117 6.6667 2024-04-15"));
+    EXPECT_EQ(line(fits, 1), QStringLiteral("2.4 30 2024-04-15"));
+    // Deleting the bill puts the lines back as they were.
+    for (const long long bill : res.bills)
+        ASSERT_TRUE(ly::SettlementBillActions(conn(), context()).remove(bill));
+    EXPECT_EQ(line(spread, 1), QStringLiteral("1 3 "));
+    EXPECT_EQ(line(spread, 2), QStringLiteral("1 6 "));
+}
