@@ -4,6 +4,7 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/QueryCondition.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
 
@@ -178,16 +179,38 @@ public:
             costedWarehouses.isEmpty() ? 0 : NextBillIds(conn_, QStringLiteral("1212"), int(costedWarehouses.size()));
         const QVector<BillNumber> costedNumbers =
             NextBillNumbers(conn_, QStringLiteral("1212"), costedWarehouses, ctx_.businessDate);
-        qsizetype nextBill = 0, nextCosted = 0;
+        // The bills, their lines and their links, each kind in a few statements.
+        QVector<long long> billOf(pending_.size(), 0);
+        QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> headers;
+        headers.reserve(bills);
+        QVariantList lineValues, linkValues;
+        for (qsizetype k = 0, next = 0; k < pending_.size(); ++k) {
+            const Pending &p = pending_[k];
+            if (p.invoiceId == 0)
+                continue;
+            billOf[k] = billId++;
+            headers.append({TakenBillIdentity{billOf[k], billNumbers[next++].number}, p.head});
+            addRows(p, billOf[k], lineValues, linkValues);
+        }
+        writeSettlementHeaders(conn_, ctx_, headers);
+        executeRows(conn_,
+                    QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
+                                   "TaxMoney, TotalMoney) VALUES "),
+                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lineValues);
+        executeRows(conn_,
+                    QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
+                                   "InOutSubId, OldPrice, OldEMoney) VALUES "),
+                    QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, linkValues);
+        // Then each bill is completed and its costed receipts written.
+        qsizetype nextCosted = 0;
         for (qsizetype k = 0; k < pending_.size(); ++k) {
-            if (pending_[k].invoiceId != 0) {
-                const TakenBillIdentity bill{billId++, billNumbers[nextBill++].number};
-                write(pending_[k], bill);
+            if (billOf[k] != 0) {
+                conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billOf[k], ctx_.digits.amount, ctx_.digits.price});
                 for (const Costed &c : costedOf[k]) {
                     const TakenBillIdentity costed{costedId++, costedNumbers[nextCosted++].number};
-                    writeCostedReceipt(conn_, ctx_, bill.id, c.wh, c.receipt, &costed);
+                    writeCostedReceipt(conn_, ctx_, billOf[k], c.wh, c.receipt, &costed);
                 }
-                result_.bills.append(bill.id);
+                result_.bills.append(billOf[k]);
             }
             if (progress)
                 progress(pending_[k].invoiceEnd, invoiceLines);
@@ -321,37 +344,21 @@ private:
         return bad.empty();
     }
 
-    void write(const Pending &p, const TakenBillIdentity &bill)
+    // A settlement's lines and links as rows of values; the links carry the
+    // receipt lines' values as they were read under the locks.
+    void addRows(const Pending &p, long long billId, QVariantList &lineValues, QVariantList &linkValues) const
     {
-        writeSettlementHeader(conn_, ctx_, p.invoiceId, &bill, &p.head);
-        // The lines and the links, each in one statement; the links carry
-        // the receipt lines' values as they were read under the locks.
-        QString rows;
-        QVariantList args;
         for (const InvoiceLine &l : p.lines) {
             const Decimal money = l.money.rounded(ctx_.digits.amount);
             const Decimal tax = l.tax.rounded(ctx_.digits.amount);
-            rows += rows.isEmpty() ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)");
-            args << bill.id << l.sub << l.material << dec(l.stockQuantity)
-                 << dec(settledPrice(money, l.stockQuantity, ctx_.digits.price)) << dec(money) << dec(tax)
-                 << dec(money + tax);
+            lineValues << billId << l.sub << l.material << dec(l.stockQuantity)
+                       << dec(settledPrice(money, l.stockQuantity, ctx_.digits.price)) << dec(money) << dec(tax)
+                       << dec(money + tax);
         }
-        conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
-                                     "TaxMoney, TotalMoney) VALUES ") +
-                          rows,
-                      args);
-        rows.clear();
-        args.clear();
         for (qsizetype k = 0; k < p.taken.size(); ++k) {
             const Candidate &c = p.taken[k];
-            rows += rows.isEmpty() ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
-            args << bill.id << p.invoiceId << c.id.receipt << c.id.line << p.kept[k].first << p.kept[k].second;
+            linkValues << billId << p.invoiceId << c.id.receipt << c.id.line << p.kept[k].first << p.kept[k].second;
         }
-        conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
-                                     "InOutSubId, OldPrice, OldEMoney) VALUES ") +
-                          rows,
-                      args);
-        conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {bill.id, ctx_.digits.amount, ctx_.digits.price});
     }
 
     Connection &conn_;

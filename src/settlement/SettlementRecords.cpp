@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
+#include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -108,12 +109,23 @@ long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, 
     const long long id = taken ? taken->id : NextBillId(conn, kSettlementBillCode);
     const QString number = taken ? taken->number
                                  : NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate).number;
-    conn.execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
-                                "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"),
-                 {id, number, kSettlementBillCode, head->supplierCode, QStringLiteral("库房结算"),
-                  head->deptCode, head->personCode, ctx.operatorName, ctx.businessDate, ctx.accYear, ctx.accPeriod});
+    writeSettlementHeaders(conn, ctx, {{TakenBillIdentity{id, number}, *head}});
     return id;
+}
+
+void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
+                            const QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> &bills)
+{
+    QVariantList values;
+    values.reserve(bills.size() * 11);
+    for (const auto &[bill, head] : bills)
+        values << bill.id << bill.number << kSettlementBillCode << head.supplierCode << QStringLiteral("库房结算")
+               << head.deptCode << head.personCode << ctx.operatorName << ctx.businessDate << ctx.accYear
+               << ctx.accPeriod;
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
+                               "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) VALUES "),
+                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"), 11, values);
 }
 
 void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits)

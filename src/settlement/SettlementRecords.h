@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVector>
 #include <stdexcept>
+#include <utility>
 
 namespace ly {
 
@@ -82,6 +83,9 @@ struct TakenBillIdentity {
 // (`taken`) and the invoice fields it has already read under lock.
 long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId,
                                 const TakenBillIdentity *taken = nullptr, const SettlementHeadSource *head = nullptr);
+// The headers of many automatic settlements at once, ids and numbers taken.
+void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
+                            const QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> &bills);
 
 // The settlement lines of a goods settlement made by hand, from its links
 // (written first): one per material of the linked invoices' goods lines, in
