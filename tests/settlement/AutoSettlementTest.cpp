@@ -195,3 +195,46 @@ TEST_F(DbAutoSettlement, RepricingBeyondTheColumnsDecimalsWritesWhatAPlainUpdate
     EXPECT_EQ(line(spread, 1), QStringLiteral("1 3 "));
     EXPECT_EQ(line(spread, 2), QStringLiteral("1 6 "));
 }
+
+// More settlements than one statement writes: every bill gets its own
+// invoice's line and link, its own number, and its costed receipt; deleting
+// them all leaves everything as it was.
+TEST_F(DbAutoSettlement, ManySettlementsInOneRunKeepEachBillsOwnRows)
+{
+    constexpr int kInvoices = 105;
+    setCostedReceipts(true);
+    for (int i = 1; i <= kInvoices; ++i) {
+        const QByteArray qty = QByteArray::number(i), purchase = QByteArray::number(i * 4),
+                         money = QByteArray::number(i * 2);
+        receipt({{QStringLiteral("P002"), qty.constData(), "1", qty.constData()}});
+        invoice({{QStringLiteral("P002"), purchase.constData(), money.constData()}});
+    }
+    // The ids numbering hands out clear of the documents written directly above.
+    conn().execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = 100000 WHERE BillType = 'Gy_InOutMain'"));
+    const QString before = snapshot();
+    const ly::AutoSettlementResult res = run();
+    ASSERT_TRUE(res.outcome) << res.outcome.message.toStdString();
+    EXPECT_EQ(res.settledInvoices, kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT BillNum) FROM Kf_BalanceMain")), kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT BillNum) FROM Gy_InOutMain WHERE BillCode = '1212'")), kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceSub s JOIN Kf_BalanceRelation r "
+                                   "ON r.BalanceMainId = s.BalanceMainId JOIN Cg_InvoiceSub i ON i.InvoiceMainID = "
+                                   "r.InvoiceMainID JOIN Gy_InoutSub l ON l.InOutMainID = r.InOutMainId AND "
+                                   "l.InOutSubID = r.InOutSubId WHERE s.BalanceSubId = 1 AND s.Quan = l.FactReceiptQuan "
+                                   "AND s.EMoney = i.MoneyBb AND l.EMoney = i.MoneyBb AND l.Price = 2 "
+                                   "AND r.OldEMoney = l.FactReceiptQuan AND r.OldPrice = 1")),
+              kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceSub")), kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation")), kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = "
+                                   "s.InOutMainID JOIN Kf_BalanceRelation r ON r.BalanceMainId = m.BanlanceId "
+                                   "AND r.InOutSubId = s.InOutSubID "
+                                   "WHERE m.BillCode = '1212' AND s.Price = 2")),
+              kInvoices);
+
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '' WHERE BillCode = '1212'"));
+    ly::SettlementBillActions bills(conn(), context());
+    for (const long long bill : res.bills)
+        ASSERT_TRUE(bills.remove(bill));
+    EXPECT_EQ(snapshot(), before);
+}
