@@ -275,16 +275,14 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                        "ORDER BY s.InOutMainID, s.InOutSubID") +
             conn.dialect().forUpdate(),
         {billId});
-    // Under those locks, in one read: the bill, how many lines it links,
-    // whether another settlement links any of them, and what each material
-    // settled for.
+    // Under those locks, in one read: the bill, how many lines it links, and
+    // whether another settlement links any of them.
     const RecordSet bill = conn.query(
         QStringLiteral("SELECT b.BillDate, (SELECT COUNT(*) FROM Kf_BalanceRelation l WHERE l.BalanceMainId = "
                        "b.BalanceMainId AND l.InOutMainId <> 0) AS Links, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
                        "JOIN Kf_BalanceRelation o ON o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId "
                        "AND o.BalanceMainId <> r.BalanceMainId WHERE r.BalanceMainId = b.BalanceMainId "
-                       "AND r.InOutMainId <> 0) AS Others, s.MNumber, s.EMoney FROM Kf_BalanceMain b "
-                       "LEFT JOIN Kf_BalanceSub s ON s.BalanceMainId = b.BalanceMainId WHERE b.BalanceMainId = ?"),
+                       "AND r.InOutMainId <> 0) AS Others FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?"),
         {billId});
     if (bill.eof() || lines.recordCount() != bill.toInt64(u"Links") || bill.toInt64(u"Others") != 0)
         throw SettlementRefused(kSettleChanged);
@@ -293,11 +291,12 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
         if (!lines.isNull(i, lines.fieldIndex(u"BalanceDate")))
             throw SettlementRefused(kSettleChanged);
 
+    // What each material settled for.
     std::map<QString, Decimal> settled;
-    const int subMaterial = bill.fieldIndex(u"MNumber");
-    for (int i = 0; i < bill.recordCount(); ++i)
-        if (!bill.isNull(i, subMaterial))
-            settled[materialKey(RecordSet::variantText(bill.at(i, subMaterial)))] += bill.dec(i, bill.fieldIndex(u"EMoney"));
+    const RecordSet subs = conn.query(QStringLiteral("SELECT MNumber, EMoney FROM Kf_BalanceSub WHERE BalanceMainId = ?"),
+                                      {billId});
+    for (int i = 0; i < subs.recordCount(); ++i)
+        settled[materialKey(RecordSet::variantText(subs.at(i, u"MNumber")))] += subs.dec(i, subs.fieldIndex(u"EMoney"));
 
     // The lines of each material, in key order.
     std::map<QString, QVector<int>> byMaterial;
