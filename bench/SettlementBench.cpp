@@ -130,6 +130,9 @@ void reset(ly::Connection &c)
     c.execute(QStringLiteral("DELETE FROM Kf_BalanceSub"));
     c.execute(QStringLiteral("DELETE FROM Kf_BalanceMain"));
     c.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL, Price = 1, EMoney = FactReceiptQuan"));
+    // The numbers start again too: a round takes thousands, which the code
+    // length would run out of after a few rounds.
+    c.execute(QStringLiteral("DELETE FROM Gy_Maxnum WHERE BillCode IN ('1210', '1212')"));
     t.commit();
 }
 
@@ -251,7 +254,8 @@ void BM_StBare(benchmark::State &state, ly::Engine e, std::string name)
         if (c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")).toInt() != kInvoices)
             state.SkipWithError("the bare loop did not settle every invoice");
     }
-    timer.keep(stTimes(), name, state);
+    if (!state.error_occurred())
+        timer.keep(stTimes(), name, state);
 }
 
 void BM_StStore(benchmark::State &state, ly::Engine e, std::string name)
@@ -271,7 +275,9 @@ void BM_StStore(benchmark::State &state, ly::Engine e, std::string name)
             state.SkipWithError("the run did not settle every invoice");
         }
     }
-    timer.keep(stTimes(), name, state);
+    // A failed run is no time to compare with.
+    if (!state.error_occurred())
+        timer.keep(stTimes(), name, state);
 }
 
 struct StRegistrar {

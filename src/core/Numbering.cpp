@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace ly {
@@ -274,6 +275,66 @@ DatabaseMemo<NumberSettings> &settingsMemo()
     return memo;
 }
 
+// `count` numbers of one counter row, taken at once: the row moved on once,
+// and the numbers those `count` takes one after another would have given.
+QVector<BillNumber> takeNumbers(Connection &conn, const NumberSettings &s, const NumberPlan &p, const QString &code,
+                                int count, const QDate &clock)
+{
+    QVector<BillNumber> result;
+    result.reserve(count);
+    auto add = [&](long long serial, const SeriesPosition &series) {
+        result.append(BillNumber{numberText(s, p, serial, series, code), clock.year(), clock.month()});
+    };
+    if (count == 1) {
+        if (p.lettered)
+            add(0, *takeLettered(conn, p.key, code));
+        else
+            add(*takeSerial(conn, p.key, code), {});
+        return result;
+    }
+    if (p.lettered) {
+        // Created or locked, and read, in one statement; then moved on by the
+        // letter's rules, which are the program's, not the database's
+        // character order.
+        const RecordSet rs = conn.query(
+            QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode) VALUES (?, ?, ?, ?) "
+                           "ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                           "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber RETURNING NowNumber, XuLie"),
+            p.key.args());
+        if (rs.eof())
+            throw NumberingError(noBillSettingsMessage(code));
+        const auto stored = SeriesPosition::stored(rs.trimmed(u"XuLie"), rs.toInt64(u"NowNumber"));
+        if (!stored)
+            throw NumberingError(seriesUsedUpMessage(code));
+        SeriesPosition at = *stored;
+        QVector<SeriesPosition> positions;
+        positions.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            positions.append(at);
+            at = at.next();
+        }
+        conn.execute(QStringLiteral("UPDATE Gy_Maxnum SET NowNumber = ?, XuLie = ? WHERE ") + kKeyCondition,
+                     QVariantList{at.serial, QString(at.letter)} + p.key.args());
+        for (const SeriesPosition &pos : std::as_const(positions))
+            add(0, pos);
+        return result;
+    }
+    // Created already past its first `count` serials, or advanced by them,
+    // and read back in one statement: the serials handed out are those
+    // before the advance.
+    const RecordSet rs = conn.query(
+        counterInsert(QStringLiteral("BillCode, KjYear, Period, WhCode, NowNumber"), 5, false) +
+            QStringLiteral("ON CONFLICT (BillCode, KjYear, Period, WhCode) "
+                           "DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber + ? RETURNING NowNumber"),
+        p.key.args() + QVariantList{kFirstSerial + count, count});
+    if (rs.eof())
+        throw NumberingError(noBillSettingsMessage(code));
+    const long long first = rs.toInt64(u"NowNumber") - count;
+    for (int i = 0; i < count; ++i)
+        add(first + i, {});
+    return result;
+}
+
 } // namespace
 
 NumberingError::NumberingError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -425,6 +486,50 @@ BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake 
     if (take == NumberTake::Preview)
         return build();
     return inTransaction(conn, build);
+}
+
+QVector<BillNumber> NextBillNumbers(Connection &conn, const QString &billCode, int count, const QString &warehouseCode,
+                                    const QDate &clock)
+{
+    return NextBillNumbers(conn, billCode, QStringList(std::max(count, 0), warehouseCode), clock);
+}
+
+QVector<BillNumber> NextBillNumbers(Connection &conn, const QString &billCode, const QStringList &warehouseCodes,
+                                    const QDate &clock)
+{
+    const QString code = billCode.trimmed();
+    if (warehouseCodes.isEmpty())
+        return {};
+    return inTransaction(conn, [&] {
+        const std::optional<NumberSettings> settings = readSettings(conn, code);
+        settingsMemo().keep(conn, code, settings);
+        QVector<BillNumber> result(warehouseCodes.size());
+        if (!settings)
+            return result;
+        // The documents that share a counter row, in their order; the rows
+        // are taken in the order their first document comes.
+        QVector<QPair<NumberPlan, QVector<qsizetype>>> groups;
+        for (qsizetype i = 0; i < warehouseCodes.size(); ++i) {
+            const std::optional<NumberPlan> p = planOf(*settings, code, warehouseCodes[i].trimmed(), clock);
+            if (!p) {
+                result[i] = BillNumber{QString(), clock.year(), clock.month()};
+                continue;
+            }
+            auto g = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto &x) { return x.first.key.args() == p->key.args(); });
+            if (g == groups.end()) {
+                groups.append({*p, {}});
+                g = groups.end() - 1;
+            }
+            g->second.append(i);
+        }
+        for (const auto &[plan, at] : std::as_const(groups)) {
+            const QVector<BillNumber> numbers = takeNumbers(conn, *settings, plan, code, int(at.size()), clock);
+            for (qsizetype k = 0; k < at.size(); ++k)
+                result[at[k]] = numbers[k];
+        }
+        return result;
+    });
 }
 
 BillNumber NextBillNumber(const QString &billCode, NumberTake take, const QString &warehouseCode)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <stdexcept>
 
 namespace ly {
@@ -59,6 +61,19 @@ struct BillNumber {
 BillNumber NextBillNumber(Connection &conn, const QString &billCode, NumberTake take,
                           const QString &warehouseCode = {}, const QDate &clock = QDate::currentDate());
 BillNumber NextBillNumber(const QString &billCode, NumberTake take, const QString &warehouseCode = {});
+// `count` numbers taken at once (an action that writes many documents of one
+// bill code and warehouse on one date): the same numbers, in the same order,
+// as `count` takes one after another, its counter advanced once. When one of
+// them cannot be made, NumberingError as that take would throw; the
+// transaction's rollback gives the counter back. Entries are empty when the
+// bill code makes no number; none for a count below 1.
+QVector<BillNumber> NextBillNumbers(Connection &conn, const QString &billCode, int count,
+                                    const QString &warehouseCode = {}, const QDate &clock = QDate::currentDate());
+// The numbers of documents of one bill code in warehouses `warehouseCodes`
+// (one a document, in order): what takes one after another in that order
+// give, each counter row advanced once.
+QVector<BillNumber> NextBillNumbers(Connection &conn, const QString &billCode, const QStringList &warehouseCodes,
+                                    const QDate &clock = QDate::currentDate());
 
 // What a new document takes inside its save's transaction: its number (per
 // warehouse where the bill code numbers so), then its record id. Throws

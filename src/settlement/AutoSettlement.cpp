@@ -4,10 +4,12 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/QueryCondition.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Procedures.h"
 
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <deque>
 #include <set>
@@ -99,12 +101,16 @@ public:
                            q.args);
     }
 
-    // Rows [from, to) of `rs` are the lines of one invoice.
-    void settleInvoice(const RecordSet &rs, int from, int to, bool makeCosted)
+    // Rows [from, to) of `rs` are the lines of one invoice: pairs them with
+    // receipt lines, then locks and re-reads the invoice and those receipts.
+    // A settlement that may go is kept for write(); the group's end is kept
+    // either way, for the progress.
+    void pairInvoice(const RecordSet &rs, int from, int to)
     {
         const long long invoiceId = rs.toInt64(from, rs.fieldIndex(u"InvoiceMainID"));
+        Pending p;
+        p.invoiceEnd = to;
         QVector<QString> keys;
-        QVector<Candidate> taken;
         bool paired = (to - from) == rs.toInt64(from, rs.fieldIndex(u"LineCount"));
         for (int r = from; paired && r < to; ++r) {
             const auto qty = toStockUnits(rs.dec(r, rs.fieldIndex(u"Quantity")), rs.dec(r, rs.fieldIndex(u"PurInvCon1")),
@@ -121,26 +127,115 @@ public:
                 break;
             }
             keys.append(key);
-            taken.append(it->front());
+            p.taken.append(it->front());
             it->pop_front();
         }
         if (!paired) {
-            giveBack(keys, taken, {});
-            ++result_.skippedInvoices;
+            giveBack(keys, p.taken, {});
+            skip(to);
             return;
         }
-        QVector<InvoiceLine> lines;
         std::set<long long> badReceipts;
-        if (!lockInvoice(invoiceId, keys, lines) || !lockReceipts(keys, taken, badReceipts)) {
-            giveBack(keys, taken, badReceipts);
-            ++result_.skippedInvoices;
+        if (!lockInvoice(invoiceId, keys, p) || !lockReceipts(keys, p, badReceipts)) {
+            giveBack(keys, p.taken, badReceipts);
+            skip(to);
             return;
         }
-        write(invoiceId, lines, taken, makeCosted);
+        p.invoiceId = invoiceId;
+        pending_.append(std::move(p));
         ++result_.settledInvoices;
     }
 
+    // Writes the settlements pairInvoice() kept, in invoice order, their ids
+    // and numbers taken in one block each: every bill first, then its costed
+    // receipts, numbered as one take after another would number them.
+    void writeAll(bool makeCosted, int invoiceLines, const AutoSettlementStore::Progress &progress)
+    {
+        struct Costed {
+            long long receipt;
+            QString wh;
+        };
+        QVector<QVector<Costed>> costedOf(pending_.size());
+        int bills = 0;
+        QStringList costedWarehouses;
+        for (qsizetype k = 0; k < pending_.size(); ++k) {
+            if (pending_[k].invoiceId == 0)
+                continue;
+            ++bills;
+            if (!makeCosted)
+                continue;
+            std::set<std::pair<long long, QString>> receipts;
+            for (const Candidate &c : pending_[k].taken)
+                receipts.insert({c.id.receipt, c.whCode});
+            for (const auto &[receipt, wh] : receipts) {
+                costedOf[k].append(Costed{receipt, wh});
+                costedWarehouses.append(wh);
+            }
+        }
+        long long billId = bills ? NextBillIds(conn_, QStringLiteral("1210"), bills) : 0;
+        const QVector<BillNumber> billNumbers =
+            NextBillNumbers(conn_, QStringLiteral("1210"), bills, {}, ctx_.businessDate);
+        long long costedId =
+            costedWarehouses.isEmpty() ? 0 : NextBillIds(conn_, QStringLiteral("1212"), int(costedWarehouses.size()));
+        const QVector<BillNumber> costedNumbers =
+            NextBillNumbers(conn_, QStringLiteral("1212"), costedWarehouses, ctx_.businessDate);
+        // The bills, their lines and their links, each kind in a few statements.
+        QVector<long long> billOf(pending_.size(), 0);
+        QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> headers;
+        headers.reserve(bills);
+        QVariantList lineValues, linkValues;
+        for (qsizetype k = 0, next = 0; k < pending_.size(); ++k) {
+            const Pending &p = pending_[k];
+            if (p.invoiceId == 0)
+                continue;
+            billOf[k] = billId++;
+            headers.append({TakenBillIdentity{billOf[k], billNumbers[next++].number}, p.head});
+            addRows(p, billOf[k], lineValues, linkValues);
+        }
+        writeSettlementHeaders(conn_, ctx_, headers);
+        executeRows(conn_,
+                    QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
+                                   "TaxMoney, TotalMoney) VALUES "),
+                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lineValues);
+        executeRows(conn_,
+                    QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
+                                   "InOutSubId, OldPrice, OldEMoney) VALUES "),
+                    QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, linkValues);
+        // Then each bill is completed and its costed receipts written.
+        qsizetype nextCosted = 0;
+        for (qsizetype k = 0; k < pending_.size(); ++k) {
+            if (billOf[k] != 0) {
+                conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billOf[k], ctx_.digits.amount, ctx_.digits.price});
+                for (const Costed &c : costedOf[k]) {
+                    const TakenBillIdentity costed{costedId++, costedNumbers[nextCosted++].number};
+                    writeCostedReceipt(conn_, ctx_, billOf[k], c.wh, c.receipt, &costed);
+                }
+                result_.bills.append(billOf[k]);
+            }
+            if (progress)
+                progress(pending_[k].invoiceEnd, invoiceLines);
+        }
+    }
+
 private:
+    // One invoice's settlement as pairing and the locks left it.
+    struct Pending {
+        long long invoiceId = 0; // 0: the invoice stays unsettled
+        SettlementHeadSource head;
+        QVector<InvoiceLine> lines;
+        QVector<Candidate> taken;
+        QVector<std::pair<QVariant, QVariant>> kept; // each taken line's price and money before settling
+        int invoiceEnd = 0;
+    };
+
+    void skip(int invoiceEnd)
+    {
+        ++result_.skippedInvoices;
+        Pending skipped;
+        skipped.invoiceEnd = invoiceEnd;
+        pending_.append(std::move(skipped));
+    }
+
     // Receipt lines of an invoice that is not settled go back to their keys
     // for later invoices, unless their receipt turned out to have changed.
     void giveBack(const QVector<QString> &keys, const QVector<Candidate> &taken, const std::set<long long> &bad)
@@ -150,159 +245,127 @@ private:
                 pool_[keys[k]].push_front(taken[k]);
     }
 
+    // Where the engine locks rows, the lock comes first, in a statement of
+    // its own, so that the re-read after it sees what a writer it waited for
+    // committed; where the transaction holds the whole database already, the
+    // re-read alone does.
+    bool locksRows() const { return !conn_.dialect().forUpdate().isEmpty(); }
+
     // Locks the invoice and re-reads it: still audited, still open, and its
     // lines still those that were paired.
-    bool lockInvoice(long long invoiceId, const QVector<QString> &keys, QVector<InvoiceLine> &lines)
+    bool lockInvoice(long long invoiceId, const QVector<QString> &keys, Pending &p)
     {
-        const RecordSet head = conn_.query(
-            QStringLiteral("SELECT m.Checker, m.BanlanceDate, m.SupplierCode, m.DeptCode, m.PersonCode, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
-                           "WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ?") +
-                conn_.dialect().forUpdate(),
-            {invoiceId});
-        if (head.eof() || head.trimmed(u"Checker").isEmpty() || !head.isNull(u"BanlanceDate") ||
-            head.toInt64(u"Links") != 0)
-            return false;
+        if (locksRows())
+            conn_.query(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+                            conn_.dialect().forUpdate(),
+                        {invoiceId});
         const RecordSet rs = conn_.query(
-            QStringLiteral("SELECT s.InvoiceSubID, s.Mnumber, s.Quantity, s.MoneyBb, s.TaxMoneyBb, g.PurInvCon1, "
-                           "g.PurInvCon2 FROM Cg_InvoiceSub s LEFT JOIN gy_material g ON g.MNumber = s.Mnumber "
-                           "WHERE s.InvoiceMainID = ? ORDER BY s.InvoiceSubID"),
+            QStringLiteral("SELECT m.Checker, m.BanlanceDate, m.SupplierCode, m.DeptCode, m.PersonCode, "
+                           "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links, "
+                           "s.InvoiceSubID, s.Mnumber, s.Quantity, s.MoneyBb, s.TaxMoneyBb, g.PurInvCon1, g.PurInvCon2 "
+                           "FROM Cg_InvoiceMain m LEFT JOIN Cg_InvoiceSub s ON s.InvoiceMainID = m.InvoiceMainID "
+                           "LEFT JOIN gy_material g ON g.MNumber = s.Mnumber WHERE m.InvoiceMainID = ? "
+                           "ORDER BY s.InvoiceSubID"),
             {invoiceId});
-        if (rs.recordCount() != keys.size())
+        if (rs.eof() || rs.trimmed(u"Checker").isEmpty() || !rs.isNull(u"BanlanceDate") || rs.toInt64(u"Links") != 0)
             return false;
-        const QString supplier = head.trimmed(u"SupplierCode");
-        head_ = {supplier, head.trimmed(u"DeptCode"), head.trimmed(u"PersonCode")};
-        for (int i = 0; i < rs.recordCount(); ++i) {
+        const int subCol = rs.fieldIndex(u"InvoiceSubID");
+        const int lineCount = rs.isNull(0, subCol) ? 0 : rs.recordCount();
+        if (lineCount != keys.size())
+            return false;
+        const QString supplier = rs.trimmed(u"SupplierCode");
+        p.head = {supplier, rs.trimmed(u"DeptCode"), rs.trimmed(u"PersonCode")};
+        for (int i = 0; i < lineCount; ++i) {
             const auto qty = toStockUnits(rs.dec(i, rs.fieldIndex(u"Quantity")), rs.dec(i, rs.fieldIndex(u"PurInvCon1")),
                                           rs.dec(i, rs.fieldIndex(u"PurInvCon2")));
             const QString material = RecordSet::variantText(rs.at(i, u"Mnumber")).trimmed();
             if (!qty || settlementMatchKey(supplier, material, qty->rounded(6)) != keys[i])
                 return false;
-            lines.append(InvoiceLine{int(rs.toInt64(i, rs.fieldIndex(u"InvoiceSubID"))), material,
-                                     qty->rounded(ctx_.digits.quantity), rs.dec(i, rs.fieldIndex(u"MoneyBb")),
-                                     rs.dec(i, rs.fieldIndex(u"TaxMoneyBb"))});
+            p.lines.append(InvoiceLine{int(rs.toInt64(i, subCol)), material, qty->rounded(ctx_.digits.quantity),
+                                       rs.dec(i, rs.fieldIndex(u"MoneyBb")), rs.dec(i, rs.fieldIndex(u"TaxMoneyBb"))});
         }
         return true;
     }
 
     // Locks the paired receipts in id order and re-reads the paired lines:
     // still audited purchase receipts, still open, still the same key.
-    bool lockReceipts(const QVector<QString> &keys, const QVector<Candidate> &taken, std::set<long long> &bad)
+    bool lockReceipts(const QVector<QString> &keys, Pending &p, std::set<long long> &bad)
     {
         std::set<long long> ids;
-        for (const Candidate &c : taken)
+        for (const Candidate &c : p.taken)
             ids.insert(c.id.receipt);
         QVariantList args;
         for (long long id : ids)
             args << id;
-        const RecordSet heads = conn_.query(QStringLiteral("SELECT InOutMainID, KFChecker, SupplierCode, BillCode "
-                                                           "FROM Gy_InOutMain WHERE InOutMainID IN %1 ORDER BY InOutMainID")
-                                                    .arg(Dialect::inList(int(args.size()))) +
-                                                conn_.dialect().forUpdate(),
-                                            args);
-        QHash<long long, QString> supplierOf;
-        for (int i = 0; i < heads.recordCount(); ++i) {
-            const QString code = RecordSet::variantText(heads.at(i, u"BillCode")).trimmed();
-            if (RecordSet::variantText(heads.at(i, u"KFChecker")).trimmed().isEmpty() ||
-                (code != u"1201" && code != u"1211"))
-                continue;
-            supplierOf.insert(heads.toInt64(i, heads.fieldIndex(u"InOutMainID")),
-                              RecordSet::variantText(heads.at(i, u"SupplierCode")));
-        }
-        // The paired lines of those receipts, read in one go.
-        QHash<QPair<long long, int>, QString> keyOf;
-        const RecordSet lines = conn_.query(
-            QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.BalanceDate, "
-                           "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID "
-                           "AND r.InOutSubId = s.InOutSubID) AS Links FROM Gy_InoutSub s WHERE s.InOutMainID IN %1")
-                .arg(Dialect::inList(int(args.size()))),
+        const QString in = Dialect::inList(int(args.size()));
+        if (locksRows())
+            conn_.query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN %1 "
+                                       "ORDER BY InOutMainID")
+                                .arg(in) +
+                            conn_.dialect().forUpdate(),
+                        args);
+        // The receipts with their lines, read in one go.
+        const RecordSet rs = conn_.query(
+            QStringLiteral("SELECT m.InOutMainID, m.KFChecker, m.SupplierCode, m.BillCode, s.InOutSubID, s.MNumber, "
+                           "s.FactReceiptQuan, s.BalanceDate, s.Price, s.EMoney, (SELECT COUNT(*) FROM "
+                           "Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID AND r.InOutSubId = s.InOutSubID) "
+                           "AS Links FROM Gy_InOutMain m JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID "
+                           "WHERE m.InOutMainID IN %1")
+                .arg(in),
             args);
-        for (int i = 0; i < lines.recordCount(); ++i) {
-            const long long receipt = lines.toInt64(i, lines.fieldIndex(u"InOutMainID"));
-            auto sup = supplierOf.constFind(receipt);
-            if (sup == supplierOf.cend() || !lines.isNull(i, lines.fieldIndex(u"BalanceDate")) ||
-                lines.toInt64(i, lines.fieldIndex(u"Links")) != 0)
+        struct Line {
+            QString key;
+            QVariant price, money;
+        };
+        QHash<QPair<long long, int>, Line> found;
+        const int priceCol = rs.fieldIndex(u"Price"), moneyCol = rs.fieldIndex(u"EMoney");
+        for (int i = 0; i < rs.recordCount(); ++i) {
+            const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
+            if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
+                (code != u"1201" && code != u"1211") || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
+                rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
                 continue;
-            keyOf.insert({receipt, int(lines.toInt64(i, lines.fieldIndex(u"InOutSubID")))},
-                         settlementMatchKey(*sup, lines.text(i, lines.fieldIndex(u"MNumber")),
-                                            lines.dec(i, lines.fieldIndex(u"FactReceiptQuan")).rounded(6)));
+            found.insert({rs.toInt64(i, rs.fieldIndex(u"InOutMainID")), int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))},
+                         Line{settlementMatchKey(RecordSet::variantText(rs.at(i, u"SupplierCode")),
+                                                 rs.text(i, rs.fieldIndex(u"MNumber")),
+                                                 rs.dec(i, rs.fieldIndex(u"FactReceiptQuan")).rounded(6)),
+                              rs.isNull(i, priceCol) ? QVariant() : dec(rs.dec(i, priceCol)),
+                              rs.isNull(i, moneyCol) ? QVariant() : dec(rs.dec(i, moneyCol))});
         }
-        for (qsizetype k = 0; k < taken.size(); ++k) {
-            const ReceiptLineId &id = taken[k].id;
-            if (keyOf.value({id.receipt, id.line}) != keys[k])
+        for (qsizetype k = 0; k < p.taken.size(); ++k) {
+            const ReceiptLineId &id = p.taken[k].id;
+            const auto it = found.constFind({id.receipt, id.line});
+            if (it == found.cend() || it->key != keys[k]) {
                 bad.insert(id.receipt);
+                continue;
+            }
+            p.kept.append({it->price, it->money});
         }
         return bad.empty();
     }
 
-    void write(long long invoiceId, const QVector<InvoiceLine> &lines, const QVector<Candidate> &taken, bool makeCosted)
+    // A settlement's lines and links as rows of values; the links carry the
+    // receipt lines' values as they were read under the locks.
+    void addRows(const Pending &p, long long billId, QVariantList &lineValues, QVariantList &linkValues) const
     {
-        const long long billId = writeSettlementHeader(conn_, ctx_, invoiceId, billIds_.take(conn_), &head_);
-        // The lines and the links, each in one statement.
-        QString rows;
-        QVariantList args;
-        for (const InvoiceLine &l : lines) {
+        for (const InvoiceLine &l : p.lines) {
             const Decimal money = l.money.rounded(ctx_.digits.amount);
             const Decimal tax = l.tax.rounded(ctx_.digits.amount);
-            rows += rows.isEmpty() ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)");
-            args << billId << l.sub << l.material << dec(l.stockQuantity)
-                 << dec(settledPrice(money, l.stockQuantity, ctx_.digits.price)) << dec(money) << dec(tax)
-                 << dec(money + tax);
+            lineValues << billId << l.sub << l.material << dec(l.stockQuantity)
+                       << dec(settledPrice(money, l.stockQuantity, ctx_.digits.price)) << dec(money) << dec(tax)
+                       << dec(money + tax);
         }
-        conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
-                                     "TaxMoney, TotalMoney) VALUES ") +
-                          rows,
-                      args);
-        rows.clear();
-        args.clear();
-        for (const Candidate &c : taken) {
-            rows += rows.isEmpty() ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
-            args << billId << invoiceId << c.id.receipt << c.id.line;
+        for (qsizetype k = 0; k < p.taken.size(); ++k) {
+            const Candidate &c = p.taken[k];
+            linkValues << billId << p.invoiceId << c.id.receipt << c.id.line << p.kept[k].first << p.kept[k].second;
         }
-        conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
-                                     "InOutSubId) VALUES ") +
-                          rows,
-                      args);
-        conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, ctx_.digits.amount, ctx_.digits.price});
-        if (makeCosted) {
-            std::set<std::pair<long long, QString>> receipts;
-            for (const Candidate &c : taken)
-                receipts.insert({c.id.receipt, c.whCode});
-            for (const auto &[receipt, wh] : receipts)
-                writeCostedReceipt(conn_, ctx_, billId, wh, receipt, costedIds_.take(conn_));
-        }
-        result_.bills.append(billId);
     }
-
-    // Record ids taken from their counter a block at a time: a run writes
-    // thousands of bills, and each take is a few round trips. Ids left over
-    // at the end are skipped, never handed out twice.
-    class IdBlock {
-    public:
-        explicit IdBlock(QString billCode) : billCode_(std::move(billCode)) {}
-        long long take(Connection &conn)
-        {
-            if (left_ == 0) {
-                next_ = NextBillIds(conn, billCode_, kIdBlock);
-                left_ = kIdBlock;
-            }
-            --left_;
-            return next_++;
-        }
-
-    private:
-        static constexpr int kIdBlock = 64;
-        QString billCode_;
-        long long next_ = 0;
-        int left_ = 0;
-    };
 
     Connection &conn_;
     const SettlementContext &ctx_;
     AutoSettlementResult &result_;
     QHash<QString, std::deque<Candidate>> pool_;
-    SettlementHeadSource head_;
-    IdBlock billIds_{QStringLiteral("1210")};
-    IdBlock costedIds_{QStringLiteral("1212")};
+    QVector<Pending> pending_;
 };
 
 } // namespace
@@ -334,11 +397,10 @@ AutoSettlementResult AutoSettlementStore::run(const AutoSettlementConditions &co
             int to = from + 1;
             while (to < n && invoices.toInt64(to, idCol) == invoices.toInt64(from, idCol))
                 ++to;
-            run.settleInvoice(invoices, from, to, makeCosted);
-            if (progress)
-                progress(to, n);
+            run.pairInvoice(invoices, from, to);
             from = to;
         }
+        run.writeAll(makeCosted, n, progress);
         t.commit();
         result.outcome = BillOutcome::done(kAutoSettleDone);
     } catch (const SettlementRefused &e) {

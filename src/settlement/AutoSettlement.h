@@ -34,11 +34,13 @@ struct AutoSettlementResult {
 //
 // The run locks the settlement numbering first, reads the open invoice lines
 // and the candidate receipt lines once each and pairs them in memory, never
-// giving one receipt line to two invoice lines. Before writing an invoice's
-// settlement it locks that invoice and the receipts it pairs with, in id
-// order, and re-reads them: an invoice or receipt that changed meanwhile
-// leaves the invoice unsettled and the run goes on. Every failure rolls the
-// whole run back and says so; the completion is told after the commit.
+// giving one receipt line to two invoice lines. Invoice by invoice, it locks
+// the invoice and the receipts it pairs with, in id order, and re-reads them:
+// an invoice or receipt that changed meanwhile leaves the invoice unsettled
+// and the run goes on. The settlements that may go are then written in
+// invoice order, their ids and numbers taken in one block each. Every
+// failure rolls the whole run back and says so; the completion is told
+// after the commit.
 class AutoSettlementStore {
 public:
     using Progress = std::function<void(int done, int total)>;

@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
+#include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -92,8 +93,8 @@ std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
     return {rs.toInt(u"KjYear"), rs.toInt(u"Period")};
 }
 
-long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId, long long billId,
-                                const SettlementHeadSource *head)
+long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId,
+                                const TakenBillIdentity *taken, const SettlementHeadSource *head)
 {
     SettlementHeadSource read;
     if (!head) {
@@ -105,14 +106,26 @@ long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, 
         read = {inv.trimmed(u"SupplierCode"), inv.trimmed(u"DeptCode"), inv.trimmed(u"PersonCode")};
         head = &read;
     }
-    const long long id = billId > 0 ? billId : NextBillId(conn, kSettlementBillCode);
-    const BillNumber number = NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate);
-    conn.execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
-                                "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"),
-                 {id, number.number, kSettlementBillCode, head->supplierCode, QStringLiteral("库房结算"),
-                  head->deptCode, head->personCode, ctx.operatorName, ctx.businessDate, ctx.accYear, ctx.accPeriod});
+    const long long id = taken ? taken->id : NextBillId(conn, kSettlementBillCode);
+    const QString number = taken ? taken->number
+                                 : NextBillNumber(conn, kSettlementBillCode, NumberTake::Take, {}, ctx.businessDate).number;
+    writeSettlementHeaders(conn, ctx, {{TakenBillIdentity{id, number}, *head}});
     return id;
+}
+
+void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
+                            const QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> &bills)
+{
+    QVariantList values;
+    values.reserve(bills.size() * 11);
+    for (const auto &[bill, head] : bills)
+        values << bill.id << bill.number << kSettlementBillCode << head.supplierCode << QStringLiteral("库房结算")
+               << head.deptCode << head.personCode << ctx.operatorName << ctx.businessDate << ctx.accYear
+               << ctx.accPeriod;
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
+                               "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) VALUES "),
+                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"), 11, values);
 }
 
 void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits)
@@ -159,7 +172,7 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 }
 
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId, const QString &whCode,
-                             long long sourceReceipt, long long costedId)
+                             long long sourceReceipt, const TakenBillIdentity *taken)
 {
     const QString select = QStringLiteral(
         "SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, "
@@ -177,14 +190,16 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
         throw SettlementRefused(kReceiptChanged);
     const long long source = sourceReceipt > 0 ? sourceReceipt : rs.toInt64(u"InOutMainID");
 
-    const long long id = costedId > 0 ? costedId : NextBillId(conn, kCostedReceiptBillCode);
-    const BillNumber number = NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate);
+    const long long id = taken ? taken->id : NextBillId(conn, kCostedReceiptBillCode);
+    const QString number =
+        taken ? taken->number
+              : NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate).number;
     const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
                                                       : periodOfDate(conn, ctx.businessDate);
     const QString supplier = sourceReceipt > 0
                                  ? QStringLiteral("SupplierCode")
                                  : QStringLiteral("(SELECT b.SupplierCode FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?)");
-    QVariantList args{id, number.number, ctx.businessDate, year, period, ctx.operatorName, ctx.operatorName};
+    QVariantList args{id, number, ctx.businessDate, year, period, ctx.operatorName, ctx.operatorName};
     if (sourceReceipt <= 0)
         args << billId;
     args << billId << source;
@@ -254,7 +269,8 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
 
     const RecordSet lines = conn.query(
         QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
-                       "s.BalanceDate FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
+                       "s.BalanceDate, r.OldPrice, r.OldEMoney FROM Kf_BalanceRelation r "
+                       "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
                        "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? "
                        "ORDER BY s.InOutMainID, s.InOutSubID") +
             conn.dialect().forUpdate(),
@@ -287,13 +303,25 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
     for (int i = 0; i < lines.recordCount(); ++i)
         byMaterial[materialKey(RecordSet::variantText(lines.at(i, u"MNumber")))].append(i);
 
-    // Each link keeps its line's price and money from before, in one statement.
-    conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
-                                "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
-                                "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
-                                "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
-                                "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
-                 {billId});
+    // Each link keeps its line's price and money from before, in one
+    // statement; a caller that wrote the links with them saves it.
+    const auto same = [&](int r, const char16_t *now, const char16_t *kept) {
+        const int a = lines.fieldIndex(now), b = lines.fieldIndex(kept);
+        if (lines.isNull(r, a) || lines.isNull(r, b))
+            return lines.isNull(r, a) && lines.isNull(r, b);
+        return lines.dec(r, a) == lines.dec(r, b);
+    };
+    bool kept = true;
+    for (int i = 0; kept && i < lines.recordCount(); ++i)
+        kept = !lines.isNull(i, lines.fieldIndex(u"OldEMoney")) && same(i, u"Price", u"OldPrice") &&
+               same(i, u"EMoney", u"OldEMoney");
+    if (!kept)
+        conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
+                                    "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                    "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
+                                    "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                    "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
+                     {billId});
     const int qtyCol = lines.fieldIndex(u"FactReceiptQuan");
     struct Repriced {
         long long receipt, line;

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVector>
 #include <stdexcept>
+#include <utility>
 
 namespace ly {
 
@@ -69,12 +70,22 @@ struct SettlementHeadSource {
     QString supplierCode, deptCode, personCode;
 };
 
+// The record id and document number of a bill, taken by a caller that
+// writes many bills with their ids and numbers taken in blocks.
+struct TakenBillIdentity {
+    long long id = 0;
+    QString number;
+};
+
 // A settlement bill header ("1210") from the invoice's supplier, department
 // and buyer, numbered inside the caller's transaction. Returns its id.
-// A caller that settles many invoices passes an id it took in a block
-// (`billId` > 0) and the invoice fields it has already read under lock.
+// A caller that settles many invoices passes the id and number it took
+// (`taken`) and the invoice fields it has already read under lock.
 long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId,
-                                long long billId = 0, const SettlementHeadSource *head = nullptr);
+                                const TakenBillIdentity *taken = nullptr, const SettlementHeadSource *head = nullptr);
+// The headers of many automatic settlements at once, ids and numbers taken.
+void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
+                            const QVector<std::pair<TakenBillIdentity, SettlementHeadSource>> &bills);
 
 // The settlement lines of a goods settlement made by hand, from its links
 // (written first): one per material of the linked invoices' goods lines, in
@@ -90,9 +101,9 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 // and plan money, prices as money over quantity. Born audited; moves no
 // stock. `sourceReceipt` > 0 restricts it to the lines of that receipt and
 // keeps their own line numbers and values (automatic settlement).
-// `costedId` > 0 is an id the caller took in a block.
+// `taken`: the id and number the caller took for it.
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId,
-                             const QString &whCode, long long sourceReceipt, long long costedId = 0);
+                             const QString &whCode, long long sourceReceipt, const TakenBillIdentity *taken = nullptr);
 
 // Kf_Sp_BalanceRelation (bill id [, amount decimals, price decimals]):
 // completes a settlement; without the decimals it reads the account set's. Locks the

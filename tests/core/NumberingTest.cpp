@@ -322,3 +322,112 @@ TEST_F(DbNumbering, EightWorkstationsNeverShareANumberOrAnId)
         ASSERT_TRUE(shape.match(n).hasMatch()) << s(n);
     EXPECT_EQ(*std::max_element(ids.begin(), ids.end()), kWorkers * kEach);
 }
+
+// A block of numbers is what as many takes one after another give, across
+// the turn of a series letter and under Z; the counter ends where theirs
+// does. A block that reaches past the code length fails as the take that
+// reaches it does, and its rollback takes nothing.
+TEST_F(DbNumbering, ABlockOfNumbersEqualsTakesOneAfterAnother)
+{
+    struct Case {
+        const char *name;
+        const char *code;
+        int mode;
+        const char *prefix;
+        int codeLen;
+        int serialKind;
+        const char *wh;
+        int next;
+        const char *letter;
+        int count;
+        const char *failure; // the message of the take that fails, if one does
+    };
+    const Case cases[] = {
+        {"by warehouse and month", "1212", 1, "CL", 12, 2, "01", 7, "A", 4, nullptr},
+        {"no serial kind", "1210", 0, "JS", 6, 0, "", 1, "A", 3, nullptr},
+        {"letter turns", "1401", 0, "", 8, 2, "", 97, "A", 5, nullptr},
+        {"letter turns to Z", "1401", 0, "XSD", 7, 2, "", 98, "Y", 3, nullptr},
+        {"past the code length", "1201", 0, "RK", 4, 0, "", 9998, "A", 3,
+         "单据类型1201的单据号超出代码长度,请在单据设置中加大代码长度!"},
+        {"past Z", "1401", 0, "XSD", 7, 2, "", 98, "Z", 3,
+         "单据类型1401本月的单据号已用完(序列字母已到Z),请在单据设置中加大代码长度!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = QString::fromLatin1(c.code);
+        const QString wh = QString::fromLatin1(c.wh);
+        settings(code, c.mode, QString::fromLatin1(c.prefix), c.codeLen, c.serialKind);
+        conn().execute(QStringLiteral("DELETE FROM Gy_Maxnum"));
+        const int year = c.serialKind ? 2024 : 0;
+        const int period = c.serialKind == 2 ? 3 : 0;
+        counter(code, year, period, c.mode ? wh : QString(), c.next, QString::fromLatin1(c.letter));
+        auto counterNow = [&] {
+            const RecordSet rs = conn().query(QStringLiteral("SELECT NowNumber, XuLie FROM Gy_Maxnum"));
+            return rs.toInt64(u"NowNumber") * 100 + (rs.trimmed(u"XuLie").isEmpty() ? 0 : rs.trimmed(u"XuLie").at(0).unicode());
+        };
+        const long long before = counterNow();
+
+        QStringList singles;
+        QString singleFailure;
+        long long afterSingles = 0;
+        {
+            Transaction t(conn());
+            try {
+                for (int i = 0; i < c.count; ++i)
+                    singles << take(code, kMarch2024, wh);
+            } catch (const NumberingError &e) {
+                singleFailure = e.message();
+            }
+            afterSingles = counterNow();
+        } // rolled back
+        ASSERT_EQ(counterNow(), before);
+
+        Transaction t(conn());
+        if (c.failure) {
+            EXPECT_EQ(s(singleFailure), c.failure);
+            try {
+                NextBillNumbers(conn(), code, c.count, wh, kMarch2024);
+                ADD_FAILURE() << "a block past the last number was made";
+            } catch (const NumberingError &e) {
+                EXPECT_EQ(s(e.message()), c.failure);
+            }
+            t.rollback();
+            EXPECT_EQ(counterNow(), before);
+            continue;
+        }
+        ASSERT_TRUE(singleFailure.isEmpty()) << s(singleFailure);
+        const QVector<BillNumber> block = NextBillNumbers(conn(), code, c.count, wh, kMarch2024);
+        QStringList numbers;
+        for (const BillNumber &b : block)
+            numbers << b.number;
+        EXPECT_EQ(s(numbers.join(u' ')), s(singles.join(u' ')));
+        EXPECT_EQ(counterNow(), afterSingles);
+        t.commit();
+    }
+    EXPECT_TRUE(NextBillNumbers(conn(), QStringLiteral("1210"), 0).isEmpty());
+}
+
+// Documents of several warehouses numbered in one go get what takes in their
+// order give, whether each warehouse has its own counter or all share one.
+TEST_F(DbNumbering, NumbersForDocumentsOfSeveralWarehouses)
+{
+    const QStringList warehouses{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("01"), QStringLiteral("03"),
+                                 QStringLiteral("02")};
+    for (const int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        settings(QStringLiteral("1212"), mode, QStringLiteral("CL"), 12, 2);
+        conn().execute(QStringLiteral("DELETE FROM Gy_Maxnum"));
+        counter(QStringLiteral("1212"), 2024, 3, mode ? QStringLiteral("02") : QString(), 40);
+        QStringList singles;
+        {
+            Transaction t(conn());
+            for (const QString &wh : warehouses)
+                singles << take(QStringLiteral("1212"), kMarch2024, wh);
+        }
+        QStringList block;
+        for (const BillNumber &b : NextBillNumbers(conn(), QStringLiteral("1212"), warehouses, kMarch2024))
+            block << b.number;
+        EXPECT_EQ(s(block.join(u' ')), s(singles.join(u' ')));
+        EXPECT_EQ(counterRows(), mode ? 3 : 1);
+    }
+}

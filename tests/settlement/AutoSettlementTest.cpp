@@ -154,3 +154,87 @@ TEST_F(DbAutoSettlement, CostedReceiptsAndDeletingTheBillRoundTrip)
     ASSERT_TRUE(run().outcome);
     EXPECT_EQ(settledState(), settled);
 }
+
+// Repriced values with more decimals than the receipt line's columns keep
+// are written one line at a time under the column rules: each line holds
+// what a plain update of it with those values writes. A line whose values
+// fit goes with the others in one statement, in the same run.
+TEST_F(DbAutoSettlement, RepricingBeyondTheColumnsDecimalsWritesWhatAPlainUpdateWrites)
+{
+    const long long spread = receipt({{QStringLiteral("P002"), "3", "1", "3"}, {QStringLiteral("P002"), "6", "1", "6"}});
+    const long long fits = receipt({{QStringLiteral("P002"), "12.5", "1", "12.5"}});
+    const long long scratch = receipt({{QStringLiteral("P001"), "1", "1", "1"}}, QStringLiteral("W1"),
+                                      QStringLiteral("S001"), false); // never a partner
+    invoice({{QStringLiteral("P002"), "12", "4"}, {QStringLiteral("P002"), "24", "6"}}); // 3 and 6 stock units, 10 in all
+    invoice({{QStringLiteral("P002"), "50", "30"}});                                     // 12.5 at 2.4
+    ly::SettlementContext ctx = context();
+    ctx.digits.amount = 6; // the columns keep 4
+    ctx.digits.price = 10; // the columns keep 8
+    const ly::AutoSettlementResult res = AutoSettlementStore(conn(), ctx).run({});
+    ASSERT_TRUE(res.outcome) << res.outcome.message.toStdString();
+    ASSERT_EQ(res.settledInvoices, 2);
+
+    // 10 spread over 3 and 6 at 6 decimals: 3.333333 and 6.666667, prices
+    // 1.111111 and 1.1111111667.
+    const auto plainUpdate = [&](const char *price, const char *money) {
+        conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
+                                      "WHERE InOutMainID = ? AND InOutSubID = 1"),
+                       {QVariant::fromValue(ly::Decimal::fromString(QString::fromLatin1(price))),
+                        QVariant::fromValue(ly::Decimal::fromString(QString::fromLatin1(money))), QDate(2024, 4, 15),
+                        scratch});
+        return line(scratch, 1);
+    };
+    EXPECT_EQ(line(spread, 1), plainUpdate("1.111111", "3.333333"));
+    EXPECT_EQ(line(spread, 2), plainUpdate("1.1111111667", "6.666667"));
+    EXPECT_EQ(line(spread, 1), QStringLiteral("1.111111 3.3333 2024-04-15"));
+    EXPECT_EQ(line(spread, 2), QStringLiteral("1.11111117 6.6667 2024-04-15"));
+    EXPECT_EQ(line(fits, 1), QStringLiteral("2.4 30 2024-04-15"));
+    // Deleting the bill puts the lines back as they were.
+    for (const long long bill : res.bills)
+        ASSERT_TRUE(ly::SettlementBillActions(conn(), context()).remove(bill));
+    EXPECT_EQ(line(spread, 1), QStringLiteral("1 3 "));
+    EXPECT_EQ(line(spread, 2), QStringLiteral("1 6 "));
+}
+
+// More settlements than one statement writes: every bill gets its own
+// invoice's line and link, its own number, and its costed receipt; deleting
+// them all leaves everything as it was.
+TEST_F(DbAutoSettlement, ManySettlementsInOneRunKeepEachBillsOwnRows)
+{
+    constexpr int kInvoices = 105;
+    setCostedReceipts(true);
+    for (int i = 1; i <= kInvoices; ++i) {
+        const QByteArray qty = QByteArray::number(i), purchase = QByteArray::number(i * 4),
+                         money = QByteArray::number(i * 2);
+        receipt({{QStringLiteral("P002"), qty.constData(), "1", qty.constData()}});
+        invoice({{QStringLiteral("P002"), purchase.constData(), money.constData()}});
+    }
+    // The ids numbering hands out clear of the documents written directly above.
+    conn().execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = 100000 WHERE BillType = 'Gy_InOutMain'"));
+    const QString before = snapshot();
+    const ly::AutoSettlementResult res = run();
+    ASSERT_TRUE(res.outcome) << res.outcome.message.toStdString();
+    EXPECT_EQ(res.settledInvoices, kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT BillNum) FROM Kf_BalanceMain")), kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT BillNum) FROM Gy_InOutMain WHERE BillCode = '1212'")), kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceSub s JOIN Kf_BalanceRelation r "
+                                   "ON r.BalanceMainId = s.BalanceMainId JOIN Cg_InvoiceSub i ON i.InvoiceMainID = "
+                                   "r.InvoiceMainID JOIN Gy_InoutSub l ON l.InOutMainID = r.InOutMainId AND "
+                                   "l.InOutSubID = r.InOutSubId WHERE s.BalanceSubId = 1 AND s.Quan = l.FactReceiptQuan "
+                                   "AND s.EMoney = i.MoneyBb AND l.EMoney = i.MoneyBb AND l.Price = 2 "
+                                   "AND r.OldEMoney = l.FactReceiptQuan AND r.OldPrice = 1")),
+              kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceSub")), kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation")), kInvoices);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = "
+                                   "s.InOutMainID JOIN Kf_BalanceRelation r ON r.BalanceMainId = m.BanlanceId "
+                                   "AND r.InOutSubId = s.InOutSubID "
+                                   "WHERE m.BillCode = '1212' AND s.Price = 2")),
+              kInvoices);
+
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '' WHERE BillCode = '1212'"));
+    ly::SettlementBillActions bills(conn(), context());
+    for (const long long bill : res.bills)
+        ASSERT_TRUE(bills.remove(bill));
+    EXPECT_EQ(snapshot(), before);
+}
