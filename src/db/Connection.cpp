@@ -28,6 +28,8 @@ std::atomic<int> g_connectionSerial{0};
 constexpr int kStatementCacheLimit = 400;
 constexpr int kPgLockTimeoutMs = 5000;
 constexpr int kSqliteBusyTimeoutMs = 10000;
+// Page cache per SQLite connection, in KiB (a negative cache_size).
+constexpr int kSqlitePageCacheKb = 64 * 1024;
 // A transaction left open this long holds its locks from every other
 // workstation; the server ends its session.
 constexpr int kPgIdleInTransactionMs = 5 * 60 * 1000;
@@ -194,6 +196,11 @@ void Connection::doOpen()
         // FULL: a commit is on disk when it returns, so a power loss cannot
         // undo it (and hand out its document numbers a second time).
         executeDirect(QStringLiteral("PRAGMA synchronous = FULL"));
+        // 64 MB of page cache instead of the default 2 MB: counting a long
+        // list walks its whole code index, which with the small cache pushes
+        // out the rows a search then reads one by one. The cache fills only
+        // as pages are read, so a small account set never holds that much.
+        executeDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqlitePageCacheKb));
     }
 }
 

@@ -291,6 +291,8 @@ TEST_F(DbAdmin, SqliteFilesAreTheOwnersAloneAndDurable)
     Connection c;
     c.open(a.params(db, false));
     EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
+    // A search among many rows keeps what it read in a 64 MB page cache.
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -65536);
 }
 
 TEST(AdminCommand, UsageErrorsAndSettingsWithSecretsFromStdin)
