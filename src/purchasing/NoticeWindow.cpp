@@ -26,8 +26,7 @@ ReceiptNoticeDraft NoticeWindow::draft() const
     d.id = billId();
     d.rowVer = loadedRowVersion();
     d.header = noticeHeader();
-    for (int n = 1; n <= entry->lineCount(); ++n)
-        d.lines.append(lineOfRow(entry->rowOfLine(n)));
+    readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
     return d;
 }
 
