@@ -264,6 +264,19 @@ void Xs_I_ChoiceConsign::accept()
 {
     if (!entry->FinishCellEdit())
         return;
+    // A refused quantity left in its cell (its editor closed with Esc) is
+    // refused again here rather than handed back as the quantity kept before.
+    const int quantityCol = entry->colOf(u"010");
+    for (int i = 0; i < picker_.rows().size(); ++i) {
+        const int row = gridRow(i);
+        const PickerRow &line = picker_.rows().at(i);
+        if (WglrGrid->TextMatrix(row, quantityCol).trimmed() == (line.quantity ? line.quantity->toString() : QString()))
+            continue;
+        entry->selectQuietly(row, quantityCol);
+        entry->Bl_CellChecked = false;
+        if (!entry->CheckGridCell(row, quantityCol))
+            return;
+    }
     PickResult r;
     const BillOutcome o = picker_.accept(ChkTotal->isChecked(), r);
     if (!o) {

@@ -106,6 +106,15 @@ TEST_F(DbInvoiceWindow, ThePickerGroupsBoundsAndRefusesAsTheOperatorSeesIt)
     ui->answer(ResultOk);
     typeCell(p.WglrGrid, p.entry, first, u"010", QStringLiteral("11"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("开票数量不能大于 10  "));
+    // Closed with Esc, the refused text stays in its cell; OK refuses it
+    // again instead of picking nothing for that line.
+    QTest::keyClick(p.entry->Ydtext, Qt::Key_Escape);
+    ASSERT_EQ(cell(0, u"010"), QStringLiteral("11"));
+    ui->answer(ResultOk);
+    p.Command1->click();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("开票数量不能大于 10  "));
+    EXPECT_FALSE(p.result());
+    EXPECT_EQ(p.WglrGrid->Row(), first);
     p.entry->Ydtext->setText(QStringLiteral("4"));
     QTest::keyClick(p.entry->Ydtext, Qt::Key_Return);
     EXPECT_EQ(cell(0, u"001"), QStringLiteral("*"));
