@@ -8,12 +8,18 @@ namespace ly {
 
 long long executeRows(Connection &conn, const QString &head, const QString &row, int width, const QVariantList &values)
 {
+    return executeRows(conn, head, {}, row, width, values, {});
+}
+
+long long executeRows(Connection &conn, const QString &head, const QVariantList &headValues, const QString &row,
+                      int width, const QVariantList &values, const QString &tail)
+{
     if (width < 1 || values.size() % width != 0)
         throw DbError(DbError::Other,
                       QStringLiteral("executeRows: %1 values make no rows of %2").arg(values.size()).arg(width));
     constexpr qsizetype kMaxValues = 2000;
     constexpr qsizetype kMaxRows = 100;
-    const qsizetype rowsPer = std::clamp<qsizetype>(kMaxValues / width, 1, kMaxRows);
+    const qsizetype rowsPer = std::clamp<qsizetype>((kMaxValues - headValues.size()) / width, 1, kMaxRows);
     const qsizetype rows = values.size() / width;
     long long affected = 0;
     QString full; // the text of a whole statement's rows, made once
@@ -26,10 +32,11 @@ long long executeRows(Connection &conn, const QString &head, const QString &row,
             text = head;
             for (qsizetype k = 0; k < n; ++k)
                 text += (k ? QStringLiteral(", ") : QString()) + row;
+            text += tail;
             if (n == rowsPer)
                 full = text;
         }
-        affected += conn.execute(text, values.mid(from * width, n * width));
+        affected += conn.execute(text, headValues + values.mid(from * width, n * width));
     }
     return affected;
 }

@@ -201,20 +201,28 @@ public:
                     QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
                                    "InOutSubId, OldPrice, OldEMoney) VALUES "),
                     QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, linkValues);
-        // Then each bill is completed and its costed receipts written.
-        qsizetype nextCosted = 0;
+        // Then each bill is completed; its costed receipts copy the lines as
+        // completing repriced them, all bills' in a few statements at the end.
+        QVector<CostedReceiptCopy> copies;
+        copies.reserve(costedWarehouses.size());
+        long long settledLines = 0;
         for (qsizetype k = 0; k < pending_.size(); ++k) {
             if (billOf[k] != 0) {
                 conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billOf[k], ctx_.digits.amount, ctx_.digits.price});
                 for (const Costed &c : costedOf[k]) {
-                    const TakenBillIdentity costed{costedId++, costedNumbers[nextCosted++].number};
-                    writeCostedReceipt(conn_, ctx_, billOf[k], c.wh, c.receipt, &costed);
+                    const QString number = costedNumbers[copies.size()].number;
+                    copies.append(CostedReceiptCopy{TakenBillIdentity{costedId++, number}, billOf[k], c.receipt});
                 }
+                if (!costedOf[k].isEmpty())
+                    settledLines += pending_[k].taken.size();
                 result_.bills.append(billOf[k]);
             }
-            if (progress)
+            if (progress && k + 1 < pending_.size())
                 progress(pending_[k].invoiceEnd, invoiceLines);
         }
+        writeCostedReceiptCopies(conn_, ctx_, copies, settledLines);
+        if (progress && !pending_.isEmpty())
+            progress(pending_.back().invoiceEnd, invoiceLines);
     }
 
 private:

@@ -276,7 +276,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
         for (const QString &wh : warehouses) {
             if (wh.isEmpty())
                 throw SettlementRefused(kHandReceiptNoWarehouse);
-            writeCostedReceipt(conn_, ctx_, billId, wh, 0);
+            writeCostedReceipt(conn_, ctx_, billId, wh);
         }
     for (const HandChargeLine &c : s.charges)
         if (c.settledAlone())

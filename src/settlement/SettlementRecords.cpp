@@ -171,24 +171,30 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
     }
 }
 
+namespace {
+
+// The header columns of a costed receipt: those it takes from its source
+// receipt follow OperType.
+const QString kCostedHeaderColumns = QStringLiteral(
+    "INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, OperType, InOutFlag, WhCode, "
+    "InOutClassCode, Maker, KFChecker, SupplierCode, DeptCode, PersonCode, TransferWayCode, TranCompanyCode, "
+    "ConsignBillID, ConsignBillNum, CusCode, BusNum, OperbillNum, PurTypeCode, BanlanceId) ");
+
+} // namespace
+
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId, const QString &whCode,
-                             long long sourceReceipt, const TakenBillIdentity *taken)
+                             const TakenBillIdentity *taken)
 {
-    const QString select = QStringLiteral(
-        "SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, "
-        "s.PlanPrice, s.PlanMoney FROM Kf_BalanceRelation r "
-        "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
-        "JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID WHERE r.BalanceMainId = ? AND ");
-    // One source receipt is copied by statements that find its lines
-    // themselves: nothing copied means nothing of it is settled.
-    const RecordSet rs =
-        sourceReceipt > 0
-            ? RecordSet()
-            : conn.query(select + QStringLiteral("m.WhCode = ? ORDER BY s.InOutMainID, s.InOutSubID"),
-                         {billId, whCode});
-    if (sourceReceipt <= 0 && rs.eof())
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
+                       "s.EvaluationMoney, s.PlanPrice, s.PlanMoney FROM Kf_BalanceRelation r "
+                       "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
+                       "JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID WHERE r.BalanceMainId = ? AND "
+                       "m.WhCode = ? ORDER BY s.InOutMainID, s.InOutSubID"),
+        {billId, whCode});
+    if (rs.eof())
         throw SettlementRefused(kReceiptChanged);
-    const long long source = sourceReceipt > 0 ? sourceReceipt : rs.toInt64(u"InOutMainID");
+    const long long source = rs.toInt64(u"InOutMainID");
 
     const long long id = taken ? taken->id : NextBillId(conn, kCostedReceiptBillCode);
     const QString number =
@@ -196,42 +202,16 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
               : NextBillNumber(conn, kCostedReceiptBillCode, NumberTake::Take, whCode, ctx.businessDate).number;
     const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
                                                       : periodOfDate(conn, ctx.businessDate);
-    const QString supplier = sourceReceipt > 0
-                                 ? QStringLiteral("SupplierCode")
-                                 : QStringLiteral("(SELECT b.SupplierCode FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?)");
-    QVariantList args{id, number, ctx.businessDate, year, period, ctx.operatorName, ctx.operatorName};
-    if (sourceReceipt <= 0)
-        args << billId;
-    args << billId << source;
     const long long headers = conn.execute(
-        QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
-                                "OperType, InOutFlag, WhCode, InOutClassCode, Maker, KFChecker, SupplierCode, DeptCode, "
-                                "PersonCode, TransferWayCode, TranCompanyCode, ConsignBillID, ConsignBillNum, CusCode, "
-                                "BusNum, OperbillNum, PurTypeCode, BanlanceId) "
-                                "SELECT ?, '1212', ?, ?, ?, ?, OperType, InOutFlag, WhCode, InOutClassCode, ?, ?, %1, "
-                                "DeptCode, PersonCode, TransferWayCode, TranCompanyCode, ConsignBillID, ConsignBillNum, "
-                                "CusCode, BusNum, OperbillNum, PurTypeCode, ? FROM Gy_InOutMain WHERE InOutMainID = ?")
-                     .arg(supplier),
-                 args);
+        kCostedHeaderColumns +
+            QStringLiteral("SELECT ?, '1212', ?, ?, ?, ?, OperType, InOutFlag, WhCode, InOutClassCode, ?, ?, "
+                           "(SELECT b.SupplierCode FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?), "
+                           "DeptCode, PersonCode, TransferWayCode, TranCompanyCode, ConsignBillID, ConsignBillNum, "
+                           "CusCode, BusNum, OperbillNum, PurTypeCode, ? FROM Gy_InOutMain WHERE InOutMainID = ?"),
+        {id, number, ctx.businessDate, year, period, ctx.operatorName, ctx.operatorName, billId, billId, source});
     if (headers != 1)
         throw SettlementRefused(kReceiptChanged);
 
-    const QString insertLine = QStringLiteral(
-        "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, EvaluationMoney, "
-        "PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (sourceReceipt > 0) {
-        // The settled lines of that receipt as they stand, under their own numbers.
-        const long long copied = conn.execute(
-            QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
-                                    "EMoney, EvaluationMoney, PlanPrice, PlanMoney) SELECT ?, s.InOutSubID, s.MNumber, "
-                                    "s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, s.PlanPrice, s.PlanMoney "
-                                    "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
-                                    "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? AND r.InOutMainId = ?"),
-                     {id, billId, sourceReceipt});
-        if (copied == 0)
-            throw SettlementRefused(kReceiptChanged);
-        return id;
-    }
     struct Sum {
         QString material;
         Decimal quantity, money, evaluation, plan;
@@ -249,11 +229,50 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
     }
     int line = 0;
     for (const auto &[key, s] : sums)
-        conn.execute(insertLine, {id, ++line, s.material, dec(s.quantity),
-                                  dec(settledPrice(s.money, s.quantity, ctx.digits.price)), dec(s.money),
-                                  dec(s.evaluation), dec(settledPrice(s.plan, s.quantity, ctx.digits.price)),
-                                  dec(s.plan)});
+        conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+                                    "EMoney, EvaluationMoney, PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {id, ++line, s.material, dec(s.quantity), dec(settledPrice(s.money, s.quantity, ctx.digits.price)),
+                      dec(s.money), dec(s.evaluation), dec(settledPrice(s.plan, s.quantity, ctx.digits.price)),
+                      dec(s.plan)});
     return id;
+}
+
+void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, const QVector<CostedReceiptCopy> &copies,
+                              long long settledLines)
+{
+    if (copies.isEmpty())
+        return;
+    // The rows are a derived table (columns column1, column2, ... on both
+    // engines), typed where they are compared or written as ids.
+    QVariantList headerRows, lineRows;
+    headerRows.reserve(copies.size() * 4);
+    lineRows.reserve(copies.size() * 3);
+    for (const CostedReceiptCopy &c : copies) {
+        headerRows << c.identity.id << c.identity.number << c.billId << c.sourceReceipt;
+        lineRows << c.identity.id << c.billId << c.sourceReceipt;
+    }
+    const long long headers = executeRows(
+        conn,
+        kCostedHeaderColumns +
+            QStringLiteral("SELECT v.column1, '1212', v.column2, ?, ?, ?, m.OperType, m.InOutFlag, m.WhCode, "
+                           "m.InOutClassCode, ?, ?, m.SupplierCode, m.DeptCode, m.PersonCode, m.TransferWayCode, "
+                           "m.TranCompanyCode, m.ConsignBillID, m.ConsignBillNum, m.CusCode, m.BusNum, m.OperbillNum, "
+                           "m.PurTypeCode, v.column3 FROM (VALUES "),
+        {ctx.businessDate, ctx.businessYear, ctx.businessPeriod, ctx.operatorName, ctx.operatorName},
+        QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT))"), 4, headerRows,
+        QStringLiteral(") AS v JOIN Gy_InOutMain m ON m.InOutMainID = v.column4"));
+    if (headers != copies.size())
+        throw SettlementRefused(kReceiptChanged);
+    const long long lines = executeRows(
+        conn,
+        QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, "
+                       "EvaluationMoney, PlanPrice, PlanMoney) SELECT v.column1, s.InOutSubID, s.MNumber, "
+                       "s.FactReceiptQuan, s.Price, s.EMoney, s.EvaluationMoney, s.PlanPrice, s.PlanMoney FROM (VALUES "),
+        {}, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))"), 3, lineRows,
+        QStringLiteral(") AS v JOIN Kf_BalanceRelation r ON r.BalanceMainId = v.column2 AND r.InOutMainId = v.column3 "
+                       "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId"));
+    if (lines != settledLines)
+        throw SettlementRefused(kReceiptChanged);
 }
 
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)

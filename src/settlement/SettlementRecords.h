@@ -99,11 +99,24 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
 // `whCode`, its header copied from the first of those receipts with
 // `supplierCode`, one line per material: summed quantity, money, evaluation
 // and plan money, prices as money over quantity. Born audited; moves no
-// stock. `sourceReceipt` > 0 restricts it to the lines of that receipt and
-// keeps their own line numbers and values (automatic settlement).
-// `taken`: the id and number the caller took for it.
+// stock. `taken`: the id and number the caller took for it.
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId,
-                             const QString &whCode, long long sourceReceipt, const TakenBillIdentity *taken = nullptr);
+                             const QString &whCode, const TakenBillIdentity *taken = nullptr);
+
+// The costed receipts of automatic settlements, each a copy of one source
+// receipt restricted to its lines settled by `billId`: the header copied
+// with the source's own supplier, the lines under their own numbers and with
+// their values as they stand (so after the bill is completed). Ids and
+// numbers taken by the caller; ctx.businessYear/Period set. Written in a few
+// statements whatever their number; `settledLines` is the number of receipt
+// lines the bills link, all of which must be copied.
+struct CostedReceiptCopy {
+    TakenBillIdentity identity;
+    long long billId = 0;
+    long long sourceReceipt = 0;
+};
+void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, const QVector<CostedReceiptCopy> &copies,
+                              long long settledLines);
 
 // Kf_Sp_BalanceRelation (bill id [, amount decimals, price decimals]):
 // completes a settlement; without the decimals it reads the account set's. Locks the
