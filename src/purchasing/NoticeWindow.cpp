@@ -73,13 +73,7 @@ bool NoticeWindow::saveDocument()
     const PurchaseOrderSaveRules layoutRules =
         purchaseOrderSaveRules(headerFields()->layout(), entry->layout, *WglrGrid);
     const BillOutcome outcome =
-        noticeStore()->save(d, mode, {layoutRules.header, layoutRules.columns}, [this](ReceiptNoticeDraft &current) {
-            // The field checks may fill the notice from one of its sources.
-            if (!CheckHeaderFieldsForSave())
-                return false;
-            current = draft();
-            return true;
-        });
+        noticeStore()->save(d, mode, {layoutRules.header, layoutRules.columns}, fieldChecksRedrafting<ReceiptNoticeDraft>(this));
     if (!outcome) {
         showOutcome(outcome);
         return false;

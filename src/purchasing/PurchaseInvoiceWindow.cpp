@@ -307,13 +307,7 @@ bool Cg_InvoiceBill::saveDocument()
     const PurchaseOrderSaveRules layoutRules =
         purchaseOrderSaveRules(headerFields()->layout(), entry->layout, *WglrGrid);
     const BillOutcome outcome = PurchaseInvoiceStore(conn(), ctx_).save(
-        d, mode, {layoutRules.header, layoutRules.columns}, [this](PurchaseInvoiceDraft &current) {
-            // The field checks may fill the invoice from an order.
-            if (!CheckHeaderFieldsForSave())
-                return false;
-            current = draft();
-            return true;
-        });
+        d, mode, {layoutRules.header, layoutRules.columns}, fieldChecksRedrafting<PurchaseInvoiceDraft>(this));
     if (!outcome) {
         showOutcome(outcome);
         return false;

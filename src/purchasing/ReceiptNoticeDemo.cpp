@@ -8,6 +8,25 @@
 
 namespace ly {
 
+std::optional<ReceiptNoticeContext> demoNoticeContext(Connection &conn, const QDate &today)
+{
+    const QString manager = QStringLiteral("004");
+    const QString managerName =
+        conn.scalar(QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {manager}).toString().trimmed();
+    const bool periodOpen = conn.scalar(QStringLiteral("SELECT Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+                                                       "AND cgjzbz = 0"),
+                                        {today, today})
+                                .isValid();
+    if (managerName.isEmpty() || !periodOpen)
+        return std::nullopt;
+    ReceiptNoticeContext ctx;
+    ctx.operatorCode = manager;
+    ctx.operatorName = managerName;
+    ctx.businessDate = today;
+    ctx.accYear = today.year();
+    return ctx;
+}
+
 void addReceiptNoticeDemoData(Connection &conn, const QDate &today)
 {
     // The admin program registers no procedures of its own.
@@ -24,22 +43,11 @@ void addReceiptNoticeDemoData(Connection &conn, const QDate &today)
     const QVariant order = conn.scalar(QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain "
                                                       "WHERE Checker <> '' AND CloseMan = '' ORDER BY OrderFormMainID") +
                                        Dialect::limit(1));
-    const QString manager = QStringLiteral("004");
-    const QString managerName =
-        conn.scalar(QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {manager}).toString().trimmed();
-    const bool periodOpen = conn.scalar(QStringLiteral("SELECT Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
-                                                       "AND cgjzbz = 0"),
-                                        {today, today})
-                                .isValid();
-    if (!order.isValid() || managerName.isEmpty() || !periodOpen)
+    const std::optional<ReceiptNoticeContext> ctx = demoNoticeContext(conn, today);
+    if (!order.isValid() || !ctx)
         return;
-
-    ReceiptNoticeContext ctx;
-    ctx.operatorCode = manager;
-    ctx.operatorName = managerName;
-    ctx.businessDate = today;
-    ctx.accYear = today.year();
-    ReceiptNoticeStore store(conn, ctx);
+    const QString managerName = ctx->operatorName;
+    ReceiptNoticeStore store(conn, *ctx);
     for (int n = 0; n < 2; ++n) {
         ReceiptNoticeDraft d;
         ReceiptNoticeHeader &h = d.header;

@@ -1,9 +1,18 @@
 #pragma once
+#include "purchasing/ReceiptNoticeStore.h"
+
 #include <QDate>
+
+#include <optional>
 
 namespace ly {
 
 class Connection;
+
+// The purchasing manager (operator 004) who enters the demo notices, on
+// `today`; none when the set lacks him or `today` lies in no period open for
+// purchasing.
+std::optional<ReceiptNoticeContext> demoNoticeContext(Connection &conn, const QDate &today);
 
 // Receipt notices of the demo account set, dated `today`, filled from the
 // demo's audited, open purchase order: one audited with part of the ordered

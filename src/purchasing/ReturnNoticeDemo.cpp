@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
+#include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReceiptNoticeProc.h"
 #include "purchasing/ReturnNoticeStore.h"
 #include "warehouse/StockInStore.h"
@@ -23,22 +24,11 @@ void addReturnNoticeDemoData(Connection &conn, const QDate &today)
                                                   "FROM Cg_PurReciptMain WHERE BillCode = '1104' AND Checker <> '' "
                                                   "AND OrderFormMainID IS NOT NULL ORDER BY PurReciptMainID") +
                                    Dialect::limit(1));
-    const QString manager = QStringLiteral("004");
-    const QString managerName =
-        conn.scalar(QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = ?"), {manager}).toString().trimmed();
-    const bool periodOpen = conn.scalar(QStringLiteral("SELECT Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
-                                                       "AND cgjzbz = 0"),
-                                        {today, today})
-                                .isValid();
-    if (receipt.eof() || managerName.isEmpty() || !periodOpen)
+    const std::optional<ReceiptNoticeContext> ctx = demoNoticeContext(conn, today);
+    if (receipt.eof() || !ctx)
         return;
-
-    ReceiptNoticeContext ctx;
-    ctx.operatorCode = manager;
-    ctx.operatorName = managerName;
-    ctx.businessDate = today;
-    ctx.accYear = today.year();
-    ReturnNoticeStore store(conn, ctx);
+    const QString managerName = ctx->operatorName;
+    ReturnNoticeStore store(conn, *ctx);
     const struct {
         int field;
         long long id;

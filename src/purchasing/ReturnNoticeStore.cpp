@@ -185,8 +185,7 @@ std::optional<ReceiptNoticeDraft> ReturnNoticeStore::load(long long id)
     d.rowVer = rs.toInt64(u"RowVer");
     ReceiptNoticeHeader &h = d.header;
     const auto t = [&rs](QStringView c) { return rs.trimmed(c); };
-    const QDate date = rs.date(u"PurReciptDate");
-    h.set(RtFieldDate, date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    h.set(RtFieldDate, storedPurchaseDate(rs, u"PurReciptDate"));
     h.set(RtFieldNumber, t(u"PurReciptNum"));
     h.set(RtFieldReceipt, t(u"ReturnSourceNum"), idText(rs, u"ReturnRource"));
     h.set(RtFieldPlan, t(u"PurPlanNum"), idText(rs, u"PurPlanMainID"));

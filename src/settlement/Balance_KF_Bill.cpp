@@ -74,25 +74,13 @@ bool Balance_KF_Bill::documentEditable(qint64 id)
 
 DocumentWindow::DeleteResult Balance_KF_Bill::deleteDocument(qint64 id)
 {
-    const BillOutcome o = SettlementBillActions(conn(), settlementSessionContext()).remove(id);
-    showOutcome(o);
-    if (o)
-        return DeleteResult::Deleted;
-    return o.message == kBillGone ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteOutcome(SettlementBillActions(conn(), settlementSessionContext()).remove(id), kBillGone);
 }
 
 bool Balance_KF_Bill::runStateAction(StateAction action)
 {
     SettlementBillActions actions(conn(), settlementSessionContext());
-    BillOutcome o;
-    if (action == StateAction::Audit)
-        o = actions.audit(billId());
-    else if (action == StateAction::Unaudit)
-        o = actions.unaudit(billId());
-    else
-        return false;
-    showOutcome(o);
-    return o.ok;
+    return tellOutcome(runActions(actions, action, billId()));
 }
 
 } // namespace ly

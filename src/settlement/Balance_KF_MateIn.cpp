@@ -284,25 +284,13 @@ bool Balance_KF_MateIn::documentEditable(qint64 id)
 
 DocumentWindow::DeleteResult Balance_KF_MateIn::deleteDocument(qint64 id)
 {
-    const BillOutcome o = CostingReceiptActions(conn(), settlementSessionContext()).remove(id);
-    showOutcome(o);
-    if (o)
-        return DeleteResult::Deleted;
-    return o.message == kCostedGone ? DeleteResult::Gone : DeleteResult::Refused;
+    return deleteOutcome(CostingReceiptActions(conn(), settlementSessionContext()).remove(id), kCostedGone);
 }
 
 bool Balance_KF_MateIn::runStateAction(StateAction action)
 {
     CostingReceiptActions actions(conn(), settlementSessionContext());
-    BillOutcome o;
-    if (action == StateAction::Audit)
-        o = actions.audit(billId());
-    else if (action == StateAction::Unaudit)
-        o = actions.unaudit(billId());
-    else
-        return false;
-    showOutcome(o);
-    return o.ok;
+    return tellOutcome(runActions(actions, action, billId()));
 }
 
 } // namespace ly

@@ -945,7 +945,7 @@ DocumentWindow::DeleteResult DocumentWindow::deleteOutcome(const BillOutcome &ou
 {
     if (outcome)
         return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
+    tellOutcome(outcome);
     return outcome.message == vanished ? DeleteResult::Gone : DeleteResult::Refused;
 }
 

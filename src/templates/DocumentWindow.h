@@ -341,20 +341,26 @@ protected:
     // auditor or closer, sets the buttons and the changed flag). The default
     // changes checkerColumn and closerColumn alone.
     virtual bool runStateAction(StateAction action);
-    // The state action of a document's actions class that has all four
-    // (`closeArgs` go to its close after the id).
+    // The state action of a document's actions class (`closeArgs` go to its
+    // close after the id). A class that only audits refuses close and reopen
+    // silently: its toolbar has neither.
     template <class Actions, class... CloseArgs>
     static BillOutcome runActions(Actions &actions, StateAction action, qint64 id, const CloseArgs &...closeArgs)
     {
+        constexpr bool closes = requires { actions.close(id, closeArgs...); actions.reopen(id); };
         switch (action) {
         case StateAction::Audit:
             return actions.audit(id);
         case StateAction::Unaudit:
             return actions.unaudit(id);
         case StateAction::Close:
-            return actions.close(id, closeArgs...);
+            if constexpr (closes)
+                return actions.close(id, closeArgs...);
+            return BillOutcome::silent();
         case StateAction::Reopen:
-            return actions.reopen(id);
+            if constexpr (closes)
+                return actions.reopen(id);
+            return BillOutcome::silent();
         }
         return {};
     }
