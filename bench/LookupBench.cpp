@@ -87,11 +87,21 @@ void fill(ly::Connection &c)
     const QString with = pg ? QString()
                             : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) ")
                                   .arg(kMaterials);
+    // The load is committed durably, as a working server commits it: the
+    // throw-away server's asynchronous commit would keep the vacuum below
+    // from marking the fresh rows visible to all, and every walk along an
+    // index would then read the rows as well.
+    if (pg)
+        c.executeDirect(QStringLiteral("SET synchronous_commit = on"));
     c.beginTrans();
     c.executeDirect(QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, model, saleunitname, issale) ") + with +
                     QStringLiteral("SELECT %1, %2, %3, 'P' || (n % 7), '个', 1 FROM %4").arg(code, name, initials, rows));
     c.commitTrans();
     c.executeDirect(pg ? QStringLiteral("VACUUM ANALYZE gy_material") : QStringLiteral("ANALYZE"));
+    // A set that has been in use has long since moved its bulk load out of
+    // the write-ahead log; searched straight after the load, every page read
+    // would first be looked up among the logged ones.
+    c.executeDirect(pg ? QStringLiteral("RESET synchronous_commit") : QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 bench::BenchAccountSets &lookupSets()

@@ -566,7 +566,8 @@ void Gy_Material::LoadRecords(const QueryCondition &condition)
     const QString sql = QStringLiteral("SELECT ") + kListColumns + from + QStringLiteral(" ORDER BY MNumber");
     // A long list fills the first screen at once and the rest as it scrolls:
     // its rows come by pages, in the same order and with the same texts.
-    const RecordSet shape = conn.query(QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material WHERE 1 = 0"));
+    // LIMIT 0, not a false condition, which PostgreSQL would hand to parallel workers.
+    const RecordSet shape = conn.query(QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material") + Dialect::limit(0));
     QVector<LookupColumn> columns;
     for (int f = 0; f < shape.fieldCount(); ++f)
         columns << LookupColumn{.key = shape.fieldName(f), .field = shape.fieldName(f)};

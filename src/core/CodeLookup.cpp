@@ -299,31 +299,22 @@ public:
         if (text.isEmpty())
             return 0;
         prepareSearch();
+        const QString upper = text.toUpper();
+        const bool withInitials = passes == LocatePasses::CodeNameInitials && nameCol >= 0 && !name_.isEmpty();
+        if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows() && (!withInitials || !initials_.isEmpty()))
+            return locateAtOnce(text, upper, withInitials);
+
         // Codes: a range of the key index, then the case of each character.
         int found = first(prefixRange(key_), prefixArgs(text));
         if (found >= 0)
             return found;
-        const QString upper = text.toUpper();
-        // PostgreSQL cannot tell how many rows hold a text without reading
-        // them: the first rows are read once for names and initials alike,
-        // and only what they do not answer is asked of the indexes.
-        int initialsInHead = -1;
         if (!name_.isEmpty() && nameCol >= 0) {
-            if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows()) {
-                const auto [row, nameFits] =
-                    firstInHeadOfEither(text, passes == LocatePasses::CodeNameInitials && !initials_.isEmpty() ? upper : QString());
-                if (row >= 0 && nameFits)
-                    return row;
-                initialsInHead = row;
-            }
             found = contains(nameFts_, name_, fuzzy, text, rows);
             if (found >= 0)
                 return found;
         }
         if (passes == LocatePasses::CodeName || nameCol < 0)
             return -1;
-        if (initialsInHead >= 0)
-            return initialsInHead;
         if (!initials_.isEmpty())
             return contains(initialsFts_, initials_, fuzzy, upper, rows);
         // No stored initials: worked out page by page, in the order shown.
@@ -463,8 +454,8 @@ private:
     // is answered by the index alone, one that many hold lies, spread over
     // the list, among its first rows, found sooner by reading them in the
     // order shown (`column` contains `text`). Only when none of them holds
-    // it does the index hand over every row. PostgreSQL has read the first
-    // rows already (locate).
+    // it does the index hand over every row. PostgreSQL, in code order,
+    // locates in one statement instead (locateAtOnce).
     int throughIndex(const QString &condition, const QVariantList &args, const QString &column, const QString &text, int rows,
                      const std::function<int(int)> &holders)
     {
@@ -668,26 +659,73 @@ private:
         from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
     }
 
-    // The first of the rows at the top of the list (in code order, PostgreSQL)
-    // whose name contains `text` or whose initials contain `initials` (none
-    // when empty): its row number (-1: none) and whether its name fits.
-    std::pair<int, bool> firstInHeadOfEither(const QString &text, const QString &initials)
+    // Locating in code order on PostgreSQL, in one statement: every round
+    // trip to the server costs about as much as reading a page. The passes
+    // are the arms of one COALESCE, which asks an arm only while those before
+    // it found nothing: the code range; the names among the first rows, read
+    // along the key index (a common text is met there sooner than the index
+    // hands over its rows); the names through their index; then the same two
+    // for the initials. Each text is bound through a subquery, so the plan
+    // does not depend on it and the server keeps one plan instead of planning
+    // every keystroke anew.
+    int locateAtOnce(const QString &text, const QString &upper, bool withInitials)
     {
-        const QString inName = textHas(name_, true, text, false);
-        const QString either = initials.isEmpty() ? inName : QStringLiteral("(%1 OR %2)").arg(inName, textHas(initials_, true, initials, false));
-        QVariantList all = args_ + textArgs(text, true, false);
-        if (!initials.isEmpty())
-            all += textArgs(initials, true, false);
+        QStringList with;
+        QStringList arms;
+        QVariantList withArgs;
+        QVariantList armArgs;
+        const QString bound = QStringLiteral("(SELECT CAST(? AS text))");
+        // The code's bounds are bound as the key's own type, for its index.
+        arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)").arg(key_, from_, prefixRange(key_), Dialect::limit(1));
+        armArgs << args_ << text << text + kHighest << text << text;
+        const auto inHead = [&](const QString &column, const QString &t) {
+            arms << QStringLiteral("(SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3 ORDER BY %1%4) ly_h "
+                                   "WHERE strpos(ly_v, %5) > 0 ORDER BY ly_k%6)")
+                        .arg(key_, column, from_, Dialect::limit(headRows()), bound, Dialect::limit(1));
+            armArgs << args_ << t;
+        };
+        // The rows whose column holds the text, by the column's index, kept
+        // apart so that their least key is not sought along the key index.
+        const auto throughIndex = [&](const Trigram &index, const QString &column, const QString &t) {
+            const QString name = QStringLiteral("ly_x%1").arg(with.size());
+            QString condition;
+            if (t.toUcs4().size() <= 2 && !index.shortCondition.isEmpty()) {
+                condition = QStringLiteral("%1(%2) @> ARRAY[%3] AND strpos(%2, %3) > 0")
+                                .arg(QLatin1String(SchemaDdl::kShortPiecesFunction), column, bound);
+                withArgs << args_ << t << t;
+            } else if (t.toUcs4().size() >= 3) {
+                condition = QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(column, bound);
+                withArgs << args_ << Dialect::likeContains(t);
+            } else {
+                // Nothing indexes so short a text: the walk along the key index.
+                arms << QStringLiteral("(SELECT %1 FROM %2 WHERE strpos(%3, %4) > 0 ORDER BY %1%5)")
+                            .arg(key_, from_, column, bound, Dialect::limit(1));
+                armArgs << args_ << t;
+                return;
+            }
+            with << QStringLiteral("%1 AS MATERIALIZED (SELECT %2 AS ly_k FROM %3 WHERE %4)").arg(name, key_, from_, condition);
+            arms << QStringLiteral("(SELECT MIN(ly_k) FROM %1)").arg(name);
+        };
+        if (!name_.isEmpty() && nameCol >= 0) {
+            inHead(name_, text);
+            throughIndex(nameFts_, name_, text);
+        }
+        if (withInitials) {
+            inHead(initials_, upper);
+            throughIndex(initialsFts_, initials_, upper);
+        }
         Busy busy(*this);
-        const RecordSet hit = conn_.query(
-            QStringLiteral("WITH ly_first AS (SELECT %1 AS ly_k, %2 AS ly_n FROM (SELECT * FROM %3 ORDER BY %1%4) ly_h "
-                           "WHERE %5 ORDER BY %1%6) "
-                           "SELECT ly_k, ly_n, (SELECT COUNT(*) FROM %3 WHERE %1 < ly_first.ly_k) FROM ly_first")
-                .arg(key_, name_, from_, Dialect::limit(headRows()), either, Dialect::limit(1)),
-            all + args_);
+        // The key found is kept apart too: drawn into the count, the arms
+        // would be asked a second time.
+        with << QStringLiteral("ly_f AS MATERIALIZED (SELECT COALESCE(%1) AS ly_k)").arg(arms.join(QStringLiteral(", ")));
+        withArgs << armArgs;
+        const RecordSet hit = conn_.query(QStringLiteral("WITH %1 SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_f.ly_k) FROM ly_f "
+                                                         "WHERE ly_k IS NOT NULL")
+                                              .arg(with.join(QStringLiteral(", ")), from_, key_),
+                                          withArgs + args_);
         if (hit.recordCount() == 0 || hit.isNull(0, 0))
-            return {-1, false};
-        return {located(int(hit.toInt64(0, 2)), hit.at(0, 0)), hit.at(0, 1).toString().contains(text)};
+            return -1;
+        return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
     }
 
     // The row number of the first of the rows at the top of the list (in
@@ -968,8 +1006,10 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     if (count <= wholeLimit)
         return false;
     // Every column must name a field of the query, as a whole list checks.
-    const RecordSet probe = conn.query(QStringLiteral("SELECT * FROM (SELECT %1 FROM %2) ly_q WHERE 1 = 0").arg(shape->list, shape->from),
-                                       query.args);
+    // LIMIT 0 and not a false condition: PostgreSQL would start parallel
+    // workers over a large table only to find nothing.
+    const RecordSet probe =
+        conn.query(QStringLiteral("SELECT * FROM (SELECT %1 FROM %2) ly_q%3").arg(shape->list, shape->from, Dialect::limit(0)), query.args);
     for (const LookupColumn &c : columns)
         if (!c.field.isEmpty() && probe.fieldIndex(unqualified(c.field)) < 0)
             throw LookupOpenError("lookup column " + c.key.toStdString() + " names no field of the query");

@@ -444,13 +444,15 @@ CatalogLoader::Parsed CatalogLoader::parseTable(const QString &file, const QStri
             continue;
         }
         if (first == u"unique" || first == u"index") {
-            static const QRegularExpression re(QStringLiteral("^(?:unique|index)\\s*(\\(.*\\))$"),
+            static const QRegularExpression re(QStringLiteral("^(?:unique|index)\\s*(\\([^)]*\\))(?:\\s*include\\s*(\\([^)]*\\)))?$"),
                                                QRegularExpression::CaseInsensitiveOption);
             const auto m = re.match(body);
-            if (!m.hasMatch())
-                fail(file, lineNo, QStringLiteral("expected: %1 (A, B)").arg(first));
+            if (!m.hasMatch() || (first == u"unique" && m.hasCaptured(2)))
+                fail(file, lineNo, QStringLiteral("expected: %1 (A, B)%2").arg(first, first == u"index" ? QStringLiteral(" [include (C, D)]") : QString()));
             (first == u"unique" ? t.uniques : t.indexes).append(nameList(file, lineNo, m.captured(1)));
             (first == u"unique" ? out.uniqueLines : out.indexLines).append(lineNo);
+            if (first == u"index")
+                t.indexIncludes.append(m.hasCaptured(2) ? nameList(file, lineNo, m.captured(2)) : QStringList());
             continue;
         }
         if (first == u"foreign") {
@@ -560,8 +562,10 @@ void CatalogLoader::finishTable(Parsed &p)
         if (t.uniques.at(i) == t.primaryKey)
             fail(file, p.uniqueLines.at(i), QStringLiteral("unique (%1) repeats the primary key").arg(t.primaryKey.join(u", ")));
     }
-    for (int i = 0; i < t.indexes.size(); ++i)
+    for (int i = 0; i < t.indexes.size(); ++i) {
         canonical(t.indexes[i], p.indexLines.at(i));
+        canonical(t.indexIncludes[i], p.indexLines.at(i));
+    }
     for (int i = 0; i < t.foreignKeys.size(); ++i)
         canonical(t.foreignKeys[i].columns, p.fkLines.at(i));
 

@@ -60,6 +60,9 @@ struct TableDef {
     QStringList primaryKey;
     QVector<QStringList> uniques;
     QVector<QStringList> indexes;
+    // Per index: columns it carries beside its keys, so that a walk along it
+    // reads no rows (PostgreSQL INCLUDE; on SQLite further key columns).
+    QVector<QStringList> indexIncludes;
     QStringList trigrams;    // columns searched for any part of their text (PostgreSQL: pg_trgm)
     QStringList pieces;      // columns asked which rows hold one of some 3-character pieces (PostgreSQL)
     QStringList shortTexts;  // columns asked which rows contain a text of 1 or 2 characters

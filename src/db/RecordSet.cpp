@@ -34,6 +34,9 @@ RecordSet::RecordSet(QStringList names, const QVector<QVector<QVariant>> &rows)
 void RecordSet::index()
 {
     lower_->clear();
+    // Few columns are found by a scan (fieldIndex): most results need no map.
+    if (names_->size() <= kScannedFields)
+        return;
     for (int i = 0; i < names_->size(); ++i) {
         const QString k = names_->at(i).toLower();
         if (!lower_->contains(k)) // the first of two equal names wins, as in a query result
@@ -44,7 +47,7 @@ void RecordSet::index()
 int RecordSet::fieldIndex(QStringView name) const
 {
     // Few columns: a case-blind scan beats building a lower-case key per read.
-    if (names_->size() <= 24) {
+    if (names_->size() <= kScannedFields) {
         for (int i = 0; i < names_->size(); ++i)
             if (QStringView(names_->at(i)).compare(name, Qt::CaseInsensitive) == 0)
                 return i;

@@ -92,6 +92,7 @@ private:
     void index();
     QSharedPointer<QStringList> names_;
     QSharedPointer<QHash<QString, int>> lower_;
+    static constexpr int kScannedFields = 24;
     QSharedPointer<QVector<QVariant>> values_;
     QSharedPointer<QVector<FieldKind>> kinds_;
     int width_ = 0;

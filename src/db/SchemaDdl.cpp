@@ -143,8 +143,13 @@ QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const
     QVector<IndexDef> out;
     for (const QStringList &u : t.uniques)
         out << IndexDef{objectName(QStringLiteral("uq"), t.name, u), u, true};
-    for (const QStringList &ix : t.indexes)
-        out << IndexDef{objectName(QStringLiteral("ix"), t.name, ix), ix, false};
+    for (qsizetype i = 0; i < t.indexes.size(); ++i) {
+        const QStringList &ix = t.indexes.at(i);
+        const QStringList include = t.indexIncludes.value(i);
+        IndexDef def{objectName(QStringLiteral("ix"), t.name, ix + include), ix};
+        def.include = include;
+        out << def;
+    }
     for (const ForeignKeyDef &fk : t.foreignKeys) {
         bool covered = leadsWith(t.primaryKey, fk.columns);
         for (const IndexDef &ix : std::as_const(out))
@@ -246,8 +251,11 @@ QString SchemaDdl::createIndex(const TableDef &t, const IndexDef &ix) const
     if (ix.trigram)
         return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 gin_trgm_ops)")
             .arg(ix.name, t.name, ix.columns.value(0));
+    if (!ix.include.isEmpty() && engine_ == Engine::PostgreSQL)
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) INCLUDE (%4)")
+            .arg(ix.name, t.name, joined(ix.columns), joined(ix.include));
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, joined(ix.columns));
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, joined(ix.columns + ix.include));
 }
 
 QStringList SchemaDdl::createTableWithIndexes(const TableDef &t) const

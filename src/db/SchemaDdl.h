@@ -17,6 +17,7 @@ struct IndexDef {
     bool trigram = false; // "contains": pg_trgm on PostgreSQL, an FTS5 trigram table on SQLite
     bool pieces = false;  // PostgreSQL: the column's 3-character pieces (kPiecesFunction), GIN
     bool shortText = false; // 1-2 character texts: kShortPiecesFunction (PostgreSQL), a marked trigram table (SQLite)
+    QStringList include;    // carried beside the keys (see TableDef::indexIncludes)
 };
 
 // The DDL of one engine for catalog definitions. Only names from the catalog

@@ -130,6 +130,9 @@ TEST(SchemaCatalog, MalformedDefinitionsNameFileAndLine)
          "A.tbl:3: A (N) is neither the primary key nor a unique key of A"},
         {"table A x\nId id\nC code(5)\nforeign key (C) references A (Id)\nprimary key (Id)\n",
          "A.tbl:4: A.C and A.Id are not of the same kind"},
+        {"table A x\nId id\nN int\nindex (N) include (Missing)\nprimary key (Id)\n", "A.tbl:4: table A has no column Missing"},
+        {"table A x\nId id\nN int\nunique (N) include (Id)\nprimary key (Id)\n", "A.tbl:4: expected: unique (A, B)"},
+        {"table A x\nId id\nN int\nindex (N) covering (Id)\nprimary key (Id)\n", "A.tbl:4: expected: index (A, B) [include (C, D)]"},
         {"table B x\nId id\nprimary key (Id)\n", "A.tbl: the file of table B must be named B.tbl"},
         {"Id id\n", "A.tbl:1: the file must start with: table <Name> <caption>"},
     };

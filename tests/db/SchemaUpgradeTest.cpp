@@ -500,6 +500,53 @@ TEST_F(DbSchema, WorkstationRoleWritesDataButCannotChangeTheSchema)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT A FROM T_Later")).toInt(), 1);
 }
 
+// An index that carries columns beside its keys: an upgrade makes it, the
+// engine keeps the carried columns in it, and a walk along its keys that asks
+// for them reads no rows.
+TEST_F(DbSchema, IndexCarryingColumnsIsMadeByTheUpgradeAndAnswersAlone)
+{
+    OldSchema v1(1);
+    v1.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV1);
+    v1.write(QStringLiteral("rows/Gy_Unit.tsv"), "UnitCode\tUnitName\n01\t个\n02\t只\n");
+    OldSchema v2(2);
+    v2.write(QStringLiteral("tables/Gy_Unit.tbl"), R"(table Gy_Unit  计量单位
+UnitCode  code(10)
+UnitName  name(20)
+Kind      int
+primary key (UnitCode)
+index (Kind, UnitCode) include (UnitName)
+)");
+    v2.write(QStringLiteral("rows/Gy_Unit.tsv"), "UnitCode\tUnitName\n01\t个\n02\t只\n");
+    const Catalog fresh = v2.load();
+    ASSERT_EQ(fresh.table(u"Gy_Unit")->indexIncludes.value(0), QStringList{QStringLiteral("UnitName")});
+
+    const QString db = scratchDatabase();
+    ly::Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, v1.load());
+    const ly::UpgradeResult up = a.upgradeDatabase(db, fresh);
+    EXPECT_TRUE(up.createdIndexes.contains(QStringLiteral("ix_gy_unit_kind_unitcode_unitname")));
+    EXPECT_TRUE(a.upgradeDatabase(db, fresh).createdIndexes.isEmpty());
+
+    ly::ConnectionParams p = params();
+    p.database = a.databaseName(db);
+    Connection ws;
+    ws.open(p);
+    ws.setCatalog(&fresh);
+    if (isPostgres()) {
+        EXPECT_TRUE(ws.scalar(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = ?"),
+                              {QStringLiteral("ix_gy_unit_kind_unitcode_unitname")})
+                        .toString()
+                        .endsWith(QStringLiteral("(kind, unitcode) INCLUDE (unitname)")));
+        return;
+    }
+    const ly::RecordSet plan = ws.query(QStringLiteral("EXPLAIN QUERY PLAN SELECT UnitCode, UnitName FROM Gy_Unit WHERE Kind = ? "
+                                                       "ORDER BY UnitCode LIMIT 10"),
+                                        {0});
+    EXPECT_TRUE(plan.at(0, plan.fieldCount() - 1).toString().contains(QStringLiteral("COVERING INDEX ix_gy_unit_kind_unitcode_unitname")))
+        << plan.at(0, plan.fieldCount() - 1).toString().toStdString();
+}
+
 // A table that keeps the pinyin initials of a name: an upgrade that adds the
 // column fills it for the rows already there, and every later write of the
 // name, an insert or a rename by any statement that writes it as a value,
