@@ -267,17 +267,19 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                                                                .arg(head, cond)
                                                          : head + cond + QStringLiteral(" ORDER BY MNumber LIMIT 1"));
             }
-            ly::LookupList list;
-            list.open(conn,
-                      ly::BoundQuery{QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material "
-                                                    "WHERE issale = 1%1 ORDER BY MNumber")
-                                         .arg(within),
-                                     {}},
-                      kColumns, QStringLiteral("001"), QStringLiteral("002"));
-            if (list.paged() == whole)
-                state.SkipWithError("the list was not read as expected");
+            const ly::BoundQuery listed{QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material "
+                                                       "WHERE issale = 1%1 ORDER BY MNumber")
+                                            .arg(within),
+                                        {}};
             std::vector<double> bare, ours;
             for (int i = 0; i < kSamples; ++i) {
+                // A list opened anew each time: one that has already found
+                // nothing for the text knows that a text typed on from it
+                // finds nothing either.
+                ly::LookupList list;
+                list.open(conn, listed, kColumns, QStringLiteral("001"), QStringLiteral("002"));
+                if (list.paged() == whole)
+                    state.SkipWithError("the list was not read as expected");
                 QElapsedTimer t;
                 t.start();
                 for (auto &[q, args] : any) {

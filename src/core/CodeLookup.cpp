@@ -276,6 +276,7 @@ public:
         pages_.clear();
         order_.clear();
         located_.clear();
+        last_.reset();
     }
 
     const QString &cell(int row, int column, int rows)
@@ -300,24 +301,46 @@ public:
             return 0;
         prepareSearch();
         const QString upper = text.toUpper();
-        const bool withInitials = passes == LocatePasses::CodeNameInitials && nameCol >= 0 && !name_.isEmpty();
+        const bool withName = !name_.isEmpty() && nameCol >= 0;
+        const bool withInitials = passes == LocatePasses::CodeNameInitials && withName;
+        // A text typed on from the last one searched in code order fits no
+        // code, name or initials that the last one did not fit: the passes
+        // that found nothing then are skipped, and the one that found a row
+        // looks from that row on.
+        Pass from = Pass::Code;
+        QVariant fromKey;
+        base_.reset();
+        if (last_ && fuzzy && sort_.isEmpty() && last_->passes == passes && text.startsWith(last_->text)) {
+            from = last_->pass;
+            fromKey = last_->key;
+            if (last_->row >= 0)
+                base_ = std::pair{last_->row, last_->key};
+        }
+        if (from == Pass::None)
+            return remember(text, fuzzy, passes, Pass::None, -1);
         if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows() && (!withInitials || !initials_.isEmpty()))
-            return locateAtOnce(text, upper, withInitials);
+            return locateAtOnce(text, upper, withName, withInitials, from, fromKey, passes);
 
         // Codes: a range of the key index, then the case of each character.
-        int found = first(prefixRange(key_), prefixArgs(text));
-        if (found >= 0)
-            return found;
-        if (!name_.isEmpty() && nameCol >= 0) {
+        int found = -1;
+        if (from == Pass::Code) {
+            found = first(prefixRange(key_), prefixArgs(text));
+            if (found >= 0)
+                return remember(text, fuzzy, passes, Pass::Code, found);
+        }
+        if (withName && from <= Pass::Name) {
             found = contains(nameFts_, name_, fuzzy, text, rows);
             if (found >= 0)
-                return found;
+                return remember(text, fuzzy, passes, Pass::Name, found);
         }
-        if (passes == LocatePasses::CodeName || nameCol < 0)
-            return -1;
-        if (!initials_.isEmpty())
-            return contains(initialsFts_, initials_, fuzzy, upper, rows);
+        if (!withInitials)
+            return remember(text, fuzzy, passes, Pass::None, -1);
+        if (!initials_.isEmpty()) {
+            found = contains(initialsFts_, initials_, fuzzy, upper, rows);
+            return remember(text, fuzzy, passes, Pass::Initials, found);
+        }
         // No stored initials: worked out page by page, in the order shown.
+        last_.reset();
         for (int row = 0; row < rows; ++row) {
             const QString i = PinyinInitial(cell(row, nameCol, rows));
             if (fuzzy ? i.contains(upper) : i.startsWith(upper))
@@ -327,6 +350,32 @@ public:
     }
 
 private:
+    // The pass of a search that found its row (None: it found nothing).
+    enum class Pass { Code, Name, Initials, None };
+    struct Narrowing {
+        QString text;
+        LocatePasses passes = LocatePasses::CodeNameInitials;
+        Pass pass = Pass::None;
+        int row = -1;
+        QVariant key; // of the row found
+    };
+
+    // Keeps what a search in code order (contains) found for the next one.
+    int remember(const QString &text, bool fuzzy, LocatePasses passes, Pass pass, int row)
+    {
+        last_.reset();
+        if (!fuzzy || !sort_.isEmpty() || !unique_)
+            return row;
+        QVariant key;
+        for (const auto &[at, k] : std::as_const(located_))
+            if (at == row)
+                key = k;
+        if (row >= 0 && key.isNull())
+            return row;
+        last_ = Narrowing{text, passes, row >= 0 ? pass : Pass::None, row, key};
+        return row;
+    }
+
     struct Page {
         QVector<QString> cells;
         int start = 0; // the row number of the first row
@@ -569,10 +618,9 @@ private:
                                              .arg(key_, from_, condition)
                                        : QStringLiteral("ly_first AS (SELECT %1 AS ly_k FROM %2 WHERE %3%4%5)")
                                              .arg(key_, from_, condition, orderBy(), Dialect::limit(1));
-            const RecordSet hit = rows(QStringLiteral("WITH %1 SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_first.ly_k) "
-                                                      "FROM ly_first")
-                                           .arg(found, from_, key_),
-                                       args + args_);
+            QVariantList countArgs;
+            const QString before = rowsBefore(QStringLiteral("ly_first.ly_k"), countArgs);
+            const RecordSet hit = rows(QStringLiteral("WITH %1 SELECT ly_k, %2 FROM ly_first").arg(found, before), args + countArgs);
             if (hit.recordCount() == 0 || hit.isNull(0, 0))
                 return -1;
             return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
@@ -659,30 +707,39 @@ private:
         from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
     }
 
-    // Locating in code order on PostgreSQL, in one statement: every round
-    // trip to the server costs about as much as reading a page. The passes
-    // are the arms of one COALESCE, which asks an arm only while those before
-    // it found nothing: the code range; the names among the first rows, read
-    // along the key index (a common text is met there sooner than the index
-    // hands over its rows); the names through their index; then the same two
-    // for the initials. Each text is bound through a subquery, so the plan
-    // does not depend on it and the server keeps one plan instead of planning
+    // Locating in code order on PostgreSQL, in one statement that also
+    // brings the page shown from the row found: every round trip to the
+    // server costs about as much as reading a page. The passes are the arms
+    // of one COALESCE, which asks an arm only while those before it found
+    // nothing: the code range; the names among the first rows, read along
+    // the key index (a common text is met there sooner than the index hands
+    // over its rows); the names through their index; then the same two for
+    // the initials. A pass the last search left open starts there (`from`,
+    // at `fromKey`). Each text is bound through a subquery, so the plan does
+    // not depend on it and the server keeps one plan instead of planning
     // every keystroke anew.
-    int locateAtOnce(const QString &text, const QString &upper, bool withInitials)
+    int locateAtOnce(const QString &text, const QString &upper, bool withName, bool withInitials, Pass from,
+                     const QVariant &fromKey, LocatePasses passes)
     {
         QStringList with;
         QStringList arms;
         QVariantList withArgs;
         QVariantList armArgs;
         const QString bound = QStringLiteral("(SELECT CAST(? AS text))");
-        // The code's bounds are bound as the key's own type, for its index.
-        arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)").arg(key_, from_, prefixRange(key_), Dialect::limit(1));
-        armArgs << args_ << text << text + kHighest << text << text;
-        const auto inHead = [&](const QString &column, const QString &t) {
-            arms << QStringLiteral("(SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3 ORDER BY %1%4) ly_h "
-                                   "WHERE strpos(ly_v, %5) > 0 ORDER BY ly_k%6)")
-                        .arg(key_, column, from_, Dialect::limit(headRows()), bound, Dialect::limit(1));
-            armArgs << args_ << t;
+        if (from == Pass::Code) {
+            // The code's bounds are bound as the key's own type, for its index.
+            arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)").arg(key_, from_, prefixRange(key_), Dialect::limit(1));
+            armArgs << args_ << text << text + kHighest << text << text;
+        }
+        const auto inHead = [&](const QString &column, const QString &t, bool fromFound) {
+            const QString after = fromFound ? QStringLiteral(" WHERE %1 >= %2").arg(key_, keyBound()) : QString();
+            arms << QStringLiteral("(SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3%4 ORDER BY %1%5) ly_h "
+                                   "WHERE strpos(ly_v, %6) > 0 ORDER BY ly_k%7)")
+                        .arg(key_, column, from_, after, Dialect::limit(headRows()), bound, Dialect::limit(1));
+            armArgs << args_;
+            if (fromFound)
+                armArgs << fromKey;
+            armArgs << t;
         };
         // The rows whose column holds the text, by the column's index, kept
         // apart so that their least key is not sought along the key index.
@@ -706,26 +763,76 @@ private:
             with << QStringLiteral("%1 AS MATERIALIZED (SELECT %2 AS ly_k FROM %3 WHERE %4)").arg(name, key_, from_, condition);
             arms << QStringLiteral("(SELECT MIN(ly_k) FROM %1)").arg(name);
         };
-        if (!name_.isEmpty() && nameCol >= 0) {
-            inHead(name_, text);
+        if (withName && from <= Pass::Name) {
+            inHead(name_, text, from == Pass::Name);
             throughIndex(nameFts_, name_, text);
         }
-        if (withInitials) {
-            inHead(initials_, upper);
+        if (withInitials && from <= Pass::Initials) {
+            inHead(initials_, upper, from == Pass::Initials);
             throughIndex(initialsFts_, initials_, upper);
         }
-        Busy busy(*this);
-        // The key found is kept apart too: drawn into the count, the arms
-        // would be asked a second time.
+        if (arms.isEmpty())
+            return remember(text, true, passes, Pass::None, -1);
+        // The key found and its row number are kept apart: drawn into the
+        // count or the page, the arms would be asked again for each.
         with << QStringLiteral("ly_f AS MATERIALIZED (SELECT COALESCE(%1) AS ly_k)").arg(arms.join(QStringLiteral(", ")));
         withArgs << armArgs;
-        const RecordSet hit = conn_.query(QStringLiteral("WITH %1 SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_f.ly_k) FROM ly_f "
-                                                         "WHERE ly_k IS NOT NULL")
-                                              .arg(with.join(QStringLiteral(", ")), from_, key_),
-                                          withArgs + args_);
-        if (hit.recordCount() == 0 || hit.isNull(0, 0))
-            return -1;
-        return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
+        QVariantList countArgs;
+        with << QStringLiteral("ly_c AS MATERIALIZED (SELECT ly_k, %1 AS ly_row FROM ly_f WHERE ly_k IS NOT NULL)")
+                    .arg(rowsBefore(QStringLiteral("ly_f.ly_k"), countArgs));
+        withArgs << countArgs;
+        Busy busy(*this);
+        const RecordSet rs = conn_.query(QStringLiteral("WITH %1 SELECT ly_p.*, ly_c.ly_row FROM ly_c, LATERAL (SELECT * FROM %2 WHERE %3 >= ly_c.ly_k "
+                                                        "ORDER BY %3%4) ly_p ORDER BY ly_p.%3")
+                                             .arg(with.join(QStringLiteral(", ")), pageFrom_, key_, Dialect::limit(pageRows)),
+                                         withArgs + args_);
+        if (rs.recordCount() == 0)
+            return remember(text, true, passes, Pass::None, -1);
+        const int row = int(rs.toInt64(0, rs.fieldCount() - 1));
+        const int keyField = rs.fieldIndex(key_);
+        const QVariant key = rs.at(0, keyField);
+        if (!kept(row)) {
+            Page p = pageOf(rs, false);
+            p.start = row;
+            p.more = p.rows == pageRows;
+            keep(std::move(p));
+        }
+        located(row, key);
+        // Which pass found it: only the code pass finds a code that begins
+        // with the text, and only a name pass a name that holds it.
+        Pass pass = Pass::Initials;
+        if (from == Pass::Code && key.toString().startsWith(text))
+            pass = Pass::Code;
+        else if (const int nameField = rs.fieldIndex(name_); withName && nameField >= 0 && rs.at(0, nameField).toString().contains(text))
+            pass = Pass::Name;
+        return remember(text, true, passes, pass, row);
+    }
+
+    // The number of rows before a key (an expression): counted from the row
+    // the last search found when the key lies at or after it, as it does for
+    // a text typed on, else from the top. Adds its bound values to `args`.
+    QString rowsBefore(const QString &key, QVariantList &args) const
+    {
+        if (!base_) {
+            args << args_;
+            return QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2 < %3)").arg(from_, key_, key);
+        }
+        args << base_->second << base_->first << args_ << base_->second << args_;
+        return QStringLiteral("(CASE WHEN %3 >= %4 THEN ? + (SELECT COUNT(*) FROM %1 WHERE %2 >= %4 AND %2 < %3) "
+                              "ELSE (SELECT COUNT(*) FROM %1 WHERE %2 < %3) END)")
+            .arg(from_, key_, key, keyBound());
+    }
+
+    // Where a bound key stands for an index range, bound as the key's own
+    // type through a subquery (see locateAtOnce); an untyped bound value
+    // when the catalog does not tell the type.
+    QString keyBound() const
+    {
+        if (!pg_)
+            return QStringLiteral("?");
+        const TableDef *t = sourceTableOf(conn_.catalog(), sourceName(shape_.from));
+        const ColumnDef *c = t ? t->column(key_) : nullptr;
+        return c ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*c)) : QStringLiteral("?");
     }
 
     // The row number of the first of the rows at the top of the list (in
@@ -792,11 +899,25 @@ private:
             p->start = start;
             p->more = p->rows == pageRows;
         }
-        order_.removeOne(p->start);
+        return keep(std::move(*p));
+    }
+
+    const Page &keep(Page p)
+    {
+        order_.removeOne(p.start);
         while (pages_.size() >= kKeptPages && !order_.isEmpty())
             pages_.remove(order_.takeFirst());
-        order_.append(p->start);
-        return *pages_.insert(p->start, std::move(*p));
+        order_.append(p.start);
+        return *pages_.insert(p.start, std::move(p));
+    }
+
+    bool kept(int row) const
+    {
+        auto it = pages_.upperBound(row);
+        if (it == pages_.begin())
+            return false;
+        --it;
+        return row < it.key() + it->rows;
     }
 
     // A page that begins right after (or ends right before) the keys of a
@@ -857,9 +978,10 @@ private:
         return row;
     }
 
-    Page read(const QString &sql, const QVariantList &more, bool reversed)
+    Page read(const QString &sql, const QVariantList &more, bool reversed) { return pageOf(rows(sql, more), reversed); }
+
+    Page pageOf(const RecordSet &rs, bool reversed)
     {
-        const RecordSet rs = rows(sql, more);
         Page p;
         p.rows = rs.recordCount();
         const qsizetype width = columns.size();
@@ -901,6 +1023,8 @@ private:
     QList<int> order_;      // their first rows, least recently used first
     static constexpr int kLocatedKept = 4;
     QList<std::pair<int, QVariant>> located_; // rows found lately and their keys
+    std::optional<Narrowing> last_;           // the last search in code order
+    std::optional<std::pair<int, QVariant>> base_; // while locating: a row and key known before the one sought
     Trigram nameFts_;     // SQLite: the keys whose name holds a phrase
     Trigram initialsFts_; // the same for the stored initials
     QList<std::pair<QString, QString>> vocabularies_; // SQLite: each vocabulary table and its short-text table

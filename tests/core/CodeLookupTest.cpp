@@ -385,6 +385,37 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
     EXPECT_EQ(byCode.locate(QStringLiteral("tjb"), true), tianjin);
 }
 
+// Typing on: each text is looked for from what the text before it found,
+// and finds the row the whole list finds; the page read with it shows that row.
+TEST_F(DbPagedLookup, TypingOnFindsWhatTheWholeListFinds)
+{
+    LookupList whole = open(kQuery, LookupList::kWholeListLimit);
+    const std::vector<std::vector<const char *>> typings{
+        {"A", "A1", "A10", "A10x"},
+        {"电", "电阻", "电阻0603", "电阻0603-1", "电阻0603-10", "电阻0603-109", "电阻0603-1099"},
+        {"天", "天津", "天津北", "天津北京路店", "天津北京路店!"},
+        {"T", "TJ", "TJB", "TJBJ", "TJBJX"},
+        {"D", "DZ", "DZ0", "DZ06", "DZ0603-8"},
+        {"b", "bj", "bj0", "bj01"},
+        {"Z", "ZZ", "ZZZ"},
+        {"北", "北京", "北京电子"},
+        {"x", "x3", "x3\""}};
+    for (const int pageRows : {1, 3})
+        for (const LocatePasses passes : {LocatePasses::CodeNameInitials, LocatePasses::CodeName}) {
+            LookupList paged = open(kQuery, 0, pageRows);
+            ASSERT_TRUE(paged.paged());
+            for (const auto &typing : typings)
+                for (const char *t : typing) {
+                    const int at = paged.locate(QString::fromUtf8(t), true, passes);
+                    ASSERT_EQ(at, whole.locate(QString::fromUtf8(t), true, passes)) << t << " page " << pageRows;
+                    if (at >= 0) {
+                        EXPECT_EQ(paged.code(at), whole.code(at)) << t;
+                        EXPECT_EQ(paged.name(at), whole.name(at)) << t;
+                    }
+                }
+        }
+}
+
 TEST_F(DbPagedLookup, TextsOfOneOrTwoCharactersAreFoundByTheirOwnIndexAndFollowRenames)
 {
     LookupList byCode = open(kQuery, 0, 1);
