@@ -308,18 +308,16 @@ public:
         // that found nothing then are skipped, and the one that found a row
         // looks from that row on.
         Pass from = Pass::Code;
-        QVariant fromKey;
         base_.reset();
         if (last_ && fuzzy && sort_.isEmpty() && last_->passes == passes && text.startsWith(last_->text)) {
             from = last_->pass;
-            fromKey = last_->key;
-            if (last_->row >= 0)
+            if (from != Pass::None)
                 base_ = std::pair{last_->row, last_->key};
         }
         if (from == Pass::None)
             return remember(text, fuzzy, passes, Pass::None, -1);
         if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows() && (!withInitials || !initials_.isEmpty()))
-            return locateAtOnce(text, upper, withName, withInitials, from, fromKey, passes);
+            return locateAtOnce(text, upper, withName, withInitials, from, passes);
 
         // Codes: a range of the key index, then the case of each character.
         int found = -1;
@@ -453,12 +451,16 @@ private:
     // table once.
     // A walk along the key index asks without the trigram index (`byIndex`
     // false), which the planner would otherwise read whole first.
+    // The pattern is bound through a subquery: PostgreSQL would otherwise
+    // plan the statement anew for every text, its plan for a known pattern
+    // always looking cheaper than the one it keeps, and planning costs more
+    // than the search.
     QString textHas(const QString &column, bool fuzzy, const QString &text, bool byIndex = true) const
     {
         if (!fuzzy)
             return prefixRange(column);
         if (byIndex && trigramAnswers(fuzzy, text))
-            return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(column);
+            return QStringLiteral("%1 LIKE (SELECT CAST(? AS text)) ESCAPE '\\'").arg(column);
         return pg_ ? QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
     }
 
@@ -673,7 +675,7 @@ private:
             if (st.isEmpty())
                 return;
             if (pg_) {
-                fts.shortCondition = QStringLiteral("%1(%2) @> ARRAY[CAST(? AS text)] AND ")
+                fts.shortCondition = QStringLiteral("%1(%2) @> ARRAY[(SELECT CAST(? AS text))] AND ")
                                          .arg(QLatin1String(SchemaDdl::kShortPiecesFunction), shown);
                 return;
             }
@@ -705,6 +707,11 @@ private:
         if (own(nameTrigram) || own(initialsTrigram) || shortByRowid)
             list += QStringLiteral(", rowid AS %1").arg(kRowidAlias);
         from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
+        // A key bound for an index range on PostgreSQL: as the key's own type
+        // through a subquery (one plan, see textHas); untyped when the
+        // catalog does not tell the type.
+        const ColumnDef *k = pg_ && table ? table->column(key_) : nullptr;
+        keyBound_ = k ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*k)) : QStringLiteral("?");
     }
 
     // Locating in code order on PostgreSQL, in one statement that also
@@ -714,50 +721,51 @@ private:
     // nothing: the code range; the names among the first rows, read along
     // the key index (a common text is met there sooner than the index hands
     // over its rows); the names through their index; then the same two for
-    // the initials. A pass the last search left open starts there (`from`,
-    // at `fromKey`). Each text is bound through a subquery, so the plan does
-    // not depend on it and the server keeps one plan instead of planning
-    // every keystroke anew.
-    int locateAtOnce(const QString &text, const QString &upper, bool withName, bool withInitials, Pass from,
-                     const QVariant &fromKey, LocatePasses passes)
+    // the initials. The pass that found the last search's row starts at that
+    // row (`from`, the base). A text an index looks up is bound through a
+    // subquery (see textHas), so the server keeps one plan instead of
+    // planning every keystroke anew.
+    int locateAtOnce(const QString &text, const QString &upper, bool withName, bool withInitials, Pass from, LocatePasses passes)
     {
         QStringList with;
         QStringList arms;
         QVariantList withArgs;
         QVariantList armArgs;
-        const QString bound = QStringLiteral("(SELECT CAST(? AS text))");
         if (from == Pass::Code) {
             // The code's bounds are bound as the key's own type, for its index.
             arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)").arg(key_, from_, prefixRange(key_), Dialect::limit(1));
-            armArgs << args_ << text << text + kHighest << text << text;
+            armArgs << args_ << prefixArgs(text);
         }
-        const auto inHead = [&](const QString &column, const QString &t, bool fromFound) {
-            const QString after = fromFound ? QStringLiteral(" WHERE %1 >= %2").arg(key_, keyBound()) : QString();
+        // The first rows, from the row the last search found when this pass
+        // found it (the base).
+        const auto inHead = [&](const QString &column, const QString &t, bool fromBase) {
+            const QString after = fromBase ? QStringLiteral(" WHERE %1 >= %2").arg(key_, keyBound_) : QString();
             arms << QStringLiteral("(SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3%4 ORDER BY %1%5) ly_h "
-                                   "WHERE strpos(ly_v, %6) > 0 ORDER BY ly_k%7)")
-                        .arg(key_, column, from_, after, Dialect::limit(headRows()), bound, Dialect::limit(1));
+                                   "WHERE %6 ORDER BY ly_k%7)")
+                        .arg(key_, column, from_, after, Dialect::limit(headRows()), textHas(QStringLiteral("ly_v"), true, t, false),
+                             Dialect::limit(1));
             armArgs << args_;
-            if (fromFound)
-                armArgs << fromKey;
-            armArgs << t;
+            if (fromBase)
+                armArgs << base_->second;
+            armArgs << textArgs(t, true, false);
         };
-        // The rows whose column holds the text, by the column's index, kept
-        // apart so that their least key is not sought along the key index.
+        // The rows whose column holds the text, by the column's index (as
+        // contains asks it), kept apart so that their least key is not sought
+        // along the key index.
         const auto throughIndex = [&](const Trigram &index, const QString &column, const QString &t) {
             const QString name = QStringLiteral("ly_x%1").arg(with.size());
             QString condition;
             if (t.toUcs4().size() <= 2 && !index.shortCondition.isEmpty()) {
-                condition = QStringLiteral("%1(%2) @> ARRAY[%3] AND strpos(%2, %3) > 0")
-                                .arg(QLatin1String(SchemaDdl::kShortPiecesFunction), column, bound);
-                withArgs << args_ << t << t;
-            } else if (t.toUcs4().size() >= 3) {
-                condition = QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(column, bound);
-                withArgs << args_ << Dialect::likeContains(t);
+                condition = index.shortCondition + textHas(column, true, t, false);
+                withArgs << args_ << t << textArgs(t, true, false);
+            } else if (trigramAnswers(true, t)) {
+                condition = textHas(column, true, t);
+                withArgs << args_ << textArgs(t, true);
             } else {
-                // Nothing indexes so short a text: the walk along the key index.
-                arms << QStringLiteral("(SELECT %1 FROM %2 WHERE strpos(%3, %4) > 0 ORDER BY %1%5)")
-                            .arg(key_, from_, column, bound, Dialect::limit(1));
-                armArgs << args_ << t;
+                // Nothing indexes the text: the walk along the key index.
+                arms << QStringLiteral("(SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4)")
+                            .arg(key_, from_, textHas(column, true, t, false), Dialect::limit(1));
+                armArgs << args_ << textArgs(t, true, false);
                 return;
             }
             with << QStringLiteral("%1 AS MATERIALIZED (SELECT %2 AS ly_k FROM %3 WHERE %4)").arg(name, key_, from_, condition);
@@ -791,7 +799,7 @@ private:
         const int row = int(rs.toInt64(0, rs.fieldCount() - 1));
         const int keyField = rs.fieldIndex(key_);
         const QVariant key = rs.at(0, keyField);
-        if (!kept(row)) {
+        if (!keptPage(row)) {
             Page p = pageOf(rs, false);
             p.start = row;
             p.more = p.rows == pageRows;
@@ -820,19 +828,7 @@ private:
         args << base_->second << base_->first << args_ << base_->second << args_;
         return QStringLiteral("(CASE WHEN %3 >= %4 THEN ? + (SELECT COUNT(*) FROM %1 WHERE %2 >= %4 AND %2 < %3) "
                               "ELSE (SELECT COUNT(*) FROM %1 WHERE %2 < %3) END)")
-            .arg(from_, key_, key, keyBound());
-    }
-
-    // Where a bound key stands for an index range, bound as the key's own
-    // type through a subquery (see locateAtOnce); an untyped bound value
-    // when the catalog does not tell the type.
-    QString keyBound() const
-    {
-        if (!pg_)
-            return QStringLiteral("?");
-        const TableDef *t = sourceTableOf(conn_.catalog(), sourceName(shape_.from));
-        const ColumnDef *c = t ? t->column(key_) : nullptr;
-        return c ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*c)) : QStringLiteral("?");
+            .arg(from_, key_, key, keyBound_);
     }
 
     // The row number of the first of the rows at the top of the list (in
@@ -880,13 +876,10 @@ private:
     // counted from the top.
     const Page &page(int row)
     {
-        if (auto it = pages_.upperBound(row); it != pages_.begin()) {
-            --it;
-            if (row < it.key() + it->rows) {
-                order_.removeOne(it.key());
-                order_.append(it.key());
-                return *it;
-            }
+        if (Page *kept = keptPage(row)) {
+            order_.removeOne(kept->start);
+            order_.append(kept->start);
+            return *kept;
         }
         std::optional<Page> p;
         if ((sort_.isEmpty() || sortIndexed_) && unique_)
@@ -911,13 +904,14 @@ private:
         return *pages_.insert(p.start, std::move(p));
     }
 
-    bool kept(int row) const
+    // The kept page that holds a row, or nullptr.
+    Page *keptPage(int row)
     {
         auto it = pages_.upperBound(row);
         if (it == pages_.begin())
-            return false;
+            return nullptr;
         --it;
-        return row < it.key() + it->rows;
+        return row < it.key() + it->rows ? &*it : nullptr;
     }
 
     // A page that begins right after (or ends right before) the keys of a
@@ -1025,6 +1019,7 @@ private:
     QList<std::pair<int, QVariant>> located_; // rows found lately and their keys
     std::optional<Narrowing> last_;           // the last search in code order
     std::optional<std::pair<int, QVariant>> base_; // while locating: a row and key known before the one sought
+    QString keyBound_;
     Trigram nameFts_;     // SQLite: the keys whose name holds a phrase
     Trigram initialsFts_; // the same for the stored initials
     QList<std::pair<QString, QString>> vocabularies_; // SQLite: each vocabulary table and its short-text table
