@@ -151,6 +151,30 @@ struct RowInfo {
     }
 };
 
+// Rows appended from a source, kept as one entry until one of them is
+// written: a list of hundreds of thousands of rows costs no more to list, or
+// to clear for the next list, than a list of ten. Every row of a run is plain
+// (shown, no flags, nothing of its own); row start + k reads source row
+// srcRow0 + k. A run of empty rows has srcBlock -1.
+struct RowRun {
+    int start;
+    int count;
+    int srcBlock;
+    int srcRow0;
+    int height;
+};
+
+// A row as it reads, whether it has a RowInfo or lies in a run.
+struct RowView {
+    int srcBlock = -1;
+    int srcRow = 0;
+    int height = -1;
+    bool hidden = false;
+    bool merge = false;
+    bool subtotal = false;
+    const RowExtra *extra = nullptr;
+};
+
 struct ColInfo {
     int slot = 0; // where the column's texts live in every row: columns move, slots stay
     int width = -1;
@@ -205,7 +229,11 @@ struct GridPrivate {
     Grid *q;
     int dpi; // taken once: every row and column is converted with it
     GridModel *model = nullptr;
+    // Rows [0, rows.size()) each have a RowInfo; the rows after them lie in
+    // `runs`, back to back, the first starting at rows.size().
     std::vector<RowInfo> rows;
+    std::vector<RowRun> runs;
+    mutable std::size_t lastRun = 0; // painting and scanning read rows in order
     std::vector<ColInfo> cols;
     int nextSlot = 0;
     std::vector<Source> sources;
@@ -250,41 +278,151 @@ struct GridPrivate {
     int sortOrder = SortNone;
     bool syncingBars = false;
 
-    bool validRow(int r) const { return r >= 0 && r < int(rows.size()); }
+    bool validRow(int r) const { return r >= 0 && r < rowCount(); }
     bool validCol(int c) const { return c >= 0 && c < int(cols.size()); }
-    int rowCount() const { return int(rows.size()); }
+    int explicitCount() const { return int(rows.size()); }
+    int rowCount() const { return runs.empty() ? explicitCount() : runs.back().start + runs.back().count; }
     int colCount() const { return int(cols.size()); }
 
-    // texts
-    QString sourceText(const RowInfo &ri, int slot) const
+    // rows
+    // The run holding tail row r (explicitCount() <= r < rowCount()).
+    const RowRun &runOf(int r) const
     {
-        const Source &s = sources[std::size_t(ri.srcBlock)];
+        auto holds = [r](const RowRun &run) { return r >= run.start && r < run.start + run.count; };
+        if (lastRun < runs.size()) {
+            if (holds(runs[lastRun]))
+                return runs[lastRun];
+            if (lastRun + 1 < runs.size() && holds(runs[lastRun + 1]))
+                return runs[++lastRun];
+        }
+        const auto it = std::upper_bound(runs.begin(), runs.end(), r,
+                                         [](int v, const RowRun &run) { return v < run.start; });
+        lastRun = std::size_t(it - runs.begin()) - 1;
+        return runs[lastRun];
+    }
+    RowView rowAt(int r) const
+    {
+        if (r < explicitCount()) {
+            const RowInfo &ri = rows[std::size_t(r)];
+            return {ri.srcBlock, ri.srcRow, ri.height, ri.hidden, ri.merge, ri.subtotal, ri.extra.get()};
+        }
+        const RowRun &run = runOf(r);
+        RowView v;
+        v.srcBlock = run.srcBlock;
+        v.srcRow = run.srcRow0 + (r - run.start);
+        v.height = run.height;
+        return v;
+    }
+    const RowExtra *extraOf(int r) const { return r < explicitCount() ? rows[std::size_t(r)].extra.get() : nullptr; }
+    // Gives rows [0, n) a RowInfo each, taken from the front of the runs.
+    // Writes go through here, so a list written row by row moves each row
+    // out of its run once.
+    void expandTo(int n)
+    {
+        n = std::min(n, rowCount());
+        int e = explicitCount();
+        if (n <= e)
+            return;
+        if (const std::size_t need = std::size_t(n); rows.capacity() < need)
+            rows.reserve(std::max(need, rows.capacity() * 2));
+        std::size_t used = 0;
+        while (e < n) {
+            RowRun &run = runs[used];
+            const int k = std::min(run.count, n - e);
+            for (int i = 0; i < k; ++i) {
+                RowInfo &ri = rows.emplace_back();
+                ri.srcBlock = run.srcBlock;
+                ri.srcRow = run.srcBlock >= 0 ? run.srcRow0 + i : 0;
+                ri.height = run.height;
+            }
+            e += k;
+            run.start += k;
+            run.srcRow0 += k;
+            run.count -= k;
+            if (run.count == 0)
+                ++used;
+        }
+        runs.erase(runs.begin(), runs.begin() + std::ptrdiff_t(used));
+        lastRun = 0;
+    }
+    void expandAll() { expandTo(rowCount()); }
+    RowInfo &rowMut(int r)
+    {
+        expandTo(r + 1);
+        return rows[std::size_t(r)];
+    }
+    // After a row was inserted (+1) or removed (-1) among the explicit rows.
+    void shiftRuns(int delta)
+    {
+        for (RowRun &run : runs)
+            run.start += delta;
+    }
+    // Drops the tail rows from n on (rows before the tail stay).
+    void trimRuns(int n)
+    {
+        while (!runs.empty() && runs.back().start >= n) {
+            unref(runs.back().srcBlock, runs.back().count);
+            runs.pop_back();
+        }
+        if (!runs.empty()) {
+            RowRun &last = runs.back();
+            if (const int keep = n - last.start; keep < last.count) {
+                unref(last.srcBlock, last.count - keep);
+                last.count = keep;
+            }
+        }
+        lastRun = 0;
+    }
+    void appendRun(int count, int block, int height)
+    {
+        const int first = rowCount();
+        if (block < 0 && !runs.empty() && runs.back().srcBlock < 0 && runs.back().height == height) {
+            runs.back().count += count;
+            return;
+        }
+        runs.push_back({first, count, block, 0, height});
+    }
+
+    // texts
+    QString sourceText(int block, int srcRow, int slot) const
+    {
+        const Source &s = sources[std::size_t(block)];
         const int f = slot < s.fieldOfSlot.size() ? s.fieldOfSlot.at(slot) : -1;
         if (f < 0)
             return QString();
-        const QString t = s.provider ? s.provider->text(ri.srcRow, f) : s.rs.text(ri.srcRow, f);
+        const QString t = s.provider ? s.provider->text(srcRow, f) : s.rs.text(srcRow, f);
         return s.trimmed ? t.trimmed() : t;
     }
     QString text(int r, int c) const
     {
         if (!validRow(r) || !validCol(c))
             return QString();
-        const RowInfo &ri = rows[std::size_t(r)];
         const int slot = cols[std::size_t(c)].slot;
+        if (r >= explicitCount()) {
+            const RowRun &run = runOf(r);
+            return run.srcBlock >= 0 ? sourceText(run.srcBlock, run.srcRow0 + (r - run.start), slot) : QString();
+        }
+        const RowInfo &ri = rows[std::size_t(r)];
         if (ri.srcBlock >= 0)
-            return sourceText(ri, slot);
+            return sourceText(ri.srcBlock, ri.srcRow, slot);
         return ri.extra && slot < ri.extra->texts.size() ? ri.extra->texts.at(slot) : QString();
     }
-    void release(RowInfo &ri)
+    // n rows stopped reading block; the last one frees what the block holds.
+    void unref(int block, int n)
     {
-        if (ri.srcBlock < 0)
+        if (block < 0 || n <= 0)
             return;
-        Source &s = sources[std::size_t(ri.srcBlock)];
-        if (--s.refs == 0) {
+        Source &s = sources[std::size_t(block)];
+        s.refs -= n;
+        if (s.refs == 0) {
             s.rs = RecordSet();
             s.provider.reset();
             s.fieldOfSlot.clear();
         }
+    }
+    void release(RowInfo &ri)
+    {
+        unref(ri.srcBlock, 1);
         ri.srcBlock = -1;
     }
     void materialize(RowInfo &ri)
@@ -293,13 +431,13 @@ struct GridPrivate {
             return;
         QVector<QString> texts(nextSlot);
         for (int s = 0; s < nextSlot; ++s)
-            texts[s] = sourceText(ri, s);
+            texts[s] = sourceText(ri.srcBlock, ri.srcRow, s);
         release(ri);
         ri.ext().texts = std::move(texts);
     }
     void setText(int r, int c, const QString &t)
     {
-        RowInfo &ri = rows[std::size_t(r)];
+        RowInfo &ri = rowMut(r);
         materialize(ri);
         const int slot = cols[std::size_t(c)].slot;
         QVector<QString> &texts = ri.ext().texts;
@@ -309,24 +447,20 @@ struct GridPrivate {
     }
     void dropSourcesWhenUnused()
     {
-        if (rows.size() <= std::size_t(fixedRows)) {
-            bool any = false;
-            for (const RowInfo &ri : rows)
-                any = any || ri.srcBlock >= 0;
-            if (!any)
-                sources.clear();
-        }
+        if (rowCount() <= fixedRows
+            && std::all_of(sources.begin(), sources.end(), [](const Source &s) { return s.refs == 0; }))
+            sources.clear();
     }
 
     const CellStyle *style(int r, int c) const
     {
-        const RowInfo &ri = rows[std::size_t(r)];
-        if (!ri.extra)
+        const RowExtra *x = extraOf(r);
+        if (!x)
             return nullptr;
-        auto it = ri.extra->styles.constFind(cols[std::size_t(c)].slot);
-        return it == ri.extra->styles.constEnd() ? nullptr : &*it;
+        auto it = x->styles.constFind(cols[std::size_t(c)].slot);
+        return it == x->styles.constEnd() ? nullptr : &*it;
     }
-    CellStyle &styleRef(int r, int c) { return rows[std::size_t(r)].ext().styles[cols[std::size_t(c)].slot]; }
+    CellStyle &styleRef(int r, int c) { return rowMut(r).ext().styles[cols[std::size_t(c)].slot]; }
 
     bool isBooleanData(int r, int c) const { return r >= fixedRows && c >= fixedCols && cols[std::size_t(c)].dataType == GridDataBoolean; }
     // How the cell whose text is `t` shows it.
@@ -353,10 +487,14 @@ struct GridPrivate {
     // geometry (pixels, relative to the viewport)
     int rowTwips(int r) const
     {
-        const int h = rows[std::size_t(r)].height;
+        const int h = rowAt(r).height;
         return h < 0 ? defaultRowHeight : h;
     }
-    int rowPx(int r) const { return rows[std::size_t(r)].hidden ? 0 : twipsToPixels(rowTwips(r), dpi); }
+    int rowPx(int r) const
+    {
+        const RowView v = rowAt(r);
+        return v.hidden ? 0 : twipsToPixels(v.height < 0 ? defaultRowHeight : v.height, dpi);
+    }
     int colTwips(int c) const
     {
         const int w = cols[std::size_t(c)].width;
@@ -544,7 +682,7 @@ struct GridPrivate {
     }
     std::pair<int, int> hspan(int r, int c) const
     {
-        if (!rows[std::size_t(r)].merge || !mergeable(r, c))
+        if (!rowAt(r).merge || !mergeable(r, c))
             return {c, c};
         const QString t = text(r, c);
         const bool fixedSide = c < fixedCols;
@@ -756,6 +894,7 @@ struct GridPrivate {
         const int n = rowCount() - fixedRows;
         if (!validCol(c) || n < 2 || order <= SortNone || order > SortStringDescending)
             return;
+        expandAll(); // rows leave their runs' order
         QVector<QString> keys(n);
         for (int i = 0; i < n; ++i)
             keys[i] = text(fixedRows + i, c);
@@ -803,9 +942,8 @@ struct GridPrivate {
     {
         if (const CellStyle *s = style(r, c); s && s->back.isValid())
             return s->back;
-        const RowInfo &ri = rows[std::size_t(r)];
-        if (ri.extra && ri.extra->back.isValid())
-            return ri.extra->back;
+        if (const RowExtra *x = extraOf(r); x && x->back.isValid())
+            return x->back;
         if (r < fixedRows || c < fixedCols)
             return backFixed;
         if (backAlt.isValid() && (r - fixedRows) % 2 == 1)
@@ -816,9 +954,8 @@ struct GridPrivate {
     {
         if (const CellStyle *s = style(r, c); s && s->fore.isValid())
             return s->fore;
-        const RowInfo &ri = rows[std::size_t(r)];
-        if (ri.extra && ri.extra->fore.isValid())
-            return ri.extra->fore;
+        if (const RowExtra *x = extraOf(r); x && x->fore.isValid())
+            return x->fore;
         if (r < fixedRows || c < fixedCols)
             return foreFixed;
         return foreColor;
@@ -1017,12 +1154,16 @@ void Grid::setRows(int rows)
     if (rows == old)
         return;
     if (rows < old) {
-        for (int r = rows; r < old; ++r)
+        d->trimRuns(rows);
+        for (int r = rows; r < d->explicitCount(); ++r)
             d->release(d->rows[std::size_t(r)]);
-        d->rows.erase(d->rows.begin() + rows, d->rows.end());
+        if (rows < d->explicitCount())
+            d->rows.erase(d->rows.begin() + rows, d->rows.end());
         d->dropSourcesWhenUnused();
-    } else {
+    } else if (d->runs.empty()) {
         d->rows.resize(std::size_t(rows));
+    } else {
+        d->appendRun(rows - old, -1, -1);
     }
     d->shapeChanged();
 }
@@ -1243,26 +1384,28 @@ void Grid::setCellAlignment(int row, int col, int alignment)
 
 QColor Grid::RowBackColor(int row) const
 {
-    return d->validRow(row) && d->rows[std::size_t(row)].extra ? d->rows[std::size_t(row)].extra->back : QColor();
+    const RowExtra *x = d->validRow(row) ? d->extraOf(row) : nullptr;
+    return x ? x->back : QColor();
 }
 
 void Grid::setRowBackColor(int row, const QColor &color)
 {
     if (d->validRow(row)) {
-        d->rows[std::size_t(row)].ext().back = color;
+        d->rowMut(row).ext().back = color;
         d->update();
     }
 }
 
 QColor Grid::RowForeColor(int row) const
 {
-    return d->validRow(row) && d->rows[std::size_t(row)].extra ? d->rows[std::size_t(row)].extra->fore : QColor();
+    const RowExtra *x = d->validRow(row) ? d->extraOf(row) : nullptr;
+    return x ? x->fore : QColor();
 }
 
 void Grid::setRowForeColor(int row, const QColor &color)
 {
     if (d->validRow(row)) {
-        d->rows[std::size_t(row)].ext().fore = color;
+        d->rowMut(row).ext().fore = color;
         d->update();
     }
 }
@@ -1286,13 +1429,14 @@ void Grid::setGridColor(const QColor &color) { d->gridColor = color; d->update()
 
 QVariant Grid::RowData(int row) const
 {
-    return d->validRow(row) && d->rows[std::size_t(row)].extra ? d->rows[std::size_t(row)].extra->data : QVariant();
+    const RowExtra *x = d->validRow(row) ? d->extraOf(row) : nullptr;
+    return x ? x->data : QVariant();
 }
 
 void Grid::setRowData(int row, const QVariant &value)
 {
     if (d->validRow(row))
-        d->rows[std::size_t(row)].ext().data = value;
+        d->rowMut(row).ext().data = value;
 }
 
 QVariant Grid::ColData(int col) const { return d->validCol(col) ? d->cols[std::size_t(col)].data : QVariant(); }
@@ -1415,7 +1559,7 @@ void Grid::setRowHeight(int row, int twips)
 {
     if (!d->validRow(row))
         return;
-    d->rows[std::size_t(row)].height = twips < 0 ? -1 : twips;
+    d->rowMut(row).height = twips < 0 ? -1 : twips;
     if (d->redraw) {
         d->syncScrollBars();
         d->update();
@@ -1430,25 +1574,25 @@ void Grid::setDefaultRowHeight(int twips)
     d->shapeChanged();
 }
 
-bool Grid::RowHidden(int row) const { return d->validRow(row) && d->rows[std::size_t(row)].hidden; }
+bool Grid::RowHidden(int row) const { return d->validRow(row) && d->rowAt(row).hidden; }
 
 void Grid::setRowHidden(int row, bool hidden)
 {
-    if (!d->validRow(row) || d->rows[std::size_t(row)].hidden == hidden)
+    if (!d->validRow(row) || d->rowAt(row).hidden == hidden)
         return;
-    d->rows[std::size_t(row)].hidden = hidden;
+    d->rowMut(row).hidden = hidden;
     if (d->redraw) {
         d->syncScrollBars();
         d->update();
     }
 }
 
-bool Grid::MergeRow(int row) const { return d->validRow(row) && d->rows[std::size_t(row)].merge; }
+bool Grid::MergeRow(int row) const { return d->validRow(row) && d->rowAt(row).merge; }
 
 void Grid::setMergeRow(int row, bool merge)
 {
     if (d->validRow(row)) {
-        d->rows[std::size_t(row)].merge = merge;
+        d->rowMut(row).merge = merge;
         d->update();
     }
 }
@@ -1465,7 +1609,9 @@ int Grid::AddItem(const QString &item, int row)
         for (int c = 0; c < parts.size() && c < Cols(); ++c)
             texts[d->cols[std::size_t(c)].slot] = parts.at(c);
     }
+    d->expandTo(row); // the new row goes before the tail
     d->rows.insert(d->rows.begin() + row, std::move(ri));
+    d->shiftRuns(+1);
     d->shapeChanged();
     return row;
 }
@@ -1474,8 +1620,9 @@ void Grid::RemoveItem(int row)
 {
     if (!d->validRow(row))
         return;
-    d->release(d->rows[std::size_t(row)]);
+    d->release(d->rowMut(row));
     d->rows.erase(d->rows.begin() + row);
+    d->shiftRuns(-1);
     d->dropSourcesWhenUnused();
     d->shapeChanged();
 }
@@ -1498,13 +1645,7 @@ int Grid::AppendRecordSet(const RecordSet &rs, const GridFieldMap &map, int rowH
     s.refs = n;
     const int block = int(d->sources.size());
     d->sources.push_back(std::move(s));
-    d->rows.resize(std::size_t(first + n));
-    for (int i = 0; i < n; ++i) {
-        RowInfo &ri = d->rows[std::size_t(first + i)];
-        ri.srcBlock = block;
-        ri.srcRow = i;
-        ri.height = rowHeight;
-    }
+    d->appendRun(n, block, rowHeight);
     d->shapeChanged();
     return first;
 }
@@ -1527,14 +1668,7 @@ int Grid::AppendRowSource(std::shared_ptr<const GridRowSource> source, int rows,
     s.refs = rows;
     const int block = int(d->sources.size());
     d->sources.push_back(std::move(s));
-    if (const std::size_t need = std::size_t(first + rows); d->rows.capacity() < need)
-        d->rows.reserve(std::max(need, d->rows.capacity() * 2));
-    for (int i = 0; i < rows; ++i) {
-        RowInfo &ri = d->rows.emplace_back();
-        ri.srcBlock = block;
-        ri.srcRow = i;
-        ri.height = rowHeight;
-    }
+    d->appendRun(rows, block, rowHeight);
     d->shapeChanged();
     return first;
 }
@@ -1552,11 +1686,12 @@ int Grid::FindRow(const QString &item, int row, int col, bool caseSensitive, boo
     return -1;
 }
 
-bool Grid::IsSubtotal(int row) const { return d->validRow(row) && d->rows[std::size_t(row)].subtotal; }
+bool Grid::IsSubtotal(int row) const { return d->validRow(row) && d->rowAt(row).subtotal; }
 
 void Grid::ClearSubtotals()
 {
-    for (int r = Rows() - 1; r >= d->fixedRows; --r)
+    // Tail rows are never subtotal rows.
+    for (int r = std::min(Rows(), d->explicitCount()) - 1; r >= d->fixedRows; --r)
         if (d->rows[std::size_t(r)].subtotal)
             RemoveItem(r);
 }
@@ -1569,20 +1704,20 @@ void Grid::Subtotal(int groupCol, int totalCol, const QString &caption, const QC
     GridRedrawOff off(*this);
     int r = d->fixedRows;
     while (r < Rows()) {
-        if (d->rows[std::size_t(r)].subtotal) { // no run above it
+        if (d->rowAt(r).subtotal) { // no run above it
             RemoveItem(r);
             continue;
         }
         const QString key = d->text(r, groupCol).trimmed();
         const int first = r;
         Decimal sum;
-        while (r < Rows() && !d->rows[std::size_t(r)].subtotal && d->text(r, groupCol).trimmed() == key) {
+        while (r < Rows() && !d->rowAt(r).subtotal && d->text(r, groupCol).trimmed() == key) {
             sum += Decimal::fromString(d->text(r, totalCol).trimmed());
             ++r;
         }
-        if (r >= Rows() || !d->rows[std::size_t(r)].subtotal) {
+        if (r >= Rows() || !d->rowAt(r).subtotal) {
             AddItem(QString(), r);
-            d->rows[std::size_t(r)].subtotal = true;
+            d->rowMut(r).subtotal = true;
         }
         setTextMatrix(r, groupCol, caption);
         setTextMatrix(r, totalCol, sum.toString());
@@ -1779,7 +1914,7 @@ void Grid::mouseMoveEvent(QMouseEvent *event)
     }
     case Drag::ResizeRow: {
         const int px = std::max(0, d->dragOrigPx + pos.y() - d->dragStart);
-        d->rows[std::size_t(d->dragIndex)].height = pixelsToTwips(px, d->dpi);
+        d->rowMut(d->dragIndex).height = pixelsToTwips(px, d->dpi);
         d->syncScrollBars();
         d->update();
         return;
@@ -1920,7 +2055,7 @@ void Grid::keyPressEvent(QKeyEvent *event)
     };
     auto nextVisibleRow = [&](int from, int step) {
         for (int i = step > 0 ? std::max(from + 1, firstRow) : from - 1; i >= firstRow && i <= lastRow; i += step)
-            if (!d->rows[std::size_t(i)].hidden)
+            if (!d->rowAt(i).hidden)
                 return i;
         return from;
     };

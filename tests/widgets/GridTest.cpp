@@ -33,6 +33,47 @@ QStringList column(const Grid &g, int c)
     return out;
 }
 
+// Source row k reads "<tag>k.<field>".
+class TaggedRows : public GridRowSource {
+public:
+    explicit TaggedRows(QString tag) : tag_(std::move(tag)) {}
+    QString text(int row, int field) const override { return QStringLiteral("%1%2.%3").arg(tag_).arg(row).arg(field); }
+
+private:
+    QString tag_;
+};
+
+// A header row and two written rows, then rows read from a source A (4 rows,
+// 450 twips high), a record set (2 rows, default height) and a source B (3
+// rows, 600 twips), back to back; columns 1 and 2 show fields 0 and 1.
+struct TailGrid {
+    std::unique_ptr<Grid> g = makeGrid(1, 2, 3);
+    std::shared_ptr<TaggedRows> a = std::make_shared<TaggedRows>(QStringLiteral("A"));
+    std::shared_ptr<TaggedRows> b = std::make_shared<TaggedRows>(QStringLiteral("B"));
+
+    TailGrid()
+    {
+        const GridFieldMap map = GridFieldMap().bind(1, 0).bind(2, 1);
+        const RecordSet rs(QStringList{"f0", "f1"}, QVector<QVector<QVariant>>{{"x0", "y0"}, {"x1", "y1"}});
+        EXPECT_EQ(g->AppendRowSource(a, 4, map, 450), 3);
+        EXPECT_EQ(g->AppendRecordSet(rs, map), 7);
+        EXPECT_EQ(g->AppendRowSource(b, 3, map, 600), 9);
+    }
+    // What the data rows read, "column 1|column 2" each.
+    QStringList texts() const
+    {
+        QStringList out;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            out << g->TextMatrix(r, 1) + u'|' + g->TextMatrix(r, 2);
+        return out;
+    }
+    static QStringList appended()
+    {
+        return {"1,1|1,2", "2,1|2,2", "A0.0|A0.1", "A1.0|A1.1", "A2.0|A2.1", "A3.0|A3.1",
+                "x0|y0",   "x1|y1",   "B0.0|B0.1", "B1.0|B1.1", "B2.0|B2.1"};
+    }
+};
+
 } // namespace
 
 TEST(Grid, CellsKeepExactlyTheirTextAndRowsComeAndGo)
@@ -561,4 +602,174 @@ TEST(Grid, SubtotalRowsSumEachRunOfEqualKeysAndUpdateInPlace)
 
     g->ClearSubtotals();
     EXPECT_EQ(column(*g, 0), (QStringList{"A", "A", "B", "B", "D"}));
+}
+
+TEST(Grid, RowsFromSourcesReadTheirOwnRowsAfterWrittenRows)
+{
+    TailGrid t;
+    Grid &g = *t.g;
+    EXPECT_EQ(g.Rows(), 12);
+    EXPECT_EQ(t.texts(), TailGrid::appended());
+    EXPECT_EQ(g.TextMatrix(12, 1), QString());
+    EXPECT_EQ(g.TextMatrix(9, 0), QString()); // no field bound
+    EXPECT_EQ(g.FindRow(QStringLiteral("x1"), -1, 1), 8);
+    EXPECT_EQ(g.FindRow(QStringLiteral("B1.0"), 4, 1), 10);
+    EXPECT_EQ(g.FindRow(QStringLiteral("A1.0"), 5, 1), -1);
+
+    // Each run keeps its height; positions add them up.
+    const int heights[] = {300, 300, 300, 450, 450, 450, 450, 300, 300, 600, 600, 600};
+    int top = 0;
+    for (int r = 0; r < 12; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(g.RowHeight(r), heights[r]);
+        EXPECT_EQ(g.CellTopOf(r, 1), top);
+        EXPECT_FALSE(g.RowHidden(r));
+        EXPECT_FALSE(g.IsSubtotal(r));
+        top += heights[r];
+    }
+
+    // The operator walks down into the runs and to the last row.
+    g.resize(400, 200);
+    g.show();
+    g.Select(2, 1);
+    g.setRowHidden(4, true);
+    QTest::keyClick(&g, Qt::Key_Down);
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(g.Row(), 5); // over the hidden row
+    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(g.Row(), 11);
+    EXPECT_EQ(g.BottomRow(), 11);
+    EXPECT_EQ(g.Text(), QStringLiteral("B2.1"));
+}
+
+TEST(Grid, AWriteInsideARunLeavesEveryOtherRowReadingItsOwnRow)
+{
+    struct Write {
+        const char *what;
+        std::function<void(Grid &, int)> write;
+        std::function<bool(const Grid &, int)> took;
+    };
+    const Write writes[] = {
+        {"text", [](Grid &g, int r) { g.setTextMatrix(r, 2, QStringLiteral("w")); },
+         [](const Grid &g, int r) { return g.TextMatrix(r, 2) == u"w"; }},
+        {"hidden", [](Grid &g, int r) { g.setRowHidden(r, true); }, [](const Grid &g, int r) { return g.RowHidden(r); }},
+        {"row data", [](Grid &g, int r) { g.setRowData(r, 42); },
+         [](const Grid &g, int r) { return g.RowData(r) == QVariant(42); }},
+        {"height", [](Grid &g, int r) { g.setRowHeight(r, 900); }, [](const Grid &g, int r) { return g.RowHeight(r) == 900; }},
+        {"cell colour", [](Grid &g, int r) { g.setCellBackColor(r, 1, Qt::red); },
+         [](const Grid &g, int r) { return g.CellBackColor(r, 1) == QColor(Qt::red); }},
+        {"row colour", [](Grid &g, int r) { g.setRowForeColor(r, Qt::blue); },
+         [](const Grid &g, int r) { return g.RowForeColor(r) == QColor(Qt::blue); }},
+        {"merge", [](Grid &g, int r) { g.setMergeRow(r, true); }, [](const Grid &g, int r) { return g.MergeRow(r); }},
+    };
+    // The middle of a run, the last row of a run, the first row of the last
+    // run; then the grid's last row, further down.
+    for (const Write &w : writes)
+        for (const int target : {4, 8, 9}) {
+            SCOPED_TRACE(testing::Message() << w.what << " at " << target);
+            TailGrid t;
+            w.write(*t.g, target);
+            w.write(*t.g, 11);
+            const QStringList want = TailGrid::appended();
+            const QStringList got = t.texts();
+            for (int r = 1; r < t.g->Rows(); ++r) {
+                SCOPED_TRACE(r);
+                EXPECT_EQ(w.took(*t.g, r), r == target || r == 11);
+                if (r == target || r == 11)
+                    EXPECT_EQ(t.g->TextMatrix(r, 1), want[r - 1].section(u'|', 0, 0));
+                else
+                    EXPECT_EQ(got[r - 1], want[r - 1]);
+            }
+        }
+}
+
+TEST(Grid, RowsInsertedAndRemovedInsideTheRunsShiftTheRowsAfterThem)
+{
+    TailGrid t;
+    Grid &g = *t.g;
+    QStringList want = TailGrid::appended();
+    g.RemoveItem(4); // A1, inside A
+    want.removeAt(3);
+    EXPECT_EQ(t.texts(), want);
+    EXPECT_EQ(g.AddItem(QStringLiteral("\tn1\tn2"), 9), 9); // before B1
+    want.insert(8, QStringLiteral("n1|n2"));
+    EXPECT_EQ(t.texts(), want);
+    g.RemoveItem(g.Rows() - 1); // B2, the last
+    want.removeLast();
+    EXPECT_EQ(g.AddItem(QStringLiteral("\tend")), 11);
+    want << QStringLiteral("end|");
+    EXPECT_EQ(t.texts(), want);
+    EXPECT_EQ(g.RowHeight(8), 600); // B0 kept its run's height
+    EXPECT_EQ(g.RowHeight(9), 300);
+    EXPECT_EQ(g.RowHeight(10), 600);
+
+    // Subtotals insert their rows between rows of record sets; a key's run
+    // goes on across two record sets.
+    auto h = makeGrid(1, 0, 3);
+    const GridFieldMap map = GridFieldMap().bind(0, 0).bind(1, 1);
+    h->AppendRecordSet(RecordSet(QStringList{"key", "qty"}, QVector<QVector<QVariant>>{{"K1", 1}, {"K1", 2}}), map);
+    h->AppendRecordSet(RecordSet(QStringList{"key", "qty"}, QVector<QVector<QVariant>>{{"K1", 4}, {"K2", 5}}), map);
+    h->Subtotal(0, 1, QStringLiteral("合计"), Qt::gray);
+    EXPECT_EQ(column(*h, 0), (QStringList{"K1", "K1", "K1", "合计", "K2", "合计"}));
+    EXPECT_EQ(column(*h, 1), (QStringList{"1", "2", "4", "7", "5", "5"}));
+    h->ClearSubtotals();
+    EXPECT_EQ(column(*h, 1), (QStringList{"1", "2", "4", "5"}));
+}
+
+TEST(Grid, ASourceIsLetGoWhenNoRowReadsItAnyMore)
+{
+    TailGrid t;
+    Grid &g = *t.g;
+    EXPECT_EQ(t.a.use_count(), 2);
+    EXPECT_EQ(t.b.use_count(), 2);
+
+    g.setRows(10); // inside B
+    EXPECT_EQ(t.texts(), TailGrid::appended().mid(0, 9));
+    EXPECT_EQ(t.b.use_count(), 2);
+    g.setRows(9); // B's rows all gone
+    EXPECT_EQ(t.b.use_count(), 1);
+    g.setRows(5); // inside A
+    EXPECT_EQ(t.texts(), TailGrid::appended().mid(0, 4));
+    EXPECT_EQ(t.a.use_count(), 2);
+
+    g.setTextMatrix(3, 2, QStringLiteral("w3"));
+    EXPECT_EQ(t.a.use_count(), 2); // row 4 still reads it
+
+    // Rows added at the end are empty and take their own texts.
+    g.setRows(7);
+    const QStringList grown{"1,1|1,2", "2,1|2,2", "A0.0|w3", "A1.0|A1.1", "|", "|"};
+    EXPECT_EQ(t.texts(), grown);
+    g.setTextMatrix(6, 1, QStringLiteral("new"));
+    EXPECT_EQ(t.texts(), grown.mid(0, 5) + QStringList({"new|"}));
+
+    // Once both of A's rows have their own texts, A is done with.
+    g.setTextMatrix(4, 2, QStringLiteral("w4"));
+    EXPECT_EQ(t.a.use_count(), 1);
+    EXPECT_EQ(t.texts(), grown.mid(0, 3) + QStringList({"A1.0|w4", "|", "new|"}));
+
+    // Cleared with a row read from B partly written, and listed again.
+    TailGrid u;
+    u.g->setRowData(9, 1); // rows up to B0 leave their runs
+    u.g->setRows(u.g->FixedRows());
+    EXPECT_EQ(u.a.use_count(), 1);
+    EXPECT_EQ(u.b.use_count(), 1);
+    auto c = std::make_shared<TaggedRows>(QStringLiteral("C"));
+    EXPECT_EQ(u.g->AppendRowSource(c, 2, GridFieldMap().bind(1, 0).bind(2, 1)), 1);
+    EXPECT_EQ(u.texts(), (QStringList{"C0.0|C0.1", "C1.0|C1.1"}));
+    EXPECT_EQ(u.g->RowData(1), QVariant());
+}
+
+TEST(Grid, SortingMovesRowsOutOfTheirRuns)
+{
+    TailGrid t;
+    Grid &g = *t.g;
+    g.SortByColumn(1, SortStringDescending);
+    EXPECT_EQ(t.texts(), (QStringList{"x1|y1", "x0|y0", "B2.0|B2.1", "B1.0|B1.1", "B0.0|B0.1", "A3.0|A3.1",
+                                      "A2.0|A2.1", "A1.0|A1.1", "A0.0|A0.1", "2,1|2,2", "1,1|1,2"}));
+    EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("0,1"));
+    EXPECT_EQ(g.RowHeight(3), 600); // B2 took its height along
+    EXPECT_EQ(g.RowHeight(1), 300);
+    g.setRows(g.FixedRows());
+    EXPECT_EQ(t.a.use_count(), 1);
+    EXPECT_EQ(t.b.use_count(), 1);
 }
