@@ -737,17 +737,33 @@ private:
             armArgs << args_ << prefixArgs(text);
         }
         // The first rows, from the row the last search found when this pass
-        // found it (the base).
+        // found it (the base). From the base the walk also tells where the
+        // row lies, which spares counting the same keys again: it reads all
+        // its rows, each marked whether it fits, and the first mark is the
+        // row's place after the base (`ly_at`). A text typed on mostly fits
+        // a row close by: one page of rows is walked so first, and the long
+        // walk only when nothing there fits.
+        QStringList walks; // the walks from the base, nearest first
         const auto inHead = [&](const QString &column, const QString &t, bool fromBase) {
-            const QString after = fromBase ? QStringLiteral(" WHERE %1 >= %2").arg(key_, keyBound_) : QString();
-            arms << QStringLiteral("(SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3%4 ORDER BY %1%5) ly_h "
-                                   "WHERE %6 ORDER BY ly_k%7)")
-                        .arg(key_, column, from_, after, Dialect::limit(headRows()), textHas(QStringLiteral("ly_v"), true, t, false),
-                             Dialect::limit(1));
-            armArgs << args_;
-            if (fromBase)
-                armArgs << base_->second;
-            armArgs << textArgs(t, true, false);
+            if (!fromBase) {
+                arms << QStringLiteral("(SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3 ORDER BY %1%4) ly_h "
+                                       "WHERE %5 ORDER BY ly_k%6)")
+                            .arg(key_, column, from_, Dialect::limit(headRows()), textHas(QStringLiteral("ly_v"), true, t, false),
+                                 Dialect::limit(1));
+                armArgs << args_ << textArgs(t, true, false);
+                return;
+            }
+            for (const int rows : {pageRows, headRows()}) {
+                const QString name = QStringLiteral("ly_w%1").arg(walks.size());
+                // The subquery hands its rows to the aggregates in its order.
+                with << QStringLiteral("%1 AS MATERIALIZED (SELECT MIN(ly_k) FILTER (WHERE ly_fits) AS ly_k, "
+                                       "array_position(array_agg(ly_fits), true) AS ly_at FROM "
+                                       "(SELECT %2 AS ly_k, %3 AS ly_fits FROM %4 WHERE %2 >= %5 ORDER BY %2%6) ly_h)")
+                            .arg(name, key_, textHas(column, true, t, false), from_, keyBound_, Dialect::limit(rows));
+                withArgs << textArgs(t, true, false) << args_ << base_->second;
+                arms << QStringLiteral("(SELECT ly_k FROM %1)").arg(name);
+                walks << name;
+            }
         };
         // The rows whose column holds the text, by the column's index (as
         // contains asks it), kept apart so that their least key is not sought
@@ -786,13 +802,26 @@ private:
         with << QStringLiteral("ly_f AS MATERIALIZED (SELECT COALESCE(%1) AS ly_k)").arg(arms.join(QStringLiteral(", ")));
         withArgs << armArgs;
         QVariantList countArgs;
-        with << QStringLiteral("ly_c AS MATERIALIZED (SELECT ly_k, %1 AS ly_row FROM ly_f WHERE ly_k IS NOT NULL)")
-                    .arg(rowsBefore(QStringLiteral("ly_f.ly_k"), countArgs));
+        QString rowOf = rowsBefore(QStringLiteral("ly_f.ly_k"), countArgs);
+        if (!walks.isEmpty()) {
+            // A walk is read only when the nearer one found nothing, so the
+            // row is asked of the walks nearest first.
+            QString whens;
+            QVariantList walkArgs;
+            for (const QString &w : std::as_const(walks)) {
+                whens += QStringLiteral("WHEN ly_f.ly_k = (SELECT ly_k FROM %1) THEN ? + (SELECT ly_at FROM %1) - 1 ").arg(w);
+                walkArgs << base_->first;
+            }
+            rowOf = QStringLiteral("(CASE %1ELSE %2 END)").arg(whens, rowOf);
+            countArgs = walkArgs + countArgs;
+        }
+        with << QStringLiteral("ly_c AS MATERIALIZED (SELECT ly_k, %1 AS ly_row FROM ly_f WHERE ly_k IS NOT NULL)").arg(rowOf);
         withArgs << countArgs;
+        // The page from the key found, along the key's index.
         Busy busy(*this);
-        const RecordSet rs = conn_.query(QStringLiteral("WITH %1 SELECT ly_p.*, ly_c.ly_row FROM ly_c, LATERAL (SELECT * FROM %2 WHERE %3 >= ly_c.ly_k "
-                                                        "ORDER BY %3%4) ly_p ORDER BY ly_p.%3")
-                                             .arg(with.join(QStringLiteral(", ")), pageFrom_, key_, Dialect::limit(pageRows)),
+        const RecordSet rs = conn_.query(QStringLiteral("WITH %1 SELECT ly_q.*, (SELECT ly_row FROM ly_c) AS ly_row FROM %2 "
+                                                        "WHERE %3 >= (SELECT ly_k FROM ly_c)%4%5")
+                                             .arg(with.join(QStringLiteral(", ")), pageFrom_, key_, orderBy(), Dialect::limit(pageRows)),
                                          withArgs + args_);
         if (rs.recordCount() == 0)
             return remember(text, true, passes, Pass::None, -1);
