@@ -326,6 +326,11 @@ public:
             if (found >= 0)
                 return remember(text, fuzzy, passes, Pass::Code, found);
         }
+        if (withName && from == Pass::Name) {
+            found = nearBase(name_, fuzzy, text, rows);
+            if (found >= 0)
+                return remember(text, fuzzy, passes, Pass::Name, found);
+        }
         if (withName && from <= Pass::Name) {
             found = contains(nameFts_, name_, fuzzy, text, rows);
             if (found >= 0)
@@ -333,6 +338,11 @@ public:
         }
         if (!withInitials)
             return remember(text, fuzzy, passes, Pass::None, -1);
+        if (!initials_.isEmpty() && from == Pass::Initials) {
+            found = nearBase(initials_, fuzzy, upper, rows);
+            if (found >= 0)
+                return remember(text, fuzzy, passes, Pass::Initials, found);
+        }
         if (!initials_.isEmpty()) {
             found = contains(initialsFts_, initials_, fuzzy, upper, rows);
             return remember(text, fuzzy, passes, Pass::Initials, found);
@@ -495,6 +505,18 @@ private:
         if (trigramAnswers(fuzzy, text))
             return throughIndex(textHas(column, fuzzy, text), textArgs(text, fuzzy), column, text, rows, {});
         return first(textHas(column, fuzzy, text), textArgs(text, fuzzy));
+    }
+
+    // A text typed on in code order mostly fits a row close to the one the
+    // text before it found (the base), where a walk along the key index
+    // meets it before any index hands over its rows: the first rows from
+    // the base are read first (SQLite; PostgreSQL does the same in
+    // locateAtOnce). -1 when none of them fits.
+    int nearBase(const QString &column, bool fuzzy, const QString &text, int rows)
+    {
+        if (pg_ || !fuzzy || !base_ || !sort_.isEmpty() || rows <= headRows())
+            return -1;
+        return firstInHead(textHas(column, true, text, false), textArgs(text, true, false), true);
     }
 
     // The first row that an index question (`condition`: the index, then
@@ -861,22 +883,26 @@ private:
     }
 
     // The row number of the first of the rows at the top of the list (in
-    // code order, SQLite) whose column fits a condition, -1 when none does:
-    // a walk along the key index that stops at the first fit or at the last
-    // key among those rows (SQLite would sort the rows of a subquery that
-    // holds them).
-    int firstInHead(const QString &condition, const QVariantList &args)
+    // code order, SQLite), or of those from the base on (`fromBase`), whose
+    // column fits a condition, -1 when none does: a walk along the key index
+    // that stops at the first fit or at the last key among those rows
+    // (SQLite would sort the rows of a subquery that holds them).
+    int firstInHead(const QString &condition, const QVariantList &args, bool fromBase = false)
     {
-        const QString last = QStringLiteral("(SELECT %1 FROM %2 ORDER BY %1%3 OFFSET %4)")
-                                 .arg(key_, from_, Dialect::limit(1), QString::number(headRows() - 1));
-        const QString walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3 AND %1 <= %4 ORDER BY %1%5")
-                                 .arg(key_, from_, condition, last, Dialect::limit(1));
-        const QVariantList all = args_ + args + args_ + args_;
+        const QString after = fromBase ? QStringLiteral(" WHERE %1 >= ?").arg(key_) : QString();
+        const QVariantList base = fromBase ? QVariantList{base_->second} : QVariantList{};
+        const QString last = QStringLiteral("(SELECT %1 FROM %2%3 ORDER BY %1%4 OFFSET %5)")
+                                 .arg(key_, from_, after, Dialect::limit(1), QString::number(headRows() - 1));
+        const QString walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3%4 AND %1 <= %5 ORDER BY %1%6")
+                                 .arg(key_, from_, fromBase ? QStringLiteral("%1 >= ? AND ").arg(key_) : QString(), condition, last,
+                                      Dialect::limit(1));
+        const QString before = fromBase ? QStringLiteral("? + (SELECT COUNT(*) FROM %1 WHERE %2 >= ? AND %2 < ly_first.ly_k)")
+                                        : QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2 < ly_first.ly_k)");
+        const QVariantList all = args_ + base + args + args_ + base + (fromBase ? QVariantList{base_->first} : QVariantList{}) +
+                                 args_ + base;
         Busy busy(*this);
-        const RecordSet hit = conn_.query(QStringLiteral("WITH ly_first AS (%1) "
-                                                         "SELECT ly_k, (SELECT COUNT(*) FROM %2 WHERE %3 < ly_first.ly_k) FROM ly_first")
-                                              .arg(walk, from_, key_),
-                                          all);
+        const RecordSet hit =
+            conn_.query(QStringLiteral("WITH ly_first AS (%1) SELECT ly_k, %2 FROM ly_first").arg(walk, before.arg(from_, key_)), all);
         if (hit.recordCount() == 0 || hit.isNull(0, 0))
             return -1;
         return located(int(hit.toInt64(0, 1)), hit.at(0, 0));

@@ -366,23 +366,26 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
         return;
     // On SQLite a name below the first rows that holds three characters or
     // more is found through its full-text index alone: emptied, it finds
-    // nothing; two characters still read the names.
+    // nothing; two characters still read the names. Each search is made in
+    // a list opened anew: a text sought again in the same list is sought
+    // from the row it found before.
+    const auto fresh = [&](const char *text) { return open(kQuery, 0, 1).locate(QString::fromUtf8(text), true); };
     LookupList byCode = open(kQuery, 0, 1);
     const int tianjin = byCode.locate(QStringLiteral("天津北"), true);
     ASSERT_GE(tianjin, LookupList::kHeadPages);
     ASSERT_EQ(byCode.code(tianjin), QStringLiteral("C100"));
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mname (tg_gy_material_mname) VALUES ('delete-all')"));
-    EXPECT_EQ(byCode.locate(QStringLiteral("天津北"), true), -1);
-    EXPECT_EQ(byCode.locate(QStringLiteral("津北"), true), tianjin);
+    EXPECT_EQ(fresh("天津北"), -1);
+    EXPECT_EQ(fresh("津北"), tianjin);
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mname (tg_gy_material_mname) VALUES ('rebuild')"));
-    EXPECT_EQ(byCode.locate(QStringLiteral("天津北"), true), tianjin);
+    EXPECT_EQ(fresh("天津北"), tianjin);
     // The stored initials likewise (天津北京路店: TJBJLD).
-    ASSERT_EQ(byCode.locate(QStringLiteral("tjb"), true), tianjin);
+    ASSERT_EQ(fresh("tjb"), tianjin);
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('delete-all')"));
-    EXPECT_EQ(byCode.locate(QStringLiteral("tjb"), true), -1);
-    EXPECT_EQ(byCode.locate(QStringLiteral("tj"), true), tianjin); // two letters read the initials
+    EXPECT_EQ(fresh("tjb"), -1);
+    EXPECT_EQ(fresh("tj"), tianjin); // two letters read the initials
     conn().execute(QStringLiteral("INSERT INTO tg_gy_material_mnameinitials (tg_gy_material_mnameinitials) VALUES ('rebuild')"));
-    EXPECT_EQ(byCode.locate(QStringLiteral("tjb"), true), tianjin);
+    EXPECT_EQ(fresh("tjb"), tianjin);
 }
 
 // Typing on: each text is looked for from what the text before it found,
@@ -395,6 +398,7 @@ TEST_F(DbPagedLookup, TypingOnFindsWhatTheWholeListFinds)
         {"电", "电阻", "电阻0603", "电阻0603-1", "电阻0603-10", "电阻0603-109", "电阻0603-1099"},
         {"天", "天津", "天津北", "天津北京路店", "天津北京路店!"},
         {"T", "TJ", "TJB", "TJBJ", "TJBJX"},
+        {"t", "tj", "tjb", "tjbj"},
         {"D", "DZ", "DZ0", "DZ06", "DZ0603-8"},
         {"b", "bj", "bj0", "bj01"},
         {"Z", "ZZ", "ZZZ"},
