@@ -273,10 +273,10 @@ protected:
                 QString::fromUtf8(i % 3 ? "电阻0603-%1" : "电容%1").arg(i));
     }
 
-    LookupList open(const QString &sql, int wholeLimit, int pageRows = 1)
+    LookupList open(const QString &sql, int wholeLimit, int pageRows = 1, const QVariantList &args = {})
     {
         LookupList list;
-        list.open(conn(), BoundQuery{sql, {}}, kMaterialColumns, QStringLiteral("001"), QStringLiteral("002"),
+        list.open(conn(), BoundQuery{sql, args}, kMaterialColumns, QStringLiteral("001"), QStringLiteral("002"),
                   wholeLimit, pageRows);
         return list;
     }
@@ -392,7 +392,8 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFinds)
 // and finds the row the whole list finds; the page read with it shows that row.
 TEST_F(DbPagedLookup, TypingOnFindsWhatTheWholeListFinds)
 {
-    LookupList whole = open(kQuery, LookupList::kWholeListLimit);
+    // Also a query with a value of its own bound.
+    const QString bound = QStringLiteral("SELECT MNumber, MName, model FROM gy_material WHERE issale = ? ORDER BY MNumber");
     const std::vector<std::vector<const char *>> typings{
         {"A", "A1", "A10", "A10x"},
         {"电", "电阻", "电阻0603", "电阻0603-1", "电阻0603-10", "电阻0603-109", "电阻0603-1099"},
@@ -404,20 +405,56 @@ TEST_F(DbPagedLookup, TypingOnFindsWhatTheWholeListFinds)
         {"Z", "ZZ", "ZZZ"},
         {"北", "北京", "北京电子"},
         {"x", "x3", "x3\""}};
-    for (const int pageRows : {1, 3})
-        for (const LocatePasses passes : {LocatePasses::CodeNameInitials, LocatePasses::CodeName}) {
-            LookupList paged = open(kQuery, 0, pageRows);
-            ASSERT_TRUE(paged.paged());
-            for (const auto &typing : typings)
-                for (const char *t : typing) {
-                    const int at = paged.locate(QString::fromUtf8(t), true, passes);
-                    ASSERT_EQ(at, whole.locate(QString::fromUtf8(t), true, passes)) << t << " page " << pageRows;
-                    if (at >= 0) {
-                        EXPECT_EQ(paged.code(at), whole.code(at)) << t;
-                        EXPECT_EQ(paged.name(at), whole.name(at)) << t;
+    for (const auto &[sql, args] : {std::pair{kQuery, QVariantList{}}, std::pair{bound, QVariantList{1}}}) {
+        for (const int pageRows : {1, 3})
+            for (const LocatePasses passes : {LocatePasses::CodeNameInitials, LocatePasses::CodeName}) {
+                LookupList whole = open(sql, LookupList::kWholeListLimit, 1, args);
+                LookupList paged = open(sql, 0, pageRows, args);
+                ASSERT_TRUE(paged.paged());
+                for (const auto &typing : typings)
+                    for (const char *t : typing) {
+                        const int at = paged.locate(QString::fromUtf8(t), true, passes);
+                        ASSERT_EQ(at, whole.locate(QString::fromUtf8(t), true, passes)) << t << " page " << pageRows;
+                        if (at >= 0) {
+                            EXPECT_EQ(paged.code(at), whole.code(at)) << t;
+                            EXPECT_EQ(paged.name(at), whole.name(at)) << t;
+                        }
                     }
+            }
+    }
+}
+
+// A text typed on that fits a row a little after the one the text before it
+// found is found by one walk from that row (and the page shown from it), not
+// by asking an index for its rows first.
+TEST_F(DbPagedLookup, TextTypedOnThatFitsARowNearTheLastOneIsFoundByOneWalk)
+{
+    const QString bound = QStringLiteral("SELECT MNumber, MName, model FROM gy_material WHERE issale = ? ORDER BY MNumber");
+    const int pageRows = 3;
+    const int head = pageRows * LookupList::kHeadPages;
+    int near = 0;
+    for (const auto &[sql, args] : {std::pair{kQuery, QVariantList{}}, std::pair{bound, QVariantList{1}}}) {
+        LookupList whole = open(sql, LookupList::kWholeListLimit, 1, args);
+        LookupList paged = open(sql, 0, pageRows, args);
+        for (const auto &typing : std::vector<std::vector<const char *>>{{"电阻0603", "电阻0603-1", "电阻0603-10", "电阻0603-108"},
+                                                                         {"DZ0", "DZ06", "DZ0603-1", "DZ0603-10"},
+                                                                         {"dz0", "dz06", "dz0603-1", "dz0603-10"}}) {
+            int last = -1;
+            for (const char *t : typing) {
+                const int reads = paged.pagesRead();
+                const int at = paged.locate(QString::fromUtf8(t), true);
+                ASSERT_EQ(at, whole.locate(QString::fromUtf8(t), true)) << t;
+                if (last >= 0 && at >= last && at < last + head) {
+                    // The walk, and the page from the row found unless the
+                    // page kept from the last row holds it.
+                    EXPECT_LE(paged.pagesRead() - reads, at < last + pageRows ? 1 : 2) << t << (args.isEmpty() ? "" : " bound");
+                    ++near;
                 }
+                last = at;
+            }
         }
+    }
+    EXPECT_GE(near, 8);
 }
 
 TEST_F(DbPagedLookup, TextsOfOneOrTwoCharactersAreFoundByTheirOwnIndexAndFollowRenames)
