@@ -327,7 +327,7 @@ public:
                 return remember(text, fuzzy, passes, Pass::Code, found);
         }
         if (withName && from == Pass::Name) {
-            found = nearBase(name_, fuzzy, text, rows);
+            found = nearBase(name_, text, rows);
             if (found >= 0)
                 return remember(text, fuzzy, passes, Pass::Name, found);
         }
@@ -339,7 +339,7 @@ public:
         if (!withInitials)
             return remember(text, fuzzy, passes, Pass::None, -1);
         if (!initials_.isEmpty() && from == Pass::Initials) {
-            found = nearBase(initials_, fuzzy, upper, rows);
+            found = nearBase(initials_, upper, rows);
             if (found >= 0)
                 return remember(text, fuzzy, passes, Pass::Initials, found);
         }
@@ -512,9 +512,9 @@ private:
     // meets it before any index hands over its rows: the first rows from
     // the base are read first (SQLite; PostgreSQL does the same in
     // locateAtOnce). -1 when none of them fits.
-    int nearBase(const QString &column, bool fuzzy, const QString &text, int rows)
+    int nearBase(const QString &column, const QString &text, int rows)
     {
-        if (pg_ || !fuzzy || !base_ || !sort_.isEmpty() || rows <= headRows())
+        if (pg_ || !base_ || rows <= headRows())
             return -1;
         return firstInHead(textHas(column, true, text, false), textArgs(text, true, false), true);
     }
@@ -889,23 +889,13 @@ private:
     // (SQLite would sort the rows of a subquery that holds them).
     int firstInHead(const QString &condition, const QVariantList &args, bool fromBase = false)
     {
-        const QString after = fromBase ? QStringLiteral(" WHERE %1 >= ?").arg(key_) : QString();
+        const QString after = fromBase ? QStringLiteral("%1 >= %2").arg(key_, keyBound_) : QString();
         const QVariantList base = fromBase ? QVariantList{base_->second} : QVariantList{};
         const QString last = QStringLiteral("(SELECT %1 FROM %2%3 ORDER BY %1%4 OFFSET %5)")
-                                 .arg(key_, from_, after, Dialect::limit(1), QString::number(headRows() - 1));
-        const QString walk = QStringLiteral("SELECT %1 AS ly_k FROM %2 WHERE %3%4 AND %1 <= %5 ORDER BY %1%6")
-                                 .arg(key_, from_, fromBase ? QStringLiteral("%1 >= ? AND ").arg(key_) : QString(), condition, last,
-                                      Dialect::limit(1));
-        const QString before = fromBase ? QStringLiteral("? + (SELECT COUNT(*) FROM %1 WHERE %2 >= ? AND %2 < ly_first.ly_k)")
-                                        : QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2 < ly_first.ly_k)");
-        const QVariantList all = args_ + base + args + args_ + base + (fromBase ? QVariantList{base_->first} : QVariantList{}) +
-                                 args_ + base;
-        Busy busy(*this);
-        const RecordSet hit =
-            conn_.query(QStringLiteral("WITH ly_first AS (%1) SELECT ly_k, %2 FROM ly_first").arg(walk, before.arg(from_, key_)), all);
-        if (hit.recordCount() == 0 || hit.isNull(0, 0))
-            return -1;
-        return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
+                                 .arg(key_, from_, fromBase ? QStringLiteral(" WHERE ") + after : QString(), Dialect::limit(1),
+                                      QString::number(headRows() - 1));
+        return first(QStringLiteral("%1%2 AND %3 <= %4").arg(fromBase ? after + QStringLiteral(" AND ") : QString(), condition, key_, last),
+                     base + args + args_ + base);
     }
 
     class Busy {
