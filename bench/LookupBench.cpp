@@ -2,7 +2,9 @@
 // it and locating a code, a name and initials, then one further keystroke,
 // each against the fastest answer the engine has for that screen of the list
 // through Qt SQL: opening, the row count (for the scroll bar) and one indexed
-// page query (LIMIT 100); a further keystroke, one page. The two sides are
+// page query (LIMIT 100); a further keystroke, finding the row from the one
+// the text found, counting the keys between and one page from it (one page
+// alone is shown for comparison). The two sides are
 // measured alternately, several samples each, and compared by their medians.
 // Also the memory an open lookup holds: the list, its kept pages and the
 // grid's rows, after scrolling through a few thousand rows.
@@ -188,16 +190,95 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         QString text;
         QString further;
         QString expectedName; // what the located row's name begins with
+        QString column;       // what the text was found in, and the further text is sought in
     };
-    const Search searches[] = {{"STM32", QStringLiteral("STM32"), QStringLiteral("STM32F"), QStringLiteral("STM32F")},
-                               {"RC0603", QStringLiteral("RC0603"), QStringLiteral("RC0603F"), QStringLiteral("RC0603FR-")},
-                               {"initials-DZ", QStringLiteral("DZ"), QStringLiteral("DZ1"), QStringLiteral("电阻")}};
+    const Search searches[] = {
+        {"STM32", QStringLiteral("STM32"), QStringLiteral("STM32F"), QStringLiteral("STM32F"), QStringLiteral("MName")},
+        {"RC0603", QStringLiteral("RC0603"), QStringLiteral("RC0603F"), QStringLiteral("RC0603FR-"), QStringLiteral("MName")},
+        {"initials-DZ", QStringLiteral("DZ"), QStringLiteral("DZ1"), QStringLiteral("电阻"), QStringLiteral("MNameInitials")}};
+
+    // A further keystroke asks where the first row from the one the text
+    // found lies whose column holds the longer text, and the screen there.
+    // The engine's fastest answers, given that row and its key (what the
+    // lookup knows too): the first such key along the key index (the row is
+    // near), the keys counted from the known row to it (none when it is the
+    // same row) and one page from it, as three statements or as one, and
+    // the quicker of the two counts.
+    struct BareKeystroke {
+        QSqlQuery find, count, page, atOnce;
+    };
+    const bool onPg = conn.dialect().isPostgres();
+    const auto holds = [&](const QString &column) {
+        return onPg ? QStringLiteral("strpos(%1, ?) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
+    };
+    const QString shown = QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material WHERE issale = 1 ");
+    const auto prepareBare = [&](BareKeystroke &b, const QString &column) {
+        b.find = bench::bareQuery(conn.rawDatabase());
+        b.find.prepare(QStringLiteral("SELECT MNumber FROM gy_material WHERE issale = 1 AND MNumber >= ? AND %1 "
+                                      "ORDER BY MNumber LIMIT 1")
+                           .arg(holds(column)));
+        b.count = bench::bareQuery(conn.rawDatabase());
+        b.count.prepare(QStringLiteral("SELECT COUNT(*) FROM gy_material WHERE issale = 1 AND MNumber >= ? AND MNumber < ?"));
+        b.page = bench::bareQuery(conn.rawDatabase());
+        b.page.prepare(shown + QStringLiteral("AND MNumber >= ? ORDER BY MNumber LIMIT 100"));
+        b.atOnce = bench::bareQuery(conn.rawDatabase());
+        b.atOnce.prepare(QStringLiteral("WITH ly_f AS MATERIALIZED (SELECT MNumber AS k FROM gy_material WHERE issale = 1 AND MNumber >= ? "
+                                        "AND %1 ORDER BY MNumber LIMIT 1) "
+                                        "SELECT MNumber, MName, model, saleunitname, (SELECT COUNT(*) FROM gy_material "
+                                        "WHERE issale = 1 AND MNumber >= ? AND MNumber < (SELECT k FROM ly_f)) AS n "
+                                        "FROM gy_material WHERE issale = 1 AND MNumber >= (SELECT k FROM ly_f) "
+                                        "ORDER BY MNumber LIMIT 100")
+                             .arg(holds(column)));
+    };
+    // Each answers the row number found and the seconds taken.
+    const auto bareThree = [&](BareKeystroke &b, const QString &baseKey, int baseRow, const QString &text) {
+        QElapsedTimer t;
+        t.start();
+        b.find.addBindValue(baseKey);
+        b.find.addBindValue(text);
+        b.find.exec();
+        const QString found = b.find.next() ? b.find.value(0).toString() : QString();
+        b.find.finish();
+        int row = baseRow;
+        if (found != baseKey) {
+            b.count.addBindValue(baseKey);
+            b.count.addBindValue(found);
+            b.count.exec();
+            row += b.count.next() ? b.count.value(0).toInt() : 0;
+            b.count.finish();
+        }
+        b.page.addBindValue(found);
+        b.page.exec();
+        if (bench::readEveryValue(b.page) != 100)
+            row = -1;
+        return std::pair{row, double(t.nsecsElapsed()) / 1e9};
+    };
+    const auto bareOne = [&](BareKeystroke &b, const QString &baseKey, int baseRow, const QString &text) {
+        QElapsedTimer t;
+        t.start();
+        b.atOnce.addBindValue(baseKey);
+        b.atOnce.addBindValue(text);
+        b.atOnce.addBindValue(baseKey);
+        b.atOnce.exec();
+        int row = -1, rows = 0;
+        long long sink = 0;
+        while (b.atOnce.next()) {
+            if (rows++ == 0)
+                row = baseRow + b.atOnce.value(4).toInt();
+            for (int c = 0; c < 4; ++c)
+                sink += b.atOnce.value(c).isValid();
+        }
+        benchmark::DoNotOptimize(sink);
+        return std::pair{rows == 100 ? row : -1, double(t.nsecsElapsed()) / 1e9};
+    };
     std::vector<Ratio> &out = results()[engine];
     out.clear();
     keystrokes()[engine].clear();
     for (auto _ : state) {
         for (const Search &search : searches) {
-            std::vector<double> page, open, key, countPage;
+            std::vector<double> page, open, key, countPage, bareKeys, bareKeysAtOnce;
+            BareKeystroke b;
+            prepareBare(b, search.column);
             for (int i = 0; i < kSamples; ++i) {
                 page.push_back(barePage());
                 {
@@ -224,6 +305,12 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                 key.push_back(double(t.nsecsElapsed()) / 1e9);
                 if (next < 0)
                     state.SkipWithError("the further keystroke found nothing");
+                const auto [threeRow, three] = bareThree(b, list.code(row), row, search.further);
+                const auto [oneRow, one] = bareOne(b, list.code(row), row, search.further);
+                if (threeRow != next || oneRow != next)
+                    state.SkipWithError("the bare keystroke found another row");
+                bareKeys.push_back(three);
+                bareKeysAtOnce.push_back(one);
             }
             const double p = median(page);
             // Opening shows a scrollable list of every row: its length is part
@@ -233,7 +320,9 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
             out.push_back({std::string("open+locate-") + search.what, median(open), p, 0, "lookup", "page"});
             out.push_back({std::string("open+locate-") + search.what, median(open), median(countPage), 3, "lookup",
                            "count+page"});
-            out.push_back({std::string("keystroke-") + search.what, median(key), p, 3, "lookup", "page"});
+            out.push_back({std::string("keystroke-") + search.what, median(key), p, 0, "lookup", "page"});
+            out.push_back({std::string("keystroke-") + search.what, median(key),
+                           std::min(median(bareKeys), median(bareKeysAtOnce)), 3, "lookup", "find+count+page"});
         }
         // A keystroke that nothing fits: every pass runs to its end. Against
         // the engine's quickest way to learn that no code begins with the

@@ -516,7 +516,35 @@ private:
     {
         if (pg_ || !base_ || rows <= headRows())
             return -1;
+        // Mostly the row found before still fits, or one on the same screen:
+        // a short walk that stops at the first fit answers that without
+        // reading as far as the bound of the long walk.
+        if (const int near = firstFromBase(column, text, std::min(kShortWalk, pageRows)); near >= 0)
+            return near;
         return firstInHead(textHas(column, true, text, false), textArgs(text, true, false), true);
+    }
+
+    // At most this many rows are read from the base before the long walk
+    // (SQLite); at most a page.
+    static constexpr int kShortWalk = 32;
+
+    // The row number of the first of `count` rows from the base whose column
+    // contains the text, -1 when none does: the rows come from a subquery in
+    // key order that SQLite reads as it goes, so the walk ends at the first
+    // fit. Per row it costs more than the long walk, which is bounded instead.
+    int firstFromBase(const QString &column, const QString &text, int count)
+    {
+        const QString walk = QStringLiteral("SELECT ly_k FROM (SELECT %1 AS ly_k, %2 AS ly_v FROM %3 WHERE %1 >= %4 ORDER BY %1%5) ly_w "
+                                            "WHERE %6%7")
+                                 .arg(key_, column, from_, keyBound_, Dialect::limit(count),
+                                      textHas(QStringLiteral("ly_v"), true, text, false), Dialect::limit(1));
+        QVariantList countArgs;
+        const QString before = rowsBefore(QStringLiteral("ly_first.ly_k"), countArgs);
+        const RecordSet hit = rows(QStringLiteral("WITH ly_first AS (%1) SELECT ly_k, %2 FROM ly_first").arg(walk, before),
+                                   QVariantList{base_->second} + textArgs(text, true, false) + countArgs);
+        if (hit.recordCount() == 0 || hit.isNull(0, 0))
+            return -1;
+        return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
     }
 
     // The first row that an index question (`condition`: the index, then

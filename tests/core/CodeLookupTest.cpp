@@ -425,9 +425,10 @@ TEST_F(DbPagedLookup, TypingOnFindsWhatTheWholeListFinds)
 }
 
 // A text typed on that fits a row a little after the one the text before it
-// found is found by one walk from that row (and the page shown from it), not
-// by asking an index for its rows first.
-TEST_F(DbPagedLookup, TextTypedOnThatFitsARowNearTheLastOneIsFoundByOneWalk)
+// found is found by walking from that row (and the page shown from it), not
+// by asking an index for its rows first: one walk when the row is on the
+// page kept from the last one, else a short walk, the long one and the page.
+TEST_F(DbPagedLookup, TextTypedOnThatFitsARowNearTheLastOneIsFoundByWalkingFromIt)
 {
     const QString bound = QStringLiteral("SELECT MNumber, MName, model FROM gy_material WHERE issale = ? ORDER BY MNumber");
     const int pageRows = 3;
@@ -445,9 +446,7 @@ TEST_F(DbPagedLookup, TextTypedOnThatFitsARowNearTheLastOneIsFoundByOneWalk)
                 const int at = paged.locate(QString::fromUtf8(t), true);
                 ASSERT_EQ(at, whole.locate(QString::fromUtf8(t), true)) << t;
                 if (last >= 0 && at >= last && at < last + head) {
-                    // The walk, and the page from the row found unless the
-                    // page kept from the last row holds it.
-                    EXPECT_LE(paged.pagesRead() - reads, at < last + pageRows ? 1 : 2) << t << (args.isEmpty() ? "" : " bound");
+                    EXPECT_LE(paged.pagesRead() - reads, at < last + pageRows ? 1 : 3) << t << (args.isEmpty() ? "" : " bound");
                     ++near;
                 }
                 last = at;

@@ -196,6 +196,9 @@ QString pgTemplate()
     const QString tpl = QStringLiteral("lytpl_") + templateKey();
     Connection c;
     openOwner(c, QStringLiteral("postgres"));
+    // Building the template takes longer than a connection's lock wait on a
+    // loaded machine; the other test processes wait for it without limit.
+    c.executeDirect(QStringLiteral("SET lock_timeout = 0"));
     c.query(QStringLiteral("SELECT pg_advisory_lock(?)"), {kTemplateLock});
     try {
         InstallSettings s = current();
