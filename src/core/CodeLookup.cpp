@@ -538,13 +538,7 @@ private:
                                             "WHERE %6%7")
                                  .arg(key_, column, from_, keyBound_, Dialect::limit(count),
                                       textHas(QStringLiteral("ly_v"), true, text, false), Dialect::limit(1));
-        QVariantList countArgs;
-        const QString before = rowsBefore(QStringLiteral("ly_first.ly_k"), countArgs);
-        const RecordSet hit = rows(QStringLiteral("WITH ly_first AS (%1) SELECT ly_k, %2 FROM ly_first").arg(walk, before),
-                                   QVariantList{base_->second} + textArgs(text, true, false) + countArgs);
-        if (hit.recordCount() == 0 || hit.isNull(0, 0))
-            return -1;
-        return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
+        return firstWithRow(QStringLiteral("ly_first AS (%1)").arg(walk), QVariantList{base_->second} + textArgs(text, true, false));
     }
 
     // The first row that an index question (`condition`: the index, then
@@ -670,12 +664,7 @@ private:
                                              .arg(key_, from_, condition)
                                        : QStringLiteral("ly_first AS (SELECT %1 AS ly_k FROM %2 WHERE %3%4%5)")
                                              .arg(key_, from_, condition, orderBy(), Dialect::limit(1));
-            QVariantList countArgs;
-            const QString before = rowsBefore(QStringLiteral("ly_first.ly_k"), countArgs);
-            const RecordSet hit = rows(QStringLiteral("WITH %1 SELECT ly_k, %2 FROM ly_first").arg(found, before), args + countArgs);
-            if (hit.recordCount() == 0 || hit.isNull(0, 0))
-                return -1;
-            return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
+            return firstWithRow(found, args);
         }
         const RecordSet hit = rows(QStringLiteral("SELECT %1, %2 AS ly_sort FROM %3 WHERE %4%5%6")
                                        .arg(key_, sort_, from_, condition, orderBy(), Dialect::limit(1)),
@@ -687,6 +676,19 @@ private:
         return int(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)").arg(from_, sort_, key_),
                           {value, value, key})
                        .toLongLong());
+    }
+
+    // The key that common table expressions (`with`, ending in ly_first
+    // and its ly_k) find, and in the same statement its row number; -1 when
+    // they find none.
+    int firstWithRow(const QString &with, const QVariantList &args)
+    {
+        QVariantList countArgs;
+        const QString before = rowsBefore(QStringLiteral("ly_first.ly_k"), countArgs);
+        const RecordSet hit = rows(QStringLiteral("WITH %1 SELECT ly_k, %2 FROM ly_first").arg(with, before), args + countArgs);
+        if (hit.recordCount() == 0 || hit.isNull(0, 0))
+            return -1;
+        return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
     }
 
     int headRows() const { return pageRows * kHeadPages; }
