@@ -197,4 +197,18 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
     return out;
 }
 
+std::optional<Decimal> storedNumber(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return Decimal();
+    // The parser also reads the exponent forms engines hand back; an operator
+    // types plain digits.
+    if (t.contains(u'e', Qt::CaseInsensitive))
+        return std::nullopt;
+    return Decimal::parse(t);
+}
+
+QString notANumberMessage(const QString &caption) { return caption + QStringLiteral("必须为数字!"); }
+
 } // namespace ly

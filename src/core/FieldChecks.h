@@ -68,4 +68,12 @@ QString leadingNumberText(const QString &text);
 // "" and "abc" 0); decimals beyond what the type holds are cut.
 Decimal leadingDecimal(QStringView text);
 
+// The number a store writes for a typed text: blanks around it are allowed and
+// an empty text is 0, but anything else must be exactly one number the decimal
+// type holds. Nothing for "abc", "12abc", "1e15", "1e400" or a 40-digit value,
+// which a store refuses rather than store the number they start with.
+std::optional<Decimal> storedNumber(QStringView text);
+// What a store tells for such a text: caption + "必须为数字!".
+QString notANumberMessage(const QString &caption);
+
 } // namespace ly
