@@ -156,6 +156,32 @@ protected:
         return checkLineCountAndRate(n, hasCurrency(draft.header), draft.header.fieldText(fields_.rate));
     }
 
+    // The number cells the save writes, each an exact number: the first cell,
+    // line by line and in `captions` order, that is not one tells
+    // "(第 n 条单据分录)-" + its caption + "必须为数字!"; then, with a currency,
+    // the rate ("汇率必须为数字!"). An empty cell is 0. `extra` gives a line's
+    // value that is not a cell (a hidden column), by line index and the
+    // code given with its caption.
+    template <class Draft>
+    BillOutcome checkNumbers(const Draft &draft, const QVector<std::pair<QString, QString>> &captions,
+                             const std::function<QString(int, const QString &)> &extra = {}) const
+    {
+        int n = 0;
+        for (const auto &l : draft.lines) {
+            ++n;
+            for (const auto &[code, caption] : captions) {
+                const bool cell = code.size() == 3 && code.at(0).isDigit();
+                const QString text = cell ? l.cell(code) : (extra ? extra(n - 1, code) : QString());
+                if (!storedNumber(text))
+                    return BillOutcome::refused(lineMessage(n, notANumberMessage(caption)))
+                        .atCell(n, cell ? code : QStringLiteral("001"));
+            }
+        }
+        if (hasCurrency(draft.header) && !storedNumber(draft.header.fieldText(fields_.rate)))
+            return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(fields_.rate);
+        return BillOutcome::done();
+    }
+
     // The document's date read and its sales period open (the period check
     // tells the operator itself).
     BillOutcome checkSalesDate(const QString &dateText, PeriodResult &period) const;

@@ -72,6 +72,17 @@ std::optional<DeliveryMaterial> DeliveryLineRules::findMaterial(const QString &t
     return m;
 }
 
+bool DeliveryLineRules::sourceLineHolds(const DeliveryHeader &header, long long orderSubId, const QString &wareCode)
+{
+    const std::optional<Decimal> order = storedNumber(header.fieldTag(DlvOrder));
+    if (!order || order->isZero())
+        return false;
+    const QVariant stored = conn_.scalar(QStringLiteral("SELECT WareCode FROM XS_OrderBillSub "
+                                                        "WHERE OrderBillMainId = ? AND OrderBillSubId = ?"),
+                                         {order->toInt64(), orderSubId});
+    return stored.isValid() && stored.toString().trimmed().compare(wareCode.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 BillOutcome DeliveryLineRules::checkCell(QVector<DeliveryLine> &lines, int index, QStringView code,
                                          const DeliveryHeader &header, bool receiptMode)
 {
@@ -87,6 +98,7 @@ BillOutcome DeliveryLineRules::checkCell(QVector<DeliveryLine> &lines, int index
             for (const char *c : {"001", "002", "003", "004", "008", "013"})
                 line.setCell(QString::fromLatin1(c), QString());
             line.consultcost.clear();
+            line.orderSubId = 0;
             lines[index] = line;
             return BillOutcome::done();
         }
@@ -101,6 +113,10 @@ BillOutcome DeliveryLineRules::checkCell(QVector<DeliveryLine> &lines, int index
             referencePrice(m->consultprice, header.fieldText(DlvRate), header.fieldTag(DlvRate));
         if (!price)
             return refuse(kDeliveryRateNotPositive);
+        // Another material typed over a line filled from the order makes it a
+        // line typed by hand: it no longer counts against that order line.
+        if (line.orderSubId != 0 && !sourceLineHolds(header, line.orderSubId, m->MNumber))
+            line.orderSubId = 0;
         line.setCell(u"001", m->MNumber);
         line.setCell(u"002", m->MName);
         line.setCell(u"003", m->Model);

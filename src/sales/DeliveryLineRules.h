@@ -60,6 +60,9 @@ public:
     std::optional<DeliveryMaterial> findMaterial(const QString &text);
 
 private:
+    // Whether line `orderSubId` of the header's source order holds the material.
+    bool sourceLineHolds(const DeliveryHeader &header, long long orderSubId, const QString &wareCode);
+
     Connection &conn_;
     DeliveryContext ctx_;
 };

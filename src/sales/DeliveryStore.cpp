@@ -11,7 +11,10 @@
 #include "sales/SalesOrderTotals.h"
 #include "templates/DocumentEntryGrid.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace ly {
 
@@ -25,6 +28,8 @@ const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃�
 const QString kReceiptUnaudited = QStringLiteral("该单据未审核,不能进行回执!");
 const QString kReceiptInvoiced = QStringLiteral("该发货单已开发票,不能进行回执!");
 const QString kReceivedBelowIssued = QStringLiteral("实收数量不能小于已出库数量!");
+const QString kDeliveredBelowIssued = QStringLiteral("发货数量不能小于已出库数量!");
+const QString kOrderLineChanged = QStringLiteral("此分录的订单行已被修改,请重新从订单取数!");
 
 const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
 const QString kIdColumn = QStringLiteral("ConsignBillMainID");
@@ -37,7 +42,27 @@ const ConsignFields kDeliveryFields{DlvDate, DlvCode, DlvSellType, DlvCustomer, 
                                     DlvPerson, DlvCurrency, DlvRate, DlvFetchPerson, DlvWarehouse,
                                     DlvRemark, DlvMaker, DlvChecker};
 
+// Read after the save's number check: every text here is one number or empty.
 Decimal num(const QString &text) { return leadingDecimal(text); }
+
+// The number cells a delivery writes, with their captions; "000" is the
+// hidden reference cost.
+const QVector<std::pair<QString, QString>> kNumberCells{
+    {QStringLiteral("005"), QStringLiteral("发货数量")}, {QStringLiteral("006"), QStringLiteral("出库数量")},
+    {QStringLiteral("007"), QStringLiteral("实收数量")}, {QStringLiteral("008"), QStringLiteral("含税单价")},
+    {QStringLiteral("009"), QStringLiteral("税额")},     {QStringLiteral("010"), QStringLiteral("总金额")},
+    {QStringLiteral("011"), QStringLiteral("无税金额")}, {QStringLiteral("013"), QStringLiteral("税率")},
+    {QStringLiteral("015"), QStringLiteral("不含税单价")}, {QStringLiteral("016"), QStringLiteral("本币金额")},
+    {QStringLiteral("cost"), QStringLiteral("参考成本")},
+};
+
+// Postings in the order of the order lines they land on, so that every
+// document moves an order's lines in one key order.
+void sortBySourceLine(QVector<DeliveredPosting> &lines)
+{
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const DeliveredPosting &a, const DeliveredPosting &b) { return a.orderSubId < b.orderSubId; });
+}
 
 } // namespace
 
@@ -190,6 +215,47 @@ BillOutcome DeliveryStore::checkSourceOrder(const DeliveryDraft &draft) const
     return BillOutcome::done();
 }
 
+BillOutcome DeliveryStore::lockSourceOrder(long long orderId, bool newDelivery, const DeliveryDraft &draft)
+{
+    bool linked = false;
+    for (const DeliveryLine &l : draft.lines)
+        linked = linked || l.orderSubId != 0;
+    if (orderId == 0) {
+        if (linked)
+            return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
+        return BillOutcome::done();
+    }
+    // The header first: the order's unaudit, edit and close take the same
+    // lock, so none of them can pass between this check and the commit.
+    const std::optional<SalesOrderState> state = lockSalesOrder(conn_, orderId);
+    if (!state)
+        return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
+    if (newDelivery && !state->auditedAndOpen())
+        return BillOutcome::told(kDeliveryOrderClosed).atField(DlvOrder);
+    if (!linked)
+        return BillOutcome::done();
+    RecordSet rs = conn_.query(QStringLiteral("SELECT OrderBillSubId, WareCode FROM XS_OrderBillSub "
+                                              "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
+                                   conn_.dialect().forUpdate(),
+                               {orderId});
+    QHash<long long, QString> materialOf;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        materialOf.insert(rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"WareCode"));
+    // An order edited and audited again since the fill has renumbered its
+    // lines: a line that no longer finds its material there is refused
+    // rather than posted onto another material.
+    int n = 0;
+    for (const DeliveryLine &l : draft.lines) {
+        ++n;
+        if (l.orderSubId == 0)
+            continue;
+        const auto found = materialOf.constFind(l.orderSubId);
+        if (found == materialOf.constEnd() || found->compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kOrderLineChanged)).atCell(n, QStringLiteral("001"));
+    }
+    return BillOutcome::done();
+}
+
 BillOutcome DeliveryStore::checkHeader(const DeliveryDraft &draft, const QVector<HeaderFieldRule> &rules) const
 {
     return checkRequiredHeaderFields(rules, [&draft](int i) { return draft.header.fieldText(i); });
@@ -220,12 +286,27 @@ BillOutcome DeliveryStore::save(DeliveryDraft &draft, DeliverySaveMode mode, con
                                    {});
         !o)
         return o;
+    if (BillOutcome o = checkNumbers(draft, kNumberCells,
+                                     [&draft](int i, const QString &) { return draft.lines.at(i).consultcost; });
+        !o)
+        return o;
     PeriodResult period;
     if (BillOutcome o = checkSalesDate(draft.header.fieldText(DlvDate), period); !o)
         return o;
     if (mode == DeliverySaveMode::Receipt)
         return writeReceipt(draft);
     return write(draft, mode, period.year, period.period, kdflag);
+}
+
+long long DeliveryStore::sourceOrderId(const DeliveryDraft &draft) const
+{
+    const QString code = draft.header.fieldText(DlvOrder).trimmed();
+    if (code.isEmpty())
+        return 0;
+    if (const std::optional<Decimal> id = storedNumber(draft.header.fieldTag(DlvOrder)); id && !id->isZero())
+        return id->toInt64();
+    return conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE OrderCode = ?"), {code})
+        .toLongLong();
 }
 
 void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const QString &number, int &lineNo)
@@ -290,16 +371,21 @@ BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, in
     const auto writeHeader = [&]() -> BillOutcome {
         if (mode == DeliverySaveMode::Edit) {
             RecordSet rs;
-            if (BillOutcome o = lockUnauditedForEdit(id, draft.rowVersion, kAnyBillType, QString(), kDeliveryVanished,
+            if (BillOutcome o = lockUnauditedForEdit(id, draft.rowVersion, kAnyBillType,
+                                                     QStringLiteral(", OrderBillMainID"), kDeliveryVanished,
                                                      kDeliveryAuditedNoChange, rs);
                 !o)
+                return o;
+            if (BillOutcome o = lockSourceOrder(rs.toInt64(u"OrderBillMainID"), false, draft); !o)
                 return o;
             rewriteHeader(id, header);
             return BillOutcome::done();
         }
+        if (BillOutcome o = lockSourceOrder(sourceOrderId(draft), true, draft); !o)
+            return o;
         takeNumberAndId(kDeliveryBillCode, number, id);
         header.insert(QStringLiteral("returnsource"), id);
-        header.insert(QStringLiteral("OrderBillMainID"), text(DlvOrder).isEmpty() ? 0 : num(tag(DlvOrder)).toInt64());
+        header.insert(QStringLiteral("OrderBillMainID"), sourceOrderId(draft));
         header.insert(QStringLiteral("OrderCode"), text(DlvOrder));
         header.insert(QStringLiteral("PreFlag"), mode == DeliverySaveMode::Opening ? 1 : 0);
         insertHeader(header, id, number);
@@ -336,7 +422,8 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         RecordSet stored = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, quantity, "
                                                       "wholeMoney, capitalWhole, EmergeQuantity, InvQuantity "
                                                       "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                                                      "ORDER BY ConsignBillSubID"),
+                                                      "ORDER BY ConsignBillSubID") +
+                                           conn_.dialect().forUpdate(),
                                        {id});
         Decimal invoiced;
         for (stored.moveFirst(); !stored.eof(); stored.moveNext())
@@ -355,7 +442,12 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
                 return BillOutcome::told(kDocumentChangedMessage);
             const Decimal quantity = num(l.cell(u"005")).rounded(qd);
             const Decimal received = num(l.cell(u"007")).rounded(qd);
-            if (received < stored.dec(u"EmergeQuantity"))
+            // The issued quantity as stored, read under the lines' lock: an
+            // issue's audit cannot raise it between this check and the commit.
+            const Decimal issued = stored.dec(u"EmergeQuantity");
+            if (quantity < issued)
+                return BillOutcome::refused(lineMessage(n + 1, kDeliveredBelowIssued)).atCell(n + 1, QStringLiteral("005"));
+            if (received < issued)
                 return BillOutcome::refused(lineMessage(n + 1, kReceivedBelowIssued)).atCell(n + 1, QStringLiteral("007"));
             const Decimal tax = num(l.cell(u"009")).rounded(ad);
             const Decimal whole = num(l.cell(u"010")).rounded(ad);
@@ -375,6 +467,7 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
             if (!(dq.isZero() && dm.isZero() && dc.isZero()))
                 moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc});
         }
+        sortBySourceLine(moved);
         if (orderId != 0)
             addSalesOrderLinesDelivered(conn_, orderId, moved);
         conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, {{QStringLiteral("ReceiveFlag"), 1}});
@@ -432,6 +525,7 @@ void DeliveryStore::postStoredLines(long long id, long long orderId, int sign)
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         lines.append({rs.toInt64(u"OrderBillSubId"), rs.trimmed(u"wareCode"), s * rs.dec(u"quantity"),
                       s * rs.dec(u"wholeMoney"), s * rs.dec(u"capitalWhole")});
+    sortBySourceLine(lines);
     addSalesOrderLinesDelivered(conn_, orderId, lines);
 }
 

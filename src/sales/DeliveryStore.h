@@ -70,6 +70,11 @@ public:
 
 private:
     BillOutcome checkSourceOrder(const DeliveryDraft &draft) const;
+    // Inside the save's transaction: the source order's header and lines
+    // locked, the order of a new delivery still audited and open, and every
+    // line filled from an order line still finding its material there.
+    BillOutcome lockSourceOrder(long long orderId, bool newDelivery, const DeliveryDraft &draft);
+    long long sourceOrderId(const DeliveryDraft &draft) const;
     BillOutcome checkHeader(const DeliveryDraft &draft, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag);
     void insertLines(const DeliveryDraft &draft, long long id, const QString &number, int &lineNo);

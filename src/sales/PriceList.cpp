@@ -1,12 +1,22 @@
 #include "sales/PriceList.h"
 
 #include "db/Connection.h"
+#include "core/Numbering.h"
 #include "db/DbError.h"
 #include "sales/SalesOrderStore.h"
 
+#include <QStringList>
 #include <map>
 
 namespace ly {
+
+namespace {
+
+// Price rows take their ids from the id counter of the customer-code row,
+// which no record of its own uses (the contacts share it).
+const QString kPriceListIdCode = QStringLiteral("3301");
+
+} // namespace
 
 QVector<CustomerPrice> lastPricePerMaterial(RecordSet &lines, const Decimal &rate, const QString &flag,
                                             int priceDecimals)
@@ -27,20 +37,36 @@ QVector<CustomerPrice> lastPricePerMaterial(RecordSet &lines, const Decimal &rat
 void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVector<CustomerPrice> &prices,
                            const QDate &date)
 {
-    // A row's number is one more than the highest; two audits that take the
-    // same one at once collide on the key, and the later writes its rows again.
+    if (prices.isEmpty())
+        return;
+    QStringList marks;
+    QVariantList deleteArgs{cusCode};
+    for (const CustomerPrice &p : prices) {
+        marks << QStringLiteral("?");
+        deleteArgs << p.wareCode;
+    }
+    // Two audits of one customer and material both find the old row gone and
+    // both add one: the later collides on the customer and material and writes
+    // its rows again, now past the other's.
     constexpr int attempts = 5;
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction sp(conn); // a savepoint inside the audit's transaction
-            for (const CustomerPrice &p : prices) {
-                conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode = ?"),
-                             {cusCode, p.wareCode});
-                conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
-                                            "CapitalUnitTaxPrice, PriceDate) "
-                                            "SELECT COALESCE(MAX(PriceListId), 0) + 1, ?, ?, ?, ?, ? FROM Xs_PriceList"),
-                             {cusCode, p.wareCode, p.quantity.toVariant(), p.capitalTaxPrice.toVariant(), date});
-            }
+            // The rows go first (locked in material order, as the callers give
+            // them), the ids come after: an audit waiting for another's rows
+            // holds no id counter that one waits for.
+            conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN (%1)")
+                             .arg(marks.join(QStringLiteral(", "))),
+                         deleteArgs);
+            long long id = NextBillIds(conn, kPriceListIdCode, int(prices.size()));
+            for (const CustomerPrice &p : prices)
+                conn.insertRow(QStringLiteral("Xs_PriceList"),
+                               {{QStringLiteral("PriceListId"), id++},
+                                {QStringLiteral("CusCode"), cusCode},
+                                {QStringLiteral("WareCode"), p.wareCode},
+                                {QStringLiteral("Quantity"), p.quantity.toVariant()},
+                                {QStringLiteral("CapitalUnitTaxPrice"), p.capitalTaxPrice.toVariant()},
+                                {QStringLiteral("PriceDate"), date}});
             sp.commit();
             return;
         } catch (const DbError &e) {

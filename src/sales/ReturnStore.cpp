@@ -24,7 +24,17 @@ const ConsignFields kReturnFields{RetDate, RetCode, RetSellType, RetCustomer, Re
                                   RetPerson, RetCurrency, RetRate, RetFetchPerson, RetWarehouse,
                                   RetRemark, RetMaker, RetChecker};
 
+// Read after the save's number check: every text here is one number or empty.
 Decimal num(const QString &text) { return leadingDecimal(text); }
+
+const QString kSourceLineChanged = QStringLiteral("此分录的货物与来源发货单的分录不符,请重新从发货单取数!");
+
+const QVector<std::pair<QString, QString>> kNumberCells{
+    {QStringLiteral("006"), QStringLiteral("退货数量")}, {QStringLiteral("007"), QStringLiteral("含税单价")},
+    {QStringLiteral("008"), QStringLiteral("税额")},     {QStringLiteral("009"), QStringLiteral("总金额")},
+    {QStringLiteral("010"), QStringLiteral("无税金额")}, {QStringLiteral("012"), QStringLiteral("税率")},
+    {QStringLiteral("013"), QStringLiteral("不含税单价")},
+};
 
 long long sourceKey(const SourceLineKey &k) { return k.subId; }
 
@@ -106,6 +116,8 @@ BillOutcome ReturnStore::save(ReturnDraft &draft, ReturnSaveMode mode, const Sal
     if (BillOutcome o = checkLines(draft, rules.columns, kdflag, {}, {{QStringLiteral("012"), kReturnTaxRateNegative}});
         !o)
         return o;
+    if (BillOutcome o = checkNumbers(draft, kNumberCells); !o)
+        return o;
     PeriodResult period;
     if (BillOutcome o = checkSalesDate(draft.header.fieldText(RetDate), period); !o)
         return o;
@@ -132,15 +144,17 @@ BillOutcome ReturnStore::lockSourceAndCheck(long long deliveryId, long long retu
         return BillOutcome::told(kReturnNoDelivery).atField(RetSource);
     if (head.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kReturnDeliveryUnaudited).atField(RetSource);
-    RecordSet src = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, Recquantity "
+    RecordSet src = conn_.query(QStringLiteral("SELECT ConsignBillSubID, OrderBillSubId, wareCode, Recquantity "
                                                "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
                                                "ORDER BY ConsignBillSubID") +
                                     conn_.dialect().forUpdate(),
                                 {deliveryId});
     QHash<long long, Decimal> left;
+    QHash<long long, QString> materialOf;
     for (src.moveFirst(); !src.eof(); src.moveNext()) {
         const long long sub = src.toInt64(u"ConsignBillSubID");
         left.insert(sub, src.dec(u"Recquantity"));
+        materialOf.insert(sub, src.trimmed(u"wareCode"));
         orderLineOf.insert(sub, src.toInt64(u"OrderBillSubId"));
     }
     RecordSet taken = conn_.query(QStringLiteral("SELECT SourceConsignSubID, SUM(quantity) AS Returned "
@@ -159,6 +173,9 @@ BillOutcome ReturnStore::lockSourceAndCheck(long long deliveryId, long long retu
             l.source = {};
             continue;
         }
+        // A keyed line takes back its own delivery line's material only.
+        if (materialOf.value(sourceKey(l.source)).compare(l.cell(u"001").trimmed(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kSourceLineChanged)).atCell(n, QStringLiteral("001"));
         Decimal &rest = left[sourceKey(l.source)];
         rest -= num(l.cell(u"006")).rounded(qd);
         if (rest.sign() < 0)

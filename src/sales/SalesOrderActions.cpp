@@ -66,8 +66,8 @@ BillOutcome SalesOrderActions::audit(long long id)
         // share materials wait for each other instead of deadlocking.
         const QString customer = head.trimmed(u"CusCode");
         if (!customer.isEmpty())
-            for (const CustomerPrice &p : lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals))
-                replaceCustomerPrice(conn_, customer, p.wareCode, p.quantity, p.capitalTaxPrice, ctx_.businessDate);
+            replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
+                                  ctx_.businessDate);
 
         const QString quotation = head.trimmed(u"QuotationCode");
         if (!quotation.isEmpty())
