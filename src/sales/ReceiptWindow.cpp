@@ -126,21 +126,28 @@ void Xs_M_ReturnMoney::newDocumentDefaults()
 
 void Xs_M_ReturnMoney::headerFieldChecked(int index)
 {
-    if (index == FCustomer && !headerTag(FCustomer).trimmed().isEmpty()) {
-        // The customer's salesperson, department, bank and account.
+    if (index == FCustomer) {
+        // The customer's department, salesperson, bank and account fill the
+        // fields still empty; no customer (or an unknown one) empties them.
+        const QString customer = headerTag(FCustomer).trimmed();
         const RecordSet rs = conn().query(
             QStringLiteral("SELECT c.PersonCode, c.DeptCode, c.bank, c.bankaccount, p.PersonName, d.DeptName "
                            "FROM Gy_Customer c LEFT JOIN Gy_Person p ON p.PersonCode = c.PersonCode "
                            "LEFT JOIN Gy_Department d ON d.DeptCode = c.DeptCode WHERE c.CusCode = ?"),
-            {headerTag(FCustomer).trimmed()});
-        if (rs.recordCount() == 0)
+            {customer});
+        if (customer.isEmpty() || headerText(FCustomer).trimmed().isEmpty() || rs.recordCount() == 0) {
+            for (int f : {FDepartment, FPerson, FBank, FBankAccount})
+                setHeaderValue(f, QString());
             return;
-        if (!rs.trimmed(u"PersonCode").isEmpty())
-            setHeaderValue(FPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
-        if (!rs.trimmed(u"DeptCode").isEmpty())
-            setHeaderValue(FDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
-        setHeaderValue(FBank, rs.trimmed(u"bank"));
-        setHeaderValue(FBankAccount, rs.trimmed(u"bankaccount"));
+        }
+        const auto fillEmpty = [&](int field, const QString &text, const QString &tag) {
+            if (headerText(field).trimmed().isEmpty())
+                setHeaderValue(field, text, tag);
+        };
+        fillEmpty(FDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
+        fillEmpty(FPerson, rs.trimmed(u"PersonName"), rs.trimmed(u"PersonCode"));
+        fillEmpty(FBank, rs.trimmed(u"bank"), QString());
+        fillEmpty(FBankAccount, rs.trimmed(u"bankaccount"), QString());
     } else if (index == FCurrency) {
         // The currency's booking rate and conversion flag; none without a currency.
         if (headerText(FCurrency).trimmed().isEmpty()) {

@@ -1,9 +1,12 @@
 #include "sales/ReturnList.h"
 
+#include "core/MessageSeam.h"
+#include "core/PeriodChecks.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "sales/Delivery.h"
 #include "sales/ReturnStore.h"
+#include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
 
 namespace ly {
@@ -124,12 +127,28 @@ QueryDialogDesign Xs_Qcx_QuitWareList::returnQueryDesign()
          .column = QStringLiteral("a.Checker"),
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
-    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("查询退货单日期范围应由小到大!")}};
+    d.ranges = {{.from = DateFrom, .to = DateTo, .message = QStringLiteral("退货单日期范围应由小到大!")}};
     d.limitOperatorWithoutRow = false;
     return d;
 }
 
 Xs_Qcx_QuitWareList::Xs_Qcx_QuitWareList(QWidget *parent) : QueryDialog(returnQueryDesign(), parent) {}
+
+bool Xs_Qcx_QuitWareList::checkRanges()
+{
+    if (!QueryDialog::checkRanges())
+        return false;
+    // Taken as dates too, whatever their texts: the to-date never before the from-date.
+    const QDate from = parseDocumentDate(text(DateFrom));
+    const QDate to = parseDocumentDate(text(DateTo));
+    if (from.isValid() && to.isValid() && to < from) {
+        ShowMsg(QStringLiteral("退货单日期(起)不能大于退货单日期(止)"), MsgOk, IconStop);
+        if (EntryField *f = field(DateTo))
+            f->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
 
 void Xs_Qcx_QuitWareList::addConditionTerms(QueryConditionBuilder &builder)
 {

@@ -47,6 +47,7 @@ public:
     };
 
 protected:
+    bool checkRanges() override;
     void addConditionTerms(QueryConditionBuilder &builder) override;
 };
 

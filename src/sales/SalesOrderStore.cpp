@@ -18,6 +18,15 @@ namespace ly {
 
 namespace {
 
+// The number cells a line writes, with their captions.
+const QVector<std::pair<QString, QString>> kNumberCells{
+    {QStringLiteral("005"), QStringLiteral("数量")},     {QStringLiteral("006"), QStringLiteral("含税单价")},
+    {QStringLiteral("007"), QStringLiteral("税额")},     {QStringLiteral("008"), QStringLiteral("税率")},
+    {QStringLiteral("009"), QStringLiteral("价税合计")}, {QStringLiteral("010"), QStringLiteral("无税单价")},
+    {QStringLiteral("011"), QStringLiteral("无税金额")}, {QStringLiteral("018"), QStringLiteral("采购单价")},
+    {QStringLiteral("019"), QStringLiteral("采购金额")},
+};
+
 const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，程序自动恢复保存前状态!");
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
@@ -296,9 +305,17 @@ BillOutcome SalesOrderStore::checkLines(const SalesOrderDraft &draft, const QVec
         }
         if (!known.contains(l.WareCode.trimmed().toLower()))
             return BillOutcome::refused(lineMessage(n, kMaterialMissing)).atCell(n, QStringLiteral("001"));
+        // What the save writes is read exactly: "1e15" or "12abc" is refused, never stored as 1 or 12.
+        for (const auto &[code, caption] : kNumberCells)
+            if (!storedNumber(l.cell(code)))
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
     }
+    if (!storedNumber(draft.header.Ernest))
+        return BillOutcome::refused(notANumberMessage(QStringLiteral("定金"))).atField(FieldErnest);
     if (n == 0)
         return BillOutcome::refused(kNoLines).atGrid();
+    if (!storedNumber(draft.header.ExchRate))
+        return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(FieldExchangeRate);
     if (leadingDecimal(draft.header.ExchRate).isZero())
         return BillOutcome::refused(kZeroRateMessage).atField(FieldExchangeRate);
     return BillOutcome::done();

@@ -163,6 +163,26 @@ QStringList pageTexts(const PageDocument &doc)
 
 // The function keys the document template gives (F5 new, F3 edit, F6 save)
 // on a document without lines, and its header fields previewed and printed.
+// The customer fills only what is still empty; emptying it empties the four fields.
+TEST_F(DbReceiptWindow, TheCustomerFillsOnlyEmptyFieldsAndEmptiedEmptiesThem)
+{
+    Xs_M_ReturnMoney &w = open({});
+    type(w, Xs_M_ReturnMoney::FBankAccount, QStringLiteral("8888"), Xs_M_ReturnMoney::FRemark);
+    type(w, Xs_M_ReturnMoney::FCustomer, QStringLiteral("C001"), Xs_M_ReturnMoney::FSettlement);
+    EXPECT_EQ(w.headerText(Xs_M_ReturnMoney::FBank), QStringLiteral("招商银行"));
+    EXPECT_EQ(w.headerText(Xs_M_ReturnMoney::FBankAccount), QStringLiteral("8888"));
+    EntryField *customer = w.LrText(Xs_M_ReturnMoney::FCustomer);
+    customer->setFocus();
+    customer->selectAll();
+    QTest::keyClick(customer, Qt::Key_Backspace);
+    w.LrText(Xs_M_ReturnMoney::FSettlement)->setFocus(Qt::MouseFocusReason);
+    for (int f : {Xs_M_ReturnMoney::FDepartment, Xs_M_ReturnMoney::FPerson, Xs_M_ReturnMoney::FBank,
+                  Xs_M_ReturnMoney::FBankAccount}) {
+        EXPECT_EQ(w.headerText(f), QString()) << f;
+        EXPECT_EQ(w.headerTag(f), QString()) << f;
+    }
+}
+
 TEST_F(DbReceiptWindow, FunctionKeysEnterAndEditAndTheHeaderIsPreviewedAndPrinted)
 {
     DocumentPrintService service;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -205,6 +206,34 @@ TEST_F(DbReturnWindow, ListConditionsBindTheirValuesAndListReturnsOnlyPositive)
     q.LrText[Xs_Qcx_QuitWareList::DateTo]->setValue(QStringLiteral("2024-04-15"));
     EXPECT_EQ(listed().size(), 2);
     EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignCode = ?"), {deliveryCode(delivery)}), 1);
+}
+
+// OK refuses a reversed date range, as texts first and then as dates.
+TEST_F(DbReturnWindow, TheQueryRefusesAReversedDateRange)
+{
+    struct Case {
+        const char *from;
+        const char *to;
+        const char *told; // empty: the dialog hands its conditions over
+    };
+    const Case cases[] = {
+        {"2024-04-16", "2024-04-15", "退货单日期范围应由小到大!"},
+        {"2024-04-15", "2024-04-15", ""},
+        {"2024-04-16", "", ""},
+    };
+    for (const Case &c : cases) {
+        Xs_Qcx_QuitWareList q;
+        q.condition();
+        q.show();
+        q.LrText[Xs_Qcx_QuitWareList::DateFrom]->setValue(QString::fromUtf8(c.from));
+        q.LrText[Xs_Qcx_QuitWareList::DateTo]->setValue(QString::fromUtf8(c.to));
+        const qsizetype before = ui->texts().size();
+        if (*c.told)
+            ui->answer(ResultOk);
+        q.QdCommand->click();
+        EXPECT_EQ(ui->texts().mid(before).join(u'|'), QString::fromUtf8(c.told)) << c.from << " " << c.to;
+        EXPECT_EQ(q.isVisible(), *c.told != 0) << c.from << " " << c.to;
+    }
 }
 
 // The amount and quantity cells (types 11 and 12) are cut to the account
