@@ -61,6 +61,8 @@ BillOutcome ConsignBillStore::checkLineCountAndRate(int lines, bool currency, co
 {
     if (lines == 0)
         return BillOutcome::refused(kNoLines).atGrid();
+    if (currency && !storedNumber(rateText))
+        return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(fields_.rate);
     if (currency && num(rateText).sign() <= 0)
         return BillOutcome::refused(kRateNotPositive).atField(fields_.rate);
     return BillOutcome::done();

@@ -134,7 +134,7 @@ protected:
     // The lines' test on saving, line by line: the layout's column rules,
     // the cells of `before` not below zero, the material known, the cells of
     // `after` not below zero; then at least one line and, with a currency, a
-    // rate above zero. `kdflag` tells whether a line's material is a short one.
+    // rate that is a number ("汇率必须为数字!") above zero. `kdflag` tells whether a line's material is a short one.
     template <class Draft>
     BillOutcome checkLines(const Draft &draft, const QVector<LineColumnRule> &rules, bool &kdflag,
                            const QVector<NegativeCellRule> &before, const QVector<NegativeCellRule> &after) const
@@ -158,8 +158,8 @@ protected:
 
     // The number cells the save writes, each an exact number: the first cell,
     // line by line and in `captions` order, that is not one tells
-    // "(第 n 条单据分录)-" + its caption + "必须为数字!"; then, with a currency,
-    // the rate ("汇率必须为数字!"). An empty cell is 0. `extra` gives a line's
+    // "(第 n 条单据分录)-" + its caption + "必须为数字!" (the rate is read by
+    // checkLines). An empty cell is 0. `extra` gives a line's
     // value that is not a cell (a hidden column), by line index and the
     // code given with its caption.
     template <class Draft>
@@ -177,8 +177,6 @@ protected:
                         .atCell(n, cell ? code : QStringLiteral("001"));
             }
         }
-        if (hasCurrency(draft.header) && !storedNumber(draft.header.fieldText(fields_.rate)))
-            return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(fields_.rate);
         return BillOutcome::done();
     }
 

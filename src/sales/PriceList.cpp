@@ -2,7 +2,6 @@
 
 #include "db/Connection.h"
 #include "core/Numbering.h"
-#include "db/DbError.h"
 #include "sales/SalesOrderStore.h"
 
 #include <QStringList>
@@ -45,35 +44,20 @@ void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVect
         marks << QStringLiteral("?");
         deleteArgs << p.wareCode;
     }
-    // Two audits of one customer and material both find the old row gone and
-    // both add one: the later collides on the customer and material and writes
-    // its rows again, now past the other's.
-    constexpr int attempts = 5;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Transaction sp(conn); // a savepoint inside the audit's transaction
-            // The rows go first (locked in material order, as the callers give
-            // them), the ids come after: an audit waiting for another's rows
-            // holds no id counter that one waits for.
-            conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN (%1)")
-                             .arg(marks.join(QStringLiteral(", "))),
-                         deleteArgs);
-            long long id = NextBillIds(conn, kPriceListIdCode, int(prices.size()));
-            for (const CustomerPrice &p : prices)
-                conn.insertRow(QStringLiteral("Xs_PriceList"),
-                               {{QStringLiteral("PriceListId"), id++},
-                                {QStringLiteral("CusCode"), cusCode},
-                                {QStringLiteral("WareCode"), p.wareCode},
-                                {QStringLiteral("Quantity"), p.quantity.toVariant()},
-                                {QStringLiteral("CapitalUnitTaxPrice"), p.capitalTaxPrice.toVariant()},
-                                {QStringLiteral("PriceDate"), date}});
-            sp.commit();
-            return;
-        } catch (const DbError &e) {
-            if (e.kind() != DbError::Duplicate || attempt == attempts)
-                throw;
-        }
-    }
+    // The ids first: taking them holds the id counter's row to the commit, so
+    // every writer of the price list waits there for the one before it, and
+    // then deletes the rows that one added instead of colliding with them.
+    long long id = NextBillIds(conn, kPriceListIdCode, int(prices.size()));
+    conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN (%1)")
+                     .arg(marks.join(QStringLiteral(", "))),
+                 deleteArgs);
+    for (const CustomerPrice &p : prices)
+        conn.insertRow(QStringLiteral("Xs_PriceList"), {{QStringLiteral("PriceListId"), id++},
+                                                        {QStringLiteral("CusCode"), cusCode},
+                                                        {QStringLiteral("WareCode"), p.wareCode},
+                                                        {QStringLiteral("Quantity"), p.quantity.toVariant()},
+                                                        {QStringLiteral("CapitalUnitTaxPrice"), p.capitalTaxPrice.toVariant()},
+                                                        {QStringLiteral("PriceDate"), date}});
 }
 
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,

@@ -20,8 +20,8 @@ struct CustomerPrice {
 // Replaces the customer's prices of the given materials in the price list
 // Xs_PriceList: every row of a customer and material goes, one row comes,
 // inside the caller's transaction (the audits of quotations, sales orders and
-// contracts). Callers give the materials in code order, so that two audits
-// sharing materials wait for each other instead of deadlocking.
+// contracts). New rows take their ids from the id service; writers of the
+// price list take their turns there, so audits running at once never collide.
 // One price per material from a document's stored lines (WareCode,
 // Quantity, TaxUnitPrice, read in line order): the last line of a material
 // gives it, in the standard currency by `rate` and `flag`, rounded to

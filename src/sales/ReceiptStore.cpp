@@ -70,8 +70,12 @@ BillOutcome ReceiptStore::save(ReceiptDraft &d)
         return BillOutcome::silent();
 
     // The currency: the one given, or the standard currency at rate 1.
+    // The amount and rate are read exactly: "1e15" or "12abc" is refused, never stored as 1 or 12.
+    const std::optional<Decimal> amount = storedNumber(d.amount);
+    if (!amount)
+        return BillOutcome::refused(notANumberMessage(QStringLiteral("金额"))).atField(13);
     Money m;
-    m.amount = leadingDecimal(d.amount);
+    m.amount = *amount;
     if (d.currencyCode.trimmed().isEmpty()) {
         const RecordSet std = conn_.query(
             QStringLiteral("SELECT ForeignCurrCode FROM Gy_ForeignCurrency WHERE StandardFlag = 1 ORDER BY ForeignCurrCode"));
@@ -81,7 +85,10 @@ BillOutcome ReceiptStore::save(ReceiptDraft &d)
         m.rate = Decimal(1);
     } else {
         m.currency = d.currencyCode.trimmed();
-        m.rate = leadingDecimal(d.rate);
+        const std::optional<Decimal> rate = storedNumber(d.rate);
+        if (!rate)
+            return BillOutcome::refused(notANumberMessage(QStringLiteral("汇率"))).atField(11);
+        m.rate = *rate;
         const std::optional<bool> flag = receiptConvertFlag(d.convertFlag);
         if (!flag)
             return BillOutcome::refused(kReceiptSaveFailed);

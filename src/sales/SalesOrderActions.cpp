@@ -62,8 +62,7 @@ BillOutcome SalesOrderActions::audit(long long id)
             return BillOutcome::told(kStateAlreadyAudited);
 
         // One price per customer and material: the last line of a material
-        // gives it. Rows are written in material order, so two audits that
-        // share materials wait for each other instead of deadlocking.
+        // gives it, replacing the customer's row of that material.
         const QString customer = head.trimmed(u"CusCode");
         if (!customer.isEmpty())
             replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
