@@ -266,6 +266,18 @@ BillOutcome DeliveryStore::checkHeader(const DeliveryDraft &draft, const QVector
 BillOutcome DeliveryStore::save(DeliveryDraft &draft, DeliverySaveMode mode, const SalesOrderSaveRules &rules,
                                 const std::function<bool(DeliveryDraft &)> &headerFieldChecks)
 {
+    // The checks read the database too: a failure there (a lock that waited
+    // too long, a lost connection) is told as one in the transaction would be.
+    try {
+        return checkAndWrite(draft, mode, rules, headerFieldChecks);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
+    }
+}
+
+BillOutcome DeliveryStore::checkAndWrite(DeliveryDraft &draft, DeliverySaveMode mode, const SalesOrderSaveRules &rules,
+                                         const std::function<bool(DeliveryDraft &)> &headerFieldChecks)
+{
     const bool isNew = mode == DeliverySaveMode::New || mode == DeliverySaveMode::Opening;
     if (isNew)
         if (BillOutcome o = checkSourceOrder(draft); !o)

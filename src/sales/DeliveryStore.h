@@ -69,6 +69,8 @@ public:
     BillOutcome unaudit(long long id);
 
 private:
+    BillOutcome checkAndWrite(DeliveryDraft &draft, DeliverySaveMode mode, const SalesOrderSaveRules &rules,
+                              const std::function<bool(DeliveryDraft &)> &headerFieldChecks);
     BillOutcome checkSourceOrder(const DeliveryDraft &draft) const;
     // Inside the save's transaction: the source order's header and lines
     // locked, the order of a new delivery still audited and open, and every

@@ -64,6 +64,17 @@ ReceiptStore::ReceiptStore(Connection &conn, ReceiptContext ctx) : conn_(conn), 
 
 BillOutcome ReceiptStore::save(ReceiptDraft &d)
 {
+    // The checks read the database too: a failure there is told as one in
+    // the transaction would be.
+    try {
+        return checkAndWrite(d);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kReceiptSaveFailed));
+    }
+}
+
+BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
+{
     const QDate date = parseDocumentDate(d.date);
     const PeriodResult period = CheckSalesPeriod(conn_, date);
     if (!period.isOpen())

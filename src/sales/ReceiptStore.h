@@ -74,6 +74,8 @@ public:
     ReceiptRemoval remove(long long id);
 
 private:
+    BillOutcome checkAndWrite(ReceiptDraft &d);
+
     Connection &conn_;
     ReceiptContext ctx_;
 };

@@ -27,6 +27,7 @@ const ConsignFields kReturnFields{RetDate, RetCode, RetSellType, RetCustomer, Re
 // Read after the save's number check: every text here is one number or empty.
 Decimal num(const QString &text) { return leadingDecimal(text); }
 
+const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kSourceLineChanged = QStringLiteral("此分录的货物与来源发货单的分录不符,请重新从发货单取数!");
 
 const QVector<std::pair<QString, QString>> kNumberCells{
@@ -107,6 +108,18 @@ BillOutcome ReturnStore::checkHeader(const ReturnDraft &draft, const QVector<Hea
 
 BillOutcome ReturnStore::save(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
                               const std::function<bool(ReturnDraft &)> &headerFieldChecks)
+{
+    // The checks read the database too: a failure there (a lock that waited
+    // too long, a lost connection) is told as one in the transaction would be.
+    try {
+        return checkAndWrite(draft, mode, rules, headerFieldChecks);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kSaveFailed));
+    }
+}
+
+BillOutcome ReturnStore::checkAndWrite(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
+                                       const std::function<bool(ReturnDraft &)> &headerFieldChecks)
 {
     if (BillOutcome o = checkHeader(draft, rules.header); !o)
         return o;

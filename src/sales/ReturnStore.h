@@ -46,6 +46,8 @@ public:
     BillOutcome remove(long long id);
 
 private:
+    BillOutcome checkAndWrite(ReturnDraft &draft, ReturnSaveMode mode, const SalesOrderSaveRules &rules,
+                              const std::function<bool(ReturnDraft &)> &headerFieldChecks);
     BillOutcome checkHeader(const ReturnDraft &draft, const QVector<HeaderFieldRule> &rules) const;
     BillOutcome lockSourceAndCheck(long long deliveryId, long long returnId, QVector<ReturnLine> &lines,
                                    QHash<long long, long long> &orderLineOf);

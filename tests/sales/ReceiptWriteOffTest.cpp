@@ -162,6 +162,15 @@ TEST_F(DbReceipts, SaveNumbersConvertsAndKeepsTheWholeAmountOpen)
         EXPECT_EQ(refused.message, QStringLiteral("汇率必须大于零!"));
         EXPECT_EQ(bad.id, 0);
     }
+    // A text that is not exactly one number is refused by name, never stored as its leading digits.
+    for (const QString &typed : {QStringLiteral("1e15"), QStringLiteral("abc"), QStringLiteral("12abc"), QString(40, u'9')}) {
+        ReceiptDraft amount = draft("1");
+        amount.amount = typed;
+        EXPECT_EQ(receipts().save(amount).message, QStringLiteral("金额必须为数字!")) << typed.toStdString();
+        ReceiptDraft rate = draft("1");
+        rate.rate = typed;
+        EXPECT_EQ(receipts().save(rate).message, QStringLiteral("汇率必须为数字!")) << typed.toStdString();
+    }
     EXPECT_EQ(count(QStringLiteral("Xs_ReturnMoney")), 2);
 
     // A date in the closed sales period (March) is refused by the period check.
