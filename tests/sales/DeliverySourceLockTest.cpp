@@ -279,3 +279,48 @@ TEST_F(DbCopiedFromSource, EightConcurrentAuditsReplaceThePriceListWithoutFailin
     EXPECT_TRUE(direct.isEmpty()) << direct.join(u'|').toStdString();
     EXPECT_EQ(count(QStringLiteral("Xs_PriceList"), QStringLiteral("CusCode = 'C001'")), 3);
 }
+
+// Every state action of the order, the delivery and the return tells a lock
+// held elsewhere, and a lost connection, by the documents' shared messages.
+TEST_F(DbCopiedFromSource, StateActionsTellBusyAndLostByTheSharedMessages)
+{
+    const ly::SalesOrderContext octx = context();
+    const ly::DeliveryContext dctx = deliveryContext();
+    const long long unaudited = saveNew();
+    expectSharedFailureMessages(QStringLiteral("XS_OrderBillMain"), QStringLiteral("OrderBillMainId"), unaudited, {
+        {"order audit", [&](Connection &c) { return ly::SalesOrderActions(c, octx).audit(unaudited).message; }},
+    });
+    const long long order = auditedOrder();
+    expectSharedFailureMessages(QStringLiteral("XS_OrderBillMain"), QStringLiteral("OrderBillMainId"), order, {
+        {"order unaudit", [&](Connection &c) { return ly::SalesOrderActions(c, octx).unaudit(order).message; }},
+        {"order close", [&](Connection &c) { return ly::SalesOrderActions(c, octx).close(order).message; }},
+    });
+    const long long delivery = auditedDelivery(order);
+    const ly::DeliveryDraft receipt = *store().load(delivery);
+    expectSharedFailureMessages(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"), delivery, {
+        {"delivery unaudit", [&](Connection &c) { return ly::DeliveryStore(c, dctx).unaudit(delivery).message; }},
+        {"delivery receipt",
+         [&](Connection &c) {
+             ly::DeliveryDraft mine = receipt;
+             return ly::DeliveryStore(c, dctx).save(mine, ly::DeliverySaveMode::Receipt, {}).message;
+         }},
+    });
+    ly::ReturnDraft r = filledReturn(delivery);
+    setQuantity(r, 0, QStringLiteral("2"));
+    const long long ret = saveReturn(r);
+    const ly::ReturnDraft loaded = *returns().load(ret);
+    expectSharedFailureMessages(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"), ret, {
+        {"return edit",
+         [&](Connection &c) {
+             ly::ReturnDraft mine = loaded;
+             return ly::ReturnStore(c, dctx).save(mine, ly::ReturnSaveMode::Edit, {}).message;
+         }},
+        {"return audit", [&](Connection &c) { return ly::ReturnActions(c, dctx).audit(ret).message; }},
+        {"return delete", [&](Connection &c) { return ly::ReturnStore(c, dctx).remove(ret).message; }},
+    });
+    ASSERT_TRUE(returnActions().audit(ret));
+    expectSharedFailureMessages(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"), ret, {
+        {"return unaudit", [&](Connection &c) { return ly::ReturnActions(c, dctx).unaudit(ret).message; }},
+    });
+    EXPECT_EQ(orderLine(order, 1, "ConsignQuantity"), QStringLiteral("8"));
+}
