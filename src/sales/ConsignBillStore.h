@@ -134,7 +134,8 @@ protected:
     // The lines' test on saving, line by line: the layout's column rules,
     // the cells of `before` not below zero, the material known, the cells of
     // `after` not below zero; then at least one line and, with a currency, a
-    // rate that is a number ("汇率必须为数字!") above zero. `kdflag` tells whether a line's material is a short one.
+    // rate that is a number ("汇率必须为数字!") above zero. `kdflag` tells
+    // whether a line's material is a short one.
     template <class Draft>
     BillOutcome checkLines(const Draft &draft, const QVector<LineColumnRule> &rules, bool &kdflag,
                            const QVector<NegativeCellRule> &before, const QVector<NegativeCellRule> &after) const
@@ -159,9 +160,9 @@ protected:
     // The number cells the save writes, each an exact number: the first cell,
     // line by line and in `captions` order, that is not one tells
     // "(第 n 条单据分录)-" + its caption + "必须为数字!" (the rate is read by
-    // checkLines). An empty cell is 0. `extra` gives a line's
-    // value that is not a cell (a hidden column), by line index and the
-    // code given with its caption.
+    // checkLines). An empty cell is 0. `extra` gives a line's value that is
+    // not a cell (a hidden column), by line index and the code given with
+    // its caption.
     template <class Draft>
     BillOutcome checkNumbers(const Draft &draft, const QVector<std::pair<QString, QString>> &captions,
                              const std::function<QString(int, const QString &)> &extra = {}) const

@@ -45,8 +45,8 @@ const ConsignFields kDeliveryFields{DlvDate, DlvCode, DlvSellType, DlvCustomer, 
 // Read after the save's number check: every text here is one number or empty.
 Decimal num(const QString &text) { return leadingDecimal(text); }
 
-// The number cells a delivery writes, with their captions; "000" is the
-// hidden reference cost.
+// The number cells a delivery writes, with their captions; "cost" stands for
+// the hidden reference cost, which is no cell of the line.
 const QVector<std::pair<QString, QString>> kNumberCells{
     {QStringLiteral("005"), QStringLiteral("发货数量")}, {QStringLiteral("006"), QStringLiteral("出库数量")},
     {QStringLiteral("007"), QStringLiteral("实收数量")}, {QStringLiteral("008"), QStringLiteral("含税单价")},
