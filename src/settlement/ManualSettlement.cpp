@@ -2,6 +2,7 @@
 
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "db/Connection.h"
 
@@ -31,6 +32,26 @@ struct StoredInvoiceLine {
 
 } // namespace
 
+bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refusal)
+{
+    const struct {
+        const QString *text;
+        Decimal *value;
+        const char16_t *caption;
+    } typed[] = {{&line.reasonableWaste, &wastes.reasonable, u"合理损耗数量"},
+                 {&line.unreasonableWaste, &wastes.unreasonable, u"非合理损耗数量"},
+                 {&line.unreasonableWasteMoney, &wastes.money, u"非合理损耗金额"}};
+    for (const auto &t : typed) {
+        const std::optional<Decimal> v = storedNumber(*t.text);
+        if (!v) {
+            refusal = notANumberMessage(QString::fromUtf16(t.caption));
+            return false;
+        }
+        *t.value = *v;
+    }
+    return true;
+}
+
 BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals)
 {
     const QString type = s.type.trimmed().left(1);
@@ -44,8 +65,13 @@ BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals)
         std::map<QString, std::pair<Decimal, Decimal>> totals; // received, invoiced net of wastes
         for (const HandReceiptLine &r : s.receipts)
             totals[key(r.material)].first += r.quantity;
-        for (const HandGoodsLine &g : s.goods)
-            totals[key(g.material)].second += g.quantity - g.reasonableWaste - g.unreasonableWaste;
+        for (const HandGoodsLine &g : s.goods) {
+            HandWastes w;
+            QString refusal;
+            if (!readHandWastes(g, w, refusal))
+                return BillOutcome::refused(refusal);
+            totals[key(g.material)].second += g.quantity - w.reasonable - w.unreasonable;
+        }
         for (const auto &[material, t] : totals) {
             const Decimal net = t.second.rounded(quantityDecimals);
             if (net.isZero() || t.first.rounded(quantityDecimals) != net)
@@ -82,11 +108,7 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
             std::set<long long> ids;
             for (const HandChargeLine &c : s.charges)
                 ids.insert(c.invoiceId);
-            queryByIds(conn_,
-                       QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN %1 "
-                                      "ORDER BY InvoiceMainID") +
-                           conn_.dialect().forUpdate(),
-                       ids, [](const RecordSet &, int) {});
+            lockSettledSources(conn_, ids, {});
             for (const HandChargeLine &c : s.charges)
                 settleChargeAlone(c, makeCosted);
         } else {
@@ -109,19 +131,29 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
         throw SettlementRefused(kHandNeedBoth);
     const SettlementDigits &dg = ctx_.digits;
 
-    // Invoices, in id order: still audited and open.
+    // Invoices: still audited and open.
     std::set<long long> goodsInvoices, invoices;
     for (const HandGoodsLine &g : s.goods)
         goodsInvoices.insert(g.invoiceId);
     invoices = goodsInvoices;
     for (const HandChargeLine &c : s.charges)
         invoices.insert(c.invoiceId);
+    std::set<long long> receipts;
+    std::set<ReceiptLineId> picked;
+    for (const HandReceiptLine &r : s.receipts) {
+        receipts.insert(r.id.receipt);
+        picked.insert(r.id);
+    }
+    if (picked.size() != size_t(s.receipts.size()))
+        throw SettlementRefused(kSettleChanged);
+    // Everything read below is read under these locks, in statements of its own.
+    lockSettledSources(conn_, invoices, receipts);
+
     QHash<long long, QString> supplierOf;
     queryByIds(conn_,
                QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, "
                               "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links "
-                              "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1 ORDER BY m.InvoiceMainID") +
-                   conn_.dialect().forUpdate(),
+                              "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1"),
                invoices, [&](const RecordSet &rs, int i) {
                    if (RecordSet::variantText(rs.at(i, u"Checker")).trimmed().isEmpty() ||
                        !rs.isNull(i, rs.fieldIndex(u"BanlanceDate")) || rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
@@ -132,21 +164,12 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     if (supplierOf.size() != qsizetype(invoices.size()))
         throw SettlementRefused(kSettleChanged);
 
-    // Receipts, in id order: still audited purchase receipts; the picked lines still open.
-    std::set<long long> receipts;
-    std::set<ReceiptLineId> picked;
-    for (const HandReceiptLine &r : s.receipts) {
-        receipts.insert(r.id.receipt);
-        picked.insert(r.id);
-    }
-    if (picked.size() != size_t(s.receipts.size()))
-        throw SettlementRefused(kSettleChanged);
+    // Receipts: still audited purchase receipts; the picked lines still open.
     std::set<QString> suppliers, warehouses;
     qsizetype receiptHeads = 0;
     queryByIds(conn_,
                QStringLiteral("SELECT InOutMainID, KFChecker, BillCode, SupplierCode, WhCode FROM Gy_InOutMain "
-                              "WHERE InOutMainID IN %1 ORDER BY InOutMainID") +
-                   conn_.dialect().forUpdate(),
+                              "WHERE InOutMainID IN %1"),
                receipts, [&](const RecordSet &rs, int i) {
                    const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
                    if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
@@ -216,16 +239,20 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
         if (it == stored.end() || it->second.charge)
             throw SettlementRefused(kSettleChanged);
         const StoredInvoiceLine &l = it->second;
+        HandWastes w;
+        QString refusal;
+        if (!readHandWastes(g, w, refusal))
+            throw SettlementRefused(refusal);
         const auto stock = toStockUnits(l.quantity, l.con1, l.con2);
-        const auto reasonable = toPurchaseUnits(g.reasonableWaste, l.con1, l.con2);
-        const auto unreasonable = toPurchaseUnits(g.unreasonableWaste, l.con1, l.con2);
+        const auto reasonable = toPurchaseUnits(w.reasonable, l.con1, l.con2);
+        const auto unreasonable = toPurchaseUnits(w.unreasonable, l.con1, l.con2);
         if (!stock || !reasonable || !unreasonable)
             throw SettlementRefused(kSettleChanged);
-        const Decimal wasteMoney = g.unreasonableWasteMoney.rounded(dg.amount);
+        const Decimal wasteMoney = w.money.rounded(dg.amount);
         conn_.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = ?, NotinreasonWasteQuan = ?, "
                                      "NotinreasonWasteMoney = ? WHERE InvoiceMainID = ? AND InvoiceSubID = ?"),
                       {dec(*reasonable), dec(*unreasonable), dec(wasteMoney), g.invoiceId, g.invoiceSub});
-        totals[key(l.material)].second += *stock - g.reasonableWaste - g.unreasonableWaste;
+        totals[key(l.material)].second += *stock - w.reasonable - w.unreasonable;
         byQuantity.append(*stock);
         byAmount.append(l.money - wasteMoney);
     }

@@ -81,6 +81,32 @@ void lockSettlementActions(Connection &conn)
     conn.execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow WHERE BillCode = ?"), {kSettlementBillCode});
 }
 
+void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts)
+{
+    const QString forUpdate = conn.dialect().forUpdate();
+    if (forUpdate.isEmpty())
+        return;
+    const auto lock = [&](const QString &sql, const std::set<long long> &ids) {
+        constexpr qsizetype kChunk = 500; // far below every engine's parameter limit
+        const QVector<long long> all(ids.begin(), ids.end());
+        for (qsizetype from = 0; from < all.size(); from += kChunk) {
+            QVariantList args;
+            for (qsizetype i = from; i < std::min(all.size(), from + kChunk); ++i)
+                args << all[i];
+            conn.query(sql.arg(Dialect::inList(int(args.size()))) + forUpdate, args);
+        }
+    };
+    lock(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN %1 ORDER BY InvoiceMainID"),
+         invoices);
+    lock(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID FROM Cg_InvoiceSub WHERE InvoiceMainID IN %1 "
+                        "ORDER BY InvoiceMainID, InvoiceSubID"),
+         invoices);
+    lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN %1 ORDER BY InOutMainID"), receipts);
+    lock(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN %1 "
+                        "ORDER BY InOutMainID, InOutSubID"),
+         receipts);
+}
+
 std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
 {
     RecordSet rs;
@@ -262,7 +288,7 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
         QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT))"), 4, headerRows,
         QStringLiteral(") AS v JOIN Gy_InOutMain m ON m.InOutMainID = v.column4"));
     if (headers != copies.size())
-        throw SettlementRefused(kReceiptChanged);
+        throw SettlementRefused(kSettleSourceChanged);
     const long long lines = executeRows(
         conn,
         QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, "
@@ -272,7 +298,7 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
         QStringLiteral(") AS v JOIN Kf_BalanceRelation r ON r.BalanceMainId = v.column2 AND r.InOutMainId = v.column3 "
                        "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId"));
     if (lines != settledLines)
-        throw SettlementRefused(kReceiptChanged);
+        throw SettlementRefused(kSettleSourceChanged);
 }
 
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
@@ -495,33 +521,48 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
             !RecordSet::variantText(costed.at(i, u"ChalkitupMan")).trimmed().isEmpty())
             return oneAnswer(0);
 
-    for (int i = 0; i < costed.recordCount(); ++i) {
-        const long long id = costed.toInt64(i, costed.fieldIndex(u"InOutMainID"));
-        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+    if (costed.recordCount() > 0) {
+        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (SELECT InOutMainID FROM Gy_InOutMain "
+                                    "WHERE BanlanceId = ? AND BillCode = '1212')"),
+                     {billId});
+        conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE BanlanceId = ? AND BillCode = '1212'"), {billId});
     }
-    const RecordSet links = conn.query(QStringLiteral("SELECT InOutMainId, InOutSubId, OldPrice, OldEMoney "
-                                                      "FROM Kf_BalanceRelation WHERE BalanceMainId = ? AND InOutMainId <> 0 "
-                                                      "ORDER BY InOutMainId, InOutSubId"),
+    // The settled receipt lines, locked in key order before they change.
+    const RecordSet links = conn.query(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, r.InvoiceMainID "
+                                                      "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON "
+                                                      "s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
+                                                      "WHERE r.BalanceMainId = ? ORDER BY s.InOutMainID, s.InOutSubID") +
+                                           conn.dialect().forUpdate(),
                                        {billId});
-    for (int i = 0; i < links.recordCount(); ++i) {
-        // A link the completing procedure never reached keeps the line as it is.
-        const bool kept = !links.isNull(i, links.fieldIndex(u"OldEMoney"));
-        if (kept)
-            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = NULL "
-                                        "WHERE InOutMainID = ? AND InOutSubID = ?"),
-                         {links.at(i, u"OldPrice"), links.at(i, u"OldEMoney"), links.at(i, u"InOutMainId"),
-                          links.at(i, u"InOutSubId")});
-        else
-            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL WHERE InOutMainID = ? AND InOutSubID = ?"),
-                         {links.at(i, u"InOutMainId"), links.at(i, u"InOutSubId")});
+    if (links.recordCount() > 0) {
+        // Each line takes its kept values straight from its link, as stored;
+        // a link the completing procedure never reached keeps its line's.
+        const QString link = QStringLiteral("FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? AND r.InOutMainId = "
+                                            "Gy_InoutSub.InOutMainID AND r.InOutSubId = Gy_InoutSub.InOutSubID");
+        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = (SELECT r.OldPrice %1), EMoney = (SELECT r.OldEMoney %1) "
+                                    "WHERE EXISTS (SELECT 1 %1 AND r.OldEMoney IS NOT NULL AND r.OldPrice IS NOT NULL)")
+                         .arg(link),
+                     {billId, billId, billId});
+        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL WHERE EXISTS (SELECT 1 %1)").arg(link),
+                     {billId});
     }
-    if (links.recordCount() > 0)
+    // Only a goods settlement made by hand links its receipt lines apart from
+    // its invoices, and only it wrote wastes and charges onto their goods lines.
+    bool byHand = false;
+    for (int i = 0; i < links.recordCount(); ++i)
+        byHand = byHand || links.toInt64(i, links.fieldIndex(u"InvoiceMainID")) == 0;
+    if (byHand) {
+        conn.query(QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID FROM Cg_InvoiceSub s WHERE s.IsCharge = 0 AND "
+                                  "s.InvoiceMainID IN (SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE "
+                                  "r.BalanceMainId = ? AND r.InvoiceMainID <> 0) ORDER BY s.InvoiceMainID, s.InvoiceSubID") +
+                       conn.dialect().forUpdate(),
+                   {billId});
         conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = 0, NotinreasonWasteQuan = 0, "
-                                    "NotinreasonWasteMoney = 0, DistributeCharge = 0 WHERE InvoiceMainID IN "
+                                    "NotinreasonWasteMoney = 0, DistributeCharge = 0 WHERE IsCharge = 0 AND InvoiceMainID IN "
                                     "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
                                     "AND r.InvoiceMainID <> 0)"),
                      {billId});
+    }
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceSub WHERE BalanceMainId = ?"), {billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceRelation WHERE BalanceMainId = ?"), {billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {billId});

@@ -35,8 +35,9 @@ protected:
         HandSettlement s;
         s.type = QStringLiteral("1-货物及费用结算");
         s.allocation = ly::ChargeAllocation::ByAmount;
-        s.goods = {{goodsInvoice, 1, QStringLiteral("P002"), d("10"), d("0.5"), d("0"), d("5")},
-                   {goodsInvoice, 2, QStringLiteral("P001"), d("5"), d("0"), d("0"), d("0")}};
+        s.goods = {{goodsInvoice, 1, QStringLiteral("P002"), d("10"), QStringLiteral("0.5"), QStringLiteral("0"),
+                    QStringLiteral("5")},
+                   {goodsInvoice, 2, QStringLiteral("P001"), d("5"), QString(), QString(), QString()}};
         s.receipts = {{{r1, 1}, QStringLiteral("P002"), d("6")},
                       {{r2, 1}, QStringLiteral("P002"), d("3.5")},
                       {{r2, 2}, QStringLiteral("P001"), d("5")}};
