@@ -317,16 +317,17 @@ void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCo
                        "m.InvoiceMainID AND s.InvoiceSubID = ? AND s.IsCharge = 1) AS Charges "
                        "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ?"),
         {c.invoiceSub, c.invoiceId});
-    if (head.eof() || head.toInt64(u"Charges") != 1 || head.trimmed(u"Checker").isEmpty() ||
-        !head.isNull(u"BanlanceDate"))
+    if (head.eof() || head.toInt64(u"Charges") != 1 || head.trimmed(u"Checker").isEmpty())
         throw SettlementRefused(kHandChargeChanged);
     // Only the settlements of this very action may link the invoice already
-    // (its goods, or another of its charges).
+    // (its goods, or another of its charges), and only they may have dated it.
     const RecordSet links = conn_.query(QStringLiteral("SELECT BalanceMainId FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"),
                                         {c.invoiceId});
     for (int i = 0; i < links.recordCount(); ++i)
         if (!bills_.contains(links.toInt64(i, 0)))
             throw SettlementRefused(kHandChargeChanged);
+    if (!head.isNull(u"BanlanceDate") && links.eof())
+        throw SettlementRefused(kHandChargeChanged);
     const QString wh = c.whCode.trimmed();
     const QString material = c.material.trimmed();
     const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId);

@@ -49,6 +49,19 @@ RecordSet oneAnswer(int value)
     return RecordSet(QStringList{QStringLiteral("Result")}, QVector<QVector<QVariant>>{{QVariant(value)}});
 }
 
+// A settled invoice carries the settlement date on its own row, so that a
+// guard of the invoice (its unaudit, its edit) that waited for the
+// settlement's lock finds it settled on the row it locked, whatever it reads
+// elsewhere. A second bill of the same invoice (a charge settled alone
+// besides its goods) keeps the first one's date.
+void markInvoicesSettled(Connection &conn, long long billId, const QDate &date)
+{
+    conn.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE BanlanceDate IS NULL AND InvoiceMainID IN "
+                                "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
+                                "AND r.InvoiceMainID <> 0)"),
+                 {date, billId});
+}
+
 // Material codes compare without regard to case, as the database compares them.
 QString materialKey(const QString &code)
 {
@@ -439,6 +452,7 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                          .arg(prices, moneys, keys),
                      priceArgs + moneyArgs + QVariantList{billDate} + keyArgs);
     }
+    markInvoicesSettled(conn, billId, billDate);
     return RecordSet();
 }
 
@@ -459,6 +473,10 @@ RecordSet Kf_Sp_WasteBalanceRelation(Connection &conn, const QVariantList &args)
     conn.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
                                 "TaxMoney, TotalMoney) VALUES (?, 1, ?, 0, ?, ?, ?, ?)"),
                  {billId, material, dec(money), dec(money), dec(tax), dec(money + tax)});
+    markInvoicesSettled(conn, billId,
+                        RecordSet::variantDate(conn.scalar(QStringLiteral("SELECT BillDate FROM Kf_BalanceMain "
+                                                                          "WHERE BalanceMainId = ?"),
+                                                           {billId})));
     return RecordSet();
 }
 
@@ -506,6 +524,19 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
         return RecordSet();
     if (!bill.trimmed(u"Checker").isEmpty())
         return oneAnswer(0);
+    // The invoices and receipts the bill settled, locked before anything of
+    // them is checked or put back.
+    std::set<long long> invoices, receipts;
+    const RecordSet named = conn.query(QStringLiteral("SELECT InvoiceMainID, InOutMainId FROM Kf_BalanceRelation "
+                                                      "WHERE BalanceMainId = ?"),
+                                       {billId});
+    for (int i = 0; i < named.recordCount(); ++i) {
+        if (const long long id = named.toInt64(i, 0); id != 0)
+            invoices.insert(id);
+        if (const long long id = named.toInt64(i, 1); id != 0)
+            receipts.insert(id);
+    }
+    lockSettledSources(conn, invoices, receipts);
     if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
                                    "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
                                    "AND r.InvoiceMainID <> 0)"),
@@ -527,12 +558,10 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
                      {billId});
         conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE BanlanceId = ? AND BillCode = '1212'"), {billId});
     }
-    // The settled receipt lines, locked in key order before they change.
     const RecordSet links = conn.query(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, r.InvoiceMainID "
                                                       "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON "
                                                       "s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
-                                                      "WHERE r.BalanceMainId = ? ORDER BY s.InOutMainID, s.InOutSubID") +
-                                           conn.dialect().forUpdate(),
+                                                      "WHERE r.BalanceMainId = ?"),
                                        {billId});
     if (links.recordCount() > 0) {
         // Each line takes its kept values straight from its link, as stored;
@@ -552,17 +581,18 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
     for (int i = 0; i < links.recordCount(); ++i)
         byHand = byHand || links.toInt64(i, links.fieldIndex(u"InvoiceMainID")) == 0;
     if (byHand) {
-        conn.query(QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID FROM Cg_InvoiceSub s WHERE s.IsCharge = 0 AND "
-                                  "s.InvoiceMainID IN (SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE "
-                                  "r.BalanceMainId = ? AND r.InvoiceMainID <> 0) ORDER BY s.InvoiceMainID, s.InvoiceSubID") +
-                       conn.dialect().forUpdate(),
-                   {billId});
         conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = 0, NotinreasonWasteQuan = 0, "
                                     "NotinreasonWasteMoney = 0, DistributeCharge = 0 WHERE IsCharge = 0 AND InvoiceMainID IN "
                                     "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
                                     "AND r.InvoiceMainID <> 0)"),
                      {billId});
     }
+    // The settlement date goes with the last bill that settles the invoice.
+    conn.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL WHERE InvoiceMainID IN "
+                                "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
+                                "AND r.InvoiceMainID <> 0) AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation o "
+                                "WHERE o.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID AND o.BalanceMainId <> ?)"),
+                 {billId, billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceSub WHERE BalanceMainId = ?"), {billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceRelation WHERE BalanceMainId = ?"), {billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {billId});

@@ -138,12 +138,14 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
 // line's price and money on its link, reprices the lines of each material so
 // that their money adds up to the material's settled money (spread by
 // received quantity, rounded, the remainder on the last line; the price
-// follows), and dates them with the bill date.
+// follows), and dates them and the settled invoices not yet dated with the
+// bill date.
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args);
 
 // Kf_Sp_WasteBalanceRelation (bill id, warehouse, material, invoice line):
 // the one line of a charge settled by itself: the material, quantity 0, the
-// charge line's cost and tax. Reprices nothing.
+// charge line's cost and tax. Reprices nothing; dates the invoice as
+// Kf_Sp_BalanceRelation does.
 RecordSet Kf_Sp_WasteBalanceRelation(Connection &conn, const QVariantList &args);
 
 // Kf_Sp_WasteRkd (bill id, costed receipt id, warehouse, costed receipt
@@ -162,7 +164,8 @@ RecordSet Kf_Sp_WasteRkd(Connection &conn, const QVariantList &args);
 // wastes and allocated charges), puts the goods lines' wastes and charges
 // back to 0, which every invoice line holds until it is settled so; an
 // automatic settlement wrote nothing on its invoices and leaves them alone.
-// Then it deletes the bill.
+// The invoices lose their settlement date with the last bill that links
+// them. Then it deletes the bill.
 RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args);
 
 void registerSettlementProcedures();
