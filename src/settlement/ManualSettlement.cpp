@@ -139,10 +139,10 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     for (const HandChargeLine &c : s.charges)
         invoices.insert(c.invoiceId);
     std::set<long long> receipts;
-    std::set<ReceiptLineId> picked;
+    std::map<ReceiptLineId, QString> picked; // the material each was picked with
     for (const HandReceiptLine &r : s.receipts) {
         receipts.insert(r.id.receipt);
-        picked.insert(r.id);
+        picked.emplace(r.id, key(r.material));
     }
     if (picked.size() != size_t(s.receipts.size()))
         throw SettlementRefused(kSettleChanged);
@@ -190,12 +190,13 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
                receipts, [&](const RecordSet &rs, int i) {
                    const ReceiptLineId id{rs.toInt64(i, rs.fieldIndex(u"InOutMainID")),
                                           int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))};
-                   if (!picked.count(id) || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
+                   const auto it = picked.find(id);
+                   const QString material = key(RecordSet::variantText(rs.at(i, u"MNumber")));
+                   if (it == picked.end() || it->second != material || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
                        rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
                        return;
                    ++openLines;
-                   totals[key(RecordSet::variantText(rs.at(i, u"MNumber")))].first +=
-                       rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+                   totals[material].first += rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
                });
     if (openLines != picked.size())
         throw SettlementRefused(kSettleChanged);
@@ -236,7 +237,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     QVector<Decimal> byQuantity, byAmount;
     for (const HandGoodsLine &g : s.goods) {
         auto it = stored.find({g.invoiceId, g.invoiceSub});
-        if (it == stored.end() || it->second.charge)
+        if (it == stored.end() || it->second.charge || key(it->second.material) != key(g.material))
             throw SettlementRefused(kSettleChanged);
         const StoredInvoiceLine &l = it->second;
         HandWastes w;
@@ -293,7 +294,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     for (long long id : chargeInvoices)
         if (!goodsInvoices.count(id))
             conn_.execute(link, {billId, id, 0, 0});
-    for (const ReceiptLineId &r : picked)
+    for (const auto &[r, material] : picked)
         conn_.execute(link, {billId, 0, r.receipt, r.line});
     createSettlementLines(conn_, billId, dg);
     conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, dg.amount, dg.price});

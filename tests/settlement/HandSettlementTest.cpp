@@ -146,6 +146,16 @@ TEST_F(DbHandSettlement, RefusalsUnderTheLocksRollEverythingBack)
         {"a stored quantity changed",  [](HandSettlement &) {},
          [this] { conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET FactReceiptQuan = 6.0001 WHERE InOutMainID = ?"), {r1}); },
          QStringLiteral("发票或入库单有变化，结算失败!")},
+        // Two receipt lines that swapped material and quantity: the totals per
+        // material still agree, but each line is no longer what was picked.
+        {"receipt lines of swapped materials", [](HandSettlement &) {},
+         [this] {
+             conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET MNumber = CASE InOutSubID WHEN 1 THEN 'P001' ELSE 'P002' END, "
+                                           "FactReceiptQuan = CASE InOutSubID WHEN 1 THEN 5 ELSE 3.5 END "
+                                           "WHERE InOutMainID = ?"),
+                            {r2});
+         },
+         QStringLiteral("发票或入库单有变化，结算失败!")},
         {"receipts of another supplier", [](HandSettlement &) {},
          [this] { conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET SupplierCode = 'S002' WHERE InOutMainID = ?"), {r1}); },
          QStringLiteral("所选发票和入库单不属于同一供应商,不能结算!")},
