@@ -1,5 +1,6 @@
 #include "settlement/AutoSettlement.h"
 #include "settlement/CostingReceiptActions.h"
+#include "settlement/CostingReceiptStore.h"
 #include "settlement/ManualSettlement.h"
 #include "settlement/SettlementBillActions.h"
 #include "settlement/SettlementFixture.h"
@@ -350,4 +351,20 @@ TEST_F(DbSettlementInterleaved, ALockHeldTooLongTellsTheBusyText)
                                 {{"delete", [&](ly::Connection &c) {
                                       return ly::SettlementBillActions(c, context()).remove(bill).message;
                                   }}});
+
+    ly::CostingReceiptDraft d;
+    d.date = QDate(2024, 4, 15);
+    d.warehouse = QStringLiteral("W1");
+    d.lines = {{QStringLiteral("P001"), QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("10"), {}, {}}};
+    ASSERT_TRUE(ly::CostingReceiptStore(conn(), context()).save(d));
+    expectSharedFailureMessages(
+        QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), d.id,
+        {{"costing receipt edit",
+          [&](ly::Connection &c) {
+              ly::CostingReceiptDraft edit = d;
+              return ly::CostingReceiptStore(c, context()).save(edit).message;
+          }},
+         {"costing receipt audit", [&](ly::Connection &c) { return ly::CostingReceiptActions(c, context()).audit(d.id).message; }},
+         {"costing receipt delete",
+          [&](ly::Connection &c) { return ly::CostingReceiptActions(c, context()).remove(d.id).message; }}});
 }
