@@ -7,6 +7,7 @@
 
 #include "db/Connection.h"
 #include "purchasing/PurchaseInvoiceActions.h"
+#include "warehouse/StockInStore.h"
 
 #include <future>
 #include <latch>
@@ -180,7 +181,8 @@ protected:
         return h;
     }
     // Runs `first` and then `second`, as the lock held by `holder` orders
-    // them; returns what each told.
+    // them (a holder that holds nothing: one after the other); returns what
+    // each told.
     std::pair<QString, QString> interleave(Holder holder, const Action &first, const Action &second)
     {
         const ly::ConnectionParams p = params();
@@ -191,8 +193,9 @@ protected:
                 return a(c);
             });
         };
-        if (!isPostgres()) {
-            holder.commit();
+        if (!isPostgres() || !holder.t) {
+            if (holder.t)
+                holder.commit();
             ly::Connection a, b;
             a.open(p);
             b.open(p);
@@ -367,4 +370,70 @@ TEST_F(DbSettlementInterleaved, ALockHeldTooLongTellsTheBusyText)
          {"costing receipt audit", [&](ly::Connection &c) { return ly::CostingReceiptActions(c, context()).audit(d.id).message; }},
          {"costing receipt delete",
           [&](ly::Connection &c) { return ly::CostingReceiptActions(c, context()).remove(d.id).message; }}});
+}
+
+// A settlement's save against the unaudit of its receipt, through the
+// receipt's own store. Settled first: the unaudit waits for the receipt the
+// settlement holds and then finds it settled. Unaudited first: the settlement
+// finds the receipt no longer audited.
+TEST_F(DbSettlementInterleaved, SettlementAgainstTheReceiptsUnaudit)
+{
+    const long long rec = receipt({{QStringLiteral("P001"), "5", "2", "10"}});
+    const long long inv = invoice({{QStringLiteral("P001"), "0.005", "12"}});
+    const auto byHand = [&](ly::Connection &c) {
+        return ly::HandSettlementStore(c, context()).settle(oneLine(inv, rec)).message;
+    };
+    const auto automatic = [&](ly::Connection &c) {
+        const ly::AutoSettlementResult r = ly::AutoSettlementStore(c, context()).run({});
+        return r.outcome.message + QString::number(r.settledInvoices);
+    };
+    // Operator 001 also audits purchase receipts.
+    const int right = int(count(QStringLiteral("SELECT ID FROM xt_xtgnb WHERE gnsy = ?"), {ly::kRightStockInCheck}));
+    QString rights = conn().scalar(QStringLiteral("SELECT AuthorityID FROM Gy_Czygl WHERE czybm = '001'")).toString();
+    rights = rights.leftJustified(std::max<qsizetype>(right, rights.size()), u'0');
+    rights[right - 1] = u'1';
+    conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {rights});
+    const auto unauditing = [&](ly::Connection &c) {
+        const ly::BillOutcome o =
+            ly::StockInStore(c, ly::accountSetWarehouseContext(c, QStringLiteral("001"), QStringLiteral("张经理"))).unaudit(rec);
+        return o ? QStringLiteral("unaudited") : o.message;
+    };
+    struct Case {
+        const char *what;
+        Action settle;
+        bool settleFirst;
+        QString settleTold, unauditTold;
+    };
+    const QVector<Case> cases{
+        {"by hand, settled first", byHand, true, QStringLiteral("结算完成!"), QStringLiteral("该单据已结算,不能修改或删除!")},
+        {"automatic, settled first", automatic, true, QStringLiteral("自动结算完成!1"),
+         QStringLiteral("该单据已结算,不能修改或删除!")},
+        {"by hand, unaudited first", byHand, false, QStringLiteral("发票或入库单有变化，结算失败!"),
+         QStringLiteral("unaudited")},
+        {"automatic, unaudited first", automatic, false, ly::kNoOpenReceipts + u'0', QStringLiteral("unaudited")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString settleTold, unauditTold;
+        if (c.settleFirst) {
+            // The settlement holds the receipt's header and waits for its line.
+            Holder h = hold(QStringLiteral("SELECT InOutSubID FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = 1"),
+                            {rec});
+            std::tie(settleTold, unauditTold) = interleave(std::move(h), c.settle, unauditing);
+        } else {
+            // The unaudit takes nothing a settlement could wait for after the
+            // header it locks: one after the other.
+            std::tie(unauditTold, settleTold) = interleave(Holder{openSecond(), nullptr}, unauditing, c.settle);
+        }
+        EXPECT_EQ(settleTold, c.settleTold);
+        EXPECT_EQ(unauditTold, c.unauditTold);
+        const bool settled = count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {rec}) > 0;
+        const bool audited =
+            count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ? AND KFChecker <> ''"), {rec}) == 1;
+        EXPECT_EQ(settled, c.settleFirst);
+        EXPECT_EQ(audited, c.settleFirst);
+        if (const long long bill = count(QStringLiteral("SELECT MAX(BalanceMainId) FROM Kf_BalanceMain")); bill != 0)
+            ASSERT_TRUE(ly::SettlementBillActions(conn(), context()).remove(bill));
+        conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '张经理' WHERE InOutMainID = ?"), {rec});
+    }
 }
