@@ -4,6 +4,8 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 
 #include <QHash>
@@ -29,6 +31,76 @@ struct StoredInvoiceLine {
     bool charge = false;
     Decimal quantity, money, con1{1}, con2{1};
 };
+
+// What settling writes onto one invoice goods line, in the order of
+// kGoodsLineColumns.
+struct GoodsLineWrite {
+    long long invoice = 0;
+    int line = 0;
+    Decimal values[4];
+};
+const char16_t *const kGoodsLineColumns[4] = {u"InreasonWasteQuan", u"NotinreasonWasteQuan", u"NotinreasonWasteMoney",
+                                              u"DistributeCharge"};
+
+// The wastes and charges of the goods lines in a few statements, not one per
+// line: each names its lines by key and picks each line's values by that key.
+// A value bound inside an expression skips the rounding and digit rules the
+// connection applies to a plain column value, so the values are rounded to
+// their columns first, and a line with a value those rules would still
+// change or refuse is written the plain way.
+void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
+{
+    const TableDef *table = conn.catalog().table(u"Cg_InvoiceSub");
+    const ColumnDef *columns[4];
+    for (int c = 0; c < 4; ++c)
+        columns[c] = table ? table->column(kGoodsLineColumns[c]) : nullptr;
+    constexpr int kExactDigits = 15; // what both engines keep exactly
+    QVector<GoodsLineWrite> batched;
+    for (const GoodsLineWrite &l : lines) {
+        GoodsLineWrite r = l;
+        bool plain = true;
+        for (int c = 0; c < 4; ++c) {
+            if (!columns[c]) {
+                plain = false;
+                continue;
+            }
+            r.values[c] = l.values[c].rounded(columns[c]->scale);
+            plain = plain && r.values[c].significantDigits() <= kExactDigits;
+        }
+        if (plain) {
+            batched.append(r);
+            continue;
+        }
+        conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = ?, NotinreasonWasteQuan = ?, "
+                                    "NotinreasonWasteMoney = ?, DistributeCharge = ? WHERE InvoiceMainID = ? "
+                                    "AND InvoiceSubID = ?"),
+                     {dec(l.values[0]), dec(l.values[1]), dec(l.values[2]), dec(l.values[3]), l.invoice, l.line});
+    }
+    constexpr qsizetype kLinesPerStatement = 200;
+    const QString when = QStringLiteral(" WHEN InvoiceMainID = ? AND InvoiceSubID = ? THEN ") +
+                         conn.dialect().castDecimal(QStringLiteral("?"));
+    for (qsizetype from = 0; from < batched.size(); from += kLinesPerStatement) {
+        const qsizetype to = std::min(batched.size(), from + kLinesPerStatement);
+        QStringList sets;
+        QVariantList args;
+        for (int c = 0; c < 4; ++c) {
+            QString cases;
+            for (qsizetype k = from; k < to; ++k) {
+                cases += when;
+                args << batched[k].invoice << batched[k].line << dec(batched[k].values[c]);
+            }
+            sets << QStringLiteral("%1 = CASE%2 END").arg(QString::fromUtf16(kGoodsLineColumns[c]), cases);
+        }
+        QString keys;
+        for (qsizetype k = from; k < to; ++k) {
+            keys += keys.isEmpty() ? QStringLiteral("(InvoiceMainID = ? AND InvoiceSubID = ?)")
+                                   : QStringLiteral(" OR (InvoiceMainID = ? AND InvoiceSubID = ?)");
+            args << batched[k].invoice << batched[k].line;
+        }
+        conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), keys),
+                     args);
+    }
+}
 
 } // namespace
 
@@ -233,8 +305,14 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     if (storedGoods != size_t(s.goods.size()))
         throw SettlementRefused(kSettleChanged);
 
-    // Wastes, typed in stock units, kept in purchase units.
+    // Wastes, typed in stock units, kept in purchase units; written with the
+    // allocated charges below.
     QVector<Decimal> byQuantity, byAmount;
+    QVector<GoodsLineWrite> written;
+    std::set<std::pair<long long, int>> goodsKeys;
+    for (const HandGoodsLine &g : s.goods)
+        if (!goodsKeys.insert({g.invoiceId, g.invoiceSub}).second)
+            throw SettlementRefused(kSettleChanged);
     for (const HandGoodsLine &g : s.goods) {
         auto it = stored.find({g.invoiceId, g.invoiceSub});
         if (it == stored.end() || it->second.charge || key(it->second.material) != key(g.material))
@@ -250,9 +328,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
         if (!stock || !reasonable || !unreasonable)
             throw SettlementRefused(kSettleChanged);
         const Decimal wasteMoney = w.money.rounded(dg.amount);
-        conn_.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = ?, NotinreasonWasteQuan = ?, "
-                                     "NotinreasonWasteMoney = ? WHERE InvoiceMainID = ? AND InvoiceSubID = ?"),
-                      {dec(*reasonable), dec(*unreasonable), dec(wasteMoney), g.invoiceId, g.invoiceSub});
+        written.append(GoodsLineWrite{g.invoiceId, g.invoiceSub, {*reasonable, *unreasonable, wasteMoney, Decimal()}});
         totals[key(l.material)].second += *stock - w.reasonable - w.unreasonable;
         byQuantity.append(*stock);
         byAmount.append(l.money - wasteMoney);
@@ -280,22 +356,23 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     const QVector<Decimal> shares =
         spreadByWeights(general, s.allocation == ChargeAllocation::ByQuantity ? byQuantity : byAmount, dg.amount,
                         RemainderOn::First);
-    for (qsizetype i = 0; i < s.goods.size(); ++i)
-        conn_.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET DistributeCharge = ? WHERE InvoiceMainID = ? "
-                                     "AND InvoiceSubID = ?"),
-                      {dec(shares[i]), s.goods[i].invoiceId, s.goods[i].invoiceSub});
+    for (qsizetype i = 0; i < written.size(); ++i)
+        written[i].values[3] = shares[i];
+    writeGoodsLines(conn_, written);
 
     // The bill, its links and lines; the procedure reprices the receipt lines.
     const long long billId = writeSettlementHeader(conn_, ctx_, *goodsInvoices.begin());
-    const QString link = QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
-                                        "InOutSubId) VALUES (?, ?, ?, ?)");
+    QVariantList links;
     for (long long id : goodsInvoices)
-        conn_.execute(link, {billId, id, 0, 0});
+        links << billId << id << 0 << 0;
     for (long long id : chargeInvoices)
         if (!goodsInvoices.count(id))
-            conn_.execute(link, {billId, id, 0, 0});
+            links << billId << id << 0 << 0;
     for (const auto &[r, material] : picked)
-        conn_.execute(link, {billId, 0, r.receipt, r.line});
+        links << billId << 0 << r.receipt << r.line;
+    executeRows(conn_,
+                QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) VALUES "),
+                QStringLiteral("(?, ?, ?, ?)"), 4, links);
     createSettlementLines(conn_, billId, dg);
     conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, dg.amount, dg.price});
     bills_.append(billId);

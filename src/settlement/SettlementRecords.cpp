@@ -200,14 +200,17 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
             it->second.quantity += received.dec(i, received.fieldIndex(u"FactReceiptQuan"));
     }
     int sub = 0;
+    QVariantList values;
     for (const auto &[key, l] : lines) {
         const Decimal money = l.money.rounded(digits.amount);
         const Decimal tax = l.tax.rounded(digits.amount);
-        conn.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, "
-                                    "EMoney, TaxMoney, TotalMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {billId, ++sub, l.material, dec(l.quantity), dec(settledPrice(money, l.quantity, digits.price)),
-                      dec(money), dec(tax), dec(money + tax)});
+        values << billId << ++sub << l.material << dec(l.quantity) << dec(settledPrice(money, l.quantity, digits.price))
+               << dec(money) << dec(tax) << dec(money + tax);
     }
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
+                               "TaxMoney, TotalMoney) VALUES "),
+                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, values);
 }
 
 namespace {
@@ -267,12 +270,15 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
         s.plan += rs.dec(i, rs.fieldIndex(u"PlanMoney"));
     }
     int line = 0;
+    QVariantList values;
     for (const auto &[key, s] : sums)
-        conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
-                                    "EMoney, EvaluationMoney, PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {id, ++line, s.material, dec(s.quantity), dec(settledPrice(s.money, s.quantity, ctx.digits.price)),
-                      dec(s.money), dec(s.evaluation), dec(settledPrice(s.plan, s.quantity, ctx.digits.price)),
-                      dec(s.plan)});
+        values << id << ++line << s.material << dec(s.quantity) << dec(settledPrice(s.money, s.quantity, ctx.digits.price))
+               << dec(s.money) << dec(s.evaluation) << dec(settledPrice(s.plan, s.quantity, ctx.digits.price))
+               << dec(s.plan);
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+                               "EMoney, EvaluationMoney, PlanPrice, PlanMoney) VALUES "),
+                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), 9, values);
     return id;
 }
 
