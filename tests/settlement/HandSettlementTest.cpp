@@ -116,8 +116,13 @@ TEST_F(DbHandSettlement, GoodsAndChargesRoundTrip)
     const QString settled = settledState();
 
     conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '' WHERE BillCode = '1212'"));
+    // Both invoices carry the settlement date; the charge invoice keeps it
+    // while the goods bill still links it.
+    const QString dated = QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain WHERE BanlanceDate = ?");
+    EXPECT_EQ(count(dated, {QDate(2024, 4, 15)}), 2);
     ly::SettlementBillActions actions(conn(), context());
     ASSERT_TRUE(actions.remove(chargeBill));
+    EXPECT_EQ(count(dated, {QDate(2024, 4, 15)}), 2);
     ASSERT_TRUE(actions.remove(goodsBill));
     EXPECT_EQ(snapshot(), before);
 
