@@ -116,8 +116,10 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
         const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
                                   draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
         if (draft.id == 0) {
-            const BillNumber number = NextBillNumber(conn_, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
+            // The id before the number, as the settlements take them for the
+            // costed receipts they write: one order of the two counters' rows.
             const long long id = NextBillId(conn_, QStringLiteral("1212"));
+            const BillNumber number = NextBillNumber(conn_, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
             conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, WhCode, BillDate, kjYear, "
                                          "Period, DeptCode, SupplierCode, InOutClassCode, Remark, PersonCode, Maker) "
                                          "VALUES (?, '1212', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
