@@ -63,8 +63,8 @@ QVariant dec(const Decimal &d)
 
 class Run {
 public:
-    Run(Connection &conn, const SettlementContext &ctx, AutoSettlementResult &result)
-        : conn_(conn), ctx_(ctx), result_(result)
+    Run(Connection &conn, const SettlementContext &ctx, bool makeCosted, AutoSettlementResult &result)
+        : conn_(conn), ctx_(ctx), makeCosted_(makeCosted), result_(result)
     {
     }
 
@@ -253,20 +253,14 @@ private:
                 pool_[keys[k]].push_front(taken[k]);
     }
 
-    // Where the engine locks rows, the lock comes first, in a statement of
-    // its own, so that the re-read after it sees what a writer it waited for
-    // committed; where the transaction holds the whole database already, the
-    // re-read alone does.
-    bool locksRows() const { return !conn_.dialect().forUpdate().isEmpty(); }
+    // The locks come first, in statements of their own, so that the re-read
+    // after them sees what a writer they waited for committed.
 
-    // Locks the invoice and re-reads it: still audited, still open, and its
-    // lines still those that were paired.
+    // Locks the invoice with its lines and re-reads it: still audited, still
+    // open, and its lines still those that were paired.
     bool lockInvoice(long long invoiceId, const QVector<QString> &keys, Pending &p)
     {
-        if (locksRows())
-            conn_.query(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
-                            conn_.dialect().forUpdate(),
-                        {invoiceId});
+        lockSettledSources(conn_, {invoiceId}, {});
         const RecordSet rs = conn_.query(
             QStringLiteral("SELECT m.Checker, m.BanlanceDate, m.SupplierCode, m.DeptCode, m.PersonCode, "
                            "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links, "
@@ -295,8 +289,10 @@ private:
         return true;
     }
 
-    // Locks the paired receipts in id order and re-reads the paired lines:
-    // still audited purchase receipts, still open, still the same key.
+    // Locks the paired receipts with their lines in key order and re-reads
+    // the paired lines: still audited purchase receipts, still open, still
+    // the same key. A paired receipt that is gone stops the whole run when
+    // costed receipts are made, which copy it.
     bool lockReceipts(const QVector<QString> &keys, Pending &p, std::set<long long> &bad)
     {
         std::set<long long> ids;
@@ -306,12 +302,7 @@ private:
         for (long long id : ids)
             args << id;
         const QString in = Dialect::inList(int(args.size()));
-        if (locksRows())
-            conn_.query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN %1 "
-                                       "ORDER BY InOutMainID")
-                                .arg(in) +
-                            conn_.dialect().forUpdate(),
-                        args);
+        lockSettledSources(conn_, {}, ids);
         // The receipts with their lines, read in one go.
         const RecordSet rs = conn_.query(
             QStringLiteral("SELECT m.InOutMainID, m.KFChecker, m.SupplierCode, m.BillCode, s.InOutSubID, s.MNumber, "
@@ -326,8 +317,10 @@ private:
             QVariant price, money;
         };
         QHash<QPair<long long, int>, Line> found;
+        std::set<long long> present;
         const int priceCol = rs.fieldIndex(u"Price"), moneyCol = rs.fieldIndex(u"EMoney");
         for (int i = 0; i < rs.recordCount(); ++i) {
+            present.insert(rs.toInt64(i, rs.fieldIndex(u"InOutMainID")));
             const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
             if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
                 (code != u"1201" && code != u"1211") || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
@@ -340,6 +333,8 @@ private:
                               rs.isNull(i, priceCol) ? QVariant() : dec(rs.dec(i, priceCol)),
                               rs.isNull(i, moneyCol) ? QVariant() : dec(rs.dec(i, moneyCol))});
         }
+        if (makeCosted_ && present.size() != ids.size())
+            throw SettlementRefused(kSettleSourceChanged);
         for (qsizetype k = 0; k < p.taken.size(); ++k) {
             const ReceiptLineId &id = p.taken[k].id;
             const auto it = found.constFind({id.receipt, id.line});
@@ -371,6 +366,7 @@ private:
 
     Connection &conn_;
     const SettlementContext &ctx_;
+    bool makeCosted_ = false;
     AutoSettlementResult &result_;
     QHash<QString, std::deque<Candidate>> pool_;
     QVector<Pending> pending_;
@@ -389,7 +385,7 @@ AutoSettlementResult AutoSettlementStore::run(const AutoSettlementConditions &co
         const bool makeCosted = ClrkdKfscOptionAny(conn_);
         if (makeCosted && ctx_.businessYear == 0)
             std::tie(ctx_.businessYear, ctx_.businessPeriod) = periodOfDate(conn_, ctx_.businessDate);
-        Run run(conn_, ctx_, result);
+        Run run(conn_, ctx_, makeCosted, result);
         if (!run.readCandidates(conditions)) {
             result.outcome = BillOutcome::told(kNoOpenReceipts);
             return result;

@@ -35,9 +35,11 @@ struct AutoSettlementResult {
 // The run locks the settlement numbering first, reads the open invoice lines
 // and the candidate receipt lines once each and pairs them in memory, never
 // giving one receipt line to two invoice lines. Invoice by invoice, it locks
-// the invoice and the receipts it pairs with, in id order, and re-reads them:
-// an invoice or receipt that changed meanwhile leaves the invoice unsettled
-// and the run goes on. The settlements that may go are then written in
+// the invoice with its lines and the receipts it pairs with and their lines,
+// in key order, and re-reads them in statements of their own: an invoice or
+// receipt that changed meanwhile leaves the invoice unsettled and the run
+// goes on, except a receipt that is gone while costed receipts are made,
+// which rolls the whole run back with "结算过程中某单据发生变化,结算失败!". The settlements that may go are then written in
 // invoice order, their ids and numbers taken in one block each. Every
 // failure rolls the whole run back and says so; the completion is told
 // after the commit.

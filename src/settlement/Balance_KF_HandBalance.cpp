@@ -537,6 +537,8 @@ HandSettlement Balance_KF_HandBalance::settlement() const
     const auto at = [&](int row, const char16_t *code) {
         return cellDecimal(g.TextMatrix(row, topLayout.ColOf(code)));
     };
+    // What the operator typed goes to the store as typed, which reads it exactly.
+    const auto typed = [&](int row, const char16_t *code) { return g.TextMatrix(row, topLayout.ColOf(code)).trimmed(); };
     for (int r = g.FixedRows(); r < g.Rows(); ++r) {
         if (g.IsSubtotal(r))
             continue;
@@ -545,7 +547,7 @@ HandSettlement Balance_KF_HandBalance::settlement() const
         const int subId = g.TextMatrix(r, 3).toInt();
         const QString material = g.TextMatrix(r, 0).trimmed();
         if (kind == u"1")
-            s.goods.append({mainId, subId, material, at(r, u"008"), at(r, u"013"), at(r, u"014"), at(r, u"015")});
+            s.goods.append({mainId, subId, material, at(r, u"008"), typed(r, u"013"), typed(r, u"014"), typed(r, u"015")});
         else if (kind == u"0")
             s.receipts.append({{mainId, subId}, material, at(r, u"007")});
     }

@@ -73,11 +73,11 @@ CostingReceiptDraft Balance_KF_MateIn::draft() const
         const int row = entry->rowOfLine(n);
         CostingReceiptLine l;
         l.material = entry->cell(row, u"001").trimmed();
-        l.quantity = leadingDecimal(entry->cell(row, u"005"));
-        l.price = leadingDecimal(entry->cell(row, u"007"));
-        l.money = leadingDecimal(entry->cell(row, u"009"));
-        l.planPrice = leadingDecimal(entry->cell(row, u"006"));
-        l.planMoney = leadingDecimal(entry->cell(row, u"008"));
+        l.quantity = entry->cell(row, u"005").trimmed();
+        l.price = entry->cell(row, u"007").trimmed();
+        l.money = entry->cell(row, u"009").trimmed();
+        l.planPrice = entry->cell(row, u"006").trimmed();
+        l.planMoney = entry->cell(row, u"008").trimmed();
         d.lines.append(l);
     }
     return d;

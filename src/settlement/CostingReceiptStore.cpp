@@ -1,5 +1,6 @@
 #include "settlement/CostingReceiptStore.h"
 
+#include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "db/Connection.h"
 #include "settlement/CostingReceiptActions.h"
@@ -13,6 +14,38 @@ namespace {
 QVariant dec(const Decimal &d)
 {
     return QVariant::fromValue(d);
+}
+
+struct ReadLine {
+    Decimal quantity, price, money, planPrice, planMoney;
+};
+
+// The typed numbers of every line, read exactly, or the refusal at the first
+// cell that holds no number.
+BillOutcome readLines(const QVector<CostingReceiptLine> &lines, QVector<ReadLine> &read)
+{
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const CostingReceiptLine &l = lines[n];
+        ReadLine r;
+        const struct {
+            const QString *text;
+            Decimal *value;
+            const char16_t *column, *caption;
+        } cells[] = {{&l.quantity, &r.quantity, u"005", u"数量"},
+                     {&l.planPrice, &r.planPrice, u"006", u"计划单价"},
+                     {&l.price, &r.price, u"007", u"单价"},
+                     {&l.planMoney, &r.planMoney, u"008", u"计划金额"},
+                     {&l.money, &r.money, u"009", u"金额"}};
+        for (const auto &c : cells) {
+            const std::optional<Decimal> v = storedNumber(*c.text);
+            if (!v)
+                return BillOutcome::refused(lineMessage(int(n) + 1, notANumberMessage(QString::fromUtf16(c.caption))))
+                    .atCell(int(n) + 1, QString::fromUtf16(c.column));
+            *c.value = *v;
+        }
+        read.append(r);
+    }
+    return BillOutcome::done();
 }
 
 } // namespace
@@ -55,6 +88,9 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
 {
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kCostedNoLines).atGrid();
+    QVector<ReadLine> numbers;
+    if (BillOutcome o = readLines(draft.lines, numbers); !o)
+        return o;
     int line = 0;
     const bool isNew = draft.id == 0;
     try {
@@ -80,8 +116,10 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
         const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
                                   draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
         if (draft.id == 0) {
-            const BillNumber number = NextBillNumber(conn_, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
+            // The id before the number, as the settlements take them for the
+            // costed receipts they write: one order of the two counters' rows.
             const long long id = NextBillId(conn_, QStringLiteral("1212"));
+            const BillNumber number = NextBillNumber(conn_, QStringLiteral("1212"), NumberTake::Take, {}, draft.date);
             conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, WhCode, BillDate, kjYear, "
                                          "Period, DeptCode, SupplierCode, InOutClassCode, Remark, PersonCode, Maker) "
                                          "VALUES (?, '1212', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -101,8 +139,9 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
                           QVariantList{draft.number} + values + QVariantList{draft.id});
         }
         for (const CostingReceiptLine &l : draft.lines) {
+            const ReadLine &n = numbers[line];
             ++line;
-            QVariant planPrice = dec(l.planPrice), planMoney = dec(l.planMoney);
+            QVariant planPrice = dec(n.planPrice), planMoney = dec(n.planMoney);
             if (!draft.planColumnsShown) {
                 const auto kept = storedPlan.value(line, {QVariant(0), QVariant(0)});
                 planPrice = kept.first;
@@ -110,7 +149,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
             }
             conn_.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
                                          "EMoney, PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {draft.id, line, l.material.trimmed(), dec(l.quantity), dec(l.price), dec(l.money), planPrice,
+                          {draft.id, line, l.material.trimmed(), dec(n.quantity), dec(n.price), dec(n.money), planPrice,
                            planMoney});
         }
         t.commit();

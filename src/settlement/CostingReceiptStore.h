@@ -11,9 +11,11 @@ inline const QString kCostedNoLines = QStringLiteral("单据分录行数不能�
 inline const QString kCostedWarehouseClosed = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
 inline const QString kCostedPeriodClosed = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
 
+// A line as typed: the numbers are the cells' texts (blank = 0), which the
+// store reads exactly or refuses.
 struct CostingReceiptLine {
     QString material;
-    Decimal quantity, price, money, planPrice, planMoney;
+    QString quantity, price, money, planPrice, planMoney;
 };
 
 // A costing receipt as the window holds it: codes, not names.
@@ -34,7 +36,9 @@ struct CostingReceiptDraft {
 // closed (year, period). An edit locks the header first and re-checks that
 // the receipt is still neither made by a settlement or an invoice nor
 // audited or posted. A new receipt takes its number and id inside the
-// transaction.
+// transaction. A number cell that cannot be read exactly ("1e15", "abc", more
+// digits than a decimal holds) is refused with its column's caption +
+// "必须为数字!" before anything is written.
 class CostingReceiptStore {
 public:
     CostingReceiptStore(Connection &conn, SettlementContext ctx);

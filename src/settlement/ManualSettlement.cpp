@@ -2,7 +2,10 @@
 
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 
 #include <QHash>
@@ -29,7 +32,97 @@ struct StoredInvoiceLine {
     Decimal quantity, money, con1{1}, con2{1};
 };
 
+// What settling writes onto one invoice goods line, in the order of
+// kGoodsLineColumns.
+struct GoodsLineWrite {
+    long long invoice = 0;
+    int line = 0;
+    Decimal values[4];
+};
+const char16_t *const kGoodsLineColumns[4] = {u"InreasonWasteQuan", u"NotinreasonWasteQuan", u"NotinreasonWasteMoney",
+                                              u"DistributeCharge"};
+
+// The wastes and charges of the goods lines in a few statements, not one per
+// line: each names its lines by key and picks each line's values by that key.
+// A value bound inside an expression skips the rounding and digit rules the
+// connection applies to a plain column value, so the values are rounded to
+// their columns first, and a line with a value those rules would still
+// change or refuse is written the plain way.
+void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
+{
+    const TableDef *table = conn.catalog().table(u"Cg_InvoiceSub");
+    const ColumnDef *columns[4];
+    for (int c = 0; c < 4; ++c)
+        columns[c] = table ? table->column(kGoodsLineColumns[c]) : nullptr;
+    constexpr int kExactDigits = 15; // what both engines keep exactly
+    QVector<GoodsLineWrite> batched;
+    for (const GoodsLineWrite &l : lines) {
+        GoodsLineWrite r = l;
+        bool plain = true;
+        for (int c = 0; c < 4; ++c) {
+            if (!columns[c]) {
+                plain = false;
+                continue;
+            }
+            r.values[c] = l.values[c].rounded(columns[c]->scale);
+            plain = plain && r.values[c].significantDigits() <= kExactDigits;
+        }
+        if (plain) {
+            batched.append(r);
+            continue;
+        }
+        conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = ?, NotinreasonWasteQuan = ?, "
+                                    "NotinreasonWasteMoney = ?, DistributeCharge = ? WHERE InvoiceMainID = ? "
+                                    "AND InvoiceSubID = ?"),
+                     {dec(l.values[0]), dec(l.values[1]), dec(l.values[2]), dec(l.values[3]), l.invoice, l.line});
+    }
+    constexpr qsizetype kLinesPerStatement = 200;
+    const QString when = QStringLiteral(" WHEN InvoiceMainID = ? AND InvoiceSubID = ? THEN ") +
+                         conn.dialect().castDecimal(QStringLiteral("?"));
+    for (qsizetype from = 0; from < batched.size(); from += kLinesPerStatement) {
+        const qsizetype to = std::min(batched.size(), from + kLinesPerStatement);
+        QStringList sets;
+        QVariantList args;
+        for (int c = 0; c < 4; ++c) {
+            QString cases;
+            for (qsizetype k = from; k < to; ++k) {
+                cases += when;
+                args << batched[k].invoice << batched[k].line << dec(batched[k].values[c]);
+            }
+            sets << QStringLiteral("%1 = CASE%2 END").arg(QString::fromUtf16(kGoodsLineColumns[c]), cases);
+        }
+        QString keys;
+        for (qsizetype k = from; k < to; ++k) {
+            keys += keys.isEmpty() ? QStringLiteral("(InvoiceMainID = ? AND InvoiceSubID = ?)")
+                                   : QStringLiteral(" OR (InvoiceMainID = ? AND InvoiceSubID = ?)");
+            args << batched[k].invoice << batched[k].line;
+        }
+        conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), keys),
+                     args);
+    }
+}
+
 } // namespace
+
+bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refusal)
+{
+    const struct {
+        const QString *text;
+        Decimal *value;
+        const char16_t *caption;
+    } typed[] = {{&line.reasonableWaste, &wastes.reasonable, u"合理损耗数量"},
+                 {&line.unreasonableWaste, &wastes.unreasonable, u"非合理损耗数量"},
+                 {&line.unreasonableWasteMoney, &wastes.money, u"非合理损耗金额"}};
+    for (const auto &t : typed) {
+        const std::optional<Decimal> v = storedNumber(*t.text);
+        if (!v) {
+            refusal = notANumberMessage(QString::fromUtf16(t.caption));
+            return false;
+        }
+        *t.value = *v;
+    }
+    return true;
+}
 
 BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals)
 {
@@ -44,8 +137,13 @@ BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals)
         std::map<QString, std::pair<Decimal, Decimal>> totals; // received, invoiced net of wastes
         for (const HandReceiptLine &r : s.receipts)
             totals[key(r.material)].first += r.quantity;
-        for (const HandGoodsLine &g : s.goods)
-            totals[key(g.material)].second += g.quantity - g.reasonableWaste - g.unreasonableWaste;
+        for (const HandGoodsLine &g : s.goods) {
+            HandWastes w;
+            QString refusal;
+            if (!readHandWastes(g, w, refusal))
+                return BillOutcome::refused(refusal);
+            totals[key(g.material)].second += g.quantity - w.reasonable - w.unreasonable;
+        }
         for (const auto &[material, t] : totals) {
             const Decimal net = t.second.rounded(quantityDecimals);
             if (net.isZero() || t.first.rounded(quantityDecimals) != net)
@@ -82,11 +180,7 @@ BillOutcome HandSettlementStore::settle(const HandSettlement &s)
             std::set<long long> ids;
             for (const HandChargeLine &c : s.charges)
                 ids.insert(c.invoiceId);
-            queryByIds(conn_,
-                       QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN %1 "
-                                      "ORDER BY InvoiceMainID") +
-                           conn_.dialect().forUpdate(),
-                       ids, [](const RecordSet &, int) {});
+            lockSettledSources(conn_, ids, {});
             for (const HandChargeLine &c : s.charges)
                 settleChargeAlone(c, makeCosted);
         } else {
@@ -109,19 +203,29 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
         throw SettlementRefused(kHandNeedBoth);
     const SettlementDigits &dg = ctx_.digits;
 
-    // Invoices, in id order: still audited and open.
+    // Invoices: still audited and open.
     std::set<long long> goodsInvoices, invoices;
     for (const HandGoodsLine &g : s.goods)
         goodsInvoices.insert(g.invoiceId);
     invoices = goodsInvoices;
     for (const HandChargeLine &c : s.charges)
         invoices.insert(c.invoiceId);
+    std::set<long long> receipts;
+    std::map<ReceiptLineId, QString> picked; // the material each was picked with
+    for (const HandReceiptLine &r : s.receipts) {
+        receipts.insert(r.id.receipt);
+        picked.emplace(r.id, key(r.material));
+    }
+    if (picked.size() != size_t(s.receipts.size()))
+        throw SettlementRefused(kSettleChanged);
+    // Everything read below is read under these locks, in statements of its own.
+    lockSettledSources(conn_, invoices, receipts);
+
     QHash<long long, QString> supplierOf;
     queryByIds(conn_,
                QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, "
                               "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links "
-                              "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1 ORDER BY m.InvoiceMainID") +
-                   conn_.dialect().forUpdate(),
+                              "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID IN %1"),
                invoices, [&](const RecordSet &rs, int i) {
                    if (RecordSet::variantText(rs.at(i, u"Checker")).trimmed().isEmpty() ||
                        !rs.isNull(i, rs.fieldIndex(u"BanlanceDate")) || rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
@@ -132,21 +236,12 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     if (supplierOf.size() != qsizetype(invoices.size()))
         throw SettlementRefused(kSettleChanged);
 
-    // Receipts, in id order: still audited purchase receipts; the picked lines still open.
-    std::set<long long> receipts;
-    std::set<ReceiptLineId> picked;
-    for (const HandReceiptLine &r : s.receipts) {
-        receipts.insert(r.id.receipt);
-        picked.insert(r.id);
-    }
-    if (picked.size() != size_t(s.receipts.size()))
-        throw SettlementRefused(kSettleChanged);
+    // Receipts: still audited purchase receipts; the picked lines still open.
     std::set<QString> suppliers, warehouses;
     qsizetype receiptHeads = 0;
     queryByIds(conn_,
                QStringLiteral("SELECT InOutMainID, KFChecker, BillCode, SupplierCode, WhCode FROM Gy_InOutMain "
-                              "WHERE InOutMainID IN %1 ORDER BY InOutMainID") +
-                   conn_.dialect().forUpdate(),
+                              "WHERE InOutMainID IN %1"),
                receipts, [&](const RecordSet &rs, int i) {
                    const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
                    if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
@@ -167,12 +262,13 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
                receipts, [&](const RecordSet &rs, int i) {
                    const ReceiptLineId id{rs.toInt64(i, rs.fieldIndex(u"InOutMainID")),
                                           int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))};
-                   if (!picked.count(id) || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
+                   const auto it = picked.find(id);
+                   const QString material = key(RecordSet::variantText(rs.at(i, u"MNumber")));
+                   if (it == picked.end() || it->second != material || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
                        rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
                        return;
                    ++openLines;
-                   totals[key(RecordSet::variantText(rs.at(i, u"MNumber")))].first +=
-                       rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+                   totals[material].first += rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
                });
     if (openLines != picked.size())
         throw SettlementRefused(kSettleChanged);
@@ -209,23 +305,31 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     if (storedGoods != size_t(s.goods.size()))
         throw SettlementRefused(kSettleChanged);
 
-    // Wastes, typed in stock units, kept in purchase units.
+    // Wastes, typed in stock units, kept in purchase units; written with the
+    // allocated charges below.
     QVector<Decimal> byQuantity, byAmount;
+    QVector<GoodsLineWrite> written;
+    std::set<std::pair<long long, int>> goodsKeys;
+    for (const HandGoodsLine &g : s.goods)
+        if (!goodsKeys.insert({g.invoiceId, g.invoiceSub}).second)
+            throw SettlementRefused(kSettleChanged);
     for (const HandGoodsLine &g : s.goods) {
         auto it = stored.find({g.invoiceId, g.invoiceSub});
-        if (it == stored.end() || it->second.charge)
+        if (it == stored.end() || it->second.charge || key(it->second.material) != key(g.material))
             throw SettlementRefused(kSettleChanged);
         const StoredInvoiceLine &l = it->second;
+        HandWastes w;
+        QString refusal;
+        if (!readHandWastes(g, w, refusal))
+            throw SettlementRefused(refusal);
         const auto stock = toStockUnits(l.quantity, l.con1, l.con2);
-        const auto reasonable = toPurchaseUnits(g.reasonableWaste, l.con1, l.con2);
-        const auto unreasonable = toPurchaseUnits(g.unreasonableWaste, l.con1, l.con2);
+        const auto reasonable = toPurchaseUnits(w.reasonable, l.con1, l.con2);
+        const auto unreasonable = toPurchaseUnits(w.unreasonable, l.con1, l.con2);
         if (!stock || !reasonable || !unreasonable)
             throw SettlementRefused(kSettleChanged);
-        const Decimal wasteMoney = g.unreasonableWasteMoney.rounded(dg.amount);
-        conn_.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = ?, NotinreasonWasteQuan = ?, "
-                                     "NotinreasonWasteMoney = ? WHERE InvoiceMainID = ? AND InvoiceSubID = ?"),
-                      {dec(*reasonable), dec(*unreasonable), dec(wasteMoney), g.invoiceId, g.invoiceSub});
-        totals[key(l.material)].second += *stock - g.reasonableWaste - g.unreasonableWaste;
+        const Decimal wasteMoney = w.money.rounded(dg.amount);
+        written.append(GoodsLineWrite{g.invoiceId, g.invoiceSub, {*reasonable, *unreasonable, wasteMoney, Decimal()}});
+        totals[key(l.material)].second += *stock - w.reasonable - w.unreasonable;
         byQuantity.append(*stock);
         byAmount.append(l.money - wasteMoney);
     }
@@ -252,22 +356,23 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     const QVector<Decimal> shares =
         spreadByWeights(general, s.allocation == ChargeAllocation::ByQuantity ? byQuantity : byAmount, dg.amount,
                         RemainderOn::First);
-    for (qsizetype i = 0; i < s.goods.size(); ++i)
-        conn_.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET DistributeCharge = ? WHERE InvoiceMainID = ? "
-                                     "AND InvoiceSubID = ?"),
-                      {dec(shares[i]), s.goods[i].invoiceId, s.goods[i].invoiceSub});
+    for (qsizetype i = 0; i < written.size(); ++i)
+        written[i].values[3] = shares[i];
+    writeGoodsLines(conn_, written);
 
     // The bill, its links and lines; the procedure reprices the receipt lines.
     const long long billId = writeSettlementHeader(conn_, ctx_, *goodsInvoices.begin());
-    const QString link = QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
-                                        "InOutSubId) VALUES (?, ?, ?, ?)");
+    QVariantList links;
     for (long long id : goodsInvoices)
-        conn_.execute(link, {billId, id, 0, 0});
+        links << billId << id << 0 << 0;
     for (long long id : chargeInvoices)
         if (!goodsInvoices.count(id))
-            conn_.execute(link, {billId, id, 0, 0});
-    for (const ReceiptLineId &r : picked)
-        conn_.execute(link, {billId, 0, r.receipt, r.line});
+            links << billId << id << 0 << 0;
+    for (const auto &[r, material] : picked)
+        links << billId << 0 << r.receipt << r.line;
+    executeRows(conn_,
+                QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) VALUES "),
+                QStringLiteral("(?, ?, ?, ?)"), 4, links);
     createSettlementLines(conn_, billId, dg);
     conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, dg.amount, dg.price});
     bills_.append(billId);
@@ -290,16 +395,17 @@ void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCo
                        "m.InvoiceMainID AND s.InvoiceSubID = ? AND s.IsCharge = 1) AS Charges "
                        "FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ?"),
         {c.invoiceSub, c.invoiceId});
-    if (head.eof() || head.toInt64(u"Charges") != 1 || head.trimmed(u"Checker").isEmpty() ||
-        !head.isNull(u"BanlanceDate"))
+    if (head.eof() || head.toInt64(u"Charges") != 1 || head.trimmed(u"Checker").isEmpty())
         throw SettlementRefused(kHandChargeChanged);
     // Only the settlements of this very action may link the invoice already
-    // (its goods, or another of its charges).
+    // (its goods, or another of its charges), and only they may have dated it.
     const RecordSet links = conn_.query(QStringLiteral("SELECT BalanceMainId FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"),
                                         {c.invoiceId});
     for (int i = 0; i < links.recordCount(); ++i)
         if (!bills_.contains(links.toInt64(i, 0)))
             throw SettlementRefused(kHandChargeChanged);
+    if (!head.isNull(u"BanlanceDate") && links.eof())
+        throw SettlementRefused(kHandChargeChanged);
     const QString wh = c.whCode.trimmed();
     const QString material = c.material.trimmed();
     const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId);

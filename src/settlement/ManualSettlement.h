@@ -40,16 +40,24 @@ inline const QString kHandChargeChanged = QStringLiteral("发票有变化，结�
 enum class ChargeAllocation { None, ByQuantity, ByAmount };
 
 // An invoice goods line of the settlement lines grid, with what the operator
-// typed on it (wastes in stock units).
+// typed on it (wastes in stock units, as typed; blank = 0).
 struct HandGoodsLine {
     long long invoiceId = 0;
     int invoiceSub = 0;
     QString material;
     Decimal quantity; // stock units, as shown
-    Decimal reasonableWaste;
-    Decimal unreasonableWaste;
-    Decimal unreasonableWasteMoney;
+    QString reasonableWaste;
+    QString unreasonableWaste;
+    QString unreasonableWasteMoney;
 };
+
+// A goods line's typed wastes read exactly.
+struct HandWastes {
+    Decimal reasonable, unreasonable, money;
+};
+// False, with the refusal of the first waste that is no number ("1e15",
+// "abc", more digits than a decimal holds), when one cannot be read exactly.
+bool readHandWastes(const HandGoodsLine &line, HandWastes &wastes, QString &refusal);
 
 // A receipt line of the settlement lines grid.
 struct HandReceiptLine {
@@ -77,15 +85,17 @@ struct HandSettlement {
 };
 
 // The window's checks before anything is written, in order, with their
-// messages: the grids against the settlement type, and per material the
+// messages: the grids against the settlement type, typed wastes that are no
+// number (the caption + "必须为数字!"), and per material the
 // received quantity against the invoiced quantity less its wastes, compared
 // at the quantity decimals; a net invoiced quantity of 0 is refused. A
 // silent refusal: types "4" and "5", which do nothing.
 BillOutcome checkHandSettlement(const HandSettlement &s, int quantityDecimals);
 
-// Settling by hand in one transaction: locks the settlement numbering, the
-// invoices and the receipts in id order, and re-reads them (still audited,
-// still open, one supplier for the goods); writes the wastes, compares the
+// Settling by hand in one transaction: locks the settlement numbering, then
+// the invoices with their lines and the receipts with their lines, each in
+// key order, and re-reads them in statements of their own (still audited,
+// still open, one supplier for the goods, the picked lines still there); writes the wastes, compares the
 // stored quantities per material again, spreads the general charges (their
 // stored cost) over the goods lines by quantity or by amount, rounded with
 // the remainder on the first goods line; writes the settlement bill, its

@@ -189,7 +189,7 @@ QueryDialogDesign Balance_KF_MateInQuery::mateInQueryDesign()
                  QStringLiteral("a.DeptCode"),  QStringLiteral("a.InvSortCode"), QStringLiteral("a.MNumber"),
                  QStringLiteral("a.EMoney"),    QStringLiteral("a.FactReceiptQuan"), QStringLiteral("a.KFChecker")};
     d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("入库日期:"), .lookupButtonInDesign = true,
+        {.index = DateFrom, .label = QStringLiteral("单据日期:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.BillDate"), .compare = C::AtLeast, .kind = K::Date, .preset = QueryPreset::BusinessDate},
         {.index = DateTo, .label = QStringLiteral("至"), .lookupButtonInDesign = true, .besidePrevious = true,
          .column = QStringLiteral("a.BillDate"), .compare = C::AtMost, .kind = K::Date, .preset = QueryPreset::BusinessDate},
@@ -216,7 +216,7 @@ QueryDialogDesign Balance_KF_MateInQuery::mateInQueryDesign()
                        .options = {QStringLiteral("全部"), QStringLiteral("未审核"), QStringLiteral("已审核")},
                        .column = QStringLiteral("a.KFChecker"),
                        .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}}};
-    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询日期范围应由小到大!")},
+    d.ranges = {{.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询订单日期范围应由小到大!")},
                 {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
                 {.from = MoneyFrom, .to = MoneyTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
                 {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number,

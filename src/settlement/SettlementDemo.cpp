@@ -95,7 +95,7 @@ void addSettlementDemoData(Connection &conn, const QDate &today)
     receipt.date = today;
     receipt.warehouse = warehouse;
     receipt.remark = QStringLiteral("运费分摊");
-    receipt.lines = {{line.trimmed(u"MNumber"), Decimal(0), Decimal(0), Decimal(50), Decimal(0), Decimal(0)}};
+    receipt.lines = {{line.trimmed(u"MNumber"), QString(), QString(), QStringLiteral("50"), QString(), QString()}};
     CostingReceiptStore(conn, ctx).save(receipt);
 }
 

@@ -49,6 +49,19 @@ RecordSet oneAnswer(int value)
     return RecordSet(QStringList{QStringLiteral("Result")}, QVector<QVector<QVariant>>{{QVariant(value)}});
 }
 
+// A settled invoice carries the settlement date on its own row, so that a
+// guard of the invoice (its unaudit, its edit) that waited for the
+// settlement's lock finds it settled on the row it locked, whatever it reads
+// elsewhere. A second bill of the same invoice (a charge settled alone
+// besides its goods) keeps the first one's date.
+void markInvoicesSettled(Connection &conn, long long billId, const QDate &date)
+{
+    conn.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE BanlanceDate IS NULL AND InvoiceMainID IN "
+                                "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
+                                "AND r.InvoiceMainID <> 0)"),
+                 {date, billId});
+}
+
 // Material codes compare without regard to case, as the database compares them.
 QString materialKey(const QString &code)
 {
@@ -79,6 +92,32 @@ void lockSettlementActions(Connection &conn)
     // SQLite holds the database's write lock from the transaction's start;
     // the update below is what PostgreSQL serialises on.
     conn.execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow WHERE BillCode = ?"), {kSettlementBillCode});
+}
+
+void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts)
+{
+    const QString forUpdate = conn.dialect().forUpdate();
+    if (forUpdate.isEmpty())
+        return;
+    const auto lock = [&](const QString &sql, const std::set<long long> &ids) {
+        constexpr qsizetype kChunk = 500; // far below every engine's parameter limit
+        const QVector<long long> all(ids.begin(), ids.end());
+        for (qsizetype from = 0; from < all.size(); from += kChunk) {
+            QVariantList args;
+            for (qsizetype i = from; i < std::min(all.size(), from + kChunk); ++i)
+                args << all[i];
+            conn.query(sql.arg(Dialect::inList(int(args.size()))) + forUpdate, args);
+        }
+    };
+    lock(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN %1 ORDER BY InvoiceMainID"),
+         invoices);
+    lock(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID FROM Cg_InvoiceSub WHERE InvoiceMainID IN %1 "
+                        "ORDER BY InvoiceMainID, InvoiceSubID"),
+         invoices);
+    lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN %1 ORDER BY InOutMainID"), receipts);
+    lock(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN %1 "
+                        "ORDER BY InOutMainID, InOutSubID"),
+         receipts);
 }
 
 std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
@@ -161,14 +200,17 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
             it->second.quantity += received.dec(i, received.fieldIndex(u"FactReceiptQuan"));
     }
     int sub = 0;
+    QVariantList values;
     for (const auto &[key, l] : lines) {
         const Decimal money = l.money.rounded(digits.amount);
         const Decimal tax = l.tax.rounded(digits.amount);
-        conn.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, "
-                                    "EMoney, TaxMoney, TotalMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {billId, ++sub, l.material, dec(l.quantity), dec(settledPrice(money, l.quantity, digits.price)),
-                      dec(money), dec(tax), dec(money + tax)});
+        values << billId << ++sub << l.material << dec(l.quantity) << dec(settledPrice(money, l.quantity, digits.price))
+               << dec(money) << dec(tax) << dec(money + tax);
     }
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
+                               "TaxMoney, TotalMoney) VALUES "),
+                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, values);
 }
 
 namespace {
@@ -228,12 +270,15 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
         s.plan += rs.dec(i, rs.fieldIndex(u"PlanMoney"));
     }
     int line = 0;
+    QVariantList values;
     for (const auto &[key, s] : sums)
-        conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
-                                    "EMoney, EvaluationMoney, PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {id, ++line, s.material, dec(s.quantity), dec(settledPrice(s.money, s.quantity, ctx.digits.price)),
-                      dec(s.money), dec(s.evaluation), dec(settledPrice(s.plan, s.quantity, ctx.digits.price)),
-                      dec(s.plan)});
+        values << id << ++line << s.material << dec(s.quantity) << dec(settledPrice(s.money, s.quantity, ctx.digits.price))
+               << dec(s.money) << dec(s.evaluation) << dec(settledPrice(s.plan, s.quantity, ctx.digits.price))
+               << dec(s.plan);
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+                               "EMoney, EvaluationMoney, PlanPrice, PlanMoney) VALUES "),
+                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), 9, values);
     return id;
 }
 
@@ -262,7 +307,7 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
         QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT))"), 4, headerRows,
         QStringLiteral(") AS v JOIN Gy_InOutMain m ON m.InOutMainID = v.column4"));
     if (headers != copies.size())
-        throw SettlementRefused(kReceiptChanged);
+        throw SettlementRefused(kSettleSourceChanged);
     const long long lines = executeRows(
         conn,
         QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, "
@@ -272,7 +317,7 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
         QStringLiteral(") AS v JOIN Kf_BalanceRelation r ON r.BalanceMainId = v.column2 AND r.InOutMainId = v.column3 "
                        "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId"));
     if (lines != settledLines)
-        throw SettlementRefused(kReceiptChanged);
+        throw SettlementRefused(kSettleSourceChanged);
 }
 
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
@@ -413,6 +458,7 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                          .arg(prices, moneys, keys),
                      priceArgs + moneyArgs + QVariantList{billDate} + keyArgs);
     }
+    markInvoicesSettled(conn, billId, billDate);
     return RecordSet();
 }
 
@@ -433,6 +479,10 @@ RecordSet Kf_Sp_WasteBalanceRelation(Connection &conn, const QVariantList &args)
     conn.execute(QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
                                 "TaxMoney, TotalMoney) VALUES (?, 1, ?, 0, ?, ?, ?, ?)"),
                  {billId, material, dec(money), dec(money), dec(tax), dec(money + tax)});
+    markInvoicesSettled(conn, billId,
+                        RecordSet::variantDate(conn.scalar(QStringLiteral("SELECT BillDate FROM Kf_BalanceMain "
+                                                                          "WHERE BalanceMainId = ?"),
+                                                           {billId})));
     return RecordSet();
 }
 
@@ -480,6 +530,19 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
         return RecordSet();
     if (!bill.trimmed(u"Checker").isEmpty())
         return oneAnswer(0);
+    // The invoices and receipts the bill settled, locked before anything of
+    // them is checked or put back.
+    std::set<long long> invoices, receipts;
+    const RecordSet named = conn.query(QStringLiteral("SELECT InvoiceMainID, InOutMainId FROM Kf_BalanceRelation "
+                                                      "WHERE BalanceMainId = ?"),
+                                       {billId});
+    for (int i = 0; i < named.recordCount(); ++i) {
+        if (const long long id = named.toInt64(i, 0); id != 0)
+            invoices.insert(id);
+        if (const long long id = named.toInt64(i, 1); id != 0)
+            receipts.insert(id);
+    }
+    lockSettledSources(conn, invoices, receipts);
     if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain i WHERE i.ApbookFlag = 1 AND i.InvoiceMainID IN "
                                    "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
                                    "AND r.InvoiceMainID <> 0)"),
@@ -495,33 +558,47 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
             !RecordSet::variantText(costed.at(i, u"ChalkitupMan")).trimmed().isEmpty())
             return oneAnswer(0);
 
-    for (int i = 0; i < costed.recordCount(); ++i) {
-        const long long id = costed.toInt64(i, costed.fieldIndex(u"InOutMainID"));
-        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
-        conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+    if (costed.recordCount() > 0) {
+        conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (SELECT InOutMainID FROM Gy_InOutMain "
+                                    "WHERE BanlanceId = ? AND BillCode = '1212')"),
+                     {billId});
+        conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE BanlanceId = ? AND BillCode = '1212'"), {billId});
     }
-    const RecordSet links = conn.query(QStringLiteral("SELECT InOutMainId, InOutSubId, OldPrice, OldEMoney "
-                                                      "FROM Kf_BalanceRelation WHERE BalanceMainId = ? AND InOutMainId <> 0 "
-                                                      "ORDER BY InOutMainId, InOutSubId"),
+    const RecordSet links = conn.query(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, r.InvoiceMainID "
+                                                      "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON "
+                                                      "s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
+                                                      "WHERE r.BalanceMainId = ?"),
                                        {billId});
-    for (int i = 0; i < links.recordCount(); ++i) {
-        // A link the completing procedure never reached keeps the line as it is.
-        const bool kept = !links.isNull(i, links.fieldIndex(u"OldEMoney"));
-        if (kept)
-            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = NULL "
-                                        "WHERE InOutMainID = ? AND InOutSubID = ?"),
-                         {links.at(i, u"OldPrice"), links.at(i, u"OldEMoney"), links.at(i, u"InOutMainId"),
-                          links.at(i, u"InOutSubId")});
-        else
-            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL WHERE InOutMainID = ? AND InOutSubID = ?"),
-                         {links.at(i, u"InOutMainId"), links.at(i, u"InOutSubId")});
+    if (links.recordCount() > 0) {
+        // Each line takes its kept values straight from its link, as stored;
+        // a link the completing procedure never reached keeps its line's.
+        const QString link = QStringLiteral("FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? AND r.InOutMainId = "
+                                            "Gy_InoutSub.InOutMainID AND r.InOutSubId = Gy_InoutSub.InOutSubID");
+        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = (SELECT r.OldPrice %1), EMoney = (SELECT r.OldEMoney %1) "
+                                    "WHERE EXISTS (SELECT 1 %1 AND r.OldEMoney IS NOT NULL AND r.OldPrice IS NOT NULL)")
+                         .arg(link),
+                     {billId, billId, billId});
+        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL WHERE EXISTS (SELECT 1 %1)").arg(link),
+                     {billId});
     }
-    if (links.recordCount() > 0)
+    // Only a goods settlement made by hand links its receipt lines apart from
+    // its invoices, and only it wrote wastes and charges onto their goods lines.
+    bool byHand = false;
+    for (int i = 0; i < links.recordCount(); ++i)
+        byHand = byHand || links.toInt64(i, links.fieldIndex(u"InvoiceMainID")) == 0;
+    if (byHand) {
         conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET InreasonWasteQuan = 0, NotinreasonWasteQuan = 0, "
-                                    "NotinreasonWasteMoney = 0, DistributeCharge = 0 WHERE InvoiceMainID IN "
+                                    "NotinreasonWasteMoney = 0, DistributeCharge = 0 WHERE IsCharge = 0 AND InvoiceMainID IN "
                                     "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
                                     "AND r.InvoiceMainID <> 0)"),
                      {billId});
+    }
+    // The settlement date goes with the last bill that settles the invoice.
+    conn.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL WHERE InvoiceMainID IN "
+                                "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? "
+                                "AND r.InvoiceMainID <> 0) AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation o "
+                                "WHERE o.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID AND o.BalanceMainId <> ?)"),
+                 {billId, billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceSub WHERE BalanceMainId = ?"), {billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceRelation WHERE BalanceMainId = ?"), {billId});
     conn.execute(QStringLiteral("DELETE FROM Kf_BalanceMain WHERE BalanceMainId = ?"), {billId});

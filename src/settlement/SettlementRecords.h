@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVector>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -22,6 +23,8 @@ inline const QString kSettleNotSameSupplier = QStringLiteral("所选发票和入
 inline const QString kNoOpenReceipts = QStringLiteral("没有可以结算的入库单数据!");
 inline const QString kNoOpenInvoices = QStringLiteral("没有可以结算的发票数据!");
 inline const QString kNoPeriodOfDate = QStringLiteral("所选年度不正确!");
+// An automatic settlement whose costed receipts lost a source on the way.
+inline const QString kSettleSourceChanged = QStringLiteral("结算过程中某单据发生变化,结算失败!");
 
 // Who settles, on which business date, with the account set's digits.
 struct SettlementContext {
@@ -60,6 +63,16 @@ SettlementDigits settlementDigits(Connection &conn);
 // locks the numbering row of bill code "1210", so that two of them never
 // interleave: each then sees the other's links once it may go on.
 void lockSettlementActions(Connection &conn);
+
+// Where the engine locks rows (PostgreSQL), locks the documents a
+// settlement reads, each kind in key order and one statement per table (a
+// few for very many ids): the invoice headers, their lines, the receipt
+// headers, their lines. Under READ COMMITTED a check on another table inside
+// the statement that waited would see what stood before the lock was
+// granted, so callers re-read everything they check in statements of their
+// own afterwards. Where the transaction holds the whole database already
+// (SQLite), nothing is sent.
+void lockSettledSources(Connection &conn, const std::set<long long> &invoices, const std::set<long long> &receipts);
 
 // The accounting year and period that hold `date`; SettlementRefused when
 // the calendar has none.
@@ -125,12 +138,14 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
 // line's price and money on its link, reprices the lines of each material so
 // that their money adds up to the material's settled money (spread by
 // received quantity, rounded, the remainder on the last line; the price
-// follows), and dates them with the bill date.
+// follows), and dates them and the settled invoices not yet dated with the
+// bill date.
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args);
 
 // Kf_Sp_WasteBalanceRelation (bill id, warehouse, material, invoice line):
 // the one line of a charge settled by itself: the material, quantity 0, the
-// charge line's cost and tax. Reprices nothing.
+// charge line's cost and tax. Reprices nothing; dates the invoice as
+// Kf_Sp_BalanceRelation does.
 RecordSet Kf_Sp_WasteBalanceRelation(Connection &conn, const QVariantList &args);
 
 // Kf_Sp_WasteRkd (bill id, costed receipt id, warehouse, costed receipt
@@ -141,10 +156,16 @@ RecordSet Kf_Sp_WasteRkd(Connection &conn, const QVariantList &args);
 // Kf_Sp_BalanceDelete (bill id): one row with one column, 1 when the bill
 // was deleted and its settlement undone, 0 (nothing changed) while it is
 // audited, an invoice of it is taken over by payables, or a costed receipt
-// of it is audited or posted. No row when the bill is gone. Undoing removes
-// the costed receipts, restores the receipt lines exactly from the links and
-// clears their dates, empties the wastes and allocated charges of the
-// invoices of a goods settlement, and deletes the bill.
+// of it is audited or posted. No row when the bill is gone. Undoing takes
+// back exactly what the settlement wrote: it removes the costed receipts,
+// copies each receipt line's price and money back from its link (a link the
+// completing procedure never reached leaves its line as it is) and clears
+// their dates, and, for a goods settlement made by hand (the only writer of
+// wastes and allocated charges), puts the goods lines' wastes and charges
+// back to 0, which every invoice line holds until it is settled so; an
+// automatic settlement wrote nothing on its invoices and leaves them alone.
+// The invoices lose their settlement date with the last bill that links
+// them. Then it deletes the bill.
 RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args);
 
 void registerSettlementProcedures();

@@ -15,8 +15,9 @@ protected:
         d.supplier = QStringLiteral("S001");
         d.department = QStringLiteral("2");
         d.remark = QStringLiteral("运费分摊");
-        d.lines = {{QStringLiteral("P001"), Decimal(5), Decimal(2), Decimal(10), Decimal(3), Decimal(15)},
-                   {QStringLiteral("P002"), Decimal(0), Decimal(0), Decimal(7), Decimal(0), Decimal(0)}};
+        d.lines = {{QStringLiteral("P001"), QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("10"),
+                    QStringLiteral("3"), QStringLiteral("15")},
+                   {QStringLiteral("P002"), QString(), QStringLiteral("0"), QStringLiteral("7"), QString(), QString()}};
         return d;
     }
     ly::BillOutcome save(CostingReceiptDraft &d) { return ly::CostingReceiptStore(conn(), context()).save(d); }
@@ -54,8 +55,8 @@ TEST_F(DbCostingReceipt, SavesNewAndEditedReceiptsWithoutMovingStock)
 
     // An edit with the plan columns hidden keeps the stored plan values.
     d.planColumnsShown = false;
-    d.lines[0].money = Decimal(12);
-    d.lines[0].planMoney = Decimal(99);
+    d.lines[0].money = QStringLiteral("12");
+    d.lines[0].planMoney = QStringLiteral("99");
     ASSERT_TRUE(save(d));
     EXPECT_EQ(lines(d.id), QStringLiteral("1 P001 5 2 12 3 15\n2 P002 0 0 7 0 0"));
     d.planColumnsShown = true;
@@ -98,4 +99,36 @@ TEST_F(DbCostingReceipt, PeriodsAndTheWarehousesCloseAreCheckedByYearAndPeriod)
     CostingReceiptDraft april = draft(); // April is not the period after the last closed one
     EXPECT_TRUE(save(april));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 2);
+}
+
+// A typed number is read exactly or refused at its cell; nothing is written.
+TEST_F(DbCostingReceipt, NumbersThatAreNoNumbersAreRefusedAtTheirCell)
+{
+    using ly::CostingReceiptLine;
+    struct Case {
+        QString CostingReceiptLine::*cell;
+        const char *text;
+        int line;
+        const char *column;
+        const char *message;
+    };
+    const Case cases[] = {
+        {&CostingReceiptLine::quantity, "1e15", 1, "005", "(第 1 条单据分录)-数量必须为数字!"},
+        {&CostingReceiptLine::price, "abc", 2, "007", "(第 2 条单据分录)-单价必须为数字!"},
+        {&CostingReceiptLine::money, "12abc", 1, "009", "(第 1 条单据分录)-金额必须为数字!"},
+        {&CostingReceiptLine::planMoney, "9999999999999999999999999999999999999999", 2, "008",
+         "(第 2 条单据分录)-计划金额必须为数字!"},
+    };
+    for (const Case &c : cases) {
+        CostingReceiptDraft d = draft();
+        d.planColumnsShown = true;
+        d.lines[c.line - 1].*c.cell = QString::fromLatin1(c.text);
+        const ly::BillOutcome o = save(d);
+        EXPECT_FALSE(o) << c.text;
+        EXPECT_EQ(o.message, QString::fromUtf8(c.message)) << c.text;
+        EXPECT_EQ(o.line, c.line) << c.text;
+        EXPECT_EQ(o.column, QString::fromLatin1(c.column)) << c.text;
+        EXPECT_EQ(d.id, 0) << c.text;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
 }

@@ -35,8 +35,9 @@ protected:
         HandSettlement s;
         s.type = QStringLiteral("1-货物及费用结算");
         s.allocation = ly::ChargeAllocation::ByAmount;
-        s.goods = {{goodsInvoice, 1, QStringLiteral("P002"), d("10"), d("0.5"), d("0"), d("5")},
-                   {goodsInvoice, 2, QStringLiteral("P001"), d("5"), d("0"), d("0"), d("0")}};
+        s.goods = {{goodsInvoice, 1, QStringLiteral("P002"), d("10"), QStringLiteral("0.5"), QStringLiteral("0"),
+                    QStringLiteral("5")},
+                   {goodsInvoice, 2, QStringLiteral("P001"), d("5"), QString(), QString(), QString()}};
         s.receipts = {{{r1, 1}, QStringLiteral("P002"), d("6")},
                       {{r2, 1}, QStringLiteral("P002"), d("3.5")},
                       {{r2, 2}, QStringLiteral("P001"), d("5")}};
@@ -115,8 +116,13 @@ TEST_F(DbHandSettlement, GoodsAndChargesRoundTrip)
     const QString settled = settledState();
 
     conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '' WHERE BillCode = '1212'"));
+    // Both invoices carry the settlement date; the charge invoice keeps it
+    // while the goods bill still links it.
+    const QString dated = QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain WHERE BanlanceDate = ?");
+    EXPECT_EQ(count(dated, {QDate(2024, 4, 15)}), 2);
     ly::SettlementBillActions actions(conn(), context());
     ASSERT_TRUE(actions.remove(chargeBill));
+    EXPECT_EQ(count(dated, {QDate(2024, 4, 15)}), 2);
     ASSERT_TRUE(actions.remove(goodsBill));
     EXPECT_EQ(snapshot(), before);
 
@@ -144,6 +150,16 @@ TEST_F(DbHandSettlement, RefusalsUnderTheLocksRollEverythingBack)
          QStringLiteral("发票或入库单有变化，结算失败!")},
         {"a stored quantity changed",  [](HandSettlement &) {},
          [this] { conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET FactReceiptQuan = 6.0001 WHERE InOutMainID = ?"), {r1}); },
+         QStringLiteral("发票或入库单有变化，结算失败!")},
+        // Two receipt lines that swapped material and quantity: the totals per
+        // material still agree, but each line is no longer what was picked.
+        {"receipt lines of swapped materials", [](HandSettlement &) {},
+         [this] {
+             conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET MNumber = CASE InOutSubID WHEN 1 THEN 'P001' ELSE 'P002' END, "
+                                           "FactReceiptQuan = CASE InOutSubID WHEN 1 THEN 5 ELSE 3.5 END "
+                                           "WHERE InOutMainID = ?"),
+                            {r2});
+         },
          QStringLiteral("发票或入库单有变化，结算失败!")},
         {"receipts of another supplier", [](HandSettlement &) {},
          [this] { conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET SupplierCode = 'S002' WHERE InOutMainID = ?"), {r1}); },

@@ -6,6 +6,8 @@
 #include "core/Session.h"
 #include "widgets/EntryField.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 
 using ly::Decimal;
@@ -115,4 +117,27 @@ TEST_F(DbSettlementBillList, TheCostingReceiptQueryKeepsToTheOperatorsWarehouses
     EXPECT_EQ(receipts(), QStringList{QStringLiteral("W1")});
     dialog.Opt_Check[1]->setChecked(true); // not audited: costed receipts are born audited
     EXPECT_EQ(receipts(), QStringList{});
+}
+
+// The costing receipt query's own texts: the label of its dates and the
+// refusal of a reversed range, with the focus on the from date.
+TEST_F(DbSettlementBillList, TheCostingReceiptQueryRefusesAReversedDateRange)
+{
+    ly::Balance_KF_MateInQuery dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.Label1[ly::Balance_KF_MateInQuery::DateFrom]->text(), QStringLiteral("单据日期:"));
+    dialog.LrText[0]->setText(QStringLiteral("2024-05-10"));
+    dialog.LrText[1]->setText(QStringLiteral("2024-05-01"));
+    ui->answer(ly::ResultOk);
+    dialog.QdCommand->click();
+    ASSERT_FALSE(ui->texts().isEmpty());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("查询订单日期范围应由小到大!"));
+    EXPECT_EQ(dialog.focusWidget(), dialog.LrText[0]);
+    EXPECT_TRUE(dialog.isVisible());
+    // A from date alone is no range.
+    dialog.LrText[1]->setText(QString());
+    const qsizetype told = ui->texts().size();
+    dialog.QdCommand->click();
+    EXPECT_EQ(ui->texts().size(), told);
+    EXPECT_FALSE(dialog.isVisible());
 }

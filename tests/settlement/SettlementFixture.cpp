@@ -102,6 +102,7 @@ QString SettlementDbTest::snapshot()
     dump(QStringLiteral("SELECT InOutMainID, BillCode, KFChecker FROM Gy_InOutMain ORDER BY InOutMainID"));
     dump(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID, InreasonWasteQuan, NotinreasonWasteQuan, "
                         "NotinreasonWasteMoney, DistributeCharge FROM Cg_InvoiceSub ORDER BY InvoiceMainID, InvoiceSubID"));
+    dump(QStringLiteral("SELECT InvoiceMainID, BanlanceDate, Checker FROM Cg_InvoiceMain ORDER BY InvoiceMainID"));
     dump(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain"));
     dump(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceSub"));
     dump(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation"));

@@ -75,7 +75,7 @@ TEST(SettlementMath, HandChecksFollowTheSettlementType)
 {
     ly::HandSettlement goods;
     goods.type = QStringLiteral("1-货物及费用结算");
-    goods.goods = {{1, 1, QStringLiteral("P1"), d("10"), d("0.5"), d("0.5"), d("0")}};
+    goods.goods = {{1, 1, QStringLiteral("P1"), d("10"), QStringLiteral("0.5"), QStringLiteral(" 0.5"), QString()}};
     goods.receipts = {{{7, 1}, QStringLiteral("p1"), d("9")}};
     EXPECT_TRUE(ly::checkHandSettlement(goods, 4));
 
@@ -89,8 +89,16 @@ TEST(SettlementMath, HandChecksFollowTheSettlementType)
         {"type 4", [](auto &s) { s.type = QStringLiteral("4"); }, QString()},
         {"empty grid", [](auto &s) { s.goods.clear(); s.receipts.clear(); }, ly::kHandNeedBoth},
         {"quantities differ at the decimals", [](auto &s) { s.receipts[0].quantity = d("9.0001"); }, ly::kHandNeedBoth},
-        {"net quantity 0", [](auto &s) { s.goods[0].reasonableWaste = d("9.5"); s.receipts[0].quantity = d("0"); },
+        {"net quantity 0", [](auto &s) { s.goods[0].reasonableWaste = QStringLiteral("9.5"); s.receipts[0].quantity = d("0"); },
          ly::kHandNeedBoth},
+        // A typed waste is read exactly or refused, never taken as 1 or 0.
+        {"waste 1e15", [](auto &s) { s.goods[0].reasonableWaste = QStringLiteral("1e15"); },
+         QStringLiteral("合理损耗数量必须为数字!")},
+        {"waste abc", [](auto &s) { s.goods[0].unreasonableWaste = QStringLiteral("abc"); },
+         QStringLiteral("非合理损耗数量必须为数字!")},
+        {"waste money of 40 digits",
+         [](auto &s) { s.goods[0].unreasonableWasteMoney = QString(40, u'9'); },
+         QStringLiteral("非合理损耗金额必须为数字!")},
         {"receipt of another material", [](auto &s) { s.receipts.append({{7, 2}, QStringLiteral("P2"), d("1")}); },
          ly::kHandNeedBoth},
         {"type 2 with charges",
