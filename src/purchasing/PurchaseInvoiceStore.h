@@ -63,11 +63,17 @@ public:
 private:
     BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period);
     BillOutcome lockForChange(long long id);
+    BillOutcome lockSourceOrder(const PurchaseInvoiceDraft &draft, long long orderId);
     BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period);
 
     Connection &conn_;
     PurchaseInvoiceContext ctx_;
 };
+
+// Whether a settlement names the invoice: such an invoice counts as settled
+// even before its settlement date is set. Asked after the invoice's row lock,
+// in a statement of its own.
+bool invoiceNamedBySettlement(Connection &conn, long long id);
 
 // The marks that lock an invoice against edit and delete, in the order they
 // are told: audited, settled, posted. Done when none is set.

@@ -317,3 +317,51 @@ TEST_F(DbPurchaseInvoiceWindow, PreviewAndPrintShowTheInvoiceFromItsPrintLayouts
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("采购类型"))) << text.toStdString();
 }
+
+// The audit buttons follow the marks other documents leave: a settlement
+// date, a posting or a settlement naming the invoice keeps 审核 and 弃审 off;
+// an invoice filled from an order shows the order's quantities with the
+// account set's quantity decimals.
+TEST_F(DbPurchaseInvoiceWindow, MarksOfOtherDocumentsKeepTheAuditButtonsOff)
+{
+    const struct {
+        const char *name;
+        const char *mark;
+    } cases[] = {
+        {"none", nullptr},
+        {"settlement date", "UPDATE Cg_InvoiceMain SET BanlanceDate = '2024-04-20' WHERE InvoiceMainID = ?"},
+        {"posted", "UPDATE Cg_InvoiceMain SET ChalkitupMan = '王会计' WHERE InvoiceMainID = ?"},
+        {"named by a settlement", "INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
+                                  "InOutSubId) VALUES (900, ?, 0, 0)"},
+    };
+    conn().execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, OperType, Maker, "
+                                  "Checker, BillDate, KjYear, Period) VALUES (900, 'JS900', '1210', '库房结算', "
+                                  "'张经理', '', '2024-04-20', 2024, 4)"));
+    for (const auto &c : cases) {
+        for (const bool audited : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (audited ? " audited" : ""));
+            PurchaseInvoiceDraft d = invoice(3);
+            const long long id = saveInvoice(d);
+            if (audited)
+                conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = '张经理' WHERE InvoiceMainID = ?"),
+                               {id});
+            if (c.mark)
+                conn().execute(QString::fromUtf8(c.mark), {id});
+            DocumentOpen how;
+            how.Str_CallParam = OpenMode::FromList;
+            how.Lng_OpenBillID = id;
+            how.Str_PassQueryCondi = {QStringLiteral(" where a.InvoiceMainID = ?"), {id}};
+            Cg_InvoiceBill &w = open(3, how);
+            ASSERT_EQ(w.billId(), id);
+            EXPECT_EQ(w.button(QStringLiteral("shsh"))->isEnabled(), !c.mark && !audited);
+            EXPECT_EQ(w.button(QStringLiteral("shqs"))->isEnabled(), !c.mark && audited);
+        }
+    }
+
+    const long long order = auditedOrder();
+    const QString orderNumber =
+        value(QStringLiteral("SELECT OrderFormNum FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {order}).toString();
+    Cg_InvoiceBill &w = open(3);
+    type(w, IvFieldOrder, orderNumber, IvFieldSupplier);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("10.0000"));
+}
