@@ -321,7 +321,8 @@ TEST_F(DbPurchaseInvoiceWindow, PreviewAndPrintShowTheInvoiceFromItsPrintLayouts
 // The audit buttons follow the marks other documents leave: a settlement
 // date, a posting or a settlement naming the invoice keeps 审核 and 弃审 off;
 // an invoice filled from an order shows the order's quantities with the
-// account set's quantity decimals.
+// account set's quantity decimals, and another material typed over a filled
+// line makes it a line typed by hand.
 TEST_F(DbPurchaseInvoiceWindow, MarksOfOtherDocumentsKeepTheAuditButtonsOff)
 {
     const struct {
@@ -364,4 +365,17 @@ TEST_F(DbPurchaseInvoiceWindow, MarksOfOtherDocumentsKeepTheAuditButtonsOff)
     Cg_InvoiceBill &w = open(3);
     type(w, IvFieldOrder, orderNumber, IvFieldSupplier);
     EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("10.0000"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 1);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P002"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P002"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 0);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0);
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM Cg_InvoiceSub WHERE InvoiceMainID = ? AND OrderFormSubID IS NOT NULL"),
+                       {w.billId()})
+                     .isValid());
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(w.headerText(IvFieldChecker), QStringLiteral("张经理"));
+    EXPECT_EQ(invoicedQuantity(order), Decimal());
 }
