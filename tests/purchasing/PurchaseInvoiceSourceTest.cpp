@@ -285,3 +285,33 @@ TEST_F(DbPurchaseInvoiceSources, OneMaterialOncePerInvoiceAndNoTaxOnOrdinaryInvo
                     {id}),
               1);
 }
+
+// A lock held elsewhere on the invoice or on the order it names is told as
+// busy by every writing action, never as its unknown failure.
+TEST_F(DbPurchaseInvoiceSources, ALockHeldOnTheInvoiceOrItsOrderIsToldAsBusy)
+{
+    const long long order = auditedOrder();
+    PurchaseInvoiceDraft d = invoiceFromOrder(3, order);
+    const long long id = saveInvoice(d);
+    const ly::PurchaseInvoiceContext ctx = invoiceContext();
+    const auto edit = [&](ly::Connection &c) {
+        PurchaseInvoiceDraft e = d;
+        return PurchaseInvoiceStore(c, ctx).save(e, SaveMode::Edit, {}).message;
+    };
+    const auto audit = [&](ly::Connection &c) { return PurchaseInvoiceActions(c, ctx).audit(id, kAuditRight).message; };
+    expectSharedFailureMessages(
+        QStringLiteral("Cg_InvoiceMain"), QStringLiteral("InvoiceMainID"), id,
+        {{"edit", edit},
+         {"delete", [&](ly::Connection &c) { return PurchaseInvoiceStore(c, ctx).remove(id).message; }},
+         {"audit", audit},
+         {"unaudit", [&](ly::Connection &c) { return PurchaseInvoiceActions(c, ctx).unaudit(id, kAuditRight).message; }}});
+    expectSharedFailureMessages(QStringLiteral("Cg_OrderFormMain"), QStringLiteral("OrderFormMainID"), order,
+                                {{"edit", edit},
+                                 {"new",
+                                  [&](ly::Connection &c) {
+                                      PurchaseInvoiceDraft n = d;
+                                      return PurchaseInvoiceStore(c, ctx).save(n, SaveMode::New, {}).message;
+                                  }},
+                                 {"audit", audit}});
+    EXPECT_EQ(invoicedQuantity(order), Decimal());
+}
