@@ -387,7 +387,7 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
                             draft.rowVer);
             conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"), {id});
         }
-        if (BillOutcome o = lockSourceOrder(draft, orderId); !o)
+        if (BillOutcome o = lockSourceOrder(orderId); !o)
             return o;
 
         writingLines = true;
@@ -435,6 +435,9 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         }
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
+        // The order's lines after the materials, as every posting locks them.
+        if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
+            return o;
         t.commit();
     } catch (const std::exception &e) {
         if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
@@ -444,13 +447,10 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
     return finishPurchaseSave(draft, mode, id, number, IvFieldNumber, IvFieldChecker);
 }
 
-// The order the invoice names, locked inside the save after the invoice's
-// own row and before anything is written to it: its header, then all its
-// lines in key order, each in one statement. It must still be audited and
-// open, and every line linked to one of its lines must still hold that
-// line's material (an order edited and audited again since the fill may have
-// renumbered its lines).
-BillOutcome PurchaseInvoiceStore::lockSourceOrder(const PurchaseInvoiceDraft &draft, long long orderId)
+// The order the invoice names, locked inside the save right after the
+// invoice's own row, before anything is written: it must still be audited
+// and open.
+BillOutcome PurchaseInvoiceStore::lockSourceOrder(long long orderId)
 {
     if (orderId == 0)
         return BillOutcome::done();
@@ -465,6 +465,16 @@ BillOutcome PurchaseInvoiceStore::lockSourceOrder(const PurchaseInvoiceDraft &dr
         return BillOutcome::told(kIvOrderNotAuditedMessage);
     if (!head.trimmed(u"CloseMan").isEmpty())
         return BillOutcome::told(kIvOrderClosedMessage);
+    return BillOutcome::done();
+}
+
+// All the order's lines, locked in key order in one statement: every line
+// linked to one of them must still hold that line's material (an order
+// edited and audited again since the fill may have renumbered its lines).
+BillOutcome PurchaseInvoiceStore::checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId)
+{
+    if (orderId == 0)
+        return BillOutcome::done();
     RecordSet lines = conn_.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub "
                                                  "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
                                       conn_.dialect().forUpdate(),
