@@ -117,7 +117,7 @@ BillOutcome checkPurchaseInvoiceNumberCell(PurchaseInvoiceLine &line, int invoic
         return BillOutcome::done();
     };
     if (key == k.quantity) {
-        const std::optional<Decimal> q = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parse(text);
+        const std::optional<Decimal> q = storedNumber(text);
         if (!q)
             return BillOutcome::refused(kIvNotANumber);
         line.setCell(key, plainNumberText(*q));
@@ -143,7 +143,7 @@ BillOutcome checkPurchaseInvoiceNumberCell(PurchaseInvoiceLine &line, int invoic
     if (!k.rate.isEmpty() && key == k.rate) {
         if (text.isEmpty())
             return BillOutcome::done();
-        const std::optional<Decimal> r = Decimal::parse(text);
+        const std::optional<Decimal> r = storedNumber(text);
         if (!r || r->sign() < 0 || *r >= Decimal(100))
             return BillOutcome::refused(kIvBadTaxRate);
         return BillOutcome::done(); // the rate alone recomputes nothing
