@@ -315,3 +315,41 @@ TEST_F(DbPurchaseInvoiceSources, ALockHeldOnTheInvoiceOrItsOrderIsToldAsBusy)
                                  {"audit", audit}});
     EXPECT_EQ(invoicedQuantity(order), Decimal());
 }
+
+// The order's own unaudit against the invoice's save, from two workstations
+// at once: one of them wins, and the invoice stands only on an audited order.
+TEST_F(DbPurchaseInvoiceSources, AnOrderUnauditRacingTheInvoiceSaveLeavesOneOfThem)
+{
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const long long order = auditedOrder();
+        const PurchaseInvoiceDraft filled = invoiceFromOrder(3, order);
+        const ly::PurchaseInvoiceContext ctx = invoiceContext();
+        const ly::PurchaseOrderContext orderCtx = context();
+        QString saved, unaudited;
+        const QStringList thrown = runOnWorkstations(params(), 2, [&](ly::Connection &c, int w) {
+            if (w == 0) {
+                PurchaseInvoiceDraft d = filled;
+                const BillOutcome o = PurchaseInvoiceStore(c, ctx).save(d, SaveMode::New, {});
+                saved = o ? QStringLiteral("ok") : o.message;
+            } else {
+                const BillOutcome o = ly::PurchaseOrderActions(c, orderCtx).unaudit(order);
+                unaudited = o ? QStringLiteral("ok") : o.message;
+            }
+        });
+        EXPECT_TRUE(thrown.isEmpty()) << thrown.join(u'\n').toStdString();
+        const bool orderAudited =
+            count(QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain WHERE OrderFormMainID = ? AND Checker <> ''"),
+                  {order}) == 1;
+        const bool invoiceStands =
+            count(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain WHERE OrderFormMainID = ?"), {order}) == 1;
+        EXPECT_EQ(invoiceStands, orderAudited);
+        if (invoiceStands) {
+            EXPECT_EQ(saved.toStdString(), "ok");
+            EXPECT_EQ(unaudited, ly::kPurchaseOrderInvoiceMessage);
+        } else {
+            EXPECT_EQ(saved.toStdString(), "此发票对应的采购订单尚未审核!");
+            EXPECT_EQ(unaudited.toStdString(), "ok");
+        }
+    }
+}
