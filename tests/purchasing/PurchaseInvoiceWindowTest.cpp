@@ -328,12 +328,16 @@ TEST_F(DbPurchaseInvoiceWindow, MarksOfOtherDocumentsKeepTheAuditButtonsOff)
     const struct {
         const char *name;
         const char *mark;
+        const char *editRefused; // what 修改 tells the unaudited invoice
     } cases[] = {
-        {"none", nullptr},
-        {"settlement date", "UPDATE Cg_InvoiceMain SET BanlanceDate = '2024-04-20' WHERE InvoiceMainID = ?"},
-        {"posted", "UPDATE Cg_InvoiceMain SET ChalkitupMan = '王会计' WHERE InvoiceMainID = ?"},
-        {"named by a settlement", "INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
-                                  "InOutSubId) VALUES (900, ?, 0, 0)"},
+        {"none", nullptr, nullptr},
+        {"settlement date", "UPDATE Cg_InvoiceMain SET BanlanceDate = '2024-04-20' WHERE InvoiceMainID = ?",
+         "该单据已结算,不能修改或删除!"},
+        {"posted", "UPDATE Cg_InvoiceMain SET ChalkitupMan = '王会计' WHERE InvoiceMainID = ?",
+         "该单据已结账,不能修改或删除!"},
+        {"named by a settlement",
+         "INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) VALUES (900, ?, 0, 0)",
+         "该单据已结算,不能修改或删除!"},
     };
     conn().execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, OperType, Maker, "
                                   "Checker, BillDate, KjYear, Period) VALUES (900, 'JS900', '1210', '库房结算', "
@@ -356,6 +360,13 @@ TEST_F(DbPurchaseInvoiceWindow, MarksOfOtherDocumentsKeepTheAuditButtonsOff)
             ASSERT_EQ(w.billId(), id);
             EXPECT_EQ(w.button(QStringLiteral("shsh"))->isEnabled(), !c.mark && !audited);
             EXPECT_EQ(w.button(QStringLiteral("shqs"))->isEnabled(), !c.mark && audited);
+            if (c.editRefused && !audited) {
+                ui->answer(ResultOk);
+                w.runToolbarAction(QStringLiteral("xg"));
+                ASSERT_FALSE(ui->texts().isEmpty());
+                EXPECT_EQ(ui->texts().last().toStdString(), c.editRefused);
+                EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+            }
         }
     }
 
