@@ -6,6 +6,7 @@
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/BulkRows.h"
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseInvoiceProcs.h"
@@ -80,6 +81,24 @@ QString quantityCell(const RecordSet &rs, int decimals)
 {
     const Decimal v = rs.dec(u"Quantity");
     return rs.isNull(u"Quantity") || v.isZero() ? QString() : fixedText(v, decimals);
+}
+
+// The lines go in together; only when one of them does not fit its columns
+// is each tried on its own, in a savepoint rolled back at once, to name it.
+// 0 when none fails alone.
+int lineOutOfRange(Connection &conn, const QString &insertOne, int width, const QVariantList &rows)
+{
+    for (int n = 0; n * width < rows.size(); ++n) {
+        Transaction trial(conn);
+        try {
+            conn.execute(insertOne, rows.mid(n * width, width));
+        } catch (const DbError &e) {
+            if (e.kind() == DbError::OutOfRange)
+                return n + 1;
+            throw;
+        }
+    }
+    return 0;
 }
 
 int lineScale(const Connection &conn, const QString &column)
@@ -407,12 +426,16 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             QStringLiteral("MoneyYb"),       QStringLiteral("TaxMoneyYb"),     QStringLiteral("TotalMoneyYb"),
             QStringLiteral("PriceBb"),       QStringLiteral("MoneyBb"),        QStringLiteral("TaxMoneyBb"),
             QStringLiteral("TotalMoneyBb"),  QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormSubID")};
-        static const QString insertLine = QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES %2")
-                                              .arg(columns.join(QStringLiteral(", ")),
-                                                   Dialect::inList(int(columns.size())));
+        static const QString insertHead =
+            QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        static const QString insertRow = Dialect::inList(int(columns.size()));
+        const int width = int(columns.size());
         QHash<QString, std::pair<QString, QString>> accounts;
+        QVariantList rows;
+        rows.reserve(width * int(draft.lines.size()));
+        int n = 0;
         for (const PurchaseInvoiceLine &l : draft.lines) {
-            ++lineNo;
+            ++n;
             const QString code = l.material();
             auto acc = accounts.find(code);
             if (acc == accounts.end())
@@ -426,12 +449,19 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             const Decimal total = (cellNumber(l.cell(k.total)) * sign).rounded(amountScale);
             const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
             const bool fromOrder = linkedToOrder(l, orderId);
-            conn_.execute(insertLine,
-                          {id, lineNo, acc->first, acc->second, code, l.IsCharge ? 1 : 0, taxRate.toVariant(),
-                           qty.toVariant(), price.toVariant(), money.toVariant(), tax.toVariant(), total.toVariant(),
-                           bb(price, pd), bb(money, ad), bb(tax, ad), bb(total, ad),
-                           fromOrder ? QVariant(orderId) : QVariant(),
-                           fromOrder ? QVariant(l.orderSubId) : QVariant()});
+            rows << id << n << acc->first << acc->second << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
+                 << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
+                 << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad)
+                 << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
+        }
+        try {
+            Transaction lines(conn_);
+            executeRows(conn_, insertHead, insertRow, width, rows);
+            lines.commit();
+        } catch (const DbError &e) {
+            if (e.kind() == DbError::OutOfRange)
+                lineNo = lineOutOfRange(conn_, insertHead + insertRow, width, rows);
+            throw;
         }
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
