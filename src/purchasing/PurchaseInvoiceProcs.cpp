@@ -138,8 +138,19 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
             continue;
         costs[rs.trimmed(u"Mnumber")] = (rs.dec(u"MoneyBb") / stockQty).rounded(scale);
     }
-    for (const auto &[code, cost] : costs)
-        conn.execute(QStringLiteral("UPDATE gy_material SET newincost = ? WHERE MNumber = ?"), {cost.toVariant(), code});
+    if (costs.empty())
+        return RecordSet();
+    // One statement for all the invoice's materials, whatever their number.
+    QString byMaterial = QStringLiteral("CASE MNumber");
+    QVariantList values, codes;
+    for (const auto &[code, cost] : costs) {
+        byMaterial += QStringLiteral(" WHEN ? THEN ") + conn.dialect().castDecimal(QStringLiteral("?"));
+        values << code << cost.toVariant();
+        codes << code;
+    }
+    conn.execute(QStringLiteral("UPDATE gy_material SET newincost = %1 END WHERE MNumber IN %2")
+                     .arg(byMaterial, Dialect::inList(int(codes.size()))),
+                 values + codes);
     return RecordSet();
 }
 
