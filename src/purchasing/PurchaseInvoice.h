@@ -108,6 +108,10 @@ struct PurchaseInvoiceDraft {
     int InvoiceType = 3;
     PurchaseInvoiceHeader header;
     QVector<PurchaseInvoiceLine> lines;
+    // Marks the header fields do not show, as the invoice was loaded: posted
+    // (ChalkitupMan), or named by a settlement before its settlement date is set.
+    bool posted = false;
+    bool namedBySettlement = false;
 };
 
 // Who works on the invoice, with which digits, and the login's accounting

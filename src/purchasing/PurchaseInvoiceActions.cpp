@@ -1,8 +1,10 @@
 #include "purchasing/PurchaseInvoiceActions.h"
 
+#include "core/DocumentFailure.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "purchasing/PurchaseInvoiceProcs.h"
 #include "purchasing/PurchaseInvoiceStore.h"
 
 namespace ly {
@@ -24,10 +26,10 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         return BillOutcome::silent();
     try {
         Transaction t(conn);
-        // A settlement's link settles the invoice as its settlement date does.
-        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag, "
-                                                 "(SELECT COUNT(*) FROM Kf_BalanceRelation r "
-                                                 "WHERE r.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID) AS Links "
+        // The row lock first: on PostgreSQL a condition on another table in
+        // the statement that waited for it would see the settlements from
+        // before the wait, so the links are counted in a statement of their own.
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag "
                                                  "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                       conn.dialect().forUpdate(),
                                   {id});
@@ -37,20 +39,18 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         InvoiceMarks m;
         m.checker = rs.trimmed(u"Checker");
         m.chalkitupMan = rs.trimmed(u"ChalkitupMan");
-        m.settled = !rs.isNull(u"BanlanceDate") || rs.toInt64(u"Links") != 0;
+        // A settlement's link settles the invoice as its settlement date does.
+        m.settled = !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn, id);
         m.payables = !rs.isNull(u"ApbookFlag") && rs.toInt(u"ApbookFlag") != 0;
         BillOutcome o = body(m);
         if (o)
             t.commit();
         return o;
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::Busy)
-            return BillOutcome::refused(kIvBusyMessage);
-        if (e.kind() == DbError::ConnectionLost)
-            return BillOutcome::refused(kIvConnectionLost);
-        return BillOutcome::told(failed);
-    } catch (const std::exception &) {
-        return BillOutcome::told(failed);
+    } catch (const InvoiceSourceRefused &e) {
+        return BillOutcome::told(e.message());
+    } catch (const std::exception &e) {
+        const QString message = documentFailureMessage(e, failed);
+        return message == failed ? BillOutcome::told(failed) : BillOutcome::refused(message);
     }
 }
 

@@ -11,8 +11,11 @@ class Connection;
 // transaction: the header is locked, its marks re-read and checked, Checker
 // changes by an update conditional on that state, and the procedure
 // Cg_sp_InvoiceAssociateOrderFormAndSupplier moves the order lines' invoiced
-// totals and the supplier's balance. Of two workstations acting at once only
-// one succeeds; the other is told the state it found. A refusal or failure
+// totals and the supplier's balance (an order it refuses is told). Whether a
+// settlement names the invoice is asked after the header's lock, in a
+// statement of its own, so that a settlement committed meanwhile is seen. Of
+// two workstations acting at once only one succeeds; the other is told the
+// state it found; a lock held too long is told as busy. A refusal or failure
 // changes nothing; every success bumps the header's row version.
 class PurchaseInvoiceActions {
 public:

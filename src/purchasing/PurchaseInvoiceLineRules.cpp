@@ -117,7 +117,7 @@ BillOutcome checkPurchaseInvoiceNumberCell(PurchaseInvoiceLine &line, int invoic
         return BillOutcome::done();
     };
     if (key == k.quantity) {
-        const std::optional<Decimal> q = text.isEmpty() ? std::optional<Decimal>(Decimal()) : Decimal::parse(text);
+        const std::optional<Decimal> q = storedNumber(text);
         if (!q)
             return BillOutcome::refused(kIvNotANumber);
         line.setCell(key, plainNumberText(*q));
@@ -143,7 +143,7 @@ BillOutcome checkPurchaseInvoiceNumberCell(PurchaseInvoiceLine &line, int invoic
     if (!k.rate.isEmpty() && key == k.rate) {
         if (text.isEmpty())
             return BillOutcome::done();
-        const std::optional<Decimal> r = Decimal::parse(text);
+        const std::optional<Decimal> r = storedNumber(text);
         if (!r || r->sign() < 0 || *r >= Decimal(100))
             return BillOutcome::refused(kIvBadTaxRate);
         return BillOutcome::done(); // the rate alone recomputes nothing
@@ -177,12 +177,29 @@ std::optional<InvoiceMaterial> PurchaseInvoiceLineRules::findMaterial(const QStr
     return m;
 }
 
+void PurchaseInvoiceLineRules::keepOrderLinkOnlyForItsMaterial(PurchaseInvoiceLine &line, const QString &material)
+{
+    if (line.orderSubId <= 0)
+        return;
+    const QString source = RecordSet::variantText(
+                               conn_.scalar(QStringLiteral("SELECT MNumber FROM Cg_OrderFormSub "
+                                                           "WHERE OrderFormMainID = ? AND OrderFormSubID = ?"),
+                                            {line.orderMainId, line.orderSubId}))
+                               .trimmed();
+    if (source.compare(material, Qt::CaseInsensitive) != 0) {
+        line.orderMainId = 0;
+        line.orderSubId = 0;
+    }
+}
+
 BillOutcome PurchaseInvoiceLineRules::checkMaterial(QVector<PurchaseInvoiceLine> &lines, int index, int invoiceType)
 {
     PurchaseInvoiceLine &line = lines[index];
     const bool vat = isVatInvoice(invoiceType);
     const QString text = line.cell(u"001").trimmed();
     if (text.isEmpty()) {
+        line.orderMainId = 0;
+        line.orderSubId = 0;
         line.IsCharge = false;
         for (const char16_t *c : {u"002", u"003", u"004"})
             line.setCell(QStringView(c), QString());
@@ -198,6 +215,7 @@ BillOutcome PurchaseInvoiceLineRules::checkMaterial(QVector<PurchaseInvoiceLine>
     for (int i = 0; i < lines.size(); ++i)
         if (i != index && lines[i].material() == m->MNumber)
             return BillOutcome::refused(kIvMaterialTwice);
+    keepOrderLinkOnlyForItsMaterial(line, m->MNumber);
     line.IsCharge = m->IsCharge;
     line.setCell(u"001", m->MNumber);
     line.setCell(u"002", m->MName);

@@ -51,11 +51,15 @@ public:
     // The material cell "001" of lines[index]: empty clears the line's
     // material cells (and a VAT line's rate, recomputing it); otherwise the
     // purchasable material whose code or name is the text, on no other line,
-    // fills code, name, model, unit, charge flag and a VAT line's rate.
+    // fills code, name, model, unit, charge flag and a VAT line's rate. A line
+    // filled from an order keeps its order line only while it holds that
+    // line's material: another material (or none) makes it a line typed by hand.
     BillOutcome checkMaterial(QVector<PurchaseInvoiceLine> &lines, int index, int invoiceType);
     std::optional<InvoiceMaterial> findMaterial(const QString &text);
 
 private:
+    void keepOrderLinkOnlyForItsMaterial(PurchaseInvoiceLine &line, const QString &material);
+
     Connection &conn_;
     PurchaseInvoiceContext ctx_;
 };

@@ -29,6 +29,94 @@ int scaleOf(const Connection &conn, QStringView table, const QString &column, in
     return c ? c->scale : fallback;
 }
 
+// The invoice's stored lines posted to the lines of the order it names, in a
+// fixed number of statements: the order header and then all its lines are
+// locked in key order, each invoice line's target is found among the locked
+// lines (its own order line, or for a line typed by hand the first line of
+// its material), and one update moves every target by its summed change,
+// each change rounded once before it is added. A line linked to an order line
+// of another material, or to one that is gone, stops the action; so does an
+// order that is no longer audited when the invoice is audited.
+void postToOrderLines(Connection &conn, long long invoice, long long order, const Decimal &sign, bool auditing)
+{
+    RecordSet head = conn.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+                                    conn.dialect().forUpdate(),
+                                {order});
+    if (head.eof())
+        throw InvoiceSourceRefused(QStringLiteral("此采购订单已被其他用户删除!"));
+    head.moveFirst();
+    if (auditing && head.trimmed(u"Checker").isEmpty())
+        throw InvoiceSourceRefused(kIvOrderNotAuditedMessage);
+
+    RecordSet orderLines = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub "
+                                                     "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
+                                          conn.dialect().forUpdate(),
+                                      {order});
+    std::map<int, QString> materialOfLine;
+    std::map<QString, int> firstLineOf;
+    for (orderLines.moveFirst(); !orderLines.eof(); orderLines.moveNext()) {
+        const int sub = orderLines.toInt(u"OrderFormSubID");
+        const QString m = orderLines.trimmed(u"MNumber");
+        materialOfLine[sub] = m;
+        firstLineOf.emplace(m.toUpper(), sub);
+    }
+
+    struct Sum {
+        Decimal quantity, money;
+    };
+    std::map<int, Sum> sums;
+    RecordSet rs = conn.query(QStringLiteral("SELECT InvoiceSubID, Mnumber, Quantity, TotalMoneyBb, OrderFormMainID, "
+                                             "OrderFormSubID FROM Cg_InvoiceSub WHERE InvoiceMainID = ? "
+                                             "ORDER BY InvoiceSubID"),
+                              {invoice});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString material = rs.trimmed(u"Mnumber");
+        int target = 0;
+        if (!rs.isNull(u"OrderFormMainID") && !rs.isNull(u"OrderFormSubID") &&
+            rs.toInt64(u"OrderFormMainID") == order) {
+            target = rs.toInt(u"OrderFormSubID");
+            const auto line = materialOfLine.find(target);
+            if (line == materialOfLine.end() || line->second.compare(material, Qt::CaseInsensitive) != 0)
+                throw InvoiceSourceRefused(QStringLiteral("(第 %1 条单据分录)-").arg(rs.toInt(u"InvoiceSubID")) +
+                                           kIvOrderChangedMessage);
+        } else {
+            const auto first = firstLineOf.find(material.toUpper());
+            if (first == firstLineOf.end())
+                continue;
+            target = first->second;
+        }
+        Sum &sum = sums[target];
+        sum.quantity += rs.dec(u"Quantity");
+        sum.money += rs.dec(u"TotalMoneyBb");
+    }
+    if (sums.empty())
+        return;
+
+    const int qScale = scaleOf(conn, u"Cg_OrderFormSub", QStringLiteral("AddupInvoiceQuan"), 6);
+    const int mScale = scaleOf(conn, u"Cg_OrderFormSub", QStringLiteral("AddupInvoiceMoneyBb"), 4);
+    const Dialect &d = conn.dialect();
+    QString quantityCase = QStringLiteral("CASE OrderFormSubID");
+    QString moneyCase = quantityCase;
+    QVariantList quantityArgs, moneyArgs, keys;
+    for (const auto &[sub, sum] : sums) {
+        quantityCase += QStringLiteral(" WHEN ? THEN ") + d.castDecimal(QStringLiteral("?"));
+        moneyCase += QStringLiteral(" WHEN ? THEN ") + d.castDecimal(QStringLiteral("?"));
+        quantityArgs << sub << (sum.quantity * sign).rounded(qScale).toVariant();
+        moneyArgs << sub << (sum.money * sign).rounded(mScale).toVariant();
+        keys << sub;
+    }
+    quantityCase += QStringLiteral(" END");
+    moneyCase += QStringLiteral(" END");
+    const QString post =
+        QStringLiteral("UPDATE Cg_OrderFormSub SET AddupInvoiceQuan = %1, AddupInvoiceMoneyBb = %2 "
+                       "WHERE OrderFormMainID = ? AND OrderFormSubID IN %3")
+            .arg(d.round(QStringLiteral("AddupInvoiceQuan + ") + d.castDecimal(quantityCase), qScale),
+                 d.round(QStringLiteral("AddupInvoiceMoneyBb + ") + d.castDecimal(moneyCase), mScale),
+                 Dialect::inList(int(keys.size())));
+    if (conn.execute(post, quantityArgs + moneyArgs + QVariantList{order} + keys) != int(keys.size()))
+        throw InvoiceSourceRefused(kIvOrderChangedMessage);
+}
+
 } // namespace
 
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
@@ -50,8 +138,19 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
             continue;
         costs[rs.trimmed(u"Mnumber")] = (rs.dec(u"MoneyBb") / stockQty).rounded(scale);
     }
-    for (const auto &[code, cost] : costs)
-        conn.execute(QStringLiteral("UPDATE gy_material SET newincost = ? WHERE MNumber = ?"), {cost.toVariant(), code});
+    if (costs.empty())
+        return RecordSet();
+    // One statement for all the invoice's materials, whatever their number.
+    QString byMaterial = QStringLiteral("CASE MNumber");
+    QVariantList values, codes;
+    for (const auto &[code, cost] : costs) {
+        byMaterial += QStringLiteral(" WHEN ? THEN ") + conn.dialect().castDecimal(QStringLiteral("?"));
+        values << code << cost.toVariant();
+        codes << code;
+    }
+    conn.execute(QStringLiteral("UPDATE gy_material SET newincost = %1 END WHERE MNumber IN %2")
+                     .arg(byMaterial, Dialect::inList(int(codes.size()))),
+                 values + codes);
     return RecordSet();
 }
 
@@ -68,54 +167,11 @@ RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVa
         throw DbError(DbError::Other, QStringLiteral("该单据已不存在!"));
     head.moveFirst();
     const QString supplier = head.trimmed(u"SupplierCode");
-    const long long invoiceOrder = head.isNull(u"OrderFormMainID") ? 0 : head.toInt64(u"OrderFormMainID");
+    const long long order = head.isNull(u"OrderFormMainID") ? 0 : head.toInt64(u"OrderFormMainID");
     const Decimal nowValue = head.dec(u"NowValue");
 
-    // Where each stored line posts, summed per order line (key order).
-    struct Sum {
-        Decimal quantity, money;
-    };
-    std::map<std::pair<long long, int>, Sum> sums;
-    RecordSet rs = conn.query(QStringLiteral("SELECT Mnumber, Quantity, TotalMoneyBb, OrderFormMainID, OrderFormSubID "
-                                             "FROM Cg_InvoiceSub WHERE InvoiceMainID = ? ORDER BY InvoiceSubID"),
-                              {id});
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        std::pair<long long, int> key{0, 0};
-        if (!rs.isNull(u"OrderFormMainID") && !rs.isNull(u"OrderFormSubID")) {
-            key = {rs.toInt64(u"OrderFormMainID"), rs.toInt(u"OrderFormSubID")};
-        } else if (invoiceOrder != 0) {
-            const QVariant first = conn.scalar(QStringLiteral("SELECT MIN(OrderFormSubID) FROM Cg_OrderFormSub "
-                                                              "WHERE OrderFormMainID = ? AND MNumber = ?"),
-                                               {invoiceOrder, rs.trimmed(u"Mnumber")});
-            if (first.isValid() && !first.isNull())
-                key = {invoiceOrder, first.toInt()};
-        }
-        if (key.first == 0)
-            continue;
-        Sum &s = sums[key];
-        s.quantity += rs.dec(u"Quantity");
-        s.money += rs.dec(u"TotalMoneyBb");
-    }
-
-    std::set<long long> orders;
-    for (const auto &[key, sum] : sums)
-        orders.insert(key.first);
-    for (long long order : orders)
-        if (!conn.scalar(QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
-                             conn.dialect().forUpdate(),
-                         {order})
-                 .isValid())
-            throw DbError(DbError::Other, QStringLiteral("此采购订单已被其他用户删除!"));
-
-    const int qScale = scaleOf(conn, u"Cg_OrderFormSub", QStringLiteral("AddupInvoiceQuan"), 6);
-    const int mScale = scaleOf(conn, u"Cg_OrderFormSub", QStringLiteral("AddupInvoiceMoneyBb"), 4);
-    const QString post = QStringLiteral("UPDATE Cg_OrderFormSub SET %1, %2 WHERE OrderFormMainID = ? AND OrderFormSubID = ?")
-                             .arg(conn.dialect().relativeUpdate(QStringLiteral("AddupInvoiceQuan"), qScale),
-                                  conn.dialect().relativeUpdate(QStringLiteral("AddupInvoiceMoneyBb"), mScale));
-    for (const auto &[key, sum] : sums)
-        if (conn.execute(post, {(sum.quantity * sign).rounded(qScale).toVariant(),
-                                (sum.money * sign).rounded(mScale).toVariant(), key.first, key.second}) != 1)
-            throw DbError(DbError::Other, QStringLiteral("此采购订单已被其他用户修改!"));
+    if (order != 0)
+        postToOrderLines(conn, id, order, sign, !undo);
 
     if (!supplier.isEmpty()) {
         const int pScale = scaleOf(conn, u"Gy_Supplier", QStringLiteral("payment"), 4);

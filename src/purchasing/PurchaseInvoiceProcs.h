@@ -2,10 +2,30 @@
 #include "db/RecordSet.h"
 
 #include <QVariantList>
+#include <stdexcept>
 
 namespace ly {
 
 class Connection;
+
+inline const QString kIvOrderNotAuditedMessage = QStringLiteral("此发票对应的采购订单尚未审核!");
+inline const QString kIvOrderClosedMessage = QStringLiteral("此发票对应的采购订单已关闭!");
+inline const QString kIvOrderChangedMessage = QStringLiteral("此采购订单已被其他用户修改,请重新选择采购订单!");
+
+// An invoice's source order that refuses what the invoice asks of it (gone,
+// not audited, a linked line of another material): the action rolls back and
+// tells this message.
+class InvoiceSourceRefused : public std::runtime_error {
+public:
+    explicit InvoiceSourceRefused(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
+    const QString &message() const { return message_; }
+
+private:
+    QString message_;
+};
 
 // CG_Sp_ForNewInCost(invoice id): called by every save of a purchase invoice
 // inside its transaction. Records the invoice's cost as the latest receipt
@@ -21,14 +41,15 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args);
 // audit (one argument) and the unaudit (second argument 1) of a purchase
 // invoice inside their transaction, after Checker was changed. Adds (or, on
 // unaudit, takes back) the invoice's stored lines to the invoiced totals of
-// the purchase order lines they came from, AddupInvoiceQuan by the line's
-// quantity and AddupInvoiceMoneyBb by its amount with tax in the standard
-// currency, red lines with their negative sign: a line filled from an order
-// posts to its stored order line; a line typed by hand on an invoice that
-// names an order posts to that order's first line of its material, and
-// otherwise to nothing. The order headers are locked in id order before their
-// lines change, the updates are relative, and an order line that is gone
-// stops the action. The supplier's payable balance (Gy_Supplier.payment)
+// the lines of the purchase order the invoice names, AddupInvoiceQuan by the
+// line's quantity and AddupInvoiceMoneyBb by its amount with tax in the
+// standard currency, red lines with their negative sign: a line filled from
+// the order posts to its stored order line; a line typed by hand posts to
+// the order's first line of its material, and otherwise to nothing. The order
+// header and then its lines are locked before they change, the updates are
+// relative, and the audit refuses (InvoiceSourceRefused) an order no longer
+// audited; an order line that is gone or holds another material than the
+// invoice line linked to it stops either action. The supplier's payable balance (Gy_Supplier.payment)
 // moves by the invoice's standard-currency total the same way.
 RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVariantList &args);
 

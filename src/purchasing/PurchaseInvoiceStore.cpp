@@ -6,8 +6,11 @@
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/BulkRows.h"
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/PurchaseInvoiceProcs.h"
+#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -38,6 +41,66 @@ QString numberCell(const RecordSet &rs, QStringView column, int sign = 1)
     return v.isZero() ? QString() : plainNumberText(sign < 0 ? -v : v);
 }
 
+// The order whose id is field 4's tag; 0 for none.
+long long orderIdOf(const PurchaseInvoiceHeader &h)
+{
+    bool ok = false;
+    const long long id = h.code(IvFieldOrder).toLongLong(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+// A line keeps its order line only while the invoice names that order.
+bool linkedToOrder(const PurchaseInvoiceLine &l, long long orderId)
+{
+    return orderId != 0 && l.orderMainId == orderId && l.orderSubId > 0;
+}
+
+// A number cell the checks have read exactly (an empty cell is 0).
+Decimal cellNumber(const QString &text)
+{
+    return storedNumber(text).value_or(Decimal());
+}
+
+// The first number cell of a line that is no exact number: its code and the
+// caption the operator is told; empty when all are numbers.
+std::pair<QString, QString> unreadableNumberCell(const PurchaseInvoiceLine &l, int invoiceType)
+{
+    const InvoiceLineKeys k = invoiceLineKeys(invoiceType);
+    const std::pair<QString, const char16_t *> cells[] = {
+        {k.rate, u"税率"}, {k.quantity, u"数量"}, {k.price, u"单价"},
+        {k.amount, u"金额"}, {k.tax, u"税额"}, {k.total, u"价税合计"}};
+    for (const auto &[key, caption] : cells)
+        if (!key.isEmpty() && !storedNumber(l.cell(key)))
+            return {key, QStringView(caption).toString()};
+    return {};
+}
+
+// An order line's quantity as the grid shows quantities: with the account
+// set's quantity decimals, empty for 0 or NULL.
+QString quantityCell(const RecordSet &rs, int decimals)
+{
+    const Decimal v = rs.dec(u"Quantity");
+    return rs.isNull(u"Quantity") || v.isZero() ? QString() : fixedText(v, decimals);
+}
+
+// The lines go in together; only when one of them does not fit its columns
+// is each tried on its own, in a savepoint rolled back at once, to name it.
+// 0 when none fails alone.
+int lineOutOfRange(Connection &conn, const QString &insertOne, int width, const QVariantList &rows)
+{
+    for (int n = 0; n * width < rows.size(); ++n) {
+        Transaction trial(conn);
+        try {
+            conn.execute(insertOne, rows.mid(n * width, width));
+        } catch (const DbError &e) {
+            if (e.kind() == DbError::OutOfRange)
+                return n + 1;
+            throw;
+        }
+    }
+    return 0;
+}
+
 int lineScale(const Connection &conn, const QString &column)
 {
     return purchaseColumnScale(conn, u"Cg_InvoiceSub", column);
@@ -52,11 +115,11 @@ Totals invoiceTotals(const PurchaseInvoiceDraft &d, int amountDecimals)
 {
     const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
     const Decimal sign(isRedInvoice(d.InvoiceType) ? -1 : 1);
-    const Decimal rate = leadingDecimal(d.header.t(IvFieldRate));
+    const Decimal rate = cellNumber(d.header.t(IvFieldRate));
     const QString flag = d.header.code(IvFieldRate);
     Totals t;
     for (const PurchaseInvoiceLine &l : d.lines) {
-        const Decimal v = leadingDecimal(l.cell(k.total)) * sign;
+        const Decimal v = cellNumber(l.cell(k.total)) * sign;
         t.invoiceCurrency += v.rounded(amountDecimals);
         if (!rate.isZero())
             t.standard += toStandardCurrency(v, rate, flag, amountDecimals);
@@ -65,6 +128,13 @@ Totals invoiceTotals(const PurchaseInvoiceDraft &d, int amountDecimals)
 }
 
 } // namespace
+
+bool invoiceNamedBySettlement(Connection &conn, long long id)
+{
+    return conn.scalar(QStringLiteral("SELECT 1 FROM Kf_BalanceRelation WHERE InvoiceMainID = ?") + Dialect::limit(1),
+                       {id})
+        .isValid();
+}
 
 BillOutcome purchaseInvoiceEditable(const QString &checker, bool settled, const QString &chalkitupMan)
 {
@@ -123,6 +193,8 @@ InvoiceLoad PurchaseInvoiceStore::load(long long id, PurchaseInvoiceDraft &out)
     h.set(IvFieldChecker, t(u"Checker"));
     h.set(IvFieldBalanceDate, storedPurchaseDate(rs, u"BanlanceDate"));
     h.cashPaid = rs.isNull(u"InvoiceFlag") || rs.toInt(u"InvoiceFlag") == 0;
+    d.posted = !t(u"ChalkitupMan").isEmpty();
+    d.namedBySettlement = invoiceNamedBySettlement(conn_, id);
 
     const int sign = isRedInvoice(d.InvoiceType) ? -1 : 1;
     const InvoiceLineKeys k = invoiceLineKeys(d.InvoiceType);
@@ -210,14 +282,27 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
     if (BillOutcome o = findPeriod(draft, year, period); !o)
         return o;
     const QString rateText = draft.header.t(IvFieldRate);
-    const std::optional<Decimal> rate = Decimal::parse(rateText);
+    const std::optional<Decimal> rate = rateText.isEmpty() ? std::nullopt : storedNumber(rateText);
     if (!rate)
         return BillOutcome::told(kRateNotNumber);
     if (rate->isZero())
         return BillOutcome::told(kRateZero);
     if (rate->sign() < 0)
         return BillOutcome::told(kRateNegative);
-    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns); !o)
+    // Codes that differ only in blanks or case are one material.
+    QHash<QString, int> lineOfMaterial;
+    const auto moreLineChecks = [&](PurchaseInvoiceLine &l, int n) -> BillOutcome {
+        if (const auto [code, caption] = unreadableNumberCell(l, draft.InvoiceType); !code.isEmpty())
+            return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
+        const QString key = l.material().toUpper();
+        if (const auto other = lineOfMaterial.constFind(key); other != lineOfMaterial.cend())
+            return BillOutcome::refused(
+                       lineMessage(n, QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other.value())))
+                .atCell(n, QStringLiteral("001"));
+        lineOfMaterial.insert(key, n);
+        return BillOutcome::done();
+    };
+    if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns, moreLineChecks); !o)
         return o;
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
@@ -234,7 +319,11 @@ BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
     if (rs.eof())
         return BillOutcome::told(kInvoiceGoneMessage);
     rs.moveFirst();
-    return purchaseInvoiceEditable(rs.trimmed(u"Checker"), !rs.isNull(u"BanlanceDate"), rs.trimmed(u"ChalkitupMan"));
+    // After the lock, in a statement of its own: a settlement that committed
+    // while this waited is seen.
+    return purchaseInvoiceEditable(rs.trimmed(u"Checker"),
+                                   !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id),
+                                   rs.trimmed(u"ChalkitupMan"));
 }
 
 BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period)
@@ -244,11 +333,10 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
     const bool red = isRedInvoice(draft.InvoiceType);
     const bool vat = isVatInvoice(draft.InvoiceType);
     const Decimal sign(red ? -1 : 1);
-    const Decimal rate = leadingDecimal(h.t(IvFieldRate));
+    const Decimal rate = cellNumber(h.t(IvFieldRate));
     const QString flag = normalizedConvertFlag(h.code(IvFieldRate));
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
-    const QString orderTag = h.code(IvFieldOrder);
-    const long long orderId = orderTag.isEmpty() ? 0 : leadingDecimal(orderTag).toInt64();
+    const long long orderId = orderIdOf(h);
     const QString billCode = QStringView(kind.numberingCode).toString();
 
     QVariantMap header{
@@ -318,6 +406,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
                             draft.rowVer);
             conn_.execute(QStringLiteral("DELETE FROM Cg_InvoiceSub WHERE InvoiceMainID = ?"), {id});
         }
+        if (BillOutcome o = lockSourceOrder(orderId); !o)
+            return o;
 
         writingLines = true;
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
@@ -336,34 +426,48 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             QStringLiteral("MoneyYb"),       QStringLiteral("TaxMoneyYb"),     QStringLiteral("TotalMoneyYb"),
             QStringLiteral("PriceBb"),       QStringLiteral("MoneyBb"),        QStringLiteral("TaxMoneyBb"),
             QStringLiteral("TotalMoneyBb"),  QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormSubID")};
-        static const QString insertLine = QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES %2")
-                                              .arg(columns.join(QStringLiteral(", ")),
-                                                   Dialect::inList(int(columns.size())));
+        static const QString insertHead =
+            QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        static const QString insertRow = Dialect::inList(int(columns.size()));
+        const int width = int(columns.size());
         QHash<QString, std::pair<QString, QString>> accounts;
+        QVariantList rows;
+        rows.reserve(width * int(draft.lines.size()));
+        int n = 0;
         for (const PurchaseInvoiceLine &l : draft.lines) {
-            ++lineNo;
+            ++n;
             const QString code = l.material();
             auto acc = accounts.find(code);
             if (acc == accounts.end())
                 acc = accounts.insert(code, {MaterialPurchaseAccount(conn_, code, AccountKind::Main),
                                              MaterialPurchaseAccount(conn_, code, AccountKind::Tax)});
-            const Decimal qty = (leadingDecimal(l.cell(k.quantity)) * sign).rounded(qtyScale);
-            const Decimal price = leadingDecimal(l.cell(k.price)).rounded(priceScale);
-            const Decimal money = (leadingDecimal(l.cell(k.amount)) * sign).rounded(amountScale);
-            const Decimal tax = vat ? (leadingDecimal(l.cell(k.tax)) * sign).rounded(amountScale) : Decimal();
-            const Decimal total = (leadingDecimal(l.cell(k.total)) * sign).rounded(amountScale);
-            const Decimal taxRate = vat ? leadingDecimal(l.cell(k.rate)).rounded(rateScale) : Decimal();
-            // A line keeps its order line only while the invoice names that order.
-            const bool fromOrder = orderId != 0 && l.orderMainId == orderId && l.orderSubId > 0;
-            conn_.execute(insertLine,
-                          {id, lineNo, acc->first, acc->second, code, l.IsCharge ? 1 : 0, taxRate.toVariant(),
-                           qty.toVariant(), price.toVariant(), money.toVariant(), tax.toVariant(), total.toVariant(),
-                           bb(price, pd), bb(money, ad), bb(tax, ad), bb(total, ad),
-                           fromOrder ? QVariant(orderId) : QVariant(),
-                           fromOrder ? QVariant(l.orderSubId) : QVariant()});
+            const Decimal qty = (cellNumber(l.cell(k.quantity)) * sign).rounded(qtyScale);
+            const Decimal price = cellNumber(l.cell(k.price)).rounded(priceScale);
+            const Decimal money = (cellNumber(l.cell(k.amount)) * sign).rounded(amountScale);
+            // The ordinary layout has no tax: its tax columns keep their 0.
+            const Decimal tax = vat ? (cellNumber(l.cell(k.tax)) * sign).rounded(amountScale) : Decimal();
+            const Decimal total = (cellNumber(l.cell(k.total)) * sign).rounded(amountScale);
+            const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
+            const bool fromOrder = linkedToOrder(l, orderId);
+            rows << id << n << acc->first << acc->second << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
+                 << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
+                 << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad)
+                 << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
+        }
+        try {
+            Transaction lines(conn_);
+            executeRows(conn_, insertHead, insertRow, width, rows);
+            lines.commit();
+        } catch (const DbError &e) {
+            if (e.kind() == DbError::OutOfRange)
+                lineNo = lineOutOfRange(conn_, insertHead + insertRow, width, rows);
+            throw;
         }
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
+        // The order's lines after the materials, as every posting locks them.
+        if (BillOutcome o = checkSourceOrderLines(draft, orderId); !o)
+            return o;
         t.commit();
     } catch (const std::exception &e) {
         if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))
@@ -371,6 +475,52 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         return storeFailure(e, kIvSaveFailed, kFailureTexts);
     }
     return finishPurchaseSave(draft, mode, id, number, IvFieldNumber, IvFieldChecker);
+}
+
+// The order the invoice names, locked inside the save right after the
+// invoice's own row, before anything is written: it must still be audited
+// and open.
+BillOutcome PurchaseInvoiceStore::lockSourceOrder(long long orderId)
+{
+    if (orderId == 0)
+        return BillOutcome::done();
+    RecordSet head = conn_.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain "
+                                                "WHERE OrderFormMainID = ?") +
+                                     conn_.dialect().forUpdate(),
+                                 {orderId});
+    if (head.eof())
+        return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    head.moveFirst();
+    if (head.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kIvOrderNotAuditedMessage);
+    if (!head.trimmed(u"CloseMan").isEmpty())
+        return BillOutcome::told(kIvOrderClosedMessage);
+    return BillOutcome::done();
+}
+
+// All the order's lines, locked in key order in one statement: every line
+// linked to one of them must still hold that line's material (an order
+// edited and audited again since the fill may have renumbered its lines).
+BillOutcome PurchaseInvoiceStore::checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId)
+{
+    if (orderId == 0)
+        return BillOutcome::done();
+    RecordSet lines = conn_.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub "
+                                                 "WHERE OrderFormMainID = ? ORDER BY OrderFormSubID") +
+                                      conn_.dialect().forUpdate(),
+                                  {orderId});
+    QHash<int, QString> materialOfLine;
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
+        materialOfLine.insert(lines.toInt(u"OrderFormSubID"), lines.trimmed(u"MNumber"));
+    for (int n = 1; n <= draft.lines.size(); ++n) {
+        const PurchaseInvoiceLine &l = draft.lines.at(n - 1);
+        if (!linkedToOrder(l, orderId))
+            continue;
+        const auto source = materialOfLine.constFind(l.orderSubId);
+        if (source == materialOfLine.cend() || source->compare(l.material(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kIvOrderChangedMessage)).atCell(n, QStringLiteral("001"));
+    }
+    return BillOutcome::done();
 }
 
 // ---------------------------------------------------------------- delete and guard
@@ -396,7 +546,9 @@ BillOutcome PurchaseInvoiceStore::checkEditable(long long id)
     if (rs.eof())
         return BillOutcome::done();
     rs.moveFirst();
-    return purchaseInvoiceEditable(rs.trimmed(u"Checker"), !rs.isNull(u"BanlanceDate"), rs.trimmed(u"ChalkitupMan"));
+    return purchaseInvoiceEditable(rs.trimmed(u"Checker"),
+                                   !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id),
+                                   rs.trimmed(u"ChalkitupMan"));
 }
 
 // ---------------------------------------------------------------- fills
@@ -407,7 +559,7 @@ bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
     const QString tag = h.code(IvFieldOrder);
     if (tag.isEmpty())
         return false;
-    const long long orderId = leadingDecimal(tag).toInt64();
+    const long long orderId = orderIdOf(h);
     RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Cg_V_OrderForm WHERE OrderFormMainID = ? "
                                               "ORDER BY OrderFormSubID"),
                                {orderId});
@@ -440,13 +592,13 @@ bool PurchaseInvoiceStore::fillFromOrder(PurchaseInvoiceDraft &draft)
             // The order's own split into price, amount and tax without tax,
             // as it was stored with the order, beside its tax rate.
             l.setCell(u"005", numberCell(rs, u"Cess"));
-            l.setCell(u"006", numberCell(rs, u"Quantity"));
+            l.setCell(u"006", quantityCell(rs, ctx_.quantityDecimals));
             l.setCell(u"007", numberCell(rs, u"PriceYb"));
             l.setCell(u"008", numberCell(rs, u"MoneyYb"));
             l.setCell(u"009", numberCell(rs, u"TaxMoneyYb"));
             l.setCell(u"010", numberCell(rs, u"MoneyTotalYb"));
         } else {
-            l.setCell(u"005", numberCell(rs, u"Quantity"));
+            l.setCell(u"005", quantityCell(rs, ctx_.quantityDecimals));
             l.setCell(u"006", numberCell(rs, u"TaxPriceYb"));
             l.setCell(u"007", numberCell(rs, u"MoneyTotalYb"));
         }

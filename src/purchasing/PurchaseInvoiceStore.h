@@ -27,7 +27,9 @@ enum class InvoiceLoad { Loaded, Missing, UnknownKind };
 // six kinds in Cg_InvoiceMain and Cg_InvoiceSub. Each writing action is one
 // transaction that locks the header, re-reads its audit, settlement and
 // posting marks and checks them before it writes; an edit's update is
-// conditional on the row version the window loaded. Nothing is shown from
+// conditional on the row version the window loaded. A save naming an order
+// locks the order's header next and its lines after the materials' new
+// cost, and re-checks both there. Nothing is shown from
 // here: every outcome goes back to the window.
 class PurchaseInvoiceStore {
 public:
@@ -63,11 +65,18 @@ public:
 private:
     BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period);
     BillOutcome lockForChange(long long id);
+    BillOutcome lockSourceOrder(long long orderId);
+    BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
     BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period);
 
     Connection &conn_;
     PurchaseInvoiceContext ctx_;
 };
+
+// Whether a settlement names the invoice: such an invoice counts as settled
+// even before its settlement date is set. Asked after the invoice's row lock,
+// in a statement of its own.
+bool invoiceNamedBySettlement(Connection &conn, long long id);
 
 // The marks that lock an invoice against edit and delete, in the order they
 // are told: audited, settled, posted. Done when none is set.

@@ -63,6 +63,8 @@ DocumentDescription invoiceDescription()
     d.makerField = IvFieldMaker;
     d.checkerField = IvFieldChecker;
     d.closerField = -1;
+    // A settlement date keeps both 审核 and 弃审 off.
+    d.postedField = IvFieldBalanceDate;
     d.enterTabLimit = 19;
     QVector<DocumentButton> buttons;
     for (const DocumentButton &b : standardDocumentToolbar())
@@ -205,6 +207,7 @@ bool Cg_InvoiceBill::loadDocument(qint64 id)
         showTitle();
     }
     rowVer_ = d.rowVer;
+    held_ = d.posted || d.namedBySettlement;
     for (int i = 0; i < PurchaseInvoiceFieldCount; ++i)
         setHeaderValue(i, d.header.text[std::size_t(i)], d.header.tag[std::size_t(i)]);
     Chk_Xf->setChecked(d.header.cashPaid);
@@ -222,6 +225,7 @@ bool Cg_InvoiceBill::mayStartNew()
 void Cg_InvoiceBill::newDocumentDefaults()
 {
     rowVer_ = 0;
+    held_ = false;
     const AccountSetParams &p = Session::current().params;
     setHeaderValue(IvFieldCurrency, p.Str_StdCurrencyName, p.Str_StdCurrencyCode);
     setHeaderValue(IvFieldRate, QStringLiteral("1.0000"), QStringLiteral("0"));
@@ -230,6 +234,7 @@ void Cg_InvoiceBill::newDocumentDefaults()
 
 void Cg_InvoiceBill::blankDocument()
 {
+    held_ = false;
     Chk_Xf->setChecked(false);
 }
 

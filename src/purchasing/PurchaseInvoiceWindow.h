@@ -51,6 +51,7 @@ protected:
     void blankDocument() override;
     void enableDocumentControls(bool editing) override;
     void printDocument(const QString &key) override;
+    bool heldByAnotherDocument() const override { return held_; }
 
 private:
     void setKind(int invoiceType);
@@ -61,6 +62,7 @@ private:
     int kind_ = 3;
     PurchaseInvoiceContext ctx_;
     long long rowVer_ = 0;
+    bool held_ = false; // posted, or named by a settlement, as loaded
 };
 
 void registerPurchaseInvoiceWindows(WindowRegistry &registry);

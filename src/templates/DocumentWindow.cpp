@@ -420,7 +420,8 @@ void DocumentWindow::SetAuditButtons()
 {
     const bool made = !headerText(desc_.makerField).trimmed().isEmpty();
     const bool audited = !headerText(desc_.checkerField).trimmed().isEmpty();
-    const bool posted = desc_.postedField >= 0 && !headerText(desc_.postedField).trimmed().isEmpty();
+    const bool posted = (desc_.postedField >= 0 && !headerText(desc_.postedField).trimmed().isEmpty()) ||
+                        heldByAnotherDocument();
     const bool live = made && !posted && !(desc_.viewNeverAudits && Lab_Djclzt->text().trimmed() == u"3");
     setButtonEnabled(QStringLiteral("shsh"), live && !audited);
     setButtonEnabled(QStringLiteral("shqs"), live && audited);

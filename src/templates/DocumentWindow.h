@@ -386,6 +386,9 @@ protected:
     // The copy's own controls follow the operating state (SetToolbarState):
     // `editing` for new entry and edit, false while browsing.
     virtual void enableDocumentControls(bool editing) { Q_UNUSED(editing); }
+    // A document posted or settled by a mark its header does not show: as a
+    // filled postedField, neither 审核 nor 弃审.
+    virtual bool heldByAnotherDocument() const { return false; }
 
     // A document of several kinds (one window, one design per kind) switches
     // its own design, numbering and right codes: before it loads, for the

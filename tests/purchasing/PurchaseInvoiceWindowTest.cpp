@@ -317,3 +317,76 @@ TEST_F(DbPurchaseInvoiceWindow, PreviewAndPrintShowTheInvoiceFromItsPrintLayouts
         EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("采购类型"))) << text.toStdString();
 }
+
+// The audit buttons follow the marks other documents leave: a settlement
+// date, a posting or a settlement naming the invoice keeps 审核 and 弃审 off;
+// an invoice filled from an order shows the order's quantities with the
+// account set's quantity decimals, and another material typed over a filled
+// line makes it a line typed by hand.
+TEST_F(DbPurchaseInvoiceWindow, MarksOfOtherDocumentsKeepTheAuditButtonsOff)
+{
+    const struct {
+        const char *name;
+        const char *mark;
+        const char *editRefused; // what 修改 tells the unaudited invoice
+    } cases[] = {
+        {"none", nullptr, nullptr},
+        {"settlement date", "UPDATE Cg_InvoiceMain SET BanlanceDate = '2024-04-20' WHERE InvoiceMainID = ?",
+         "该单据已结算,不能修改或删除!"},
+        {"posted", "UPDATE Cg_InvoiceMain SET ChalkitupMan = '王会计' WHERE InvoiceMainID = ?",
+         "该单据已结账,不能修改或删除!"},
+        {"named by a settlement",
+         "INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) VALUES (900, ?, 0, 0)",
+         "该单据已结算,不能修改或删除!"},
+    };
+    conn().execute(QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, OperType, Maker, "
+                                  "Checker, BillDate, KjYear, Period) VALUES (900, 'JS900', '1210', '库房结算', "
+                                  "'张经理', '', '2024-04-20', 2024, 4)"));
+    for (const auto &c : cases) {
+        for (const bool audited : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (audited ? " audited" : ""));
+            PurchaseInvoiceDraft d = invoice(3);
+            const long long id = saveInvoice(d);
+            if (audited)
+                conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = '张经理' WHERE InvoiceMainID = ?"),
+                               {id});
+            if (c.mark)
+                conn().execute(QString::fromUtf8(c.mark), {id});
+            DocumentOpen how;
+            how.Str_CallParam = OpenMode::FromList;
+            how.Lng_OpenBillID = id;
+            how.Str_PassQueryCondi = {QStringLiteral(" where a.InvoiceMainID = ?"), {id}};
+            Cg_InvoiceBill &w = open(3, how);
+            ASSERT_EQ(w.billId(), id);
+            EXPECT_EQ(w.button(QStringLiteral("shsh"))->isEnabled(), !c.mark && !audited);
+            EXPECT_EQ(w.button(QStringLiteral("shqs"))->isEnabled(), !c.mark && audited);
+            if (c.editRefused && !audited) {
+                ui->answer(ResultOk);
+                w.runToolbarAction(QStringLiteral("xg"));
+                ASSERT_FALSE(ui->texts().isEmpty());
+                EXPECT_EQ(ui->texts().last().toStdString(), c.editRefused);
+                EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+            }
+        }
+    }
+
+    const long long order = auditedOrder();
+    const QString orderNumber =
+        value(QStringLiteral("SELECT OrderFormNum FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"), {order}).toString();
+    Cg_InvoiceBill &w = open(3);
+    type(w, IvFieldOrder, orderNumber, IvFieldSupplier);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("10.0000"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 1);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P002"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P002"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 0);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0);
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM Cg_InvoiceSub WHERE InvoiceMainID = ? AND OrderFormSubID IS NOT NULL"),
+                       {w.billId()})
+                     .isValid());
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(w.headerText(IvFieldChecker), QStringLiteral("张经理"));
+    EXPECT_EQ(invoicedQuantity(order), Decimal());
+}
