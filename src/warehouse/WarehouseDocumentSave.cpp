@@ -7,10 +7,12 @@ namespace ly {
 
 namespace {
 
-// The stock rows of the new lines and of the stored ones, warehouse by
-// warehouse in code order, so that two workstations lock alike.
-void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVector<StockLine> &lines,
-                   const StoredDocument &stored)
+// Every row the posting updates, in the one order every warehouse document
+// takes them: the stock rows of the new lines and of the stored ones,
+// warehouse by warehouse in code order, then the materials' totals, then the
+// source lines; so that two workstations queue instead of deadlocking.
+void lockPostedRows(StockPosting &posting, const QString &warehouse, const QVector<StockLine> &lines,
+                    const StoredDocument &stored, const WarehouseWriteSteps &steps)
 {
     const QString wh = warehouse.trimmed();
     if (!stored.found || stored.warehouse.compare(wh, Qt::CaseInsensitive) == 0) {
@@ -22,6 +24,9 @@ void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVecto
         posting.lockPlaces(wh, lines);
         posting.lockPlaces(stored.warehouse, stored.lines);
     }
+    posting.lockMaterials(lines + stored.lines);
+    if (steps.lockSourceLines)
+        steps.lockSourceLines(stored);
 }
 
 // The stored lines checked under their locks, then their postings undone.
@@ -53,7 +58,7 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         if (BillOutcome o = steps.lockSources(stored); !o)
             return o;
         const QVector<StockLine> lines = steps.stockLines();
-        lockAllPlaces(posting, steps.warehouse, lines, stored);
+        lockPostedRows(posting, steps.warehouse, lines, stored, steps);
         if (stored.found) {
             if (BillOutcome o = reverseStoredLines(posting, id, stored, steps); !o)
                 return o;
@@ -96,7 +101,7 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
         const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
         if (stored.sourceId != 0)
             steps.lockSource(stored.sourceId);
-        posting.lockPlaces(stored.warehouse, stored.lines);
+        lockPostedRows(posting, stored.warehouse, {}, stored, steps);
         if (BillOutcome o = reverseStoredLines(posting, id, stored, steps); !o)
             return o;
         deleteWarehouseDocument(conn, id);
