@@ -44,6 +44,9 @@ TEST_F(DbStockInWindow, ANoticeFillsANewReceiptWhichSavesAuditsAndDeletes)
     EXPECT_FALSE(w.headerText(2).isEmpty()); // the previewed number
     ASSERT_EQ(w.entry->lineCount(), 2);
     EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(2), u"011"), QStringLiteral("24"));
+    // Copied quantities show with the account set's quantity decimals.
+    for (const char16_t *key : {u"007", u"011"})
+        EXPECT_EQ(w.WglrGrid->TextDisplay(w.entry->rowOfLine(2), w.entry->colOf(key)), QStringLiteral("24.00"));
     // Leaving a changed line without its area is refused, on the area.
     typeCell(w, 1, QStringLiteral("014"), QStringLiteral("TI"));
     ui->answer(ResultOk);
@@ -137,6 +140,8 @@ TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsChecked
     list_->Sub_Query(0);
     EXPECT_EQ(column(QStringLiteral("id")), (QStringList{QString::number(b), QString::number(r)}));
     EXPECT_EQ(column(QStringLiteral("011")), (QStringList{QStringLiteral("10"), QStringLiteral("-4")}));
+    const int quantity = list_->gridLayout().ColOf(QStringLiteral("011"));
+    EXPECT_EQ(list_->CxbbGrid->TextDisplay(list_->CxbbGrid->FixedRows() + 1, quantity), QStringLiteral("-4.00"));
     EXPECT_EQ(column(QStringLiteral("005")), (QStringList{QStringLiteral("SL%1").arg(n), QString()}));
 
     // The notice condition; an area of another warehouse is refused.
