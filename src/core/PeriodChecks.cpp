@@ -42,7 +42,7 @@ PeriodResult CheckStockPeriod(Connection &conn, const QDate &date, QWidget *date
         return r;
     }
     if (rs.toInt(u"kfjzbz") != 0) {
-        refuse(QStringLiteral("所选会计期间已经结帐,不能再填制单据!"), dateBox);
+        refuse(kStockPeriodClosedMessage, dateBox);
         return r;
     }
     r.check = PeriodCheck::Open;

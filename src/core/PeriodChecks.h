@@ -59,6 +59,7 @@ bool CheckLoginPeriod(); // the session's DataConnect and login context
 // none is closed yet. Every warehouse document and the costing receipt refuse
 // such a date with kWarehouseClosedMessage. A missing warehouse row is open.
 bool WarehouseClosedInPeriod(Connection &conn, const QString &warehouseCode, int year, int period);
+inline const QString kStockPeriodClosedMessage = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
 inline const QString kWarehouseClosedMessage = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
 
 // A date as the date fields hold it: "yyyy-MM-dd", single-digit month and day

@@ -458,6 +458,8 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     steps.checkLimits = [&] { return checkNoticeLimits(draft.noticeId); };
     steps.warehouse = next.warehouse;
     steps.sourceId = next.noticeId;
+    steps.year = year;
+    steps.period = period;
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
         return o;
     return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);

@@ -1,5 +1,6 @@
 #include "warehouse/WarehouseDocumentSave.h"
 
+#include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -40,6 +41,24 @@ BillOutcome reverseStoredLines(StockPosting &posting, long long id, const Stored
     return BillOutcome::done();
 }
 
+// A close of the stock period, or of the warehouse for it, that committed
+// since the checks before the transaction refuses the save here. The
+// calendar row and the warehouse row are share-locked, so that a close,
+// which locks and changes them, waits for the saves under way or they for it.
+BillOutcome recheckPeriod(Connection &conn, const QString &warehouse, int year, int period)
+{
+    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+    const RecordSet calendar = conn.query(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?") +
+                                              share,
+                                          {year, period});
+    if (calendar.eof() || calendar.toInt(u"kfjzbz") != 0)
+        return BillOutcome::told(kStockPeriodClosedMessage);
+    conn.query(QStringLiteral("SELECT WhCode FROM gy_warehouse WHERE WhCode = ?") + share, {warehouse.trimmed()});
+    if (WarehouseClosedInPeriod(conn, warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage);
+    return BillOutcome::done();
+}
+
 } // namespace
 
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
@@ -57,6 +76,9 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         }
         if (BillOutcome o = steps.lockSources(stored); !o)
             return o;
+        if (steps.year != 0)
+            if (BillOutcome o = recheckPeriod(conn, steps.warehouse, steps.year, steps.period); !o)
+                return o;
         const QVector<StockLine> lines = steps.stockLines();
         lockPostedRows(posting, steps.warehouse, lines, stored, steps);
         if (stored.found) {

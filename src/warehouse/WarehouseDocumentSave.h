@@ -46,6 +46,10 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     // Where the lines are posted and the source they count against.
     QString warehouse;
     long long sourceId = 0;
+    // The stock period of the document's date, as the checks before the
+    // transaction found it: checked again inside it (0: not checked again).
+    int year = 0;
+    int period = 0;
 };
 
 struct WarehouseRemoveSteps : WarehouseWriteSteps {

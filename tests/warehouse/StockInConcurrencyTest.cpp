@@ -254,3 +254,27 @@ TEST_F(DbStockInConcurrency, OppositeLineOrdersInTwoWarehousesQueueInsteadOfDead
     EXPECT_EQ(stock("M1", "", "", "02"), QStringLiteral("11"));
     expectReceiptTotals("after the rounds");
 }
+
+// The warehouse closes the receipt's period while the receipt waits for it:
+// the save checks the period again under its lock and posts nothing.
+TEST_F(DbStockInConcurrency, AWarehouseClosedWhileTheReceiptWaitsRefusesItInsideTheTransaction)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period <= 3"));
+    StockInDraft d = inDraft();
+    d.lines = {inLine("M1", "1")};
+    std::future<BillOutcome> saved;
+    {
+        const auto holder = openSecond();
+        ly::Transaction hold(*holder);
+        holder->execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '01'"));
+        saved = workstation([this, d](ly::Connection &c) {
+            StockInDraft mine = d;
+            return inStoreOn(c).save(mine);
+        });
+        waitForLockWaiters(conn(), 1);
+        hold.commit();
+    }
+    EXPECT_EQ(saved.get().message, QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!"));
+    EXPECT_EQ(stock("M1"), QStringLiteral("0"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1201'")).toInt(), 0);
+}
