@@ -2,6 +2,8 @@
 
 #include "db/Gbk.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <iterator>
 

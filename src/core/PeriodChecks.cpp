@@ -42,7 +42,7 @@ PeriodResult CheckStockPeriod(Connection &conn, const QDate &date, QWidget *date
         return r;
     }
     if (rs.toInt(u"kfjzbz") != 0) {
-        refuse(QStringLiteral("所选会计期间已经结帐,不能再填制单据!"), dateBox);
+        refuse(kStockPeriodClosedMessage, dateBox);
         return r;
     }
     r.check = PeriodCheck::Open;
@@ -123,6 +123,21 @@ bool CheckLoginPeriod(Connection &conn, int accYear, int accPeriod)
         return false;
     }
     return true;
+}
+
+bool WarehouseClosedInPeriod(Connection &conn, const QString &warehouseCode, int year, int period)
+{
+    const QVariant flag = conn.scalar(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"),
+                                      {warehouseCode.trimmed()});
+    if (!flag.isValid() || flag.isNull() || flag.toInt() == 0)
+        return false;
+    // The first period that no closed period follows or is.
+    const RecordSet next = conn.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb g WHERE NOT EXISTS "
+                                                     "(SELECT 1 FROM gy_kjrlb c WHERE c.kfjzbz <> 0 AND "
+                                                     "(c.KjYear > g.KjYear OR (c.KjYear = g.KjYear AND c.Period >= g.Period))) "
+                                                     "ORDER BY KjYear, Period") +
+                                      Dialect::limit(1));
+    return !next.eof() && next.toInt(u"KjYear") == year && next.toInt(u"Period") == period;
 }
 
 bool CheckLoginPeriod()

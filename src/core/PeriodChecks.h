@@ -52,6 +52,16 @@ PeriodResult CheckPurchasePeriod(Connection &conn, const QDate &date, int accYea
 bool CheckLoginPeriod(Connection &conn, int accYear, int accPeriod);
 bool CheckLoginPeriod(); // the session's DataConnect and login context
 
+// Whether warehouse `warehouseCode` has closed the stock period `year`/`period`
+// (the period a document's date lies in, as the stock period check found it):
+// a warehouse's closing mark (EndDealFlagWh) stands for the period right
+// after the calendar's last closed stock period, or for its first period when
+// none is closed yet. Every warehouse document and the costing receipt refuse
+// such a date with kWarehouseClosedMessage. A missing warehouse row is open.
+bool WarehouseClosedInPeriod(Connection &conn, const QString &warehouseCode, int year, int period);
+inline const QString kStockPeriodClosedMessage = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
+inline const QString kWarehouseClosedMessage = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
+
 // A date as the date fields hold it: "yyyy-MM-dd", single-digit month and day
 // allowed, '-' or '/' between; an invalid QDate for anything else.
 QDate parseDocumentDate(const QString &text);

@@ -1,6 +1,8 @@
 #include "print/TextWidth.h"
 #include "db/Gbk.h"
 
+#include <QList>
+
 namespace ly {
 
 int charDisplayWidth(char32_t ch)

@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
+#include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
@@ -32,6 +33,17 @@ const WarehouseSaveFields kSaveFields{.warehouseField = 3, .dateField = 1,
 const SourceLineTotal kNoticeLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptMainID"),
                                    QStringLiteral("PurReciptSubID"),  QStringLiteral("MNumber"),
                                    QStringLiteral("factreceiptquan"), &ConvertPurchaseQty};
+
+// The captions of the receipt's number columns, as its refusals name them.
+QString stockInNumberCaption(const QString &key)
+{
+    static const std::map<QString, QString> captions{
+        {QStringLiteral("007"), QStringLiteral("应收数量")}, {QStringLiteral("008"), QStringLiteral("单价")},
+        {QStringLiteral("009"), QStringLiteral("金额")},     {QStringLiteral("011"), QStringLiteral("实收数量")},
+        {QStringLiteral("012"), QStringLiteral("计划价")},   {QStringLiteral("013"), QStringLiteral("计划金额")}};
+    const auto c = captions.find(key);
+    return c == captions.end() ? key : c->second;
+}
 
 PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, sourceLineCounter(kNoticeLines)}; }
 
@@ -94,7 +106,8 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
     // for it: its stored lines are reversed by its next save.
     std::map<long long, Decimal> ownReceived;
     if (draft.id != 0) {
-        RecordSet own = conn_.query(QStringLiteral("SELECT m.ReceiptID, s.ReceiptSubID, s.MNumber, s.FactReceiptQuan "
+        RecordSet own = conn_.query(QStringLiteral("SELECT m.ReceiptID, s.ReceiptSubID, s.MNumber, s.FactReceiptQuan, "
+                                                   "s.NoticeQuan "
                                                    "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
                                                    "WHERE s.InOutMainID = ? AND m.ReceiptID = ?"),
                                     {draft.id, noticeId});
@@ -103,9 +116,11 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
             const long long sub = sourceLineFor(conn_, kNoticeLines, noticeId, own.toInt64(u"ReceiptSubID"), material);
             if (sub == 0)
                 continue;
+            StockLine posted{0, material, QString(), QString(), own.dec(u"FactReceiptQuan"), sub};
+            if (!own.isNull(u"NoticeQuan"))
+                posted.sourceQuantity = own.dec(u"NoticeQuan");
             try {
-                ownReceived[sub] += ConvertPurchaseQty(conn_, own.dec(u"FactReceiptQuan"), material,
-                                                       UnitDirection::FromStockUnits);
+                ownReceived[sub] += sourceLineQuantity(conn_, kNoticeLines, posted);
             } catch (const ConversionError &e) {
                 return BillOutcome::refused(e.message());
             }
@@ -199,6 +214,9 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
         const auto m = materials.find(l.material.trimmed().toUpper());
         if (m == materials.end())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
+        if (!l.unreadNumber.isEmpty())
+            return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(stockInNumberCaption(l.unreadNumber))))
+                .atCell(n, l.unreadNumber);
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实收数量不能为0!"), "011");
         if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)
@@ -250,10 +268,12 @@ BillOutcome StockInStore::guardLines(long long id)
     return BillOutcome::done();
 }
 
-// The notice locked (its header, the same row its unaudit locks, then its
-// lines in key order) and checked: audited, of the receipt's colour, and
-// holding every material of `draft` (none: a reversal only locks it); a
-// line of `draft` typed by hand gets its notice line.
+// The notice's header locked (the row its unaudit and its save lock before
+// they touch its lines) and checked: audited, of the receipt's colour, and
+// holding every material of `draft` on the line each line names (none: a
+// reversal only locks it); a line of `draft` typed by hand gets its notice
+// line. The lines are read here under the header's lock; their own row locks
+// are taken with the posting's (lockNoticeLines).
 BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft *draft)
 {
     if (noticeId == 0)
@@ -262,16 +282,14 @@ BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft 
                                                       "WHERE PurReciptMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {noticeId});
-    if (draft && (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(red)))
-        return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
-    if (draft)
-        draft->noticeNum = head.trimmed(u"PurReciptNum"); // the number stored is the notice's own
-    RecordSet lines = conn_.query(QStringLiteral("SELECT PurReciptSubID, MNumber FROM Cg_PurReciptSub "
-                                                 "WHERE PurReciptMainID = ? ORDER BY PurReciptSubID") +
-                                      conn_.dialect().forUpdate(),
-                                  {noticeId});
     if (!draft)
         return BillOutcome::done();
+    if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(red))
+        return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
+    draft->noticeNum = head.trimmed(u"PurReciptNum"); // the number stored is the notice's own
+    RecordSet lines = conn_.query(QStringLiteral("SELECT PurReciptSubID, MNumber FROM Cg_PurReciptSub "
+                                                 "WHERE PurReciptMainID = ? ORDER BY PurReciptSubID"),
+                                  {noticeId});
     std::map<long long, QString> materialOf;
     for (lines.moveFirst(); !lines.eof(); lines.moveNext())
         materialOf[lines.toInt64(u"PurReciptSubID")] = lines.trimmed(u"MNumber").toUpper();
@@ -294,6 +312,32 @@ BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft 
                 .atCell(i + 1, QStringLiteral("001"));
     }
     return BillOutcome::done();
+}
+
+// The notice lines the stored receipt and the draft count against, locked
+// notice by notice in id order and line by line in key order, one statement
+// per notice.
+void StockInStore::lockNoticeLines(const StoredDocument &stored, const StockInDraft &next)
+{
+    std::map<long long, std::set<long long>> lines;
+    if (stored.sourceId != 0)
+        for (const StockLine &l : stored.lines)
+            if (l.sourceLineId != 0)
+                lines[stored.sourceId].insert(l.sourceLineId);
+    if (next.noticeId != 0)
+        for (const StockInLine &l : next.lines)
+            if (l.noticeSubId != 0)
+                lines[next.noticeId].insert(l.noticeSubId);
+    for (const auto &[notice, subs] : lines) {
+        QVariantList args{notice};
+        for (long long sub : subs)
+            args << sub;
+        conn_.query(QStringLiteral("SELECT PurReciptSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
+                                   "AND PurReciptSubID IN %1 ORDER BY PurReciptSubID")
+                            .arg(Dialect::inList(int(subs.size()))) +
+                        conn_.dialect().forUpdate(),
+                    args);
+    }
 }
 
 // No notice line is received beyond its quantity (a return line beyond what
@@ -349,16 +393,19 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
 
 // Every line by one statement with all its columns: a due quantity, plan
 // price or plan amount left out is the column's default 0 all the same.
-void StockInStore::writeLines(long long id, const StockInDraft &draft, int &lineNo)
+// `posted` are the lines as the posting moves them, with what each adds to
+// its notice line, kept with the line for its reversal.
+void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo)
 {
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
     const QString insert = QStringLiteral(
         "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, Price, EMoney, FactReceiptQuan, "
-        "QuanReceipt, PlanPrice, PlanMoney, InvalidDate, pinpai, fengzhuang, baozhuang, ReceiptSubID) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "QuanReceipt, PlanPrice, PlanMoney, InvalidDate, pinpai, fengzhuang, baozhuang, ReceiptSubID, NoticeQuan) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     lineNo = 0;
     for (const StockInLine &l : draft.lines) {
+        const std::optional<Decimal> &onNotice = posted.at(lineNo).sourceQuantity;
         ++lineNo;
         conn_.execute(insert, {id, lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(),
                                l.price.toVariant(), (sign * l.money).toVariant(),
@@ -366,7 +413,8 @@ void StockInStore::writeLines(long long id, const StockInDraft &draft, int &line
                                (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
                                (plan ? sign * l.planMoney : Decimal()).toVariant(), dateOrNull(l.invalidDate),
                                l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
-                               draft.noticeId == 0 ? 0 : l.noticeSubId});
+                               draft.noticeId == 0 ? 0 : l.noticeSubId,
+                               onNotice ? onNotice->toVariant() : QVariant()});
     }
 }
 
@@ -392,17 +440,26 @@ BillOutcome StockInStore::save(StockInDraft &draft)
             lockNotice(stored.sourceId, draft.red, nullptr);
         return BillOutcome::done();
     };
+    QVector<StockLine> posted;
     steps.stockLines = [&] {
-        QVector<StockLine> lines;
-        for (int i = 0; i < next.lines.size(); ++i)
-            lines.append(stockLineOf(next.lines.at(i), i + 1, next.red, next.noticeId));
-        return lines;
+        // What each line adds to its notice line is converted once, here,
+        // and kept with the line.
+        for (int i = 0; i < next.lines.size(); ++i) {
+            StockLine l = stockLineOf(next.lines.at(i), i + 1, next.red, next.noticeId);
+            if (l.sourceLineId != 0)
+                l.sourceQuantity = sourceLineQuantity(conn_, kNoticeLines, l);
+            posted.append(l);
+        }
+        return posted;
     };
+    steps.lockSourceLines = [&](const StoredDocument &stored) { lockNoticeLines(stored, next); };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, lineNo); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, posted, lineNo); };
     steps.checkLimits = [&] { return checkNoticeLimits(draft.noticeId); };
     steps.warehouse = next.warehouse;
     steps.sourceId = next.noticeId;
+    steps.year = year;
+    steps.period = period;
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
         return o;
     return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);
@@ -432,6 +489,7 @@ BillOutcome StockInStore::remove(long long id)
     steps.guardStored = [&] { return guardStored(id, -1); };
     steps.guardLines = [&](long long stored) { return guardLines(stored); };
     steps.lockSource = [&](long long noticeId) { lockNotice(noticeId, false, nullptr); };
+    steps.lockSourceLines = [&](const StoredDocument &stored) { lockNoticeLines(stored, StockInDraft{}); };
     return removeWarehouseDocument(conn_, posting, id, steps);
 }
 

@@ -54,10 +54,11 @@ using StockInContext = WarehouseContext;
 // Loading, filling from a notice, checking, saving, deleting, auditing and
 // unauditing purchase receipts (bill code "1201") in Gy_InOutMain and
 // Gy_InoutSub. Each writing action is one transaction that locks the
-// receipt's header, then its notice and the notice's lines, then the stock
-// places, reads its state again and checks it there, reverses the stored
-// lines (stock, NowStorage, batch register, the notice lines' received
-// quantity) and writes and posts the new ones through StockPosting. Nothing
+// receipt's header, then its notice's header, then the stock places, the
+// materials and the notice lines it counts against, reads its state again
+// and checks it there, reverses the stored lines (stock, NowStorage, batch
+// register, the notice lines' received quantity as each line kept it) and
+// writes and posts the new ones through StockPosting. Nothing
 // is shown from here except the period check's and the right check's own
 // messages.
 class StockInStore {
@@ -95,9 +96,10 @@ private:
     BillOutcome guardStored(long long id, long long rowVer);
     BillOutcome guardLines(long long id);
     BillOutcome lockNotice(long long noticeId, bool red, StockInDraft *draft);
+    void lockNoticeLines(const StoredDocument &stored, const StockInDraft &next);
     BillOutcome checkNoticeLimits(long long noticeId);
     long long writeHeader(StockInDraft &draft, int year, int period);
-    void writeLines(long long id, const StockInDraft &draft, int &lineNo);
+    void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo);
     WarehouseAuditRules auditRules() const;
 
     Connection &conn_;

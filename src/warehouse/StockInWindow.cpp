@@ -30,14 +30,17 @@ enum StockInField {
 
 WarehouseDocumentDescription stockInDescription()
 {
-    return inOutDescription({QStringLiteral("KF_FrmStockIn"), kStockInBillCode, kRightStockInEdit, kRightStockInCheck,
-                             QStringLiteral("KF_V_StockIn")},
-                            {.number = SiNumber,
-                             .date = SiDate,
-                             .maker = SiMaker,
-                             .checker = SiChecker,
-                             .warehouse = SiWarehouse,
-                             .source = SiNotice});
+    WarehouseDocumentDescription d =
+        inOutDescription({QStringLiteral("KF_FrmStockIn"), kStockInBillCode, kRightStockInEdit, kRightStockInCheck,
+                          QStringLiteral("KF_V_StockIn")},
+                         {.number = SiNumber,
+                          .date = SiDate,
+                          .maker = SiMaker,
+                          .checker = SiChecker,
+                          .warehouse = SiWarehouse,
+                          .source = SiNotice});
+    d.document.enterTabLimit = 15; // Enter moves on from the fields up to tab index 14
+    return d;
 }
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
@@ -167,13 +170,29 @@ CellCheck KF_FrmStockIn::checkGridCell(int row, int col)
     const AccountSetParams &p = Session::current().params;
     where.priceDecimals = p.Int_PriceDecimals;
     where.amountDecimals = p.Int_AmountDecimals;
-    const BillOutcome o =
-        checkStockInCell(connection(), ctx_, where, cells, entry->layout.col(col).Texts.ColIndex.trimmed());
+    const QString key = entry->layout.col(col).Texts.ColIndex.trimmed();
+    const BillOutcome o = checkStockInCell(connection(), ctx_, where, cells, key);
     if (!o)
         return CellCheck::refused(o.message, o.column.isEmpty() ? -1 : entry->colOf(o.column));
     for (auto it = cells.cbegin(); it != cells.cend(); ++it)
         entry->setCell(row, it.key(), it.value());
+    if (key == u"001")
+        keepNoticeLineOfMaterial(row, cells.value(QStringLiteral("001")));
     return CellCheck::passed();
+}
+
+// A line copied from the notice whose material the operator typed over is
+// a line typed by hand from then on: it no longer names the notice line.
+void KF_FrmStockIn::keepNoticeLineOfMaterial(int row, const QString &material)
+{
+    const long long sub = WglrGrid->RowData(row).toLongLong();
+    if (sub == 0)
+        return;
+    const QVariant own = connection().scalar(QStringLiteral("SELECT MNumber FROM Cg_PurReciptSub "
+                                                            "WHERE PurReciptMainID = ? AND PurReciptSubID = ?"),
+                                             {num(headerTag(SiNotice)).toInt64(), sub});
+    if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
+        WglrGrid->setRowData(row, 0LL);
 }
 
 void registerStockInWindows(WindowRegistry &registry)

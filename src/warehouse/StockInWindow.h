@@ -36,6 +36,9 @@ protected:
     void enableDocumentControls(bool editing) override;
     StoredQuery headerLookupQuery(int index) override;
     CellCheck checkGridCell(int row, int col) override;
+
+private:
+    void keepNoticeLineOfMaterial(int row, const QString &material);
 };
 
 void registerStockInWindows(WindowRegistry &registry);

@@ -101,6 +101,9 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
                                                       {QStringLiteral("ReceiptID"), QStringLiteral("ReceiptSubID")},
                                                       {QStringLiteral("IssueID"), QStringLiteral("0")},
                                                       {QStringLiteral("InvoiceID"), QStringLiteral("0")}};
+    // The lines' column keeping what each moved on its source line, in the
+    // source's units (NULL: not kept).
+    static const QMap<QString, QString> sourceQuantityColumns{{QStringLiteral("ReceiptID"), QStringLiteral("NoticeQuan")}};
     if (!sourceColumns.contains(sourceColumn))
         throw DbError(DbError::Other, QStringLiteral("unknown source column ") + sourceColumn);
     StoredDocument d;
@@ -117,13 +120,18 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     const QString qty = rule_.flow == StockFlow::Receipt ? QStringLiteral("FactReceiptQuan")
                                                          : QStringLiteral("FactIssueQuan");
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "
-                                              "%2 AS SourceLine FROM Gy_InoutSub WHERE InOutMainID = ? "
-                                              "ORDER BY InOutSubID")
-                                   .arg(qty, sourceColumns.value(sourceColumn)),
+                                              "%2 AS SourceLine, %3 AS SourceQuan FROM Gy_InoutSub "
+                                              "WHERE InOutMainID = ? ORDER BY InOutSubID")
+                                   .arg(qty, sourceColumns.value(sourceColumn),
+                                        sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL"))),
                                {documentId});
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        d.lines.append(StockLine{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
-                                 rs.trimmed(u"BatchNum"), rs.dec(u"Quan"), rs.toInt64(u"SourceLine")});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        StockLine l{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
+                    rs.trimmed(u"BatchNum"), rs.dec(u"Quan"), rs.toInt64(u"SourceLine")};
+        if (!rs.isNull(u"SourceQuan"))
+            l.sourceQuantity = rs.dec(u"SourceQuan");
+        d.lines.append(l);
+    }
     return d;
 }
 
@@ -172,6 +180,31 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     }
 }
 
+void StockPosting::lockMaterials(const QVector<StockLine> &lines)
+{
+    std::set<QString> materials;
+    for (const StockLine &l : lines)
+        materials.insert(l.material.trimmed());
+    if (materials.empty())
+        return;
+    // One statement (a chunk of materials each on a very long document), in
+    // the engine's key order as every document takes them.
+    const std::vector<QString> list(materials.begin(), materials.end());
+    constexpr std::size_t kChunk = 300;
+    for (std::size_t from = 0; from < list.size(); from += kChunk) {
+        const std::size_t n = std::min(kChunk, list.size() - from);
+        QVariantList args;
+        for (std::size_t i = 0; i < n; ++i)
+            args << list[from + i];
+        // The lock an update of NowStorage takes, so that it waits for no
+        // document that only refers to the material (an order's lines).
+        conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN %1 ORDER BY MNumber")
+                            .arg(Dialect::inList(int(n))) +
+                        (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE") : QString()),
+                    args);
+    }
+}
+
 void StockPosting::changeStock(const QString &warehouse, const StockLine &l, const Decimal &quantity, int direction)
 {
     conn_.callProc(QStringLiteral("KF_SP_ChangeQuan"),
@@ -207,7 +240,7 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored)
             changeStock(stored.warehouse, l, l.quantity, 1);
         }
         if (rule_.sourceCounter && stored.sourceId != 0)
-            rule_.sourceCounter(conn_, stored.sourceId, l, -l.quantity);
+            rule_.sourceCounter(conn_, stored.sourceId, l, -1);
     }
 }
 
@@ -227,7 +260,7 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
                               {documentId, l.lineNo, wh, l.material, l.batch});
         }
         if (rule_.sourceCounter && sourceId != 0)
-            rule_.sourceCounter(conn_, sourceId, l, l.quantity);
+            rule_.sourceCounter(conn_, sourceId, l, +1);
     }
 }
 

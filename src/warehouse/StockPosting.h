@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace ly {
@@ -43,7 +44,8 @@ void registerStockPostingProcedures();
 // One posted line of a warehouse document, as stored: the quantity that moves
 // stock with the document's sign (FactReceiptQuan of a receipt, FactIssueQuan
 // of an issue), the place, and the line of the source document it counts
-// against (0: none).
+// against (0: none), with what it moved there in the source's units when the
+// line keeps that (none: the quantity is converted when it is posted).
 struct StockLine {
     int lineNo = 0;
     QString material;
@@ -51,18 +53,18 @@ struct StockLine {
     QString batch; // '' = none
     Decimal quantity;
     long long sourceLineId = 0;
+    std::optional<Decimal> sourceQuantity = std::nullopt;
 };
 
 enum class StockFlow { Receipt, Issue };
 
 // How one kind of warehouse document posts: into or out of stock, and the
 // running total it keeps on its source document. `sourceCounter` is called
-// once per posted line with the document's source id and the signed quantity
-// in stock units (the reversal passes the line's quantity negated); it may
-// be empty.
+// once per posted line with the document's source id and the direction: +1
+// posts the line, -1 takes back what its posting moved; it may be empty.
 struct PostingRule {
     StockFlow flow = StockFlow::Issue;
-    using SourceCounter = std::function<void(Connection &, long long sourceId, const StockLine &, const Decimal &quantity)>;
+    using SourceCounter = std::function<void(Connection &, long long sourceId, const StockLine &, int direction)>;
     SourceCounter sourceCounter;
 };
 
@@ -91,6 +93,11 @@ public:
     // under lock in key order, creating missing ones, so that two documents
     // touching the same places queue instead of deadlocking.
     void lockPlaces(const QString &warehouse, const QVector<StockLine> &lines);
+    // Takes the material rows whose NowStorage the lines move, in material
+    // order, in one statement (after every warehouse's places): two documents
+    // of different warehouses with the same materials in opposite line orders
+    // queue there instead of deadlocking on the totals.
+    void lockMaterials(const QVector<StockLine> &lines);
     // Undoes the postings of the stored lines (from `stored`, never the
     // screen): stock, NowStorage, batch register or batch sources, source
     // counter.

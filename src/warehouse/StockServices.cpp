@@ -273,16 +273,4 @@ void RebuildCurrentStock()
     RebuildCurrentStock(Session::current().DataConnect());
 }
 
-bool WarehouseClosedInPeriod(Connection &conn, const QString &warehouseCode, int year, int period)
-{
-    const RecordSet wh = conn.query(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"),
-                                    {warehouseCode.trimmed()});
-    if (wh.eof() || wh.toInt(u"EndDealFlagWh") == 0)
-        return false;
-    const RecordSet next = conn.query(
-        QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 0 ORDER BY KjYear, Period") +
-        Dialect::limit(1));
-    return next.eof() || (next.toInt(u"KjYear") == year && next.toInt(u"Period") == period);
-}
-
 } // namespace ly

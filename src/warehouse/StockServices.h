@@ -108,13 +108,6 @@ QVector<BatchSource> FindBatchSources(Connection &conn, const QString &warehouse
 // whole quantity was placed; the caller decides what that rest means.
 Decimal PostBatchIssue(Connection &conn, const QVector<BatchSource> &sources, const Decimal &quantity, BatchUse use);
 
-// Whether the warehouse has closed the accounting period `year`/`period` (as
-// the stock period check found it for a document's date): its closing mark
-// stands for the first period the calendar still has open, so a document of
-// that period is refused ("本仓库在所选会计期间已经结帐,不能再填制单据!").
-bool WarehouseClosedInPeriod(Connection &conn, const QString &warehouseCode, int year, int period);
-inline const QString kWarehouseClosedMessage = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
-
 // A warehouse document line's refusal: "(第 n 行分录)-" and the message.
 inline QString warehouseLineMessage(int line, const QString &message)
 {

@@ -1,5 +1,6 @@
 #include "warehouse/WarehouseDocumentSave.h"
 
+#include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -7,10 +8,12 @@ namespace ly {
 
 namespace {
 
-// The stock rows of the new lines and of the stored ones, warehouse by
-// warehouse in code order, so that two workstations lock alike.
-void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVector<StockLine> &lines,
-                   const StoredDocument &stored)
+// Every row the posting updates, in the one order every warehouse document
+// takes them: the stock rows of the new lines and of the stored ones,
+// warehouse by warehouse in code order, then the materials' totals, then the
+// source lines; so that two workstations queue instead of deadlocking.
+void lockPostedRows(StockPosting &posting, const QString &warehouse, const QVector<StockLine> &lines,
+                    const StoredDocument &stored, const WarehouseWriteSteps &steps)
 {
     const QString wh = warehouse.trimmed();
     if (!stored.found || stored.warehouse.compare(wh, Qt::CaseInsensitive) == 0) {
@@ -22,6 +25,9 @@ void lockAllPlaces(StockPosting &posting, const QString &warehouse, const QVecto
         posting.lockPlaces(wh, lines);
         posting.lockPlaces(stored.warehouse, stored.lines);
     }
+    posting.lockMaterials(lines + stored.lines);
+    if (steps.lockSourceLines)
+        steps.lockSourceLines(stored);
 }
 
 // The stored lines checked under their locks, then their postings undone.
@@ -32,6 +38,24 @@ BillOutcome reverseStoredLines(StockPosting &posting, long long id, const Stored
         if (BillOutcome o = steps.guardLines(id); !o)
             return o;
     posting.reverse(id, stored);
+    return BillOutcome::done();
+}
+
+// A close of the stock period, or of the warehouse for it, that committed
+// since the checks before the transaction refuses the save here. The
+// calendar row and the warehouse row are share-locked, so that a close,
+// which locks and changes them, waits for the saves under way or they for it.
+BillOutcome recheckPeriod(Connection &conn, const QString &warehouse, int year, int period)
+{
+    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+    const RecordSet calendar = conn.query(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?") +
+                                              share,
+                                          {year, period});
+    if (calendar.eof() || calendar.toInt(u"kfjzbz") != 0)
+        return BillOutcome::told(kStockPeriodClosedMessage);
+    conn.query(QStringLiteral("SELECT WhCode FROM gy_warehouse WHERE WhCode = ?") + share, {warehouse.trimmed()});
+    if (WarehouseClosedInPeriod(conn, warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage);
     return BillOutcome::done();
 }
 
@@ -52,8 +76,11 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         }
         if (BillOutcome o = steps.lockSources(stored); !o)
             return o;
+        if (steps.year != 0)
+            if (BillOutcome o = recheckPeriod(conn, steps.warehouse, steps.year, steps.period); !o)
+                return o;
         const QVector<StockLine> lines = steps.stockLines();
-        lockAllPlaces(posting, steps.warehouse, lines, stored);
+        lockPostedRows(posting, steps.warehouse, lines, stored, steps);
         if (stored.found) {
             if (BillOutcome o = reverseStoredLines(posting, id, stored, steps); !o)
                 return o;
@@ -96,7 +123,7 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
         const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
         if (stored.sourceId != 0)
             steps.lockSource(stored.sourceId);
-        posting.lockPlaces(stored.warehouse, stored.lines);
+        lockPostedRows(posting, stored.warehouse, {}, stored, steps);
         if (BillOutcome o = reverseStoredLines(posting, id, stored, steps); !o)
             return o;
         deleteWarehouseDocument(conn, id);

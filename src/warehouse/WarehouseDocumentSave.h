@@ -13,8 +13,9 @@ class Connection;
 
 // What a warehouse store's writing actions do their own way; the order of
 // the steps, the reversal of the stored lines and the failures are the same
-// for every store (lock the header, then the sources, then the stock places;
-// check under the locks; reverse, write, post).
+// for every store (lock the header, then the sources' headers, then every row
+// the posting updates in one order: the stock places, the materials' totals,
+// the source lines; check under the locks; reverse, write, post).
 struct WarehouseWriteSteps {
     // The header column naming the document's source (a notice, a delivery).
     QString sourceColumn;
@@ -23,6 +24,10 @@ struct WarehouseWriteSteps {
     // The stored lines checked under their locks, before they are reversed;
     // may be empty.
     std::function<BillOutcome(long long id)> guardLines;
+    // The source lines the stored document and the draft count against
+    // locked in key order, after the stock places and the materials; may be
+    // empty (a store that locks none, or locks them with their header).
+    std::function<void(const StoredDocument &)> lockSourceLines;
 };
 
 struct WarehouseSaveSteps : WarehouseWriteSteps {
@@ -41,6 +46,10 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     // Where the lines are posted and the source they count against.
     QString warehouse;
     long long sourceId = 0;
+    // The stock period of the document's date, as the checks before the
+    // transaction found it: checked again inside it (0: not checked again).
+    int year = 0;
+    int period = 0;
 };
 
 struct WarehouseRemoveSteps : WarehouseWriteSteps {

@@ -132,8 +132,10 @@ long long sourceLineFor(Connection &conn, const SourceLineTotal &s, long long so
 
 PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &s)
 {
-    return [s](Connection &c, long long sourceId, const StockLine &l, const Decimal &stockQuantity) {
-        const Decimal moved = s.fromStockUnits(c, stockQuantity, l.material, UnitDirection::FromStockUnits);
+    return [s](Connection &c, long long sourceId, const StockLine &l, int direction) {
+        // What the posting moved, as the line keeps it: a reversal takes back
+        // exactly that whatever the unit factor says today.
+        const Decimal moved = Decimal(direction) * sourceLineQuantity(c, s, l);
         if (moved.isZero())
             return;
         const long long sub = sourceLineFor(c, s, sourceId, l.sourceLineId, l.material);
@@ -142,8 +144,15 @@ PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &s)
         c.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 = ?")
                       .arg(s.table, c.dialect().relativeUpdate(s.totalColumn, kQuantityScale), s.headerColumn,
                            s.lineColumn),
-                  {moved.rounded(kQuantityScale).toVariant(), sourceId, sub});
+                  {moved.toVariant(), sourceId, sub});
     };
+}
+
+Decimal sourceLineQuantity(Connection &conn, const SourceLineTotal &s, const StockLine &l)
+{
+    if (l.sourceQuantity)
+        return *l.sourceQuantity;
+    return s.fromStockUnits(conn, l.quantity, l.material, UnitDirection::FromStockUnits).rounded(kQuantityScale);
 }
 
 StockLine warehouseStockLine(const WarehouseLine &l, int lineNo, bool red, long long sourceLine)

@@ -112,8 +112,13 @@ struct SourceLineTotal {
 long long sourceLineFor(Connection &conn, const SourceLineTotal &source, long long sourceId, long long line,
                         const QString &material);
 // The posting's counter for such a source: what a line moved, in the
-// source's units, added to its source line by a relative update.
+// source's units, added to its source line by a relative update (taken back
+// by the reversal).
 PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &source);
+// What line `l` moves on its source line in the source's units: what it
+// keeps, else its quantity converted with today's factor and rounded once to
+// the quantity scale. A store that keeps it writes this with the line.
+Decimal sourceLineQuantity(Connection &conn, const SourceLineTotal &source, const StockLine &l);
 // A document line as the posting moves it: the quantity rounded to the
 // stock scale and negated on a red document.
 StockLine warehouseStockLine(const WarehouseLine &line, int lineNo, bool red, long long sourceLine);

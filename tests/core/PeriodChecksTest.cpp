@@ -127,6 +127,38 @@ TEST_F(DbPeriodChecks, LoginPeriodIsTheFirstOpenWarehousePeriod)
     EXPECT_EQ(ui.messages().size(), 1); // every period closed: no message
 }
 
+// A warehouse's closing mark stands for the period right after the last
+// closed one, across a year's end and over a period left open before it.
+TEST_F(DbPeriodChecks, AClosedWarehouseRefusesThePeriodAfterTheLastClosedOne)
+{
+    conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", "W1"}, {"WhName", "一号库"}, {"EndDealFlagWh", 1}});
+    conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", "W2"}, {"WhName", "二号库"}, {"EndDealFlagWh", 0}});
+    struct Case {
+        const char *what;
+        QList<std::pair<int, int>> closed;
+        std::pair<int, int> refused; // the one period W1 refuses
+    };
+    const Case cases[] = {
+        {"nothing closed yet", {}, {2004, 1}},
+        {"periods 1 to 3 closed", {{2004, 1}, {2004, 2}, {2004, 3}}, {2004, 4}},
+        {"the year's last period closed", {{2004, 11}, {2004, 12}}, {2005, 1}},
+        {"a period left open before the last closed one", {{2004, 5}}, {2004, 6}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 0"));
+        for (const auto &[year, period] : c.closed)
+            closeStock(year, period);
+        for (int year : {2004, 2005})
+            for (int p = 1; p <= 12; ++p) {
+                const bool refused = std::pair{year, p} == c.refused;
+                EXPECT_EQ(WarehouseClosedInPeriod(conn(), QStringLiteral("W1 "), year, p), refused) << year << "/" << p;
+                EXPECT_FALSE(WarehouseClosedInPeriod(conn(), QStringLiteral("W2"), year, p));
+                EXPECT_FALSE(WarehouseClosedInPeriod(conn(), QStringLiteral("W9"), year, p));
+            }
+    }
+}
+
 TEST(PeriodDates, DateFieldTexts)
 {
     EXPECT_EQ(parseDocumentDate(QStringLiteral("2005-3-7")), QDate(2005, 3, 7));

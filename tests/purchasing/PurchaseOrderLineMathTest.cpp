@@ -1,4 +1,5 @@
 #include "purchasing/PurchaseOrderLineRules.h"
+#include <gtest/gtest.h>
 
 using ly::PurchaseOrderLine;
 

@@ -14,6 +14,9 @@ namespace {
 
 Decimal dec(const char *text) { return *Decimal::parse(QString::fromLatin1(text)); }
 
+// The lines keep what they moved in the notice's unit.
+Decimal asKept(Connection &, const Decimal &quantity, const QString &, ly::UnitDirection) { return quantity; }
+
 } // namespace
 
 void StockInDbTest::SetUp()
@@ -95,12 +98,18 @@ void StockInDbTest::expectReceiptTotals(const char *when)
     Connection &c = conn();
     expectConsistent(when);
 
-    // Received quantities: each receipt line counts on its own notice line.
+    // Received quantities: each receipt line counts on its own notice line
+    // what it converted when it was saved.
     const std::map<QString, QString> byDocuments = postedToSources(
         QStringLiteral("SELECT m.ReceiptID AS SourceID, s.ReceiptSubID AS SourceSubID, s.MNumber, "
-                       "s.FactReceiptQuan AS Quantity FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+                       "s.NoticeQuan AS Quantity FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
                        "WHERE m.BillCode = '1201' AND m.ReceiptID <> 0"),
-        QString(), &ly::ConvertPurchaseQty);
+        QString(), &asKept);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = "
+                                      "s.InOutMainID WHERE m.BillCode = '1201' AND m.ReceiptID <> 0 "
+                                      "AND s.NoticeQuan IS NULL"))
+                  .toInt(),
+              0);
     std::map<QString, QString> kept;
     RecordSet notices = c.query(QStringLiteral("SELECT PurReciptMainID, PurReciptSubID, factreceiptquan FROM Cg_PurReciptSub"));
     for (notices.moveFirst(); !notices.eof(); notices.moveNext())

@@ -407,3 +407,114 @@ TEST_F(DbStockIn, UnderThePlanPriceMethodTheFillAndTheSaveKeepPlanPrices)
                   .toInt(),
               0);
 }
+
+// M3 is bought by the dozen; its factor is halved after the receipt was
+// saved. Whatever follows takes back exactly the 2 dozen the receipt added to
+// the notice and posts anew with the factor of today.
+TEST_F(DbStockIn, ReversalsTakeBackWhatTheLinesKeptWhateverTheFactorSince)
+{
+    struct Case {
+        const char *what;
+        std::function<void(long long id)> act;
+        const char *received;
+    };
+    const QVector<Case> cases{
+        {"delete", [&](long long id) { ASSERT_TRUE(inStore().remove(id)); }, "0"},
+        {"re-save of half the stock units",
+         [&](long long id) {
+             std::optional<StockInDraft> d = inStore().load(id);
+             ASSERT_TRUE(d);
+             d->lines[0].quantity = dec("12");
+             ASSERT_TRUE(inStore().save(*d));
+         },
+         "2"},
+        {"refill in edit, then save",
+         [&](long long id) {
+             std::optional<StockInDraft> d = inStore().load(id);
+             ASSERT_TRUE(d);
+             ASSERT_TRUE(inStore().fillFromNotice(d->noticeId, *d));
+             ASSERT_EQ(d->lines.size(), 1);
+             EXPECT_EQ(s(d->lines[0].quantity.toString()), "12"); // the 2 dozen open again, 6 units each
+             d->lines[0].area = QStringLiteral("A1");
+             ASSERT_TRUE(inStore().save(*d));
+         },
+         "2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = 12 WHERE MNumber = 'M3'"));
+        const long long n = notice({{"M3", "2"}});
+        StockInDraft d = inDraft();
+        ASSERT_TRUE(inStore().fillFromNotice(n, d));
+        d.lines[0].area = QStringLiteral("A1");
+        const long long id = inSaved(d);
+        ASSERT_EQ(received(n, 1), QStringLiteral("2"));
+        conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = 6 WHERE MNumber = 'M3'"));
+        c.act(id);
+        EXPECT_EQ(received(n, 1), QString::fromLatin1(c.received));
+        expectReceiptTotals(c.what);
+    }
+}
+
+// A copied line keeps its notice line only while it holds that line's
+// material; typed over (its link cleared), it counts as a line typed by hand.
+TEST_F(DbStockIn, ALinkedLineMustHoldItsNoticeLinesMaterial)
+{
+    const long long n = notice({{"M1", "10"}, {"M3", "1"}});
+    StockInDraft d = inDraft();
+    ASSERT_TRUE(inStore().fillFromNotice(n, d));
+    d.lines = {d.lines[0]};
+    d.lines[0].area = QStringLiteral("A1");
+    d.lines[0].material = QStringLiteral("M3");
+    d.lines[0].quantity = dec("6");
+    const BillOutcome o = inStore().save(d);
+    EXPECT_EQ(o.message, QStringLiteral("(第 1 行分录)-此物料不在所选收料通知单中!"));
+    EXPECT_EQ(o.line, 1);
+    EXPECT_EQ(received(n, 1), QStringLiteral("0"));
+    d.lines[0].noticeSubId = 0;
+    inSaved(d);
+    EXPECT_EQ(received(n, 1), QStringLiteral("0"));
+    EXPECT_EQ(received(n, 2), QStringLiteral("0.5"));
+    expectReceiptTotals("after the typed-over line");
+}
+
+// A receipt, or the notice a new receipt is saved from, held by another
+// workstation, and a lost connection, are told by the documents' shared
+// messages, whatever the action.
+TEST_F(DbStockIn, ALockHeldElsewhereAndALostConnectionAreToldByTheSharedMessages)
+{
+    const long long n = notice({{"M1", "10"}});
+    StockInDraft filled = inDraft();
+    ASSERT_TRUE(inStore().fillFromNotice(n, filled));
+    filled.lines[0].area = QStringLiteral("A1");
+    filled.lines[0].quantity = dec("4");
+    StockInDraft first = filled;
+    const long long id = inSaved(first);
+    StockInDraft second = inDraft();
+    second.lines = {inLine("M1", "1")};
+    const long long audited = inSaved(second);
+    ASSERT_TRUE(inStore().audit(audited));
+    const ly::StockInContext ctx = stockInContext();
+    expectSharedFailureMessages(QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), id, {
+        {"edit",
+         [&](ly::Connection &c) {
+             StockInDraft mine = first;
+             return ly::StockInStore(c, ctx).save(mine).message;
+         }},
+        {"audit", [&](ly::Connection &c) { return ly::StockInStore(c, ctx).audit(id).message; }},
+        {"delete", [&](ly::Connection &c) { return ly::StockInStore(c, ctx).remove(id).message; }},
+    });
+    expectSharedFailureMessages(QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), audited, {
+        {"unaudit", [&](ly::Connection &c) { return ly::StockInStore(c, ctx).unaudit(audited).message; }},
+    });
+    expectSharedFailureMessages(QStringLiteral("Cg_PurReciptMain"), QStringLiteral("PurReciptMainID"), n, {
+        {"a new receipt from the notice",
+         [&](ly::Connection &c) {
+             StockInDraft mine = filled;
+             return ly::StockInStore(c, ctx).save(mine).message;
+         }},
+    });
+    EXPECT_EQ(received(n, 1), QStringLiteral("4"));
+    EXPECT_EQ(stock("M1"), QStringLiteral("5"));
+    expectReceiptTotals("after the refusals");
+}

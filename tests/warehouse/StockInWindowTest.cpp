@@ -44,6 +44,9 @@ TEST_F(DbStockInWindow, ANoticeFillsANewReceiptWhichSavesAuditsAndDeletes)
     EXPECT_FALSE(w.headerText(2).isEmpty()); // the previewed number
     ASSERT_EQ(w.entry->lineCount(), 2);
     EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(2), u"011"), QStringLiteral("24"));
+    // Copied quantities show with the account set's quantity decimals.
+    for (const char16_t *key : {u"007", u"011"})
+        EXPECT_EQ(w.WglrGrid->TextDisplay(w.entry->rowOfLine(2), w.entry->colOf(key)), QStringLiteral("24.00"));
     // Leaving a changed line without its area is refused, on the area.
     typeCell(w, 1, QStringLiteral("014"), QStringLiteral("TI"));
     ui->answer(ResultOk);
@@ -137,6 +140,8 @@ TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsChecked
     list_->Sub_Query(0);
     EXPECT_EQ(column(QStringLiteral("id")), (QStringList{QString::number(b), QString::number(r)}));
     EXPECT_EQ(column(QStringLiteral("011")), (QStringList{QStringLiteral("10"), QStringLiteral("-4")}));
+    const int quantity = list_->gridLayout().ColOf(QStringLiteral("011"));
+    EXPECT_EQ(list_->CxbbGrid->TextDisplay(list_->CxbbGrid->FixedRows() + 1, quantity), QStringLiteral("-4.00"));
     EXPECT_EQ(column(QStringLiteral("005")), (QStringList{QStringLiteral("SL%1").arg(n), QString()}));
 
     // The notice condition; an area of another warehouse is refused.
@@ -155,4 +160,67 @@ TEST_F(DbStockInList, TheListShowsReceiptLinesByItsConditionsAndTheAreaIsChecked
 TEST_F(DbStockInWindow, TheLinesStandBelowTheHeader)
 {
     expectLinesBelowHeader(open({}));
+}
+
+// Typing another material over a copied line makes it a line typed by hand:
+// it counts on the notice's line of its new material, not on the one it was
+// copied from.
+TEST_F(DbStockInWindow, TypingAnotherMaterialOverACopiedLineClearsItsNoticeLine)
+{
+    const long long n = notice({{"M1", "10"}, {"M3", "1"}});
+    KF_FrmStockIn &w = open({});
+    w.setHeaderValue(0, QStringLiteral("SL%1").arg(n));
+    w.FillFromSource();
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    const int first = w.entry->rowOfLine(1);
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1")); // the same material keeps its line
+    EXPECT_EQ(w.WglrGrid->RowData(first).toLongLong(), 1);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M3"));
+    EXPECT_EQ(w.WglrGrid->RowData(first).toLongLong(), 0);
+    for (int line : {1, 2})
+        typeCell(w, line, QStringLiteral("011"), QStringLiteral("6"));
+    typeCell(w, 2, QStringLiteral("005"), QStringLiteral("A1"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(2));
+    EXPECT_EQ(received(n, 1), QStringLiteral("0"));
+    EXPECT_EQ(received(n, 2), QStringLiteral("1"));
+}
+
+// A number cell holding what no number column can take exactly is refused
+// by the save at its line, never stored as the number it starts with.
+TEST_F(DbStockInWindow, ANumberTheSaveCannotReadExactlyIsRefusedAtItsLine)
+{
+    struct Case {
+        const char *column;
+        const char *text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"011", "1e15", "(第 1 行分录)-实收数量必须为数字!"},
+        {"011", "1234567890123456789012345678901234567890", "(第 1 行分录)-实收数量必须为数字!"},
+        {"008", "12abc", "(第 1 行分录)-单价必须为数字!"},
+        {"007", "abc", "(第 1 行分录)-应收数量必须为数字!"},
+    };
+    const long long n = notice({{"M1", "10"}});
+    KF_FrmStockIn &w = open({});
+    w.setHeaderValue(0, QStringLiteral("SL%1").arg(n));
+    w.FillFromSource();
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("3"));
+    const int row = w.entry->rowOfLine(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString column = QString::fromLatin1(c.column);
+        const QString kept = w.entry->cell(row, column);
+        w.entry->setCell(row, column, QString::fromLatin1(c.text));
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1201'")).toInt(), 0);
+        w.entry->setCell(row, column, kept);
+    }
+    EXPECT_EQ(stock("M1"), QStringLiteral("0"));
 }

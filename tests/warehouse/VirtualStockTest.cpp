@@ -3,8 +3,10 @@
 #include "db/Connection.h"
 #include "print/XlsxWorkbook.h"
 #include "support/DbTest.h"
+#include "warehouse/StockQueryWindows.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -188,4 +190,17 @@ TEST_F(DbVirtualStock, ImportChecksAndWritesAllOrNothing)
     EXPECT_EQ(count("whname = '一号库'"), 1);
     EXPECT_EQ(count("whname = '二号库'"), 2);
     EXPECT_EQ(count("whname = '三号库'"), 1);
+}
+
+// The import's dialog tells the operator how many lines an import should
+// keep to, word for word.
+TEST(VirtualStockImportDialog, TheNoteOnTheNumberOfLinesIsShown)
+{
+    KF_FrmNowQuan_Out_Op dialog({QStringLiteral("型号")});
+    QStringList texts;
+    for (const QLabel *l : dialog.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("注意:导入数据的时间跟电脑的速度、数据的条数有关，导入的数量最好控制在"
+                                              "2000条以内，过多的数据会要很长的时间甚至电脑死机也是正常的事。")))
+        << texts.join(u'|').toStdString();
 }
