@@ -21,6 +21,10 @@ struct WarehouseLine {
     Decimal planMoney;
     QDate invalidDate;
     QString pinpai, fengzhuang, baozhuang;
+    // The key of the first number cell ("007" ... "013") whose text is no
+    // number a store can write exactly ("abc", "1e15", 40 digits); '' when
+    // every one was read. The store refuses such a line.
+    QString unreadNumber;
 };
 
 } // namespace ly

@@ -48,8 +48,13 @@ void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QStrin
 
 WarehouseLine readWarehouseLine(const EntryGrid &entry, int row)
 {
-    const auto num = [&](QStringView key) { return leadingDecimal(entry.cell(row, key)); };
     WarehouseLine l;
+    const auto num = [&](QStringView key) {
+        const std::optional<Decimal> v = storedNumber(entry.cell(row, key));
+        if (!v && l.unreadNumber.isEmpty())
+            l.unreadNumber = key.toString();
+        return v.value_or(Decimal());
+    };
     l.material = entry.cell(row, u"001").trimmed();
     l.area = entry.cell(row, u"005").trimmed().isEmpty() ? QString() : entry.cell(row, kLineAreaCode).trimmed();
     l.batch = entry.cell(row, u"006").trimmed();

@@ -18,7 +18,9 @@ inline const QString kLineShelfFlag = QStringLiteral("902");
 // packing), with the material's name, model, unit and flags and the area's
 // name in `warehouse`.
 void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QString &warehouse, const WarehouseLine &line);
-// The line grid row `row` holds; an area counts only while its name shows.
+// The line grid row `row` holds; an area counts only while its name shows. A
+// number cell the line cannot read exactly is named in `unreadNumber` (and
+// read as 0).
 WarehouseLine readWarehouseLine(const EntryGrid &entry, int row);
 // The texts of grid row `row` that the line rules check and set, by column
 // key: "001" to "016" and the working columns.
