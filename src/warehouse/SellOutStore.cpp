@@ -335,9 +335,10 @@ void SellOutStore::takeBackStored(long long id, const QVector<DeliveryLine> &lin
 // Each line of the draft counts against its own delivery line (a line typed
 // by hand against the first line of its material): its quantity in sales
 // units, rounded once. No delivery line gives out more than is open on it,
-// compared in its own units; a line that takes what is open as the window
-// shows it in stock units (at the quantity decimals) takes exactly what is
-// open, so that a full copy saves whatever the unit factor.
+// compared in its own units; lines that take what is open as the window
+// shows it in stock units (at the quantity decimals) take exactly what is
+// open, so that a full copy saves whatever the unit factor and leaves nothing
+// behind.
 BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
                                          DeliveryPosting &posting)
 {
@@ -371,12 +372,12 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
     for (const auto &[id, need] : taken) {
         const DeliveryLine &d = *deliveryLine(lines, id);
         const Decimal open = sign * (d.quantity - d.issued - posting.change[id]);
-        if (need > open) {
-            const int decimals = draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale;
-            if (stockTaken[id] > factors.toStock(d.material, open).rounded(decimals))
-                return BillOutcome::refused(overIssued(d.material));
+        const int decimals = draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale;
+        const Decimal shown = factors.toStock(d.material, open).rounded(decimals);
+        if (need > open && stockTaken[id] > shown)
+            return BillOutcome::refused(overIssued(d.material));
+        if (need > open || (stockTaken[id] == shown && need != open))
             posting.moved[lastLine[id]] -= sign * (need - open);
-        }
     }
     for (int i = 0; i < draft.lines.size(); ++i)
         if (posting.lineIds[i] != 0)
