@@ -52,10 +52,17 @@ TEST_F(DbSellOutSource, ADeliveryUnauditedOrEditedWhileTheIssueIsFilledNeverRece
         const char *what;
         Change change;
         QString message;
+        bool red = false; // the red issue of a return
     };
     const Case cases[] = {
         {"unaudited", exec("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ?"),
          QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!")},
+        {"a return unaudited", exec("UPDATE Xs_ConsignBillMain SET Checker = '' WHERE ConsignBillMainID = ?"),
+         QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!"), true},
+        {"a return edited, its lines renumbered",
+         exec("UPDATE Xs_ConsignBillSub SET wareCode = CASE ConsignBillSubID WHEN 1 THEN 'M3' ELSE 'M1' END "
+              "WHERE ConsignBillMainID = ?"),
+         QStringLiteral("(第 1 行分录)-发货单已被其他用户修改,请重新选择发货单!"), true},
         {"edited, its lines renumbered",
          exec("UPDATE Xs_ConsignBillSub SET wareCode = CASE ConsignBillSubID WHEN 1 THEN 'M3' ELSE 'M1' END "
               "WHERE ConsignBillMainID = ?"),
@@ -69,8 +76,8 @@ TEST_F(DbSellOutSource, ADeliveryUnauditedOrEditedWhileTheIssueIsFilledNeverRece
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const long long dlv = delivery({{"M1", "10"}, {"M3", "2"}});
-        const SellOutDraft d = filled(dlv);
+        const long long dlv = c.red ? delivery({{"M1", "-10"}, {"M3", "-2"}}, true) : delivery({{"M1", "10"}, {"M3", "2"}});
+        const SellOutDraft d = filled(dlv, c.red);
         ASSERT_EQ(d.lines.size(), 2);
         const std::unique_ptr<ly::Connection> holder = openSecond();
         BillOutcome saved;
@@ -120,6 +127,32 @@ TEST_F(DbSellOutSource, ASaveWhileTheDeliveryIsHeldIsBusyAndWritesNothing)
     EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
     EXPECT_TRUE(store().save(d));
     EXPECT_EQ(issued(dlv, 1), QStringLiteral("10"));
+}
+
+TEST_F(DbSellOutSource, EveryActionTellsItIsBusyWhileItsIssueOrItsDeliveryIsHeld)
+{
+    receipt({{"M1", "100", "A1"}});
+    const long long dlv = delivery({{"M1", "10"}});
+    SellOutDraft stored = filled(dlv);
+    stored.lines[0].quantity = dec("4");
+    const long long id = saved(stored);
+    const SellOutDraft fresh = filled(dlv);
+    const auto save = [this](const SellOutDraft &d) {
+        return [this, d](ly::Connection &c) {
+            SellOutDraft mine = d;
+            return storeOn(c).save(mine).message;
+        };
+    };
+    const auto remove = [this, id](ly::Connection &c) { return storeOn(c).remove(id).message; };
+    expectSharedFailureMessages(QStringLiteral("Gy_InOutMain"), QStringLiteral("InOutMainID"), id,
+                                {{"re-save", save(stored)},
+                                 {"delete", remove},
+                                 {"audit", [this, id](ly::Connection &c) { return storeOn(c).audit(id).message; }},
+                                 {"unaudit", [this, id](ly::Connection &c) { return storeOn(c).unaudit(id).message; }}});
+    expectSharedFailureMessages(QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"), dlv,
+                                {{"new issue", save(fresh)}, {"re-save", save(stored)}, {"delete", remove}});
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("4"));
+    expectConsistent("after the busy actions");
 }
 
 // A line whose material is no longer its delivery line's (typed over, or the
