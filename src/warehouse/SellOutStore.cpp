@@ -355,7 +355,8 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
         if (l.consignSubId != 0) {
             d = deliveryLine(lines, l.consignSubId);
             if (!d || d->material.compare(l.material.trimmed(), Qt::CaseInsensitive) != 0)
-                return BillOutcome::refused(warehouseLineMessage(i + 1, kSourceLineChanged)).atCell(i + 1, QStringLiteral("001"));
+                return BillOutcome::refused(warehouseLineMessage(i + 1, kSourceLineChanged))
+                    .atCell(i + 1, QStringLiteral("001"));
         } else {
             d = firstLineOf(lines, l.material);
         }
