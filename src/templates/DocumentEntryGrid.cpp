@@ -400,7 +400,8 @@ void EntryGrid::LookupCell()
     LookupResult result;
     {
         const QScopedValueRollback<bool> g(Bl_GridGuard, true);
-        result = OpenFieldLookup(lookupKindOf(gc.Specs.Help_Type), gc.Texts.Help_Code, Ydtext->text().trimmed(),
+        result = OpenFieldLookup(lookupKindOf(gc.Specs.Help_Type), gc.Texts.Help_Code,
+                                 lookupText ? lookupText(Lng_EditRow, Lng_EditCol) : Ydtext->text().trimmed(),
                                  lookupQuery ? lookupQuery(Lng_EditCol) : StoredQuery{});
     }
     if (!result.code.isEmpty())

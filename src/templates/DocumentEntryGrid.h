@@ -94,6 +94,8 @@ public:
     std::function<void(int row, int col)> recalcRow;
     // The query a column's lookup opens with this once (empty: its stored one).
     std::function<StoredQuery(int col)> lookupQuery;
+    // The text a cell's lookup opens with (empty: the editor's text).
+    std::function<QString(int row, int col)> lookupText;
     // Whether a double-click on a cell of `row` opens its editor (default: always).
     std::function<bool(int row)> doubleClickOpens;
     // Whether the editor cuts the unsigned amount and quantity types (11, 12)

@@ -134,4 +134,14 @@ BillOutcome checkSellOutCell(Connection &conn, const SellOutContext &ctx, const 
     return BillOutcome::done();
 }
 
+BillOutcome checkSellOutLine(const SellOutContext &ctx, bool areaColumnShown, const SellOutCells &c)
+{
+    const std::array<int, 8> &opt = ctx.stockOptions;
+    if (opt[KF_Area] == 1 && areaColumnShown && c.value(QStringLiteral("005")).trimmed().isEmpty())
+        return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
+    if (opt[KF_Batch] == 1 && isTrue(c.value(QStringLiteral("901"))) && c.value(QStringLiteral("006")).trimmed().isEmpty())
+        return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+    return BillOutcome::done();
+}
+
 } // namespace ly

@@ -37,4 +37,9 @@ struct SellOutLineContext {
 BillOutcome checkSellOutCell(Connection &conn, const SellOutContext &ctx, const SellOutLineContext &where,
                              SellOutCells &cells, const QString &key);
 
+// The required cells of a line beyond its layout's own rules, as the
+// operator leaves it: the area of an area-managed warehouse ("005" shown),
+// the batch of a batch-managed material; a refusal's `column` names the cell.
+BillOutcome checkSellOutLine(const SellOutContext &ctx, bool areaColumnShown, const SellOutCells &cells);
+
 } // namespace ly

@@ -1,6 +1,7 @@
 #include "warehouse/SellOutStore.h"
 
 #include "core/AccountOptions.h"
+#include "core/FieldChecks.h"
 #include "core/DocumentFailure.h"
 #include "core/Conversions.h"
 #include "core/Numbering.h"
@@ -12,6 +13,8 @@
 #include "warehouse/StockServices.h"
 #include "warehouse/WarehouseDocumentSave.h"
 #include "warehouse/WarehouseDocumentState.h"
+
+#include <QMap>
 
 namespace ly {
 
@@ -26,17 +29,94 @@ const WarehouseSaveFields kSaveFields{.warehouseField = 1, .dateField = 4,
                                       .noWarehouse = QStringLiteral("请先输入仓库!")};
 const QString kKeyFieldsChanged = QStringLiteral("已保存的出库单不能更改发货单、仓库或单据号!");
 const QString kSourceNotOpen = QStringLiteral("发货单不存在、未审核或与出库单的红蓝字不符!");
+const QString kSourceLineChanged = QStringLiteral("发货单已被其他用户修改,请重新选择发货单!");
 
-// Issued quantities are kept on the delivery (or return) lines in sales units.
-const SourceLineTotal kDeliveryLines{QStringLiteral("Xs_ConsignBillSub"), QStringLiteral("ConsignBillMainID"),
-                                     QStringLiteral("ConsignBillSubID"),  QStringLiteral("wareCode"),
-                                     QStringLiteral("EmergeQuantity"),    &ConvertSalesQty};
+QString overIssued(const QString &material)
+{
+    return QStringLiteral("物料") + material + QStringLiteral("的出库数量超过发货单的未出库数量!");
+}
 
-PostingRule sellOutRule() { return PostingRule{StockFlow::Issue, sourceLineCounter(kDeliveryLines)}; }
+// The delivery lines' issued quantities are the store's own business (kept
+// with each issue line), so the posting moves stock only.
+PostingRule sellOutRule() { return PostingRule{StockFlow::Issue, {}}; }
 
 StockLine stockLineOf(const SellOutLine &l, int lineNo, bool red)
 {
     return warehouseStockLine(l, lineNo, red, l.consignSubId);
+}
+
+// What the operator is told for a number cell no number could be read from.
+QString numberCaption(const QString &key)
+{
+    static const QMap<QString, QString> captions{
+        {QStringLiteral("007"), QStringLiteral("应发数量")}, {QStringLiteral("008"), QStringLiteral("单价")},
+        {QStringLiteral("009"), QStringLiteral("金额")},     {QStringLiteral("011"), QStringLiteral("实发数量")},
+        {QStringLiteral("012"), QStringLiteral("计划价")},   {QStringLiteral("013"), QStringLiteral("计划金额")}};
+    return captions.value(key, key);
+}
+
+// The sales factors of a document's materials, read in one statement:
+// SaleInvCon1 / SaleInvCon2 stock units make one sales unit. A material
+// without a row converts to 0; a zero or empty factor stops the action.
+class SalesFactors {
+public:
+    SalesFactors(Connection &conn, const QStringList &materials)
+    {
+        QStringList codes;
+        for (const QString &m : materials)
+            if (!m.trimmed().isEmpty() && !codes.contains(m.trimmed(), Qt::CaseInsensitive))
+                codes << m.trimmed();
+        if (codes.isEmpty())
+            return;
+        QVariantList args;
+        for (const QString &c : codes)
+            args << c;
+        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, SaleInvCon1, SaleInvCon2 FROM gy_material "
+                                                 "WHERE MNumber IN %1")
+                                      .arg(Dialect::inList(int(codes.size()))),
+                                  args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            Factor f{rs.dec(u"SaleInvCon1"), rs.dec(u"SaleInvCon2"), true};
+            f.usable = !rs.isNull(u"SaleInvCon1") && !rs.isNull(u"SaleInvCon2") && !f.con1.isZero() && !f.con2.isZero();
+            factors_[rs.trimmed(u"MNumber").toUpper()] = f;
+        }
+    }
+    Decimal fromStock(const QString &material, const Decimal &q) const { return convert(material, q, false); }
+    Decimal toStock(const QString &material, const Decimal &q) const { return convert(material, q, true); }
+
+private:
+    struct Factor {
+        Decimal con1, con2;
+        bool usable = false;
+    };
+    Decimal convert(const QString &material, const Decimal &q, bool toStock) const
+    {
+        const auto f = factors_.find(material.trimmed().toUpper());
+        if (f == factors_.end())
+            return Decimal();
+        if (!f->second.usable)
+            throw ConversionError(salesFactorMissingMessage(material.trimmed()));
+        return toStock ? q * f->second.con1 / f->second.con2 : q * f->second.con2 / f->second.con1;
+    }
+    std::map<QString, Factor> factors_;
+};
+
+const SellOutStore::DeliveryLine *deliveryLine(const QVector<SellOutStore::DeliveryLine> &lines, long long id)
+{
+    for (const SellOutStore::DeliveryLine &l : lines)
+        if (l.id == id)
+            return &l;
+    return nullptr;
+}
+
+// A line typed by hand counts against the first line of its material.
+const SellOutStore::DeliveryLine *firstLineOf(const QVector<SellOutStore::DeliveryLine> &lines,
+                                              const QString &material)
+{
+    for (const SellOutStore::DeliveryLine &l : lines)
+        if (l.material.compare(material.trimmed(), Qt::CaseInsensitive) == 0)
+            return &l;
+    return nullptr;
 }
 
 } // namespace
@@ -101,8 +181,9 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
                 continue;
             SellOutLine l;
             l.material = rs.trimmed(u"mnumber");
-            const Decimal q =
-                ConvertSalesQty(conn_, open.abs(), l.material, UnitDirection::ToStockUnits).rounded(kQuantityScale);
+            // As the window shows it: at the quantity decimals.
+            const Decimal q = ConvertSalesQty(conn_, open.abs(), l.material, UnitDirection::ToStockUnits)
+                                  .rounded(draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale);
             l.quantity = q;
             l.quantityDue = q;
             if (plan) {
@@ -145,6 +226,9 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
                                         {l.material.trimmed()});
         if (l.material.trimmed().isEmpty() || m.eof())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
+        if (!l.unreadNumber.isEmpty())
+            return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(numberCaption(l.unreadNumber))))
+                .atCell(n, l.unreadNumber);
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实发数量不能为0!"), "011");
         // The colour of the issue decides the sign; the operator types positive quantities.
@@ -187,29 +271,146 @@ BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft *draft)
     return BillOutcome::done();
 }
 
-// A new issue takes an audited source of its colour. Its lines are locked in
-// key order before any is posted.
-BillOutcome SellOutStore::checkSource(const SellOutDraft &draft)
+// The source locked (its header, the row its unaudit locks, then its lines
+// in key order) and checked under the lock: audited and of the issue's
+// colour, and every copied line still a line of it with the line's
+// material. Then what the stored lines took is given back and what the
+// draft's lines take is worked out, within what is open.
+BillOutcome SellOutStore::lockSource(const SellOutDraft &draft, const StoredDocument &stored,
+                                     DeliveryPosting &posting)
 {
+    posting.lineIds.fill(0, draft.lines.size());
+    posting.moved.fill(Decimal(), draft.lines.size());
     if (draft.consignBillId == 0)
         return BillOutcome::done();
     const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
                                                       "WHERE ConsignBillMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {draft.consignBillId});
-    if (head.eof() || (draft.id == 0 && (head.trimmed(u"Checker").isEmpty() ||
-                                         head.toInt(u"BillType") != (draft.red ? 1 : 0))))
+    if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.toInt(u"BillType") != (draft.red ? 1 : 0))
         return BillOutcome::told(kSourceNotOpen).atField(0);
-    lockDeliveryLines(draft.consignBillId);
+    const QVector<DeliveryLine> lines = lockDeliveryLines(draft.consignBillId);
+    if (stored.found)
+        takeBackStored(draft.id, lines, posting);
+    return postDraftLines(draft, lines, posting);
+}
+
+QVector<SellOutStore::DeliveryLine> SellOutStore::lockDeliveryLines(long long consignBillId)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT ConsignBillSubID, wareCode, quantity, EmergeQuantity "
+                                              "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                              "ORDER BY ConsignBillSubID") +
+                                   conn_.dialect().forUpdate(),
+                               {consignBillId});
+    QVector<DeliveryLine> lines;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        lines.append({rs.toInt64(u"ConsignBillSubID"), rs.trimmed(u"wareCode"), rs.dec(u"quantity"),
+                      rs.dec(u"EmergeQuantity")});
+    return lines;
+}
+
+// What the stored lines of issue `id` added to the delivery lines, taken
+// back as they kept it; a line stored before it kept that is converted as
+// its save converted it.
+void SellOutStore::takeBackStored(long long id, const QVector<DeliveryLine> &lines, DeliveryPosting &posting)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, FactIssueQuan, ConsignBillSubID, ConsignQuan "
+                                              "FROM Gy_InoutSub WHERE InOutMainID = ? ORDER BY InOutSubID"),
+                               {id});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString material = rs.trimmed(u"MNumber");
+        long long sub = rs.toInt64(u"ConsignBillSubID");
+        if (sub == 0)
+            if (const DeliveryLine *d = firstLineOf(lines, material))
+                sub = d->id;
+        const Decimal kept = rs.isNull(u"ConsignQuan")
+            ? ConvertSalesQty(conn_, rs.dec(u"FactIssueQuan"), material, UnitDirection::FromStockUnits)
+                  .rounded(kQuantityScale)
+            : rs.dec(u"ConsignQuan");
+        if (sub != 0 && !kept.isZero())
+            posting.change[sub] -= kept;
+    }
+}
+
+// Each line of the draft counts against its own delivery line (a line typed
+// by hand against the first line of its material): its quantity in sales
+// units, rounded once. No delivery line gives out more than is open on it,
+// compared in its own units; lines that take what is open as the window
+// shows it in stock units (at the quantity decimals) take exactly what is
+// open, so that a full copy saves whatever the unit factor and leaves nothing
+// behind.
+BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
+                                         DeliveryPosting &posting)
+{
+    const Decimal sign(draft.red ? -1 : 1);
+    QStringList materials;
+    for (const SellOutLine &l : draft.lines)
+        materials << l.material;
+    const SalesFactors factors(conn_, materials);
+    std::map<long long, Decimal> taken, stockTaken; // per delivery line, as the operator counts
+    std::map<long long, int> lastLine;
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const SellOutLine &l = draft.lines.at(i);
+        const DeliveryLine *d = nullptr;
+        if (l.consignSubId != 0) {
+            d = deliveryLine(lines, l.consignSubId);
+            if (!d || d->material.compare(l.material.trimmed(), Qt::CaseInsensitive) != 0)
+                return BillOutcome::refused(warehouseLineMessage(i + 1, kSourceLineChanged))
+                    .atCell(i + 1, QStringLiteral("001"));
+        } else {
+            d = firstLineOf(lines, l.material);
+        }
+        if (!d)
+            continue;
+        const Decimal q = l.quantity.rounded(kQuantityScale);
+        const Decimal s = factors.fromStock(l.material, q).rounded(kQuantityScale);
+        posting.lineIds[i] = d->id;
+        posting.moved[i] = sign * s;
+        taken[d->id] += s;
+        stockTaken[d->id] += q;
+        lastLine[d->id] = i;
+    }
+    for (const auto &[id, need] : taken) {
+        const DeliveryLine &d = *deliveryLine(lines, id);
+        const Decimal open = sign * (d.quantity - d.issued - posting.change[id]);
+        const int decimals = draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale;
+        const Decimal shown = factors.toStock(d.material, open).rounded(decimals);
+        if (need > open && stockTaken[id] > shown)
+            return BillOutcome::refused(overIssued(d.material));
+        if (need > open || (stockTaken[id] == shown && need != open))
+            posting.moved[lastLine[id]] -= sign * (need - open);
+    }
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (posting.lineIds[i] != 0)
+            posting.change[posting.lineIds[i]] += posting.moved[i];
     return BillOutcome::done();
 }
 
-void SellOutStore::lockDeliveryLines(long long consignBillId)
+// The net change of every delivery line in one relative update; the lines
+// are held in key order since the source was locked.
+void SellOutStore::writeDeliveryChange(long long consignBillId, const DeliveryPosting &posting)
 {
-    conn_.query(QStringLiteral("SELECT ConsignBillSubID FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                               "ORDER BY ConsignBillSubID") +
-                    conn_.dialect().forUpdate(),
-                {consignBillId});
+    QString cases;
+    QVariantList args;
+    QVariantList ids;
+    for (const auto &[id, change] : posting.change) {
+        if (change.isZero())
+            continue;
+        cases += QStringLiteral(" WHEN ? THEN ") + conn_.dialect().castDecimal(QStringLiteral("?"));
+        args << id << change.toVariant();
+        ids << id;
+    }
+    if (ids.isEmpty())
+        return;
+    args << consignBillId;
+    args += ids;
+    conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET EmergeQuantity = %1 "
+                                 "WHERE ConsignBillMainID = ? AND ConsignBillSubID IN %2")
+                      .arg(conn_.dialect().round(QStringLiteral("EmergeQuantity + CASE ConsignBillSubID") + cases +
+                                                     QStringLiteral(" ELSE 0 END"),
+                                                 kQuantityScale),
+                           Dialect::inList(int(ids.size()))),
+                  args);
 }
 
 long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
@@ -244,7 +445,7 @@ long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
     return insertWarehouseDocument(conn_, kSellOutBillCode, draft.warehouse, header, draft.number);
 }
 
-void SellOutStore::writeLines(long long id, const SellOutDraft &draft, int &lineNo)
+void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo)
 {
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
@@ -264,8 +465,10 @@ void SellOutStore::writeLines(long long id, const SellOutDraft &draft, int &line
             {QStringLiteral("pinpai"), l.pinpai.trimmed()},
             {QStringLiteral("fengzhuang"), l.fengzhuang.trimmed()},
             {QStringLiteral("baozhuang"), l.baozhuang.trimmed()},
-            {QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : l.consignSubId},
+            {QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : posting.lineIds.at(lineNo - 1)},
         };
+        if (draft.consignBillId != 0)
+            row.insert(QStringLiteral("ConsignQuan"), posting.moved.at(lineNo - 1).toVariant());
         if (!l.quantityDue.isZero())
             row.insert(QStringLiteral("QuanIssue"), (sign * l.quantityDue).toVariant());
         if (plan && !l.planPrice.isZero())
@@ -276,22 +479,6 @@ void SellOutStore::writeLines(long long id, const SellOutDraft &draft, int &line
     }
 }
 
-// No delivery line is issued beyond its quantity (a return line beyond what
-// came back), counted in sales units.
-BillOutcome SellOutStore::checkDeliveryLimits(long long consignBillId)
-{
-    if (consignBillId == 0)
-        return BillOutcome::done();
-    const RecordSet over = conn_.query(QStringLiteral("SELECT wareCode FROM Xs_ConsignBillSub "
-                                                      "WHERE ConsignBillMainID = ? AND ABS(EmergeQuantity) > ABS(quantity) "
-                                                      "ORDER BY ConsignBillSubID"),
-                                       {consignBillId});
-    if (over.eof())
-        return BillOutcome::done();
-    return BillOutcome::refused(QStringLiteral("物料") + over.trimmed(u"wareCode") +
-                                QStringLiteral("的出库数量超过发货单的未出库数量!"));
-}
-
 BillOutcome SellOutStore::save(SellOutDraft &draft)
 {
     int year = 0, period = 0;
@@ -300,10 +487,11 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
 
     SellOutDraft next = draft;
     StockPosting posting(conn_, sellOutRule());
+    DeliveryPosting delivery;
     WarehouseSaveSteps steps;
     steps.sourceColumn = QStringLiteral("ConsignBillID");
     steps.guardStored = [&] { return guardStored(draft.id, &draft); };
-    steps.lockSources = [&](const StoredDocument &) { return checkSource(draft); };
+    steps.lockSources = [&](const StoredDocument &stored) { return lockSource(draft, stored, delivery); };
     steps.stockLines = [&] {
         QVector<StockLine> lines;
         for (int i = 0; i < draft.lines.size(); ++i)
@@ -311,8 +499,11 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
         return lines;
     };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
-    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, lineNo); };
-    steps.checkLimits = [&] { return checkDeliveryLimits(draft.consignBillId); };
+    steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, draft, delivery, lineNo); };
+    steps.checkLimits = [&] {
+        writeDeliveryChange(draft.consignBillId, delivery);
+        return BillOutcome::done();
+    };
     steps.warehouse = draft.warehouse;
     steps.sourceId = draft.consignBillId;
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
@@ -333,7 +524,16 @@ BillOutcome SellOutStore::remove(long long id)
     WarehouseRemoveSteps steps;
     steps.sourceColumn = QStringLiteral("ConsignBillID");
     steps.guardStored = [&] { return guardStored(id, nullptr); };
-    steps.lockSource = [&](long long consignBillId) { lockDeliveryLines(consignBillId); };
+    // The delivery's header and lines locked as a save locks them, and what
+    // the issue's lines added there taken back as they kept it.
+    steps.lockSource = [&](long long consignBillId) {
+        conn_.query(QStringLiteral("SELECT Checker FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                        conn_.dialect().forUpdate(),
+                    {consignBillId});
+        DeliveryPosting delivery;
+        takeBackStored(id, lockDeliveryLines(consignBillId), delivery);
+        writeDeliveryChange(consignBillId, delivery);
+    };
     return removeWarehouseDocument(conn_, posting, id, steps);
 }
 

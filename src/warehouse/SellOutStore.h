@@ -2,12 +2,14 @@
 #include "db/Decimal.h"
 #include "core/BillOutcome.h"
 #include "warehouse/WarehouseLine.h"
+#include "warehouse/StockPosting.h"
 #include "warehouse/WarehouseDocumentState.h"
 
 #include <QDate>
 #include <QString>
 #include <QVector>
 #include <array>
+#include <map>
 #include <optional>
 
 namespace ly {
@@ -37,6 +39,10 @@ struct SellOutDraft {
     QString inOutClass, dept, transferWay, carrier, busNum, remark;
     QString maker, checker; // as loaded
     QVector<SellOutLine> lines;
+    // The decimals the window shows quantities with: a copy's quantities are
+    // rounded to them, and a line that takes what is open on its delivery
+    // line, as shown at them, takes all of it. -1: the stock scale.
+    int quantityDecimals = -1;
 };
 
 using SellOutContext = WarehouseContext;
@@ -44,11 +50,14 @@ using SellOutContext = WarehouseContext;
 // Loading, copying from a delivery, checking, saving, deleting, auditing and
 // unauditing sales issues (bill code "1205") in Gy_InOutMain and Gy_InoutSub.
 // Each writing action is one transaction: the issue's header locked, its
-// state read again and checked, its stored lines reversed (stock, NowStorage,
-// batch sources, the delivery lines' EmergeQuantity), then the lines written
-// and posted through StockPosting; the stock, batch and delivery limits are
-// checked there, under the row locks. Nothing is shown from here except the
-// period check's and the right check's own messages.
+// state read again and checked, then the delivery's header and lines locked
+// and checked (audited, of the issue's colour, every copied line still a line
+// of that material); its stored lines reversed (stock, NowStorage, batch
+// sources through StockPosting; the delivery lines' EmergeQuantity by what
+// each line kept of its posting), then the lines written and posted, the
+// delivery lines moved in one relative update; the stock, batch and delivery
+// limits are checked under the row locks. Nothing is shown from here except
+// the period check's and the right check's own messages.
 class SellOutStore {
 public:
     SellOutStore(Connection &conn, SellOutContext ctx);
@@ -82,14 +91,35 @@ public:
     // Checks before the transaction, in the order the operator is told.
     BillOutcome checkBeforeSave(const SellOutDraft &draft, int &year, int &period);
 
+    // One delivery (or return) line as the save finds it under its lock.
+    struct DeliveryLine {
+        long long id = 0;
+        QString material;
+        Decimal quantity; // sales units, signed like the source
+        Decimal issued;   // EmergeQuantity
+    };
+    // What a save or delete moves on the delivery lines: per line of the
+    // draft the delivery line it counts against (0: none) and what it adds
+    // there (signed like the source, in sales units, kept with the line so
+    // that a reversal takes back exactly that); per delivery line the net
+    // change, stored lines taken back included.
+    struct DeliveryPosting {
+        QVector<long long> lineIds;
+        QVector<Decimal> moved;
+        std::map<long long, Decimal> change;
+    };
+
 private:
     BillOutcome checkLines(const SellOutDraft &draft);
     BillOutcome guardStored(long long id, const SellOutDraft *draft);
-    BillOutcome checkSource(const SellOutDraft &draft);
-    void lockDeliveryLines(long long consignBillId);
+    BillOutcome lockSource(const SellOutDraft &draft, const StoredDocument &stored, DeliveryPosting &posting);
+    QVector<DeliveryLine> lockDeliveryLines(long long consignBillId);
+    void takeBackStored(long long id, const QVector<DeliveryLine> &lines, DeliveryPosting &posting);
+    BillOutcome postDraftLines(const SellOutDraft &draft, const QVector<DeliveryLine> &lines,
+                               DeliveryPosting &posting);
+    void writeDeliveryChange(long long consignBillId, const DeliveryPosting &posting);
     long long writeHeader(SellOutDraft &draft, int year, int period);
-    void writeLines(long long id, const SellOutDraft &draft, int &lineNo);
-    BillOutcome checkDeliveryLimits(long long consignBillId);
+    void writeLines(long long id, const SellOutDraft &draft, const DeliveryPosting &posting, int &lineNo);
     WarehouseAuditRules auditRules() const;
 
     Connection &conn_;

@@ -41,7 +41,20 @@ Decimal num(const QString &text) { return leadingDecimal(text); }
 
 } // namespace
 
-KF_FrmSellOut::KF_FrmSellOut(QWidget *parent) : InOutDocumentWindow(sellOutDescription(), parent) {}
+KF_FrmSellOut::KF_FrmSellOut(QWidget *parent) : InOutDocumentWindow(sellOutDescription(), parent)
+{
+    // The area and batch a line needs before the cursor leaves it.
+    entry->checkLine = [this](int row) {
+        const int area = entry->colOf(u"005");
+        const BillOutcome o =
+            checkSellOutLine(ctx_, area >= 0 && !WglrGrid->ColHidden(area), warehouseLineCells(*entry, row));
+        return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
+    };
+    // The batch lookup lists the batches of the line's material.
+    entry->lookupText = [this](int row, int col) {
+        return col == entry->colOf(u"006") ? entry->cell(row, u"001").trimmed() : entry->Ydtext->text().trimmed();
+    };
+}
 
 // --------------------------------------------------------------- the issue on screen
 
@@ -64,6 +77,7 @@ SellOutDraft KF_FrmSellOut::draft() const
     d.busNum = headerText(SoBusNum).trimmed();
     d.remark = headerText(SoRemark).trimmed();
     d.lines = gridLines();
+    d.quantityDecimals = Session::current().params.Int_QuantityDecimals;
     return d;
 }
 
@@ -91,11 +105,37 @@ void KF_FrmSellOut::showHeader(const SellOutDraft &d)
 void KF_FrmSellOut::enableDocumentControls(bool editing)
 {
     WarehouseDocumentWindow::enableDocumentControls(editing);
-    // A stored issue keeps its delivery, warehouse and number.
-    if (editing && operStatus().trimmed() == u"3")
+    // A stored issue keeps its delivery, warehouse and number, and the
+    // customer of its delivery.
+    if (editing && operStatus().trimmed() == u"3") {
         for (int i : {int(SoDelivery), int(SoWarehouse), int(SoNumber)})
             if (EntryField *f = LrText(i))
                 f->setEnabled(false);
+        if (!headerText(SoDelivery).trimmed().isEmpty())
+            if (EntryField *f = LrText(SoCustomer))
+                f->setEnabled(false);
+    }
+}
+
+void KF_FrmSellOut::applyOperatorRules()
+{
+    InOutDocumentWindow::applyOperatorRules();
+    // Any change of the warehouse the operator makes (typed or looked up)
+    // empties every line's storage area, which belonged to the warehouse before.
+    if (std::exchange(areasFollowWarehouse_, true))
+        return;
+    if (EntryField *f = LrText(SoWarehouse)) {
+        connect(f, &QLineEdit::textEdited, this, [this] { clearAreas(); });
+        connect(f, &EntryField::lookupChosen, this, [this] { clearAreas(); });
+    }
+}
+
+void KF_FrmSellOut::clearAreas()
+{
+    for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
+        entry->setCell(row, u"005", QString());
+        entry->setCell(row, kLineAreaCode, QString());
+    }
 }
 
 // --------------------------------------------------------------- the source
@@ -116,7 +156,17 @@ void KF_FrmSellOut::FillFromSource()
     if (!d->warehouse.isEmpty())
         setHeaderValue(SoWarehouse, name(u"WhName"), d->warehouse);
     setHeaderValue(SoCustomer, name(u"CusName"), d->customer);
+    // The issue's number and customer are the delivery's from now on.
+    for (int i : {int(SoNumber), int(SoCustomer)})
+        if (EntryField *f = LrText(i))
+            f->setEnabled(false);
     replaceLines(d->lines);
+    // Copied quantities show at the quantity decimals, as the store rounded them.
+    for (int n = 1; n <= d->lines.size() && n <= entry->lineCount(); ++n) {
+        const SellOutLine &l = d->lines.at(n - 1);
+        entry->setCell(entry->rowOfLine(n), u"007", l.quantityDue.toString(d->quantityDecimals));
+        entry->setCell(entry->rowOfLine(n), u"011", l.quantity.toString(d->quantityDecimals));
+    }
 }
 
 // --------------------------------------------------------------- line checks
@@ -138,7 +188,23 @@ CellCheck KF_FrmSellOut::checkGridCell(int row, int col)
         return CellCheck::refused(o.message);
     for (auto it = cells.cbegin(); it != cells.cend(); ++it)
         entry->setCell(row, it.key(), it.value());
+    if (entry->layout.col(col).Texts.ColIndex.trimmed() == u"001")
+        keepDeliveryLineOfMaterial(row, cells.value(QStringLiteral("001")));
     return CellCheck::passed();
+}
+
+// A line copied from the delivery whose material the operator typed over is
+// a line typed by hand from then on: it no longer names the delivery line.
+void KF_FrmSellOut::keepDeliveryLineOfMaterial(int row, const QString &material)
+{
+    const long long sub = WglrGrid->RowData(row).toLongLong();
+    if (sub == 0)
+        return;
+    const QVariant own = connection().scalar(QStringLiteral("SELECT wareCode FROM Xs_ConsignBillSub "
+                                                            "WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?"),
+                                             {num(headerTag(SoDelivery)).toInt64(), sub});
+    if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
+        WglrGrid->setRowData(row, 0LL);
 }
 
 void registerSellOutWindows(WindowRegistry &registry)

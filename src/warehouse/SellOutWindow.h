@@ -34,7 +34,14 @@ public:
 protected:
     void showHeader(const SellOutDraft &d) override;
     void enableDocumentControls(bool editing) override;
+    void applyOperatorRules() override;
     CellCheck checkGridCell(int row, int col) override;
+
+private:
+    void keepDeliveryLineOfMaterial(int row, const QString &material);
+    void clearAreas();
+
+    bool areasFollowWarehouse_ = false;
 };
 
 void registerSellOutWindows(WindowRegistry &registry);

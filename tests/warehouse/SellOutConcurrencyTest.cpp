@@ -95,3 +95,23 @@ TEST_F(DbSellOutConcurrency, ADeleteRacingAnAuditEndsInOneOfThemOnly)
         EXPECT_EQ(stock("M1"), QStringLiteral("100"));
     }
 }
+
+// Two issues from one delivery, their lines in opposite orders: they queue on
+// the delivery and both go through.
+TEST_F(DbSellOutConcurrency, TwoIssuesOfOneDeliveryInOppositeLineOrdersBothGoThrough)
+{
+    receipt({{"M1", "100", "A1"}, {"M3", "1000", "A1"}});
+    const long long dlv = delivery({{"M1", "10"}, {"M3", "4"}});
+    SellOutDraft a = draft();
+    a.consignBillId = dlv;
+    a.lines = {line("M1", "3", "A1", "", 1), line("M3", "100", "A1", "", 2)};
+    SellOutDraft b = a;
+    std::swap(b.lines[0], b.lines[1]);
+    const QStringList r = saveTwice(a, b);
+    ASSERT_EQ(r.size(), 2);
+    for (const QString &m : r)
+        EXPECT_TRUE(m.startsWith(QStringLiteral("单据存盘完毕! 单据号:"))) << m.toStdString();
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("6"));
+    EXPECT_EQ(issued(dlv, 2), QStringLiteral("2"));
+    expectConsistent("after both issues");
+}

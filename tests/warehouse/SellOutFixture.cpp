@@ -231,7 +231,7 @@ void SellOutDbTest::expectConsistent(const char *when)
     // The delivery lines' issued quantities are the sum of their issue lines.
     const std::map<QString, QString> issuedByDocuments = postedToSources(
         QStringLiteral("SELECT m.ConsignBillID AS SourceID, s.ConsignBillSubID AS SourceSubID, s.MNumber, "
-                       "s.FactIssueQuan AS Quantity FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+                       "s.FactIssueQuan AS Quantity, s.ConsignQuan AS Kept FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
                        "WHERE m.BillCode = '1205' AND m.ConsignBillID <> 0"),
         QStringLiteral("issued|"), &ly::ConvertSalesQty);
     std::map<QString, QString> issuedKept;
@@ -258,7 +258,9 @@ std::map<QString, QString> SellOutDbTest::postedToSources(const QString &sql, co
     RecordSet rs = c.query(sql);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         sums[prefix + QStringLiteral("%1|%2").arg(rs.toInt64(u"SourceID")).arg(rs.toInt64(u"SourceSubID"))] +=
-            convert(c, rs.dec(u"Quantity"), rs.trimmed(u"MNumber"), ly::UnitDirection::FromStockUnits).rounded(6);
+            rs.hasField(u"Kept") && !rs.isNull(u"Kept")
+            ? rs.dec(u"Kept")
+            : convert(c, rs.dec(u"Quantity"), rs.trimmed(u"MNumber"), ly::UnitDirection::FromStockUnits).rounded(6);
     std::map<QString, QString> out;
     for (const auto &[k, v] : sums)
         if (!v.isZero())

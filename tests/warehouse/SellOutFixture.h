@@ -58,8 +58,9 @@ protected:
     void expectConsistent(const char *when);
 
     // What the stored document lines selected by `sql` (SourceID, SourceSubID,
-    // MNumber, Quantity in stock units) post to their source lines, in the
-    // source's units by `convert`, keyed "<prefix><source>|<line>"; sums of
+    // MNumber, Quantity in stock units, optionally Kept: what the line kept of
+    // its posting) post to their source lines, in the source's units (what
+    // they kept, else by `convert`), keyed "<prefix><source>|<line>"; sums of
     // zero left out.
     using UnitConversion = ly::Decimal (*)(ly::Connection &, const ly::Decimal &, const QString &, ly::UnitDirection);
     std::map<QString, QString> postedToSources(const QString &sql, const QString &prefix, UnitConversion convert);

@@ -150,6 +150,8 @@ TEST_F(DbSellOutList, TheListShowsIssueLinesByItsConditionsAndRedIssuesInRed)
     EXPECT_EQ(column(QStringLiteral("011")), (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("-4")}));
     const Grid &g = *list_->CxbbGrid;
     const int first = g.FixedRows(), c = list_->gridLayout().ColOf(u"003");
+    // Quantities show at the account set's quantity decimals.
+    EXPECT_EQ(g.TextDisplay(first + 2, list_->gridLayout().ColOf(u"011")), QStringLiteral("-4.00"));
     EXPECT_EQ(g.CellForeColor(first + 2, c), QColor(255, 0, 0));
     EXPECT_NE(g.CellForeColor(first, c), QColor(255, 0, 0));
 
@@ -453,4 +455,113 @@ TEST_F(DbSellOutWindow, SpareRowsFollowTheLinesAndTheTotalsStripHidesWhatTheGrid
 TEST_F(DbSellOutWindow, TheLinesStandBelowTheHeader)
 {
     expectLinesBelowHeader(open({}));
+}
+
+TEST_F(DbSellOutWindow, ACopiedDeliveryKeepsItsCustomerAndLetsGoOfALineWhoseMaterialIsTypedOver)
+{
+    receipt({{"M1", "100", "A1"}, {"M2", "10", "A1", "B1"}, {"M3", "1000", "A1"}});
+    const long long dlv = delivery({{"M1", "30"}, {"M2", "4"}});
+    KF_FrmSellOut &w = open({});
+    w.setHeaderValue(0, QStringLiteral("FH%1").arg(dlv));
+    w.FillFromSource();
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_FALSE(w.LrText(3)->isEnabled());
+    EXPECT_FALSE(w.LrText(2)->isEnabled());
+    const int first = w.entry->rowOfLine(1), second = w.entry->rowOfLine(2);
+    // Copied quantities at the quantity decimals (2 in this session).
+    EXPECT_EQ(w.entry->cell(first, u"007"), QStringLiteral("30.00"));
+    EXPECT_EQ(w.entry->cell(second, u"011"), QStringLiteral("4.00"));
+    // The batch lookup starts from the line's material, the others from the editor.
+    w.entry->Ydtext->setText(QStringLiteral("B"));
+    EXPECT_EQ(w.entry->lookupText(second, w.entry->colOf(u"006")), QStringLiteral("M2"));
+    EXPECT_EQ(w.entry->lookupText(second, w.entry->colOf(u"005")), QStringLiteral("B"));
+
+    // Leaving a changed line is checked: its area, then its batch.
+    typeCell(w, 2, QStringLiteral("014"), QStringLiteral("TI"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(w.entry->FinishCellEdit());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("仓库设置为货区管理,货区不能为空!"));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"005"));
+    w.entry->HideCellEditors();
+    typeCell(w, 2, QStringLiteral("005"), QStringLiteral("A1"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(w.entry->FinishCellEdit());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("物料设置为批次管理,批号不能为空!"));
+    w.entry->HideCellEditors();
+    typeCell(w, 2, QStringLiteral("006"), QStringLiteral("B1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+
+    // Another material typed over the first line: typed by hand from then on.
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M3"));
+    EXPECT_EQ(w.WglrGrid->RowData(first).toLongLong(), 0);
+    EXPECT_EQ(w.WglrGrid->RowData(second).toLongLong(), 2);
+    w.entry->HideCellEditors();
+    typeCell(w, 1, QStringLiteral("011"), QStringLiteral("100"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(2));
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
+    EXPECT_EQ(issued(dlv, 2), QStringLiteral("4"));
+
+    // Edited, the issue keeps its delivery's customer.
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_FALSE(w.LrText(3)->isEnabled());
+    EXPECT_TRUE(w.LrText(10)->isEnabled());
+}
+
+TEST_F(DbSellOutWindow, ChangingTheWarehouseEmptiesEveryLinesArea)
+{
+    receipt({{"M1", "100", "A1"}, {"M3", "1000", "A2"}});
+    const long long dlv = delivery({{"M1", "5"}, {"M3", "1"}});
+    KF_FrmSellOut &w = open({});
+    w.setHeaderValue(0, QStringLiteral("FH%1").arg(dlv));
+    w.FillFromSource();
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 2, QStringLiteral("005"), QStringLiteral("A2"));
+    w.entry->HideCellEditors();
+    ASSERT_EQ(w.entry->cell(w.entry->rowOfLine(2), u"900"), QStringLiteral("A2"));
+    // The warehouse without areas hides the area column: no area is left behind it.
+    acceptWarehouse(w, QStringLiteral("02"));
+    for (int n : {1, 2}) {
+        EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(n), u"005"), QString()) << n;
+        EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(n), u"900"), QString()) << n;
+    }
+    EXPECT_TRUE(w.WglrGrid->ColHidden(w.entry->colOf(u"005")));
+    EXPECT_TRUE(w.draft().lines.at(0).area.isEmpty());
+}
+
+TEST_F(DbSellOutWindow, ANumberTheStoreCannotReadExactlyIsRefusedNotCoerced)
+{
+    receipt({{"M1", "100", "A1"}});
+    const long long dlv = delivery({{"M1", "10"}});
+    KF_FrmSellOut &w = open({});
+    w.setHeaderValue(0, QStringLiteral("FH%1").arg(dlv));
+    w.FillFromSource();
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    w.entry->HideCellEditors();
+    const int row = w.entry->rowOfLine(1);
+    struct Case {
+        const char *key;
+        QString text;
+        QString message;
+    };
+    const Case cases[] = {
+        {"011", QStringLiteral("1e15"), QStringLiteral("(第 1 行分录)-实发数量必须为数字!")},
+        {"011", QStringLiteral("abc"), QStringLiteral("(第 1 行分录)-实发数量必须为数字!")},
+        {"011", QString(40, u'9'), QStringLiteral("(第 1 行分录)-实发数量必须为数字!")},
+        {"008", QStringLiteral("12abc"), QStringLiteral("(第 1 行分录)-单价必须为数字!")},
+        {"009", QStringLiteral("1e400"), QStringLiteral("(第 1 行分录)-金额必须为数字!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString before = w.entry->cell(row, QString::fromLatin1(c.key));
+        w.entry->setCell(row, QString::fromLatin1(c.key), c.text);
+        SellOutDraft d = w.draft();
+        EXPECT_EQ(store().save(d).message, c.message);
+        w.entry->setCell(row, QString::fromLatin1(c.key), before);
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205'")).toInt(), 0);
+    EXPECT_EQ(issued(dlv, 1), QStringLiteral("0"));
 }
