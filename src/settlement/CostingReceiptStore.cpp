@@ -65,21 +65,8 @@ BillOutcome CostingReceiptStore::checkPeriod(const CostingReceiptDraft &draft, i
         return BillOutcome::refused(kCostedPeriodClosed).atField(0);
     year = rs.toInt(u"KjYear");
     period = rs.toInt(u"Period");
-    // A warehouse that has closed its last stock period takes no receipt of
-    // the period right after the calendar's last closed one.
-    const RecordSet closed = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE kfjzbz = 1 "
-                                                        "ORDER BY KjYear DESC, Period DESC") +
-                                         Dialect::limit(1));
-    const RecordSet next =
-        closed.eof() ? conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb ORDER BY KjYear, Period") +
-                                   Dialect::limit(1))
-                     : conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE KjYear > ? OR "
-                                                  "(KjYear = ? AND Period > ?) ORDER BY KjYear, Period") +
-                                       Dialect::limit(1),
-                                   {closed.toInt(u"KjYear"), closed.toInt(u"KjYear"), closed.toInt(u"Period")});
-    if (!closed.eof() && !next.eof() && next.toInt(u"KjYear") == year && next.toInt(u"Period") == period &&
-        conn_.scalar(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"), {draft.warehouse})
-                .toInt() != 0)
+    // The same rule as every warehouse document's, from the one place it is kept.
+    if (WarehouseClosedInPeriod(conn_, draft.warehouse, year, period))
         return BillOutcome::told(kCostedWarehouseClosed).atField(2);
     return BillOutcome::done();
 }

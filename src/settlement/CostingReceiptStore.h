@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/PeriodChecks.h"
 #include "settlement/SettlementRecords.h"
 
 namespace ly {
@@ -8,8 +9,8 @@ class Connection;
 
 inline const QString kCostedSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
 inline const QString kCostedNoLines = QStringLiteral("单据分录行数不能为零!");
-inline const QString kCostedWarehouseClosed = QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!");
-inline const QString kCostedPeriodClosed = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
+inline const QString kCostedWarehouseClosed = kWarehouseClosedMessage;
+inline const QString kCostedPeriodClosed = kStockPeriodClosedMessage;
 
 // A line as typed: the numbers are the cells' texts (blank = 0), which the
 // store reads exactly or refuses.
