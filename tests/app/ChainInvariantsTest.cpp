@@ -958,5 +958,5 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DbChainInvariants,
-                         ::testing::Values(Run{1, 250}, Run{7, 250}, Run{2024, 250}),
+                         ::testing::Values(Run{1, 250}, Run{5, 600}, Run{13, 600}),
                          [](const ::testing::TestParamInfo<Run> &i) { return "seed" + std::to_string(i.param.seed); });
