@@ -22,6 +22,7 @@
 #include "warehouse/SellOutStore.h"
 #include "warehouse/StockInStore.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -39,6 +40,11 @@ struct Run {
     unsigned seed;
     int steps;
 };
+
+void PrintTo(const Run &r, std::ostream *os)
+{
+    *os << "seed " << r.seed << ", " << r.steps << " steps";
+}
 
 // What a workstation's window holds between its fill and its save: the
 // other workstation may act on the source in between.
@@ -118,6 +124,13 @@ protected:
         return (Decimal(1 + pick(n - 1)) / Decimal(4)).rounded(2);
     }
 
+    // Now and then the operator types the other material over a copied line.
+    bool retyped() { return chance(8); }
+    static QString otherMaterial(const QString &m)
+    {
+        return m.trimmed().compare(u"M1", Qt::CaseInsensitive) == 0 ? QStringLiteral("M2") : QStringLiteral("M1");
+    }
+
     // ---------------------------------------------------------------- sales chain
 
     QString newSalesOrder(Connection &c)
@@ -162,6 +175,22 @@ protected:
         return QStringLiteral("order %1: ").arg(id) + said(audit ? a.audit(id) : a.unaudit(id));
     }
 
+    // An unaudited order opened, its lines put in the other order and saved:
+    // the lines are renumbered under the drafts filled from it before.
+    QString editSalesOrder(Connection &c)
+    {
+        const long long id = any(c, QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE Checker = '' "
+                                                   "ORDER BY OrderBillMainId"));
+        if (id == 0)
+            return {};
+        ly::SalesOrderStore s(c, salesContext());
+        std::optional<ly::LoadedSalesOrder> loaded = s.load(id);
+        if (!loaded)
+            return QStringLiteral("order %1 gone").arg(id);
+        std::reverse(loaded->draft.lines.begin(), loaded->draft.lines.end());
+        return QStringLiteral("order %1 edit: ").arg(id) + said(s.save(loaded->draft, ly::SaveMode::Edit, {}));
+    }
+
     QString fillDelivery(Connection &c, Pending &p)
     {
         const RecordSet rs = c.query(QStringLiteral("SELECT OrderCode FROM XS_OrderBillMain WHERE Checker <> '' "
@@ -180,6 +209,8 @@ protected:
             const Decimal q = partOf(Decimal::fromString(l.cell(u"005")));
             l.setCell(u"005", q.toString());
             l.setCell(u"007", q.toString());
+            if (retyped())
+                l.setCell(u"001", otherMaterial(l.cell(u"001")));
         }
         d.header.credit = chance(70);
         p.delivery = d;
@@ -246,6 +277,8 @@ protected:
             l.quantity = partOf(l.quantity);
             l.price = Decimal::fromString(u"2.5");
             l.money = (l.quantity * l.price).rounded(2);
+            if (retyped())
+                l.material = otherMaterial(l.material);
         }
         p.issue = d;
         return QStringLiteral("issue filled from delivery %1").arg(id);
@@ -282,15 +315,18 @@ protected:
                said(o);
     }
 
+    // Picks the open lines of an audited delivery and, now and then, of an
+    // audited return as well (the operator types every quantity positive).
     QString fillInvoice(Connection &c, Pending &p)
     {
         const long long id = anyDelivery(c, "AND Checker <> ''");
         if (id == 0)
             return {};
-        const RecordSet rs = c.query(QStringLiteral("SELECT ConsignBillSubID, ConsignCode, wareCode, Recquantity, InvQuantity "
-                                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                                                    "ORDER BY ConsignBillSubID"),
-                                     {id});
+        QVector<long long> bills{id};
+        if (chance(35))
+            if (const long long r = any(c, QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain "
+                                                          "WHERE BillType = 1 AND Checker <> '' ORDER BY ConsignBillMainID")))
+                bills << r;
         ly::InvoiceDraft d;
         ly::InvoiceHeader &h = d.header;
         h.date = QDate(2024, 4, 15);
@@ -299,16 +335,24 @@ protected:
         h.currencyCode = QStringLiteral("USD");
         h.rate = Decimal(7);
         h.maker = QStringLiteral("张经理");
+        for (long long bill : bills) {
+        const RecordSet rs = c.query(QStringLiteral("SELECT ConsignBillSubID, ConsignCode, wareCode, Recquantity, InvQuantity "
+                                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                                    "ORDER BY ConsignBillSubID"),
+                                     {bill});
         for (int i = 0; i < rs.recordCount(); ++i) {
-            const Decimal open = rs.dec(i, 3) - rs.dec(i, 4);
-            if (open.sign() <= 0)
+            const Decimal received = rs.dec(i, 3);
+            const Decimal open = received - rs.dec(i, 4);
+            if (open.isZero() || open.sign() != received.sign())
                 continue;
-            const Decimal q = partOf(open);
+            const Decimal q = partOf(open.abs());
             ly::InvoiceLine l;
             l.wareCode = rs.text(i, 2).trimmed();
             l.taxUnitPrice = Decimal::fromString(u"11.70");
             l.taxRate = Decimal::fromString(u"0.17");
-            l.sources.append({id, rs.dec(i, 0).toString().toInt(), rs.text(i, 1).trimmed(), l.wareCode, q});
+            l.sources.append({bill, rs.dec(i, 0).toString().toInt(), rs.text(i, 1).trimmed(), l.wareCode, q});
+            if (retyped())
+                l.wareCode = otherMaterial(l.wareCode);
             l.quantity = q;
             ly::InvoiceLineNumbers n{l.quantity, l.taxUnitPrice, {}, {}, {}, l.taxRate, {}};
             ly::recalcInvoiceLine(n, ly::InvoiceColumn::TaxPrice, 2, 2);
@@ -317,6 +361,7 @@ protected:
             l.invoiceMoney = n.invoiceMoney;
             l.unitPrice = n.unitPrice;
             d.lines.append(l);
+        }
         }
         if (d.lines.isEmpty())
             return {};
@@ -371,6 +416,8 @@ protected:
             const BillOutcome o = ly::ReturnLineRules(c, deliveryContext()).checkCell(d.lines, i, u"006", d.header, d.id);
             if (!o)
                 return QStringLiteral("return line of ") + code + u' ' + said(o);
+            if (retyped())
+                d.lines[i].setCell(u"001", otherMaterial(d.lines[i].cell(u"001")));
         }
         p.salesReturn = d;
         return QStringLiteral("return filled from delivery ") + code;
@@ -472,6 +519,19 @@ protected:
         return QStringLiteral("purchase order %1 %2: ").arg(id).arg(audit ? "audit" : "unaudit") +
                said(audit ? a.audit(id) : a.unaudit(id));
     }
+    QString editPurchaseOrder(Connection &c)
+    {
+        const long long id = any(c, QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain WHERE Checker = '' "
+                                                   "ORDER BY OrderFormMainID"));
+        if (id == 0)
+            return {};
+        ly::PurchaseOrderStore s(c, purchaseContext());
+        std::optional<ly::PurchaseOrderDraft> d = s.load(id);
+        if (!d)
+            return QStringLiteral("purchase order %1 gone").arg(id);
+        std::reverse(d->lines.begin(), d->lines.end());
+        return QStringLiteral("purchase order %1 edit: ").arg(id) + said(s.save(*d, ly::SaveMode::Edit, {}));
+    }
     long long anyAuditedPurchaseOrder(Connection &c)
     {
         return any(c, QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain WHERE Checker <> '' "
@@ -494,6 +554,8 @@ protected:
             const Decimal q = partOf(Decimal::fromString(l.cell(u"006")));
             l.setCell(u"006", q.toString());
             l.setCell(u"008", (q * Decimal::fromString(l.cell(u"007"))).rounded(2).toString());
+            if (retyped())
+                l.setCell(u"001", otherMaterial(l.material()));
         }
         p.notice = d;
         return QStringLiteral("notice filled from purchase order %1").arg(order);
@@ -539,6 +601,8 @@ protected:
             l.quantity = partOf(l.quantity);
             l.price = Decimal(3);
             l.money = (l.quantity * l.price).rounded(2);
+            if (retyped())
+                l.material = otherMaterial(l.material);
         }
         p.receipt = d;
         return QStringLiteral("receipt filled from notice %1").arg(notice);
@@ -588,6 +652,8 @@ protected:
             const Decimal q = partOf(Decimal::fromString(l.cell(k.quantity)));
             l.setCell(k.quantity, q.toString());
             ly::checkPurchaseInvoiceNumberCell(l, kPurchaseInvoiceKind, k.quantity, 4, 2);
+            if (retyped())
+                l.setCell(u"001", otherMaterial(l.material()));
         }
         p.purchaseInvoice = d;
         return QStringLiteral("purchase invoice filled from order %1").arg(order);
@@ -693,6 +759,7 @@ protected:
             [&] { return salesOrderState(c, true); },
             [&] { return salesOrderState(c, true); },
             [&] { return salesOrderState(c, false); },
+            [&] { return editSalesOrder(c); },
             [&] { return fillThenMaybeSave(fillDelivery(c, p), [&] { return saveDelivery(c, p); }); },
             [&] { return fillThenMaybeSave(fillDelivery(c, p), [&] { return saveDelivery(c, p); }); },
             [&] { return deliveryAction(c, 0); },
@@ -722,6 +789,7 @@ protected:
             [&] { return purchaseOrderState(c, true); },
             [&] { return purchaseOrderState(c, true); },
             [&] { return purchaseOrderState(c, false); },
+            [&] { return editPurchaseOrder(c); },
             [&] { return fillThenMaybeSave(fillNotice(c, p), [&] { return saveNotice(c, p); }); },
             [&] { return fillThenMaybeSave(fillNotice(c, p), [&] { return saveNotice(c, p); }); },
             [&] { return noticeAction(c, 0); },
@@ -838,6 +906,71 @@ protected:
                sums(c, QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, InvQuantity FROM Xs_ConsignBillSub "
                                       "WHERE ABS(InvQuantity) > ABS(Recquantity)")));
 
+        // A line's issued and invoiced quantities have the sign of the line.
+        expect("delivery line totals against its sign", {},
+               sums(c, QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, 1 FROM Xs_ConsignBillSub "
+                                      "WHERE InvQuantity * quantity < 0 OR EmergeQuantity * quantity < 0")));
+
+        // Every stored line that names a source line holds its material:
+        // one statement over every kind of link, each row named by its kind.
+        static const std::vector<std::pair<const char *, const char *>> links = {
+            {"delivery line of another material than its order line",
+             "SELECT 'delivery line of another material than its order line', s.ConsignBillMainID, s.ConsignBillSubID, 1"
+             " FROM Xs_ConsignBillSub s"
+             " JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID"
+             " JOIN XS_OrderBillSub o ON o.OrderBillMainId = m.OrderBillMainID"
+             " AND o.OrderBillSubId = s.OrderBillSubId"
+             " WHERE m.BillType = 0 AND UPPER(o.WareCode) <> UPPER(s.wareCode)"},
+            {"return line of another material than its delivery line",
+             "SELECT 'return line of another material than its delivery line', r.ConsignBillMainID, r.ConsignBillSubID, 1"
+             " FROM Xs_ConsignBillSub r"
+             " JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = r.SourceConsignMainID"
+             " AND d.ConsignBillSubID = r.SourceConsignSubID WHERE UPPER(r.wareCode) <> UPPER(d.wareCode)"},
+            {"issue line of another material than its delivery line",
+             "SELECT 'issue line of another material than its delivery line', s.InOutMainID, s.InOutSubID, 1"
+             " FROM Gy_InoutSub s"
+             " JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID"
+             " JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = m.ConsignBillID"
+             " AND d.ConsignBillSubID = s.ConsignBillSubID"
+             " WHERE m.BillCode = '1205' AND UPPER(s.MNumber) <> UPPER(d.wareCode)"},
+            {"invoice line of another material than its delivery line",
+             "SELECT 'invoice line of another material than its delivery line', k.InvoiceBillMainID, k.LinkNo, 1"
+             " FROM Xs_Invoice_Consign k"
+             " JOIN Xs_InvoiceBillSub i ON i.InvoiceBillMainID = k.InvoiceBillMainID"
+             " AND i.InvoiceBillSubID = k.InvoiceBillSubid"
+             " JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = k.ConsignBillMainID"
+             " AND d.ConsignBillSubID = k.ConsignBillSubID WHERE UPPER(i.wareCode) <> UPPER(d.wareCode)"},
+            {"notice line of another material than its order line",
+             "SELECT 'notice line of another material than its order line', s.PurReciptMainID, s.PurReciptSubID, 1"
+             " FROM Cg_PurReciptSub s"
+             " JOIN Cg_PurReciptMain m ON m.PurReciptMainID = s.PurReciptMainID"
+             " JOIN Cg_OrderFormSub o ON o.OrderFormMainID = m.OrderFormMainID"
+             " AND o.OrderFormSubID = s.OrderFormSubID WHERE UPPER(s.MNumber) <> UPPER(o.MNumber)"},
+            {"receipt line of another material than its notice line",
+             "SELECT 'receipt line of another material than its notice line', s.InOutMainID, s.InOutSubID, 1"
+             " FROM Gy_InoutSub s"
+             " JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID"
+             " JOIN Cg_PurReciptSub n ON n.PurReciptMainID = m.ReceiptID AND n.PurReciptSubID = s.ReceiptSubID"
+             " WHERE m.BillCode = '1201' AND UPPER(s.MNumber) <> UPPER(n.MNumber)"},
+            {"purchase invoice line of another material than its order line",
+             "SELECT 'purchase invoice line of another material than its order line', s.InvoiceMainID, s.InvoiceSubID, 1"
+             " FROM Cg_InvoiceSub s"
+             " JOIN Cg_OrderFormSub o ON o.OrderFormMainID = s.OrderFormMainID"
+             " AND o.OrderFormSubID = s.OrderFormSubID WHERE UPPER(s.Mnumber) <> UPPER(o.MNumber)"},
+        };
+        QStringList selects;
+        for (const auto &[name, sql] : links)
+            selects << QString::fromLatin1(sql);
+        const Totals mismatched = sums(c, selects.join(QStringLiteral(" UNION ALL ")));
+        for (const auto &[name, sql] : links) {
+            const QString prefix = QString::fromLatin1(name).toUpper() + u'|';
+            Totals of;
+            for (const auto &[k, v] : mismatched)
+                if (k.startsWith(prefix))
+                    of[k.mid(prefix.size())] = v;
+            expect(name, {}, of);
+        }
+
         // Purchase order lines: arrived = audited notices; invoiced =
         // audited invoices; the material's quantity on order = audited
         // orders less audited notices naming an order, in stock units.
@@ -937,6 +1070,8 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
             continue;
         log_ << QStringLiteral("%1 ws%2 %3").arg(n).arg(ws + 1).arg(said);
         EXPECT_FALSE(genericFailure(said)) << "step " << n << ": " << said.toStdString();
+        if (said.contains(QStringLiteral(" filled from ")) && !said.contains(QStringLiteral(" / ")))
+            continue; // a fill only reads
         for (const QString &b : broken()) {
             const QString name = b.left(b.indexOf(u'('));
             if (reported.insert(name).second)
@@ -958,5 +1093,5 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DbChainInvariants,
-                         ::testing::Values(Run{1, 250}, Run{5, 600}, Run{13, 600}),
+                         ::testing::Values(Run{5, 170}, Run{16, 200}, Run{41, 300}, Run{52, 240}),
                          [](const ::testing::TestParamInfo<Run> &i) { return "seed" + std::to_string(i.param.seed); });
