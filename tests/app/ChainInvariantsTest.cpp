@@ -36,12 +36,12 @@ using ly::RecordSet;
 
 namespace {
 
-struct Run {
+struct Sequence {
     unsigned seed;
     int steps;
 };
 
-void PrintTo(const Run &r, std::ostream *os)
+void PrintTo(const Sequence &r, std::ostream *os)
 {
     *os << "seed " << r.seed << ", " << r.steps << " steps";
 }
@@ -76,31 +76,12 @@ bool genericFailure(const QString &message)
 
 } // namespace
 
-// Two workstations, each with a connection of its own, take turns at whole
-// store calls picked from a seeded generator: fills kept open across the
-// other's actions, saves, audits, unaudits, receipts and deletes of every
-// document of both chains. After every step each running total equals what
-// the stored documents naming its line add up to, and stock equals its
-// rebuild from the warehouse lines; at the end deleting every settlement
-// puts each receipt line's costing back as it was before it was settled.
-class DbChainInvariants : public ChainDbTest, public ::testing::WithParamInterface<Run> {
+// Random actions of a workstation on both chains, drawn from a seeded
+// generator (each thread of a workstation draws from its own), and the
+// checks of what they leave behind.
+class ChainRun : public ChainDbTest {
 protected:
-    void SetUp() override
-    {
-        ChainDbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        second_ = openSecond();
-        rng_.seed(GetParam().seed);
-    }
-    void TearDown() override
-    {
-        second_.reset();
-        ChainDbTest::TearDown();
-    }
-
-    Connection &on(int ws) { return ws == 0 ? conn() : *second_; }
-    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng ? *rng : rng_); }
     bool chance(int percent) { return pick(100) < percent; }
 
     // A random id among the rows of `sql` (one id column), 0 when none.
@@ -714,7 +695,7 @@ protected:
         const std::map<QString, QString> after = costing(c);
         for (const auto &[k, v] : before) {
             const auto it = after.find(k);
-            if (it != after.end() && it->second != v && !beforeSettled_.count(k))
+            if (it != after.end() && it->second != v && !beforeSettled_.count(k) && !rng)
                 beforeSettled_[k] = v;
         }
         return QStringLiteral("settlement: %1 (%2 settled)").arg(said(r.outcome)).arg(r.settledInvoices);
@@ -730,10 +711,8 @@ protected:
     }
 
     // One step of workstation `ws`: an action drawn from the whole table.
-    QString step(int ws)
+    QString step(Connection &c, Pending &p)
     {
-        Connection &c = on(ws);
-        Pending &p = pending_[ws];
         using Action = std::function<QString()>;
         // A window's draft is mostly saved at once, else on a later turn of
         // its workstation, after the other one has acted on the source.
@@ -1025,7 +1004,8 @@ protected:
     }
 
     // Deletes every settlement bill; each line a settlement changed must
-    // then stand as it did before it was settled.
+    // then stand as it did before it was settled (as remembered by the runs
+    // of one thread), and no receipt line is left dated as settled.
     QStringList unsettleAll()
     {
         Connection &c = conn();
@@ -1043,14 +1023,49 @@ protected:
             if (it != now.end() && it->second != v)
                 out << QStringLiteral("%1 after every settlement deleted: %2, before settling: %3").arg(k, it->second, v);
         }
+        const RecordSet dated = c.query(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub "
+                                                       "WHERE BalanceDate IS NOT NULL"));
+        for (int i = 0; i < dated.recordCount(); ++i)
+            out << QStringLiteral("receipt line %1|%2 still dated as settled after every settlement deleted")
+                       .arg(dated.text(i, 0), dated.text(i, 1));
         return out;
     }
 
-    std::unique_ptr<Connection> second_;
+    // A thread's own generator; the fixture's one when none.
+    static thread_local std::mt19937 *rng;
     std::mt19937 rng_;
-    Pending pending_[2];
     QStringList log_;
     std::map<QString, QString> beforeSettled_;
+};
+
+thread_local std::mt19937 *ChainRun::rng = nullptr;
+
+// Two workstations, each with a connection of its own, take turns at whole
+// store calls: fills kept open across the other's actions, saves, audits,
+// unaudits, receipts and deletes of every document of both chains. After
+// every step each running total equals what the stored documents naming its
+// line add up to, and stock equals its rebuild from the warehouse lines; at
+// the end deleting every settlement puts each receipt line's costing back as
+// it was before it was settled.
+class DbChainInvariants : public ChainRun, public ::testing::WithParamInterface<Sequence> {
+protected:
+    void SetUp() override
+    {
+        ChainRun::SetUp();
+        if (HasFatalFailure())
+            return;
+        second_ = openSecond();
+        rng_.seed(GetParam().seed);
+    }
+    void TearDown() override
+    {
+        second_.reset();
+        ChainRun::TearDown();
+    }
+    Connection &on(int ws) { return ws == 0 ? conn() : *second_; }
+
+    std::unique_ptr<Connection> second_;
+    Pending pending_[2];
 };
 
 TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep)
@@ -1061,7 +1076,7 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
         const int ws = pick(2);
         QString said;
         try {
-            said = step(ws);
+            said = step(on(ws), pending_[ws]);
         } catch (const std::exception &e) {
             said = QStringLiteral("exception: ") + QString::fromUtf8(e.what());
             ADD_FAILURE() << "step " << n << " threw: " << e.what();
@@ -1093,5 +1108,56 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DbChainInvariants,
-                         ::testing::Values(Run{5, 170}, Run{16, 200}, Run{41, 300}, Run{52, 240}),
-                         [](const ::testing::TestParamInfo<Run> &i) { return "seed" + std::to_string(i.param.seed); });
+                         ::testing::Values(Sequence{5, 170}, Sequence{16, 200}, Sequence{41, 300}, Sequence{52, 240}),
+                         [](const ::testing::TestParamInfo<Sequence> &i) { return "seed" + std::to_string(i.param.seed); });
+
+// The same actions from two workstations at the same moment, each a thread
+// with a connection of its own: whatever the interleaving within the
+// statements, every action ends in a message (busy is one), and once both
+// are done every total, stock and settlement adds up as above.
+class DbChainRace : public ChainRun {};
+
+TEST_F(DbChainRace, TwoWorkstationsAtOnceLeaveEveryTotalAddingUp)
+{
+    for (const Sequence run : {Sequence{3, 120}, Sequence{8, 120}}) {
+        SCOPED_TRACE(run.seed);
+        QStringList logs[2], failures[2];
+        const QStringList threw = runOnWorkstations(params(), 2, [&](Connection &c, int ws) {
+            std::mt19937 own(run.seed * 2 + unsigned(ws));
+            rng = &own;
+            Pending p;
+            for (int n = 1; n <= run.steps; ++n) {
+                QString said;
+                try {
+                    said = step(c, p);
+                } catch (const std::exception &e) {
+                    failures[ws] << QStringLiteral("step %1 threw: ").arg(n) + QString::fromUtf8(e.what());
+                }
+                if (said.isEmpty())
+                    continue;
+                logs[ws] << QStringLiteral("%1 ws%2 %3").arg(n).arg(ws + 1).arg(said);
+                if (genericFailure(said))
+                    failures[ws] << QStringLiteral("step %1: ").arg(n) + said;
+            }
+            rng = nullptr;
+        });
+        EXPECT_EQ(threw, QStringList());
+        const auto bothLogs = [&] {
+            return (QStringList{QStringLiteral("ws1:")} + logs[0] + QStringList{QStringLiteral("ws2:")} + logs[1])
+                .join(u'\n')
+                .toStdString();
+        };
+        for (const QStringList &f : failures)
+            EXPECT_EQ(f, QStringList()) << bothLogs();
+        std::set<QString> reported;
+        for (const QString &b : broken()) {
+            reported.insert(b.left(b.indexOf(u'(')));
+            ADD_FAILURE() << "seed " << run.seed << ", both done: " << b.toStdString() << "\n" << bothLogs();
+        }
+        for (const QString &b : unsettleAll())
+            ADD_FAILURE() << "seed " << run.seed << ": " << b.toStdString() << "\n" << bothLogs();
+        for (const QString &b : broken())
+            if (reported.insert(b.left(b.indexOf(u'('))).second)
+                ADD_FAILURE() << "seed " << run.seed << ", after deleting the settlements: " << b.toStdString();
+    }
+}
