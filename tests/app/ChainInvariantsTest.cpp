@@ -358,7 +358,8 @@ protected:
         if (d.lines.isEmpty())
             return {};
         p.invoice = d;
-        return QStringLiteral("invoice picked from delivery %1").arg(id);
+        return QStringLiteral("invoice picked from delivery %1").arg(id) +
+               (bills.size() > 1 ? QStringLiteral(" and return %1").arg(bills.last()) : QString());
     }
     QString saveInvoice(Connection &c, Pending &p)
     {
@@ -1141,7 +1142,7 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DbChainInvariants,
-                         ::testing::Values(Sequence{18, 150}, Sequence{22, 300}, Sequence{25, 280}, Sequence{49, 245}),
+                         ::testing::Values(Sequence{18, 150}, Sequence{25, 280}, Sequence{46, 160}, Sequence{67, 185}, Sequence{108, 150}),
                          [](const ::testing::TestParamInfo<Sequence> &i) { return "seed" + std::to_string(i.param.seed); });
 
 // The same actions from two workstations at the same moment, each a thread
