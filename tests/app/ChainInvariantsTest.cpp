@@ -36,6 +36,9 @@ using ly::RecordSet;
 
 namespace {
 
+// One run: the generator's seed and how many steps it takes. A run's first
+// n steps are the same whatever its length, so a failure after step n
+// replays with `steps` cut to n.
 struct Sequence {
     unsigned seed;
     int steps;
@@ -60,8 +63,6 @@ struct Pending {
 
 constexpr int kPurchaseInvoiceKind = 3; // ordinary
 
-// A refusal names what stopped the action; these are the texts a store falls
-// back on when it does not know what went wrong.
 // Whether an action of this thread's current step went through.
 thread_local bool stepWrote = false;
 
@@ -79,6 +80,8 @@ QString said(const BillOutcome &o)
     return o.message.isEmpty() ? (o ? QStringLiteral("done") : QStringLiteral("refused")) : o.message;
 }
 
+// A refusal names what stopped the action; these are the texts a store falls
+// back on when it does not know what went wrong.
 bool genericFailure(const QString &message)
 {
     return message.contains(QStringLiteral("未知错误")) || message.contains(QStringLiteral("出错")) ||
@@ -747,8 +750,8 @@ protected:
         };
         if (chance(40))
             for (int i = 0, from = pick(int(saves.size())); i < int(saves.size()); ++i)
-                if (QString said = saves[std::size_t((from + i) % saves.size())](); !said.isEmpty())
-                    return said;
+                if (QString told = saves[std::size_t((from + i) % saves.size())](); !told.isEmpty())
+                    return told;
         const auto fillThenMaybeSave = [&](QString filled, const Action &save) {
             if (filled.isEmpty() || !chance(60))
                 return filled;
@@ -1043,10 +1046,10 @@ protected:
         QStringList out;
         const RecordSet bills = c.query(QStringLiteral("SELECT BalanceMainID FROM Kf_BalanceMain ORDER BY BalanceMainID"));
         for (int i = 0; i < bills.recordCount(); ++i) {
-            const QString said = deleteSettlement(c, bills.dec(i, 0).toString().toLongLong());
-            log_ << QStringLiteral("end: ") + said;
-            if (!said.endsWith(QStringLiteral(": done")) && !said.contains(QStringLiteral("完毕")))
-                out << said;
+            const QString told = deleteSettlement(c, bills.dec(i, 0).toString().toLongLong());
+            log_ << QStringLiteral("end: ") + told;
+            if (!told.endsWith(QStringLiteral(": done")) && !told.contains(QStringLiteral("完毕")))
+                out << told;
         }
         const std::map<QString, QString> now = costing(c);
         for (const auto &[k, v] : beforeSettled_) {
@@ -1102,21 +1105,20 @@ protected:
 TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep)
 {
     std::set<QString> reported;
-    std::map<QString, int> outcomes;
     for (int n = 1; n <= GetParam().steps; ++n) {
         const int ws = pick(2);
-        QString said;
+        QString told;
         stepWrote = false;
         try {
-            said = step(on(ws), pending_[ws]);
+            told = step(on(ws), pending_[ws]);
         } catch (const std::exception &e) {
-            said = QStringLiteral("exception: ") + QString::fromUtf8(e.what());
+            told = QStringLiteral("exception: ") + QString::fromUtf8(e.what());
             ADD_FAILURE() << "step " << n << " threw: " << e.what();
         }
-        if (said.isEmpty())
+        if (told.isEmpty())
             continue;
-        log_ << QStringLiteral("%1 ws%2 %3").arg(n).arg(ws + 1).arg(said);
-        EXPECT_FALSE(genericFailure(said)) << "step " << n << ": " << said.toStdString();
+        log_ << QStringLiteral("%1 ws%2 %3").arg(n).arg(ws + 1).arg(told);
+        EXPECT_FALSE(genericFailure(told)) << "step " << n << ": " << told.toStdString();
         // A refusal writes nothing: the totals are checked again after the
         // next step that went through (and at the end) all the same.
         if (!stepWrote)
@@ -1161,17 +1163,17 @@ TEST_F(DbChainRace, TwoWorkstationsAtOnceLeaveEveryTotalAddingUp)
             rng = &own;
             Pending p;
             for (int n = 1; n <= run.steps; ++n) {
-                QString said;
+                QString told;
                 try {
-                    said = step(c, p);
+                    told = step(c, p);
                 } catch (const std::exception &e) {
                     failures[ws] << QStringLiteral("step %1 threw: ").arg(n) + QString::fromUtf8(e.what());
                 }
-                if (said.isEmpty())
+                if (told.isEmpty())
                     continue;
-                logs[ws] << QStringLiteral("%1 ws%2 %3").arg(n).arg(ws + 1).arg(said);
-                if (genericFailure(said))
-                    failures[ws] << QStringLiteral("step %1: ").arg(n) + said;
+                logs[ws] << QStringLiteral("%1 ws%2 %3").arg(n).arg(ws + 1).arg(told);
+                if (genericFailure(told))
+                    failures[ws] << QStringLiteral("step %1: ").arg(n) + told;
             }
             rng = nullptr;
         });
