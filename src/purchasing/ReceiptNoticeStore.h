@@ -77,6 +77,7 @@ public:
     bool exists(long long id);
 
 private:
+    BillOutcome checkLineValues(const ReceiptNoticeDraft &draft);
     BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
     // The message of the first thing that stops edit and delete of a locked
