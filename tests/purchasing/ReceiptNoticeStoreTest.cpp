@@ -585,3 +585,44 @@ TEST_F(DbNoticeFromOrder, ActionsHeldUpByAnotherWorkstationSayItIsBusy)
     expectSharedFailureMessages(QStringLiteral("Cg_OrderFormMain"), QStringLiteral("OrderFormMainID"), orderId,
                                 {{"order close", [&](ly::Connection &c) { return said(orderActions(c).close(orderId)); }}});
 }
+
+// A cell that cannot be stored as typed is refused at the save, named with
+// its line, before anything is written: numbers that do not read exactly,
+// and an expiry date the line's own check refuses.
+TEST_F(DbNoticeFromOrder, CellsThatCannotBeStoredAsTypedAreRefusedWithTheirLine)
+{
+    struct Case {
+        const char *name;
+        bool receiptOnly;
+        const char16_t *cell;
+        QString text;
+        const char *message;
+        const char *column;
+    };
+    const Case cases[] = {
+        {"1e15", false, u"006", QStringLiteral("1e15"), "(第 2 条单据分录)-数量必须为数字!", "006"},
+        {"abc", false, u"007", QStringLiteral("abc"), "(第 2 条单据分录)-单价必须为数字!", "007"},
+        {"40 digits", false, u"008", QString(40, u'1'), "(第 2 条单据分录)-金额必须为数字!", "008"},
+        {"no date", true, u"009", QStringLiteral("2024-13-45"), "第(2)条分录失效日期为非法公历日期!(格式:2024-04-15)", "009"},
+        {"before the notice", true, u"009", QStringLiteral("2024-04-01"), "失效日期不能小于收料日期!", "009"},
+    };
+    for (const SourceKind &k : kSourceKinds)
+        for (const Case &c : cases) {
+            if (c.receiptOnly && k.isReturn)
+                continue;
+            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            ReceiptNoticeDraft d = filled(k);
+            d.lines[1].setCell(u"005", QStringLiteral("B1"));
+            d.lines[1].setCell(c.cell, c.text);
+            const BillOutcome o = save(k, conn(), d);
+            EXPECT_EQ(said(o), QString::fromUtf8(c.message));
+            EXPECT_EQ(o.line, 2);
+            EXPECT_EQ(o.column, QString::fromUtf8(c.column));
+        }
+    ReceiptNoticeDraft d = filled(kSourceKinds[0]);
+    d.lines[1].setCell(u"009", QStringLiteral("2025-01-01"));
+    const BillOutcome o = save(kSourceKinds[0], conn(), d);
+    EXPECT_EQ(said(o), QStringLiteral("请先录入批号!"));
+    EXPECT_EQ(o.column, QStringLiteral("005"));
+    EXPECT_EQ(noticeCount(), 0);
+}
