@@ -416,7 +416,7 @@ bool PurchaseOrderStore::fillFromPlan(PurchaseOrderDraft &draft)
         l.setCell(u"002", rs.trimmed(u"MName"));
         l.setCell(u"003", rs.trimmed(u"Model"));
         l.setCell(u"004", rs.trimmed(u"PurUnitName"));
-        l.setCell(u"005", storedPurchaseNumber(rs, u"Quantity"));
+        l.setCell(u"005", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
         l.setCell(u"008", storedPurchaseDate(rs, u"PlanArriveDate"));
         draft.lines.append(std::move(l));
     }
@@ -451,7 +451,7 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
             l.setCell(u"002", rs.trimmed(u"MName"));
             l.setCell(u"003", rs.trimmed(u"Model"));
             l.setCell(u"004", rs.trimmed(u"PurUnit"));
-            l.setCell(u"005", plainNumberText(qty));
+            l.setCell(u"005", fixedText(qty, ctx_.quantityDecimals));
             const QDate shipping = rs.date(u"G_chrq");
             l.setCell(u"008", shipping.isValid() && shipping.year() != 1900 ? storedPurchaseDate(rs, u"G_chrq") : QString());
             l.setCell(u"010", rs.trimmed(u"pinpai"));

@@ -11,6 +11,7 @@
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/ReceiptNoticeLineRules.h"
 #include "purchasing/ReceiptNoticeProc.h"
+#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -518,7 +519,7 @@ bool ReceiptNoticeStore::fillFromOrder(ReceiptNoticeDraft &draft)
         l.setCell(u"003", t(u"Model"));
         l.setCell(u"004", t(u"PurUnitName"));
         l.setCell(u"005", t(u"batch"));
-        l.setCell(u"006", storedPurchaseNumber(rs, u"Quantity"));
+        l.setCell(u"006", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
         l.setCell(u"007", storedPurchaseNumber(rs, u"TaxPriceYb"));
         l.setCell(u"008", storedPurchaseNumber(rs, u"MoneyTotalYb"));
         l.setCell(u"011", flagText(rs, u"ischeck"));

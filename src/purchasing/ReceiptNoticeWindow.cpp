@@ -40,7 +40,8 @@ DocumentDescription noticeDescription(const NoticeKind &kind)
     d.windowName = kind.billCode == u"1104" ? QStringLiteral("Cg_GoodsInput") : QStringLiteral("Cg_GoodsOutput");
     d.makerField = RnFieldMaker;
     d.checkerField = RnFieldChecker;
-    d.enterTabLimit = 13;
+    d.postedField = RnFieldPosted;
+    d.enterTabLimit = 15;
     return d;
 }
 

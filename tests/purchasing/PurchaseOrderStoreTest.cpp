@@ -79,7 +79,7 @@ TEST_F(DbPurchaseOrderStore, RefusalsNameTheRuleAndWriteNothing)
     addPlan(77, QStringLiteral("JH-77"), QDate(2024, 4, 20));
     // The layout's rule on the rate never speaks before the rate's own two texts.
     const ly::PurchaseOrderSaveRules rules{{{ly::PoFieldSupplier, QStringLiteral("供应商"), 1},
-                                            {ly::PoFieldRate, QStringLiteral("汇率"), 1}},
+                                            {ly::PoFieldRate, QStringLiteral("汇率"), 2}},
                                            {{QStringLiteral("005"), 2, QStringLiteral("数量不能为零!")}}};
     struct Case {
         const char *message;
@@ -208,7 +208,7 @@ TEST_F(DbPurchaseOrderStore, FillFromAPlanTakesItsHeaderAndLinesByTheId)
     EXPECT_EQ(d.header.code(ly::PoFieldBuyer), QStringLiteral("B01"));
     ASSERT_EQ(d.lines.size(), 1);
     EXPECT_EQ(d.lines[0].material(), QStringLiteral("P002"));
-    EXPECT_EQ(d.lines[0].cell(u"005"), QStringLiteral("40"));
+    EXPECT_EQ(d.lines[0].cell(u"005"), QStringLiteral("40.0000"));
     EXPECT_EQ(d.lines[0].cell(u"004"), QStringLiteral("REEL"));
     EXPECT_EQ(d.lines[0].cell(u"008"), QStringLiteral("2024-04-30"));
     EXPECT_EQ(d.lines[0].Cess, QStringLiteral("13"));
@@ -246,7 +246,7 @@ TEST_F(DbPurchaseOrderStore, FillFromASalesOrderConvertsUnitsTakesTheRateAndReco
     ASSERT_EQ(d.lines.size(), 1);
     const ly::PurchaseOrderLine &l = d.lines[0];
     // 100 sales units are 100 stock units, 400 purchase units of a quarter.
-    EXPECT_EQ(l.cell(u"005"), QStringLiteral("400"));
+    EXPECT_EQ(l.cell(u"005"), QStringLiteral("400.0000"));
     EXPECT_EQ(l.cell(u"004"), QStringLiteral("REEL"));
     EXPECT_EQ(l.Cess, QStringLiteral("13"));
     EXPECT_EQ(l.cell(u"007"), QStringLiteral("80"));

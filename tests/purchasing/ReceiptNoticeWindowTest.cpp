@@ -100,7 +100,7 @@ TEST_F(DbReceiptNoticeWindow, ABuyerFillsANoticeFromAnOrderSavesAuditsAndUnaudit
     EXPECT_EQ(w.headerTag(RnFieldSupplier), QStringLiteral("S001"));
     ASSERT_EQ(w.entry->lineCount(), 2);
     EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("P002"));
-    EXPECT_EQ(cell(w, 2, QStringLiteral("006")), QStringLiteral("10"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("006")), QStringLiteral("10.0000"));
     w.NoCheck->setChecked(true);
 
     ui->answer(ResultOk);
@@ -161,7 +161,7 @@ TEST_F(DbReceiptNoticeWindow, TheListShowsReceiptNoticesWithTheOrdersStandardCur
 
     ui->onDialog([](QDialog &d) {
         auto &q = dynamic_cast<Cg_GoodsInputQuery &>(d);
-        EXPECT_EQ(q.windowTitle(), QStringLiteral("收料通知单查询条件"));
+        EXPECT_EQ(q.windowTitle(), QStringLiteral("收料通知单列表查询条件"));
         q.QdCommand->click();
         return q.result();
     });
@@ -179,6 +179,32 @@ TEST_F(DbReceiptNoticeWindow, TheListShowsReceiptNoticesWithTheOrdersStandardCur
     shown.sort();
     EXPECT_EQ(shown, (QStringList{QString::number(ids[0]) + QStringLiteral(" 79.1 791"),
                                   QString::number(ids[1]) + QStringLiteral(" 11.3 113")}));
+    // Quantities with the account set's four decimals, whatever the layout says.
+    const int quantity = list_->gridLayout().ColOf(QStringLiteral("020"));
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        if (!g.TextMatrix(r, 0).isEmpty())
+            EXPECT_EQ(g.TextDisplay(r, quantity), QStringLiteral("10.0000"));
+}
+
+// A notice posted by costing offers neither 审核 nor 弃审, and its unaudit,
+// asked all the same, tells it is posted in the unaudit's own words.
+TEST_F(DbReceiptNoticeWindow, APostedNoticeOffersNeitherAuditNorUnaudit)
+{
+    Cg_GoodsInput &w = savedFromOrder();
+    const long long id = w.billId();
+    w.runToolbarAction(QStringLiteral("shsh"));
+    ASSERT_EQ(w.headerText(RnFieldChecker), QStringLiteral("张经理"));
+    EXPECT_FALSE(w.button(QStringLiteral("shsh"))->isEnabled());
+    EXPECT_TRUE(w.button(QStringLiteral("shqs"))->isEnabled());
+
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptMain SET ChalkitupMan = '王会计' WHERE PurReciptMainID = ?"), {id});
+    w.LoadBill();
+    EXPECT_EQ(w.headerText(RnFieldPosted), QStringLiteral("王会计"));
+    EXPECT_FALSE(w.button(QStringLiteral("shsh"))->isEnabled());
+    EXPECT_FALSE(w.button(QStringLiteral("shqs"))->isEnabled());
+    ReceiptNoticeContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    EXPECT_EQ(ReceiptNoticeStore(conn(), ctx).unaudit(id).message, QStringLiteral("该单据已记帐,不能弃审!"));
 }
 
 namespace {
