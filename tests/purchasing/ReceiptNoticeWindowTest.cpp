@@ -332,3 +332,32 @@ TEST_F(DbReceiptNoticeWindow, AnExpiryDateWithoutBatchSendsTheCursorToTheBatch)
     EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QStringLiteral("2025-01-01"));
     EXPECT_EQ(int(ui->texts().size()), shown);
 }
+
+// A line filled from the order keeps its order line through the window, and
+// loses it when another material is typed over it: saved, it is a line typed
+// by hand.
+TEST_F(DbReceiptNoticeWindow, AnotherMaterialTypedOverAnOrderLineSavesItAsTypedByHand)
+{
+    Cg_GoodsInput &w = open();
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(2)).orderSubId, 2);
+    w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(u"006"));
+    w.entry->layout.Settings.DeleteRowAsk_Flag = false;
+    w.runToolbarAction(QStringLiteral("sh"));
+    ASSERT_EQ(w.entry->lineCount(), 1); // P002, order line 2
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P002"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 2); // the same material keeps it
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P001"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P001"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 0);
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    auto rs = conn().query(QStringLiteral("SELECT MNumber, OrderFormSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"),
+                           {w.billId()});
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.trimmed(u"MNumber"), QStringLiteral("P001"));
+    EXPECT_TRUE(rs.isNull(u"OrderFormSubID"));
+}
