@@ -5,6 +5,7 @@
 #include "purchasing/ReceiptNoticeLineRules.h"
 #include "purchasing/ReceiptNoticeStore.h"
 #include "purchasing/ReturnNoticeStore.h"
+#include "db/Catalog.h"
 #include "db/RowVersion.h"
 #include "templates/DocumentEntryGrid.h"
 
@@ -625,4 +626,33 @@ TEST_F(DbNoticeFromOrder, CellsThatCannotBeStoredAsTypedAreRefusedWithTheirLine)
     EXPECT_EQ(said(o), QStringLiteral("请先录入批号!"));
     EXPECT_EQ(o.column, QStringLiteral("005"));
     EXPECT_EQ(noticeCount(), 0);
+}
+
+// Orders and notices audited before their lines kept what they put on
+// order get it from the upgrade, so that their unaudits still give it back.
+TEST_F(DbNoticeFromOrder, TheUpgradeGivesLinesAuditedBeforeWhatTheyPutOnOrder)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    d.lines[1].setCell(u"006", QStringLiteral("4")); // P002 at a quarter: 1
+    const long long id = saveNew(d);
+    ASSERT_TRUE(store().audit(id));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"1.5"));
+    conn().execute(QStringLiteral("UPDATE Cg_OrderFormSub SET OnOrderQuan = 0"));
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = 0"));
+    int steps = 0;
+    for (const ly::UpgradeStepDef &step : ly::Catalog::accountSet().steps())
+        if (step.version == 28)
+            for (const QString &statement : step.statements) {
+                conn().execute(statement);
+                ++steps;
+            }
+    ASSERT_GT(steps, 0);
+    ASSERT_TRUE(store().unaudit(id));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(10000));
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"2.5"));
+    ASSERT_TRUE(store().remove(id));
+    ASSERT_TRUE(ly::PurchaseOrderActions(conn(), context()).unaudit(orderId));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal());
 }
