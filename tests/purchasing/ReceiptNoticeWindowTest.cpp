@@ -361,3 +361,22 @@ TEST_F(DbReceiptNoticeWindow, AnotherMaterialTypedOverAnOrderLineSavesItAsTypedB
     EXPECT_EQ(rs.trimmed(u"MNumber"), QStringLiteral("P001"));
     EXPECT_TRUE(rs.isNull(u"OrderFormSubID"));
 }
+
+// Enter moves on from a header field whose tab index is below 15, and stays
+// with a field at 15 or beyond.
+TEST_F(DbReceiptNoticeWindow, EnterMovesOnFromHeaderFieldsBelowTabIndexFifteen)
+{
+    for (const auto &[tabIndex, movesOn] : {std::pair{14, true}, std::pair{15, false}}) {
+        SCOPED_TRACE(tabIndex);
+        conn().execute(QStringLiteral("UPDATE Xt_text_input SET TabIndex = ? WHERE Text_Group_Code = 'Cg_GoodsInput' "
+                                      "AND text_index = ?"),
+                       {tabIndex, int(RnFieldRemark)});
+        window_.reset();
+        Cg_GoodsInput &w = open();
+        EntryField *remark = w.LrText(RnFieldRemark);
+        remark->setFocus();
+        ASSERT_TRUE(remark->hasFocus());
+        QTest::keyClick(remark, Qt::Key_Return);
+        EXPECT_EQ(!remark->hasFocus(), movesOn);
+    }
+}
