@@ -656,3 +656,30 @@ TEST_F(DbNoticeFromOrder, TheUpgradeGivesLinesAuditedBeforeWhatTheyPutOnOrder)
     EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
     EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal());
 }
+
+// A return filled from a receipt notice that was edited and audited again
+// before the return's save no longer matches its lines: refused.
+TEST_F(DbNoticeFromOrder, AReturnOfReceiptLinesRenumberedSinceItsFillIsRefused)
+{
+    ReceiptNoticeDraft receipt = fromOrder();
+    const long long id = saveNew(receipt);
+    ASSERT_TRUE(store().audit(id));
+    ReceiptNoticeDraft back;
+    back.header.set(ly::RtFieldDate, QStringLiteral("2024-04-17"));
+    back.header.set(ly::RtFieldReceipt, receipt.header.t(ly::RnFieldNumber), QString::number(id));
+    const std::optional<ly::ReturnSourceFill> fill = ly::readReturnSource(conn(), ly::RtFieldReceipt, id);
+    ASSERT_TRUE(fill.has_value());
+    ly::applyReturnSource(back, *fill);
+    back.lines.removeLast(); // P001, the receipt's line 1
+    back.lines[0].setCell(u"006", QStringLiteral("1"));
+
+    ASSERT_TRUE(store().unaudit(id));
+    ReceiptNoticeDraft edited = *store().load(id);
+    edited.lines.removeFirst(); // P002 becomes line 1
+    ASSERT_TRUE(store().save(edited, SaveMode::Edit, {}));
+    ASSERT_TRUE(store().audit(id));
+
+    const BillOutcome o = ly::ReturnNoticeStore(conn(), nctx()).save(back, SaveMode::New, {});
+    EXPECT_EQ(said(o), QStringLiteral("(第 1 条单据分录)-此分录对应的收料通知单分录已被修改,请重新选择收料通知单!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain WHERE BillCode = '1105'")).toInt(), 0);
+}
