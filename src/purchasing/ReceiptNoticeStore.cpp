@@ -228,6 +228,26 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
                 .toInt() == 1)
             return BillOutcome::told(kind_.dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RnFieldDate);
 
+        // The notice first (an edited one), then the order it names: lock,
+        // re-read, check; only then write.
+        if (mode == SaveMode::Edit) {
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
+                                                         "WHERE PurReciptMainID = ?") +
+                                              conn_.dialect().forUpdate(),
+                                          {id});
+            if (state.eof())
+                return BillOutcome::refused(kNoticeSaveFailed);
+            if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
+                !no.isEmpty())
+                return BillOutcome::told(no);
+        }
+        const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
+        if (fromOrder)
+            if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(h.code(RnFieldOrder)).toInt64(), draft.lines,
+                                                RnFieldOrder, kind_.sign > 0);
+                !o)
+                return o;
+
         QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
         if (mode == SaveMode::New) {
             const NewBill bill = takeNewBill(conn_, kind_.billCode);
@@ -238,17 +258,7 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
             header.insert(QStringLiteral("BillCode"), kind_.billCode);
             conn_.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
         } else {
-            // Lock, re-read the state, check, then the update conditional on
-            // the row version the window loaded.
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
-                                                         "WHERE PurReciptMainID = ?") +
-                                              conn_.dialect().forUpdate(),
-                                          {id});
-            if (state.eof())
-                return BillOutcome::refused(kNoticeSaveFailed);
-            if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
-                !no.isEmpty())
-                return BillOutcome::told(no);
+            // Conditional on the row version the window loaded.
             header.insert(QStringLiteral("PurReciptNum"), number);
             conn_.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header,
                             draft.rowVer);
@@ -259,13 +269,6 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
                 received.insert(old.trimmed(u"MNumber").toLower(), old.value(u"factreceiptquan"));
             conn_.execute(QStringLiteral("DELETE FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"), {id});
         }
-
-        const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
-        if (fromOrder)
-            if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(h.code(RnFieldOrder)).toInt64(), draft.lines,
-                                                RnFieldOrder, kind_.sign > 0);
-                !o)
-                return o;
 
         writingLines = true;
         const Decimal sign(kind_.sign);
