@@ -159,17 +159,16 @@ BillOutcome ReceiptNoticeStore::checkLineValues(const ReceiptNoticeDraft &draft)
 {
     static const std::pair<int, const char16_t *> figures[] = {{5, u"数量"}, {6, u"单价"}, {7, u"金额"}};
     ReceiptNoticeLineRules rules(conn_, ctx_);
+    QVector<ReceiptNoticeLine> checked = draft.lines; // the line check may clear what it refuses
     for (int i = 0; i < draft.lines.size(); ++i) {
         const ReceiptNoticeLine &l = draft.lines[i];
         for (const auto &[cell, caption] : figures)
             if (!storedNumber(l.cells[std::size_t(cell)]))
                 return BillOutcome::refused(lineMessage(i + 1, notANumberMessage(QString::fromUtf16(caption))))
                     .atCell(i + 1, QStringLiteral("%1").arg(cell + 1, 3, 10, QLatin1Char('0')));
-        if (!l.cells[8].trimmed().isEmpty()) {
-            QVector<ReceiptNoticeLine> copy = draft.lines;
-            if (BillOutcome o = rules.checkCell(copy, i, u"009", draft.header); !o)
+        if (!l.cells[8].trimmed().isEmpty())
+            if (BillOutcome o = rules.checkCell(checked, i, u"009", draft.header); !o)
                 return o;
-        }
     }
     return BillOutcome::done();
 }
