@@ -137,6 +137,19 @@ DocumentDescription noticeDocumentDescription(const NoticeKind &kind)
     return d;
 }
 
+QString sourceLinkText(const ReceiptNoticeLine &line)
+{
+    if (line.sourceMaterial.isEmpty())
+        return {};
+    return QStringLiteral("%1:%2").arg(std::max(line.orderSubId, 0)).arg(line.sourceMaterial);
+}
+
+void readSourceLink(const QString &text, ReceiptNoticeLine &line)
+{
+    line.orderSubId = text.section(u':', 0, 0).toInt();
+    line.sourceMaterial = text.section(u':', 1);
+}
+
 QVector<ReceiptNoticeLine> noticeLinesWithRow(const EntryGrid &entry, int row, int &index,
                                               const std::function<ReceiptNoticeLine(int row)> &lineOfRow)
 {

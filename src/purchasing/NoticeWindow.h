@@ -50,6 +50,11 @@ private:
     int fieldCount_;
 };
 
+// The hidden cell that keeps a line's order line and the material its source
+// lines were copied with ("3:P001"; empty for a line typed by hand).
+QString sourceLinkText(const ReceiptNoticeLine &line);
+void readSourceLink(const QString &text, ReceiptNoticeLine &line);
+
 // What the windows of both kinds of notice describe alike: the notice's
 // tables, view and rights, its number and date fields, no closing and no
 // 打开/关闭 buttons; each kind adds its window name and its own fields.

@@ -6,6 +6,7 @@
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "purchasing/PurchaseOrderStore.h"
+#include "purchasing/ReceiptNoticeProc.h"
 
 #include <map>
 
@@ -35,9 +36,10 @@ template <class Body>
 BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
 {
-    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-        return BillOutcome::silent();
     try {
+        // The right's log row waits for a lock like any write, so its failure is told alike.
+        if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+            return BillOutcome::silent();
         Transaction t(conn);
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain "
                                                  "WHERE OrderFormMainID = ?") +
@@ -57,39 +59,55 @@ BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id,
     }
 }
 
-// The quantity on order of the order's stored lines, per material in stock
-// units: quantity x PurInvCon1 / PurInvCon2. A material that is gone or whose
-// factors are zero or missing stops the action.
-std::map<QString, Decimal> quantitiesOnOrder(Connection &conn, long long id)
-{
-    RecordSet rs = conn.query(QStringLiteral("SELECT s.MNumber, s.Quantity, g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
-                                             "FROM Cg_OrderFormSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
-                                             "WHERE s.OrderFormMainID = ? ORDER BY s.MNumber, s.OrderFormSubID"),
-                              {id});
-    std::map<QString, Decimal> out;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const QString code = rs.trimmed(u"MNumber");
-        const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
-        if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
-            throw ConversionError(purchaseFactorMissingMessage(code));
-        out[code] += rs.dec(u"Quantity") * f1 / f2;
-    }
-    return out;
-}
-
+// The quantity on order moves by the order's stored lines, per material in
+// stock units. The audit converts each line (quantity x PurInvCon1 /
+// PurInvCon2; a material that is gone or whose factors are zero or missing
+// stops it), rounds it once and keeps it with the line (OnOrderQuan); the
+// unaudit takes back what the lines keep, whatever the factors are by then.
+// Materials are locked in code order, so that two audits lock them alike,
+// then each table moves in one statement.
 void moveQuantityOnOrder(Connection &conn, long long id, int sign)
 {
-    const TableDef *t = conn.catalog().table(u"gy_material");
-    const ColumnDef *c = t ? t->column(QStringLiteral("speakquan")) : nullptr;
+    RecordSet rs = conn.query(QStringLiteral("SELECT s.OrderFormSubID, s.MNumber, s.Quantity, s.OnOrderQuan, "
+                                             "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
+                                             "FROM Cg_OrderFormSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                                             "WHERE s.OrderFormMainID = ? ORDER BY s.OrderFormSubID"),
+                              {id});
+    const TableDef *t = conn.catalog().table(u"Cg_OrderFormSub");
+    const ColumnDef *c = t ? t->column(QStringLiteral("OnOrderQuan")) : nullptr;
     const int scale = c ? c->scale : 6;
-    const QString sql = QStringLiteral("UPDATE gy_material SET %1 WHERE MNumber = ?")
-                            .arg(conn.dialect().relativeUpdate(QStringLiteral("speakquan"), scale));
-    // std::map keeps the codes in order, so two audits lock materials alike.
-    for (const auto &[code, qty] : quantitiesOnOrder(conn, id)) {
-        const Decimal delta = sign > 0 ? qty : -qty;
-        if (conn.execute(sql, {delta.rounded(scale).toVariant(), code}) != 1)
-            throw ConversionError(purchaseFactorMissingMessage(code));
+    std::map<QString, Decimal> byMaterial;
+    QVector<RowDelta> kept;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString code = rs.isNull(u"Known") ? rs.trimmed(u"MNumber") : rs.trimmed(u"Known");
+        Decimal qty;
+        if (sign > 0) {
+            const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
+            if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
+                throw ConversionError(purchaseFactorMissingMessage(code));
+            qty = (rs.dec(u"Quantity") * f1 / f2).rounded(scale);
+        } else {
+            qty = rs.dec(u"OnOrderQuan");
+        }
+        kept.append({rs.toInt(u"OrderFormSubID"), {sign > 0 ? qty : -qty}});
+        byMaterial[code] += qty;
     }
+    if (byMaterial.empty())
+        return;
+    QVariantList codes;
+    QVector<RowDelta> deltas;
+    for (const auto &[code, qty] : byMaterial) {
+        codes << code;
+        deltas.append({code, {sign > 0 ? qty : -qty}});
+    }
+    conn.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") + Dialect::inList(int(codes.size())) +
+                   QStringLiteral(" ORDER BY MNumber") + conn.dialect().forUpdate(),
+               codes);
+    if (addToRows(conn, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
+                  deltas) != deltas.size())
+        throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
+    addToRows(conn, QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormSubID"), true,
+              {QStringLiteral("OnOrderQuan")}, kept, QStringLiteral("Cg_OrderFormSub.OrderFormMainID = ?"), {id});
 }
 
 } // namespace

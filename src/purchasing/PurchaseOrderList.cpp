@@ -91,6 +91,25 @@ ListWindowDesign Cg_orderlist::orderListDesign()
 
 Cg_orderlist::Cg_orderlist(QWidget *parent) : ListWindow(orderListDesign(), parent) {}
 
+void formatListColumns(ListWindow &list, const QStringList &codes, const QString &format)
+{
+    for (const QString &code : codes)
+        if (const int col = list.gridLayout().ColOf(code); col > 0)
+            list.CxbbGrid->setColFormat(col, format);
+}
+
+QString quantityListFormat()
+{
+    return QStringLiteral("#,##0.") + QString(std::max(Session::current().params.Int_QuantityDecimals, 0), u'0');
+}
+
+// The rate always with four decimals, the quantity with the account set's.
+void Cg_orderlist::listLoaded(Connection &)
+{
+    formatListColumns(*this, {QStringLiteral("017")}, QStringLiteral("###0.0000"));
+    formatListColumns(*this, {QStringLiteral("025")}, quantityListFormat());
+}
+
 bool Cg_orderlist::recordExists(Connection &conn, qint64 id)
 {
     return PurchaseOrderStore(conn, listContext()).exists(id);

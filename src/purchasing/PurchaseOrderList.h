@@ -20,11 +20,18 @@ public:
     static ListWindowDesign orderListDesign();
 
 protected:
+    void listLoaded(Connection &conn) override;
     bool recordExists(Connection &conn, qint64 id) override;
     ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_orderlistKind{"Cg_orderlist"};
+
+// The purchase lists' number columns (by layout key) shown with `format`
+// ("###0.0000"), whatever the layout gives them.
+void formatListColumns(ListWindow &list, const QStringList &codes, const QString &format);
+// The number format of a quantity with the account set's quantity decimals.
+QString quantityListFormat();
 
 // Its query dialog "采购订单列表查询条件": order date range, supplier, order
 // number, purchase class (the class and its subclasses), material, payment

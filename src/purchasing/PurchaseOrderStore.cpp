@@ -29,6 +29,12 @@ const QString kInvoiceNamesOrder = QStringLiteral("此订单已经被发票使�
 const QString kHeaderTable = QStringLiteral("Cg_OrderFormMain");
 const QString kIdColumn = QStringLiteral("OrderFormMainID");
 
+// A figure the checks found to read exactly.
+Decimal exact(const QString &text)
+{
+    return storedNumber(text).value_or(Decimal());
+}
+
 // The scale of a column of the line table, for values stored as entered.
 int lineScale(const Connection &conn, const QString &column)
 {
@@ -126,14 +132,17 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
 BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
 {
     const PurchaseOrderHeader &h = draft.header;
-    const std::optional<Decimal> rate = Decimal::parse(h.t(PoFieldRate));
+    // Only what reads exactly as one number is stored: "1e400" or a 40-digit
+    // rate is no rate.
+    const std::optional<Decimal> rate =
+        h.t(PoFieldRate).isEmpty() ? std::nullopt : storedNumber(h.t(PoFieldRate));
     if (!rate)
         return BillOutcome::told(QStringLiteral("汇率必须为数字!")).atField(PoFieldRate);
     if (rate->sign() <= 0)
         return BillOutcome::told(QStringLiteral("汇率必须大于零!")).atField(PoFieldRate);
-    if (!h.t(PoFieldEarnest).isEmpty() && !Decimal::parse(h.t(PoFieldEarnest)))
+    if (!storedNumber(h.t(PoFieldEarnest)))
         return BillOutcome::told(QStringLiteral("订金必须为数字!")).atField(PoFieldEarnest);
-    if (!h.t(PoFieldFreight).isEmpty() && !Decimal::parse(h.t(PoFieldFreight)))
+    if (!storedNumber(h.t(PoFieldFreight)))
         return BillOutcome::told(QStringLiteral("运费必须为数字!")).atField(PoFieldFreight);
     // The plan is found by the id the field keeps, not by its number.
     const QString planId = h.code(PoFieldPlan);
@@ -153,7 +162,16 @@ BillOutcome PurchaseOrderStore::checkNumbers(const PurchaseOrderDraft &draft)
 BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules)
 {
     const QString orderDate = draft.header.t(PoFieldDate);
-    return checkPurchaseLines(conn_, draft.lines, rules, [&](PurchaseOrderLine &l, int) {
+    return checkPurchaseLines(conn_, draft.lines, rules, [&](PurchaseOrderLine &l, int n) {
+        static const std::pair<const char16_t *, const char16_t *> figures[] = {
+            {u"005", u"数量"}, {u"006", u"含税单价"}, {u"007", u"价税合计"}};
+        for (const auto &[cell, caption] : figures)
+            if (!storedNumber(l.cell(cell)))
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(caption))))
+                    .atCell(n, QString::fromUtf16(cell));
+        for (const QString *hidden : {&l.PriceYb, &l.MoneyYb, &l.TaxMoneyYb})
+            if (!storedNumber(*hidden))
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(QStringLiteral("单价")))).atCell(n, QStringLiteral("006"));
         const QString arrival = l.cell(u"008").trimmed();
         if (arrival.isEmpty())
             return BillOutcome::done();
@@ -172,7 +190,11 @@ BillOutcome PurchaseOrderStore::checkLines(PurchaseOrderDraft &draft, const QVec
 BillOutcome PurchaseOrderStore::save(PurchaseOrderDraft &draft, SaveMode mode, const PurchaseOrderSaveRules &rules,
                                      const std::function<bool(PurchaseOrderDraft &)> &headerFieldChecks)
 {
-    if (BillOutcome o = checkRequiredHeaderFields(rules.header, [&](int i) { return draft.header.t(i); }); !o)
+    // The rate has its own two messages, told in their place below, whatever
+    // the layout asks of the field.
+    QVector<HeaderFieldRule> required = rules.header;
+    required.removeIf([](const HeaderFieldRule &r) { return r.index == PoFieldRate; });
+    if (BillOutcome o = checkRequiredHeaderFields(required, [&](int i) { return draft.header.t(i); }); !o)
         return o;
     if (headerFieldChecks && !headerFieldChecks(draft))
         return BillOutcome::silent();
@@ -207,9 +229,9 @@ QVariantMap PurchaseOrderStore::headerColumns(const PurchaseOrderDraft &draft, i
         {QStringLiteral("TransferWayCode"), h.code(PoFieldTransferWay)},
         {QStringLiteral("ArriveAddress"), h.t(PoFieldArriveAddress)},
         {QStringLiteral("ForeignCurrCode"), h.code(PoFieldCurrency)},
-        {QStringLiteral("AccRate"), leadingDecimal(h.t(PoFieldRate)).toVariant()},
-        {QStringLiteral("Earnest"), leadingDecimal(h.t(PoFieldEarnest)).rounded(ctx_.amountDecimals).toVariant()},
-        {QStringLiteral("TrafficCharge"), leadingDecimal(h.t(PoFieldFreight)).rounded(ctx_.amountDecimals).toVariant()},
+        {QStringLiteral("AccRate"), exact(h.t(PoFieldRate)).toVariant()},
+        {QStringLiteral("Earnest"), exact(h.t(PoFieldEarnest)).rounded(ctx_.amountDecimals).toVariant()},
+        {QStringLiteral("TrafficCharge"), exact(h.t(PoFieldFreight)).rounded(ctx_.amountDecimals).toVariant()},
         {QStringLiteral("Remark"), h.t(PoFieldRemark)},
         {QStringLiteral("KjYear"), year},
         {QStringLiteral("Period"), period},
@@ -227,7 +249,7 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
 {
     PurchaseOrderHeader &h = draft.header;
     QVariantMap header = headerColumns(draft, year, period);
-    const Decimal rate = leadingDecimal(h.t(PoFieldRate));
+    const Decimal rate = exact(h.t(PoFieldRate));
     long long id = draft.id;
     QString number = h.t(PoFieldNumber);
     int lineNo = 0;
@@ -294,14 +316,14 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
                                                    Dialect::inList(int(columns.size())));
         for (const PurchaseOrderLine &l : draft.lines) {
             ++lineNo;
-            const Decimal taxPrice = leadingDecimal(l.cells[5]).rounded(priceScale);
-            const Decimal price = leadingDecimal(l.PriceYb).rounded(priceScale);
-            const Decimal money = leadingDecimal(l.MoneyYb).rounded(amountScale);
-            const Decimal tax = leadingDecimal(l.TaxMoneyYb).rounded(amountScale);
-            const Decimal total = leadingDecimal(l.cells[6]).rounded(amountScale);
+            const Decimal taxPrice = exact(l.cells[5]).rounded(priceScale);
+            const Decimal price = exact(l.PriceYb).rounded(priceScale);
+            const Decimal money = exact(l.MoneyYb).rounded(amountScale);
+            const Decimal tax = exact(l.TaxMoneyYb).rounded(amountScale);
+            const Decimal total = exact(l.cells[6]).rounded(amountScale);
             const QDate arrival = parseDocumentDate(l.cells[7]);
             conn_.execute(insertLine,
-                          {lineNo, id, l.material(), leadingDecimal(l.cells[4]).rounded(qtyScale).toVariant(),
+                          {lineNo, id, l.material(), exact(l.cells[4]).rounded(qtyScale).toVariant(),
                            taxPrice.toVariant(), price.toVariant(), money.toVariant(), tax.toVariant(),
                            total.toVariant(), arrival.isValid() ? QVariant(arrival) : QVariant(),
                            l.cells[8].trimmed(), bb(taxPrice, pd), bb(price, pd), bb(money, ad), bb(tax, ad),
@@ -394,7 +416,7 @@ bool PurchaseOrderStore::fillFromPlan(PurchaseOrderDraft &draft)
         l.setCell(u"002", rs.trimmed(u"MName"));
         l.setCell(u"003", rs.trimmed(u"Model"));
         l.setCell(u"004", rs.trimmed(u"PurUnitName"));
-        l.setCell(u"005", storedPurchaseNumber(rs, u"Quantity"));
+        l.setCell(u"005", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
         l.setCell(u"008", storedPurchaseDate(rs, u"PlanArriveDate"));
         draft.lines.append(std::move(l));
     }
@@ -429,7 +451,7 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
             l.setCell(u"002", rs.trimmed(u"MName"));
             l.setCell(u"003", rs.trimmed(u"Model"));
             l.setCell(u"004", rs.trimmed(u"PurUnit"));
-            l.setCell(u"005", plainNumberText(qty));
+            l.setCell(u"005", fixedText(qty, ctx_.quantityDecimals));
             const QDate shipping = rs.date(u"G_chrq");
             l.setCell(u"008", shipping.isValid() && shipping.year() != 1900 ? storedPurchaseDate(rs, u"G_chrq") : QString());
             l.setCell(u"010", rs.trimmed(u"pinpai"));

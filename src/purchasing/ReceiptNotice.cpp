@@ -8,7 +8,7 @@ const NoticeKind &receiptNoticeKind()
 {
     static const NoticeKind k{QStringLiteral("1104"), 1, QStringLiteral("收料日期"), QStringLiteral("Cg_sllr_edit"),
                               QStringLiteral("Cg_sllr_check"), 1106001, kNoticeUsedByStock, kNoticeChangedMessage,
-                              QStringLiteral("该单据尚未审核,不能弃审!"), kNoticePostedMessage};
+                              QStringLiteral("该单据尚未审核,不能弃审!"), QStringLiteral("该单据已记帐,不能弃审!")};
     return k;
 }
 

@@ -47,6 +47,10 @@ inline const QString kNoticeUnauditFailed = QStringLiteral("弃审过程出现�
 inline const QString kNoticeUsedByStock = QStringLiteral("此收料通知单已被库存系统使用，不能弃审!");
 inline const QString kNoticeInspected = QStringLiteral("此收料通知单已经被检验，不能弃审!");
 inline const QString kNoticeReturned = QStringLiteral("此收料通知单已被退货通知单调用，不能弃审!");
+// The save's checks of the order it names, made under the order's lock.
+inline const QString kNoticeOrderRefused = QStringLiteral("此采购订单不存在或未审核!");
+inline const QString kNoticeOrderClosed = QStringLiteral("此采购订单已关闭!");
+inline const QString kNoticeOrderLineChanged = QStringLiteral("此分录对应的采购订单分录已被修改,请重新选择订单!");
 
 enum ReceiptNoticeField {
     RnFieldDate = 0,
@@ -105,6 +109,9 @@ struct ReceiptNoticeHeader {
 struct ReceiptNoticeLine {
     std::array<QString, 16> cells; // "001" material .. "016" packing
     int orderSubId = 0;            // the order line it was copied from; 0 = typed
+    // The material of the source lines it was copied from (its own when it
+    // was loaded): typing another material over the line drops its links.
+    QString sourceMaterial;
     // Return notices: the receipt notice line it returns (0 = none) and the
     // material's batch management flag as shown ("True", "False" or empty).
     long long receiptId = 0;

@@ -8,6 +8,16 @@
 
 namespace ly {
 
+void dropSourceLinks(ReceiptNoticeLine &line, const QString &material)
+{
+    if (material.compare(line.sourceMaterial, Qt::CaseInsensitive) == 0 && !material.isEmpty())
+        return;
+    line.orderSubId = 0;
+    line.receiptId = 0;
+    line.receiptSubId = 0;
+    line.sourceMaterial.clear();
+}
+
 void recalcNoticeLine(ReceiptNoticeLine &line, QStringView code, int priceDecimals, int amountDecimals)
 {
     QString &qty = line.cells[5];
@@ -82,6 +92,7 @@ BillOutcome ReceiptNoticeLineRules::checkCell(QVector<ReceiptNoticeLine> &lines,
             line.cells[2].clear();
             line.cells[3].clear();
             line.cells[10] = QStringLiteral("False");
+            dropSourceLinks(line, QString());
             return BillOutcome::done();
         }
         RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, model, purunitname, ischeck FROM gy_material "
@@ -98,6 +109,7 @@ BillOutcome ReceiptNoticeLineRules::checkCell(QVector<ReceiptNoticeLine> &lines,
         line.cells[2] = rs.trimmed(u"model");
         line.cells[3] = rs.trimmed(u"purunitname");
         line.cells[10] = rs.toInt(u"ischeck") != 0 ? QStringLiteral("True") : QStringLiteral("False");
+        dropSourceLinks(line, found);
         return BillOutcome::done();
     }
     if (code == u"006" || code == u"007" || code == u"008")
@@ -126,11 +138,11 @@ BillOutcome checkReturnNoticeCell(Connection &conn, const ReceiptNoticeContext &
     const QString text = line.cell(code).trimmed();
     const int n = index + 1;
     if (code == u"001") {
-        const QString before = line.material();
         if (text.isEmpty()) {
             line.batchFlag.clear();
             for (const char16_t *c : {u"002", u"003", u"004", u"005"})
                 line.setCell(c, QString());
+            dropSourceLinks(line, QString());
             return BillOutcome::done();
         }
         RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, model, purunitname, ispcgl FROM gy_material "
@@ -150,11 +162,7 @@ BillOutcome checkReturnNoticeCell(Connection &conn, const ReceiptNoticeContext &
         line.setCell(u"003", rs.trimmed(u"model"));
         line.setCell(u"004", rs.trimmed(u"purunitname"));
         line.setCell(u"005", QString());
-        if (found != before) {
-            line.receiptId = 0;
-            line.receiptSubId = 0;
-            line.orderSubId = 0;
-        }
+        dropSourceLinks(line, found);
         return BillOutcome::done();
     }
     if (code == u"005") {

@@ -8,6 +8,11 @@ class Connection;
 inline const QString kRnMaterialNotPurchasable = QStringLiteral("此物料编码不存在或不具备采购属性!");
 inline const QString kRnMaterialTwice = QStringLiteral("在这张单据中，此物料编码已存在!");
 
+// A line that now holds `material` (empty: none) keeps its source lines only
+// while that is the material they were copied with: typed over with another,
+// it becomes a line typed by hand.
+void dropSourceLinks(ReceiptNoticeLine &line, const QString &material);
+
 // Keeps quantity x price = amount on a line after the cell `code` changed
 // ("006" quantity, "007" price, "008" amount). A computed amount is written
 // with `amountDecimals`, a computed price with `priceDecimals`; the quantity
@@ -32,7 +37,8 @@ public:
 
     // "001": a purchasable material found by code or exact name, on no other
     // line, fills code, name, model, unit and the inspection flag ("011",
-    // "True"/"False"); an empty code empties name, model and unit.
+    // "True"/"False"); an empty code empties name, model and unit. Another
+    // material than the order line's drops the line's order line.
     // "006".."008": non-negative numbers, written back plain, then the line
     // recomputed. "009": a date not before the notice date, only with a batch.
     BillOutcome checkCell(QVector<ReceiptNoticeLine> &lines, int index, QStringView code,

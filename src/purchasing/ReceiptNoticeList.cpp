@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "purchasing/PurchaseOrderList.h"
 #include "purchasing/ReceiptNoticeStore.h"
 
 namespace ly {
@@ -66,6 +67,11 @@ ListWindowDesign Cg_GoodsInputList::noticeListDesign()
 }
 
 Cg_GoodsInputList::Cg_GoodsInputList(QWidget *parent) : ListWindow(noticeListDesign(), parent) {}
+
+void Cg_GoodsInputList::listLoaded(Connection &)
+{
+    formatListColumns(*this, {QStringLiteral("020")}, quantityListFormat());
+}
 
 bool Cg_GoodsInputList::recordExists(Connection &conn, qint64 id)
 {
@@ -136,7 +142,7 @@ QueryDialogDesign Cg_GoodsInputQuery::noticeQueryDesign()
     static_assert(DateFrom == 0 && DateTo == 1 && Number == 2 && Plan == 3 && Material == 7);
     return noticeQueryDialogDesign(
         {.name = QStringLiteral("Cg_GoodsInputQuery"),
-         .caption = QStringLiteral("收料通知单查询条件"),
+         .caption = QStringLiteral("收料通知单列表查询条件"),
          .columns = {QStringLiteral("a.BillCode"), QStringLiteral("a.PurReciptDate"), QStringLiteral("a.PurReciptNum"),
                      QStringLiteral("a.PurPlanMainID"), QStringLiteral("a.OrderFormMainID"),
                      QStringLiteral("a.SupplierCode"), QStringLiteral("a.SupplierName"), QStringLiteral("a.PurSortCode"),

@@ -21,13 +21,14 @@ public:
     static ListWindowDesign noticeListDesign();
 
 protected:
+    void listLoaded(Connection &conn) override;
     bool recordExists(Connection &conn, qint64 id) override;
     ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_GoodsInputListKind{"Cg_GoodsInputList"};
 
-// Its query dialog "收料通知单查询条件": date range, number, plan, order,
+// Its query dialog "收料通知单列表查询条件": date range, number, plan, order,
 // supplier, purchase class (with its subclasses), material, audit state.
 class Cg_GoodsInputQuery : public QueryDialog {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "db/Procedures.h"
 #include "sales/SalesOrderStore.h"
 
+#include <QHash>
 #include <map>
 
 namespace ly {
@@ -63,14 +64,20 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
     // Each stored line with the order line it posts to: its own, else the
     // first of its material.
     RecordSet lines = conn.query(
-        QStringLiteral("SELECT s.Quantity, s.PurReciptMoney, "
+        QStringLiteral("SELECT s.Quantity, s.PurReciptMoney, s.MNumber, s.OrderFormSubID, c.MNumber AS LineMaterial, "
                        "COALESCE(s.OrderFormSubID, (SELECT MIN(o.OrderFormSubID) FROM Cg_OrderFormSub o "
                        "WHERE o.OrderFormMainID = ? AND o.MNumber = s.MNumber)) AS Target "
-                       "FROM Cg_PurReciptSub s WHERE s.PurReciptMainID = ? ORDER BY Target, s.PurReciptSubID"),
-        {orderId, id});
+                       "FROM Cg_PurReciptSub s LEFT JOIN Cg_OrderFormSub c ON c.OrderFormMainID = ? "
+                       "AND c.OrderFormSubID = s.OrderFormSubID "
+                       "WHERE s.PurReciptMainID = ? ORDER BY Target, s.PurReciptSubID"),
+        {orderId, orderId, id});
     const int moneyScale = scaleOf(conn, QStringLiteral("AddupArriveMoneyBb"));
     std::map<long long, std::pair<Decimal, Decimal>> byLine;
     for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+        // A copied line posts to its own order line only while that holds its material.
+        if (!lines.isNull(u"OrderFormSubID") &&
+            lines.trimmed(u"LineMaterial").compare(lines.trimmed(u"MNumber"), Qt::CaseInsensitive) != 0)
+            throw refusal(kNoticeOrderLineChanged);
         if (lines.isNull(u"Target"))
             continue;
         std::pair<Decimal, Decimal> &sum = byLine[lines.toInt64(u"Target")];
@@ -85,6 +92,35 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
                   QStringLiteral("Cg_OrderFormSub.OrderFormMainID = ?"), {orderId}) != deltas.size())
         throw refusal(QStringLiteral("此收料通知单对应的采购订单分录已被删除!"));
     return RecordSet();
+}
+
+BillOutcome lockNoticeOrder(Connection &conn, long long orderId, const QVector<ReceiptNoticeLine> &lines,
+                            int orderField, bool refuseClosed)
+{
+    RecordSet order = conn.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+                                     conn.dialect().forUpdate(),
+                                 {orderId});
+    if (order.eof() || order.trimmed(u"Checker").isEmpty())
+        return BillOutcome::refused(kNoticeOrderRefused).atField(orderField);
+    if (refuseClosed && !order.trimmed(u"CloseMan").isEmpty())
+        return BillOutcome::refused(kNoticeOrderClosed).atField(orderField);
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderFormSubID, MNumber FROM Cg_OrderFormSub WHERE OrderFormMainID = ? "
+                                             "ORDER BY OrderFormSubID") +
+                                  conn.dialect().forUpdate(),
+                              {orderId});
+    QHash<int, QString> materialOf;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        materialOf.insert(rs.toInt(u"OrderFormSubID"), rs.trimmed(u"MNumber"));
+    int n = 0;
+    for (const ReceiptNoticeLine &l : lines) {
+        ++n;
+        if (l.orderSubId <= 0)
+            continue;
+        const auto it = materialOf.constFind(l.orderSubId);
+        if (it == materialOf.constEnd() || it->compare(l.material(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kNoticeOrderLineChanged)).atCell(n, QStringLiteral("001"));
+    }
+    return BillOutcome::done();
 }
 
 long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
+#include "purchasing/ReceiptNotice.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -16,7 +17,8 @@ class Connection;
 // currency (converted with the order's stored rate) are added to
 // AddupArriveQuan / AddupArriveMoneyBb of the order line it was copied from;
 // with 1 (unaudit) they are taken off again. A line typed by hand posts to the
-// order's first line of its material, or nowhere when the order has none.
+// order's first line of its material, or nowhere when the order has none; a
+// copied line whose order line holds another material refuses the call.
 // The order header and its lines are locked first, in key order; an order
 // that is gone or no longer audited refuses the call. A notice without an
 // order posts nothing. Runs inside the caller's transaction.
@@ -36,6 +38,16 @@ struct RowDelta {
 long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
                     const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
                     const QVariantList &args = {});
+
+// The purchase order a notice is saved from, in the save's transaction: its
+// header locked and re-read (gone or not audited: kNoticeOrderRefused;
+// closed, when `refuseClosed`: kNoticeOrderClosed, both at `orderField`),
+// then its lines locked in key order, and every copied line of `lines`
+// still a line of that order with the line's material, else
+// kNoticeOrderLineChanged at that line. The order's unaudit and edit take
+// the same header lock, so they wait for the save or the save for them.
+BillOutcome lockNoticeOrder(Connection &conn, long long orderId, const QVector<ReceiptNoticeLine> &lines,
+                            int orderField, bool refuseClosed);
 
 // Registers the stored procedures of the receipt and return notices.
 void registerReceiptNoticeProcedures();

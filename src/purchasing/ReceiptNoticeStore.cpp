@@ -9,7 +9,9 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/ReceiptNoticeLineRules.h"
 #include "purchasing/ReceiptNoticeProc.h"
+#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -93,6 +95,8 @@ std::optional<ReceiptNoticeDraft> ReceiptNoticeStore::load(long long id)
         ReceiptNoticeLine l;
         l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
         l.setCell(u"001", t(u"MNumber"));
+        if (l.orderSubId > 0)
+            l.sourceMaterial = l.material();
         l.setCell(u"002", t(u"MName"));
         l.setCell(u"003", t(u"Model"));
         l.setCell(u"004", t(u"PurUnitName"));
@@ -144,7 +148,29 @@ BillOutcome ReceiptNoticeStore::save(ReceiptNoticeDraft &draft, SaveMode mode, c
         return BillOutcome::silent().atField(RnFieldDate);
     if (BillOutcome o = checkPurchaseLines(conn_, draft.lines, rules.columns); !o)
         return o;
+    if (BillOutcome o = checkLineValues(draft); !o)
+        return o;
     return write(draft, mode, period.year, period.period);
+}
+
+// What the lines' cells must hold to be stored as typed: numbers that read
+// exactly, and an expiry date the line's own check accepts.
+BillOutcome ReceiptNoticeStore::checkLineValues(const ReceiptNoticeDraft &draft)
+{
+    static const std::pair<int, const char16_t *> figures[] = {{5, u"数量"}, {6, u"单价"}, {7, u"金额"}};
+    ReceiptNoticeLineRules rules(conn_, ctx_);
+    QVector<ReceiptNoticeLine> checked = draft.lines; // the line check may clear what it refuses
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const ReceiptNoticeLine &l = draft.lines[i];
+        for (const auto &[cell, caption] : figures)
+            if (!storedNumber(l.cells[std::size_t(cell)]))
+                return BillOutcome::refused(lineMessage(i + 1, notANumberMessage(QString::fromUtf16(caption))))
+                    .atCell(i + 1, QStringLiteral("%1").arg(cell + 1, 3, 10, QLatin1Char('0')));
+        if (!l.cells[8].trimmed().isEmpty())
+            if (BillOutcome o = rules.checkCell(checked, i, u"009", draft.header); !o)
+                return o;
+    }
+    return BillOutcome::done();
 }
 
 QVariantMap ReceiptNoticeStore::headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const
@@ -201,6 +227,26 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
                 .toInt() == 1)
             return BillOutcome::told(kind_.dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RnFieldDate);
 
+        // The notice first (an edited one), then the order it names: lock,
+        // re-read, check; only then write.
+        if (mode == SaveMode::Edit) {
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
+                                                         "WHERE PurReciptMainID = ?") +
+                                              conn_.dialect().forUpdate(),
+                                          {id});
+            if (state.eof())
+                return BillOutcome::refused(kNoticeSaveFailed);
+            if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
+                !no.isEmpty())
+                return BillOutcome::told(no);
+        }
+        const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
+        if (fromOrder)
+            if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(h.code(RnFieldOrder)).toInt64(), draft.lines,
+                                                RnFieldOrder, kind_.sign > 0);
+                !o)
+                return o;
+
         QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
         if (mode == SaveMode::New) {
             const NewBill bill = takeNewBill(conn_, kind_.billCode);
@@ -211,17 +257,7 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
             header.insert(QStringLiteral("BillCode"), kind_.billCode);
             conn_.insertRow(QStringLiteral("Cg_PurReciptMain"), header);
         } else {
-            // Lock, re-read the state, check, then the update conditional on
-            // the row version the window loaded.
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
-                                                         "WHERE PurReciptMainID = ?") +
-                                              conn_.dialect().forUpdate(),
-                                          {id});
-            if (state.eof())
-                return BillOutcome::refused(kNoticeSaveFailed);
-            if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
-                !no.isEmpty())
-                return BillOutcome::told(no);
+            // Conditional on the row version the window loaded.
             header.insert(QStringLiteral("PurReciptNum"), number);
             conn_.updateRow(QStringLiteral("Cg_PurReciptMain"), {{QStringLiteral("PurReciptMainID"), id}}, header,
                             draft.rowVer);
@@ -234,7 +270,6 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         }
 
         writingLines = true;
-        const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
         const Decimal sign(kind_.sign);
         const int qs = subScale(conn_, QStringLiteral("Quantity")), ps = subScale(conn_, QStringLiteral("Price")),
                   ms = subScale(conn_, QStringLiteral("PurReciptMoney"));
@@ -245,16 +280,12 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
             Dialect::inList(15);
         for (const ReceiptNoticeLine &l : draft.lines) {
             ++lineNo;
-            const QString expiryText = l.cells[8].trimmed();
-            const QDate expiry = parseDocumentDate(expiryText);
-            if (!expiryText.isEmpty() && !expiry.isValid())
-                throw std::runtime_error("expiry date");
+            const QDate expiry = parseDocumentDate(l.cells[8].trimmed());
             const QVariant got = received.value(l.material().toLower(), 0);
+            const auto figure = [&l](int cell) { return storedNumber(l.cells[std::size_t(cell)]).value_or(Decimal()); };
             conn_.execute(insertLine,
-                          {id, lineNo, l.material(), l.cells[4].trimmed(),
-                           (leadingDecimal(l.cells[5]) * sign).rounded(qs).toVariant(),
-                           leadingDecimal(l.cells[6]).rounded(ps).toVariant(),
-                           (leadingDecimal(l.cells[7]) * sign).rounded(ms).toVariant(),
+                          {id, lineNo, l.material(), l.cells[4].trimmed(), (figure(5) * sign).rounded(qs).toVariant(),
+                           figure(6).rounded(ps).toVariant(), (figure(7) * sign).rounded(ms).toVariant(),
                            expiry.isValid() ? QVariant(expiry) : QVariant(), l.cells[9].trimmed(), QString(),
                            l.cells[13].trimmed(), l.cells[14].trimmed(), l.cells[15].trimmed(),
                            fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(), got});
@@ -313,26 +344,40 @@ BillOutcome ReceiptNoticeStore::checkEditable(long long id)
 // ---------------------------------------------------------------- audit and unaudit
 
 // The quantity on order moves by the stored lines, per material in stock
-// units (quantity x PurInvCon1 / PurInvCon2), materials in code order so that
-// two workstations lock them alike. The audit of a receipt lowers it, of a
-// return (stored negative) raises it; `direction` -1 for audit, +1 for unaudit.
+// units. The audit converts each line (quantity x PurInvCon1 / PurInvCon2),
+// rounds it once and keeps it with the line (OnOrderQuan); the unaudit gives
+// back what the lines keep, whatever the factors are by then. The audit of
+// a receipt lowers the quantity on order, of a return (stored negative)
+// raises it; `direction` -1 for audit, +1 for unaudit. The materials are
+// locked in code order, so that two workstations lock them alike, and each
+// table is moved in one statement.
 void ReceiptNoticeStore::moveQuantityOnOrder(long long id, int direction)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT s.MNumber, s.Quantity, g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
+    RecordSet rs = conn_.query(QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, s.Quantity, s.OnOrderQuan, "
+                                              "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
                                               "FROM Cg_PurReciptSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
-                                              "WHERE s.PurReciptMainID = ? ORDER BY s.MNumber, s.PurReciptSubID"),
+                                              "WHERE s.PurReciptMainID = ? ORDER BY s.PurReciptSubID"),
                                {id});
+    const int scale = subScale(conn_, QStringLiteral("OnOrderQuan"));
     std::map<QString, Decimal> byMaterial;
+    QVector<RowDelta> kept;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const QString code = rs.trimmed(u"MNumber");
-        const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
-        if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
-            throw ConversionError(purchaseFactorMissingMessage(code));
-        byMaterial[code] += rs.dec(u"Quantity") * f1 / f2;
+        const QString code = rs.isNull(u"Known") ? rs.trimmed(u"MNumber") : rs.trimmed(u"Known");
+        Decimal qty;
+        if (direction < 0) {
+            const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
+            if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
+                throw ConversionError(purchaseFactorMissingMessage(code));
+            qty = (rs.dec(u"Quantity") * f1 / f2).rounded(scale);
+            kept.append({rs.toInt(u"PurReciptSubID"), {qty}});
+        } else {
+            qty = rs.dec(u"OnOrderQuan");
+            kept.append({rs.toInt(u"PurReciptSubID"), {-qty}});
+        }
+        byMaterial[code] += qty;
     }
     if (byMaterial.empty())
         return;
-    // The rows locked in code order first, then moved in one statement.
     QVariantList codes;
     QVector<RowDelta> deltas;
     for (const auto &[code, qty] : byMaterial) {
@@ -345,6 +390,8 @@ void ReceiptNoticeStore::moveQuantityOnOrder(long long id, int direction)
     if (addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
                   deltas) != deltas.size())
         throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
+    addToRows(conn_, QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptSubID"), true,
+              {QStringLiteral("OnOrderQuan")}, kept, QStringLiteral("Cg_PurReciptSub.PurReciptMainID = ?"), {id});
 }
 
 namespace {
@@ -352,8 +399,19 @@ namespace {
 struct NoticeState {
     QString checker;
     QString posted;
-    bool fromOrder = false;
+    QVariant orderId; // the order the stored notice names; null for none
+    bool fromOrder() const { return !orderId.isNull(); }
 };
+
+// The order a stored notice names, locked before the materials and the
+// order lines its posting moves: the order's own actions lock it first too.
+void lockNamedOrder(Connection &conn, const NoticeState &s)
+{
+    if (s.fromOrder())
+        conn.query(QStringLiteral("SELECT OrderFormMainID FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+                       conn.dialect().forUpdate(),
+                   {s.orderId});
+}
 
 // The right, then one transaction around the body given the state read under
 // the header's lock; the body's success commits.
@@ -361,9 +419,10 @@ template <class Body>
 BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const NoticeKind &kind, long long id,
                            const QString &failed, Body body)
 {
-    if (!CheckRight(kind.checkRight, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-        return BillOutcome::silent();
     try {
+        // The right's log row waits for a lock like any write, so its failure is told alike.
+        if (!CheckRight(kind.checkRight, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+            return BillOutcome::silent();
         Transaction t(conn);
         RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID FROM Cg_PurReciptMain "
                                                  "WHERE PurReciptMainID = ? AND BillCode = ?") +
@@ -371,8 +430,8 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
                                   {id, kind.billCode});
         if (rs.eof())
             return BillOutcome::told(kind.goneMessage);
-        BillOutcome o =
-            body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), !rs.isNull(u"OrderFormMainID")});
+        BillOutcome o = body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"),
+                                         rs.isNull(u"OrderFormMainID") ? QVariant() : rs.value(u"OrderFormMainID")});
         if (o)
             t.commit();
         return o;
@@ -394,9 +453,10 @@ BillOutcome ReceiptNoticeStore::audit(long long id)
                                          "WHERE PurReciptMainID = ? AND Checker = '' AND ChalkitupMan = ''"),
                           {ctx_.operatorName, id}) != 1)
             return BillOutcome::told(kAlreadyAudited);
-        conn_.callProc(kProcedure, {id});
-        if (s.fromOrder)
+        lockNamedOrder(conn_, s);
+        if (s.fromOrder())
             moveQuantityOnOrder(id, -1);
+        conn_.callProc(kProcedure, {id});
         return BillOutcome::done();
     });
 }
@@ -419,13 +479,14 @@ BillOutcome ReceiptNoticeStore::unaudit(long long id)
             return BillOutcome::told(kNoticeInspected);
         if (conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurReciptMain WHERE ReturnRource = ?"), {id}).isValid())
             return BillOutcome::told(kNoticeReturned);
-        conn_.callProc(kProcedure, {id, 1});
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = '', RowVer = RowVer + 1 "
                                          "WHERE PurReciptMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
                           {id}) != 1)
             return BillOutcome::told(kind_.notAuditedMessage);
-        if (s.fromOrder)
+        lockNamedOrder(conn_, s);
+        if (s.fromOrder())
             moveQuantityOnOrder(id, +1);
+        conn_.callProc(kProcedure, {id, 1});
         return BillOutcome::done();
     });
 }
@@ -455,11 +516,12 @@ bool ReceiptNoticeStore::fillFromOrder(ReceiptNoticeDraft &draft)
         ReceiptNoticeLine l;
         l.orderSubId = rs.toInt(u"OrderFormSubID");
         l.setCell(u"001", t(u"MNumber"));
+        l.sourceMaterial = l.material();
         l.setCell(u"002", t(u"MName"));
         l.setCell(u"003", t(u"Model"));
         l.setCell(u"004", t(u"PurUnitName"));
         l.setCell(u"005", t(u"batch"));
-        l.setCell(u"006", storedPurchaseNumber(rs, u"Quantity"));
+        l.setCell(u"006", rs.isNull(u"Quantity") ? QString() : fixedText(rs.dec(u"Quantity"), ctx_.quantityDecimals));
         l.setCell(u"007", storedPurchaseNumber(rs, u"TaxPriceYb"));
         l.setCell(u"008", storedPurchaseNumber(rs, u"MoneyTotalYb"));
         l.setCell(u"011", flagText(rs, u"ischeck"));

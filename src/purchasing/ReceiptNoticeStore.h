@@ -43,11 +43,13 @@ public:
     std::optional<ReceiptNoticeDraft> load(long long id);
 
     // Checks in the operator's order (required fields, the window's own field
-    // checks through `headerFieldChecks`, purchasing period, lines) and
-    // writes in one transaction. A new notice takes its number and id inside
-    // it; an edited one is refused when it was audited, posted or received
-    // into stock, or changed since it was loaded. What warehouse receipts
-    // booked on the lines (factreceiptquan) is kept per material.
+    // checks through `headerFieldChecks`, purchasing period, lines, the
+    // cells' numbers and expiry dates) and writes in one transaction. A new
+    // notice takes its number and id inside it; an edited one is refused
+    // when it was audited, posted or received into stock, or changed since
+    // it was loaded. The order it names is locked and checked there
+    // (lockNoticeOrder). What warehouse receipts booked on the lines
+    // (factreceiptquan) is kept per material.
     BillOutcome save(ReceiptNoticeDraft &draft, SaveMode mode, const ReceiptNoticeSaveRules &rules,
                      const std::function<bool(ReceiptNoticeDraft &)> &headerFieldChecks = {}) override;
 
@@ -56,11 +58,12 @@ public:
     // The window's guard before edit and delete. A notice that is gone passes.
     BillOutcome checkEditable(long long id) override;
 
-    // Checker := operator; the order procedure posts the stored lines to their
-    // order lines; a notice that names an order (as stored) lowers the
-    // materials' quantity on order by its stored lines. Unaudit undoes the
-    // three, refused while a warehouse document, an inspection grade or a
-    // return notice depends on the notice.
+    // Checker := operator; a notice that names an order (as stored) lowers
+    // the materials' quantity on order by its stored lines and keeps with
+    // each line what it moved; the order procedure posts the stored lines to
+    // their order lines. Unaudit undoes the three, giving back what the
+    // lines keep; it is refused while a warehouse document, an inspection
+    // grade or a return notice depends on the notice.
     BillOutcome audit(long long id) override;
     BillOutcome unaudit(long long id) override;
 
@@ -77,6 +80,7 @@ public:
     bool exists(long long id);
 
 private:
+    BillOutcome checkLineValues(const ReceiptNoticeDraft &draft);
     BillOutcome write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period);
     QVariantMap headerColumns(const ReceiptNoticeDraft &draft, int year, int period) const;
     // The message of the first thing that stops edit and delete of a locked

@@ -40,7 +40,8 @@ DocumentDescription noticeDescription(const NoticeKind &kind)
     d.windowName = kind.billCode == u"1104" ? QStringLiteral("Cg_GoodsInput") : QStringLiteral("Cg_GoodsOutput");
     d.makerField = RnFieldMaker;
     d.checkerField = RnFieldChecker;
-    d.enterTabLimit = 13;
+    d.postedField = RnFieldPosted;
+    d.enterTabLimit = 15;
     return d;
 }
 
@@ -64,7 +65,7 @@ ReceiptNoticeLine Cg_GoodsInput::lineOfRow(int row) const
     ReceiptNoticeLine line;
     for (const QString &code : columnCodes())
         line.setCell(code, entry->cell(row, code));
-    line.orderSubId = WglrGrid->TextMatrix(row, kColOrderLine).toInt();
+    readSourceLink(WglrGrid->TextMatrix(row, kColOrderLine), line);
     return line;
 }
 
@@ -72,7 +73,7 @@ void Cg_GoodsInput::showLine(int row, const ReceiptNoticeLine &line)
 {
     for (const QString &code : columnCodes())
         entry->setCell(row, code, line.cell(code));
-    WglrGrid->setTextMatrix(row, kColOrderLine, line.orderSubId > 0 ? QString::number(line.orderSubId) : QString());
+    WglrGrid->setTextMatrix(row, kColOrderLine, sourceLinkText(line));
 }
 
 ReceiptNoticeHeader Cg_GoodsInput::noticeHeader() const

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "purchasing/PurchaseOrderList.h"
 #include "purchasing/ReceiptNoticeList.h"
 #include "purchasing/ReturnNoticeStore.h"
 
@@ -44,6 +45,11 @@ ListWindowDesign Cg_GoodsOutputList::returnListDesign()
 
 Cg_GoodsOutputList::Cg_GoodsOutputList(QWidget *parent) : ListWindow(returnListDesign(), parent) {}
 
+void Cg_GoodsOutputList::listLoaded(Connection &)
+{
+    formatListColumns(*this, {QStringLiteral("021")}, quantityListFormat());
+}
+
 bool Cg_GoodsOutputList::recordExists(Connection &conn, qint64 id)
 {
     return listStore(conn).load(id).has_value();
@@ -61,7 +67,7 @@ QueryDialogDesign Cg_GoodsOutputQuery::returnQueryDesign()
     static_assert(DateFrom == 0 && DateTo == 1 && Number == 2 && ReceiptNumber == 3 && Material == 8);
     return noticeQueryDialogDesign(
         {.name = QStringLiteral("Cg_GoodsOutputQuery"),
-         .caption = QStringLiteral("退货通知单查询条件"),
+         .caption = QStringLiteral("退货通知单列表查询条件"),
          .columns = {QStringLiteral("a.BillCode"), QStringLiteral("a.PurReciptDate"), QStringLiteral("a.PurReciptNum"),
                      QStringLiteral("a.ReturnSourceNum"), QStringLiteral("a.PurPlanMainID"),
                      QStringLiteral("a.OrderFormMainID"), QStringLiteral("a.SupplierCode"),

@@ -17,13 +17,14 @@ public:
     static ListWindowDesign returnListDesign();
 
 protected:
+    void listLoaded(Connection &conn) override;
     bool recordExists(Connection &conn, qint64 id) override;
     ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Cg_GoodsOutputListKind{"Cg_GoodsOutputList"};
 
-// Its query dialog "退货通知单查询条件": date range, number, the receipt
+// Its query dialog "退货通知单列表查询条件": date range, number, the receipt
 // notice returned against, plan, order, supplier, purchase class (with its
 // subclasses), material, audit state.
 class Cg_GoodsOutputQuery : public QueryDialog {

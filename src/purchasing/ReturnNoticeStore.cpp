@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
+#include "purchasing/ReceiptNoticeProc.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -115,6 +116,7 @@ std::optional<ReturnSourceFill> readReturnSource(Connection &conn, int field, lo
             l.receiptId = id;
             l.receiptSubId = rs.toInt(u"PurReciptSubID");
             l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
+            l.sourceMaterial = l.material();
             fill.lines.append(std::move(l));
         }
     } else if (field == RtFieldOrder) {
@@ -133,6 +135,7 @@ std::optional<ReturnSourceFill> readReturnSource(Connection &conn, int field, lo
         for (; !rs.eof(); rs.moveNext()) {
             ReceiptNoticeLine l = goodsLine(rs, u"MNumber", u"MName", u"Model");
             l.orderSubId = rs.toInt(u"OrderFormSubID");
+            l.sourceMaterial = l.material();
             fill.lines.append(std::move(l));
         }
     } else if (field == RtFieldPlan) {
@@ -212,6 +215,8 @@ std::optional<ReceiptNoticeDraft> ReturnNoticeStore::load(long long id)
         l.orderSubId = rs.isNull(u"OrderFormSubID") ? 0 : rs.toInt(u"OrderFormSubID");
         l.receiptId = rs.isNull(u"ReturnMainID") ? 0 : rs.toInt64(u"ReturnMainID");
         l.receiptSubId = rs.isNull(u"ReturnSubID") ? 0 : rs.toInt(u"ReturnSubID");
+        if (l.orderSubId > 0 || l.receiptSubId > 0)
+            l.sourceMaterial = l.material();
         d.lines.append(std::move(l));
     }
     return d;
@@ -251,6 +256,9 @@ BillOutcome ReturnNoticeStore::checkLines(const ReceiptNoticeDraft &draft, const
         for (int other : byCode.value(l.material()))
             if (other != n)
                 return refuse(QStringLiteral("物料编码与第%1行分录物料编码重复!").arg(other), QStringLiteral("001"));
+        for (const auto &[cell, caption] : {std::pair{u"006", u"数量"}, std::pair{u"007", u"单价"}, std::pair{u"008", u"金额"}})
+            if (!storedNumber(l.cell(cell)))
+                return refuse(notANumberMessage(QString::fromUtf16(caption)), QString::fromUtf16(cell));
     }
     if (n == 0)
         return BillOutcome::refused(kNoLines).atGrid();
@@ -324,12 +332,10 @@ BillOutcome ReturnNoticeStore::lockSources(const ReceiptNoticeDraft &draft)
                         conn_.dialect().forUpdate(),
                     {leadingDecimal(receipt).toInt64()});
     }
-    if (const QString order = h.code(RtFieldOrder); !order.isEmpty()) {
-        const QVariant checker = conn_.scalar(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?"),
-                                              {leadingDecimal(order).toInt64()});
-        if (!checker.isValid() || checker.toString().trimmed().isEmpty())
-            return BillOutcome::refused(kRtOrderRefused).atField(RtFieldOrder);
-    }
+    // Goods of a closed order may still go back.
+    if (const QString order = h.code(RtFieldOrder); !order.isEmpty())
+        if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(order).toInt64(), draft.lines, RtFieldOrder, false); !o)
+            return o;
     if (const QString plan = h.code(RtFieldPlan); !plan.isEmpty()) {
         const QVariant issued = conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurPlanMain WHERE PurPlanMainID = ? "
                                                             "AND SplitUniteFlag = 0 AND transmitter <> ''"),
@@ -350,23 +356,25 @@ BillOutcome ReturnNoticeStore::checkReturnedQuantities(const ReceiptNoticeDraft 
     if (receipt == 0)
         return BillOutcome::done();
     RecordSet rs = conn_.query(
-        QStringLiteral("SELECT s.PurReciptSubID, s.Quantity, "
+        QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, s.Quantity, "
                        "(SELECT COALESCE(SUM(r.Quantity), 0) FROM Cg_PurReciptSub r "
                        "WHERE r.ReturnMainID = s.PurReciptMainID AND r.ReturnSubID = s.PurReciptSubID "
                        "AND r.PurReciptMainID <> ?) AS Returned "
                        "FROM Cg_PurReciptSub s WHERE s.PurReciptMainID = ?"),
         {ownId, receipt});
-    std::map<int, Decimal> left;
+    std::map<int, std::pair<QString, Decimal>> left; // the line's material and what it may still give back
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        left[rs.toInt(u"PurReciptSubID")] = rs.dec(u"Quantity") + rs.dec(u"Returned"); // returns are stored negative
+        left[rs.toInt(u"PurReciptSubID")] = {rs.trimmed(u"MNumber"),
+                                             rs.dec(u"Quantity") + rs.dec(u"Returned")}; // returns are stored negative
     int n = 0;
     for (const ReceiptNoticeLine &l : draft.lines) {
         ++n;
         if (l.receiptId != receipt || l.receiptSubId <= 0)
             continue;
         const auto it = left.find(l.receiptSubId);
-        const Decimal remaining = it == left.end() ? Decimal() : it->second;
-        if (leadingDecimal(l.cell(u"006").trimmed()) > remaining)
+        if (it == left.end() || it->second.first.compare(l.material(), Qt::CaseInsensitive) != 0)
+            return BillOutcome::refused(lineMessage(n, kRtReceiptLineChanged)).atCell(n, QStringLiteral("001"));
+        if (storedNumber(l.cell(u"006")).value_or(Decimal()) > it->second.second)
             return BillOutcome::refused(lineMessage(n, kRtOverReturn)).atCell(n, QStringLiteral("006"));
     }
     return BillOutcome::done();
@@ -433,11 +441,11 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
             ++lineNo;
             // A line keeps its source lines only while the header still names their documents.
             const bool fromReceipt = receipt != 0 && l.receiptId == receipt && l.receiptSubId > 0;
+            const auto figure = [&l](QStringView cell) { return storedNumber(l.cell(cell)).value_or(Decimal()); };
             conn_.execute(insertLine,
                           {id, lineNo, l.material(), l.cell(u"005").trimmed(),
-                           (-leadingDecimal(l.cell(u"006").trimmed())).rounded(qs).toVariant(),
-                           leadingDecimal(l.cell(u"007").trimmed()).rounded(ps).toVariant(),
-                           (-leadingDecimal(l.cell(u"008").trimmed())).rounded(ms).toVariant(),
+                           (-figure(u"006")).rounded(qs).toVariant(), figure(u"007").rounded(ps).toVariant(),
+                           (-figure(u"008")).rounded(ms).toVariant(),
                            l.cell(u"009").trimmed(),
                            fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(),
                            fromReceipt ? QVariant(receipt) : QVariant(),

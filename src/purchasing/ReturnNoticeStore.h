@@ -11,7 +11,8 @@ class Connection;
 
 inline const QString kRtReceiptRefused = QStringLiteral("此收料通知单不存在或未审核!");
 inline const QString kRtPlanRefused = QStringLiteral("此采购计划不存在或未下达!");
-inline const QString kRtOrderRefused = QStringLiteral("此采购订单不存在或未审核!");
+inline const QString kRtOrderRefused = kNoticeOrderRefused;
+inline const QString kRtReceiptLineChanged = QStringLiteral("此分录对应的收料通知单分录已被修改,请重新选择收料通知单!");
 inline const QString kRtOverReturn = QStringLiteral("退货数量不能大于收料通知单的剩余数量!");
 inline const QString kRtBatchRequired = QStringLiteral("物料设置为批次管理，批号不能为空!");
 

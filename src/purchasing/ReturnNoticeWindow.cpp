@@ -56,7 +56,7 @@ ReceiptNoticeLine Cg_GoodsOutput::lineOfRow(int row) const
     line.receiptId = receipt.section(u':', 0, 0).toLongLong();
     line.receiptSubId = receipt.section(u':', 1, 1).toInt();
     line.batchFlag = WglrGrid->TextMatrix(row, kColBatchFlag);
-    line.orderSubId = WglrGrid->TextMatrix(row, kColOrderLine).toInt();
+    readSourceLink(WglrGrid->TextMatrix(row, kColOrderLine), line);
     return line;
 }
 
@@ -68,7 +68,7 @@ void Cg_GoodsOutput::showLine(int row, const ReceiptNoticeLine &line)
                             line.receiptId > 0 ? QStringLiteral("%1:%2").arg(line.receiptId).arg(line.receiptSubId)
                                                : QString());
     WglrGrid->setTextMatrix(row, kColBatchFlag, line.batchFlag);
-    WglrGrid->setTextMatrix(row, kColOrderLine, line.orderSubId > 0 ? QString::number(line.orderSubId) : QString());
+    WglrGrid->setTextMatrix(row, kColOrderLine, sourceLinkText(line));
 }
 
 std::unique_ptr<NoticeStore> Cg_GoodsOutput::noticeStore()

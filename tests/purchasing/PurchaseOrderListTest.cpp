@@ -26,6 +26,7 @@ protected:
         session_.ctx.Str_OperatorCode = QStringLiteral("001");
         session_.ctx.Str_OperatorName = QStringLiteral("张经理");
         session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.params.Int_QuantityDecimals = 3;
         sessionScope_ = std::make_unique<SessionScope>(session_);
         registerPurchaseOrderListWindows(registry_);
         registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
@@ -42,13 +43,13 @@ protected:
         PurchaseOrderDbTest::TearDown();
     }
 
-    QStringList column(const QString &key)
+    QStringList column(const QString &key, bool asShown = false)
     {
         QStringList out;
         const Grid &g = *list_->CxbbGrid;
         const int c = key == u"id" ? 0 : list_->gridLayout().ColOf(key);
         for (int r = g.FixedRows(); r < g.Rows(); ++r)
-            out << g.TextMatrix(r, c);
+            out << (asShown ? g.TextDisplay(r, c) : g.TextMatrix(r, c));
         return out;
     }
     void selectRowOf(long long id)
@@ -92,6 +93,9 @@ TEST_F(DbPurchaseOrderList, TheQueryListsTheSuppliersOrderLinesAndDeleteKeepsAud
     EXPECT_EQ(column(QStringLiteral("004")), QStringList(3, QStringLiteral("艾睿电子")));
     EXPECT_EQ(column(QStringLiteral("019")), (QStringList{QString(), QString(), QStringLiteral("张经理")}));
     EXPECT_EQ(column(QStringLiteral("025")), (QStringList{QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("10")}));
+    // The rate with four decimals, quantities with the account set's.
+    EXPECT_EQ(column(QStringLiteral("017"), true), QStringList(3, QStringLiteral("7.0000")));
+    EXPECT_EQ(column(QStringLiteral("025"), true), QStringList(3, QStringLiteral("10.000")));
 
     selectRowOf(audited);
     ui->answer(ResultOk).answer(ResultOk);

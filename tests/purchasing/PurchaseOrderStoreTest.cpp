@@ -77,7 +77,9 @@ TEST_F(DbPurchaseOrderStore, ANewOrderTakesNumberAndIdAndStoresLinesInBothCurren
 TEST_F(DbPurchaseOrderStore, RefusalsNameTheRuleAndWriteNothing)
 {
     addPlan(77, QStringLiteral("JH-77"), QDate(2024, 4, 20));
-    const ly::PurchaseOrderSaveRules rules{{{ly::PoFieldSupplier, QStringLiteral("供应商"), 1}},
+    // The layout's rule on the rate never speaks before the rate's own two texts.
+    const ly::PurchaseOrderSaveRules rules{{{ly::PoFieldSupplier, QStringLiteral("供应商"), 1},
+                                            {ly::PoFieldRate, QStringLiteral("汇率"), 2}},
                                            {{QStringLiteral("005"), 2, QStringLiteral("数量不能为零!")}}};
     struct Case {
         const char *message;
@@ -90,6 +92,12 @@ TEST_F(DbPurchaseOrderStore, RefusalsNameTheRuleAndWriteNothing)
         {"汇率必须大于零!", [](PurchaseOrderDraft &d) { d.header.set(ly::PoFieldRate, QStringLiteral("-2")); }},
         {"订金必须为数字!", [](PurchaseOrderDraft &d) { d.header.set(ly::PoFieldEarnest, QStringLiteral("12a")); }},
         {"运费必须为数字!", [](PurchaseOrderDraft &d) { d.header.set(ly::PoFieldFreight, QStringLiteral("x")); }},
+        {"汇率必须为数字!", [](PurchaseOrderDraft &d) { d.header.set(ly::PoFieldRate, QStringLiteral("1e400")); }},
+        {"订金必须为数字!", [](PurchaseOrderDraft &d) { d.header.set(ly::PoFieldEarnest, QStringLiteral("1e15")); }},
+        {"(第 1 条单据分录)-数量必须为数字!", [](PurchaseOrderDraft &d) { d.lines[0].setCell(u"005", QStringLiteral("1e15")); }},
+        {"(第 2 条单据分录)-含税单价必须为数字!",
+         [](PurchaseOrderDraft &d) { d.lines[1].setCell(u"006", QString(40, u'9')); }},
+        {"(第 1 条单据分录)-价税合计必须为数字!", [](PurchaseOrderDraft &d) { d.lines[0].setCell(u"007", QStringLiteral("12abc")); }},
         {"订单日期不能小于计划日期!",
          [](PurchaseOrderDraft &d) { d.header.set(ly::PoFieldPlan, QStringLiteral("JH-77"), QStringLiteral("77")); }},
         {"(第 1 条单据分录)-数量不能为零!", [](PurchaseOrderDraft &d) { d.lines[0].setCell(u"005", QStringLiteral("0")); }},
@@ -200,7 +208,7 @@ TEST_F(DbPurchaseOrderStore, FillFromAPlanTakesItsHeaderAndLinesByTheId)
     EXPECT_EQ(d.header.code(ly::PoFieldBuyer), QStringLiteral("B01"));
     ASSERT_EQ(d.lines.size(), 1);
     EXPECT_EQ(d.lines[0].material(), QStringLiteral("P002"));
-    EXPECT_EQ(d.lines[0].cell(u"005"), QStringLiteral("40"));
+    EXPECT_EQ(d.lines[0].cell(u"005"), QStringLiteral("40.0000"));
     EXPECT_EQ(d.lines[0].cell(u"004"), QStringLiteral("REEL"));
     EXPECT_EQ(d.lines[0].cell(u"008"), QStringLiteral("2024-04-30"));
     EXPECT_EQ(d.lines[0].Cess, QStringLiteral("13"));
@@ -238,7 +246,7 @@ TEST_F(DbPurchaseOrderStore, FillFromASalesOrderConvertsUnitsTakesTheRateAndReco
     ASSERT_EQ(d.lines.size(), 1);
     const ly::PurchaseOrderLine &l = d.lines[0];
     // 100 sales units are 100 stock units, 400 purchase units of a quarter.
-    EXPECT_EQ(l.cell(u"005"), QStringLiteral("400"));
+    EXPECT_EQ(l.cell(u"005"), QStringLiteral("400.0000"));
     EXPECT_EQ(l.cell(u"004"), QStringLiteral("REEL"));
     EXPECT_EQ(l.Cess, QStringLiteral("13"));
     EXPECT_EQ(l.cell(u"007"), QStringLiteral("80"));

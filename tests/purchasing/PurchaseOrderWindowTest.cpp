@@ -207,14 +207,14 @@ TEST_F(DbPurchaseOrderWindow, APlanOrASalesOrderNamedInTheHeaderFillsTheOrder)
     EXPECT_EQ(w.headerText(PoFieldBuyer), QStringLiteral("王采购"));
     ASSERT_EQ(w.entry->lineCount(), 2);
     EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("P002"));
-    EXPECT_EQ(cell(w, 2, QStringLiteral("005")), QStringLiteral("200"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("005")), QStringLiteral("200.0000"));
     EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(2)).Cess, QStringLiteral("13"));
 
     // The sales order's 2000 pieces are 2 reels of 1000; its price per piece
     // becomes 500 a reel, in the sales order's currency at its rate.
     type(w, PoFieldSalesOrder, QStringLiteral("XSD007"), PoFieldOldNumber);
     ASSERT_EQ(w.entry->lineCount(), 1);
-    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("2"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("2.0000"));
     EXPECT_EQ(cell(w, 1, QStringLiteral("006")), QStringLiteral("500.0000"));
     EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("1000.00"));
     EXPECT_EQ(w.headerTag(PoFieldCurrency), QStringLiteral("RMB"));

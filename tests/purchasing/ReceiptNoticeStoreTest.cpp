@@ -2,7 +2,11 @@
 
 #include "purchasing/PurchaseOrderActions.h"
 #include "purchasing/ReceiptNoticeProc.h"
+#include "purchasing/ReceiptNoticeLineRules.h"
 #include "purchasing/ReceiptNoticeStore.h"
+#include "purchasing/ReturnNoticeStore.h"
+#include "db/Catalog.h"
+#include "db/RowVersion.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <mutex>
@@ -351,4 +355,331 @@ TEST_F(DbReceiptNotice, APlanFillReplacesTheOrdersLinesAndEmptiesTheOrderField)
     d.header.set(ly::RnFieldPlan, QString(), QStringLiteral("999"));
     EXPECT_FALSE(store().fillFromPlan(d)); // no lines: nothing changes
     EXPECT_EQ(d.lines.size(), 1);
+}
+
+// ---------------------------------------------------------------- the order as a source
+
+namespace {
+
+// A notice of either kind that names the fixture's order: how it is filled,
+// saved and audited, and how a save's refusal reads.
+struct SourceKind {
+    const char *name;
+    bool isReturn;
+};
+const SourceKind kSourceKinds[] = {{"receipt notice", false}, {"return notice", true}};
+
+} // namespace
+
+class DbNoticeFromOrder : public DbReceiptNotice {
+protected:
+    ReceiptNoticeDraft filled(const SourceKind &k, ly::Connection &c)
+    {
+        if (!k.isReturn)
+            return fromOrder();
+        ReceiptNoticeDraft d;
+        d.header.set(ly::RtFieldDate, QStringLiteral("2024-04-16"));
+        d.header.set(ly::RtFieldOrder, orderNum, QString::number(orderId));
+        d.header.set(ly::RtFieldMaker, QStringLiteral("张经理"));
+        const std::optional<ly::ReturnSourceFill> fill = ly::readReturnSource(c, ly::RtFieldOrder, orderId);
+        EXPECT_TRUE(fill.has_value());
+        if (fill)
+            ly::applyReturnSource(d, *fill);
+        for (ly::ReceiptNoticeLine &l : d.lines) {
+            l.setCell(u"006", QStringLiteral("10"));
+            l.setCell(u"007", QStringLiteral("11.3"));
+            l.setCell(u"008", QStringLiteral("113"));
+        }
+        return d;
+    }
+    ReceiptNoticeDraft filled(const SourceKind &k) { return filled(k, conn()); }
+    BillOutcome save(const SourceKind &k, ly::Connection &c, ReceiptNoticeDraft &d,
+                     SaveMode mode = SaveMode::New)
+    {
+        if (k.isReturn)
+            return ly::ReturnNoticeStore(c, nctx()).save(d, mode, {});
+        return ReceiptNoticeStore(c, nctx()).save(d, mode, {});
+    }
+    std::unique_ptr<ly::NoticeStore> notices(const SourceKind &k, ly::Connection &c)
+    {
+        if (k.isReturn)
+            return std::make_unique<ly::ReturnNoticeStore>(c, nctx());
+        return std::make_unique<ReceiptNoticeStore>(c, nctx());
+    }
+    int noticeCount() { return value(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain")).toInt(); }
+    ly::PurchaseOrderActions orderActions(ly::Connection &c) { return ly::PurchaseOrderActions(c, context()); }
+    // The order edited while unaudited: its first line (P001) dropped, so
+    // that P002 becomes line 1; then audited again.
+    void renumberOrder()
+    {
+        ASSERT_TRUE(orderActions(conn()).unaudit(orderId));
+        ly::PurchaseOrderStore orders(conn(), context());
+        ly::PurchaseOrderDraft o = *orders.load(orderId);
+        o.lines.removeFirst();
+        ASSERT_TRUE(orders.save(o, SaveMode::Edit, {}));
+        ASSERT_TRUE(orderActions(conn()).audit(orderId));
+    }
+};
+
+// The order's unaudit holds the order while the notice is saved: the save
+// waits for it (a short wait gives up busy) and then finds the order
+// unaudited; nothing is saved.
+TEST_F(DbNoticeFromOrder, ASaveWaitsForTheOrdersUnauditAndThenRefusesTheUnauditedOrder)
+{
+    for (const SourceKind &k : kSourceKinds) {
+        SCOPED_TRACE(k.name);
+        auto waiting = openImpatient();
+        ReceiptNoticeDraft d = filled(k, *waiting);
+        {
+            auto holder = openSecond();
+            ly::Transaction unaudit(*holder);
+            ASSERT_TRUE(ly::claimRowVersion(*holder, QStringLiteral("Cg_OrderFormMain"),
+                                            QStringLiteral("OrderFormMainID"), orderId, -1));
+            holder->execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '' WHERE OrderFormMainID = ?"),
+                            {orderId});
+            ReceiptNoticeDraft mine = d;
+            EXPECT_EQ(said(save(k, *waiting, mine)), QStringLiteral("其他用户正在处理该单据,请稍后再试!"));
+            unaudit.commit();
+        }
+        const BillOutcome o = save(k, *waiting, d);
+        EXPECT_EQ(said(o), QStringLiteral("此采购订单不存在或未审核!"));
+        EXPECT_EQ(o.field, k.isReturn ? int(ly::RtFieldOrder) : int(ly::RnFieldOrder));
+        EXPECT_EQ(noticeCount(), 0);
+        conn().execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '张经理' WHERE OrderFormMainID = ?"),
+                       {orderId});
+    }
+}
+
+// A save not yet committed holds the order: its unaudit waits, and then
+// finds the notice naming the order.
+TEST_F(DbNoticeFromOrder, TheOrdersUnauditWaitsForASaveAndThenFindsTheNotice)
+{
+    for (const SourceKind &k : kSourceKinds) {
+        SCOPED_TRACE(k.name);
+        auto waiting = openImpatient();
+        {
+            auto holder = openSecond();
+            ly::Transaction outer(*holder);
+            ReceiptNoticeDraft d = filled(k, *holder);
+            ASSERT_TRUE(save(k, *holder, d));
+            EXPECT_EQ(said(orderActions(*waiting).unaudit(orderId)), QStringLiteral("其他用户正在处理该单据,请稍后再试!"));
+            outer.commit();
+        }
+        EXPECT_EQ(said(orderActions(*waiting).unaudit(orderId)),
+                  QStringLiteral("此订单已经被收料通知单使用，不能放弃审核!"));
+        conn().execute(QStringLiteral("DELETE FROM Cg_PurReciptSub"));
+        conn().execute(QStringLiteral("DELETE FROM Cg_PurReciptMain"));
+    }
+}
+
+// Lines copied before the order was edited and audited again no longer match
+// its lines: the save refuses them, and a line whose material was typed over
+// its order line's is refused likewise; a closed order takes no new arrival.
+TEST_F(DbNoticeFromOrder, LinesThatNoLongerMatchTheirOrderLinesAreRefusedAtTheSave)
+{
+    const QString changed = QStringLiteral("(第 1 条单据分录)-此分录对应的采购订单分录已被修改,请重新选择订单!");
+    for (const SourceKind &k : kSourceKinds) {
+        SCOPED_TRACE(k.name);
+        ReceiptNoticeDraft typedOver = filled(k);
+        typedOver.lines.removeLast();
+        typedOver.lines[0].setCell(u"001", QStringLiteral("P002")); // still order line 1, P001's
+        const BillOutcome o = save(k, conn(), typedOver);
+        EXPECT_EQ(said(o), changed);
+        EXPECT_EQ(o.line, 1);
+        EXPECT_EQ(o.column, QStringLiteral("001"));
+        typedOver.lines[0].orderSubId = 0; // typed by hand: accepted
+        EXPECT_EQ(said(save(k, conn(), typedOver)), QStringLiteral("ok"));
+    }
+    conn().execute(QStringLiteral("DELETE FROM Cg_PurReciptSub"));
+    conn().execute(QStringLiteral("DELETE FROM Cg_PurReciptMain"));
+
+    ReceiptNoticeDraft before[2] = {filled(kSourceKinds[0]), filled(kSourceKinds[1])};
+    renumberOrder();
+    for (const SourceKind &k : kSourceKinds) {
+        SCOPED_TRACE(k.name);
+        ReceiptNoticeDraft d = before[k.isReturn ? 1 : 0];
+        EXPECT_EQ(said(save(k, conn(), d)), changed);
+    }
+    EXPECT_EQ(noticeCount(), 0);
+    EXPECT_EQ(arrived(), QStringLiteral("0/0"));
+
+    ASSERT_TRUE(orderActions(conn()).close(orderId));
+    ReceiptNoticeDraft receipt = filled(kSourceKinds[0]);
+    EXPECT_EQ(said(save(kSourceKinds[0], conn(), receipt)), QStringLiteral("此采购订单已关闭!"));
+    ReceiptNoticeDraft goingBack = filled(kSourceKinds[1]); // goods of a closed order may still go back
+    EXPECT_EQ(said(save(kSourceKinds[1], conn(), goingBack)), QStringLiteral("ok"));
+}
+
+// Typing another material over a copied line makes it a line typed by hand;
+// the same material, typed again or by its name, keeps the order line.
+TEST_F(DbNoticeFromOrder, AnotherMaterialTypedOverACopiedLineDropsItsOrderLine)
+{
+    for (const SourceKind &k : kSourceKinds) {
+        SCOPED_TRACE(k.name);
+        for (const auto &[typed, keeps] : {std::pair{"P002", false}, std::pair{"P001", true}, std::pair{"", false}}) {
+            SCOPED_TRACE(typed);
+            QVector<ly::ReceiptNoticeLine> lines = filled(k).lines;
+            lines.removeLast();
+            ASSERT_EQ(lines[0].orderSubId, 1);
+            lines[0].setCell(u"001", QString::fromUtf8(typed));
+            const BillOutcome o = k.isReturn ? ly::checkReturnNoticeCell(conn(), nctx(), lines, 0, u"001")
+                                             : ly::ReceiptNoticeLineRules(conn(), nctx()).checkCell(lines, 0, u"001", {});
+            ASSERT_TRUE(o) << o.message.toStdString();
+            EXPECT_EQ(lines[0].orderSubId, keeps ? 1 : 0);
+        }
+    }
+}
+
+// What an audit moves the quantity on order by stays with the lines: an
+// unaudit after the unit factor changed gives back exactly that, and a half
+// at the quantity's last decimal is rounded once, not once per direction.
+TEST_F(DbNoticeFromOrder, UnauditsGiveBackWhatTheAuditMovedWhateverTheFactorIsBy)
+{
+    const auto halveP001 = [&] {
+        conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = PurInvCon1 / 2 WHERE MNumber = 'P001'"));
+    };
+    // The order itself: audited by the fixture at 1000 a unit.
+    halveP001();
+    ASSERT_TRUE(orderActions(conn()).unaudit(orderId));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal());
+    ASSERT_TRUE(orderActions(conn()).audit(orderId));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(5000));
+
+    for (const SourceKind &k : kSourceKinds) {
+        SCOPED_TRACE(k.name);
+        ReceiptNoticeDraft d = filled(k);
+        d.lines[1].setCell(u"006", QStringLiteral("0.000002")); // P002 at a quarter: 0.0000005
+        d.lines[1].setCell(u"008", QString());
+        ASSERT_TRUE(save(k, conn(), d));
+        ASSERT_TRUE(notices(k, conn())->audit(d.id));
+        EXPECT_EQ(onOrder(QStringLiteral("P001")), k.isReturn ? Decimal(10000) : Decimal());
+        EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(k.isReturn ? u"2.500001" : u"2.499999"));
+        halveP001();
+        ASSERT_TRUE(notices(k, conn())->unaudit(d.id));
+        EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(5000));
+        EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"2.5"));
+        ASSERT_TRUE(notices(k, conn())->remove(d.id));
+        conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = PurInvCon1 * 2 WHERE MNumber = 'P001'"));
+    }
+}
+
+// Every writing action of a notice, and the order's, tells the shared texts
+// while another workstation holds the document.
+TEST_F(DbNoticeFromOrder, ActionsHeldUpByAnotherWorkstationSayItIsBusy)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    const long long id = saveNew(d);
+    ReceiptNoticeDraft audited = fromOrder();
+    const long long other = saveNew(audited);
+    ASSERT_TRUE(store().audit(other));
+    expectSharedFailureMessages(
+        QStringLiteral("Cg_PurReciptMain"), QStringLiteral("PurReciptMainID"), id,
+        {{"audit", [&](ly::Connection &c) { return said(store(c).audit(id)); }},
+         {"save", [&](ly::Connection &c) {
+              ReceiptNoticeDraft e = *store(c).load(id);
+              return said(store(c).save(e, SaveMode::Edit, {}));
+          }},
+         {"delete", [&](ly::Connection &c) { return said(store(c).remove(id)); }}});
+    expectSharedFailureMessages(QStringLiteral("Cg_PurReciptMain"), QStringLiteral("PurReciptMainID"), other,
+                                {{"unaudit", [&](ly::Connection &c) { return said(store(c).unaudit(other)); }}});
+    expectSharedFailureMessages(QStringLiteral("Cg_OrderFormMain"), QStringLiteral("OrderFormMainID"), orderId,
+                                {{"order close", [&](ly::Connection &c) { return said(orderActions(c).close(orderId)); }}});
+}
+
+// A cell that cannot be stored as typed is refused at the save, named with
+// its line, before anything is written: numbers that do not read exactly,
+// and an expiry date the line's own check refuses.
+TEST_F(DbNoticeFromOrder, CellsThatCannotBeStoredAsTypedAreRefusedWithTheirLine)
+{
+    struct Case {
+        const char *name;
+        bool receiptOnly;
+        const char16_t *cell;
+        QString text;
+        const char *message;
+        const char *column;
+    };
+    const Case cases[] = {
+        {"1e15", false, u"006", QStringLiteral("1e15"), "(第 2 条单据分录)-数量必须为数字!", "006"},
+        {"abc", false, u"007", QStringLiteral("abc"), "(第 2 条单据分录)-单价必须为数字!", "007"},
+        {"40 digits", false, u"008", QString(40, u'1'), "(第 2 条单据分录)-金额必须为数字!", "008"},
+        {"no date", true, u"009", QStringLiteral("2024-13-45"), "第(2)条分录失效日期为非法公历日期!(格式:2024-04-15)", "009"},
+        {"before the notice", true, u"009", QStringLiteral("2024-04-01"), "失效日期不能小于收料日期!", "009"},
+    };
+    for (const SourceKind &k : kSourceKinds)
+        for (const Case &c : cases) {
+            if (c.receiptOnly && k.isReturn)
+                continue;
+            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            ReceiptNoticeDraft d = filled(k);
+            d.lines[1].setCell(u"005", QStringLiteral("B1"));
+            d.lines[1].setCell(c.cell, c.text);
+            const BillOutcome o = save(k, conn(), d);
+            EXPECT_EQ(said(o), QString::fromUtf8(c.message));
+            EXPECT_EQ(o.line, 2);
+            EXPECT_EQ(o.column, QString::fromUtf8(c.column));
+        }
+    ReceiptNoticeDraft d = filled(kSourceKinds[0]);
+    d.lines[1].setCell(u"009", QStringLiteral("2025-01-01"));
+    const BillOutcome o = save(kSourceKinds[0], conn(), d);
+    EXPECT_EQ(said(o), QStringLiteral("请先录入批号!"));
+    EXPECT_EQ(o.column, QStringLiteral("005"));
+    EXPECT_EQ(noticeCount(), 0);
+}
+
+// Orders and notices audited before their lines kept what they put on
+// order get it from the upgrade, so that their unaudits still give it back.
+TEST_F(DbNoticeFromOrder, TheUpgradeGivesLinesAuditedBeforeWhatTheyPutOnOrder)
+{
+    ReceiptNoticeDraft d = fromOrder();
+    d.lines[1].setCell(u"006", QStringLiteral("4")); // P002 at a quarter: 1
+    const long long id = saveNew(d);
+    ASSERT_TRUE(store().audit(id));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"1.5"));
+    conn().execute(QStringLiteral("UPDATE Cg_OrderFormSub SET OnOrderQuan = 0"));
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = 0"));
+    int steps = 0;
+    for (const ly::UpgradeStepDef &step : ly::Catalog::accountSet().steps())
+        if (step.version == 28)
+            for (const QString &statement : step.statements) {
+                conn().execute(statement);
+                ++steps;
+            }
+    ASSERT_GT(steps, 0);
+    ASSERT_TRUE(store().unaudit(id));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal(10000));
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal::fromString(u"2.5"));
+    ASSERT_TRUE(store().remove(id));
+    ASSERT_TRUE(ly::PurchaseOrderActions(conn(), context()).unaudit(orderId));
+    EXPECT_EQ(onOrder(QStringLiteral("P001")), Decimal());
+    EXPECT_EQ(onOrder(QStringLiteral("P002")), Decimal());
+}
+
+// A return filled from a receipt notice that was edited and audited again
+// before the return's save no longer matches its lines: refused.
+TEST_F(DbNoticeFromOrder, AReturnOfReceiptLinesRenumberedSinceItsFillIsRefused)
+{
+    ReceiptNoticeDraft receipt = fromOrder();
+    const long long id = saveNew(receipt);
+    ASSERT_TRUE(store().audit(id));
+    ReceiptNoticeDraft back;
+    back.header.set(ly::RtFieldDate, QStringLiteral("2024-04-17"));
+    back.header.set(ly::RtFieldReceipt, receipt.header.t(ly::RnFieldNumber), QString::number(id));
+    const std::optional<ly::ReturnSourceFill> fill = ly::readReturnSource(conn(), ly::RtFieldReceipt, id);
+    ASSERT_TRUE(fill.has_value());
+    ly::applyReturnSource(back, *fill);
+    back.lines.removeLast(); // P001, the receipt's line 1
+    back.lines[0].setCell(u"006", QStringLiteral("1"));
+
+    ASSERT_TRUE(store().unaudit(id));
+    ReceiptNoticeDraft edited = *store().load(id);
+    edited.lines.removeFirst(); // P002 becomes line 1
+    ASSERT_TRUE(store().save(edited, SaveMode::Edit, {}));
+    ASSERT_TRUE(store().audit(id));
+
+    const BillOutcome o = ly::ReturnNoticeStore(conn(), nctx()).save(back, SaveMode::New, {});
+    EXPECT_EQ(said(o), QStringLiteral("(第 1 条单据分录)-此分录对应的收料通知单分录已被修改,请重新选择收料通知单!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_PurReciptMain WHERE BillCode = '1105'")).toInt(), 0);
 }

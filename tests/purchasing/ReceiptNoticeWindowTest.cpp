@@ -100,7 +100,7 @@ TEST_F(DbReceiptNoticeWindow, ABuyerFillsANoticeFromAnOrderSavesAuditsAndUnaudit
     EXPECT_EQ(w.headerTag(RnFieldSupplier), QStringLiteral("S001"));
     ASSERT_EQ(w.entry->lineCount(), 2);
     EXPECT_EQ(cell(w, 2, QStringLiteral("001")), QStringLiteral("P002"));
-    EXPECT_EQ(cell(w, 2, QStringLiteral("006")), QStringLiteral("10"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("006")), QStringLiteral("10.0000"));
     w.NoCheck->setChecked(true);
 
     ui->answer(ResultOk);
@@ -161,7 +161,7 @@ TEST_F(DbReceiptNoticeWindow, TheListShowsReceiptNoticesWithTheOrdersStandardCur
 
     ui->onDialog([](QDialog &d) {
         auto &q = dynamic_cast<Cg_GoodsInputQuery &>(d);
-        EXPECT_EQ(q.windowTitle(), QStringLiteral("收料通知单查询条件"));
+        EXPECT_EQ(q.windowTitle(), QStringLiteral("收料通知单列表查询条件"));
         q.QdCommand->click();
         return q.result();
     });
@@ -179,6 +179,32 @@ TEST_F(DbReceiptNoticeWindow, TheListShowsReceiptNoticesWithTheOrdersStandardCur
     shown.sort();
     EXPECT_EQ(shown, (QStringList{QString::number(ids[0]) + QStringLiteral(" 79.1 791"),
                                   QString::number(ids[1]) + QStringLiteral(" 11.3 113")}));
+    // Quantities with the account set's four decimals, whatever the layout says.
+    const int quantity = list_->gridLayout().ColOf(QStringLiteral("020"));
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        if (!g.TextMatrix(r, 0).isEmpty())
+            EXPECT_EQ(g.TextDisplay(r, quantity), QStringLiteral("10.0000"));
+}
+
+// A notice posted by costing offers neither 审核 nor 弃审, and its unaudit,
+// asked all the same, tells it is posted in the unaudit's own words.
+TEST_F(DbReceiptNoticeWindow, APostedNoticeOffersNeitherAuditNorUnaudit)
+{
+    Cg_GoodsInput &w = savedFromOrder();
+    const long long id = w.billId();
+    w.runToolbarAction(QStringLiteral("shsh"));
+    ASSERT_EQ(w.headerText(RnFieldChecker), QStringLiteral("张经理"));
+    EXPECT_FALSE(w.button(QStringLiteral("shsh"))->isEnabled());
+    EXPECT_TRUE(w.button(QStringLiteral("shqs"))->isEnabled());
+
+    conn().execute(QStringLiteral("UPDATE Cg_PurReciptMain SET ChalkitupMan = '王会计' WHERE PurReciptMainID = ?"), {id});
+    w.LoadBill();
+    EXPECT_EQ(w.headerText(RnFieldPosted), QStringLiteral("王会计"));
+    EXPECT_FALSE(w.button(QStringLiteral("shsh"))->isEnabled());
+    EXPECT_FALSE(w.button(QStringLiteral("shqs"))->isEnabled());
+    ReceiptNoticeContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    EXPECT_EQ(ReceiptNoticeStore(conn(), ctx).unaudit(id).message, QStringLiteral("该单据已记帐,不能弃审!"));
 }
 
 namespace {
@@ -305,4 +331,52 @@ TEST_F(DbReceiptNoticeWindow, AnExpiryDateWithoutBatchSendsTheCursorToTheBatch)
     typeCell(w, 1, QStringLiteral("009"), QStringLiteral("2025-01-01"));
     EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QStringLiteral("2025-01-01"));
     EXPECT_EQ(int(ui->texts().size()), shown);
+}
+
+// A line filled from the order keeps its order line through the window, and
+// loses it when another material is typed over it: saved, it is a line typed
+// by hand.
+TEST_F(DbReceiptNoticeWindow, AnotherMaterialTypedOverAnOrderLineSavesItAsTypedByHand)
+{
+    Cg_GoodsInput &w = open();
+    type(w, RnFieldOrder, orderNum, RnFieldSupplier);
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(2)).orderSubId, 2);
+    w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(u"006"));
+    w.entry->layout.Settings.DeleteRowAsk_Flag = false;
+    w.runToolbarAction(QStringLiteral("sh"));
+    ASSERT_EQ(w.entry->lineCount(), 1); // P002, order line 2
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P002"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 2); // the same material keeps it
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("P001"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P001"));
+    EXPECT_EQ(w.lineOfRow(w.entry->rowOfLine(1)).orderSubId, 0);
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    auto rs = conn().query(QStringLiteral("SELECT MNumber, OrderFormSubID FROM Cg_PurReciptSub WHERE PurReciptMainID = ?"),
+                           {w.billId()});
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.trimmed(u"MNumber"), QStringLiteral("P001"));
+    EXPECT_TRUE(rs.isNull(u"OrderFormSubID"));
+}
+
+// Enter moves on from a header field whose tab index is below 15, and stays
+// with a field at 15 or beyond.
+TEST_F(DbReceiptNoticeWindow, EnterMovesOnFromHeaderFieldsBelowTabIndexFifteen)
+{
+    for (const auto &[tabIndex, movesOn] : {std::pair{14, true}, std::pair{15, false}}) {
+        SCOPED_TRACE(tabIndex);
+        conn().execute(QStringLiteral("UPDATE Xt_text_input SET TabIndex = ? WHERE Text_Group_Code = 'Cg_GoodsInput' "
+                                      "AND text_index = ?"),
+                       {tabIndex, int(RnFieldRemark)});
+        window_.reset();
+        Cg_GoodsInput &w = open();
+        EntryField *remark = w.LrText(RnFieldRemark);
+        remark->setFocus();
+        ASSERT_TRUE(remark->hasFocus());
+        QTest::keyClick(remark, Qt::Key_Return);
+        EXPECT_EQ(!remark->hasFocus(), movesOn);
+    }
 }

@@ -358,7 +358,7 @@ TEST_F(DbReturnNoticeList, TheDesktopShowsTheListAfterItsQueryDialog)
     const long long id = saved(QStringLiteral("T1"), QStringLiteral("2024-04-16"));
     ui->onDialog([](QDialog &d) {
         auto &q = dynamic_cast<Cg_GoodsOutputQuery &>(d);
-        EXPECT_EQ(q.windowTitle(), QStringLiteral("退货通知单查询条件"));
+        EXPECT_EQ(q.windowTitle(), QStringLiteral("退货通知单列表查询条件"));
         q.QdCommand->click();
         return q.result();
     });
