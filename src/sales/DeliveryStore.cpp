@@ -581,13 +581,18 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return BillOutcome::told(kDeliveryVanished);
         if (rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kNotAudited);
-        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced "
+        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced, "
+                                                    "SUM(ABS(ReturnMoney)) + SUM(ABS(CapReturnMoney)) AS WrittenOff "
                                                     "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
                                      {id});
         if (sums.dec(u"Issued").sign() > 0)
             return BillOutcome::told(QStringLiteral("该发货单已出库，不允许弃审!"));
         if (sums.dec(u"Invoiced").sign() > 0)
             return BillOutcome::told(QStringLiteral("该发货单已开票，不允许弃审!"));
+        // Money written off against its lines would be left naming a
+        // delivery that a later delete removes.
+        if (sums.dec(u"WrittenOff").sign() > 0)
+            return BillOutcome::told(QStringLiteral("该发货单已核销，不允许弃审!"));
         if (!rs.trimmed(u"AccountOpt").isEmpty())
             return BillOutcome::told(QStringLiteral("该发货单已结帐，不允许弃审!"));
         if (rs.toInt(u"ReceiveFlag") != 0)

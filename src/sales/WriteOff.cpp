@@ -156,6 +156,10 @@ QString writeOffChangedMessage(const QString &number)
 
 namespace {
 
+// Money columns are decimal(19,4): SQLite adds them as binary fractions, and a
+// running total rounded at each step never keeps the residue.
+constexpr int kMoneyScale = 4;
+
 // Whether `amount` may still come off `open`: the same sign and not more.
 bool fits(const Decimal &amount, const Decimal &open)
 {
@@ -293,18 +297,19 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
             const auto &[rate, multiply] = headers.value(c.row->id);
             // Back into the delivery's currency; a rate of 0 stops the posting.
             const Decimal money = (multiply ? used * rate : used / rate).rounded(dec);
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET CapReturnMoney = CapReturnMoney + ?, "
-                                         "ReturnMoney = ReturnMoney + ?%1 WHERE ConsignBillMainID = ? "
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET %1, %2%3 WHERE ConsignBillMainID = ? "
                                          "AND ConsignBillSubID = ?")
-                              .arg(c.row->settleAll ? QStringLiteral(", settleallflag = 1") : QString()),
+                              .arg(conn_.dialect().relativeUpdate(QStringLiteral("CapReturnMoney"), kMoneyScale),
+                                   conn_.dialect().relativeUpdate(QStringLiteral("ReturnMoney"), kMoneyScale),
+                                   c.row->settleAll ? QStringLiteral(", settleallflag = 1") : QString()),
                           {used.toVariant(), money.toVariant(), c.row->id, c.row->lineId});
         }
         for (const ChosenRow &c : receiptRows) {
             const Decimal used = c.row->amount.rounded(dec);
             insert(0, c, used);
-            conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET CapitalRemainMoney = CapitalRemainMoney - ? "
-                                         "WHERE ReturnMoneyID = ?"),
-                          {used.toVariant(), c.row->id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET %1 WHERE ReturnMoneyID = ?")
+                              .arg(conn_.dialect().relativeUpdate(QStringLiteral("CapitalRemainMoney"), kMoneyScale)),
+                          {(-used).toVariant(), c.row->id});
         }
         t.commit();
     } catch (const NumberingError &e) {

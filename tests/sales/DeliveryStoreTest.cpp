@@ -187,8 +187,8 @@ TEST_F(DbDelivery, TheUnauditGuardsRefuseInTheirOrder)
     ASSERT_TRUE(store().audit(id));
     const QString code = d.header.fieldText(ly::DlvCode);
     // Every guard holds at once; each is taken away in turn.
-    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET EmergeQuantity = 1, InvQuantity = 1 "
-                                  "WHERE ConsignBillMainID = ?"),
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET EmergeQuantity = 1, InvQuantity = 1, "
+                                  "ReturnMoney = 5, CapReturnMoney = 35 WHERE ConsignBillMainID = ?"),
                    {id});
     conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET AccountOpt = 'x', ReceiveFlag = 1 "
                                   "WHERE ConsignBillMainID = ?"),
@@ -202,6 +202,7 @@ TEST_F(DbDelivery, TheUnauditGuardsRefuseInTheirOrder)
     const std::pair<const char *, QString> steps[] = {
         {"该发货单已出库，不允许弃审!", QStringLiteral("UPDATE Xs_ConsignBillSub SET EmergeQuantity = 0")},
         {"该发货单已开票，不允许弃审!", QStringLiteral("UPDATE Xs_ConsignBillSub SET InvQuantity = 0")},
+        {"该发货单已核销，不允许弃审!", QStringLiteral("UPDATE Xs_ConsignBillSub SET ReturnMoney = 0, CapReturnMoney = 0")},
         {"该发货单已结帐，不允许弃审!", QStringLiteral("UPDATE Xs_ConsignBillMain SET AccountOpt = ''")},
         {"该发货单已回执，不允许弃审!", QStringLiteral("UPDATE Xs_ConsignBillMain SET ReceiveFlag = 0")},
         {"该发货单有退货，不允许弃审!", QStringLiteral("DELETE FROM Xs_ConsignBillMain WHERE BillType = 1")},

@@ -269,9 +269,9 @@ TEST_F(DbSettlementInterleaved, SettlementAgainstTheInvoicesUnaudit)
         EXPECT_EQ(settled, c.settleFirst);
         EXPECT_EQ(audited, c.settleFirst);
         // Back to the start: the bill deleted, the invoice audited again.
-        for (const long long bill : {count(QStringLiteral("SELECT MAX(BalanceMainId) FROM Kf_BalanceMain"))})
-            if (bill != 0)
-                ASSERT_TRUE(ly::SettlementBillActions(conn(), context()).remove(bill));
+        if (const long long bill = count(QStringLiteral("SELECT MAX(BalanceMainId) FROM Kf_BalanceMain")); bill != 0) {
+            ASSERT_TRUE(ly::SettlementBillActions(conn(), context()).remove(bill));
+        }
         conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = '张经理' WHERE InvoiceMainID = ?"), {inv});
     }
 }
@@ -432,8 +432,9 @@ TEST_F(DbSettlementInterleaved, SettlementAgainstTheReceiptsUnaudit)
             count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ? AND KFChecker <> ''"), {rec}) == 1;
         EXPECT_EQ(settled, c.settleFirst);
         EXPECT_EQ(audited, c.settleFirst);
-        if (const long long bill = count(QStringLiteral("SELECT MAX(BalanceMainId) FROM Kf_BalanceMain")); bill != 0)
+        if (const long long bill = count(QStringLiteral("SELECT MAX(BalanceMainId) FROM Kf_BalanceMain")); bill != 0) {
             ASSERT_TRUE(ly::SettlementBillActions(conn(), context()).remove(bill));
+        }
         conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '张经理' WHERE InOutMainID = ?"), {rec});
     }
 }

@@ -213,8 +213,9 @@ TEST_F(DbSellOutSource, ReversalsTakeBackWhatWasPostedWhateverTheFactorSaysToday
         }
         EXPECT_EQ(issued(src, 1), QLatin1String(c.issuedAfter));
         expectConsistent(c.what);
-        if (*c.resaved)
+        if (*c.resaved) {
             EXPECT_TRUE(store().remove(d.id));
+        }
         EXPECT_EQ(issued(src, 1), QStringLiteral("0"));
     }
 }

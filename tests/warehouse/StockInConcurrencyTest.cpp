@@ -149,12 +149,13 @@ namespace {
 // take to get there.
 void waitForLockWaiters(ly::Connection &c, int count)
 {
-    if (c.dialect().isPostgres())
+    if (c.dialect().isPostgres()) {
         EXPECT_TRUE(waitUntil([&] {
             return c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                            "AND wait_event_type = 'Lock'"))
                        .toInt() >= count;
         }));
+    }
 }
 
 } // namespace

@@ -9,3 +9,9 @@ UPDATE Cg_PurReciptSub SET OnOrderQuan = COALESCE((SELECT ROUND(Cg_PurReciptSub.
 FROM gy_material g WHERE g.MNumber = Cg_PurReciptSub.MNumber AND g.PurInvCon2 <> 0), 0)
 WHERE EXISTS (SELECT 1 FROM Cg_PurReciptMain m WHERE m.PurReciptMainID = Cg_PurReciptSub.PurReciptMainID
 AND m.Checker <> '' AND m.OrderFormMainID IS NOT NULL);
+-- Price-list rows now take their ids from the customer family's id counter;
+-- rows written before were numbered one past the highest, so the counter
+-- moves past them once.
+UPDATE Gy_BillNumber SET IDNow = (SELECT MAX(PriceListId) + 1 FROM Xs_PriceList)
+WHERE BillType = (SELECT BillType FROM Gy_BillNumber WHERE BillCode = '3301')
+AND IDNow <= (SELECT COALESCE(MAX(PriceListId), 0) FROM Xs_PriceList);
