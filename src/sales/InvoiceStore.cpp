@@ -96,15 +96,18 @@ BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
     return BillOutcome::done();
 }
 
-// A red invoice's returns are locked and checked as its audit will check
-// them, so that what was saved can be audited.
+// The delivery (return) headers and lines the invoice's lines were picked
+// from, locked in key order inside the save and checked there: still
+// audited, each line still of its material (a red kind's returns also with
+// what the invoice takes left), so that no invoice is stored against a
+// source whose unaudit or edit went on meanwhile.
 BillOutcome InvoiceStore::checkSources(const InvoiceDraft &draft)
 {
-    if (!kind_.red())
-        return BillOutcome::done();
     QVector<InvoiceSource> sources;
     for (const InvoiceLine &l : draft.lines)
         sources += l.sources;
+    if (sources.isEmpty())
+        return BillOutcome::done();
     if (const std::optional<QString> refusal = lockAndCheckSources(conn_, kind_, sources))
         return BillOutcome::told(*refusal);
     return BillOutcome::done();

@@ -76,8 +76,8 @@ TEST_F(DbInvoiceStore, ThePickedQuantityIsFixedAndAuditedInvoicesStayAsTheyAre)
     InvoiceDraft ok = picked({{a, 1, "4"}});
     const long long id = saveInvoice(ok);
     ASSERT_TRUE(posting().audit(id));
-    EXPECT_EQ(invoices().save(ok).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
-    EXPECT_EQ(invoices().remove(id).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(invoices().save(ok).message, QStringLiteral("该单据已审核,不能修改或删除!"));
+    EXPECT_EQ(invoices().remove(id).message, QStringLiteral("该单据已审核,不能修改或删除!"));
     ASSERT_TRUE(posting().unaudit(id));
     ASSERT_TRUE(invoices().remove(id));
     EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign")) + count(QStringLiteral("Xs_InvoiceBillSub")) +

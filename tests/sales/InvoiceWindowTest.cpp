@@ -462,7 +462,7 @@ TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
         w->runToolbarAction(QStringLiteral("hd"));
         ASSERT_EQ(w->entry->lineCount(), 1);
         const int row = w->entry->rowOfLine(1);
-        EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Quantity)), QStringLiteral("10"));
+        EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Quantity)), QStringLiteral("10.00"));
         EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Whole)), QStringLiteral("117.00"));
         if (kind->importsIssued)
             w->setHeaderValue(kind->fields.specialNumber, QStringLiteral("R-0001"));
@@ -514,7 +514,7 @@ TEST_F(DbInvoiceWindow, TheRedSpecialInvoicePreviewsItsOwnLayout)
     showNow(*w);
     w->runToolbarAction(QStringLiteral("fq")); // the day's invoice
     ASSERT_EQ(w->billId(), d.id);
-    EXPECT_EQ(w->entry->cell(w->entry->rowOfLine(1), u"004"), QStringLiteral("5"));
+    EXPECT_EQ(w->entry->cell(w->entry->rowOfLine(1), u"004"), QStringLiteral("5.00"));
 
     PageDocument previewed;
     ui->onDialog([&](QDialog &dlg) {
