@@ -507,14 +507,15 @@ bool SalesInvoiceWindow::saveDocument()
 {
     if (!CheckHeaderForSave())
         return false;
+    // Before the lines' required rules, which read such a text as 0.
+    if (const BillOutcome unread = unreadableNumber(); !unread) {
+        showOutcome(unread);
+        return false;
+    }
     for (int n = 1; n <= entry->lineCount(); ++n) {
         entry->Bl_RowChecked = false;
         if (!entry->CheckCellRequired(entry->rowOfLine(n)))
             return false;
-    }
-    if (const BillOutcome unread = unreadableNumber(); !unread) {
-        showOutcome(unread);
-        return false;
     }
     InvoiceDraft d = draft();
     const BillOutcome outcome = InvoiceStore(conn(), kind_, ctx_).save(d);
