@@ -302,10 +302,6 @@ BillOutcome InvoicePosting::audit(long long id)
         // against, and the audit fails as a whole.
         if (cash && links.isEmpty())
             return BillOutcome::refused(kInvoiceAuditFailed, IconStop);
-        // What this invoice takes of each delivery line, its links together.
-        QMap<LineKey, Decimal> taken;
-        for (const Link &l : links)
-            taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
         const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
         if (cash && salesPeriodClosed(conn_, year, period))
             return BillOutcome::told(kPeriodClosed);
@@ -319,27 +315,31 @@ BillOutcome InvoicePosting::audit(long long id)
         if (cash) {
             // A line is settled once the money received covers its total;
             // the delivery is paid once every line is. What is switched on
-            // here is remembered on the links for the reversal.
-            for (auto it = taken.constBegin(); it != taken.constEnd(); ++it) {
-                const QVariantList key{it.key().first, it.key().second};
-                if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 "
-                                                 "WHERE ConsignBillMainID = ? AND ConsignBillSubID = ? "
-                                                 "AND settleallflag = 0 AND ABS(CapReturnMoney) >= ABS(capitalWhole)"),
-                                  key) == 1)
-                    conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE "
-                                                 "InvoiceBillMainID = ? AND ConsignBillMainID = ? AND ConsignBillSubID = ?"),
-                                  QVariantList{id} + key);
-            }
-            for (auto it = sources.deliveries.constBegin(); it != sources.deliveries.constEnd(); ++it) {
-                if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 "
-                                                 "WHERE ConsignBillMainID = ? AND returnmoneyflag = 0 AND NOT EXISTS "
-                                                 "(SELECT 1 FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = ? "
-                                                 "AND s.settleallflag = 0)"),
-                                  {it.key(), it.key()}) == 1)
-                    conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE "
-                                                 "InvoiceBillMainID = ? AND ConsignBillMainID = ?"),
-                                  {id, it.key()});
-            }
+            // here is first marked on the links, for the reversal, then
+            // switched on from those marks: four statements whatever the
+            // number of lines.
+            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE InvoiceBillMainID = ? "
+                                         "AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                         "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND s.ConsignBillSubID = Xs_Invoice_Consign.ConsignBillSubID "
+                                         "AND s.settleallflag = 0 AND ABS(s.CapReturnMoney) >= ABS(s.capitalWhole))"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 WHERE EXISTS "
+                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
+                                         "AND l.SettleSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillSub.ConsignBillMainID "
+                                         "AND l.ConsignBillSubID = Xs_ConsignBillSub.ConsignBillSubID)"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE InvoiceBillMainID = ? "
+                                         "AND EXISTS (SELECT 1 FROM Xs_ConsignBillMain m "
+                                         "WHERE m.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND m.returnmoneyflag = 0) AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                         "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND s.settleallflag = 0)"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 WHERE EXISTS "
+                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
+                                         "AND l.PaidSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillMain.ConsignBillMainID)"),
+                          {id});
 
             // One audited receipt, written off in full against the invoiced lines.
             Decimal money, capital;
@@ -378,28 +378,25 @@ BillOutcome InvoicePosting::audit(long long id)
                                 {QStringLiteral("Checker"), ctx_.operatorName.trimmed()},
                                 {QStringLiteral("checkerdate"), ctx_.businessDate},
                             });
+            // The receipt's row and one goods row per link, in one insert.
+            const long long firstRow = NextBillIds(conn_, kWriteOffBillCode, int(links.size()) + 1);
+            QStringList rows;
+            QVariantList values;
             const auto writeOff = [&](int billtype, long long billid, long long subId, const QString &billcode,
                                       const QString &ware, const Decimal &used) {
-                conn_.insertRow(QStringLiteral("Xs_MoneyWare"),
-                                {
-                                    {QStringLiteral("MoneyWareID"), NextBillId(conn_, kWriteOffBillCode)},
-                                    {QStringLiteral("MoneyWareCode"), writeOffCode},
-                                    {QStringLiteral("kjyear"), year},
-                                    {QStringLiteral("period"), period},
-                                    {QStringLiteral("billtype"), billtype},
-                                    {QStringLiteral("billid"), billid},
-                                    {QStringLiteral("ConsignBillSubID"), subId},
-                                    {QStringLiteral("billcode"), billcode},
-                                    {QStringLiteral("cuscode"), customer},
-                                    {QStringLiteral("warecode"), ware},
-                                    {QStringLiteral("CapitalUsedMoney"), used.toVariant()},
-                                    {QStringLiteral("verifier"), ctx_.operatorName.trimmed()},
-                                    {QStringLiteral("verifierdate"), ctx_.businessDate},
-                                });
+                rows << Dialect::inList(13);
+                values << firstRow + rows.size() - 1 << writeOffCode << year << period << billtype << billid << subId
+                       << billcode << customer << ware << used.toVariant()
+                       << ctx_.operatorName.trimmed() << ctx_.businessDate;
             };
             writeOff(0, receiptId, 0, receiptCode, QString(), capital);
             for (const Link &l : links)
                 writeOff(1, l.consignId, l.consignSubId, l.consignCode, l.wareCode, l.capital);
+            conn_.execute(QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, "
+                                         "billtype, billid, ConsignBillSubID, billcode, cuscode, warecode, "
+                                         "CapitalUsedMoney, verifier, verifierdate) VALUES ") +
+                              rows.join(QStringLiteral(", ")),
+                          values);
             conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET ReturnMoneyID = ?, MoneyWareCode = ? "
                                          "WHERE InvoiceBillMainID = ?"),
                           {receiptId, writeOffCode, id});

@@ -1,6 +1,7 @@
 #include "sales/InvoiceFixture.h"
 
 #include "core/DocumentFailure.h"
+#include "db/RowVersion.h"
 #include "sales/DeliveryPicker.h"
 #include "sales/ReturnActions.h"
 #include "sales/ReturnSourceReader.h"
@@ -100,10 +101,9 @@ protected:
     }
 };
 
-// The source's unaudit holds its lock while the invoice is saved on another
-// workstation: an impatient save is told the invoice is busy and stores
-// nothing; a save that waits reads the source the unaudit left and is
-// refused, as is any save after it.
+// The source's unaudit holds its lock while the invoice is saved (then
+// audited) on another workstation: an impatient one is told the invoice is
+// busy and writes nothing; one that waits reads the source the unaudit left.
 TEST_F(DbInvoiceSources, ASaveRacingTheSourcesUnauditWaitsAndIsRefused)
 {
     for (const InvoiceKind *kind : kinds()) {
@@ -146,6 +146,29 @@ TEST_F(DbInvoiceSources, ASaveRacingTheSourcesUnauditWaitsAndIsRefused)
         InvoiceDraft late = pick;
         EXPECT_EQ(storeOf(conn(), *kind).save(late).message, goneText(*kind, source));
         EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")), invoicesBefore);
+
+        // Audited again and the invoice saved: while the source's unaudit
+        // holds the source, the invoice's audit is told it is busy; then it
+        // reads what the unaudit left: a delivery taken back, or a return
+        // that an invoice naming it kept audited.
+        const BillOutcome again = kind->red() ? returns(conn()).audit(source) : store().audit(source);
+        ASSERT_TRUE(again) << again.message.toStdString();
+        InvoiceDraft saved = pick;
+        ASSERT_TRUE(storeOf(conn(), *kind).save(saved));
+        {
+            const auto holder = openSecond();
+            Transaction hold(*holder);
+            ASSERT_TRUE(claimRowVersion(*holder, QStringLiteral("Xs_ConsignBillMain"), QStringLiteral("ConsignBillMainID"),
+                                        source, -1));
+            const BillOutcome u = unauditSource(*holder, *kind, source);
+            EXPECT_EQ(bool(u), !kind->red()) << u.message.toStdString();
+            const auto impatient = openImpatient();
+            EXPECT_EQ(postingOf(*impatient, *kind).audit(saved.id).message, kBusy);
+            hold.commit();
+        }
+        EXPECT_EQ(postingOf(conn(), *kind).audit(saved.id).message,
+                  kind->red() ? QStringLiteral("审核完毕!") : invoiceSourceGoneMessage(consignCode(source),
+                                                                                  QStringLiteral("LM358DR")));
     }
 }
 
