@@ -65,17 +65,44 @@ InvoiceStore::InvoiceStore(Connection &conn, const InvoiceKind &kind, InvoiceCon
 
 // ---------------------------------------------------------------- checks
 
+// The materials of the lines, read once per document: what each code's row
+// holds, by the code folded as the engines compare codes.
+QHash<QString, QStringList> InvoiceStore::materialRows(const InvoiceDraft &draft, const QString &select) const
+{
+    QStringList codes;
+    QVariantList args;
+    for (const InvoiceLine &l : draft.lines) {
+        const QString ware = l.wareCode.trimmed();
+        if (!codes.contains(ware, Qt::CaseInsensitive)) {
+            codes << ware;
+            args << ware;
+        }
+    }
+    QHash<QString, QStringList> rows;
+    if (args.isEmpty())
+        return rows;
+    RecordSet rs = conn_.query(select + QStringLiteral(" WHERE MNumber IN ") + Dialect::inList(int(args.size())), args);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QStringList values;
+        for (int c = 1; c < rs.fieldCount(); ++c)
+            values << rs.trimmed(rs.fieldName(c));
+        rows.insert(rs.trimmed(u"MNumber").toCaseFolded(), values);
+    }
+    return rows;
+}
+
 BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
 {
     if (draft.lines.isEmpty())
         return BillOutcome::refused(QStringLiteral("单据分录行数不能为零!")).atGrid();
+    const QHash<QString, QStringList> known = materialRows(draft, QStringLiteral("SELECT MNumber FROM Xs_V_material"));
     for (int i = 0; i < draft.lines.size(); ++i) {
         const InvoiceLine &l = draft.lines.at(i);
         const QString ware = l.wareCode.trimmed();
         if (l.taxRate.sign() < 0)
             return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("税率不能小于零!")))
                 .atCell(i + 1, kind_.columns.code(InvoiceColumn::TaxRate));
-        if (!conn_.scalar(QStringLiteral("SELECT MNumber FROM Xs_V_material WHERE MNumber = ?"), {ware}).isValid())
+        if (!known.contains(ware.toCaseFolded()))
             return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("此货物编码不存在!")))
                 .atCell(i + 1, kind_.columns.code(InvoiceColumn::Material));
         if (l.sources.isEmpty())
@@ -221,6 +248,24 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
     const InvoiceHeader &h = draft.header;
     const int ad = ctx_.amountDecimals, pd = ctx_.priceDecimals, qd = ctx_.quantityDecimals;
     const Decimal sign(kind_.sign);
+    // The sales accounts of the lines' materials, read once; a material
+    // without its own takes the account set's default.
+    const QHash<QString, QStringList> accounts =
+        materialRows(draft, QStringLiteral("SELECT MNumber, SellAccCode, SellTaxAccCode FROM gy_material"));
+    std::optional<QString> defaultMain, defaultTax;
+    const auto account = [&](const QString &ware, AccountKind kind) {
+        const QStringList own = accounts.value(ware.toCaseFolded());
+        if (own.size() < 2)
+            return QString();
+        const QString &code = own.at(kind == AccountKind::Main ? 0 : 1);
+        if (!code.isEmpty())
+            return code;
+        std::optional<QString> &fallback = kind == AccountKind::Main ? defaultMain : defaultTax;
+        if (!fallback)
+            fallback = DefaultAccountCode(conn_, kind == AccountKind::Main ? QStringLiteral("AR_SellAccCode")
+                                                                           : QStringLiteral("AR_SellTaxAccCode"));
+        return *fallback;
+    };
     int linkNo = 0;
     for (lineNo = 1; lineNo <= draft.lines.size(); ++lineNo) {
         const InvoiceLine &l = draft.lines.at(lineNo - 1);
@@ -233,8 +278,8 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                             {QStringLiteral("InvoiceBillSubID"), lineNo},
                             {QStringLiteral("InvoiceCode"), number},
                             {QStringLiteral("wareCode"), ware},
-                            {QStringLiteral("SellAccCode"), MaterialSalesAccount(conn_, ware, AccountKind::Main)},
-                            {QStringLiteral("SellTaxAccCode"), MaterialSalesAccount(conn_, ware, AccountKind::Tax)},
+                            {QStringLiteral("SellAccCode"), account(ware, AccountKind::Main)},
+                            {QStringLiteral("SellTaxAccCode"), account(ware, AccountKind::Tax)},
                             {QStringLiteral("quantity"), (sign * l.quantity.rounded(qd)).toVariant()},
                             {QStringLiteral("taxUnitPrice"), l.taxUnitPrice.rounded(pd).toVariant()},
                             {QStringLiteral("unitPrice"), l.unitPrice.rounded(pd).toVariant()},

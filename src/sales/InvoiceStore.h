@@ -1,6 +1,8 @@
 #pragma once
 #include "sales/Invoice.h"
 
+#include <QHash>
+#include <QStringList>
 #include <optional>
 
 namespace ly {
@@ -31,6 +33,7 @@ public:
 
 private:
     BillOutcome check(const InvoiceDraft &draft) const;
+    QHash<QString, QStringList> materialRows(const InvoiceDraft &draft, const QString &select) const;
     BillOutcome checkSources(const InvoiceDraft &draft);
     void writeLines(const InvoiceDraft &draft, long long id, const QString &number, int &lineNo);
 

@@ -206,6 +206,23 @@ TEST_F(DbInvoiceSources, ALinkedLineWhoseSourceLineChangedMaterialIsRefused)
         EXPECT_EQ(storeOf(conn(), *kind).save(typedOver).message,
                   QStringLiteral("(第 1 条单据分录)-") + kInvoicePickedQuantityFixed);
     }
+    // A return edited the same way between the pick and the save of a red
+    // invoice has nothing left of the picked material on that line.
+    for (const InvoiceKind *kind : {&redOrdinaryInvoice(), &redSpecialInvoice()}) {
+        SCOPED_TRACE(kind->billCode.toStdString());
+        const long long r = auditedReturnOf(auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")}));
+        const InvoiceDraft pick = pickedFrom(*kind, {r});
+        ASSERT_EQ(pick.lines.size(), 2);
+        const BillOutcome u = returns(conn()).unaudit(r);
+        ASSERT_TRUE(u) << u.message.toStdString();
+        conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET wareCode = CASE ConsignBillSubID "
+                                      "WHEN 1 THEN 'M002' ELSE 'M001' END WHERE ConsignBillMainID = ?"),
+                       {r});
+        const BillOutcome a = returns(conn()).audit(r);
+        ASSERT_TRUE(a) << a.message.toStdString();
+        InvoiceDraft late = pick;
+        EXPECT_EQ(storeOf(conn(), *kind).save(late).message, kTooMuch);
+    }
 }
 
 // What the source lines, the invoice's own lines and the currency hold is

@@ -105,3 +105,24 @@ TEST_F(DbInvoiceStore, ARedInvoiceStoresNegativeValuesAndLoadsThemAsTyped)
     EXPECT_EQ(loaded.lines.at(0).quantity.toString(), QStringLiteral("4"));
     EXPECT_EQ(loaded.lines.at(0).sources.at(0).quantity.toString(), QStringLiteral("4"));
 }
+
+// Each line records its material's sales accounts, or the account set's
+// defaults where the material has none, whatever the case its code is typed in.
+TEST_F(DbInvoiceStore, LinesRecordTheirMaterialsSalesAccountsOrTheDefaults)
+{
+    conn().execute(QStringLiteral("UPDATE gy_material SET SellAccCode = '510101', SellTaxAccCode = '' "
+                                  "WHERE MNumber = 'M001'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET SellAccCode = '', SellTaxAccCode = '' WHERE MNumber = 'M002'"));
+    InvoiceDraft d = typedInvoice();
+    d.lines.append(typedLine());
+    d.lines[1].wareCode = QStringLiteral("m002");
+    d.lines.append(typedLine());
+    const long long id = saveInvoice(d);
+    ly::RecordSet rs = conn().query(QStringLiteral("SELECT SellAccCode, SellTaxAccCode FROM Xs_InvoiceBillSub "
+                                                   "WHERE InvoiceBillMainID = ? ORDER BY InvoiceBillSubID"),
+                                    {id});
+    QStringList accounts;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        accounts << rs.trimmed(u"SellAccCode") + QStringLiteral("/") + rs.trimmed(u"SellTaxAccCode");
+    EXPECT_EQ(accounts, QStringList({"510101/21710105", "5101/21710105", "510101/21710105"}));
+}
