@@ -13,7 +13,9 @@ class Connection;
 // Xs_InvoiceBillMain, Xs_InvoiceBillSub and Xs_Invoice_Consign. A save is
 // one transaction: a new invoice takes its number and id inside it; an
 // edited one is locked, read again and refused once audited or changed by
-// another user. Lines and links are rewritten from the draft every time, so
+// another user; then the delivery (return) headers and lines its lines were
+// picked from are locked in key order and checked (audited, of the line's
+// material) before anything is written. Lines and links are rewritten from the draft every time, so
 // an invoice's links are exactly its lines' sources.
 class InvoiceStore {
 public:
