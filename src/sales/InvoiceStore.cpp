@@ -3,6 +3,7 @@
 #include "core/AccountCodes.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "sales/InvoicePosting.h"
@@ -36,6 +37,48 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
 }
 
 bool hasCurrency(const InvoiceHeader &h) { return !h.currencyCode.trimmed().isEmpty(); }
+
+// Whether every value of a row fits its column (digits before the point,
+// text length), so that a value that does not is told on its own line
+// before the rows are written together.
+bool fitsColumns(const Connection &conn, const QString &table, const QVariantMap &row)
+{
+    const TableDef *t = conn.catalog().table(table);
+    if (!t)
+        return true;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        const ColumnDef *c = t->column(it.key());
+        if (!c || it.value().isNull())
+            continue;
+        if (c->isDecimal() && c->precision > 0) {
+            const Decimal limit = Decimal::fromString(QStringLiteral("1") + QString(c->precision - c->scale, u'0'));
+            if (Decimal::fromVariant(it.value()).rounded(c->scale).abs() >= limit)
+                return false;
+        } else if (c->isText() && c->length > 0 && it.value().toString().size() > c->length) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rows of one table (all with the same columns) in one INSERT.
+void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const QStringList columns = rows.first().keys();
+    QStringList tuples;
+    QVariantList values;
+    values.reserve(rows.size() * columns.size());
+    for (const QVariantMap &r : rows) {
+        tuples << Dialect::inList(int(columns.size()));
+        for (const QString &c : columns)
+            values << r.value(c);
+    }
+    conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))) +
+                     tuples.join(QStringLiteral(", ")),
+                 values);
+}
 
 // Amounts in the standard currency; an invoice without a currency is in it.
 Decimal toStandard(const InvoiceHeader &h, const Decimal &v, int decimals)
@@ -266,14 +309,14 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                                                                            : QStringLiteral("AR_SellTaxAccCode"));
         return *fallback;
     };
+    QVector<QVariantMap> lineRows, linkRows;
     int linkNo = 0;
     for (lineNo = 1; lineNo <= draft.lines.size(); ++lineNo) {
         const InvoiceLine &l = draft.lines.at(lineNo - 1);
         const QString ware = l.wareCode.trimmed();
         const Decimal whole = sign * l.wholeMoney.rounded(ad);
         const Decimal capitalWhole = toStandard(h, whole, ad);
-        conn_.insertRow(QStringLiteral("Xs_InvoiceBillSub"),
-                        {
+        lineRows.append({
                             {QStringLiteral("InvoiceBillMainID"), id},
                             {QStringLiteral("InvoiceBillSubID"), lineNo},
                             {QStringLiteral("InvoiceCode"), number},
@@ -298,6 +341,8 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                             {QStringLiteral("capitalMoney"),
                              toStandard(h, sign * l.invoiceMoney.rounded(ad), ad).toVariant()},
                         });
+        if (!fitsColumns(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows.last()))
+            throw DbError(DbError::OutOfRange, QStringLiteral("a value of invoice line %1 does not fit").arg(lineNo));
         QVector<Decimal> quantities;
         for (const InvoiceSource &s : l.sources)
             quantities.append(s.quantity.rounded(qd));
@@ -305,8 +350,7 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
         const QVector<Decimal> capital = splitByQuantity(capitalWhole, quantities, ad);
         for (int i = 0; i < l.sources.size(); ++i) {
             const InvoiceSource &s = l.sources.at(i);
-            conn_.insertRow(QStringLiteral("Xs_Invoice_Consign"),
-                            {
+            linkRows.append({
                                 {QStringLiteral("InvoiceBillMainID"), id},
                                 {QStringLiteral("LinkNo"), ++linkNo},
                                 {QStringLiteral("InvoiceBillSubid"), lineNo},
@@ -319,9 +363,14 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                                 {QStringLiteral("Money"), money.at(i).toVariant()},
                                 {QStringLiteral("CapMoney"), capital.at(i).toVariant()},
                             });
+            if (!fitsColumns(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows.last()))
+                throw DbError(DbError::OutOfRange, QStringLiteral("a link of invoice line %1 does not fit").arg(lineNo));
         }
     }
+    // Every value checked: the lines and the links in one statement each.
     lineNo = 0;
+    insertRows(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows);
+    insertRows(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows);
 }
 
 // ---------------------------------------------------------------- load, delete

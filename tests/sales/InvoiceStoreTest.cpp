@@ -1,5 +1,7 @@
 #include "sales/InvoiceFixture.h"
 
+#include <functional>
+
 using ly::Decimal;
 using ly::InvoiceDraft;
 
@@ -125,4 +127,38 @@ TEST_F(DbInvoiceStore, LinesRecordTheirMaterialsSalesAccountsOrTheDefaults)
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         accounts << rs.trimmed(u"SellAccCode") + QStringLiteral("/") + rs.trimmed(u"SellTaxAccCode");
     EXPECT_EQ(accounts, QStringList({"510101/21710105", "5101/21710105", "510101/21710105"}));
+}
+
+// A value that does not fit its column is told on the line that holds it,
+// and nothing of the invoice is stored.
+TEST_F(DbInvoiceStore, AValueTooLargeForItsColumnIsToldOnItsLine)
+{
+    const struct {
+        const char *what;
+        std::function<void(ly::InvoiceLine &)> spoil;
+    } cases[] = {
+        {"remark", [](ly::InvoiceLine &l) { l.remark = QString(256, u'备'); }},
+        {"price", [](ly::InvoiceLine &l) { l.taxUnitPrice = Decimal::fromString(QString(30, u'9')); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        InvoiceDraft d = typedInvoice();
+        d.lines.append(typedLine());
+        d.lines.append(typedLine());
+        c.spoil(d.lines[1]);
+        const ly::BillOutcome o = invoices().save(d);
+        EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+        EXPECT_EQ(o.line, 2);
+        EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")) + count(QStringLiteral("Xs_InvoiceBillSub")), 0);
+    }
+    // Two hundred lines and their links go in with the invoice.
+    const long long a = auditedDelivery({QStringLiteral("M001")});
+    InvoiceDraft many = picked({{a, 1, "0.05"}});
+    for (int i = 1; i < 200; ++i)
+        many.lines.append(picked({{a, 1, "0.05"}}).lines);
+    const long long id = saveInvoice(many);
+    EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillSub"), QStringLiteral("InvoiceBillMainID = ?"), {id}), 200);
+    EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign"), QStringLiteral("InvoiceBillMainID = ?"), {id}), 200);
+    ASSERT_TRUE(posting().audit(id));
+    EXPECT_EQ(deliveryLine(a, 1, "InvQuantity"), QStringLiteral("10"));
 }
