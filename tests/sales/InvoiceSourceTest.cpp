@@ -371,3 +371,36 @@ TEST_F(DbInvoiceSources, EveryActionOnABusyInvoiceSaysSo)
             {"void", [&](Connection &c) { return InvoicePosting(c, ordinaryInvoice(), ctx).voidInvoice(other).message; }},
         });
 }
+
+// Two invoices naming the same delivery lines in opposite orders, audited
+// and unaudited at once on two workstations: neither waits on the other in
+// a circle, and the lines end with what both invoiced.
+TEST_F(DbInvoiceSources, InvoicesOfTheSameLinesInOppositeOrdersNeverDeadlock)
+{
+    const long long a = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    const long long b = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    InvoiceDraft forward = picked({{a, 1, "2"}, {a, 2, "2"}, {b, 1, "2"}, {b, 2, "2"}});
+    InvoiceDraft backward = picked({{b, 2, "3"}, {b, 1, "3"}, {a, 2, "3"}, {a, 1, "3"}});
+    for (InvoiceDraft *d : {&forward, &backward})
+        d->header.credit = false;
+    const long long x = saveInvoice(forward), y = saveInvoice(backward);
+    const QStringList before = totals();
+    const DeliveryContext ctx = deliveryContext();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const bool audit : {true, false}) {
+            QStringList told;
+            const QStringList thrown = runOnWorkstations(params(), 2, [&](Connection &c, int n) {
+                InvoicePosting p(c, ordinaryInvoice(), ctx);
+                const BillOutcome o = audit ? p.audit(n == 0 ? x : y) : p.unaudit(n == 0 ? x : y);
+                EXPECT_TRUE(o) << o.message.toStdString();
+            });
+            EXPECT_TRUE(thrown.isEmpty()) << thrown.join(u'|').toStdString();
+            if (audit)
+                for (long long d : {a, b})
+                    for (int line : {1, 2})
+                        EXPECT_EQ(deliveryLine(d, line, "InvQuantity"), QStringLiteral("5"));
+        }
+        EXPECT_EQ(totals(), before);
+    }
+}
