@@ -153,6 +153,7 @@ BillOutcome DeliveryPicker::accept(bool merge, PickResult &result) const
     PickResult out;
     out.cash = cash_;
     out.merge = merge;
+    out.sign = kind_.sign;
     for (const PickerRow &r : rows_) {
         if (!r.selected())
             continue;
@@ -209,7 +210,7 @@ BillOutcome fillInvoiceFromPick(Connection &conn, const PickResult &pick, const 
         l.taxRate = m.dec(u"cess") / Decimal(100);
         Decimal amount;
         for (const PickerRow &r : g) {
-            const Decimal q = r.quantity->abs();
+            const Decimal q = Decimal(pick.sign) * *r.quantity;
             l.sources.append({r.consignId, r.consignSubId, r.consignCode, r.wareCode, q});
             l.quantity += q;
             amount += (q * r.price).rounded(ctx.amountDecimals);

@@ -40,6 +40,9 @@ struct PickerRow {
 struct PickResult {
     bool cash = true;
     bool merge = false;
+    // The picking kind's sign: a line's quantity as the invoice types it is
+    // sign x its picked quantity (a blue invoice counts a return negative).
+    int sign = 1;
     QVector<PickerRow> lines; // the selected line rows, in the picker's order
 };
 
@@ -87,7 +90,8 @@ private:
 // delivery, and one line per picked delivery line or, merged, one per
 // material priced by the amount of its lines. Every line keeps its picked
 // delivery lines as its sources. Values are as the operator types them
-// (positive on red kinds too). A delivery or material gone since the pick
+// (positive on red kinds; on blue ones a return line picked in is negative
+// and lowers its material's merged line). A delivery or material gone since the pick
 // is told; the draft is then unchanged.
 BillOutcome fillInvoiceFromPick(Connection &conn, const PickResult &pick, const InvoiceContext &ctx,
                                 InvoiceDraft &draft);

@@ -19,7 +19,7 @@ namespace ly {
 using InvoiceContext = DeliveryContext;
 
 inline const QString kInvoiceVanished = QStringLiteral("该单据可能被其他用户删除!");
-inline const QString kInvoiceAuditedNoChange = QStringLiteral("该单据已审核确认,不能修改或删除!");
+inline const QString kInvoiceAuditedNoChange = QStringLiteral("该单据已审核,不能修改或删除!");
 inline const QString kInvoiceChangedByOther = QStringLiteral("该单据已被其他用户修改,请重新打开!");
 inline const QString kInvoiceAlreadyAudited = QStringLiteral("该单据已审核,不能再审核!");
 inline const QString kInvoiceAuditFailed = QStringLiteral("审核时出错,数据被恢复!");
@@ -39,7 +39,10 @@ struct InvoiceSource {
     int consignSubId = 0;     // its ConsignBillSubID
     QString consignCode;
     QString wareCode;
-    Decimal quantity;         // invoiced from that line, typed positive
+    // Invoiced from that line as typed: on a blue invoice signed as the
+    // line's received quantity (a return line picked in counts negative),
+    // on a red one positive (the store signs it).
+    Decimal quantity;
 };
 
 struct InvoiceLine {

@@ -38,6 +38,7 @@ const InvoiceKind &redOrdinaryInvoice()
     static const InvoiceKind k = [] {
         InvoiceKind r = makeKind("1405", 0, 1, "Xs_I_RedInvoice", 15, 18);
         r.fields.collection = -1;
+        r.minusIsNegative = true;
         return r;
     }();
     return k;
@@ -145,7 +146,8 @@ void recalcInvoiceLine(InvoiceLineNumbers &l, InvoiceColumn edited, int priceDec
     }
 }
 
-std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text, bool plainTexts)
+std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text, bool plainTexts,
+                                          bool minusIsNegative)
 {
     QString negative;
     if (column == InvoiceColumn::TaxPrice)
@@ -162,9 +164,10 @@ std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &t
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    if (leadingDecimal(t).sign() < 0)
+    const std::optional<Decimal> value = Decimal::parse(t);
+    if (leadingDecimal(t).sign() < 0 || (minusIsNegative && t.startsWith(u'-') && !(value && value->isZero())))
         return negative;
-    if (!Decimal::parse(t))
+    if (!value)
         return QStringLiteral("数据格式有误!");
     return std::nullopt;
 }

@@ -73,6 +73,9 @@ struct InvoiceKind {
     // "非法公历日期(格式:".
     bool plainTexts = false;
     bool importsIssued = false; // field 2 imports an issued VAT invoice (the special kinds)
+    // The red ordinary window reads a price or amount typed with a minus
+    // before anything but a number ("-", "-x") as below zero, not as no number.
+    bool minusIsNegative = false;
     InvoiceFieldMap fields;
     InvoiceColumnMap columns;
 
@@ -113,8 +116,10 @@ void recalcInvoiceLine(InvoiceLineNumbers &line, InvoiceColumn edited, int price
 // The cell check of the four driver columns: a blank text passes (it counts
 // 0), a negative value is refused with the column's own message (worded as
 // the kind words it), a text that is not a number with "数据格式有误!".
-// Returns the refusal, or nullopt.
-std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text, bool plainTexts = false);
+// With `minusIsNegative` any text that starts with a minus and is no zero
+// counts as negative. Returns the refusal, or nullopt.
+std::optional<QString> invoiceCellRefusal(InvoiceColumn column, const QString &text, bool plainTexts = false,
+                                          bool minusIsNegative = false);
 
 // The refusal of a header date that is no date, as the kind words it.
 QString invoiceDateRefusal(const InvoiceKind &kind, const QDate &today);

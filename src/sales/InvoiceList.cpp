@@ -122,6 +122,16 @@ InvoiceList::InvoiceList(const InvoiceListKind &kind, QWidget *parent)
     }
 }
 
+// Quantities show the account set's quantity decimals whatever the layout's
+// own format of the column.
+void InvoiceList::listLoaded(Connection &)
+{
+    const int col = gridLayout().ColOf(QStringLiteral("011"));
+    if (col > 0)
+        CxbbGrid->setColFormat(col, QStringLiteral("##0.") +
+                                        QString(std::max(Session::current().params.Int_QuantityDecimals, 0), u'0'));
+}
+
 QueryCondition InvoiceList::dialogCondition()
 {
     const QueryCondition terms = ListWindow::dialogCondition();

@@ -48,6 +48,7 @@ public:
     QLabel *Lab_Color = nullptr;
 
 protected:
+    void listLoaded(Connection &conn) override;
     QueryCondition dialogCondition() override;
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
     QColor rowColour(const RecordSet &rs, int record) const override;

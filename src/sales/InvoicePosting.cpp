@@ -38,12 +38,13 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
     return BillOutcome::refused(otherwise, IconStop);
 }
 
-// "col = ROUND(col + ?, scale)" with the column's own scale, and the value rounded alike.
-QString add(const Connection &conn, const char *table, const char *column)
+// The decimals of a running-total column, which a change is rounded to once
+// before it is added.
+int scaleOf(const Connection &conn, const char *table, const char *column)
 {
     const TableDef *t = conn.catalog().table(QString::fromLatin1(table));
     const ColumnDef *c = t ? t->column(QString::fromLatin1(column)) : nullptr;
-    return conn.dialect().relativeUpdate(QString::fromLatin1(column), c ? c->scale : 6);
+    return c ? c->scale : 6;
 }
 
 // A link of an invoice line to a delivery line, as stored (signed).
@@ -96,6 +97,10 @@ struct LockedSources {
     QMap<LineKey, DeliveryLineState> lines;       // missing: gone
 };
 
+// One statement per table, whatever the number of links: the headers by
+// id, then every line of those deliveries by delivery and line, each in key
+// order, so that two documents locking the same rows never wait on each
+// other in a circle.
 LockedSources lockSources(Connection &conn, const QVector<Link> &links)
 {
     QSet<long long> ids;
@@ -104,84 +109,137 @@ LockedSources lockSources(Connection &conn, const QVector<Link> &links)
         ids.insert(l.consignId);
         keys.insert({l.consignId, l.consignSubId});
     }
+    LockedSources s;
+    if (ids.isEmpty())
+        return s;
     QList<long long> sortedIds(ids.begin(), ids.end());
     std::sort(sortedIds.begin(), sortedIds.end());
-    QList<LineKey> sortedKeys(keys.begin(), keys.end());
-    std::sort(sortedKeys.begin(), sortedKeys.end());
-    LockedSources s;
-    for (long long id : sortedIds) {
-        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, OrderBillMainID, returnmoneyflag FROM Xs_ConsignBillMain "
-                                                 "WHERE ConsignBillMainID = ?") +
-                                      conn.dialect().forUpdate(),
-                                  {id});
-        if (rs.recordCount() > 0)
-            s.deliveries.insert(id, {!rs.trimmed(u"Checker").isEmpty(), rs.toInt64(u"OrderBillMainID"),
-                                     rs.toInt(u"returnmoneyflag")});
-    }
-    for (const LineKey &k : sortedKeys) {
-        RecordSet rs = conn.query(QStringLiteral("SELECT wareCode, Recquantity, InvQuantity, OrderBillSubId "
-                                                 "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
-                                                 "AND ConsignBillSubID = ?") +
-                                      conn.dialect().forUpdate(),
-                                  {k.first, k.second});
-        if (rs.recordCount() > 0)
-            s.lines.insert(k, {rs.trimmed(u"wareCode"), rs.dec(u"Recquantity"), rs.dec(u"InvQuantity"),
-                               rs.toInt64(u"OrderBillSubId")});
+    QVariantList args;
+    for (long long id : sortedIds)
+        args << id;
+    const QString in = Dialect::inList(int(args.size()));
+    RecordSet heads = conn.query(QStringLiteral("SELECT ConsignBillMainID, Checker, OrderBillMainID, returnmoneyflag "
+                                                "FROM Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
+                                     in + QStringLiteral(" ORDER BY ConsignBillMainID") + conn.dialect().forUpdate(),
+                                 args);
+    for (heads.moveFirst(); !heads.eof(); heads.moveNext())
+        s.deliveries.insert(heads.toInt64(u"ConsignBillMainID"),
+                            {!heads.trimmed(u"Checker").isEmpty(), heads.toInt64(u"OrderBillMainID"),
+                             heads.toInt(u"returnmoneyflag")});
+    RecordSet lines = conn.query(QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, wareCode, Recquantity, "
+                                                "InvQuantity, OrderBillSubId FROM Xs_ConsignBillSub "
+                                                "WHERE ConsignBillMainID IN ") +
+                                     in + QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") +
+                                     conn.dialect().forUpdate(),
+                                 args);
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+        const LineKey k{lines.toInt64(u"ConsignBillMainID"), lines.toInt64(u"ConsignBillSubID")};
+        if (keys.contains(k))
+            s.lines.insert(k, {lines.trimmed(u"wareCode"), lines.dec(u"Recquantity"), lines.dec(u"InvQuantity"),
+                               lines.toInt64(u"OrderBillSubId")});
     }
     return s;
 }
 
-// Whether the locked source lines still give what the links take of them.
-std::optional<QString> refusalOfSources(const QVector<Link> &links, const LockedSources &sources, bool red)
+// Why the locked source lines do not give what the links take of them: the
+// link refused, and whether its line is gone (or its delivery no longer
+// audited, or the line holds another material now) rather than short.
+struct SourceRefusal {
+    int link = 0;
+    bool gone = false;
+};
+
+std::optional<SourceRefusal> refusalOfSources(const QVector<Link> &links, const LockedSources &sources,
+                                              bool checkQuantities)
 {
     QMap<LineKey, Decimal> taken;
-    for (const Link &l : links) {
+    for (int i = 0; i < links.size(); ++i) {
+        const Link &l = links.at(i);
         const auto line = sources.lines.constFind({l.consignId, l.consignSubId});
         if (!sources.deliveries.value(l.consignId).audited || line == sources.lines.constEnd() ||
-            line->wareCode.compare(l.wareCode, Qt::CaseInsensitive) != 0) {
-            // A return gone or taken back has nothing left to invoice.
-            if (red)
-                return invoiceTooMuchMessage(l.wareName);
-            return invoiceSourceGoneMessage(l.consignCode, l.wareName);
-        }
+            line->wareCode.compare(l.wareCode, Qt::CaseInsensitive) != 0)
+            return SourceRefusal{i, true};
         taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
     }
-    for (const Link &l : links) {
+    if (!checkQuantities)
+        return std::nullopt;
+    for (int i = 0; i < links.size(); ++i) {
+        const Link &l = links.at(i);
         const LineKey k{l.consignId, l.consignSubId};
         const DeliveryLineState &line = sources.lines[k];
         if (taken.value(k) > line.received.abs() - line.invoiced.abs())
-            return invoiceTooMuchMessage(l.wareName);
+            return SourceRefusal{i, false};
     }
     return std::nullopt;
 }
 
+// A red kind counts a return gone or taken back as having nothing left.
+QString refusalText(const Link &l, const SourceRefusal &r, bool red)
+{
+    if (r.gone && !red)
+        return invoiceSourceGoneMessage(l.consignCode, l.wareName);
+    return invoiceTooMuchMessage(l.wareName);
+}
+
 // Invoiced quantity and money (and, for a cash sale, the money received) of
-// each link onto its delivery line and that line's order line, times `sign`.
-// A delivery line that is gone is passed over (only a reversal meets one).
+// the links onto their delivery lines and those lines' order lines, times
+// `sign`: the links' stored values, summed by delivery line, each sum
+// rounded once to its column's decimals. The delivery lines change in one
+// statement; a line that is gone is passed over (only a reversal meets one).
 void postLinks(Connection &conn, const QVector<Link> &links, const LockedSources &sources, bool cash, int sign)
 {
-    QString set = QStringLiteral("UPDATE Xs_ConsignBillSub SET %1, %2, %3")
-                      .arg(add(conn, "Xs_ConsignBillSub", "InvQuantity"), add(conn, "Xs_ConsignBillSub", "invoiceMoney"),
-                           add(conn, "Xs_ConsignBillSub", "CapInvoiceMoney"));
-    if (cash)
-        set += QStringLiteral(", %1, %2").arg(add(conn, "Xs_ConsignBillSub", "ReturnMoney"),
-                                              add(conn, "Xs_ConsignBillSub", "CapReturnMoney"));
-    set += QStringLiteral(" WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?");
+    struct Change {
+        Decimal quantity, money, capital;
+        QString wareCode;
+    };
+    QMap<LineKey, Change> byLine; // in key order
     const Decimal s(sign);
-    QMap<long long, QVector<DeliveredPosting>> byOrder;
     for (const Link &l : links) {
-        const auto line = sources.lines.constFind({l.consignId, l.consignSubId});
-        if (line == sources.lines.constEnd())
+        const LineKey k{l.consignId, l.consignSubId};
+        if (!sources.lines.contains(k))
             continue;
-        const Decimal q = (s * l.quantity).rounded(6), m = (s * l.money).rounded(4), c = (s * l.capital).rounded(4);
-        QVariantList values{q.toVariant(), m.toVariant(), c.toVariant()};
-        if (cash)
-            values << m.toVariant() << c.toVariant();
-        conn.execute(set, values + QVariantList{l.consignId, l.consignSubId});
-        const long long orderId = sources.deliveries.value(l.consignId).orderId;
-        if (orderId != 0)
-            byOrder[orderId].append({line->orderSubId, l.wareCode, q, m, c});
+        Change &c = byLine[k];
+        c.quantity += s * l.quantity;
+        c.money += s * l.money;
+        c.capital += s * l.capital;
+        c.wareCode = l.wareCode;
     }
+    if (byLine.isEmpty())
+        return;
+    const int qs = scaleOf(conn, "Xs_ConsignBillSub", "InvQuantity");
+    const int ms = scaleOf(conn, "Xs_ConsignBillSub", "invoiceMoney");
+    const int cs = scaleOf(conn, "Xs_ConsignBillSub", "CapInvoiceMoney");
+    const Dialect &d = conn.dialect();
+    const auto plus = [&](const char *column, const char *value, const char *scaleTable, const char *scaleColumn) {
+        const QString c = QString::fromLatin1(column);
+        return c + QStringLiteral(" = ") +
+               d.round(c + QStringLiteral(" + v.") + QString::fromLatin1(value), scaleOf(conn, scaleTable, scaleColumn));
+    };
+    QStringList sets{plus("InvQuantity", "column3", "Xs_ConsignBillSub", "InvQuantity"),
+                     plus("invoiceMoney", "column4", "Xs_ConsignBillSub", "invoiceMoney"),
+                     plus("CapInvoiceMoney", "column5", "Xs_ConsignBillSub", "CapInvoiceMoney")};
+    if (cash)
+        sets << plus("ReturnMoney", "column4", "Xs_ConsignBillSub", "ReturnMoney")
+             << plus("CapReturnMoney", "column5", "Xs_ConsignBillSub", "CapReturnMoney");
+    const QString row = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), %1, %1, %1)")
+                            .arg(d.castDecimal(QStringLiteral("?")));
+    QStringList rows;
+    QVariantList values;
+    QMap<long long, QVector<DeliveredPosting>> byOrder;
+    for (auto it = byLine.constBegin(); it != byLine.constEnd(); ++it) {
+        const Change &c = it.value();
+        const Decimal q = c.quantity.rounded(qs), m = c.money.rounded(ms), cm = c.capital.rounded(cs);
+        rows << row;
+        values << it.key().first << it.key().second << q.toVariant() << m.toVariant() << cm.toVariant();
+        const long long orderId = sources.deliveries.value(it.key().first).orderId;
+        if (orderId != 0)
+            byOrder[orderId].append({sources.lines.value(it.key()).orderSubId, c.wareCode, q, m, cm});
+    }
+    conn.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET ") + sets.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM (VALUES ") + rows.join(QStringLiteral(", ")) +
+                     QStringLiteral(") AS v WHERE Xs_ConsignBillSub.ConsignBillMainID = v.column1 "
+                                    "AND Xs_ConsignBillSub.ConsignBillSubID = v.column2"),
+                 values);
     for (auto it = byOrder.constBegin(); it != byOrder.constEnd(); ++it)
         addSalesOrderLinesInvoiced(conn, it.key(), it.value(), cash);
 }
@@ -192,19 +250,25 @@ std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &
                                            const QVector<InvoiceSource> &sources)
 {
     QVector<Link> links;
+    links.reserve(sources.size());
     for (const InvoiceSource &s : sources) {
         Link l;
         l.consignId = s.consignId;
         l.consignSubId = s.consignSubId;
         l.consignCode = s.consignCode;
         l.wareCode = s.wareCode.trimmed();
-        l.wareName = conn.scalar(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = ?"), {l.wareCode})
-                         .toString()
-                         .trimmed();
         l.quantity = s.quantity;
         links.append(l);
     }
-    return refusalOfSources(links, lockSources(conn, links), kind.red());
+    const std::optional<SourceRefusal> r = refusalOfSources(links, lockSources(conn, links), kind.red());
+    if (!r)
+        return std::nullopt;
+    // Only a refusal names its material.
+    Link &l = links[r->link];
+    l.wareName = conn.scalar(QStringLiteral("SELECT MName FROM gy_material WHERE MNumber = ?"), {l.wareCode})
+                     .toString()
+                     .trimmed();
+    return refusalText(l, *r, kind.red());
 }
 
 InvoicePosting::InvoicePosting(Connection &conn, const InvoiceKind &kind, InvoiceContext ctx)
@@ -231,12 +295,13 @@ BillOutcome InvoicePosting::audit(long long id)
         const QVector<Link> links = readLinks(conn_, id);
         const LockedSources sources = lockSources(conn_, links);
 
-        if (const std::optional<QString> refusal = refusalOfSources(links, sources, kind_.red()))
-            return BillOutcome::told(*refusal);
-        // What this invoice takes of each delivery line, its links together.
-        QMap<LineKey, Decimal> taken;
-        for (const Link &l : links)
-            taken[{l.consignId, l.consignSubId}] += l.quantity.abs();
+        if (const std::optional<SourceRefusal> r = refusalOfSources(links, sources, true))
+            return BillOutcome::told(refusalText(links.at(r->link), *r, kind_.red()));
+        // A cash sale is received through the delivery lines it invoices:
+        // without one there is no customer line to write the receipt off
+        // against, and the audit fails as a whole.
+        if (cash && links.isEmpty())
+            return BillOutcome::refused(kInvoiceAuditFailed, IconStop);
         const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
         if (cash && salesPeriodClosed(conn_, year, period))
             return BillOutcome::told(kPeriodClosed);
@@ -247,30 +312,34 @@ BillOutcome InvoicePosting::audit(long long id)
             return BillOutcome::told(kInvoiceAlreadyAudited);
         postLinks(conn_, links, sources, cash, 1);
 
-        if (cash && !links.isEmpty()) {
+        if (cash) {
             // A line is settled once the money received covers its total;
             // the delivery is paid once every line is. What is switched on
-            // here is remembered on the links for the reversal.
-            for (auto it = taken.constBegin(); it != taken.constEnd(); ++it) {
-                const QVariantList key{it.key().first, it.key().second};
-                if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 "
-                                                 "WHERE ConsignBillMainID = ? AND ConsignBillSubID = ? "
-                                                 "AND settleallflag = 0 AND ABS(CapReturnMoney) >= ABS(capitalWhole)"),
-                                  key) == 1)
-                    conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE "
-                                                 "InvoiceBillMainID = ? AND ConsignBillMainID = ? AND ConsignBillSubID = ?"),
-                                  QVariantList{id} + key);
-            }
-            for (auto it = sources.deliveries.constBegin(); it != sources.deliveries.constEnd(); ++it) {
-                if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 "
-                                                 "WHERE ConsignBillMainID = ? AND returnmoneyflag = 0 AND NOT EXISTS "
-                                                 "(SELECT 1 FROM Xs_ConsignBillSub s WHERE s.ConsignBillMainID = ? "
-                                                 "AND s.settleallflag = 0)"),
-                                  {it.key(), it.key()}) == 1)
-                    conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE "
-                                                 "InvoiceBillMainID = ? AND ConsignBillMainID = ?"),
-                                  {id, it.key()});
-            }
+            // here is first marked on the links, for the reversal, then
+            // switched on from those marks: four statements whatever the
+            // number of lines.
+            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1 WHERE InvoiceBillMainID = ? "
+                                         "AND EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                         "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND s.ConsignBillSubID = Xs_Invoice_Consign.ConsignBillSubID "
+                                         "AND s.settleallflag = 0 AND ABS(s.CapReturnMoney) >= ABS(s.capitalWhole))"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 WHERE EXISTS "
+                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
+                                         "AND l.SettleSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillSub.ConsignBillMainID "
+                                         "AND l.ConsignBillSubID = Xs_ConsignBillSub.ConsignBillSubID)"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE InvoiceBillMainID = ? "
+                                         "AND EXISTS (SELECT 1 FROM Xs_ConsignBillMain m "
+                                         "WHERE m.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND m.returnmoneyflag = 0) AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillSub s "
+                                         "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
+                                         "AND s.settleallflag = 0)"),
+                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 WHERE EXISTS "
+                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
+                                         "AND l.PaidSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillMain.ConsignBillMainID)"),
+                          {id});
 
             // One audited receipt, written off in full against the invoiced lines.
             Decimal money, capital;
@@ -309,28 +378,25 @@ BillOutcome InvoicePosting::audit(long long id)
                                 {QStringLiteral("Checker"), ctx_.operatorName.trimmed()},
                                 {QStringLiteral("checkerdate"), ctx_.businessDate},
                             });
+            // The receipt's row and one goods row per link, in one insert.
+            const long long firstRow = NextBillIds(conn_, kWriteOffBillCode, int(links.size()) + 1);
+            QStringList rows;
+            QVariantList values;
             const auto writeOff = [&](int billtype, long long billid, long long subId, const QString &billcode,
                                       const QString &ware, const Decimal &used) {
-                conn_.insertRow(QStringLiteral("Xs_MoneyWare"),
-                                {
-                                    {QStringLiteral("MoneyWareID"), NextBillId(conn_, kWriteOffBillCode)},
-                                    {QStringLiteral("MoneyWareCode"), writeOffCode},
-                                    {QStringLiteral("kjyear"), year},
-                                    {QStringLiteral("period"), period},
-                                    {QStringLiteral("billtype"), billtype},
-                                    {QStringLiteral("billid"), billid},
-                                    {QStringLiteral("ConsignBillSubID"), subId},
-                                    {QStringLiteral("billcode"), billcode},
-                                    {QStringLiteral("cuscode"), customer},
-                                    {QStringLiteral("warecode"), ware},
-                                    {QStringLiteral("CapitalUsedMoney"), used.toVariant()},
-                                    {QStringLiteral("verifier"), ctx_.operatorName.trimmed()},
-                                    {QStringLiteral("verifierdate"), ctx_.businessDate},
-                                });
+                rows << Dialect::inList(13);
+                values << firstRow + rows.size() - 1 << writeOffCode << year << period << billtype << billid << subId
+                       << billcode << customer << ware << used.toVariant()
+                       << ctx_.operatorName.trimmed() << ctx_.businessDate;
             };
             writeOff(0, receiptId, 0, receiptCode, QString(), capital);
             for (const Link &l : links)
                 writeOff(1, l.consignId, l.consignSubId, l.consignCode, l.wareCode, l.capital);
+            conn_.execute(QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, "
+                                         "billtype, billid, ConsignBillSubID, billcode, cuscode, warecode, "
+                                         "CapitalUsedMoney, verifier, verifierdate) VALUES ") +
+                              rows.join(QStringLiteral(", ")),
+                          values);
             conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET ReturnMoneyID = ?, MoneyWareCode = ? "
                                          "WHERE InvoiceBillMainID = ?"),
                           {receiptId, writeOffCode, id});

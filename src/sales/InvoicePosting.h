@@ -21,11 +21,16 @@ class Connection;
 // lines are, and makes one audited receipt with one write-off, dated by the
 // invoice in its sales period; their ids are kept on the invoice. Unaudit
 // and void take back exactly what the audit did, from the stored links.
+// A cash sale needs at least one link: its receipt is written off against
+// the delivery lines it invoices.
+//
 // Locks the delivery (return) headers and lines that `sources` were picked
 // from, in key order, and checks each: still there, audited, of its
-// material, with what the sources take of it (quantities as typed) left to
-// invoice. Nothing when they pass, else the refusal. A red kind counts a
-// return line that is gone or no longer audited as having nothing left.
+// material. A red kind also checks that what the sources take of each line
+// (quantities as typed) is left to invoice, and counts a return line that is
+// gone or no longer audited as having nothing left; a blue kind leaves the
+// quantities to its audit, as a pick reserves nothing. Nothing when they
+// pass, else the refusal.
 std::optional<QString> lockAndCheckSources(Connection &conn, const InvoiceKind &kind,
                                            const QVector<InvoiceSource> &sources);
 

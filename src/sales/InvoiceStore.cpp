@@ -3,6 +3,7 @@
 #include "core/AccountCodes.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "sales/InvoicePosting.h"
@@ -37,6 +38,48 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
 
 bool hasCurrency(const InvoiceHeader &h) { return !h.currencyCode.trimmed().isEmpty(); }
 
+// Whether every value of a row fits its column (digits before the point,
+// text length), so that a value that does not is told on its own line
+// before the rows are written together.
+bool fitsColumns(const Connection &conn, const QString &table, const QVariantMap &row)
+{
+    const TableDef *t = conn.catalog().table(table);
+    if (!t)
+        return true;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        const ColumnDef *c = t->column(it.key());
+        if (!c || it.value().isNull())
+            continue;
+        if (c->isDecimal() && c->precision > 0) {
+            const Decimal limit = Decimal::fromString(QStringLiteral("1") + QString(c->precision - c->scale, u'0'));
+            if (Decimal::fromVariant(it.value()).rounded(c->scale).abs() >= limit)
+                return false;
+        } else if (c->isText() && c->length > 0 && it.value().toString().size() > c->length) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rows of one table (all with the same columns) in one INSERT.
+void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const QStringList columns = rows.first().keys();
+    QStringList tuples;
+    QVariantList values;
+    values.reserve(rows.size() * columns.size());
+    for (const QVariantMap &r : rows) {
+        tuples << Dialect::inList(int(columns.size()));
+        for (const QString &c : columns)
+            values << r.value(c);
+    }
+    conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))) +
+                     tuples.join(QStringLiteral(", ")),
+                 values);
+}
+
 // Amounts in the standard currency; an invoice without a currency is in it.
 Decimal toStandard(const InvoiceHeader &h, const Decimal &v, int decimals)
 {
@@ -65,17 +108,44 @@ InvoiceStore::InvoiceStore(Connection &conn, const InvoiceKind &kind, InvoiceCon
 
 // ---------------------------------------------------------------- checks
 
+// The materials of the lines, read once per document: what each code's row
+// holds, by the code folded as the engines compare codes.
+QHash<QString, QStringList> InvoiceStore::materialRows(const InvoiceDraft &draft, const QString &select) const
+{
+    QStringList codes;
+    QVariantList args;
+    for (const InvoiceLine &l : draft.lines) {
+        const QString ware = l.wareCode.trimmed();
+        if (!codes.contains(ware, Qt::CaseInsensitive)) {
+            codes << ware;
+            args << ware;
+        }
+    }
+    QHash<QString, QStringList> rows;
+    if (args.isEmpty())
+        return rows;
+    RecordSet rs = conn_.query(select + QStringLiteral(" WHERE MNumber IN ") + Dialect::inList(int(args.size())), args);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QStringList values;
+        for (int c = 1; c < rs.fieldCount(); ++c)
+            values << rs.trimmed(rs.fieldName(c));
+        rows.insert(rs.trimmed(u"MNumber").toCaseFolded(), values);
+    }
+    return rows;
+}
+
 BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
 {
     if (draft.lines.isEmpty())
         return BillOutcome::refused(QStringLiteral("单据分录行数不能为零!")).atGrid();
+    const QHash<QString, QStringList> known = materialRows(draft, QStringLiteral("SELECT MNumber FROM Xs_V_material"));
     for (int i = 0; i < draft.lines.size(); ++i) {
         const InvoiceLine &l = draft.lines.at(i);
         const QString ware = l.wareCode.trimmed();
         if (l.taxRate.sign() < 0)
             return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("税率不能小于零!")))
                 .atCell(i + 1, kind_.columns.code(InvoiceColumn::TaxRate));
-        if (!conn_.scalar(QStringLiteral("SELECT MNumber FROM Xs_V_material WHERE MNumber = ?"), {ware}).isValid())
+        if (!known.contains(ware.toCaseFolded()))
             return BillOutcome::refused(lineMessage(i + 1, QStringLiteral("此货物编码不存在!")))
                 .atCell(i + 1, kind_.columns.code(InvoiceColumn::Material));
         if (l.sources.isEmpty())
@@ -96,15 +166,18 @@ BillOutcome InvoiceStore::check(const InvoiceDraft &draft) const
     return BillOutcome::done();
 }
 
-// A red invoice's returns are locked and checked as its audit will check
-// them, so that what was saved can be audited.
+// The delivery (return) headers and lines the invoice's lines were picked
+// from, locked in key order inside the save and checked there: still
+// audited, each line still of its material (a red kind's returns also with
+// what the invoice takes left), so that no invoice is stored against a
+// source whose unaudit or edit went on meanwhile.
 BillOutcome InvoiceStore::checkSources(const InvoiceDraft &draft)
 {
-    if (!kind_.red())
-        return BillOutcome::done();
     QVector<InvoiceSource> sources;
     for (const InvoiceLine &l : draft.lines)
         sources += l.sources;
+    if (sources.isEmpty())
+        return BillOutcome::done();
     if (const std::optional<QString> refusal = lockAndCheckSources(conn_, kind_, sources))
         return BillOutcome::told(*refusal);
     return BillOutcome::done();
@@ -218,20 +291,38 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
     const InvoiceHeader &h = draft.header;
     const int ad = ctx_.amountDecimals, pd = ctx_.priceDecimals, qd = ctx_.quantityDecimals;
     const Decimal sign(kind_.sign);
+    // The sales accounts of the lines' materials, read once; a material
+    // without its own takes the account set's default.
+    const QHash<QString, QStringList> accounts =
+        materialRows(draft, QStringLiteral("SELECT MNumber, SellAccCode, SellTaxAccCode FROM gy_material"));
+    std::optional<QString> defaultMain, defaultTax;
+    const auto account = [&](const QString &ware, AccountKind kind) {
+        const QStringList own = accounts.value(ware.toCaseFolded());
+        if (own.size() < 2)
+            return QString();
+        const QString &code = own.at(kind == AccountKind::Main ? 0 : 1);
+        if (!code.isEmpty())
+            return code;
+        std::optional<QString> &fallback = kind == AccountKind::Main ? defaultMain : defaultTax;
+        if (!fallback)
+            fallback = DefaultAccountCode(conn_, kind == AccountKind::Main ? QStringLiteral("AR_SellAccCode")
+                                                                           : QStringLiteral("AR_SellTaxAccCode"));
+        return *fallback;
+    };
+    QVector<QVariantMap> lineRows, linkRows;
     int linkNo = 0;
     for (lineNo = 1; lineNo <= draft.lines.size(); ++lineNo) {
         const InvoiceLine &l = draft.lines.at(lineNo - 1);
         const QString ware = l.wareCode.trimmed();
         const Decimal whole = sign * l.wholeMoney.rounded(ad);
         const Decimal capitalWhole = toStandard(h, whole, ad);
-        conn_.insertRow(QStringLiteral("Xs_InvoiceBillSub"),
-                        {
+        lineRows.append({
                             {QStringLiteral("InvoiceBillMainID"), id},
                             {QStringLiteral("InvoiceBillSubID"), lineNo},
                             {QStringLiteral("InvoiceCode"), number},
                             {QStringLiteral("wareCode"), ware},
-                            {QStringLiteral("SellAccCode"), MaterialSalesAccount(conn_, ware, AccountKind::Main)},
-                            {QStringLiteral("SellTaxAccCode"), MaterialSalesAccount(conn_, ware, AccountKind::Tax)},
+                            {QStringLiteral("SellAccCode"), account(ware, AccountKind::Main)},
+                            {QStringLiteral("SellTaxAccCode"), account(ware, AccountKind::Tax)},
                             {QStringLiteral("quantity"), (sign * l.quantity.rounded(qd)).toVariant()},
                             {QStringLiteral("taxUnitPrice"), l.taxUnitPrice.rounded(pd).toVariant()},
                             {QStringLiteral("unitPrice"), l.unitPrice.rounded(pd).toVariant()},
@@ -250,6 +341,8 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                             {QStringLiteral("capitalMoney"),
                              toStandard(h, sign * l.invoiceMoney.rounded(ad), ad).toVariant()},
                         });
+        if (!fitsColumns(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows.last()))
+            throw DbError(DbError::OutOfRange, QStringLiteral("a value of invoice line %1 does not fit").arg(lineNo));
         QVector<Decimal> quantities;
         for (const InvoiceSource &s : l.sources)
             quantities.append(s.quantity.rounded(qd));
@@ -257,8 +350,7 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
         const QVector<Decimal> capital = splitByQuantity(capitalWhole, quantities, ad);
         for (int i = 0; i < l.sources.size(); ++i) {
             const InvoiceSource &s = l.sources.at(i);
-            conn_.insertRow(QStringLiteral("Xs_Invoice_Consign"),
-                            {
+            linkRows.append({
                                 {QStringLiteral("InvoiceBillMainID"), id},
                                 {QStringLiteral("LinkNo"), ++linkNo},
                                 {QStringLiteral("InvoiceBillSubid"), lineNo},
@@ -271,9 +363,14 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                                 {QStringLiteral("Money"), money.at(i).toVariant()},
                                 {QStringLiteral("CapMoney"), capital.at(i).toVariant()},
                             });
+            if (!fitsColumns(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows.last()))
+                throw DbError(DbError::OutOfRange, QStringLiteral("a link of invoice line %1 does not fit").arg(lineNo));
         }
     }
+    // Every value checked: the lines and the links in one statement each.
     lineNo = 0;
+    insertRows(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows);
+    insertRows(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows);
 }
 
 // ---------------------------------------------------------------- load, delete

@@ -1,6 +1,8 @@
 #pragma once
 #include "sales/Invoice.h"
 
+#include <QHash>
+#include <QStringList>
 #include <optional>
 
 namespace ly {
@@ -11,7 +13,9 @@ class Connection;
 // Xs_InvoiceBillMain, Xs_InvoiceBillSub and Xs_Invoice_Consign. A save is
 // one transaction: a new invoice takes its number and id inside it; an
 // edited one is locked, read again and refused once audited or changed by
-// another user. Lines and links are rewritten from the draft every time, so
+// another user; then the delivery (return) headers and lines its lines were
+// picked from are locked in key order and checked (audited, of the line's
+// material) before anything is written. Lines and links are rewritten from the draft every time, so
 // an invoice's links are exactly its lines' sources.
 class InvoiceStore {
 public:
@@ -31,6 +35,7 @@ public:
 
 private:
     BillOutcome check(const InvoiceDraft &draft) const;
+    QHash<QString, QStringList> materialRows(const InvoiceDraft &draft, const QString &select) const;
     BillOutcome checkSources(const InvoiceDraft &draft);
     void writeLines(const InvoiceDraft &draft, long long id, const QString &number, int &lineNo);
 

@@ -28,6 +28,17 @@ Connection &conn() { return Session::current().DataConnect(); }
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
 
+// The number a cell or field holds exactly, as the save stores it (blank: 0);
+// the arithmetic writes "30." with no decimals, which is 30.
+std::optional<Decimal> typedNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() > 1 && t.endsWith(u'.') && t.at(t.size() - 2).isDigit())
+        return storedNumber(QStringView(t).chopped(1));
+    return storedNumber(t);
+}
+Decimal stored(const QString &text) { return typedNumber(text).value_or(Decimal()); }
+
 QVector<DocumentButton> invoiceToolbar()
 {
     return {
@@ -88,6 +99,9 @@ SalesInvoiceWindow::SalesInvoiceWindow(const InvoiceKind &kind, QWidget *parent)
     : DocumentWindow(invoiceDescription(kind), parent), kind_(kind)
 {
     addCashCreditChoice(this, XsFlag, Option1, Option2);
+    // The audit keys change with every load, audit and unaudit; 作废 with them.
+    if (QAction *shqs = button(QStringLiteral("shqs")))
+        connect(shqs, &QAction::changed, this, &SalesInvoiceWindow::setVoidButton);
     // 新增 goes on to the picker once the new invoice stands (F5 does not).
     if (QAction *xz = button(QStringLiteral("xz")))
         connect(xz, &QAction::triggered, this, [this] {
@@ -113,15 +127,15 @@ InvoiceLine SalesInvoiceWindow::lineOfRow(int row) const
     using C = InvoiceColumn;
     InvoiceLine l;
     l.wareCode = cell(row, C::Material);
-    l.quantity = num(cell(row, C::Quantity));
-    l.taxUnitPrice = num(cell(row, C::TaxPrice));
-    l.wholeMoney = num(cell(row, C::Whole));
-    l.taxMoney = num(cell(row, C::Tax));
+    l.quantity = stored(cell(row, C::Quantity));
+    l.taxUnitPrice = stored(cell(row, C::TaxPrice));
+    l.wholeMoney = stored(cell(row, C::Whole));
+    l.taxMoney = stored(cell(row, C::Tax));
     l.remark = cell(row, C::Remark);
-    l.invoiceMoney = num(cell(row, C::Net));
-    l.taxRate = num(cell(row, C::TaxRate));
-    l.unitPrice = num(cell(row, C::Price));
-    l.discountMoney = num(cell(row, C::Discount));
+    l.invoiceMoney = stored(cell(row, C::Net));
+    l.taxRate = stored(cell(row, C::TaxRate));
+    l.unitPrice = stored(cell(row, C::Price));
+    l.discountMoney = stored(cell(row, C::Discount));
     const int key = WglrGrid->RowData(row).toInt();
     if (key > 0 && key <= sources_.size())
         l.sources = sources_.at(key - 1);
@@ -145,7 +159,7 @@ void SalesInvoiceWindow::showLine(int row, const InvoiceLine &l)
     using C = InvoiceColumn;
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
     showMaterial(row, l.wareCode);
-    setCell(row, C::Quantity, l.quantity.toString());
+    setCell(row, C::Quantity, fixedText(l.quantity, ctx_.quantityDecimals));
     setCell(row, C::TaxPrice, fixedText(l.taxUnitPrice, pd));
     setCell(row, C::Whole, fixedText(l.wholeMoney, ad));
     setCell(row, C::Tax, fixedText(l.taxMoney, ad));
@@ -180,7 +194,7 @@ InvoiceDraft SalesInvoiceWindow::draft() const
     h.payCode = tag(f.pay);
     if (!text(f.currency).isEmpty()) {
         h.currencyCode = tag(f.currency);
-        h.rate = num(text(f.rate));
+        h.rate = stored(text(f.rate));
         h.convertFlag = tag(f.rate);
     }
     h.remark = text(f.remark);
@@ -291,10 +305,17 @@ void SalesInvoiceWindow::enableDocumentControls(bool editing)
     setVoidButton();
 }
 
+// 作废 is offered with 弃审: on an invoice shown in browse that its maker
+// made and an auditor audited (a voided one keeps its auditor, and the void
+// refuses it again).
 void SalesInvoiceWindow::setVoidButton()
 {
-    if (QAction *zf = button(QStringLiteral("zf")))
-        zf->setEnabled(operStatus().trimmed() == u"1" && billId() != 0 && Lab_Djclzt->text().trimmed() != u"3");
+    QAction *zf = button(QStringLiteral("zf"));
+    if (!zf)
+        return;
+    const InvoiceFieldMap &f = kind_.fields;
+    const bool audited = !headerText(f.maker).trimmed().isEmpty() && !headerText(f.checker).trimmed().isEmpty();
+    zf->setEnabled(operStatus().trimmed() == u"1" && billId() != 0 && Lab_Djclzt->text().trimmed() != u"3" && audited);
 }
 
 void SalesInvoiceWindow::newDocumentDefaults()
@@ -345,7 +366,7 @@ CellCheck SalesInvoiceWindow::checkGridCell(int row, int col)
         }
         return CellCheck::passed();
     }
-    if (const std::optional<QString> refusal = invoiceCellRefusal(column, text, kind_.plainTexts))
+    if (const std::optional<QString> refusal = invoiceCellRefusal(column, text, kind_.plainTexts, kind_.minusIsNegative))
         return CellCheck::refused(*refusal);
     return CellCheck::passed();
 }
@@ -456,10 +477,41 @@ void SalesInvoiceWindow::applyPick(const PickResult &pick)
 
 // --------------------------------------------------------------- save, delete, states
 
+// The first number text of the invoice that is not exactly one number
+// ("1e15", "abc", a 40-digit value), refused at its cell or field with its
+// caption, so that nothing is ever stored as the number it starts with.
+BillOutcome SalesInvoiceWindow::unreadableNumber() const
+{
+    using C = InvoiceColumn;
+    const InvoiceFieldMap &f = kind_.fields;
+    if (f.currency >= 0 && !headerText(f.currency).trimmed().isEmpty() && f.rate >= 0 &&
+        !typedNumber(headerText(f.rate))) {
+        const EntryField *rate = LrText(f.rate);
+        return BillOutcome::refused(notANumberMessage(rate ? rate->fieldLayout().caption.trimmed() : QString()))
+            .atField(f.rate);
+    }
+    for (int n = 1; n <= entry->lineCount(); ++n) {
+        const int row = entry->rowOfLine(n);
+        for (C c : {C::Quantity, C::TaxPrice, C::Whole, C::Tax, C::Net, C::TaxRate, C::Price, C::Discount}) {
+            const int col = entry->colOf(kind_.columns.code(c));
+            if (col < 0 || typedNumber(cell(row, c)))
+                continue;
+            return BillOutcome::refused(lineMessage(n, notANumberMessage(WglrGrid->TextMatrix(0, col).trimmed())))
+                .atCell(n, kind_.columns.code(c));
+        }
+    }
+    return BillOutcome::done();
+}
+
 bool SalesInvoiceWindow::saveDocument()
 {
     if (!CheckHeaderForSave())
         return false;
+    // Before the lines' required rules, which read such a text as 0.
+    if (const BillOutcome unread = unreadableNumber(); !unread) {
+        showOutcome(unread);
+        return false;
+    }
     for (int n = 1; n <= entry->lineCount(); ++n) {
         entry->Bl_RowChecked = false;
         if (!entry->CheckCellRequired(entry->rowOfLine(n)))

@@ -68,6 +68,7 @@ private:
     void setCell(int row, InvoiceColumn column, const QString &text);
     InvoiceLine lineOfRow(int row) const;
     void setVoidButton();
+    BillOutcome unreadableNumber() const;
 
     const InvoiceKind &kind_;
     InvoiceContext ctx_;

@@ -89,7 +89,7 @@ TEST_F(DbInvoiceConcurrency, AnEditRacingAnAuditEndsInOneOfThem)
     if (edited) {
         EXPECT_EQ(deliveryLine(a, 1, "InvQuantity"), QStringLiteral("2"));
     } else {
-        EXPECT_EQ(edited.message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
+        EXPECT_EQ(edited.message, QStringLiteral("该单据已审核,不能修改或删除!"));
         EXPECT_EQ(deliveryLine(a, 1, "InvQuantity"), QStringLiteral("4"));
     }
     // An edit opened before another workstation saved is refused.

@@ -73,6 +73,34 @@ TEST(InvoiceLineMath, TheCellCheckTellsNegativesBeforeMalformedNumbers)
     }
 }
 
+// The red ordinary window reads a price or amount that starts with a minus
+// as below zero, whatever follows; the blue one only a negative number.
+TEST(InvoiceLineMath, TheRedOrdinaryKindReadsABareMinusAsBelowZero)
+{
+    const struct {
+        const ly::InvoiceKind *kind;
+        const char *code, *text, *refusal; // nullptr: passes
+    } cases[] = {
+        {&ly::redOrdinaryInvoice(), "006", "-5", "含税单价必须大于等于0!"},
+        {&ly::redOrdinaryInvoice(), "006", "-", "含税单价必须大于等于0!"},
+        {&ly::redOrdinaryInvoice(), "006", "-x", "含税单价必须大于等于0!"},
+        {&ly::redOrdinaryInvoice(), "012", "-.", "不含税单价必须大于等于0!"},
+        {&ly::redOrdinaryInvoice(), "006", "-0", nullptr},
+        {&ly::redOrdinaryInvoice(), "006", "1.2.3", "数据格式有误!"},
+        {&ly::ordinaryInvoice(), "006", "-5", "含税单价必须大于等于0!"},
+        {&ly::ordinaryInvoice(), "006", "-x", "数据格式有误!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind->billCode.toStdString() + " " + c.code + " " + c.text);
+        const auto r = ly::invoiceCellRefusal(c.kind->columns.columnOf(QString::fromLatin1(c.code)),
+                                              QString::fromLatin1(c.text), c.kind->plainTexts, c.kind->minusIsNegative);
+        if (c.refusal)
+            EXPECT_EQ(r.value_or(QString()), QString::fromUtf8(c.refusal));
+        else
+            EXPECT_FALSE(r.has_value()) << r->toStdString();
+    }
+}
+
 TEST(InvoiceLineMath, MergedLinesShareTheTotalByQuantityAndAddUpExactly)
 {
     const auto texts = [](const QVector<Decimal> &v) {

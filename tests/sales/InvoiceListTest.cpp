@@ -140,6 +140,13 @@ TEST_F(DbInvoiceList, EachListShowsItsTypeRedRowsRedAndOpensEachInvoiceInItsOwnW
         EXPECT_TRUE(numbers.at(0).startsWith(l.numbers.at(0)) && numbers.at(1).startsWith(l.numbers.at(1)))
             << numbers.join(u',').toStdString();
         EXPECT_EQ(column(QStringLiteral("011")), l.quantities);
+        // Shown with the account set's quantity decimals.
+        const Grid &g = *list_->CxbbGrid;
+        const int quantityCol = list_->gridLayout().ColOf(u"011");
+        QStringList shown;
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            shown << g.TextDisplay(r, quantityCol).trimmed();
+        EXPECT_EQ(shown, QStringList({l.quantities.at(0) + ".00", l.quantities.at(1) + ".00"}));
         // Money shows positive on red rows too.
         EXPECT_EQ(column(QStringLiteral("013")), QStringList({"819", "819"}));
         EXPECT_EQ(column(QStringLiteral("020")), l.special ? QStringList({"21", "21"}) : QStringList({"", ""}));

@@ -1,5 +1,7 @@
 #include "sales/InvoiceFixture.h"
 
+#include <functional>
+
 using ly::Decimal;
 using ly::InvoiceDraft;
 
@@ -76,8 +78,8 @@ TEST_F(DbInvoiceStore, ThePickedQuantityIsFixedAndAuditedInvoicesStayAsTheyAre)
     InvoiceDraft ok = picked({{a, 1, "4"}});
     const long long id = saveInvoice(ok);
     ASSERT_TRUE(posting().audit(id));
-    EXPECT_EQ(invoices().save(ok).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
-    EXPECT_EQ(invoices().remove(id).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
+    EXPECT_EQ(invoices().save(ok).message, QStringLiteral("该单据已审核,不能修改或删除!"));
+    EXPECT_EQ(invoices().remove(id).message, QStringLiteral("该单据已审核,不能修改或删除!"));
     ASSERT_TRUE(posting().unaudit(id));
     ASSERT_TRUE(invoices().remove(id));
     EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign")) + count(QStringLiteral("Xs_InvoiceBillSub")) +
@@ -104,4 +106,59 @@ TEST_F(DbInvoiceStore, ARedInvoiceStoresNegativeValuesAndLoadsThemAsTyped)
     const InvoiceDraft loaded = *red.load(d.id);
     EXPECT_EQ(loaded.lines.at(0).quantity.toString(), QStringLiteral("4"));
     EXPECT_EQ(loaded.lines.at(0).sources.at(0).quantity.toString(), QStringLiteral("4"));
+}
+
+// Each line records its material's sales accounts, or the account set's
+// defaults where the material has none, whatever the case its code is typed in.
+TEST_F(DbInvoiceStore, LinesRecordTheirMaterialsSalesAccountsOrTheDefaults)
+{
+    conn().execute(QStringLiteral("UPDATE gy_material SET SellAccCode = '510101', SellTaxAccCode = '' "
+                                  "WHERE MNumber = 'M001'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET SellAccCode = '', SellTaxAccCode = '' WHERE MNumber = 'M002'"));
+    InvoiceDraft d = typedInvoice();
+    d.lines.append(typedLine());
+    d.lines[1].wareCode = QStringLiteral("m002");
+    d.lines.append(typedLine());
+    const long long id = saveInvoice(d);
+    ly::RecordSet rs = conn().query(QStringLiteral("SELECT SellAccCode, SellTaxAccCode FROM Xs_InvoiceBillSub "
+                                                   "WHERE InvoiceBillMainID = ? ORDER BY InvoiceBillSubID"),
+                                    {id});
+    QStringList accounts;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        accounts << rs.trimmed(u"SellAccCode") + QStringLiteral("/") + rs.trimmed(u"SellTaxAccCode");
+    EXPECT_EQ(accounts, QStringList({"510101/21710105", "5101/21710105", "510101/21710105"}));
+}
+
+// A value that does not fit its column is told on the line that holds it,
+// and nothing of the invoice is stored.
+TEST_F(DbInvoiceStore, AValueTooLargeForItsColumnIsToldOnItsLine)
+{
+    const struct {
+        const char *what;
+        std::function<void(ly::InvoiceLine &)> spoil;
+    } cases[] = {
+        {"remark", [](ly::InvoiceLine &l) { l.remark = QString(256, u'备'); }},
+        {"price", [](ly::InvoiceLine &l) { l.taxUnitPrice = Decimal::fromString(QString(30, u'9')); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        InvoiceDraft d = typedInvoice();
+        d.lines.append(typedLine());
+        d.lines.append(typedLine());
+        c.spoil(d.lines[1]);
+        const ly::BillOutcome o = invoices().save(d);
+        EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+        EXPECT_EQ(o.line, 2);
+        EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")) + count(QStringLiteral("Xs_InvoiceBillSub")), 0);
+    }
+    // Two hundred lines and their links go in with the invoice.
+    const long long a = auditedDelivery({QStringLiteral("M001")});
+    InvoiceDraft many = picked({{a, 1, "0.05"}});
+    for (int i = 1; i < 200; ++i)
+        many.lines.append(picked({{a, 1, "0.05"}}).lines);
+    const long long id = saveInvoice(many);
+    EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillSub"), QStringLiteral("InvoiceBillMainID = ?"), {id}), 200);
+    EXPECT_EQ(count(QStringLiteral("Xs_Invoice_Consign"), QStringLiteral("InvoiceBillMainID = ?"), {id}), 200);
+    ASSERT_TRUE(posting().audit(id));
+    EXPECT_EQ(deliveryLine(a, 1, "InvQuantity"), QStringLiteral("10"));
 }

@@ -462,7 +462,7 @@ TEST_F(DbInvoiceWindow, TheRedWindowsPickReturnsShowThemPositiveAndAuditThem)
         w->runToolbarAction(QStringLiteral("hd"));
         ASSERT_EQ(w->entry->lineCount(), 1);
         const int row = w->entry->rowOfLine(1);
-        EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Quantity)), QStringLiteral("10"));
+        EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Quantity)), QStringLiteral("10.00"));
         EXPECT_EQ(w->entry->cell(row, kind->columns.code(InvoiceColumn::Whole)), QStringLiteral("117.00"));
         if (kind->importsIssued)
             w->setHeaderValue(kind->fields.specialNumber, QStringLiteral("R-0001"));
@@ -514,7 +514,7 @@ TEST_F(DbInvoiceWindow, TheRedSpecialInvoicePreviewsItsOwnLayout)
     showNow(*w);
     w->runToolbarAction(QStringLiteral("fq")); // the day's invoice
     ASSERT_EQ(w->billId(), d.id);
-    EXPECT_EQ(w->entry->cell(w->entry->rowOfLine(1), u"004"), QStringLiteral("5"));
+    EXPECT_EQ(w->entry->cell(w->entry->rowOfLine(1), u"004"), QStringLiteral("5.00"));
 
     PageDocument previewed;
     ui->onDialog([&](QDialog &dlg) {
@@ -560,6 +560,117 @@ TEST_F(DbInvoiceWindow, AViewedInvoiceOffersNoStateAction)
             w->close();
         }
     }
+}
+
+// A material typed over a picked line makes it a line typed by hand: it
+// keeps no link and its quantity is free; the pick's quantities show with
+// the account set's decimals, and 作废 waits for the audit as 弃审 does.
+TEST_F(DbInvoiceWindow, AMaterialTypedOverAPickedLineDropsItsLinkAndVoidWaitsForTheAudit)
+{
+    const long long a = auditedDelivery({QStringLiteral("M001"), QStringLiteral("M002")});
+    window_ = std::make_unique<Xs_I_InvoiceBill>();
+    window_->setWindowParams({});
+    showNow(*window_);
+    Xs_I_InvoiceBill &w = *window_;
+    ui->onDialog([](QDialog &d) {
+        auto &p = static_cast<Xs_I_ChoiceConsign &>(d);
+        chooseCustomer(p);
+        p.Command3->click();
+        p.Command1->click();
+        return d.result();
+    });
+    w.runToolbarAction(QStringLiteral("hd"));
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    const int first = w.entry->rowOfLine(1);
+    EXPECT_EQ(w.entry->cell(first, u"005"), QStringLiteral("10.00"));
+    typeCell(w.WglrGrid, w.entry, first, u"001", QStringLiteral("M003"));
+    EXPECT_EQ(w.entry->cell(first, u"002"), QStringLiteral("AMS1117-3.3"));
+    typeCell(w.WglrGrid, w.entry, first, u"005", QStringLiteral("4"));
+    EXPECT_EQ(w.entry->cell(first, u"007"), QStringLiteral("46.80"));
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0) << ui->texts().join(u'|').toStdString();
+    ly::RecordSet links = conn().query(QStringLiteral("SELECT InvoiceBillSubid, ConsignBillSubID, warecode "
+                                                      "FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"),
+                                       {id});
+    ASSERT_EQ(links.recordCount(), 1);
+    EXPECT_EQ(links.toInt(u"InvoiceBillSubid"), 2);
+    EXPECT_EQ(links.trimmed(u"warecode"), QStringLiteral("M002"));
+
+    const auto enabled = [&w](const char *key) { return w.button(QString::fromLatin1(key))->isEnabled(); };
+    EXPECT_TRUE(enabled("shsh"));
+    EXPECT_FALSE(enabled("zf"));
+    EXPECT_FALSE(enabled("shqs"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("shsh"));
+    ASSERT_EQ(ui->texts().last(), QStringLiteral("审核完毕!"));
+    EXPECT_TRUE(enabled("zf"));
+    EXPECT_TRUE(enabled("shqs"));
+    EXPECT_EQ(deliveryLine(a, 1, "InvQuantity"), QStringLiteral("0"));
+    EXPECT_EQ(deliveryLine(a, 2, "InvQuantity"), QStringLiteral("10"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("shqs"));
+    ASSERT_EQ(ui->texts().last(), QStringLiteral("弃审完毕!"));
+    EXPECT_FALSE(enabled("zf"));
+    // Editing an unaudited invoice, then back: still no void.
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_FALSE(enabled("zf"));
+    w.runToolbarAction(QStringLiteral("fq"));
+    EXPECT_FALSE(enabled("zf"));
+    EXPECT_TRUE(enabled("shsh"));
+}
+
+// A number the invoice cannot read exactly is refused at its cell or field
+// with its caption, and nothing is stored in its place.
+TEST_F(DbInvoiceWindow, ANumberTextThatIsNoExactNumberIsRefusedAtTheSave)
+{
+    window_ = std::make_unique<Xs_I_InvoiceBill>();
+    window_->setWindowParams({});
+    showNow(*window_);
+    Xs_I_InvoiceBill &w = *window_;
+    w.setHeaderValue(2, QStringLiteral("深圳华强电子"), QStringLiteral("C001"));
+    const int row = w.WglrGrid->FixedRows();
+    typeCell(w.WglrGrid, w.entry, row, u"001", QStringLiteral("M001"));
+    typeCell(w.WglrGrid, w.entry, row, u"005", QStringLiteral("3"));
+    typeCell(w.WglrGrid, w.entry, row, u"006", QStringLiteral("10"));
+    const struct {
+        const char *code; // a line's cell, or "rate"
+        QString text;
+        const char *message;
+    } cases[] = {
+        {"005", QStringLiteral("1e15"), "(第 1 条单据分录)-开票数量必须为数字!"},
+        {"005", QString(40, u'9'), "(第 1 条单据分录)-开票数量必须为数字!"},
+        {"005", QStringLiteral("abc"), "(第 1 条单据分录)-开票数量必须为数字!"},
+        {"011", QStringLiteral("12abc"), "(第 1 条单据分录)-税率必须为数字!"},
+        {"013", QStringLiteral("abc"), "(第 1 条单据分录)-折扣额必须为数字!"},
+        {"013", QStringLiteral("1e2"), "(第 1 条单据分录)-折扣额必须为数字!"},
+        {"rate", QStringLiteral("1e400"), "汇率必须为数字!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.text.toStdString());
+        const bool rate = QString::fromLatin1(c.code) == u"rate";
+        const QString kept = rate ? w.headerText(11) : w.entry->cell(row, QString::fromLatin1(c.code));
+        if (rate)
+            w.setHeaderValue(11, c.text, w.headerTag(11));
+        else
+            w.entry->setCell(row, QString::fromLatin1(c.code), c.text);
+        ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(count(QStringLiteral("Xs_InvoiceBillMain")), 0);
+        w.entry->HideCellEditors();
+        if (rate)
+            w.setHeaderValue(11, kept, w.headerTag(11));
+        else
+            w.entry->setCell(row, QString::fromLatin1(c.code), kept);
+    }
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT quantity FROM Xs_InvoiceBillSub"))).toString(),
+              QStringLiteral("3"));
 }
 
 // The special invoice window reading its issued invoices from the test's table.
