@@ -506,6 +506,8 @@ BillOutcome SellOutStore::save(SellOutDraft &draft)
     };
     steps.warehouse = draft.warehouse;
     steps.sourceId = draft.consignBillId;
+    steps.year = year;
+    steps.period = period;
     if (BillOutcome o = saveWarehouseDocument(conn_, posting, draft.id, steps, next.id); !o)
         return o;
     return finishWarehouseSave(conn_, ctx_.operatorName, next, draft);

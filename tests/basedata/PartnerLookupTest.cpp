@@ -136,6 +136,9 @@ TEST_F(DbPartnerLookup, UpgradeMakesTheShortTextIndexesForTheRowsPresent)
                                               QRegularExpression::MultilineOption);
     for (QDirIterator it(QStringLiteral(":/schema/account"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         const QString from = it.next();
+        // The step of the current version belongs to the schema after it.
+        if (from.endsWith(QStringLiteral("/steps/%1.sql").arg(current.version())))
+            continue;
         const QString to = root + from.mid(QStringLiteral(":/schema/account").size());
         QDir().mkpath(QFileInfo(to).absolutePath());
         QFile in(from);
