@@ -59,56 +59,8 @@ BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id,
     }
 }
 
-// The quantity on order moves by the order's stored lines, per material in
-// stock units. The audit converts each line (quantity x PurInvCon1 /
-// PurInvCon2; a material that is gone or whose factors are zero or missing
-// stops it), rounds it once and keeps it with the line (OnOrderQuan); the
-// unaudit takes back what the lines keep, whatever the factors are by then.
-// Materials are locked in code order, so that two audits lock them alike,
-// then each table moves in one statement.
-void moveQuantityOnOrder(Connection &conn, long long id, int sign)
-{
-    RecordSet rs = conn.query(QStringLiteral("SELECT s.OrderFormSubID, s.MNumber, s.Quantity, s.OnOrderQuan, "
-                                             "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
-                                             "FROM Cg_OrderFormSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
-                                             "WHERE s.OrderFormMainID = ? ORDER BY s.OrderFormSubID"),
-                              {id});
-    const TableDef *t = conn.catalog().table(u"Cg_OrderFormSub");
-    const ColumnDef *c = t ? t->column(QStringLiteral("OnOrderQuan")) : nullptr;
-    const int scale = c ? c->scale : 6;
-    std::map<QString, Decimal> byMaterial;
-    QVector<RowDelta> kept;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const QString code = rs.isNull(u"Known") ? rs.trimmed(u"MNumber") : rs.trimmed(u"Known");
-        Decimal qty;
-        if (sign > 0) {
-            const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
-            if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
-                throw ConversionError(purchaseFactorMissingMessage(code));
-            qty = (rs.dec(u"Quantity") * f1 / f2).rounded(scale);
-        } else {
-            qty = rs.dec(u"OnOrderQuan");
-        }
-        kept.append({rs.toInt(u"OrderFormSubID"), {sign > 0 ? qty : -qty}});
-        byMaterial[code] += qty;
-    }
-    if (byMaterial.empty())
-        return;
-    QVariantList codes;
-    QVector<RowDelta> deltas;
-    for (const auto &[code, qty] : byMaterial) {
-        codes << code;
-        deltas.append({code, {sign > 0 ? qty : -qty}});
-    }
-    conn.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") + Dialect::inList(int(codes.size())) +
-                   QStringLiteral(" ORDER BY MNumber") + conn.dialect().forUpdate(),
-               codes);
-    if (addToRows(conn, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
-                  deltas) != deltas.size())
-        throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
-    addToRows(conn, QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormSubID"), true,
-              {QStringLiteral("OnOrderQuan")}, kept, QStringLiteral("Cg_OrderFormSub.OrderFormMainID = ?"), {id});
-}
+const OnOrderLines kOrderLines{QStringLiteral("Cg_OrderFormSub"), QStringLiteral("OrderFormSubID"),
+                               QStringLiteral("OrderFormMainID")};
 
 } // namespace
 
@@ -126,7 +78,7 @@ BillOutcome PurchaseOrderActions::audit(long long id)
                                          "WHERE OrderFormMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
             return BillOutcome::told(kAlreadyAudited);
-        moveQuantityOnOrder(conn_, id, +1);
+        moveQuantityOnOrder(conn_, kOrderLines, id, true, +1);
         return BillOutcome::done();
     });
 }
@@ -146,7 +98,7 @@ BillOutcome PurchaseOrderActions::unaudit(long long id)
                                          "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = ''"),
                           {id}) != 1)
             return BillOutcome::told(kNotAudited);
-        moveQuantityOnOrder(conn_, id, -1);
+        moveQuantityOnOrder(conn_, kOrderLines, id, false, +1);
         return BillOutcome::done();
     });
 }

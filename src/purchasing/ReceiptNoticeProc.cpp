@@ -1,5 +1,6 @@
 #include "purchasing/ReceiptNoticeProc.h"
 
+#include "core/Conversions.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -92,6 +93,52 @@ RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList
                   QStringLiteral("Cg_OrderFormSub.OrderFormMainID = ?"), {orderId}) != deltas.size())
         throw refusal(QStringLiteral("此收料通知单对应的采购订单分录已被删除!"));
     return RecordSet();
+}
+
+void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long id, bool audit, int materialSign)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT s.%1 AS LineId, s.MNumber, s.Quantity, s.OnOrderQuan, "
+                                             "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
+                                             "FROM %2 s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                                             "WHERE s.%3 = ? ORDER BY s.%1")
+                                  .arg(lines.lineId, lines.table, lines.headerId),
+                              {id});
+    const TableDef *t = conn.catalog().table(lines.table);
+    const ColumnDef *c = t ? t->column(QStringLiteral("OnOrderQuan")) : nullptr;
+    const int scale = c ? c->scale : 6;
+    std::map<QString, Decimal> byMaterial;
+    QVector<RowDelta> kept;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString code = rs.isNull(u"Known") ? rs.trimmed(u"MNumber") : rs.trimmed(u"Known");
+        Decimal qty;
+        if (audit) {
+            const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
+            if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
+                throw ConversionError(purchaseFactorMissingMessage(code));
+            qty = (rs.dec(u"Quantity") * f1 / f2).rounded(scale);
+        } else {
+            qty = rs.dec(u"OnOrderQuan");
+        }
+        kept.append({rs.toInt(u"LineId"), {audit ? qty : -qty}});
+        byMaterial[code] += qty;
+    }
+    if (byMaterial.empty())
+        return;
+    QVariantList codes;
+    QVector<RowDelta> deltas;
+    const bool raise = audit == (materialSign > 0);
+    for (const auto &[code, qty] : byMaterial) {
+        codes << code;
+        deltas.append({code, {raise ? qty : -qty}});
+    }
+    conn.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") + Dialect::inList(int(codes.size())) +
+                   QStringLiteral(" ORDER BY MNumber") + conn.dialect().forUpdate(),
+               codes);
+    if (addToRows(conn, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
+                  deltas) != deltas.size())
+        throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
+    addToRows(conn, lines.table, lines.lineId, true, {QStringLiteral("OnOrderQuan")}, kept,
+              QStringLiteral("%1.%2 = ?").arg(lines.table, lines.headerId), {id});
 }
 
 BillOutcome lockNoticeOrder(Connection &conn, long long orderId, const QVector<ReceiptNoticeLine> &lines,

@@ -39,6 +39,23 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
                     const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
                     const QVariantList &args = {});
 
+// The stored lines of a document whose audit moves the materials' quantity
+// on order (speakquan): the lines' table, their key and the header id column.
+struct OnOrderLines {
+    QString table;
+    QString lineId;
+    QString headerId;
+};
+// Moves the quantity on order by document `id`'s stored lines, per material in
+// stock units, `materialSign` saying which way an audit moves it (an order
+// raises it, a notice lowers it). The audit converts each line (quantity x
+// PurInvCon1 / PurInvCon2; a material that is gone or whose factors are zero
+// or missing stops it), rounds it once and keeps it with the line
+// (OnOrderQuan); the unaudit takes back what the lines keep, whatever the
+// factors are by then. Materials are locked in code order, so that two
+// workstations lock them alike, then each table moves in one statement.
+void moveQuantityOnOrder(Connection &conn, const OnOrderLines &lines, long long id, bool audit, int materialSign);
+
 // The purchase order a notice is saved from, in the save's transaction: its
 // header locked and re-read (gone or not audited: kNoticeOrderRefused;
 // closed, when `refuseClosed`: kNoticeOrderClosed, both at `orderField`),

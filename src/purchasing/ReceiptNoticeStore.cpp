@@ -22,6 +22,11 @@ namespace ly {
 
 namespace {
 
+// A receipt's audit lowers the quantity on order; a return, stored negative,
+// raises it by the same move.
+const OnOrderLines kNoticeOnOrderLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptSubID"),
+                                       QStringLiteral("PurReciptMainID")};
+
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kProcedure = QStringLiteral("Cg_sp_PurReciptAssociateOrderForm");
 
@@ -343,57 +348,6 @@ BillOutcome ReceiptNoticeStore::checkEditable(long long id)
 
 // ---------------------------------------------------------------- audit and unaudit
 
-// The quantity on order moves by the stored lines, per material in stock
-// units. The audit converts each line (quantity x PurInvCon1 / PurInvCon2),
-// rounds it once and keeps it with the line (OnOrderQuan); the unaudit gives
-// back what the lines keep, whatever the factors are by then. The audit of
-// a receipt lowers the quantity on order, of a return (stored negative)
-// raises it; `direction` -1 for audit, +1 for unaudit. The materials are
-// locked in code order, so that two workstations lock them alike, and each
-// table is moved in one statement.
-void ReceiptNoticeStore::moveQuantityOnOrder(long long id, int direction)
-{
-    RecordSet rs = conn_.query(QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, s.Quantity, s.OnOrderQuan, "
-                                              "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 "
-                                              "FROM Cg_PurReciptSub s LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
-                                              "WHERE s.PurReciptMainID = ? ORDER BY s.PurReciptSubID"),
-                               {id});
-    const int scale = subScale(conn_, QStringLiteral("OnOrderQuan"));
-    std::map<QString, Decimal> byMaterial;
-    QVector<RowDelta> kept;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const QString code = rs.isNull(u"Known") ? rs.trimmed(u"MNumber") : rs.trimmed(u"Known");
-        Decimal qty;
-        if (direction < 0) {
-            const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
-            if (rs.isNull(u"Known") || rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || f2.isZero())
-                throw ConversionError(purchaseFactorMissingMessage(code));
-            qty = (rs.dec(u"Quantity") * f1 / f2).rounded(scale);
-            kept.append({rs.toInt(u"PurReciptSubID"), {qty}});
-        } else {
-            qty = rs.dec(u"OnOrderQuan");
-            kept.append({rs.toInt(u"PurReciptSubID"), {-qty}});
-        }
-        byMaterial[code] += qty;
-    }
-    if (byMaterial.empty())
-        return;
-    QVariantList codes;
-    QVector<RowDelta> deltas;
-    for (const auto &[code, qty] : byMaterial) {
-        codes << code;
-        deltas.append({code, {direction > 0 ? qty : -qty}});
-    }
-    conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN ") + Dialect::inList(int(codes.size())) +
-                    QStringLiteral(" ORDER BY MNumber") + conn_.dialect().forUpdate(),
-                codes);
-    if (addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("speakquan")},
-                  deltas) != deltas.size())
-        throw ConversionError(purchaseFactorMissingMessage(byMaterial.begin()->first));
-    addToRows(conn_, QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptSubID"), true,
-              {QStringLiteral("OnOrderQuan")}, kept, QStringLiteral("Cg_PurReciptSub.PurReciptMainID = ?"), {id});
-}
-
 namespace {
 
 struct NoticeState {
@@ -455,7 +409,7 @@ BillOutcome ReceiptNoticeStore::audit(long long id)
             return BillOutcome::told(kAlreadyAudited);
         lockNamedOrder(conn_, s);
         if (s.fromOrder())
-            moveQuantityOnOrder(id, -1);
+            moveQuantityOnOrder(conn_, kNoticeOnOrderLines, id, true, -1);
         conn_.callProc(kProcedure, {id});
         return BillOutcome::done();
     });
@@ -485,7 +439,7 @@ BillOutcome ReceiptNoticeStore::unaudit(long long id)
             return BillOutcome::told(kind_.notAuditedMessage);
         lockNamedOrder(conn_, s);
         if (s.fromOrder())
-            moveQuantityOnOrder(id, +1);
+            moveQuantityOnOrder(conn_, kNoticeOnOrderLines, id, false, -1);
         conn_.callProc(kProcedure, {id, 1});
         return BillOutcome::done();
     });

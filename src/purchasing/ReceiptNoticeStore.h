@@ -86,7 +86,6 @@ private:
     // The message of the first thing that stops edit and delete of a locked
     // notice (audited, posted, received into stock); empty when nothing does.
     QString lockedStateRefusal(const QString &checker, const QString &posted, long long id);
-    void moveQuantityOnOrder(long long id, int direction);
 
     Connection &conn_;
     ReceiptNoticeContext ctx_;
