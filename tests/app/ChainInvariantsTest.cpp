@@ -1144,7 +1144,8 @@ TEST_P(DbChainInvariants, EveryRunningTotalStockAndSettlementAddUpAfterEveryStep
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DbChainInvariants,
-                         ::testing::Values(Sequence{18, 150}, Sequence{25, 280}, Sequence{46, 160}, Sequence{67, 185}, Sequence{108, 150}),
+                         ::testing::Values(Sequence{18, 150}, Sequence{25, 280}, Sequence{46, 160}, Sequence{67, 185}, Sequence{108, 150},
+                                           Sequence{75, 435}),
                          [](const ::testing::TestParamInfo<Sequence> &i) { return "seed" + std::to_string(i.param.seed); });
 
 // The same actions from two workstations at the same moment, each a thread

@@ -346,6 +346,28 @@ TEST_F(DbReceipts, PostingWritesBalancedRowsAndMovesTheRunningMoney)
     expectBalancedBooks();
 }
 
+// Running money moved by many small write-offs ends exactly where the
+// amounts say: SQLite adds such columns as binary fractions, which leave a
+// residue unless each step is rounded to the column.
+TEST_F(DbReceipts, SmallWriteOffsLeaveNoResidueInTheRunningMoney)
+{
+    const long long a = creditDelivery();
+    const long long r = auditedReceipt("0.3");
+    for (int i = 0; i < 3; ++i) {
+        WriteOffSide goods(true), paid(false);
+        goods.rows = openGoodsLines(conn(), QStringLiteral("C001"));
+        paid.rows = openReceipts(conn(), QStringLiteral("C001"));
+        ASSERT_EQ(paid.rows.size(), 1) << i;
+        goods.enterAmount(0, QStringLiteral("0.1"));
+        paid.enterAmount(0, QStringLiteral("0.1"));
+        ASSERT_TRUE(writeOff(conn()).post(QStringLiteral("C001"), goods, paid)) << i;
+    }
+    EXPECT_EQ(receiptColumn(r, "CapitalRemainMoney"), QStringLiteral("0"));
+    EXPECT_EQ(deliveryLine(a, 1, "CapReturnMoney"), QStringLiteral("0.3"));
+    EXPECT_TRUE(openReceipts(conn(), QStringLiteral("C001")).isEmpty());
+    expectBalancedBooks();
+}
+
 TEST_F(DbReceipts, SettleAllAloneAndAReturnLineOffsetADelivery)
 {
     const long long a = creditDelivery();
