@@ -1,8 +1,8 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/DocumentSaveRules.h"
 #include "core/FieldChecks.h"
 #include "db/RecordSet.h"
-#include "sales/SalesOrderStore.h"
 
 #include <QHash>
 #include <QSet>

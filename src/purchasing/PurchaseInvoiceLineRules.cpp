@@ -1,8 +1,8 @@
 #include "purchasing/PurchaseInvoiceLineRules.h"
 
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "db/Connection.h"
-#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 namespace ly {

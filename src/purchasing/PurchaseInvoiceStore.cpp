@@ -2,6 +2,7 @@
 
 #include "core/AccountCodes.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
@@ -10,7 +11,6 @@
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseInvoiceProcs.h"
-#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>

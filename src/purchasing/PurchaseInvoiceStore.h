@@ -1,7 +1,7 @@
 #pragma once
 #include "purchasing/PurchaseInvoice.h"
 #include "core/BillOutcome.h"
-#include "sales/SalesOrderStore.h"
+#include "core/DocumentSaveRules.h"
 
 #include <functional>
 #include <optional>

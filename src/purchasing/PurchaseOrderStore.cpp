@@ -3,6 +3,7 @@
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
@@ -10,8 +11,6 @@
 #include "db/RowVersion.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseOrderLineRules.h"
-#include "sales/SalesOrder.h"
-#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>

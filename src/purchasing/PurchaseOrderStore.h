@@ -1,6 +1,6 @@
 #pragma once
 #include "purchasing/PurchaseOrder.h"
-#include "sales/SalesOrderStore.h"
+#include "core/DocumentSaveRules.h"
 
 #include <functional>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "purchasing/ReceiptNoticeLineRules.h"
 
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/PeriodChecks.h"
 #include "db/Connection.h"
-#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 namespace ly {

@@ -1,11 +1,11 @@
 #include "purchasing/ReceiptNoticeProc.h"
 
 #include "core/Conversions.h"
+#include "core/LineArithmetic.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
-#include "sales/SalesOrderStore.h"
 
 #include <QHash>
 #include <map>

@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
@@ -11,7 +12,6 @@
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/ReceiptNoticeLineRules.h"
 #include "purchasing/ReceiptNoticeProc.h"
-#include "sales/SalesOrderLineRules.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 #include "purchasing/ReceiptNotice.h"
-#include "sales/SalesOrderStore.h"
+#include "core/DocumentSaveRules.h"
 
 #include <QHash>
 #include <functional>

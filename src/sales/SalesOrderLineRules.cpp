@@ -18,12 +18,6 @@ Decimal num(const QString &text)
 
 } // namespace
 
-QString fixedText(const Decimal &value, int decimals)
-{
-    const QString text = value.rounded(decimals).toString(decimals);
-    return decimals == 0 ? text + u'.' : text;
-}
-
 void recalcSalesOrderLine(SalesOrderLine &line, QStringView code, int priceDecimals, int amountDecimals)
 {
     const auto price = [priceDecimals](const Decimal &d) { return fixedText(d, priceDecimals); };

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/FieldChecks.h"
+#include "core/LineArithmetic.h"
 #include "db/Decimal.h"
 #include "sales/SalesOrder.h"
 
@@ -13,12 +14,6 @@ class Connection;
 // What a line is refused with, by the cell check and again by the save.
 inline const QString kMaterialMissing = QStringLiteral("此存货编码不存在!");
 inline const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须大于等于订单日期!");
-
-// A computed price or amount as the grid shows it: rounded half away from
-// zero to `decimals`, no grouping, at least one digit before the point and
-// exactly `decimals` after it; with 0 decimals the text ends in the point
-// ("117.").
-QString fixedText(const Decimal &value, int decimals);
 
 // Recomputes quantity, prices, tax and amounts of a line after the cell of
 // `code` was edited: "005" quantity and "006" price with tax give the amounts

@@ -36,14 +36,6 @@ const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计�
 const QString kHeaderTable = QStringLiteral("XS_OrderBillMain");
 const QString kIdColumn = QStringLiteral("OrderBillMainId");
 
-bool readsTrue(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.compare(u"true", Qt::CaseInsensitive) == 0)
-        return true;
-    return !leadingDecimal(t).isZero();
-}
-
 } // namespace
 
 RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode)
@@ -60,27 +52,6 @@ bool salesPeriodClosed(Connection &conn, int year, int period)
 {
     return conn.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
                .toInt() != 0;
-}
-
-QString normalizedConvertFlag(const QString &flag)
-{
-    return readsTrue(flag) ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
-                                      const std::function<QString(int)> &fieldText)
-{
-    QVector<HeaderFieldRule> ordered = rules;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const HeaderFieldRule &a, const HeaderFieldRule &b) { return a.index < b.index; });
-    for (const HeaderFieldRule &r : ordered) {
-        const QString text = fieldText(r.index).trimmed();
-        if (r.notAllowEmpty == 1 && text.isEmpty())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为空!")).atField(r.index);
-        if (r.notAllowEmpty == 2 && leadingDecimal(text).isZero())
-            return BillOutcome::refused(r.name + QStringLiteral("不能为零!")).atField(r.index);
-    }
-    return BillOutcome::done();
 }
 
 namespace {
@@ -127,12 +98,6 @@ QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes)
     readByMaterialCodes(conn, codes, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "),
                         [&known](const RecordSet &rs) { known.insert(rs.trimmed(u"MNumber").toLower()); });
     return known;
-}
-
-Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals)
-{
-    const Decimal v = normalizedConvertFlag(flag) == u"1" ? value / rate : value * rate;
-    return v.rounded(decimals);
 }
 
 SalesOrderStore::SalesOrderStore(Connection &conn, SalesOrderContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/DocumentSaveRules.h"
+#include "core/LineArithmetic.h"
 #include "core/QueryCondition.h"
 #include "db/Decimal.h"
 #include "sales/SalesOrder.h"
@@ -13,48 +15,16 @@ namespace ly {
 
 class Connection;
 
-// The emptiness rule of a header field (from its field layout): 1 must not be
-// empty, 2 must not be zero; `name` is the field's caption.
-struct HeaderFieldRule {
-    int index = 0;
-    QString name;
-    int notAllowEmpty = 0;
-};
-
-// The emptiness rule of a grid column (from its grid layout), in the grid's
-// column order from its first data column: 1 must not be empty, 2 must not be
-// zero; `emptyMessage` is what a line that breaks it is told.
-struct LineColumnRule {
-    QString code;
-    int notAllowEmpty = 0;
-    QString emptyMessage;
-};
-
 struct SalesOrderSaveRules {
     QVector<HeaderFieldRule> header;
     QVector<LineColumnRule> columns;
 };
-
-// The first header field, in index order, that breaks its emptiness rule,
-// worded as the documents word it ("<caption>不能为空!", "<caption>不能为零!");
-// `fieldText` gives a field's text by index.
-BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
-                                      const std::function<QString(int)> &fieldText);
 
 // Whether each material is marked short (isfew) in Xs_V_material, by its
 // lower-cased code; a code the view does not know is left out.
 QHash<QString, bool> readMaterialShortFlags(Connection &conn, const QStringList &codes);
 // Which of the codes are materials of gy_material, by lower-cased code.
 QSet<QString> readKnownMaterials(Connection &conn, const QStringList &codes);
-
-enum class SaveMode {
-    New,  // the window's new entry: number and record id are taken by the save
-    // An existing order: its header is rewritten and its lines replaced, after
-    // it was locked and found unaudited with nothing delivered or invoiced,
-    // and unchanged since `draft.rowVersion` was loaded (else
-    // kDocumentChangedMessage).
-    Edit,
-};
 
 // An order read for its window. The margin fields (24 in US dollars, 25 in
 // RMB) are computed for management operators only, for orders in USD or RMB;
@@ -88,7 +58,10 @@ public:
     // false, after telling the operator, to stop); the lines; the exchange
     // rate; the sales period (which tells the operator itself); and the
     // transaction. On success `draft` holds the record id, the number taken
-    // and the normalised conversion flag.
+    // and the normalised conversion flag. An edit-save rewrites an order
+    // that it locked and found unaudited with nothing delivered or invoiced,
+    // and unchanged since `draft.rowVersion` was loaded (else
+    // kDocumentChangedMessage).
     BillOutcome save(SalesOrderDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
                      const std::function<bool(SalesOrderDraft &)> &headerFieldChecks = {});
 
@@ -123,12 +96,5 @@ bool salesPeriodClosed(Connection &conn, int year, int period);
 // DeptCode, DeptName, DesAddress): a sales document's defaults for that
 // customer. No row for a code no customer has.
 RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode);
-
-// "1" when a conversion flag reads as true ("1", "True", a non-zero number), else "0".
-QString normalizedConvertFlag(const QString &flag);
-// An amount of the order's currency in the standard currency: divided by the
-// rate when the flag is "1", multiplied otherwise, rounded to `decimals`.
-// The rate must not be zero.
-Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals);
 
 } // namespace ly

@@ -1,0 +1,44 @@
+#pragma once
+#include "core/BillOutcome.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+namespace ly {
+
+// The save rules a document's layout gives, and the steps of a save that
+// every document store takes the same way.
+
+// The emptiness rule of a header field (from its field layout): 1 must not be
+// empty, 2 must not be zero; `name` is the field's caption.
+struct HeaderFieldRule {
+    int index = 0;
+    QString name;
+    int notAllowEmpty = 0;
+};
+
+// The emptiness rule of a grid column (from its grid layout), in the grid's
+// column order from its first data column: 1 must not be empty, 2 must not be
+// zero; `emptyMessage` is what a line that breaks it is told.
+struct LineColumnRule {
+    QString code;
+    int notAllowEmpty = 0;
+    QString emptyMessage;
+};
+
+// The first header field, in index order, that breaks its emptiness rule,
+// worded as the documents word it ("<caption>不能为空!", "<caption>不能为零!");
+// `fieldText` gives a field's text by index.
+BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
+                                      const std::function<QString(int)> &fieldText);
+
+enum class SaveMode {
+    New,  // the window's new entry: number and record id are taken by the save
+    // An existing document: its header is rewritten and its lines replaced,
+    // after its store locked it and found it still editable and unchanged
+    // since it was loaded (else kDocumentChangedMessage).
+    Edit,
+};
+
+} // namespace ly

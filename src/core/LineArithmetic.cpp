@@ -1,0 +1,36 @@
+#include "core/LineArithmetic.h"
+
+#include "core/FieldChecks.h"
+
+namespace ly {
+
+namespace {
+
+bool readsTrue(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    return !leadingDecimal(t).isZero();
+}
+
+} // namespace
+
+QString fixedText(const Decimal &value, int decimals)
+{
+    const QString text = value.rounded(decimals).toString(decimals);
+    return decimals == 0 ? text + u'.' : text;
+}
+
+QString normalizedConvertFlag(const QString &flag)
+{
+    return readsTrue(flag) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+Decimal toStandardCurrency(const Decimal &value, const Decimal &rate, const QString &flag, int decimals)
+{
+    const Decimal v = normalizedConvertFlag(flag) == u"1" ? value / rate : value * rate;
+    return v.rounded(decimals);
+}
+
+} // namespace ly
