@@ -29,6 +29,21 @@ constexpr AccountSource kMaterialSales{"gy_material", "MNumber", "MName", "SellA
 constexpr AccountSource kMaterialPurchase{"gy_material", "MNumber", "MName", "PurAccCode", "AP_PurAccCode",
                                           "PurTaxAccCode", "AP_PurTaxAccCode"};
 
+const AccountSource &sourceOf(AccountFamily family)
+{
+    switch (family) {
+    case AccountFamily::Customer:
+        return kCustomer;
+    case AccountFamily::Supplier:
+        return kSupplier;
+    case AccountFamily::MaterialSales:
+        return kMaterialSales;
+    case AccountFamily::MaterialPurchase:
+        break;
+    }
+    return kMaterialPurchase;
+}
+
 QString accountOf(Connection &conn, const AccountSource &src, const QString &codeOrName, AccountKind kind)
 {
     const QString column = QLatin1String(kind == AccountKind::Main ? src.mainColumn : src.taxColumn);
@@ -72,6 +87,84 @@ QString MaterialSalesAccount(Connection &conn, const QString &codeOrName, Accoun
 QString MaterialPurchaseAccount(Connection &conn, const QString &codeOrName, AccountKind kind)
 {
     return accountOf(conn, kMaterialPurchase, codeOrName, kind);
+}
+
+DocumentAccountCodes::DocumentAccountCodes(Connection &conn, AccountFamily family, const QStringList &codes)
+    : conn_(conn), family_(family)
+{
+    const AccountSource &src = sourceOf(family);
+    QStringList distinct;
+    for (const QString &c : codes) {
+        const QString key = c.toCaseFolded();
+        if (!byCode_.contains(key)) {
+            byCode_.insert(key, Own{});
+            distinct.append(c);
+        }
+    }
+    const QString select = QStringLiteral("SELECT %1 AS Code, %2 AS Main, %3 AS Tax FROM %4 WHERE %1 IN ")
+                               .arg(QLatin1String(src.codeColumn), QLatin1String(src.mainColumn),
+                                    QLatin1String(src.taxColumn), QLatin1String(src.table));
+    constexpr int chunk = 400;
+    for (qsizetype i = 0; i < distinct.size(); i += chunk) {
+        const QStringList part = distinct.mid(i, chunk);
+        QVariantList args;
+        for (const QString &c : part)
+            args.append(c);
+        RecordSet rs = conn_.query(select + Dialect::inList(int(part.size())), args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            byCode_.insert(rs.text(u"Code").toCaseFolded(), Own{true, rs.trimmed(u"Main"), rs.trimmed(u"Tax")});
+    }
+}
+
+// A code read with the document whose record was not found may still be a
+// record's name: that one is read alone, as the single lookups read it.
+const DocumentAccountCodes::Own &DocumentAccountCodes::record(const QString &codeOrName)
+{
+    if (const auto hit = byCode_.constFind(codeOrName.toCaseFolded()); hit != byCode_.constEnd() && hit->found)
+        return *hit;
+    if (const auto hit = byText_.constFind(codeOrName); hit != byText_.constEnd())
+        return *hit;
+    const AccountSource &src = sourceOf(family_);
+    const QString sql = QStringLiteral("SELECT %1 AS Main, %2 AS Tax FROM %3 WHERE %4 = ? OR %5 = ? "
+                                       "ORDER BY CASE WHEN %4 = ? THEN 0 ELSE 1 END")
+                            .arg(QLatin1String(src.mainColumn), QLatin1String(src.taxColumn),
+                                 QLatin1String(src.table), QLatin1String(src.codeColumn),
+                                 QLatin1String(src.nameColumn)) +
+                        Dialect::limit(1);
+    const RecordSet rs = conn_.query(sql, {codeOrName, codeOrName, codeOrName});
+    Own own;
+    if (!rs.eof())
+        own = Own{true, rs.trimmed(u"Main"), rs.trimmed(u"Tax")};
+    return *byText_.insert(codeOrName, own);
+}
+
+QString DocumentAccountCodes::defaultAccount(AccountKind kind)
+{
+    if (!defaults_) {
+        const AccountSource &src = sourceOf(family_);
+        const QString mainItem = QLatin1String(src.mainDefault), taxItem = QLatin1String(src.taxDefault);
+        RecordSet rs = conn_.query(QStringLiteral("SELECT ItemCode, Ccode FROM Rp_InputCode WHERE ItemCode IN (?, ?)"),
+                                   {mainItem, taxItem});
+        std::optional<QString> main, tax;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            const QString item = rs.text(u"ItemCode");
+            if (!main && item.compare(mainItem, Qt::CaseInsensitive) == 0)
+                main = rs.trimmed(u"Ccode");
+            else if (!tax && item.compare(taxItem, Qt::CaseInsensitive) == 0)
+                tax = rs.trimmed(u"Ccode");
+        }
+        defaults_.emplace(main.value_or(QString()), tax.value_or(QString()));
+    }
+    return kind == AccountKind::Main ? defaults_->first : defaults_->second;
+}
+
+QString DocumentAccountCodes::account(const QString &codeOrName, AccountKind kind)
+{
+    const Own &own = record(codeOrName);
+    if (!own.found)
+        return {};
+    const QString &code = kind == AccountKind::Main ? own.main : own.tax;
+    return code.isEmpty() ? defaultAccount(kind) : code;
 }
 
 QString DefaultAccountCode(const QString &itemCode)

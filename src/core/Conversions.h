@@ -2,11 +2,14 @@
 #include "db/Decimal.h"
 
 #include <QString>
+#include <QStringView>
+#include <optional>
 #include <stdexcept>
 
 namespace ly {
 
 class Connection;
+class RecordSet;
 
 // A material is stocked in its main unit and bought or sold in units of its
 // own: Con1 / Con2 stock units make one purchase (PurInvCon1, PurInvCon2) or
@@ -33,6 +36,26 @@ Decimal ConvertSalesQty(Connection &conn, const Decimal &quantity, const QString
                         UnitDirection direction);
 Decimal ConvertPurchaseQty(const Decimal &quantity, const QString &materialCode, UnitDirection direction);
 Decimal ConvertSalesQty(const Decimal &quantity, const QString &materialCode, UnitDirection direction);
+
+// A material's two conversion numbers as a caller already read them with
+// its own rows (a join of gy_material), so that converting sends nothing:
+// `found` false for a material the join did not find, a number left out for
+// NULL.
+struct UnitFactors {
+    bool found = false;
+    std::optional<Decimal> con1;
+    std::optional<Decimal> con2;
+};
+// The factors of the current row of `rs`: `materialColumn` is the joined
+// material's code (NULL or empty when the join found none), `con1Column` and
+// `con2Column` its two numbers.
+UnitFactors unitFactorsOf(const RecordSet &rs, QStringView materialColumn, QStringView con1Column,
+                          QStringView con2Column);
+// The same conversions from factors in hand; the same results and errors.
+Decimal ConvertPurchaseQty(const Decimal &quantity, const QString &materialCode, const UnitFactors &factors,
+                           UnitDirection direction);
+Decimal ConvertSalesQty(const Decimal &quantity, const QString &materialCode, const UnitFactors &factors,
+                        UnitDirection direction);
 
 QString purchaseFactorMissingMessage(const QString &materialCode);
 QString salesFactorMissingMessage(const QString &materialCode);

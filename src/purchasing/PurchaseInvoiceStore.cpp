@@ -430,17 +430,17 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
         static const QString insertRow = Dialect::inList(int(columns.size()));
         const int width = int(columns.size());
-        QHash<QString, std::pair<QString, QString>> accounts;
+        // The lines' purchase accounts, read once for the document.
+        QStringList materials;
+        for (const PurchaseInvoiceLine &l : draft.lines)
+            materials.append(l.material());
+        DocumentAccountCodes accounts(conn_, AccountFamily::MaterialPurchase, materials);
         QVariantList rows;
         rows.reserve(width * int(draft.lines.size()));
         int n = 0;
         for (const PurchaseInvoiceLine &l : draft.lines) {
             ++n;
             const QString code = l.material();
-            auto acc = accounts.find(code);
-            if (acc == accounts.end())
-                acc = accounts.insert(code, {MaterialPurchaseAccount(conn_, code, AccountKind::Main),
-                                             MaterialPurchaseAccount(conn_, code, AccountKind::Tax)});
             const Decimal qty = (cellNumber(l.cell(k.quantity)) * sign).rounded(qtyScale);
             const Decimal price = cellNumber(l.cell(k.price)).rounded(priceScale);
             const Decimal money = (cellNumber(l.cell(k.amount)) * sign).rounded(amountScale);
@@ -449,7 +449,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             const Decimal total = (cellNumber(l.cell(k.total)) * sign).rounded(amountScale);
             const Decimal taxRate = vat ? cellNumber(l.cell(k.rate)).rounded(rateScale) : Decimal();
             const bool fromOrder = linkedToOrder(l, orderId);
-            rows << id << n << acc->first << acc->second << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
+            rows << id << n << accounts.account(code, AccountKind::Main) << accounts.account(code, AccountKind::Tax)
+                 << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
                  << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
                  << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad)
                  << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());

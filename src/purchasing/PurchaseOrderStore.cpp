@@ -428,7 +428,11 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
     const QString code = h.t(PoFieldSalesOrder);
     if (code.isEmpty())
         return BillOutcome::done();
-    RecordSet rs = conn_.query(QStringLiteral("SELECT v.*, g.purunitname AS PurUnit, g.cess AS MaterialCess "
+    // The material's unit factors come with the lines: converting them reads nothing more.
+    RecordSet rs = conn_.query(QStringLiteral("SELECT v.*, g.purunitname AS PurUnit, g.cess AS MaterialCess, "
+                                              "g.MNumber AS FactorMaterial, g.SaleInvCon1 AS FactorSale1, "
+                                              "g.SaleInvCon2 AS FactorSale2, g.PurInvCon1 AS FactorPur1, "
+                                              "g.PurInvCon2 AS FactorPur2 "
                                               "FROM Xs_V_OrderBill v LEFT JOIN gy_material g ON g.MNumber = v.WareCode "
                                               "WHERE v.OrderCode = ? ORDER BY v.OrderBillMainId, v.OrderBillSubId"),
                                {code});
@@ -442,9 +446,13 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
             PurchaseOrderLine l;
             const QString ware = rs.trimmed(u"WareCode");
             const Decimal salesQty = rs.dec(u"Quantity");
-            const Decimal stockQty = ConvertSalesQty(conn_, salesQty, ware, UnitDirection::ToStockUnits);
+            const Decimal stockQty =
+                ConvertSalesQty(salesQty, ware, unitFactorsOf(rs, u"FactorMaterial", u"FactorSale1", u"FactorSale2"),
+                                UnitDirection::ToStockUnits);
             const Decimal qty =
-                ConvertPurchaseQty(conn_, stockQty, ware, UnitDirection::FromStockUnits).rounded(ctx_.quantityDecimals);
+                ConvertPurchaseQty(stockQty, ware, unitFactorsOf(rs, u"FactorMaterial", u"FactorPur1", u"FactorPur2"),
+                                   UnitDirection::FromStockUnits)
+                    .rounded(ctx_.quantityDecimals);
             l.Cess = storedPurchaseNumber(rs, u"MaterialCess");
             l.setCell(u"001", ware);
             l.setCell(u"002", rs.trimmed(u"MName"));

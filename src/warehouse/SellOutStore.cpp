@@ -14,7 +14,9 @@
 #include "warehouse/WarehouseDocumentSave.h"
 #include "warehouse/WarehouseDocumentState.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 
 namespace ly {
 
@@ -100,6 +102,31 @@ private:
     }
     std::map<QString, Factor> factors_;
 };
+
+// Whether each material of the lines keeps batches (ispcgl), all in one
+// read: by case-folded code, as codes compare; a code without a material
+// is left out.
+QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<SellOutLine> &lines)
+{
+    QSet<QString> seen;
+    QVariantList args;
+    for (const SellOutLine &l : lines)
+        if (const QString c = l.material.trimmed(); !c.isEmpty() && !seen.contains(c.toCaseFolded())) {
+            seen.insert(c.toCaseFolded());
+            args << c;
+        }
+    QHash<QString, bool> kept;
+    constexpr int chunk = 400;
+    for (qsizetype i = 0; i < args.size(); i += chunk) {
+        const QVariantList part = args.mid(i, chunk);
+        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN ") +
+                                      Dialect::inList(int(part.size())),
+                                  part);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            kept.insert(rs.text(u"MNumber").toCaseFolded(), rs.toInt(u"ispcgl") != 0);
+    }
+    return kept;
+}
 
 const SellOutStore::DeliveryLine *deliveryLine(const QVector<SellOutStore::DeliveryLine> &lines, long long id)
 {
@@ -216,15 +243,15 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
+    const QHash<QString, bool> batchKept = batchKeptFlags(conn_, draft.lines);
     for (int i = 0; i < draft.lines.size(); ++i) {
         const SellOutLine &l = draft.lines.at(i);
         const int n = i + 1;
         const auto refuse = [n](const QString &message, const char *column) {
             return BillOutcome::refused(warehouseLineMessage(n, message)).atCell(n, QString::fromLatin1(column));
         };
-        const RecordSet m = conn_.query(QStringLiteral("SELECT ispcgl FROM gy_material WHERE MNumber = ?"),
-                                        {l.material.trimmed()});
-        if (l.material.trimmed().isEmpty() || m.eof())
+        const auto kept = batchKept.constFind(l.material.trimmed().toCaseFolded());
+        if (l.material.trimmed().isEmpty() || kept == batchKept.constEnd())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
         if (!l.unreadNumber.isEmpty())
             return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(numberCaption(l.unreadNumber))))
@@ -234,7 +261,7 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
         // The colour of the issue decides the sign; the operator types positive quantities.
         if (l.quantity.sign() < 0)
             return refuse(QStringLiteral("实发数量不能为负数!"), "011");
-        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m.toInt(u"ispcgl") != 0, l, n); !o)
+        if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, *kept, l, n); !o)
             return o;
         // The warehouse may have changed since the area and batch were typed.
         if (BillOutcome o = warehouseLineAreaValid(conn_, wh, l, n); !o)

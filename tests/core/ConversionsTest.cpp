@@ -97,3 +97,91 @@ TEST_F(DbConversions, AccountCodesFallBackToTheDefaults)
     EXPECT_TRUE(DefaultAccountCode(conn(), QStringLiteral("AR_ArAccCode")).isEmpty());
     EXPECT_EQ(s(DefaultAccountCode(conn(), QStringLiteral("AP_ApAccCode"))), "2121");
 }
+
+// Factors a caller read with its own rows convert exactly as the material
+// file does, errors included, and converting sends no statement.
+TEST_F(DbConversions, FactorsInHandConvertAsTheMaterialFileDoes)
+{
+    material(QStringLiteral("M1"), "3", "1", "12", "1");
+    material(QStringLiteral("M2"), "1", "3", "2.5", "4");
+    material(QStringLiteral("M0"), "0", "1", "1", "0");
+    const auto outcome = [](const std::function<Decimal()> &convert) {
+        try {
+            return convert().toString().toStdString();
+        } catch (const ConversionError &e) {
+            return "error: " + e.message().toStdString();
+        }
+    };
+    for (const char *code : {"M1", "M2", "M0", "M9", "m2"}) {
+        const QString m = QString::fromLatin1(code);
+        const RecordSet rs = conn().query(QStringLiteral("SELECT g.MNumber AS FM, g.PurInvCon1 AS P1, g.PurInvCon2 AS P2, "
+                                                         "g.SaleInvCon1 AS S1, g.SaleInvCon2 AS S2 "
+                                                         "FROM (SELECT 1 AS one) x LEFT JOIN gy_material g "
+                                                         "ON g.MNumber = ?"),
+                                          {m});
+        const UnitFactors purchase = unitFactorsOf(rs, u"FM", u"P1", u"P2");
+        const UnitFactors sales = unitFactorsOf(rs, u"FM", u"S1", u"S2");
+        for (UnitDirection dir : {UnitDirection::ToStockUnits, UnitDirection::FromStockUnits}) {
+            SCOPED_TRACE(std::string(code) + (dir == UnitDirection::ToStockUnits ? " to stock" : " from stock"));
+            const Decimal q = d("7");
+            const std::string purchaseRead = outcome([&] { return ConvertPurchaseQty(conn(), q, m, dir); });
+            const std::string salesRead = outcome([&] { return ConvertSalesQty(conn(), q, m, dir); });
+            const auto before = conn().statementCount();
+            EXPECT_EQ(outcome([&] { return ConvertPurchaseQty(q, m, purchase, dir); }), purchaseRead);
+            EXPECT_EQ(outcome([&] { return ConvertSalesQty(q, m, sales, dir); }), salesRead);
+            EXPECT_EQ(conn().statementCount(), before);
+        }
+    }
+}
+
+// A document's account codes: the same answers as the lookups one at a time,
+// in two statements whatever the number of lines (the records, then the
+// defaults once a record lacks its own).
+TEST_F(DbConversions, ADocumentsAccountCodesAreReadOnceForTheDocument)
+{
+    material(QStringLiteral("M1"), "1", "1", "1", "1", QStringLiteral("电阻"));
+    material(QStringLiteral("M2"), "1", "1", "1", "1");
+    conn().execute(QStringLiteral("UPDATE gy_material SET PurAccCode = '1211-01', SellTaxAccCode = ' ' "
+                                  "WHERE MNumber = 'M1'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET PurTaxAccCode = '21710101-02' WHERE MNumber = 'M2'"));
+    conn().insertRow(QStringLiteral("Gy_Customer"),
+                     {{"CusCode", "C1"}, {"CusName", "客户一"}, {"ArAccCode", "   "}, {"PrAccCode", "2131-01"}});
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C2"}, {"CusName", "C1"}, {"ArAccCode", "1131-02"}});
+
+    using Single = QString (*)(Connection &, const QString &, AccountKind);
+    struct Family {
+        AccountFamily family;
+        Single single;
+        QStringList asked;
+    };
+    const Family families[] = {
+        {AccountFamily::MaterialPurchase, &MaterialPurchaseAccount, {"M1", "M2", "m1", "电阻", "M9", ""}},
+        {AccountFamily::MaterialSales, &MaterialSalesAccount, {"M1", "M2", "电阻"}},
+        {AccountFamily::Customer, &CustomerArAccount, {"C1", "客户一", "C2", "C9"}},
+    };
+    for (const Family &f : families) {
+        DocumentAccountCodes codes(conn(), f.family, f.asked);
+        for (const QString &a : f.asked)
+            for (AccountKind kind : {AccountKind::Main, AccountKind::Tax}) {
+                SCOPED_TRACE(s(a) + (kind == AccountKind::Main ? " main" : " tax"));
+                EXPECT_EQ(s(codes.account(a, kind)), s(f.single(conn(), a, kind)));
+            }
+    }
+
+    for (int i = 10; i < 40; ++i)
+        material(QStringLiteral("M%1").arg(i), "1", "1", "1", "1");
+    const auto statements = [&](int lines) {
+        QStringList asked;
+        for (int i = 0; i < lines; ++i)
+            asked << QStringLiteral("M%1").arg(10 + i % 30);
+        const auto before = conn().statementCount();
+        DocumentAccountCodes codes(conn(), AccountFamily::MaterialPurchase, asked);
+        for (const QString &a : asked) {
+            EXPECT_EQ(s(codes.account(a, AccountKind::Main)), "1211");
+            EXPECT_EQ(s(codes.account(a, AccountKind::Tax)), "21710101");
+        }
+        return conn().statementCount() - before;
+    };
+    EXPECT_EQ(statements(3), 2u);
+    EXPECT_EQ(statements(300), 2u);
+}

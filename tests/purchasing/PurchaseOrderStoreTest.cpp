@@ -264,6 +264,36 @@ TEST_F(DbPurchaseOrderStore, FillFromASalesOrderConvertsUnitsTakesTheRateAndReco
     EXPECT_EQ(e.header.code(ly::PoFieldCurrency), QStringLiteral("USD"));
 }
 
+// The unit factors come with the order's lines: a fill of twenty lines sends
+// as many statements as one of two.
+TEST_F(DbPurchaseOrderStore, AFillFromASalesOrderReadsNoMoreForMoreLines)
+{
+    conn().execute(QStringLiteral("UPDATE gy_material SET SaleInvCon1 = 1, SaleInvCon2 = 1 WHERE MNumber = 'P002'"));
+    const auto order = [&](long long id, int lines) {
+        const QString code = QStringLiteral("XSD%1").arg(id);
+        conn().insertRow(QStringLiteral("XS_OrderBillMain"), {{QStringLiteral("OrderBillMainId"), id},
+                                                              {QStringLiteral("OrderCode"), code},
+                                                              {QStringLiteral("OrderDate"), QDate(2024, 4, 10)},
+                                                              {QStringLiteral("ForeignCurrCode"), QStringLiteral("RMB")}});
+        for (int i = 1; i <= lines; ++i)
+            conn().insertRow(QStringLiteral("XS_OrderBillSub"), {{QStringLiteral("OrderBillMainId"), id},
+                                                                 {QStringLiteral("OrderBillSubId"), i},
+                                                                 {QStringLiteral("WareCode"), QStringLiteral("P002")},
+                                                                 {QStringLiteral("Quantity"), i}});
+        PurchaseOrderDraft d = draft();
+        d.header.set(ly::PoFieldSalesOrder, code);
+        const auto before = conn().statementCount();
+        const BillOutcome o = store().fillFromSalesOrder(d);
+        const auto sent = conn().statementCount() - before;
+        EXPECT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(d.lines.size(), lines);
+        if (!d.lines.isEmpty())
+            EXPECT_EQ(d.lines.last().cell(u"005"), QStringLiteral("%1.0000").arg(4 * lines)); // a quarter each
+        return sent;
+    };
+    EXPECT_EQ(order(502, 20), order(503, 2));
+}
+
 // A lock held by another workstation and a lost connection are told by the
 // documents' shared messages, whatever the action, and change nothing.
 TEST_F(DbPurchaseOrderStore, ALockHeldElsewhereAndALostConnectionAreToldByTheSharedMessages)

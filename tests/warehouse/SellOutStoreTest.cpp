@@ -489,3 +489,39 @@ TEST_F(DbSellOut, AResaveWhoseReversalTheStockNoLongerCoversPointsAtNoLine)
     EXPECT_EQ(stock("M1"), QStringLiteral("2"));
     EXPECT_EQ(issued(ret, 1), QStringLiteral("-6"));
 }
+
+// The lines' material flags come in one read for the document: the checks
+// send as many statements for thirty lines as for three, and each line is
+// still judged by its own material (a code in another case is the same one).
+TEST_F(DbSellOut, TheLineChecksReadTheMaterialsOnceWhateverTheNumberOfLines)
+{
+    const auto lines = [this](int n) {
+        SellOutDraft d = draft();
+        d.warehouse = QStringLiteral("02"); // no areas: no statement per line for them
+        for (int i = 0; i < n; ++i)
+            d.lines.append(line(i % 3 == 0 ? "M1" : i % 3 == 1 ? "m3" : "M3", "1", ""));
+        return d;
+    };
+    const auto statements = [&](const SellOutDraft &d, BillOutcome &o) {
+        int year = 0, period = 0;
+        const auto before = conn().statementCount();
+        o = store().checkBeforeSave(d, year, period);
+        return conn().statementCount() - before;
+    };
+    BillOutcome few, many;
+    const auto fewCount = statements(lines(3), few);
+    const auto manyCount = statements(lines(30), many);
+    EXPECT_TRUE(few) << s(few.message);
+    EXPECT_TRUE(many) << s(many.message);
+    EXPECT_EQ(manyCount, fewCount);
+
+    SellOutDraft batchLast = lines(30);
+    batchLast.lines.append(line("M2", "1", ""));
+    BillOutcome refused;
+    EXPECT_EQ(statements(batchLast, refused), fewCount);
+    EXPECT_EQ(refused.message, QStringLiteral("(第 31 行分录)-物料设置为批次管理,批号不能为空!"));
+    SellOutDraft unknownLast = lines(30);
+    unknownLast.lines.append(line("M9", "1", ""));
+    statements(unknownLast, refused);
+    EXPECT_EQ(refused.message, QStringLiteral("(第 31 行分录)-此物料编码不存在!"));
+}
