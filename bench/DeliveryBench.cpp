@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -69,6 +70,12 @@ void fill(ly::Session &s)
     t.commit();
 }
 
+bench::Statements &deliveryStatements()
+{
+    static bench::Statements counts;
+    return counts;
+}
+
 bench::BenchAccountSets &deliverySets()
 {
     static bench::BenchAccountSets sets(QStringLiteral("deliverybench"), "delivery", fill);
@@ -78,6 +85,7 @@ bench::BenchAccountSets &deliverySets()
 void printDeliveryRatios()
 {
     bench::printRatio(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", 3);
+    bench::printStatements(deliveryStatements(), "delivery");
     std::fflush(stdout);
     deliverySets().close();
 }
@@ -199,6 +207,38 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
     timer.keep(deliveryTimes(), name, state);
 }
 
+// Untimed, once per engine: the statements each action sends on a delivery
+// of the first 10 lines of the order and on one of all 300.
+void countStatements(ly::Connection &c, ly::DeliveryStore &store, const ly::DeliveryContext &ctx, const char *engine)
+{
+    if (deliveryStatements().count(std::string("save ") + engine))
+        return; // the benchmark runs again to settle its rounds
+    for (const int lines : {10, kLines}) {
+        reset(c);
+        ly::DeliveryDraft d;
+        d.header.setField(ly::DlvDate, kDate.toString(u"yyyy-MM-dd"));
+        d.header.setField(ly::DlvMaker, ctx.operatorName);
+        store.fillFromOrder(kOrderCode, d);
+        d.lines.resize(lines);
+        const auto count = [&](const char *action, const std::function<ly::BillOutcome()> &run) {
+            const unsigned long long before = c.statementCount();
+            const ly::BillOutcome o = run();
+            const unsigned long long sent = c.statementCount() - before;
+            if (!o)
+                std::fprintf(stderr, "delivery %s on %s failed: %s\n", action, engine, o.message.toUtf8().constData());
+            bench::StatementCounts &n = deliveryStatements()[std::string(action) + " " + engine];
+            (lines == kLines ? n.many : n.few) = sent;
+        };
+        count("save", [&] { return store.save(d, ly::DeliverySaveMode::New, {}); });
+        count("audit", [&] { return store.audit(d.id); });
+        count("unaudit", [&] { return store.unaudit(d.id); });
+        ly::DeliveryDraft edited = store.load(d.id).value_or(d);
+        count("edit", [&] { return store.save(edited, ly::DeliverySaveMode::Edit, {}); });
+        count("delete", [&] { return store.remove(d.id); });
+    }
+    reset(c);
+}
+
 void BM_DeliveryStore(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Session *s = deliverySets().session(e);
@@ -228,6 +268,7 @@ void BM_DeliveryStore(benchmark::State &state, ly::Engine e, std::string name)
         }
     }
     timer.keep(deliveryTimes(), name, state);
+    countStatements(c, store, ctx, e == ly::Engine::SQLite ? "sqlite" : "postgresql");
 }
 
 struct DeliveryRegistrar {
