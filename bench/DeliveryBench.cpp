@@ -1,9 +1,11 @@
 // A delivery of 300 lines filled from an audited order, saved and audited
-// through the delivery store, against the same statements as a bare Qt SQL
-// loop in one transaction: the order read through its view, the header and
-// the materials checked, the header and the lines written with every column
-// the store writes, the auditor stamped, the lines read back and posted to
-// their order lines under the order's lock. Each round's delivery is removed and the order's totals
+// through the delivery store, against the fewest set-based statements that
+// leave the same rows, in one transaction: the order read through its view,
+// the materials checked, the header and every line written (the lines in one
+// insert with every column the store writes), the auditor stamped and the
+// stored lines posted to their order lines in one update under the order's
+// lock. The statements each store action sends at 10 and 300 lines are
+// printed too. Each round's delivery is removed and the order's totals
 // reset outside the measured part.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -20,6 +22,7 @@
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -84,7 +87,7 @@ bench::BenchAccountSets &deliverySets()
 
 void printDeliveryRatios()
 {
-    bench::printRatio(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", 3);
+    bench::printRatio(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", 2);
     bench::printStatements(deliveryStatements(), "delivery");
     std::fflush(stdout);
     deliverySets().close();
@@ -121,6 +124,23 @@ void exec(const QSqlDatabase &db, const QString &sql, const QVariantList &args)
     Prepared(db, sql).run(args);
 }
 
+constexpr int kLineWidth = 31;
+constexpr int kRowsPerInsert = 2000 / kLineWidth;
+
+QString lineInsert(int rows)
+{
+    QStringList tuples;
+    for (int i = 0; i < rows; ++i)
+        tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
+                          "ConsignCode, wareCode, quantity, EmergeQuantity, Recquantity, taxUnitPrice, taxMoney, "
+                          "wholeMoney, consignMoney, remark, taxrate, losecause, unitPrice, consultcost, "
+                          "CapitalTaxUnitPrice, capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
+                          "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, "
+                          "CusPN) VALUES ") +
+           tuples.join(QStringLiteral(", "));
+}
+
 void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
 {
     ly::Connection *c = deliverySets().connection(e);
@@ -129,6 +149,8 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
     const QSqlDatabase db = c->rawDatabase();
     bench::RoundTimer timer;
     long long id = 1000;
+    Prepared insertFull(db, lineInsert(kRowsPerInsert));
+    Prepared insertRest(db, lineInsert(kLines % kRowsPerInsert));
     for (auto _ : state) {
         reset(*c);
         ++id;
@@ -166,41 +188,37 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
                                 "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, '', '', 0, 0, ?, ?, '', '', '', '', '', '', ?)"),
              {id, QStringLiteral("FHD%1").arg(id), kDate.toString(u"yyyy-MM-dd"), 2026, 12, kOrderId, kOrderCode,
               QStringLiteral("C001"), QStringLiteral("张经理"), kDate.toString(u"yyyy-MM-dd"), id});
-        int n = 0;
+        // The lines in multi-row inserts of as many rows as the engines bind
+        // quickly, prepared once.
         const QString empty = QStringLiteral(""); // not NULL
-        Prepared insertLine(db, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, "
-                                               "OrderBillSubId, ConsignCode, wareCode, quantity, EmergeQuantity, "
-                                               "Recquantity, taxUnitPrice, taxMoney, wholeMoney, consignMoney, remark, "
-                                               "taxrate, losecause, unitPrice, consultcost, CapitalTaxUnitPrice, "
-                                               "capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
-                                               "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, "
-                                               "jiaohuotiaojian, CusPN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QVariantList values;
+        int n = 0;
         for (const Line &l : lines)
-            insertLine.run({++n, id, l.sub, QStringLiteral("FHD%1").arg(id), l.ware, l.q, 0, l.q, l.p,
-                            QStringLiteral("170"), QStringLiteral("1170"), QStringLiteral("1000"), empty, l.r,
-                            empty, l.u, 0, QStringLiteral("81.9"), QStringLiteral("70"), QStringLiteral("1190"),
-                            QStringLiteral("8190"), QStringLiteral("7000"), 0, empty, empty, empty,
-                            QStringLiteral("2401"), empty, empty, empty, empty});
+            values << ++n << id << l.sub << QStringLiteral("FHD%1").arg(id) << l.ware << l.q << 0 << l.q << l.p
+                   << QStringLiteral("170") << QStringLiteral("1170") << QStringLiteral("1000") << empty << l.r
+                   << empty << l.u << 0 << QStringLiteral("81.9") << QStringLiteral("70") << QStringLiteral("1190")
+                   << QStringLiteral("8190") << QStringLiteral("7000") << 0 << empty << empty << empty
+                   << QStringLiteral("2401") << empty << empty << empty << empty;
+        for (qsizetype from = 0; from < lines.size(); from += kRowsPerInsert) {
+            const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, qsizetype(lines.size()) - from);
+            Prepared &insert = rows == kRowsPerInsert ? insertFull : insertRest;
+            insert.run(values.mid(from * kLineWidth, rows * kLineWidth));
+        }
         exec(db, QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
              {QStringLiteral("张经理"), id});
-        QSqlQuery back = bench::bareQuery(db);
-        back.prepare(QStringLiteral("SELECT OrderBillSubId, wareCode, quantity, wholeMoney, capitalWhole "
-                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? ORDER BY ConsignBillSubID"));
-        back.addBindValue(id);
-        back.exec();
         bench::bareRows(db, QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
                                            "WHERE OrderBillMainId = ?") +
                                 c->dialect().forUpdate(),
                         {kOrderId});
-        std::vector<QVariantList> posts;
-        while (back.next())
-            posts.push_back({back.value(2), back.value(3), back.value(4), kOrderId, back.value(0), back.value(1)});
-        Prepared post(db, QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + ?, "
-                                         "ConsignMoney = ConsignMoney + ?, CapConsignMoney = CapConsignMoney + ? "
-                                         "WHERE OrderBillMainId = ? AND OrderBillSubId = ? AND WareCode = ?"));
-        for (const QVariantList &p : posts)
-            post.run(p);
+        // The stored lines posted to their order lines in one update.
+        exec(db, QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + s.q, "
+                                "ConsignMoney = ConsignMoney + s.m, CapConsignMoney = CapConsignMoney + s.cm "
+                                "FROM (SELECT OrderBillSubId AS sub, wareCode AS ware, SUM(quantity) AS q, "
+                                "SUM(wholeMoney) AS m, SUM(capitalWhole) AS cm FROM Xs_ConsignBillSub "
+                                "WHERE ConsignBillMainID = ? GROUP BY OrderBillSubId, wareCode) s "
+                                "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = s.sub "
+                                "AND XS_OrderBillSub.WareCode = s.ware"),
+             {id, kOrderId});
         QSqlDatabase(db).commit();
         timer.stop();
     }
