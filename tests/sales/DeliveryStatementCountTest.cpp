@@ -1,9 +1,10 @@
 // The statements a document's actions send do not grow with its lines: a
 // document of 300 lines is saved, audited, unaudited, edited and deleted in
 // about as many statements as one of 10. Lines are written many to a
-// statement (a hundred values' worth of rows at most), and running totals
-// move a couple of hundred rows to a statement, so a long document may take
-// a few statements more than a short one, never one more per line.
+// statement (as many rows as a couple of thousand values make, a hundred at
+// most), and running totals move a couple of hundred rows to a statement, so
+// a long document may take a few statements more than a short one, never one
+// more per line.
 #include "sales/DeliveryFixture.h"
 
 #include <functional>
