@@ -20,11 +20,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -103,26 +106,31 @@ void reset(ly::Connection &c)
     t.commit();
 }
 
-// A statement prepared once and run for every set of values.
-class Prepared {
+// Statements prepared on first use and run again every round, as the store's
+// connection keeps its statements.
+class PreparedSet {
 public:
-    Prepared(const QSqlDatabase &db, const QString &sql) : q_(bench::bareQuery(db)) { q_.prepare(sql); }
-    void run(const QVariantList &args)
+    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
+    QSqlQuery &run(const QString &sql, const QVariantList &args)
     {
+        auto it = queries_.find(sql);
+        if (it == queries_.end()) {
+            it = queries_.emplace(sql, bench::bareQuery(db_)).first;
+            if (!it->second.prepare(sql))
+                throw std::runtime_error(it->second.lastError().text().toStdString());
+        }
+        QSqlQuery &q = it->second;
         for (int i = 0; i < args.size(); ++i)
-            q_.bindValue(i, args.at(i));
-        if (!q_.exec())
-            throw std::runtime_error(q_.lastError().text().toStdString());
+            q.bindValue(i, args.at(i));
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+        return q;
     }
 
 private:
-    QSqlQuery q_;
+    QSqlDatabase db_;
+    std::map<QString, QSqlQuery> queries_;
 };
-
-void exec(const QSqlDatabase &db, const QString &sql, const QVariantList &args)
-{
-    Prepared(db, sql).run(args);
-}
 
 constexpr int kLineWidth = 31;
 constexpr int kRowsPerInsert = 2000 / kLineWidth;
@@ -149,28 +157,30 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
     const QSqlDatabase db = c->rawDatabase();
     bench::RoundTimer timer;
     long long id = 1000;
-    Prepared insertFull(db, lineInsert(kRowsPerInsert));
-    Prepared insertRest(db, lineInsert(kLines % kRowsPerInsert));
+    PreparedSet prepared(db);
     for (auto _ : state) {
         reset(*c);
         ++id;
         timer.start();
         QSqlDatabase(db).transaction();
-        QSqlQuery order = bench::bareQuery(db);
-        order.prepare(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId"));
-        order.addBindValue(kOrderCode);
-        order.exec();
+        QSqlQuery &order = prepared.run(
+            QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId"),
+            {kOrderCode});
         struct Line {
             long long sub;
             QString ware;
             QVariant q, p, u, r;
         };
         std::vector<Line> lines;
+        // Columns by position, found once: a lookup by name copies the record.
+        const QSqlRecord columns = order.record();
+        const int sub = columns.indexOf(QStringLiteral("OrderBillSubId")), ware = columns.indexOf(QStringLiteral("WareCode")),
+                  quantity = columns.indexOf(QStringLiteral("Quantity")),
+                  taxPrice = columns.indexOf(QStringLiteral("TaxUnitPrice")),
+                  price = columns.indexOf(QStringLiteral("UnitPrice")), rate = columns.indexOf(QStringLiteral("TaxRate"));
         while (order.next())
-            lines.push_back({order.value(QStringLiteral("OrderBillSubId")).toLongLong(),
-                             order.value(QStringLiteral("WareCode")).toString(), order.value(QStringLiteral("Quantity")),
-                             order.value(QStringLiteral("TaxUnitPrice")), order.value(QStringLiteral("UnitPrice")),
-                             order.value(QStringLiteral("TaxRate"))});
+            lines.push_back({order.value(sub).toLongLong(), order.value(ware).toString(), order.value(quantity),
+                             order.value(taxPrice), order.value(price), order.value(rate)});
         // The materials checked, the header and every column of the lines written.
         QStringList marks;
         QVariantList wares;
@@ -178,10 +188,9 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
             marks << QStringLiteral("?");
             wares << l.ware;
         }
-        bench::bareRows(db, QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN (") +
-                                marks.join(u',') + u')',
-                        wares);
-        exec(db, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
+        bench::readEveryValue(prepared.run(
+            QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN (") + marks.join(u',') + u')', wares));
+        prepared.run(QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
                                 "period, BillType, PreFlag, ConsignFlag, kdflag, OrderBillMainID, OrderCode, cusCode, "
                                 "consignAddress, fetchperson, exchrate, ConVertFlag, maker, makedate, Checker, remark, "
                                 "BillTo, ShipTo, KehuDD, ShouLiaoRen, returnsource) "
@@ -201,17 +210,16 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
                    << QStringLiteral("2401") << empty << empty << empty << empty;
         for (qsizetype from = 0; from < lines.size(); from += kRowsPerInsert) {
             const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, qsizetype(lines.size()) - from);
-            Prepared &insert = rows == kRowsPerInsert ? insertFull : insertRest;
-            insert.run(values.mid(from * kLineWidth, rows * kLineWidth));
+            prepared.run(lineInsert(int(rows)), values.mid(from * kLineWidth, rows * kLineWidth));
         }
-        exec(db, QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
+        prepared.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
              {QStringLiteral("张经理"), id});
-        bench::bareRows(db, QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
-                                           "WHERE OrderBillMainId = ?") +
-                                c->dialect().forUpdate(),
-                        {kOrderId});
+        bench::readEveryValue(prepared.run(QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
+                                                          "WHERE OrderBillMainId = ?") +
+                                               c->dialect().forUpdate(),
+                                           {kOrderId}));
         // The stored lines posted to their order lines in one update.
-        exec(db, QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + s.q, "
+        prepared.run(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + s.q, "
                                 "ConsignMoney = ConsignMoney + s.m, CapConsignMoney = CapConsignMoney + s.cm "
                                 "FROM (SELECT OrderBillSubId AS sub, wareCode AS ware, SUM(quantity) AS q, "
                                 "SUM(wholeMoney) AS m, SUM(capitalWhole) AS cm FROM Xs_ConsignBillSub "
