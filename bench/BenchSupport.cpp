@@ -163,6 +163,13 @@ void printRatio(const Times &times, const std::string &what, const char *a, cons
         printRatio(times, what, a, b, target, e.name);
 }
 
+void printStatements(const Statements &counts, const char *word)
+{
+    for (const auto &[what, n] : counts)
+        std::printf("statements %s %s: %llu per document (10 lines), %llu (300 lines)\n", word, what.c_str(), n.few,
+                    n.many);
+}
+
 void registerRatioPair(const std::string &what, const char *bare, PairedBench bareBench, const char *measured,
                        PairedBench measuredBench)
 {

@@ -133,6 +133,19 @@ void registerRatioPair(const std::string &what, const char *bare, PairedBench ba
 // each function returns the seconds of its measured part. Gives the medians.
 std::pair<double, double> alternate(int samples, const std::function<double()> &a, const std::function<double()> &b);
 
+// --- statement counts ----------------------------------------------------
+
+// The statements one action on a document sent, for a short and a long one.
+struct StatementCounts {
+    unsigned long long few = 0;  // 10 lines
+    unsigned long long many = 0; // 300 lines
+};
+// By "<action> <engine>", e.g. "save sqlite".
+using Statements = std::map<std::string, StatementCounts>;
+// Prints "statements <word> <what>: N per document (10 lines), M (300 lines)"
+// for each count kept.
+void printStatements(const Statements &counts, const char *word);
+
 // --- the bare loop --------------------------------------------------------
 
 // A forward-only query reading numbers exactly, as the data layer does.

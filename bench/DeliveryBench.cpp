@@ -1,9 +1,11 @@
 // A delivery of 300 lines filled from an audited order, saved and audited
-// through the delivery store, against the same statements as a bare Qt SQL
-// loop in one transaction: the order read through its view, the header and
-// the materials checked, the header and the lines written with every column
-// the store writes, the auditor stamped, the lines read back and posted to
-// their order lines under the order's lock. Each round's delivery is removed and the order's totals
+// through the delivery store, against the fewest set-based statements that
+// leave the same rows, in one transaction: the order read through its view,
+// the materials checked, the header and every line written (the lines in one
+// insert with every column the store writes), the auditor stamped and the
+// stored lines posted to their order lines in one update under the order's
+// lock. The statements each store action sends at 10 and 300 lines are
+// printed too. Each round's delivery is removed and the order's totals
 // reset outside the measured part.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -18,9 +20,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -69,6 +76,12 @@ void fill(ly::Session &s)
     t.commit();
 }
 
+bench::Statements &deliveryStatements()
+{
+    static bench::Statements counts;
+    return counts;
+}
+
 bench::BenchAccountSets &deliverySets()
 {
     static bench::BenchAccountSets sets(QStringLiteral("deliverybench"), "delivery", fill);
@@ -77,7 +90,8 @@ bench::BenchAccountSets &deliverySets()
 
 void printDeliveryRatios()
 {
-    bench::printRatio(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", 3);
+    bench::printRatio(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", 2);
+    bench::printStatements(deliveryStatements(), "delivery");
     std::fflush(stdout);
     deliverySets().close();
 }
@@ -92,25 +106,47 @@ void reset(ly::Connection &c)
     t.commit();
 }
 
-// A statement prepared once and run for every set of values.
-class Prepared {
+// Statements prepared on first use and run again every round, as the store's
+// connection keeps its statements.
+class PreparedSet {
 public:
-    Prepared(const QSqlDatabase &db, const QString &sql) : q_(bench::bareQuery(db)) { q_.prepare(sql); }
-    void run(const QVariantList &args)
+    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
+    QSqlQuery &run(const QString &sql, const QVariantList &args)
     {
+        auto it = queries_.find(sql);
+        if (it == queries_.end()) {
+            it = queries_.emplace(sql, bench::bareQuery(db_)).first;
+            if (!it->second.prepare(sql))
+                throw std::runtime_error(it->second.lastError().text().toStdString());
+        }
+        QSqlQuery &q = it->second;
         for (int i = 0; i < args.size(); ++i)
-            q_.bindValue(i, args.at(i));
-        if (!q_.exec())
-            throw std::runtime_error(q_.lastError().text().toStdString());
+            q.bindValue(i, args.at(i));
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+        return q;
     }
 
 private:
-    QSqlQuery q_;
+    QSqlDatabase db_;
+    std::map<QString, QSqlQuery> queries_;
 };
 
-void exec(const QSqlDatabase &db, const QString &sql, const QVariantList &args)
+constexpr int kLineWidth = 31;
+constexpr int kRowsPerInsert = 2000 / kLineWidth;
+
+QString lineInsert(int rows)
 {
-    Prepared(db, sql).run(args);
+    QStringList tuples;
+    for (int i = 0; i < rows; ++i)
+        tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
+                          "ConsignCode, wareCode, quantity, EmergeQuantity, Recquantity, taxUnitPrice, taxMoney, "
+                          "wholeMoney, consignMoney, remark, taxrate, losecause, unitPrice, consultcost, "
+                          "CapitalTaxUnitPrice, capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
+                          "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, "
+                          "CusPN) VALUES ") +
+           tuples.join(QStringLiteral(", "));
 }
 
 void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
@@ -121,26 +157,30 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
     const QSqlDatabase db = c->rawDatabase();
     bench::RoundTimer timer;
     long long id = 1000;
+    PreparedSet prepared(db);
     for (auto _ : state) {
         reset(*c);
         ++id;
         timer.start();
         QSqlDatabase(db).transaction();
-        QSqlQuery order = bench::bareQuery(db);
-        order.prepare(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId"));
-        order.addBindValue(kOrderCode);
-        order.exec();
+        QSqlQuery &order = prepared.run(
+            QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId"),
+            {kOrderCode});
         struct Line {
             long long sub;
             QString ware;
             QVariant q, p, u, r;
         };
         std::vector<Line> lines;
+        // Columns by position, found once: a lookup by name copies the record.
+        const QSqlRecord columns = order.record();
+        const int sub = columns.indexOf(QStringLiteral("OrderBillSubId")), ware = columns.indexOf(QStringLiteral("WareCode")),
+                  quantity = columns.indexOf(QStringLiteral("Quantity")),
+                  taxPrice = columns.indexOf(QStringLiteral("TaxUnitPrice")),
+                  price = columns.indexOf(QStringLiteral("UnitPrice")), rate = columns.indexOf(QStringLiteral("TaxRate"));
         while (order.next())
-            lines.push_back({order.value(QStringLiteral("OrderBillSubId")).toLongLong(),
-                             order.value(QStringLiteral("WareCode")).toString(), order.value(QStringLiteral("Quantity")),
-                             order.value(QStringLiteral("TaxUnitPrice")), order.value(QStringLiteral("UnitPrice")),
-                             order.value(QStringLiteral("TaxRate"))});
+            lines.push_back({order.value(sub).toLongLong(), order.value(ware).toString(), order.value(quantity),
+                             order.value(taxPrice), order.value(price), order.value(rate)});
         // The materials checked, the header and every column of the lines written.
         QStringList marks;
         QVariantList wares;
@@ -148,55 +188,81 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
             marks << QStringLiteral("?");
             wares << l.ware;
         }
-        bench::bareRows(db, QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN (") +
-                                marks.join(u',') + u')',
-                        wares);
-        exec(db, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
+        bench::readEveryValue(prepared.run(
+            QStringLiteral("SELECT MNumber, isfew FROM Xs_V_material WHERE MNumber IN (") + marks.join(u',') + u')', wares));
+        prepared.run(QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
                                 "period, BillType, PreFlag, ConsignFlag, kdflag, OrderBillMainID, OrderCode, cusCode, "
                                 "consignAddress, fetchperson, exchrate, ConVertFlag, maker, makedate, Checker, remark, "
                                 "BillTo, ShipTo, KehuDD, ShouLiaoRen, returnsource) "
                                 "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, '', '', 0, 0, ?, ?, '', '', '', '', '', '', ?)"),
              {id, QStringLiteral("FHD%1").arg(id), kDate.toString(u"yyyy-MM-dd"), 2026, 12, kOrderId, kOrderCode,
               QStringLiteral("C001"), QStringLiteral("张经理"), kDate.toString(u"yyyy-MM-dd"), id});
-        int n = 0;
+        // The lines in multi-row inserts of as many rows as the engines bind
+        // quickly, prepared once.
         const QString empty = QStringLiteral(""); // not NULL
-        Prepared insertLine(db, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, "
-                                               "OrderBillSubId, ConsignCode, wareCode, quantity, EmergeQuantity, "
-                                               "Recquantity, taxUnitPrice, taxMoney, wholeMoney, consignMoney, remark, "
-                                               "taxrate, losecause, unitPrice, consultcost, CapitalTaxUnitPrice, "
-                                               "capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
-                                               "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, "
-                                               "jiaohuotiaojian, CusPN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QVariantList values;
+        int n = 0;
         for (const Line &l : lines)
-            insertLine.run({++n, id, l.sub, QStringLiteral("FHD%1").arg(id), l.ware, l.q, 0, l.q, l.p,
-                            QStringLiteral("170"), QStringLiteral("1170"), QStringLiteral("1000"), empty, l.r,
-                            empty, l.u, 0, QStringLiteral("81.9"), QStringLiteral("70"), QStringLiteral("1190"),
-                            QStringLiteral("8190"), QStringLiteral("7000"), 0, empty, empty, empty,
-                            QStringLiteral("2401"), empty, empty, empty, empty});
-        exec(db, QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
+            values << ++n << id << l.sub << QStringLiteral("FHD%1").arg(id) << l.ware << l.q << 0 << l.q << l.p
+                   << QStringLiteral("170") << QStringLiteral("1170") << QStringLiteral("1000") << empty << l.r
+                   << empty << l.u << 0 << QStringLiteral("81.9") << QStringLiteral("70") << QStringLiteral("1190")
+                   << QStringLiteral("8190") << QStringLiteral("7000") << 0 << empty << empty << empty
+                   << QStringLiteral("2401") << empty << empty << empty << empty;
+        for (qsizetype from = 0; from < lines.size(); from += kRowsPerInsert) {
+            const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, qsizetype(lines.size()) - from);
+            prepared.run(lineInsert(int(rows)), values.mid(from * kLineWidth, rows * kLineWidth));
+        }
+        prepared.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
              {QStringLiteral("张经理"), id});
-        QSqlQuery back = bench::bareQuery(db);
-        back.prepare(QStringLiteral("SELECT OrderBillSubId, wareCode, quantity, wholeMoney, capitalWhole "
-                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? ORDER BY ConsignBillSubID"));
-        back.addBindValue(id);
-        back.exec();
-        bench::bareRows(db, QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
-                                           "WHERE OrderBillMainId = ?") +
-                                c->dialect().forUpdate(),
-                        {kOrderId});
-        std::vector<QVariantList> posts;
-        while (back.next())
-            posts.push_back({back.value(2), back.value(3), back.value(4), kOrderId, back.value(0), back.value(1)});
-        Prepared post(db, QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + ?, "
-                                         "ConsignMoney = ConsignMoney + ?, CapConsignMoney = CapConsignMoney + ? "
-                                         "WHERE OrderBillMainId = ? AND OrderBillSubId = ? AND WareCode = ?"));
-        for (const QVariantList &p : posts)
-            post.run(p);
+        bench::readEveryValue(prepared.run(QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
+                                                          "WHERE OrderBillMainId = ?") +
+                                               c->dialect().forUpdate(),
+                                           {kOrderId}));
+        // The stored lines posted to their order lines in one update.
+        prepared.run(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + s.q, "
+                                "ConsignMoney = ConsignMoney + s.m, CapConsignMoney = CapConsignMoney + s.cm "
+                                "FROM (SELECT OrderBillSubId AS sub, wareCode AS ware, SUM(quantity) AS q, "
+                                "SUM(wholeMoney) AS m, SUM(capitalWhole) AS cm FROM Xs_ConsignBillSub "
+                                "WHERE ConsignBillMainID = ? GROUP BY OrderBillSubId, wareCode) s "
+                                "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = s.sub "
+                                "AND XS_OrderBillSub.WareCode = s.ware"),
+             {id, kOrderId});
         QSqlDatabase(db).commit();
         timer.stop();
     }
     timer.keep(deliveryTimes(), name, state);
+}
+
+// Untimed, once per engine: the statements each action sends on a delivery
+// of the first 10 lines of the order and on one of all 300.
+void countStatements(ly::Connection &c, ly::DeliveryStore &store, const ly::DeliveryContext &ctx, const char *engine)
+{
+    if (deliveryStatements().count(std::string("save ") + engine))
+        return; // the benchmark runs again to settle its rounds
+    for (const int lines : {10, kLines}) {
+        reset(c);
+        ly::DeliveryDraft d;
+        d.header.setField(ly::DlvDate, kDate.toString(u"yyyy-MM-dd"));
+        d.header.setField(ly::DlvMaker, ctx.operatorName);
+        store.fillFromOrder(kOrderCode, d);
+        d.lines.resize(lines);
+        const auto count = [&](const char *action, const std::function<ly::BillOutcome()> &run) {
+            const unsigned long long before = c.statementCount();
+            const ly::BillOutcome o = run();
+            const unsigned long long sent = c.statementCount() - before;
+            if (!o)
+                std::fprintf(stderr, "delivery %s on %s failed: %s\n", action, engine, o.message.toUtf8().constData());
+            bench::StatementCounts &n = deliveryStatements()[std::string(action) + " " + engine];
+            (lines == kLines ? n.many : n.few) = sent;
+        };
+        count("save", [&] { return store.save(d, ly::DeliverySaveMode::New, {}); });
+        count("audit", [&] { return store.audit(d.id); });
+        count("unaudit", [&] { return store.unaudit(d.id); });
+        ly::DeliveryDraft edited = store.load(d.id).value_or(d);
+        count("edit", [&] { return store.save(edited, ly::DeliverySaveMode::Edit, {}); });
+        count("delete", [&] { return store.remove(d.id); });
+    }
+    reset(c);
 }
 
 void BM_DeliveryStore(benchmark::State &state, ly::Engine e, std::string name)
@@ -228,6 +294,7 @@ void BM_DeliveryStore(benchmark::State &state, ly::Engine e, std::string name)
         }
     }
     timer.keep(deliveryTimes(), name, state);
+    countStatements(c, store, ctx, e == ly::Engine::SQLite ? "sqlite" : "postgresql");
 }
 
 struct DeliveryRegistrar {

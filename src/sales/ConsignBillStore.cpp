@@ -3,6 +3,8 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/RowVersion.h"
 
 namespace ly {
@@ -20,6 +22,28 @@ const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
 const QString kIdColumn = QStringLiteral("ConsignBillMainID");
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
+
+// Whether every value of a row fits its column (digits before the point,
+// text length), so that a line that does not is told by its number before
+// the rows are written together.
+bool fitsColumns(const TableDef *t, const QVariantMap &row)
+{
+    if (!t)
+        return true;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        const ColumnDef *c = t->column(it.key());
+        if (!c || it.value().isNull())
+            continue;
+        if (c->isDecimal() && c->precision > 0) {
+            const Decimal limit = Decimal::fromString(QStringLiteral("1") + QString(c->precision - c->scale, u'0'));
+            if (Decimal::fromVariant(it.value()).rounded(c->scale).abs() >= limit)
+                return false;
+        } else if (c->isText() && c->length > 0 && it.value().toString().size() > c->length) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -143,6 +167,89 @@ void ConsignBillStore::insertHeader(QVariantMap header, long long id, const QStr
     header.insert(QStringLiteral("makedate"), ctx_.businessDate);
     header.insert(QStringLiteral("Checker"), QString());
     conn_.insertRow(kHeaderTable, header);
+}
+
+void ConsignBillStore::insertLineRows(const QVector<QVariantMap> &rows, int &lineNo)
+{
+    const QString table = QStringLiteral("Xs_ConsignBillSub");
+    const TableDef *t = conn_.catalog().table(table);
+    QVector<QVariantMap> together;
+    together.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        if (fitsColumns(t, rows[i])) {
+            together.append(rows[i]);
+            continue;
+        }
+        // Written alone, so that the refusal names this line.
+        lineNo = i + 1;
+        conn_.insertRow(table, rows[i]);
+    }
+    lineNo = int(rows.size());
+    if (together.isEmpty())
+        return;
+    // Every row has the same columns; the names are checked against the catalog.
+    QStringList columns;
+    for (auto it = together.first().constBegin(); it != together.first().constEnd(); ++it) {
+        if (!t || !t->column(it.key()))
+            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(it.key(), table));
+        columns << it.key();
+    }
+    QVariantList values;
+    values.reserve(together.size() * columns.size());
+    for (const QVariantMap &r : together)
+        for (const QString &c : columns)
+            values << r.value(c);
+    executeRows(conn_, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))),
+                Dialect::inList(int(columns.size())), int(columns.size()), values);
+}
+
+void ConsignBillStore::rewriteLineRows(long long id, const QVector<QVariantMap> &rows)
+{
+    const QString table = QStringLiteral("Xs_ConsignBillSub");
+    const QString key = QStringLiteral("ConsignBillSubID");
+    const TableDef *t = conn_.catalog().table(table);
+    QVector<QVariantMap> together;
+    together.reserve(rows.size());
+    for (const QVariantMap &r : rows) {
+        if (fitsColumns(t, r)) {
+            together.append(r);
+            continue;
+        }
+        // Alone, where the column rules apply to each value as it is bound.
+        QVariantMap values = r;
+        values.remove(key);
+        conn_.updateRow(table, {{kIdColumn, id}, {key, r.value(key)}}, values);
+    }
+    if (together.isEmpty())
+        return;
+    const Dialect &d = conn_.dialect();
+    QStringList names{QStringLiteral("sub")}, cells{QStringLiteral("CAST(? AS INTEGER)")}, sets, columns;
+    for (auto it = together.first().constBegin(); it != together.first().constEnd(); ++it) {
+        if (it.key() == key)
+            continue;
+        const ColumnDef *c = t ? t->column(it.key()) : nullptr;
+        if (!c)
+            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(it.key(), table));
+        const QString v = QStringLiteral("c%1").arg(columns.size());
+        names << v;
+        cells << (c->isDecimal() ? d.castDecimal(QStringLiteral("?")) : QStringLiteral("?"));
+        sets << c->name + QStringLiteral(" = v.") + v;
+        columns << it.key();
+    }
+    QVariantList values;
+    values.reserve(together.size() * (columns.size() + 1));
+    for (const QVariantMap &r : together) {
+        values << r.value(key);
+        for (const QString &c : columns)
+            values << r.value(c);
+    }
+    executeRows(conn_,
+                QStringLiteral("WITH h(id) AS (SELECT CAST(? AS INTEGER)), v(%1) AS (VALUES ")
+                    .arg(names.join(QStringLiteral(", "))),
+                {id}, QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                int(columns.size()) + 1, values,
+                QStringLiteral(") UPDATE %1 SET %2 FROM v, h WHERE %1.%3 = h.id AND %1.%4 = v.sub")
+                    .arg(table, sets.join(QStringLiteral(", ")), kIdColumn, key));
 }
 
 QVariantMap ConsignBillStore::lineMoneyColumns(const ConsignLineMoney &m, const StandardConversion &toStd) const

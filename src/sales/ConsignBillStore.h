@@ -207,6 +207,16 @@ protected:
     // Inside the save's transaction: the new header row, unaudited.
     void insertHeader(QVariantMap header, long long id, const QString &number);
 
+    // Inside the save's transaction: the lines' rows (all with the same
+    // columns) written a hundred to a statement; a row with a value that does
+    // not fit its column is written alone first, so that the refusal names
+    // its line (`lineNo`, counted from 1; the line count once all are written).
+    void insertLineRows(const QVector<QVariantMap> &rows, int &lineNo);
+    // Inside the transaction, its lines locked: stored lines of document `id`
+    // given new values, each row its ConsignBillSubID and the same other
+    // columns, a hundred to a statement; as insertLineRows, a row that does
+    // not fit is written alone first.
+    void rewriteLineRows(long long id, const QVector<QVariantMap> &rows);
     // The money columns of a stored line, in the document's and in the standard currency.
     QVariantMap lineMoneyColumns(const ConsignLineMoney &m, const StandardConversion &toStd) const;
 

@@ -325,9 +325,9 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
     const StandardConversion toStd = conversionOf(draft.header);
-    lineNo = 0;
+    QVector<QVariantMap> rows;
+    rows.reserve(draft.lines.size());
     for (const DeliveryLine &l : draft.lines) {
-        ++lineNo;
         const auto text = [&l](const char *code) { return l.cell(QString::fromLatin1(code)).trimmed(); };
         const auto amount = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(ad); };
         const auto price = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(pd); };
@@ -335,7 +335,7 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
         QVariantMap row = lineMoneyColumns(
             {price("008"), price("015"), amount("009"), amount("010"), amount("011"), num(text("013"))}, toStd);
         row.insert({
-            {QStringLiteral("ConsignBillSubID"), lineNo},
+            {QStringLiteral("ConsignBillSubID"), int(rows.size()) + 1},
             {QStringLiteral("ConsignBillMainID"), id},
             {QStringLiteral("OrderBillSubId"), l.orderSubId},
             {QStringLiteral("ConsignCode"), number},
@@ -356,8 +356,9 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
             {QStringLiteral("jiaohuotiaojian"), text("023")},
             {QStringLiteral("CusPN"), text("024")},
         });
-        conn_.insertRow(QStringLiteral("Xs_ConsignBillSub"), row);
+        rows.append(row);
     }
+    insertLineRows(rows, lineNo);
 }
 
 BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag)
@@ -445,6 +446,8 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         if (stored.recordCount() != draft.lines.size())
             return BillOutcome::told(kDocumentChangedMessage);
         QVector<DeliveredPosting> moved;
+        QVector<QVariantMap> changed;
+        changed.reserve(stored.recordCount());
         // Each stored line is changed in place: the columns other documents
         // keep (issued, invoiced, written off) stay as they are.
         int n = 0;
@@ -465,20 +468,23 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
             const Decimal whole = num(l.cell(u"010")).rounded(ad);
             const Decimal net = num(l.cell(u"011")).rounded(ad);
             const Decimal capitalWhole = toStd(whole, ad);
-            const long long sub = stored.toInt64(u"ConsignBillSubID");
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET quantity = ?, Recquantity = ?, losecause = ?, "
-                                         "taxMoney = ?, wholeMoney = ?, consignMoney = ?, capitalTax = ?, "
-                                         "capitalWhole = ?, capitalMoney = ? "
-                                         "WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?"),
-                          {quantity.toVariant(), received.toVariant(), l.cell(u"014").trimmed(), tax.toVariant(),
-                           whole.toVariant(), net.toVariant(), toStd(tax, ad).toVariant(), capitalWhole.toVariant(),
-                           toStd(net, ad).toVariant(), id, sub});
+            changed.append({{QStringLiteral("ConsignBillSubID"), stored.toInt64(u"ConsignBillSubID")},
+                            {QStringLiteral("quantity"), quantity.toVariant()},
+                            {QStringLiteral("Recquantity"), received.toVariant()},
+                            {QStringLiteral("losecause"), l.cell(u"014").trimmed()},
+                            {QStringLiteral("taxMoney"), tax.toVariant()},
+                            {QStringLiteral("wholeMoney"), whole.toVariant()},
+                            {QStringLiteral("consignMoney"), net.toVariant()},
+                            {QStringLiteral("capitalTax"), toStd(tax, ad).toVariant()},
+                            {QStringLiteral("capitalWhole"), capitalWhole.toVariant()},
+                            {QStringLiteral("capitalMoney"), toStd(net, ad).toVariant()}});
             const Decimal dq = quantity - stored.dec(u"quantity");
             const Decimal dm = whole - stored.dec(u"wholeMoney");
             const Decimal dc = capitalWhole - stored.dec(u"capitalWhole");
             if (!(dq.isZero() && dm.isZero() && dc.isZero()))
                 moved.append({stored.toInt64(u"OrderBillSubId"), stored.trimmed(u"wareCode"), dq, dm, dc});
         }
+        rewriteLineRows(id, changed);
         sortBySourceLine(moved);
         if (orderId != 0)
             addSalesOrderLinesDelivered(conn_, orderId, moved);

@@ -2,6 +2,11 @@
 
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "purchasing/ReceiptNoticeProc.h"
+
+#include <QHash>
+
+#include <map>
 
 #include <stdexcept>
 
@@ -15,19 +20,66 @@ void requireTransaction(const Connection &conn, const char *what)
         throw std::logic_error(std::string(what) + ": runs inside the caller's transaction");
 }
 
-// "col = ROUND(col + ?, scale)" with the column's own scale.
-QString add(const Connection &conn, const QString &column)
+Decimal bound(const Decimal &d, const Connection &conn, const QString &column)
 {
     const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
     const ColumnDef *c = t ? t->column(column) : nullptr;
-    return conn.dialect().relativeUpdate(column, c ? c->scale : 6);
+    return d.rounded(c ? c->scale : 6);
 }
 
-QVariant bound(const Decimal &d, const Connection &conn, const QString &column)
+// Adds the postings to the lines of the order (its header already locked):
+// the order's lines are locked and read once, in key order, each posting is
+// given the line it lands on (its source line while that still holds the
+// material, else the first line of the order with the material; none when
+// the order has no such line), and the sums per line move in one relative
+// update per table. `columns` take quantity, money and money in the standard
+// currency; with `cashSale` two more columns take the money again.
+long long addToOrderLines(Connection &conn, long long orderId, const QVector<DeliveredPosting> &lines,
+                          const QStringList &columns, bool cashSale)
 {
-    const TableDef *t = conn.catalog().table(u"XS_OrderBillSub");
-    const ColumnDef *c = t ? t->column(column) : nullptr;
-    return d.rounded(c ? c->scale : 6).toVariant();
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillSubId, WareCode FROM XS_OrderBillSub "
+                                             "WHERE OrderBillMainId = ? ORDER BY OrderBillSubId") +
+                                  conn.dialect().forUpdate(),
+                              {orderId});
+    QHash<long long, QString> materialOf;
+    QHash<QString, long long> firstOf; // by the material's folded code
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const long long sub = rs.toInt64(u"OrderBillSubId");
+        const QString ware = rs.trimmed(u"WareCode");
+        materialOf.insert(sub, ware);
+        if (!firstOf.contains(ware.toCaseFolded())) // rows come in key order: the first stays
+            firstOf.insert(ware.toCaseFolded(), sub);
+    }
+    std::map<long long, QVector<Decimal>> sums; // in key order
+    for (const DeliveredPosting &l : lines) {
+        const QString ware = l.wareCode.trimmed();
+        long long target = 0;
+        if (l.orderSubId != 0) {
+            const auto found = materialOf.constFind(l.orderSubId);
+            if (found != materialOf.constEnd() && found->compare(ware, Qt::CaseInsensitive) == 0)
+                target = l.orderSubId;
+        }
+        if (target == 0)
+            target = firstOf.value(ware.toCaseFolded(), 0);
+        if (target == 0)
+            continue;
+        QVector<Decimal> values{bound(l.quantity, conn, columns[0]), bound(l.money, conn, columns[1]),
+                                bound(l.capitalMoney, conn, columns[2])};
+        if (cashSale)
+            values << bound(l.money, conn, columns[3]) << bound(l.capitalMoney, conn, columns[4]);
+        auto [it, fresh] = sums.try_emplace(target, values);
+        if (!fresh)
+            for (int i = 0; i < values.size(); ++i)
+                it->second[i] += values[i];
+    }
+    QVector<RowDelta> rows;
+    rows.reserve(qsizetype(sums.size()));
+    for (const auto &[sub, values] : sums)
+        rows.append({QVariant(sub), values});
+    if (rows.isEmpty())
+        return 0;
+    return addToRows(conn, QStringLiteral("XS_OrderBillSub"), QStringLiteral("OrderBillSubId"), true, columns, rows,
+                     QStringLiteral("XS_OrderBillSub.OrderBillMainId = ?"), {orderId});
 }
 
 } // namespace
@@ -60,25 +112,10 @@ long long addSalesOrderLinesDelivered(Connection &conn, long long orderId, const
     requireTransaction(conn, "addSalesOrderLinesDelivered");
     if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
         return 0;
-    const QString q = QStringLiteral("ConsignQuantity"), m = QStringLiteral("ConsignMoney"),
-                  c = QStringLiteral("CapConsignMoney");
-    const QString set = QStringLiteral("UPDATE XS_OrderBillSub SET %1, %2, %3 ").arg(add(conn, q), add(conn, m), add(conn, c));
-    const QString bySource = set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = ? AND WareCode = ?");
-    const QString byMaterial = set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = "
-                                                    "(SELECT MIN(OrderBillSubId) FROM XS_OrderBillSub "
-                                                    "WHERE OrderBillMainId = ? AND WareCode = ?)");
-    long long changed = 0;
-    for (const DeliveredPosting &l : lines) {
-        const QVariantList values{bound(l.quantity, conn, q), bound(l.money, conn, m), bound(l.capitalMoney, conn, c)};
-        const QString ware = l.wareCode.trimmed();
-        long long n = 0;
-        if (l.orderSubId != 0)
-            n = conn.execute(bySource, values + QVariantList{orderId, l.orderSubId, ware});
-        if (n == 0)
-            n = conn.execute(byMaterial, values + QVariantList{orderId, orderId, ware});
-        changed += n;
-    }
-    return changed;
+    return addToOrderLines(conn, orderId, lines,
+                           {QStringLiteral("ConsignQuantity"), QStringLiteral("ConsignMoney"),
+                            QStringLiteral("CapConsignMoney")},
+                           false);
 }
 
 long long addReturnLinesDelivered(Connection &conn, long long orderId, long long returnId, int sign)
@@ -145,31 +182,11 @@ long long addSalesOrderLinesInvoiced(Connection &conn, long long orderId, const 
     requireTransaction(conn, "addSalesOrderLinesInvoiced");
     if (lines.isEmpty() || !lockSalesOrder(conn, orderId))
         return 0;
-    const QString q = QStringLiteral("InvoiceQuantity"), m = QStringLiteral("InvoiceMoney"),
-                  c = QStringLiteral("CapInvoiceMoney"), rm = QStringLiteral("ReturnMoney"),
-                  rc = QStringLiteral("CapReturnMoney");
-    QString sets = QStringLiteral("%1, %2, %3").arg(add(conn, q), add(conn, m), add(conn, c));
+    QStringList columns{QStringLiteral("InvoiceQuantity"), QStringLiteral("InvoiceMoney"),
+                        QStringLiteral("CapInvoiceMoney")};
     if (cashSale)
-        sets += QStringLiteral(", %1, %2").arg(add(conn, rm), add(conn, rc));
-    const QString set = QStringLiteral("UPDATE XS_OrderBillSub SET %1 ").arg(sets);
-    const QString bySource = set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = ? AND WareCode = ?");
-    const QString byMaterial = set + QStringLiteral("WHERE OrderBillMainId = ? AND OrderBillSubId = "
-                                                    "(SELECT MIN(OrderBillSubId) FROM XS_OrderBillSub "
-                                                    "WHERE OrderBillMainId = ? AND WareCode = ?)");
-    long long changed = 0;
-    for (const DeliveredPosting &l : lines) {
-        QVariantList values{bound(l.quantity, conn, q), bound(l.money, conn, m), bound(l.capitalMoney, conn, c)};
-        if (cashSale)
-            values << bound(l.money, conn, rm) << bound(l.capitalMoney, conn, rc);
-        const QString ware = l.wareCode.trimmed();
-        long long n = 0;
-        if (l.orderSubId != 0)
-            n = conn.execute(bySource, values + QVariantList{orderId, l.orderSubId, ware});
-        if (n == 0)
-            n = conn.execute(byMaterial, values + QVariantList{orderId, orderId, ware});
-        changed += n;
-    }
-    return changed;
+        columns << QStringLiteral("ReturnMoney") << QStringLiteral("CapReturnMoney");
+    return addToOrderLines(conn, orderId, lines, columns, cashSale);
 }
 
 } // namespace ly
