@@ -208,7 +208,7 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
                    << empty << l.u << 0 << QStringLiteral("81.9") << QStringLiteral("70") << QStringLiteral("1190")
                    << QStringLiteral("8190") << QStringLiteral("7000") << 0 << empty << empty << empty
                    << QStringLiteral("2401") << empty << empty << empty << empty;
-        for (qsizetype from = 0; from < lines.size(); from += kRowsPerInsert) {
+        for (qsizetype from = 0; from < qsizetype(lines.size()); from += kRowsPerInsert) {
             const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, qsizetype(lines.size()) - from);
             prepared.run(lineInsert(int(rows)), values.mid(from * kLineWidth, rows * kLineWidth));
         }

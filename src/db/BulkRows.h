@@ -1,6 +1,11 @@
 #pragma once
+#include "db/Decimal.h"
+
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QVariantList>
+#include <QVector>
 
 namespace ly {
 
@@ -18,5 +23,20 @@ long long executeRows(Connection &conn, const QString &head, const QString &row,
 // a derived table: "INSERT ... SELECT ..., ? FROM (VALUES " rows ") AS v JOIN ...".
 long long executeRows(Connection &conn, const QString &head, const QVariantList &headValues, const QString &row,
                       int width, const QVariantList &values, const QString &tail);
+
+// What one row of a running total gets added: the row's key and one amount
+// per column.
+struct RowDelta {
+    QVariant key;
+    QVector<Decimal> values;
+};
+// Adds each row's amounts to `columns` of the `table` row whose `keyColumn`
+// holds its key (`integerKey`: a number, else a code), `condition` with its
+// `args` narrowing the rows further, each sum rounded to its column's scale:
+// one statement for up to 200 rows instead of one a row. Returns the rows
+// changed. The caller locks the rows first, in key order.
+long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
+                    const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
+                    const QVariantList &args = {});
 
 } // namespace ly

@@ -170,49 +170,6 @@ BillOutcome lockNoticeOrder(Connection &conn, long long orderId, const QVector<R
     return BillOutcome::done();
 }
 
-long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
-                    const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
-                    const QVariantList &args)
-{
-    const Dialect &d = conn.dialect();
-    const TableDef *t = conn.catalog().table(table);
-    if (!t || !t->column(keyColumn))
-        throw refusal(QStringLiteral("addToRows: unknown table or key ") + table);
-    QStringList names{QStringLiteral("k")}, sets;
-    for (int i = 0; i < columns.size(); ++i) {
-        const ColumnDef *c = t->column(columns[i]);
-        if (!c)
-            throw refusal(QStringLiteral("addToRows: unknown column ") + columns[i]);
-        const QString v = QStringLiteral("v.d%1").arg(i);
-        names << QStringLiteral("d%1").arg(i);
-        sets << columns[i] + QStringLiteral(" = ") + d.round(columns[i] + QStringLiteral(" + ") + v, c->scale);
-    }
-    QStringList cells{integerKey ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("?")};
-    for (int i = 0; i < columns.size(); ++i)
-        cells << d.castDecimal(QStringLiteral("?"));
-    const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
-    constexpr int chunk = 200;
-    long long changed = 0;
-    for (qsizetype from = 0; from < rows.size(); from += chunk) {
-        const qsizetype n = std::min<qsizetype>(chunk, rows.size() - from);
-        QStringList values;
-        QVariantList bound;
-        for (qsizetype r = from; r < from + n; ++r) {
-            values << row;
-            bound << rows[r].key;
-            for (const Decimal &v : rows[r].values)
-                bound << v.toVariant();
-        }
-        bound << args;
-        const QString sql = QStringLiteral("WITH v(%1) AS (VALUES %2) UPDATE %3 SET %4 FROM v WHERE %3.%5 = v.k")
-                                .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), table,
-                                     sets.join(QStringLiteral(", ")), keyColumn) +
-                            (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
-        changed += conn.execute(sql, bound);
-    }
-    return changed;
-}
-
 void registerReceiptNoticeProcedures()
 {
     ProcedureRegistry::instance().add(QStringLiteral("Cg_sp_PurReciptAssociateOrderForm"),

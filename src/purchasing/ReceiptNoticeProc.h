@@ -1,4 +1,5 @@
 #pragma once
+#include "db/BulkRows.h"
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
 #include "purchasing/ReceiptNotice.h"
@@ -23,21 +24,6 @@ class Connection;
 // that is gone or no longer audited refuses the call. A notice without an
 // order posts nothing. Runs inside the caller's transaction.
 RecordSet Cg_sp_PurReciptAssociateOrderForm(Connection &conn, const QVariantList &args);
-
-// What one row of a running total gets added: the row's key and one amount
-// per column.
-struct RowDelta {
-    QVariant key;
-    QVector<Decimal> values;
-};
-// Adds each row's amounts to `columns` of the `table` row whose `keyColumn`
-// holds its key (`integerKey`: a number, else a code), `condition` with its
-// `args` narrowing the rows further, each sum rounded to its column's scale:
-// one statement for up to 200 rows instead of one a row. Returns the rows
-// changed. The caller locks the rows first, in key order.
-long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
-                    const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
-                    const QVariantList &args = {});
 
 // The stored lines of a document whose audit moves the materials' quantity
 // on order (speakquan): the lines' table, their key and the header id column.

@@ -1,8 +1,8 @@
 #include "sales/SalesOrderTotals.h"
 
+#include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
-#include "purchasing/ReceiptNoticeProc.h"
 
 #include <QHash>
 

@@ -181,9 +181,11 @@ TEST_F(DbReceiptNoticeWindow, TheListShowsReceiptNoticesWithTheOrdersStandardCur
                                   QString::number(ids[1]) + QStringLiteral(" 11.3 113")}));
     // Quantities with the account set's four decimals, whatever the layout says.
     const int quantity = list_->gridLayout().ColOf(QStringLiteral("020"));
-    for (int r = g.FixedRows(); r < g.Rows(); ++r)
-        if (!g.TextMatrix(r, 0).isEmpty())
+    for (int r = g.FixedRows(); r < g.Rows(); ++r) {
+        if (!g.TextMatrix(r, 0).isEmpty()) {
             EXPECT_EQ(g.TextDisplay(r, quantity), QStringLiteral("10.0000"));
+        }
+    }
 }
 
 // A notice posted by costing offers neither 审核 nor 弃审, and its unaudit,

@@ -396,10 +396,11 @@ TEST_F(DbInvoiceSources, InvoicesOfTheSameLinesInOppositeOrdersNeverDeadlock)
                 EXPECT_TRUE(o) << o.message.toStdString();
             });
             EXPECT_TRUE(thrown.isEmpty()) << thrown.join(u'|').toStdString();
-            if (audit)
+            if (audit) {
                 for (long long d : {a, b})
                     for (int line : {1, 2})
                         EXPECT_EQ(deliveryLine(d, line, "InvQuantity"), QStringLiteral("5"));
+            }
         }
         EXPECT_EQ(totals(), before);
     }
