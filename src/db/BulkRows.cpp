@@ -85,4 +85,23 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
     return changed;
 }
 
+bool rowFitsColumns(const TableDef *t, const QVariantMap &row)
+{
+    if (!t)
+        return true;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        const ColumnDef *c = t->column(it.key());
+        if (!c || it.value().isNull())
+            continue;
+        if (c->isDecimal() && c->precision > 0) {
+            const Decimal limit = Decimal::fromString(QStringLiteral("1") + QString(c->precision - c->scale, u'0'));
+            if (Decimal::fromVariant(it.value()).rounded(c->scale).abs() >= limit)
+                return false;
+        } else if (c->isText() && c->length > 0 && it.value().toString().size() > c->length) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace ly

@@ -5,11 +5,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QVector>
 
 namespace ly {
 
 class Connection;
+struct TableDef;
 
 // Many rows in few statements: runs `head` ("INSERT INTO t (a, b, c) VALUES ")
 // followed by rows of `row` ("(?, ?, ?)", `width` bound values each, taken in
@@ -38,5 +40,10 @@ struct RowDelta {
 long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
                     const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
                     const QVariantList &args = {});
+
+// Whether every value of `row` fits its column of `t` (digits before the
+// point, text length), so that a row that does not can be told by its line
+// before the rows are written together. An unknown table or column fits.
+bool rowFitsColumns(const TableDef *t, const QVariantMap &row);
 
 } // namespace ly

@@ -23,28 +23,6 @@ const QString kIdColumn = QStringLiteral("ConsignBillMainID");
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
 
-// Whether every value of a row fits its column (digits before the point,
-// text length), so that a line that does not is told by its number before
-// the rows are written together.
-bool fitsColumns(const TableDef *t, const QVariantMap &row)
-{
-    if (!t)
-        return true;
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        const ColumnDef *c = t->column(it.key());
-        if (!c || it.value().isNull())
-            continue;
-        if (c->isDecimal() && c->precision > 0) {
-            const Decimal limit = Decimal::fromString(QStringLiteral("1") + QString(c->precision - c->scale, u'0'));
-            if (Decimal::fromVariant(it.value()).rounded(c->scale).abs() >= limit)
-                return false;
-        } else if (c->isText() && c->length > 0 && it.value().toString().size() > c->length) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 ConsignBillStore::ConsignBillStore(Connection &conn, DeliveryContext ctx, const ConsignFields &fields)
@@ -176,7 +154,7 @@ void ConsignBillStore::insertLineRows(const QVector<QVariantMap> &rows, int &lin
     QVector<QVariantMap> together;
     together.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        if (fitsColumns(t, rows[i])) {
+        if (rowFitsColumns(t, rows[i])) {
             together.append(rows[i]);
             continue;
         }
@@ -211,7 +189,7 @@ void ConsignBillStore::rewriteLineRows(long long id, const QVector<QVariantMap> 
     QVector<QVariantMap> together;
     together.reserve(rows.size());
     for (const QVariantMap &r : rows) {
-        if (fitsColumns(t, r)) {
+        if (rowFitsColumns(t, r)) {
             together.append(r);
             continue;
         }

@@ -4,6 +4,7 @@
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "sales/InvoicePosting.h"
@@ -37,29 +38,6 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
 }
 
 bool hasCurrency(const InvoiceHeader &h) { return !h.currencyCode.trimmed().isEmpty(); }
-
-// Whether every value of a row fits its column (digits before the point,
-// text length), so that a value that does not is told on its own line
-// before the rows are written together.
-bool fitsColumns(const Connection &conn, const QString &table, const QVariantMap &row)
-{
-    const TableDef *t = conn.catalog().table(table);
-    if (!t)
-        return true;
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        const ColumnDef *c = t->column(it.key());
-        if (!c || it.value().isNull())
-            continue;
-        if (c->isDecimal() && c->precision > 0) {
-            const Decimal limit = Decimal::fromString(QStringLiteral("1") + QString(c->precision - c->scale, u'0'));
-            if (Decimal::fromVariant(it.value()).rounded(c->scale).abs() >= limit)
-                return false;
-        } else if (c->isText() && c->length > 0 && it.value().toString().size() > c->length) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Rows of one table (all with the same columns) in one INSERT.
 void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows)
@@ -341,7 +319,7 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                             {QStringLiteral("capitalMoney"),
                              toStandard(h, sign * l.invoiceMoney.rounded(ad), ad).toVariant()},
                         });
-        if (!fitsColumns(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows.last()))
+        if (!rowFitsColumns(conn_.catalog().table(u"Xs_InvoiceBillSub"), lineRows.last()))
             throw DbError(DbError::OutOfRange, QStringLiteral("a value of invoice line %1 does not fit").arg(lineNo));
         QVector<Decimal> quantities;
         for (const InvoiceSource &s : l.sources)
@@ -363,7 +341,7 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                                 {QStringLiteral("Money"), money.at(i).toVariant()},
                                 {QStringLiteral("CapMoney"), capital.at(i).toVariant()},
                             });
-            if (!fitsColumns(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows.last()))
+            if (!rowFitsColumns(conn_.catalog().table(u"Xs_Invoice_Consign"), linkRows.last()))
                 throw DbError(DbError::OutOfRange, QStringLiteral("a link of invoice line %1 does not fit").arg(lineNo));
         }
     }
