@@ -203,9 +203,11 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
     const StandardConversion toStd = conversionOf(draft.header);
-    lineNo = 0;
+    QVector<QVariantMap> rows;
+    rows.reserve(lines.size());
+    int n = 0;
     for (const ReturnLine &l : lines) {
-        ++lineNo;
+        ++n;
         const auto text = [&l](const char *code) { return l.cell(QString::fromLatin1(code)).trimmed(); };
         const auto amount = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(ad); };
         const auto price = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(pd); };
@@ -215,7 +217,7 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
         QVariantMap row = lineMoneyColumns(
             {price("007"), price("013"), -amount("008"), -amount("009"), -amount("010"), num(text("012"))}, toStd);
         row.insert({
-            {QStringLiteral("ConsignBillSubID"), lineNo},
+            {QStringLiteral("ConsignBillSubID"), n},
             {QStringLiteral("ConsignBillMainID"), id},
             {QStringLiteral("OrderBillSubId"), keyed ? orderLineOf.value(l.source.subId) : 0},
             {QStringLiteral("ConsignCode"), number},
@@ -226,8 +228,9 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
             {QStringLiteral("SourceConsignMainID"), keyed ? QVariant(l.source.mainId) : QVariant()},
             {QStringLiteral("SourceConsignSubID"), keyed ? QVariant(l.source.subId) : QVariant()},
         });
-        conn_.insertRow(QStringLiteral("Xs_ConsignBillSub"), row);
+        rows.append(row);
     }
+    insertLineRows(rows, lineNo);
 }
 
 BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag)

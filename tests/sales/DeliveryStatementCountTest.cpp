@@ -5,7 +5,7 @@
 // most), and running totals move a couple of hundred rows to a statement, so
 // a long document may take a few statements more than a short one, never one
 // more per line.
-#include "sales/DeliveryFixture.h"
+#include "sales/ReturnFixture.h"
 
 #include <functional>
 #include <map>
@@ -21,7 +21,7 @@ constexpr unsigned long long kSlack = 6;
 
 } // namespace
 
-class DbStatementCount : public DeliveryDbTest {
+class DbStatementCount : public ReturnDbTest {
 protected:
     // Sellable materials P0001..P<n>, made once per test.
     QStringList materials(int n)
@@ -70,6 +70,29 @@ protected:
         n["delete"] = counted("delete", [&] { return store().remove(d.id); });
         return n;
     }
+
+    // A return of 3 of each of the first `lines` lines of an audited
+    // delivery taken through its actions, the order's running totals back
+    // where they were.
+    Counts returnActionsOf(long long order, long long delivery, int lines)
+    {
+        Counts n;
+        ReturnDraft r = filledReturn(delivery);
+        r.lines.resize(lines);
+        for (int i = 0; i < lines; ++i)
+            setQuantity(r, i, QStringLiteral("3"));
+        n["save new"] = counted("save new", [&] { return returns().save(r, ReturnSaveMode::New, {}); });
+        n["audit"] = counted("audit", [&] { return returnActions().audit(r.id); });
+        EXPECT_EQ(orderLine(order, lines, "ConsignQuantity"), QStringLiteral("7"));
+        n["unaudit"] = counted("unaudit", [&] { return returnActions().unaudit(r.id); });
+        EXPECT_EQ(orderLine(order, lines, "ConsignQuantity"), QStringLiteral("10"));
+        ReturnDraft edited = *returns().load(r.id);
+        n["save edit"] = counted("save edit", [&] { return returns().save(edited, ReturnSaveMode::Edit, {}); });
+        EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillSub"), QStringLiteral("ConsignBillMainID = ?"), {r.id}),
+                  lines);
+        n["delete"] = counted("delete", [&] { return returns().remove(r.id); });
+        return n;
+    }
 };
 
 TEST_F(DbStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsForFew)
@@ -80,8 +103,16 @@ TEST_F(DbStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsForFew)
         const char *name;
         std::function<Counts(int)> run;
     };
+    long long delivery = 0;
     const Kind kinds[] = {
         {"delivery", [&](int lines) { return deliveryActions(order, lines); }},
+        // The whole order delivered once the delivery's own runs are done.
+        {"sales return",
+         [&](int lines) {
+             if (!delivery)
+                 delivery = auditedDelivery(order);
+             return returnActionsOf(order, delivery, lines);
+         }},
     };
     for (const Kind &k : kinds) {
         const Counts few = k.run(10);
