@@ -6,6 +6,7 @@
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
+#include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -217,6 +218,31 @@ QString ReceiptNoticeStore::lockedStateRefusal(const QString &checker, const QSt
     return {};
 }
 
+void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo)
+{
+    const QString table = QStringLiteral("Cg_PurReciptSub");
+    const TableDef *t = conn.catalog().table(table);
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+    const QString row = Dialect::inList(int(columns.size()));
+    QVariantList together;
+    together.reserve(rows.size() * columns.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QVariantMap named;
+        for (int c = 0; c < columns.size(); ++c)
+            named.insert(columns[c], rows[i].value(c));
+        if (rowFitsColumns(t, named)) {
+            together << rows[i];
+            continue;
+        }
+        // Alone, so that the refusal names this line.
+        lineNo = i + 1;
+        conn.execute(head + row, rows[i]);
+    }
+    lineNo = int(rows.size());
+    if (!together.isEmpty())
+        executeRows(conn, head, row, int(columns.size()), together);
+}
+
 BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period)
 {
     ReceiptNoticeHeader &h = draft.header;
@@ -278,23 +304,26 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
         const Decimal sign(kind_.sign);
         const int qs = subScale(conn_, QStringLiteral("Quantity")), ps = subScale(conn_, QStringLiteral("Price")),
                   ms = subScale(conn_, QStringLiteral("PurReciptMoney"));
-        static const QString insertLine =
-            QStringLiteral("INSERT INTO Cg_PurReciptSub (PurReciptMainID, PurReciptSubID, MNumber, BatchNum, Quantity, "
-                           "Price, PurReciptMoney, InvaildDate, VehicleNum, GradeCode, pinpai, fengzhuang, baozhuang, "
-                           "OrderFormSubID, factreceiptquan) VALUES ") +
-            Dialect::inList(15);
+        static const QStringList lineColumns{
+            QStringLiteral("PurReciptMainID"), QStringLiteral("PurReciptSubID"), QStringLiteral("MNumber"),
+            QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),       QStringLiteral("Price"),
+            QStringLiteral("PurReciptMoney"),  QStringLiteral("InvaildDate"),    QStringLiteral("VehicleNum"),
+            QStringLiteral("GradeCode"),       QStringLiteral("pinpai"),         QStringLiteral("fengzhuang"),
+            QStringLiteral("baozhuang"),       QStringLiteral("OrderFormSubID"), QStringLiteral("factreceiptquan")};
+        QVector<QVariantList> rows;
+        rows.reserve(draft.lines.size());
         for (const ReceiptNoticeLine &l : draft.lines) {
-            ++lineNo;
             const QDate expiry = parseDocumentDate(l.cells[8].trimmed());
             const QVariant got = received.value(l.material().toLower(), 0);
             const auto figure = [&l](int cell) { return storedNumber(l.cells[std::size_t(cell)]).value_or(Decimal()); };
-            conn_.execute(insertLine,
-                          {id, lineNo, l.material(), l.cells[4].trimmed(), (figure(5) * sign).rounded(qs).toVariant(),
-                           figure(6).rounded(ps).toVariant(), (figure(7) * sign).rounded(ms).toVariant(),
-                           expiry.isValid() ? QVariant(expiry) : QVariant(), l.cells[9].trimmed(), QString(),
-                           l.cells[13].trimmed(), l.cells[14].trimmed(), l.cells[15].trimmed(),
-                           fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(), got});
+            rows.append({id, int(rows.size()) + 1, l.material(), l.cells[4].trimmed(),
+                         (figure(5) * sign).rounded(qs).toVariant(), figure(6).rounded(ps).toVariant(),
+                         (figure(7) * sign).rounded(ms).toVariant(), expiry.isValid() ? QVariant(expiry) : QVariant(),
+                         l.cells[9].trimmed(), QString(), l.cells[13].trimmed(), l.cells[14].trimmed(),
+                         l.cells[15].trimmed(), fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(),
+                         got});
         }
+        insertNoticeLines(conn_, lineColumns, rows, lineNo);
         t.commit();
     } catch (const std::exception &e) {
         if (std::optional<BillOutcome> o = outOfRangeRefusal(e, writingLines ? lineNo : 0))

@@ -3,12 +3,21 @@
 #include "core/DocumentSaveRules.h"
 
 #include <QHash>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
 #include <functional>
 #include <optional>
 
 namespace ly {
 
 class Connection;
+
+// Writes a notice's lines into Cg_PurReciptSub many to a statement, each row
+// holding a value per name of `columns`. A row whose values do not fit their
+// columns is written alone first, `lineNo` naming it, so that the refusal
+// tells its line; afterwards `lineNo` is the last line.
+void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo);
 
 // What the save checks by layout: required header fields and required cells.
 struct ReceiptNoticeSaveRules {

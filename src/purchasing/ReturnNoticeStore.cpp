@@ -433,24 +433,25 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
         const bool fromOrder = !h.code(RtFieldOrder).isEmpty();
         const int qs = subScale(conn_, QStringLiteral("Quantity")), ps = subScale(conn_, QStringLiteral("Price")),
                   ms = subScale(conn_, QStringLiteral("PurReciptMoney"));
-        static const QString insertLine =
-            QStringLiteral("INSERT INTO Cg_PurReciptSub (PurReciptMainID, PurReciptSubID, MNumber, BatchNum, Quantity, "
-                           "Price, PurReciptMoney, VehicleNum, OrderFormSubID, ReturnMainID, ReturnSubID) VALUES ") +
-            Dialect::inList(11);
+        static const QStringList lineColumns{
+            QStringLiteral("PurReciptMainID"), QStringLiteral("PurReciptSubID"), QStringLiteral("MNumber"),
+            QStringLiteral("BatchNum"),        QStringLiteral("Quantity"),       QStringLiteral("Price"),
+            QStringLiteral("PurReciptMoney"),  QStringLiteral("VehicleNum"),     QStringLiteral("OrderFormSubID"),
+            QStringLiteral("ReturnMainID"),    QStringLiteral("ReturnSubID")};
+        QVector<QVariantList> rows;
+        rows.reserve(draft.lines.size());
         for (const ReceiptNoticeLine &l : draft.lines) {
-            ++lineNo;
             // A line keeps its source lines only while the header still names their documents.
             const bool fromReceipt = receipt != 0 && l.receiptId == receipt && l.receiptSubId > 0;
             const auto figure = [&l](QStringView cell) { return storedNumber(l.cell(cell)).value_or(Decimal()); };
-            conn_.execute(insertLine,
-                          {id, lineNo, l.material(), l.cell(u"005").trimmed(),
-                           (-figure(u"006")).rounded(qs).toVariant(), figure(u"007").rounded(ps).toVariant(),
-                           (-figure(u"008")).rounded(ms).toVariant(),
-                           l.cell(u"009").trimmed(),
-                           fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(),
-                           fromReceipt ? QVariant(receipt) : QVariant(),
-                           fromReceipt ? QVariant(l.receiptSubId) : QVariant()});
+            rows.append({id, int(rows.size()) + 1, l.material(), l.cell(u"005").trimmed(),
+                         (-figure(u"006")).rounded(qs).toVariant(), figure(u"007").rounded(ps).toVariant(),
+                         (-figure(u"008")).rounded(ms).toVariant(), l.cell(u"009").trimmed(),
+                         fromOrder && l.orderSubId > 0 ? QVariant(l.orderSubId) : QVariant(),
+                         fromReceipt ? QVariant(receipt) : QVariant(),
+                         fromReceipt ? QVariant(l.receiptSubId) : QVariant()});
         }
+        insertNoticeLines(conn_, lineColumns, rows, lineNo);
         t.commit();
     } catch (const std::exception &e) {
         if (std::optional<BillOutcome> o = outOfRangeRefusal(e, lineNo))

@@ -628,6 +628,33 @@ TEST_F(DbNoticeFromOrder, CellsThatCannotBeStoredAsTypedAreRefusedWithTheirLine)
     EXPECT_EQ(noticeCount(), 0);
 }
 
+// A value too large for its column is refused with its own line, not the
+// last of the lines written together, and nothing is saved.
+TEST_F(DbNoticeFromOrder, AValueTooLargeForItsColumnIsRefusedWithItsLine)
+{
+    struct Case {
+        const char *name;
+        const char16_t *cell;
+        QString text;
+    };
+    const Case cases[] = {
+        {"quantity", u"006", QStringLiteral("99999999999999999")},
+        {"batch", u"005", QString(41, u'B')},
+    };
+    for (const SourceKind &k : kSourceKinds)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            ReceiptNoticeDraft d = filled(k);
+            for (ly::ReceiptNoticeLine &l : d.lines)
+                l.setCell(u"005", QStringLiteral("B1"));
+            d.lines[0].setCell(c.cell, c.text);
+            const BillOutcome o = save(k, conn(), d);
+            EXPECT_EQ(said(o), QStringLiteral("单据中第  1 条分录录入数据超出允许范围!"));
+            EXPECT_EQ(o.line, 1);
+            EXPECT_EQ(noticeCount(), 0);
+        }
+}
+
 // Orders and notices audited before their lines kept what they put on
 // order get it from the upgrade, so that their unaudits still give it back.
 TEST_F(DbNoticeFromOrder, TheUpgradeGivesLinesAuditedBeforeWhatTheyPutOnOrder)
