@@ -1,6 +1,7 @@
 #include "core/AccountCodes.h"
 
 #include "core/Session.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 
 namespace ly {
@@ -104,16 +105,13 @@ DocumentAccountCodes::DocumentAccountCodes(Connection &conn, AccountFamily famil
     const QString select = QStringLiteral("SELECT %1 AS Code, %2 AS Main, %3 AS Tax FROM %4 WHERE %1 IN ")
                                .arg(QLatin1String(src.codeColumn), QLatin1String(src.mainColumn),
                                     QLatin1String(src.taxColumn), QLatin1String(src.table));
-    constexpr int chunk = 400;
-    for (qsizetype i = 0; i < distinct.size(); i += chunk) {
-        const QStringList part = distinct.mid(i, chunk);
-        QVariantList args;
-        for (const QString &c : part)
-            args.append(c);
-        RecordSet rs = conn_.query(select + Dialect::inList(int(part.size())), args);
+    QVariantList keys;
+    for (const QString &c : distinct)
+        keys.append(c);
+    queryInChunks(conn_, select, keys, QString(), [this](RecordSet &rs) {
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             byCode_.insert(rs.text(u"Code").toCaseFolded(), Own{true, rs.trimmed(u"Main"), rs.trimmed(u"Tax")});
-    }
+    }, 400);
 }
 
 // A code read with the document whose record was not found may still be a

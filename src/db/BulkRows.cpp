@@ -104,4 +104,15 @@ bool rowFitsColumns(const TableDef *t, const QVariantMap &row)
     return true;
 }
 
+void queryInChunks(Connection &conn, const QString &head, const QVariantList &keys, const QString &tail,
+                   const std::function<void(RecordSet &)> &each, int chunk)
+{
+    for (qsizetype from = 0; from < keys.size(); from += chunk) {
+        const QVariantList part = keys.mid(from, chunk);
+        RecordSet rs = conn.query(head + Dialect::inList(int(part.size())) + tail, part);
+        if (each)
+            each(rs);
+    }
+}
+
 } // namespace ly

@@ -7,10 +7,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
+#include <functional>
 
 namespace ly {
 
 class Connection;
+class RecordSet;
 struct TableDef;
 
 // Many rows in few statements: runs `head` ("INSERT INTO t (a, b, c) VALUES ")
@@ -45,5 +47,11 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
 // point, text length), so that a row that does not can be told by its line
 // before the rows are written together. An unknown table or column fits.
 bool rowFitsColumns(const TableDef *t, const QVariantMap &row);
+
+// Asks `head` followed by an IN list of `keys` and then `tail` (e.g. an
+// ORDER BY and a lock), `chunk` keys to a statement, so that the keys of a
+// long document take a few statements; each result goes to `each`.
+void queryInChunks(Connection &conn, const QString &head, const QVariantList &keys, const QString &tail,
+                   const std::function<void(RecordSet &)> &each, int chunk);
 
 } // namespace ly

@@ -5,6 +5,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "sales/QuotationActions.h"
 #include "db/RowVersion.h"
@@ -68,16 +69,13 @@ void readByMaterialCodes(Connection &conn, const QStringList &codes, const QStri
             seen.insert(t.toLower());
             distinct.append(t);
         }
-    constexpr int chunk = 400;
-    for (qsizetype i = 0; i < distinct.size(); i += chunk) {
-        const QStringList part = distinct.mid(i, chunk);
-        QVariantList args;
-        for (const QString &c : part)
-            args.append(c);
-        RecordSet rs = conn.query(select + Dialect::inList(int(part.size())), args);
+    QVariantList keys;
+    for (const QString &c : distinct)
+        keys.append(c);
+    queryInChunks(conn, select, keys, QString(), [&row](RecordSet &rs) {
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             row(rs);
-    }
+    }, 400);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "basedata/BaseRecords.h"
@@ -190,20 +191,16 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
         std::set<QString> codes;
         for (const StockInLine &l : draft.lines)
             codes.insert(l.material.trimmed());
-        const std::vector<QString> list(codes.begin(), codes.end());
-        constexpr std::size_t kChunk = 300;
-        for (std::size_t from = 0; from < list.size(); from += kChunk) {
-            const std::size_t n = std::min(kChunk, list.size() - from);
-            QVariantList args;
-            for (std::size_t i = 0; i < n; ++i)
-                args << list[from + i];
-            RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material "
-                                                      "WHERE ispurchase = 1 AND MNumber IN %1")
-                                           .arg(Dialect::inList(int(n))),
-                                       args);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                materials[rs.trimmed(u"MNumber").toUpper()] = Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
-        }
+        QVariantList keys;
+        for (const QString &c : codes)
+            keys << c;
+        queryInChunks(conn_, QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material "
+                                            "WHERE ispurchase = 1 AND MNumber IN "),
+                      keys, QString(), [&materials](RecordSet &rs) {
+                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                              materials[rs.trimmed(u"MNumber").toUpper()] =
+                                  Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
+                      }, 300);
     }
     for (int i = 0; i < draft.lines.size(); ++i) {
         const StockInLine &l = draft.lines.at(i);

@@ -1,5 +1,6 @@
 #include "warehouse/StockPosting.h"
 
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
@@ -189,20 +190,15 @@ void StockPosting::lockMaterials(const QVector<StockLine> &lines)
         return;
     // One statement (a chunk of materials each on a very long document), in
     // the engine's key order as every document takes them.
-    const std::vector<QString> list(materials.begin(), materials.end());
-    constexpr std::size_t kChunk = 300;
-    for (std::size_t from = 0; from < list.size(); from += kChunk) {
-        const std::size_t n = std::min(kChunk, list.size() - from);
-        QVariantList args;
-        for (std::size_t i = 0; i < n; ++i)
-            args << list[from + i];
-        // The lock an update of NowStorage takes, so that it waits for no
-        // document that only refers to the material (an order's lines).
-        conn_.query(QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN %1 ORDER BY MNumber")
-                            .arg(Dialect::inList(int(n))) +
-                        (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE") : QString()),
-                    args);
-    }
+    QVariantList keys;
+    for (const QString &m : materials)
+        keys << m;
+    // The lock an update of NowStorage takes, so that it waits for no
+    // document that only refers to the material (an order's lines).
+    queryInChunks(conn_, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "), keys,
+                  QStringLiteral(" ORDER BY MNumber") +
+                      (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE") : QString()),
+                  {}, 300);
 }
 
 void StockPosting::changeStock(const QString &warehouse, const StockLine &l, const Decimal &quantity, int direction)
