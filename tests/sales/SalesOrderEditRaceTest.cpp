@@ -131,7 +131,7 @@ TEST_F(DbSalesOrderEditRaces, AnEditThatWaitedForADeliveryReadsTheTotalsItLeft)
         if (isPostgres())
             for (int i = 0; i < 1000 && conn().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
                                                                      "WHERE datname = current_database() "
-                                                                     "AND wait_event_type = 'Lock'"))
+                                                                     "AND wait_event_type = 'Lock' AND wait_event IN ('transactionid', 'tuple')"))
                                                 .toInt() == 0;
                  ++i)
                 QThread::msleep(10);

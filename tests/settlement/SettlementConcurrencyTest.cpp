@@ -159,12 +159,14 @@ class DbSettlementInterleaved : public DbSettlementConcurrency {
 protected:
     using Action = std::function<QString(ly::Connection &)>;
 
-    // The number of this account set's sessions waiting for a lock.
+    // The number of this account set's sessions waiting for a row lock (a
+    // relation's extension lock, which a loaded server also shows, is no
+    // step of the interleaving).
     long long waitingSessions(ly::Connection &watcher)
     {
         return watcher
             .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                   "AND wait_event_type = 'Lock'"))
+                                   "AND wait_event_type = 'Lock' AND wait_event IN ('transactionid', 'tuple')"))
             .toLongLong();
     }
     void awaitWaiting(ly::Connection &watcher, long long n)

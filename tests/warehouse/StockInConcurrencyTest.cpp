@@ -152,7 +152,7 @@ void waitForLockWaiters(ly::Connection &c, int count)
     if (c.dialect().isPostgres()) {
         EXPECT_TRUE(waitUntil([&] {
             return c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                           "AND wait_event_type = 'Lock'"))
+                                           "AND wait_event_type = 'Lock' AND wait_event IN ('transactionid', 'tuple')"))
                        .toInt() >= count;
         }));
     }
