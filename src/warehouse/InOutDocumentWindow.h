@@ -67,6 +67,20 @@ public:
     }
 
 protected:
+    // A line copied from the source whose material the operator typed over is
+    // a line typed by hand from then on: it no longer names its source line.
+    // `materialOfLine` reads a source line's material, bound to the source's
+    // id and the line's.
+    void keepSourceLineOfMaterial(int row, const QString &material, long long sourceId, const QString &materialOfLine)
+    {
+        const long long sub = WglrGrid->RowData(row).toLongLong();
+        if (sub == 0)
+            return;
+        const QVariant own = connection().scalar(materialOfLine, {sourceId, sub});
+        if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
+            WglrGrid->setRowData(row, 0LL);
+    }
+
     // The names a view shows beside the codes of one row, '' when there is
     // no such row.
     class RowNames {

@@ -193,18 +193,11 @@ CellCheck KF_FrmSellOut::checkGridCell(int row, int col)
     return CellCheck::passed();
 }
 
-// A line copied from the delivery whose material the operator typed over is
-// a line typed by hand from then on: it no longer names the delivery line.
 void KF_FrmSellOut::keepDeliveryLineOfMaterial(int row, const QString &material)
 {
-    const long long sub = WglrGrid->RowData(row).toLongLong();
-    if (sub == 0)
-        return;
-    const QVariant own = connection().scalar(QStringLiteral("SELECT wareCode FROM Xs_ConsignBillSub "
-                                                            "WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?"),
-                                             {num(headerTag(SoDelivery)).toInt64(), sub});
-    if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
-        WglrGrid->setRowData(row, 0LL);
+    keepSourceLineOfMaterial(row, material, num(headerTag(SoDelivery)).toInt64(),
+                             QStringLiteral("SELECT wareCode FROM Xs_ConsignBillSub "
+                                            "WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?"));
 }
 
 void registerSellOutWindows(WindowRegistry &registry)

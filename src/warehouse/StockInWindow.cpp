@@ -181,18 +181,11 @@ CellCheck KF_FrmStockIn::checkGridCell(int row, int col)
     return CellCheck::passed();
 }
 
-// A line copied from the notice whose material the operator typed over is
-// a line typed by hand from then on: it no longer names the notice line.
 void KF_FrmStockIn::keepNoticeLineOfMaterial(int row, const QString &material)
 {
-    const long long sub = WglrGrid->RowData(row).toLongLong();
-    if (sub == 0)
-        return;
-    const QVariant own = connection().scalar(QStringLiteral("SELECT MNumber FROM Cg_PurReciptSub "
-                                                            "WHERE PurReciptMainID = ? AND PurReciptSubID = ?"),
-                                             {num(headerTag(SiNotice)).toInt64(), sub});
-    if (!own.isValid() || RecordSet::variantText(own).trimmed().compare(material.trimmed(), Qt::CaseInsensitive) != 0)
-        WglrGrid->setRowData(row, 0LL);
+    keepSourceLineOfMaterial(row, material, num(headerTag(SiNotice)).toInt64(),
+                             QStringLiteral("SELECT MNumber FROM Cg_PurReciptSub "
+                                            "WHERE PurReciptMainID = ? AND PurReciptSubID = ?"));
 }
 
 void registerStockInWindows(WindowRegistry &registry)
