@@ -419,6 +419,14 @@ CatalogLoader::Parsed CatalogLoader::parseTable(const QString &file, const QStri
             t.versioned = true;
             continue;
         }
+        if (first == u"fillfactor") {
+            bool ok = false;
+            const int f = toks.size() == 2 ? toks.at(1).text.toInt(&ok) : 0;
+            if (!ok || f < 10 || f > 100)
+                fail(file, lineNo, QStringLiteral("expected: fillfactor <10..100>"));
+            t.fillFactor = f;
+            continue;
+        }
         if (first == u"primary") {
             static const QRegularExpression re(QStringLiteral("^primary\\s+key\\s*(\\(.*\\))$"),
                                                QRegularExpression::CaseInsensitiveOption);

@@ -68,6 +68,10 @@ struct TableDef {
     QStringList shortTexts;  // columns asked which rows contain a text of 1 or 2 characters
     QVector<ForeignKeyDef> foreignKeys; // includes the single-column refs
     bool versioned = false;  // carries RowVer for optimistic updates
+    // Percent of a page filled on insert (PostgreSQL), 0 = the engine's own.
+    // Room left on the page lets a running total's update stay there and
+    // write no index entry.
+    int fillFactor = 0;
 
     const ColumnDef *column(QStringView name) const; // case-insensitive
     // The column that keeps the initials of `source`, or nullptr.

@@ -135,7 +135,10 @@ QString SchemaDdl::createTable(const TableDef &t) const
     for (const ForeignKeyDef &fk : t.foreignKeys)
         parts << QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
                      .arg(foreignKeyName(t, fk), joined(fk.columns), fk.refTable, joined(fk.refColumns));
-    return QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(t.name, parts.join(QStringLiteral(",\n    ")));
+    QString sql = QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(t.name, parts.join(QStringLiteral(",\n    ")));
+    if (engine_ == Engine::PostgreSQL && t.fillFactor > 0)
+        sql += QStringLiteral(" WITH (fillfactor = %1)").arg(t.fillFactor);
+    return sql;
 }
 
 QVector<IndexDef> SchemaDdl::indexes(const TableDef &t) const

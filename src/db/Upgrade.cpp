@@ -672,6 +672,13 @@ UpgradeResult Upgrade::run()
         }
     }
 
+    // A table declared with room on its pages gets it for the pages written
+    // from now on; the pages already full stay so until rewritten.
+    if (pg)
+        for (const TableDef &t : catalog_.tables())
+            if (t.fillFactor > 0 && existing.contains(t.name.toLower()))
+                conn_.executeDirect(QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)").arg(t.name).arg(t.fillFactor));
+
     // The steps of the versions this database has not seen give the new
     // columns their values before keys and indexes hold them to their rules.
     if (r.fromVersion > 0)

@@ -133,6 +133,8 @@ TEST(SchemaCatalog, MalformedDefinitionsNameFileAndLine)
         {"table A x\nId id\nN int\nindex (N) include (Missing)\nprimary key (Id)\n", "A.tbl:4: table A has no column Missing"},
         {"table A x\nId id\nN int\nunique (N) include (Id)\nprimary key (Id)\n", "A.tbl:4: expected: unique (A, B)"},
         {"table A x\nId id\nN int\nindex (N) covering (Id)\nprimary key (Id)\n", "A.tbl:4: expected: index (A, B) [include (C, D)]"},
+        {"table A x\nfillfactor 5\nId id\nprimary key (Id)\n", "A.tbl:2: expected: fillfactor <10..100>"},
+        {"table A x\nfillfactor\nId id\nprimary key (Id)\n", "A.tbl:2: expected: fillfactor <10..100>"},
         {"table B x\nId id\nprimary key (Id)\n", "A.tbl: the file of table B must be named B.tbl"},
         {"Id id\n", "A.tbl:1: the file must start with: table <Name> <caption>"},
     };

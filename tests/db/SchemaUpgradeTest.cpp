@@ -547,6 +547,56 @@ index (Kind, UnitCode) include (UnitName)
         << plan.at(0, plan.fieldCount() - 1).toString().toStdString();
 }
 
+// A table declared with room on its pages has it whether it is made new or
+// upgraded, and there an update of a column no index holds stays on its page
+// and writes no index entry.
+TEST_F(DbSchema, RoomOnThePagesKeepsAnUnindexedUpdateOnItsPage)
+{
+    OldSchema v1(1);
+    v1.write(QStringLiteral("tables/Gy_Unit.tbl"), kUnitV1);
+    v1.write(QStringLiteral("rows/Gy_Unit.tsv"), "UnitCode\tUnitName\n01\t个\n02\t只\n");
+    OldSchema v2(2);
+    v2.write(QStringLiteral("tables/Gy_Unit.tbl"), R"(table Gy_Unit  计量单位
+fillfactor 80
+UnitCode  code(10)
+UnitName  name(20)
+Stock     quantity
+primary key (UnitCode)
+index (UnitName)
+)");
+    v2.write(QStringLiteral("rows/Gy_Unit.tsv"), "UnitCode\tUnitName\n01\t个\n02\t只\n");
+    const Catalog fresh = v2.load();
+    EXPECT_EQ(fresh.table(u"Gy_Unit")->fillFactor, 80);
+
+    ly::Admin a = admin();
+    const QString upgraded = scratchDatabase();
+    a.createEmptyDatabase(upgraded);
+    a.upgradeDatabase(upgraded, v1.load());
+    a.upgradeDatabase(upgraded, fresh);
+    const QString made = scratchDatabase();
+    a.createEmptyDatabase(made);
+    a.upgradeDatabase(made, fresh);
+
+    for (const QString &db : {upgraded, made}) {
+        ly::ConnectionParams p = params();
+        p.database = a.databaseName(db);
+        Connection ws;
+        ws.open(p);
+        ws.setCatalog(&fresh);
+        ly::Transaction t(ws);
+        ws.execute(QStringLiteral("UPDATE Gy_Unit SET Stock = Stock + 1"));
+        EXPECT_EQ(ly::Decimal::fromVariant(ws.scalar(QStringLiteral("SELECT SUM(Stock) FROM Gy_Unit"))), ly::Decimal(2));
+        if (!isPostgres())
+            continue;
+        EXPECT_EQ(ws.scalar(QStringLiteral("SELECT array_to_string(reloptions, ',') FROM pg_class WHERE relname = 'gy_unit'"))
+                      .toString(),
+                  QStringLiteral("fillfactor=80"))
+            << db.toStdString();
+        EXPECT_EQ(ws.scalar(QStringLiteral("SELECT pg_stat_get_xact_tuples_hot_updated('gy_unit'::regclass)")).toInt(), 2)
+            << db.toStdString();
+    }
+}
+
 // A table that keeps the pinyin initials of a name: an upgrade that adds the
 // column fills it for the rows already there, and every later write of the
 // name, an insert or a rename by any statement that writes it as a value,
