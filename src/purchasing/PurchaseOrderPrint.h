@@ -1,6 +1,6 @@
 #pragma once
 #include "purchasing/PurchaseOrder.h"
-#include "sales/SalesOrderPrints.h"
+#include "print/SpreadsheetPrint.h"
 
 namespace ly {
 
