@@ -287,8 +287,9 @@ TEST_F(DbPurchaseOrderStore, AFillFromASalesOrderReadsNoMoreForMoreLines)
         const auto sent = conn().statementCount() - before;
         EXPECT_TRUE(o) << o.message.toStdString();
         EXPECT_EQ(d.lines.size(), lines);
-        if (!d.lines.isEmpty())
+        if (!d.lines.isEmpty()) {
             EXPECT_EQ(d.lines.last().cell(u"005"), QStringLiteral("%1.0000").arg(4 * lines)); // a quarter each
+        }
         return sent;
     };
     EXPECT_EQ(order(502, 20), order(503, 2));
