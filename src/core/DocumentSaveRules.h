@@ -2,10 +2,13 @@
 #include "core/BillOutcome.h"
 
 #include <QString>
+#include <QVariantMap>
 #include <QVector>
 #include <functional>
 
 namespace ly {
+
+class Connection;
 
 // The save rules a document's layout gives, and the steps of a save that
 // every document store takes the same way.
@@ -32,6 +35,13 @@ struct LineColumnRule {
 // `fieldText` gives a field's text by index.
 BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
                                       const std::function<QString(int)> &fieldText);
+
+// Writes a document's lines (`rows` of `table`, each with its own columns)
+// in a few multi-row statements inside the caller's transaction. A line with
+// a value that does not fit its column is written alone first, so that the
+// failure names it; `lineNo` holds the line (from 1) being written while a
+// statement fails.
+void insertDocumentLines(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &lineNo);
 
 enum class SaveMode {
     New,  // the window's new entry: number and record id are taken by the save

@@ -4,6 +4,7 @@
 #include "Connection.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ly {
 
@@ -93,9 +94,17 @@ bool rowFitsColumns(const TableDef *t, const QVariantMap &row)
         const ColumnDef *c = t->column(it.key());
         if (!c || it.value().isNull())
             continue;
-        if (c->isDecimal() && c->precision > 0) {
-            const Decimal limit = Decimal::fromString(QStringLiteral("1") + QString(c->precision - c->scale, u'0'));
-            if (Decimal::fromVariant(it.value()).rounded(c->scale).abs() >= limit)
+        // What the data layer refuses of any bound value.
+        if (it.value().typeId() == QMetaType::QString && it.value().toString().contains(QChar(u'\0')))
+            return false;
+        if (c->isDecimal()) {
+            const Decimal d = Decimal::fromVariant(it.value()).rounded(c->scale);
+            // Digits past the 15 both engines keep exactly, as the data layer counts them.
+            const bool wholeInteger = d.isWhole() && d.abs() < Decimal(std::numeric_limits<long long>::max());
+            if (d.significantDigits() > 15 && !wholeInteger)
+                return false;
+            if (c->precision > 0 &&
+                d.abs() >= Decimal::fromString(QStringLiteral("1") + QString(c->precision - c->scale, u'0')))
                 return false;
         } else if (c->isText() && c->length > 0 && it.value().toString().size() > c->length) {
             return false;

@@ -44,7 +44,8 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
                     const QVariantList &args = {});
 
 // Whether every value of `row` fits its column of `t` (digits before the
-// point, text length), so that a row that does not can be told by its line
+// point, digits past those kept exactly, text length, no NUL character: what
+// the data layer would refuse), so that a row that does not can be told by its line
 // before the rows are written together. An unknown table or column fits.
 bool rowFitsColumns(const TableDef *t, const QVariantMap &row);
 

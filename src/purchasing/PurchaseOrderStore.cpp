@@ -292,7 +292,6 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});
         }
 
-        writingLines = true;
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
         const int priceScale = lineScale(conn_, QStringLiteral("TaxPriceYb"));
         const int amountScale = lineScale(conn_, QStringLiteral("MoneyYb"));
@@ -300,7 +299,6 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
         const auto bb = [&](const Decimal &v, int decimals) {
             return toStandardCurrency(v, rate, flag, decimals).toVariant();
         };
-        // One statement text for every line, so that the connection prepares it once.
         static const QStringList columns{
             QStringLiteral("OrderFormSubID"), QStringLiteral("OrderFormMainID"), QStringLiteral("MNumber"),
             QStringLiteral("Quantity"),       QStringLiteral("TaxPriceYb"),      QStringLiteral("PriceYb"),
@@ -310,26 +308,31 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             QStringLiteral("MoneyTotalBb"),   QStringLiteral("pinpai"),          QStringLiteral("fengzhuang"),
             QStringLiteral("baozhuang"),      QStringLiteral("batch"),           QStringLiteral("miaoshu"),
             QStringLiteral("RoHS"),           QStringLiteral("jiaohuotiaojian")};
-        static const QString insertLine = QStringLiteral("INSERT INTO Cg_OrderFormSub (%1) VALUES %2")
-                                              .arg(columns.join(QStringLiteral(", ")),
-                                                   Dialect::inList(int(columns.size())));
+        QVector<QVariantMap> lines;
+        lines.reserve(draft.lines.size());
         for (const PurchaseOrderLine &l : draft.lines) {
-            ++lineNo;
             const Decimal taxPrice = exact(l.cells[5]).rounded(priceScale);
             const Decimal price = exact(l.PriceYb).rounded(priceScale);
             const Decimal money = exact(l.MoneyYb).rounded(amountScale);
             const Decimal tax = exact(l.TaxMoneyYb).rounded(amountScale);
             const Decimal total = exact(l.cells[6]).rounded(amountScale);
             const QDate arrival = parseDocumentDate(l.cells[7]);
-            conn_.execute(insertLine,
-                          {lineNo, id, l.material(), exact(l.cells[4]).rounded(qtyScale).toVariant(),
-                           taxPrice.toVariant(), price.toVariant(), money.toVariant(), tax.toVariant(),
-                           total.toVariant(), arrival.isValid() ? QVariant(arrival) : QVariant(),
-                           l.cells[8].trimmed(), bb(taxPrice, pd), bb(price, pd), bb(money, ad), bb(tax, ad),
-                           bb(total, ad), l.cells[9].trimmed(), l.cells[10].trimmed(), l.cells[11].trimmed(),
-                           l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
-                           l.cells[15].trimmed()});
+            const QVariantList values{int(lines.size()) + 1, id, l.material(),
+                                      exact(l.cells[4]).rounded(qtyScale).toVariant(), taxPrice.toVariant(),
+                                      price.toVariant(), money.toVariant(), tax.toVariant(), total.toVariant(),
+                                      arrival.isValid() ? QVariant(arrival) : QVariant(), l.cells[8].trimmed(),
+                                      bb(taxPrice, pd), bb(price, pd), bb(money, ad), bb(tax, ad), bb(total, ad),
+                                      l.cells[9].trimmed(), l.cells[10].trimmed(), l.cells[11].trimmed(),
+                                      l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
+                                      l.cells[15].trimmed()};
+            QVariantMap line;
+            for (int c = 0; c < columns.size(); ++c)
+                line.insert(columns[c], values[c]);
+            lines.append(line);
         }
+        writingLines = true;
+        insertDocumentLines(conn_, QStringLiteral("Cg_OrderFormSub"), lines, lineNo);
+        writingLines = false;
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
     } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 #include "sales/InvoiceStore.h"
 
 #include "core/AccountCodes.h"
+#include "core/DocumentSaveRules.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/Catalog.h"
@@ -38,25 +39,6 @@ BillOutcome failure(const std::exception &e, const QString &otherwise)
 }
 
 bool hasCurrency(const InvoiceHeader &h) { return !h.currencyCode.trimmed().isEmpty(); }
-
-// Rows of one table (all with the same columns) in one INSERT.
-void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows)
-{
-    if (rows.isEmpty())
-        return;
-    const QStringList columns = rows.first().keys();
-    QStringList tuples;
-    QVariantList values;
-    values.reserve(rows.size() * columns.size());
-    for (const QVariantMap &r : rows) {
-        tuples << Dialect::inList(int(columns.size()));
-        for (const QString &c : columns)
-            values << r.value(c);
-    }
-    conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))) +
-                     tuples.join(QStringLiteral(", ")),
-                 values);
-}
 
 // Amounts in the standard currency; an invoice without a currency is in it.
 Decimal toStandard(const InvoiceHeader &h, const Decimal &v, int decimals)
@@ -269,24 +251,13 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
     const InvoiceHeader &h = draft.header;
     const int ad = ctx_.amountDecimals, pd = ctx_.priceDecimals, qd = ctx_.quantityDecimals;
     const Decimal sign(kind_.sign);
-    // The sales accounts of the lines' materials, read once; a material
-    // without its own takes the account set's default.
-    const QHash<QString, QStringList> accounts =
-        materialRows(draft, QStringLiteral("SELECT MNumber, SellAccCode, SellTaxAccCode FROM gy_material"));
-    std::optional<QString> defaultMain, defaultTax;
-    const auto account = [&](const QString &ware, AccountKind kind) {
-        const QStringList own = accounts.value(ware.toCaseFolded());
-        if (own.size() < 2)
-            return QString();
-        const QString &code = own.at(kind == AccountKind::Main ? 0 : 1);
-        if (!code.isEmpty())
-            return code;
-        std::optional<QString> &fallback = kind == AccountKind::Main ? defaultMain : defaultTax;
-        if (!fallback)
-            fallback = DefaultAccountCode(conn_, kind == AccountKind::Main ? QStringLiteral("AR_SellAccCode")
-                                                                           : QStringLiteral("AR_SellTaxAccCode"));
-        return *fallback;
-    };
+    // The sales accounts of the lines' materials, read once for the
+    // document; a material without its own takes the account set's default.
+    QStringList materials;
+    for (const InvoiceLine &l : draft.lines)
+        materials << l.wareCode.trimmed();
+    DocumentAccountCodes accounts(conn_, AccountFamily::MaterialSales, materials);
+    const auto account = [&](const QString &ware, AccountKind kind) { return accounts.account(ware, kind); };
     QVector<QVariantMap> lineRows, linkRows;
     int linkNo = 0;
     for (lineNo = 1; lineNo <= draft.lines.size(); ++lineNo) {
@@ -345,10 +316,11 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
                 throw DbError(DbError::OutOfRange, QStringLiteral("a link of invoice line %1 does not fit").arg(lineNo));
         }
     }
-    // Every value checked: the lines and the links in one statement each.
+    // Every value checked: the lines and the links many to a statement.
     lineNo = 0;
-    insertRows(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows);
-    insertRows(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows);
+    int written = 0;
+    insertDocumentLines(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows, written);
+    insertDocumentLines(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows, written);
 }
 
 // ---------------------------------------------------------------- load, delete

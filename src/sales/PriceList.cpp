@@ -1,5 +1,6 @@
 #include "sales/PriceList.h"
 
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "core/Numbering.h"
 #include "sales/SalesOrderStore.h"
@@ -51,13 +52,14 @@ void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVect
     conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN (%1)")
                      .arg(marks.join(QStringLiteral(", "))),
                  deleteArgs);
+    QVariantList rows;
+    rows.reserve(prices.size() * 6);
     for (const CustomerPrice &p : prices)
-        conn.insertRow(QStringLiteral("Xs_PriceList"), {{QStringLiteral("PriceListId"), id++},
-                                                        {QStringLiteral("CusCode"), cusCode},
-                                                        {QStringLiteral("WareCode"), p.wareCode},
-                                                        {QStringLiteral("Quantity"), p.quantity.toVariant()},
-                                                        {QStringLiteral("CapitalUnitTaxPrice"), p.capitalTaxPrice.toVariant()},
-                                                        {QStringLiteral("PriceDate"), date}});
+        rows << id++ << cusCode << p.wareCode << p.quantity.toVariant() << p.capitalTaxPrice.toVariant() << date;
+    executeRows(conn,
+                QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
+                               "CapitalUnitTaxPrice, PriceDate) VALUES "),
+                Dialect::inList(6), 6, rows);
 }
 
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,

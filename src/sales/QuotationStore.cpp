@@ -257,12 +257,12 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
             conn_.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id});
         }
 
-        writingLines = true;
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
         const QString otherSide = ctx_.operatorDept == kSalesDept ? QStringLiteral("cg_ck") : QStringLiteral("xs_ck");
         const auto flagValue = [&h](int f) { return h.flags[std::size_t(f)] ? 1 : 0; };
+        QVector<QVariantMap> lines;
+        lines.reserve(draft.lines.size());
         for (const QuotationLine &l : draft.lines) {
-            ++lineNo;
             const auto num = [&l](const char16_t *c) { return leadingDecimal(l.cell(c).trimmed()); };
             const Decimal taxPrice = num(u"006").rounded(pd);
             const Decimal price = num(u"010").rounded(pd);
@@ -272,7 +272,7 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
             const QString ware = l.cell(u"001").trimmed();
             QVariantMap line{
                 {QStringLiteral("QuotationMainId"), id},
-                {QStringLiteral("QuotationSubId"), lineNo},
+                {QStringLiteral("QuotationSubId"), int(lines.size()) + 1},
                 {QStringLiteral("QuotationCode"), number},
                 {QStringLiteral("WareCode"), ware},
                 {QStringLiteral("Quantity"), num(u"005").rounded(qd).toVariant()},
@@ -312,8 +312,11 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
                 line.insert(QStringLiteral("fenpeizhe"), a->fenpeizhe);
                 line.insert(QStringLiteral("fenpeiDate"), a->fenpeiDate);
             }
-            conn_.insertRow(QStringLiteral("XS_QuotationSub"), line);
+            lines.append(line);
         }
+        writingLines = true;
+        insertDocumentLines(conn_, QStringLiteral("XS_QuotationSub"), lines, lineNo);
+        writingLines = false;
         const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
         draft.rowVersion = version;

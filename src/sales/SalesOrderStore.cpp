@@ -398,17 +398,17 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
             if (BillOutcome o = lockQuotationForOrder(conn_, q, mode == SaveMode::Edit ? id : 0); !o)
                 return o;
 
-        writingLines = true;
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
+        QVector<QVariantMap> lines;
+        lines.reserve(draft.lines.size());
         for (const SalesOrderLine &l : draft.lines) {
-            ++lineNo;
             const Decimal taxPrice = leadingDecimal(l.TaxUnitPrice).rounded(pd);
             const Decimal price = leadingDecimal(l.UnitPrice).rounded(pd);
             const Decimal tax = leadingDecimal(l.TaxMoney).rounded(ad);
             const Decimal whole = leadingDecimal(l.WholeMoney).rounded(ad);
             const Decimal net = leadingDecimal(l.OrderMoney).rounded(ad);
-            QVariantMap line{
-                {QStringLiteral("OrderBillSubId"), lineNo},
+            const QVariantMap line{
+                {QStringLiteral("OrderBillSubId"), int(lines.size()) + 1},
                 {QStringLiteral("OrderBillMainId"), id},
                 {QStringLiteral("OrderCode"), number},
                 {QStringLiteral("WareCode"), l.WareCode.trimmed()},
@@ -441,8 +441,11 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                 {QStringLiteral("G_beizhu"), l.G_beizhu.trimmed()},
                 {QStringLiteral("CusPN"), l.CusPN.trimmed()},
             };
-            conn_.insertRow(QStringLiteral("XS_OrderBillSub"), line);
+            lines.append(line);
         }
+        writingLines = true;
+        insertDocumentLines(conn_, QStringLiteral("XS_OrderBillSub"), lines, lineNo);
+        writingLines = false;
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
     } catch (const std::exception &e) {

@@ -108,6 +108,11 @@ TEST_F(DbPurchaseOrderStore, RefusalsNameTheRuleAndWriteNothing)
         {"计划到货日期不能小于订单日期!",
          [](PurchaseOrderDraft &d) { d.lines[0].setCell(u"008", QStringLiteral("2024-04-14")); }},
         {"单据分录行数不能为零!", [](PurchaseOrderDraft &d) { d.lines.clear(); }},
+        // Lines are written together: one that does not fit is still told by its line.
+        {"单据中第  2 条分录录入数据超出允许范围!",
+         [](PurchaseOrderDraft &d) { d.lines[1].setCell(u"010", QStringLiteral("a") + QChar(u'\0')); }},
+        {"单据中第  1 条分录录入数据超出允许范围!",
+         [](PurchaseOrderDraft &d) { d.lines[0].setCell(u"007", QStringLiteral("12345678901234.56")); }},
     };
     for (const Case &c : cases) {
         PurchaseOrderDraft d = draft({QStringLiteral("P001"), QStringLiteral("P002")});
@@ -287,8 +292,9 @@ TEST_F(DbPurchaseOrderStore, AFillFromASalesOrderReadsNoMoreForMoreLines)
         const auto sent = conn().statementCount() - before;
         EXPECT_TRUE(o) << o.message.toStdString();
         EXPECT_EQ(d.lines.size(), lines);
-        if (!d.lines.isEmpty())
+        if (!d.lines.isEmpty()) {
             EXPECT_EQ(d.lines.last().cell(u"005"), QStringLiteral("%1.0000").arg(4 * lines)); // a quarter each
+        }
         return sent;
     };
     EXPECT_EQ(order(502, 20), order(503, 2));

@@ -127,6 +127,23 @@ TEST_F(DbQuotationStore, ChecksBeforeTheTransactionRefuseWithTheirMessages)
     EXPECT_EQ(count(QStringLiteral("XS_QuotationMain")), 0);
 }
 
+// The lines are written many to a statement, those with a pre-delivery
+// date apart from the others: a value that does not fit is still refused at
+// its own line, and nothing of the quotation is stored.
+TEST_F(DbQuotationStore, AValueThatDoesNotFitIsToldByItsLine)
+{
+    for (const int bad : {0, 1, 2}) {
+        QuotationDraft d = quotation({QStringLiteral("M001"), QStringLiteral("M002"), QStringLiteral("M003")});
+        d.lines[1].setCell(u"012", QStringLiteral("2024-04-20"));
+        d.lines[bad].setCell(u"013", QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"));
+        const BillOutcome o = store().save(d, SaveMode::New, {});
+        EXPECT_EQ(o.message, QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(bad + 1));
+        EXPECT_EQ(o.line, bad + 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("XS_QuotationMain")), 0);
+    EXPECT_EQ(count(QStringLiteral("XS_QuotationSub")), 0);
+}
+
 TEST_F(DbQuotationStore, AnEditSaveRefusesWhatAnotherUserDidMeanwhile)
 {
     const long long id = saveQuotation({QStringLiteral("M001")});

@@ -1,0 +1,147 @@
+// The statements the actions of purchase orders and purchase invoices send
+// do not grow with their lines: a document of 300 lines is saved, audited,
+// unaudited, edited and deleted in about as many statements as one of 10.
+// Lines are written many to a statement and the order lines' and the
+// materials' running totals move many rows to a statement, so a long
+// document may take a few statements more than a short one, never one more
+// per line.
+#include "purchasing/PurchaseInvoiceFixture.h"
+
+#include "purchasing/PurchaseInvoiceActions.h"
+#include "purchasing/PurchaseInvoiceStore.h"
+#include "purchasing/PurchaseOrderActions.h"
+#include "templates/DocumentEntryGrid.h"
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+using namespace ly;
+
+namespace {
+
+// What 300 lines may cost beyond 10: the few extra statements of the
+// chunked multi-row writes.
+constexpr unsigned long long kSlack = 6;
+
+using Counts = std::map<std::string, unsigned long long>;
+
+} // namespace
+
+class DbPurchaseStatementCount : public PurchaseInvoiceDbTest {
+protected:
+    // Purchasable materials Q0001..Q<n>, one stock unit a purchase unit.
+    QStringList materials(int n)
+    {
+        QStringList codes;
+        Transaction t(conn());
+        for (int i = 1; i <= n; ++i) {
+            codes << QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+            conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), codes.last()},
+                                                             {QStringLiteral("MName"), codes.last()},
+                                                             {QStringLiteral("purunitname"), QStringLiteral("PCS")},
+                                                             {QStringLiteral("PurInvCon1"), 1},
+                                                             {QStringLiteral("PurInvCon2"), 1},
+                                                             {QStringLiteral("cess"), 13},
+                                                             {QStringLiteral("ispurchase"), 1}});
+        }
+        t.commit();
+        return codes;
+    }
+
+    // The statements `action` sends on this connection; fails the test when it fails.
+    unsigned long long counted(const std::string &what, const std::function<BillOutcome()> &action)
+    {
+        const unsigned long long before = conn().statementCount();
+        const BillOutcome o = action();
+        const unsigned long long sent = conn().statementCount() - before;
+        EXPECT_TRUE(o) << what << ": " << o.message.toStdString();
+        return sent;
+    }
+
+    QString orderLine(long long order, int line, const char *column)
+    {
+        return plainNumberText(Decimal::fromVariant(
+            value(QStringLiteral("SELECT %1 FROM Cg_OrderFormSub WHERE OrderFormMainID = ? AND OrderFormSubID = ?")
+                      .arg(QString::fromLatin1(column)),
+                  {order, line})));
+    }
+
+    // An order of the first `lines` materials taken through its actions; the
+    // quantity on order back where it was at the end.
+    Counts orderActions(const QStringList &codes, int lines)
+    {
+        PurchaseOrderStore store(conn(), context());
+        PurchaseOrderActions actions(conn(), context());
+        Counts n;
+        PurchaseOrderDraft d = draft(codes.mid(0, lines));
+        n["save new"] = counted("save new", [&] { return store.save(d, SaveMode::New, {}); });
+        n["audit"] = counted("audit", [&] { return actions.audit(d.id); });
+        EXPECT_EQ(orderLine(d.id, lines, "OnOrderQuan"), QStringLiteral("10"));
+        n["unaudit"] = counted("unaudit", [&] { return actions.unaudit(d.id); });
+        EXPECT_EQ(orderLine(d.id, lines, "OnOrderQuan"), QStringLiteral("0"));
+        std::optional<PurchaseOrderDraft> edited = store.load(d.id);
+        EXPECT_TRUE(edited.has_value());
+        if (edited) {
+            EXPECT_EQ(edited->lines.size(), lines);
+            n["save edit"] = counted("save edit", [&] { return store.save(*edited, SaveMode::Edit, {}); });
+        }
+        n["delete"] = counted("delete", [&] { return store.remove(d.id); });
+        return n;
+    }
+
+    // An invoice of `kind` filled from the first `lines` lines of the
+    // audited order taken through its actions; the order's invoiced totals
+    // back where they were at the end.
+    Counts invoiceActions(int kind, long long order, int lines)
+    {
+        PurchaseInvoiceStore store(conn(), invoiceContext());
+        PurchaseInvoiceActions actions(conn(), invoiceContext());
+        const QString right = QString::fromUtf16(purchaseInvoiceKind(kind)->auditRight);
+        Counts n;
+        PurchaseInvoiceDraft d = invoiceFromOrder(kind, order);
+        d.lines.resize(lines);
+        n["save new"] = counted("save new", [&] { return store.save(d, SaveMode::New, {}); });
+        n["audit"] = counted("audit", [&] { return actions.audit(d.id, right); });
+        EXPECT_EQ(orderLine(order, lines, "AddupInvoiceQuan"), isRedInvoice(kind) ? QStringLiteral("-10") : QStringLiteral("10"));
+        n["unaudit"] = counted("unaudit", [&] { return actions.unaudit(d.id, right); });
+        EXPECT_EQ(orderLine(order, lines, "AddupInvoiceQuan"), QStringLiteral("0"));
+        PurchaseInvoiceDraft edited;
+        EXPECT_EQ(store.load(d.id, edited), InvoiceLoad::Loaded);
+        EXPECT_EQ(edited.lines.size(), lines);
+        n["save edit"] = counted("save edit", [&] { return store.save(edited, SaveMode::Edit, {}); });
+        n["delete"] = counted("delete", [&] { return store.remove(d.id); });
+        return n;
+    }
+};
+
+TEST_F(DbPurchaseStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsForFew)
+{
+    const QStringList codes = materials(300);
+    const long long order = saveNew(codes);
+    ASSERT_TRUE(PurchaseOrderActions(conn(), context()).audit(order));
+    // A row per document kind: its actions' counts at 10 lines and at 300.
+    struct Kind {
+        const char *name;
+        std::function<Counts(int)> run;
+    };
+    const Kind kinds[] = {
+        {"purchase order", [&](int lines) { return orderActions(codes, lines); }},
+        {"purchase invoice", [&](int lines) { return invoiceActions(3, order, lines); }},
+        {"purchase VAT invoice", [&](int lines) { return invoiceActions(4, order, lines); }},
+        {"red purchase invoice", [&](int lines) { return invoiceActions(5, order, lines); }},
+        {"red purchase VAT invoice", [&](int lines) { return invoiceActions(6, order, lines); }},
+    };
+    for (const Kind &k : kinds) {
+        const Counts few = k.run(10);
+        const Counts many = k.run(300);
+        ASSERT_FALSE(few.empty()) << k.name;
+        for (const auto &[action, sent] : few) {
+            const unsigned long long sentMany = many.at(action);
+            std::printf("statements %s %s: %llu (10 lines), %llu (300 lines)\n", k.name, action.c_str(), sent, sentMany);
+            EXPECT_GT(sent, 0u) << k.name << " " << action;
+            EXPECT_LE(sentMany, sent + kSlack) << k.name << " " << action << ": " << sent << " at 10 lines";
+        }
+    }
+}
