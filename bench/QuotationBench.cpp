@@ -188,7 +188,7 @@ void BM_Quotation(benchmark::State &state, ly::Engine e, std::string engine)
                         bench::alternate(9, storeRound, bare));
     if (storeRows != bareRows)
         state.SkipWithError(("the price rows differ: " + storeRows + " against " + bareRows).toStdString().c_str());
-    for (const auto [id, many] : {std::pair{kShortQuotationId, false}, std::pair{kQuotationId, true}}) {
+    for (const auto &[id, many] : {std::pair{kShortQuotationId, false}, std::pair{kQuotationId, true}}) {
         unaudit(*c);
         bench::countAction(quotationStatements(), *c, "audit", engine.c_str(), many, [&] { return bool(actions.audit(id)); });
         bench::countAction(quotationStatements(), *c, "unaudit", engine.c_str(), many,

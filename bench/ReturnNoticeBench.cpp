@@ -226,7 +226,7 @@ void BM_Rt(benchmark::State &state, ly::Engine e, std::string engine)
                         bench::alternate(9, storeRound, bare));
     if (totals(c) != start)
         fail(QStringLiteral("the quantity on order or the arrival totals moved"));
-    for (const auto [id, many] : {std::pair{kShortNoticeId, false}, std::pair{kNoticeId, true}}) {
+    for (const auto &[id, many] : {std::pair{kShortNoticeId, false}, std::pair{kNoticeId, true}}) {
         bench::countAction(rtStatements(), c, "audit", engine.c_str(), many, [&] { return bool(store.audit(id)); });
         bench::countAction(rtStatements(), c, "unaudit", engine.c_str(), many, [&] { return bool(store.unaudit(id)); });
     }
