@@ -145,6 +145,22 @@ QString storedInitialsOf(const Catalog &catalog, const QString &source, const QS
 
 const TableDef *sourceTableOf(const Catalog &catalog, const QString &source);
 
+// Whether the database holds a table (SQLite), asked once per connection:
+// an account set gains its search tables only by an upgrade, which opens it
+// anew.
+bool sqliteTableExists(Connection &conn, const QString &name)
+{
+    static QHash<QString, bool> known;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(quintptr(&conn)).arg(conn.params().server, conn.params().database, name);
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return *it;
+    const bool exists =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).toInt() > 0;
+    known.insert(key, exists);
+    return exists;
+}
+
 // The full-text table that finds which rows of the list's table contain a
 // text of the name column (SQLite), with the table and its column of the
 // list's key. A view counts when it shows every column of one table.
@@ -163,8 +179,7 @@ std::optional<TrigramSource> trigramSourceOf(Connection &conn, const QString &so
     auto fits = [&](const TableDef &t) -> std::optional<TrigramSource> {
         const QString fts = SchemaDdl::trigramTable(t, nameField);
         // An account set not yet upgraded to hold the index reads the names.
-        if (fts.isEmpty() || conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                         {fts}).toInt() == 0)
+        if (fts.isEmpty() || !sqliteTableExists(conn, fts))
             return std::nullopt;
         for (const ColumnDef &c : t.columns)
             if (c.name.compare(key, Qt::CaseInsensitive) == 0)
@@ -239,6 +254,7 @@ const QString kRowidAlias = QStringLiteral("ly_rowid");
 struct KeptList {
     qint64 rows = -1;
     bool counted = false;
+    bool longer = false; // found longer than a bounded count once: not counted again
     qint64 at = 0; // when the length was taken (ms since the epoch)
     QVariant first, last;
     qint64 endsAt = 0;
@@ -369,6 +385,12 @@ public:
           pg_(conn.dialect().isPostgres())
     {
         pageFrom_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(shape.list, shape.from);
+        // A key bound for an index range on PostgreSQL: as the key's own type
+        // through a subquery (one plan, see textHas); untyped when the
+        // catalog does not tell the type.
+        const TableDef *table = sourceTableOf(conn.catalog(), sourceName(shape.from));
+        const ColumnDef *k = pg_ && table ? table->column(key_) : nullptr;
+        keyBound_ = k ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*k)) : QStringLiteral("?");
     }
     std::function<void()> before;
     std::function<void()> after;
@@ -394,8 +416,12 @@ public:
             return knownCount > wholeLimit;
         }
         const int bound = std::max(wholeLimit, kCountedRows) + 1;
-        const qint64 estimate = estimatedLength();
-        if (estimate < 0 || estimate <= 4LL * bound) {
+        bool filtered = false;
+        const qint64 estimate = estimatedLength(filtered);
+        // An estimate blind to the list's condition (the table's size) tells
+        // only that the list may be long: a count bounded past the limit
+        // settles it, once; the connection keeps what it found.
+        if (estimate < 0 || !filtered || estimate <= 4LL * bound) {
             const int counted = int(scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1%2) ly_b")
                                                .arg(pageFrom_, Dialect::limit(bound)),
                                            {})
@@ -406,6 +432,11 @@ public:
                 keepLength(counted, true);
                 return counted > wholeLimit;
             }
+            KeptList &k = keptLists()[keptKey()];
+            k.rows = std::max<qint64>(estimate, bound);
+            k.counted = false;
+            k.longer = true;
+            k.at = QDateTime::currentMSecsSinceEpoch();
         }
         length = int(std::clamp<qint64>(estimate, bound, std::numeric_limits<int>::max() / 2));
         return true;
@@ -467,10 +498,7 @@ public:
             return -1;
         if (text.isEmpty())
             return 0;
-        prepareSearch();
         const QString upper = text.toUpper();
-        const bool withName = !name_.isEmpty() && nameCol >= 0;
-        const bool withInitials = passes == LocatePasses::CodeNameInitials && withName;
         // A text typed on from the last one searched in code order fits no
         // code, name or initials that the last one did not fit: the passes
         // that found nothing then are skipped, and the one that found a row
@@ -488,6 +516,9 @@ public:
         if (probe && from == Pass::Code && estimates())
             if (const int row = probeCode(text); row >= 0)
                 return remember(text, fuzzy, passes, Pass::Code, row);
+        prepareSearch();
+        const bool withName = !name_.isEmpty() && nameCol >= 0;
+        const bool withInitials = passes == LocatePasses::CodeNameInitials && withName;
         if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows() && (!withInitials || !initials_.isEmpty()))
             return locateAtOnce(text, upper, withName, withInitials, from, passes);
 
@@ -544,6 +575,7 @@ private:
         KeptList &k = keptLists()[keptKey()];
         k.rows = n;
         k.counted = counted;
+        k.longer = false;
         k.at = QDateTime::currentMSecsSinceEpoch();
     }
 
@@ -551,12 +583,16 @@ private:
     // estimate: the planner's on PostgreSQL (its statistics, the filter's
     // selectivity included), the analyzed size of the list's table on
     // SQLite; -1 when there is none.
-    qint64 estimatedLength()
+    qint64 estimatedLength(bool &filtered)
     {
         const auto kept = keptLists().constFind(keptKey());
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (kept != keptLists().constEnd() && kept->rows >= 0 && (kept->counted || now - kept->at < kKeptForMs))
+        filtered = true;
+        if (kept != keptLists().constEnd() && kept->rows >= 0 && (kept->counted || kept->longer || now - kept->at < kKeptForMs))
             return kept->rows;
+        // The table's size is the list's when it shows the table's rows.
+        static const QRegularExpression condition(QStringLiteral(R"(\bWHERE\b)"), QRegularExpression::CaseInsensitiveOption);
+        filtered = !condition.match(shape_.from).hasMatch() && !joinsIn(shape_.from);
         qint64 estimate = -1;
         if (pg_ && !args_.isEmpty()) {
             // A statement with values cannot be explained through the driver:
@@ -570,10 +606,11 @@ private:
             }
         } else if (pg_) {
             const RecordSet plan = rows(QStringLiteral("EXPLAIN (FORMAT JSON) SELECT 1 FROM ") + pageFrom_, {});
-            const QJsonDocument doc = QJsonDocument::fromJson(plan.recordCount() > 0 ? plan.text(0, 0).toUtf8() : QByteArray());
+            const QJsonDocument doc = QJsonDocument::fromJson(plan.recordCount() > 0 ? plan.at(0, 0).toString().toUtf8() : QByteArray());
             const QJsonValue rowsPlanned = doc.array().at(0).toObject().value(u"Plan").toObject().value(u"Plan Rows");
             if (rowsPlanned.isDouble())
                 estimate = qint64(rowsPlanned.toDouble());
+            filtered = true;
         } else if (const TableDef *t = sourceTableOf(conn_.catalog(), sourceName(shape_.from))) {
             Busy busy(*this);
             if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() > 0) {
@@ -586,7 +623,7 @@ private:
                 }
             }
         }
-        if (estimate >= 0) {
+        if (estimate >= 0 && filtered) {
             KeptList &k = keptLists()[keptKey()];
             k.rows = estimate;
             k.counted = false;
@@ -1075,8 +1112,7 @@ private:
                 return;
             }
             // An account set not yet upgraded to hold the index reads the names.
-            if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {st})
-                    .toInt() == 0)
+            if (!sqliteTableExists(conn_, st))
                 return;
             fts.shortVocab = QStringLiteral("temp.%1_v").arg(st);
             vocabularies_.append({fts.shortVocab, st});
@@ -1102,11 +1138,6 @@ private:
         if (own(nameTrigram) || own(initialsTrigram) || shortByRowid)
             list += QStringLiteral(", rowid AS %1").arg(kRowidAlias);
         from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
-        // A key bound for an index range on PostgreSQL: as the key's own type
-        // through a subquery (one plan, see textHas); untyped when the
-        // catalog does not tell the type.
-        const ColumnDef *k = pg_ && table ? table->column(key_) : nullptr;
-        keyBound_ = k ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*k)) : QStringLiteral("?");
     }
 
     // Locating in code order on PostgreSQL, in one statement that also
@@ -1268,7 +1299,7 @@ private:
                                                "(SELECT 1 FROM %3 WHERE %4%5 < %6 ORDER BY %5%7) ly_b)");
         const QString limit = Dialect::limit(kCountedRows);
         const QString bound = QString::number(kCountedRows);
-        QString fromTop = counted.arg(bound, QString(), from_, QString(), key_, key, limit);
+        QString fromTop = counted.arg(bound, QString(), pageFrom_, QString(), key_, key, limit);
         QVariantList topArgs = args_;
         if (const QVariant below = countedBelow(); !below.isNull()) {
             fromTop = QStringLiteral("(CASE WHEN %1 < %2 THEN %3 END)").arg(key, keyBound_, fromTop);
@@ -1281,7 +1312,7 @@ private:
         args << base_->second << base_->first << args_ << base_->second << topArgs;
         return QStringLiteral("(CASE WHEN %1 >= %2 THEN %3 ELSE %4 END)")
             .arg(key, keyBound_,
-                 counted.arg(bound, QStringLiteral("? + "), from_, QStringLiteral("%1 >= %2 AND ").arg(key_, keyBound_), key_, key, limit),
+                 counted.arg(bound, QStringLiteral("? + "), pageFrom_, QStringLiteral("%1 >= %2 AND ").arg(key_, keyBound_), key_, key, limit),
                  fromTop);
     }
 
