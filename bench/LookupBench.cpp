@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 #include <malloc.h>
 #include <map>
 
@@ -448,12 +450,37 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                         initials += QChar(0) + list.initials(r);
                     }
                     const QStringMatcher inNames(miss), inInitials(miss.toUpper());
+                    const std::u16string_view nameText(reinterpret_cast<const char16_t *>(names.utf16()), size_t(names.size()));
+                    const std::u16string_view initialsText(reinterpret_cast<const char16_t *>(initials.utf16()), size_t(initials.size()));
+                    const std::u16string_view missText(reinterpret_cast<const char16_t *>(miss.utf16()), size_t(miss.size()));
+                    const QString upper = miss.toUpper();
+                    const std::u16string_view upperText(reinterpret_cast<const char16_t *>(upper.utf16()), size_t(upper.size()));
+                    const std::boyer_moore_horspool_searcher nameSearch(missText.begin(), missText.end());
+                    const std::boyer_moore_horspool_searcher initialsSearch(upperText.begin(), upperText.end());
+                    // The quicker of two ways to search a text in memory.
+                    const auto prefixed = [&] {
+                        const auto at = std::lower_bound(codes.cbegin(), codes.cend(), miss);
+                        return at != codes.cend() && at->startsWith(miss);
+                    };
+                    double quickest = 0;
+                    for (int way = 0; way < 2; ++way) {
+                        t.restart();
+                        const bool found =
+                            prefixed() ||
+                            (way == 0 ? inNames.indexIn(names) >= 0 || inInitials.indexIn(initials) >= 0
+                                      : std::search(nameText.begin(), nameText.end(), nameSearch) != nameText.end() ||
+                                            std::search(initialsText.begin(), initialsText.end(), initialsSearch) != initialsText.end());
+                        const double took = double(t.nsecsElapsed()) / 1e9;
+                        quickest = way == 0 ? took : std::min(quickest, took);
+                        if (found)
+                            state.SkipWithError("the bare search found a row");
+                    }
+                    bare.push_back(quickest);
                     t.restart();
-                    const auto at = std::lower_bound(codes.cbegin(), codes.cend(), miss);
-                    const bool found = (at != codes.cend() && at->startsWith(miss)) || inNames.indexIn(names) >= 0 ||
-                                       inInitials.indexIn(initials) >= 0;
-                    if (found)
-                        state.SkipWithError("the bare search found a row");
+                    if (list.locate(miss, true) != -1)
+                        state.SkipWithError("the lookup found a row");
+                    ours.push_back(double(t.nsecsElapsed()) / 1e9);
+                    continue;
                 }
                 bare.push_back(double(t.nsecsElapsed()) / 1e9);
                 t.restart();

@@ -258,6 +258,7 @@ struct KeptList {
     qint64 at = 0; // when the length was taken (ms since the epoch)
     QVariant first, last;
     qint64 endsAt = 0;
+    QStringList fields; // the names of the list's fields, lower-case
 };
 
 QHash<QString, KeptList> &keptLists()
@@ -442,10 +443,26 @@ public:
         return true;
     }
 
+    // The names of the list's fields (lower-case), asked once a connection.
+    QStringList fields()
+    {
+        KeptList &k = keptLists()[keptKey()];
+        if (k.fields.isEmpty()) {
+            const RecordSet probe = conn_.query(QStringLiteral("SELECT * FROM %1%2").arg(pageFrom_, Dialect::limit(0)), args_);
+            for (int f = 0; f < probe.fieldCount(); ++f)
+                k.fields << probe.fieldName(f).toLower();
+        }
+        return k.fields;
+    }
+
     // Counts the list where the engine keeps counts (SQLite): for idle time.
     bool refineLength()
     {
         if (pg_ || lengthKnown)
+            return false;
+        // Counted lately by another opening: that count stands.
+        const auto kept = keptLists().constFind(keptKey());
+        if (kept != keptLists().constEnd() && kept->counted && QDateTime::currentMSecsSinceEpoch() - kept->at < kKeptForMs)
             return false;
         const qint64 n = scalar(QStringLiteral("SELECT COUNT(*) FROM ") + pageFrom_, {}).toLongLong();
         keepLength(n, true);
@@ -1839,10 +1856,9 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     // Every column must name a field of the query, as a whole list checks.
     // LIMIT 0 and not a false condition: PostgreSQL would start parallel
     // workers over a large table only to find nothing.
-    const RecordSet probe =
-        conn.query(QStringLiteral("SELECT * FROM (SELECT %1 FROM %2) ly_q%3").arg(shape->list, shape->from, Dialect::limit(0)), query.args);
+    const QStringList fields = pager->fields();
     for (const LookupColumn &c : columns)
-        if (!c.field.isEmpty() && probe.fieldIndex(unqualified(c.field)) < 0)
+        if (!c.field.isEmpty() && !fields.contains(unqualified(c.field).toLower()))
             throw LookupOpenError("lookup column " + c.key.toStdString() + " names no field of the query");
     columns_ = columns;
     codeCol_ = codeCol;
