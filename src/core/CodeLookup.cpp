@@ -270,9 +270,9 @@ QHash<QString, KeptList> &keptLists()
 // An estimate of the planner, or ends read, serve this long.
 constexpr qint64 kKeptForMs = 60 * 1000;
 
-// Keys read as numbers in base 64, a digit a character after the prefix the
-// first and the last key share: the end of a text, the ten digits, the
-// letters without case, then every other character by its code. Codes that
+// Keys read as numbers, a digit a character after the prefix the first and
+// the last key share: the end of a text, the ten digits, the letters without
+// case, then every other character by its code (64 digits at most). Codes that
 // count up lie evenly between the first and the last one, which is all an
 // estimated place needs; the order itself always comes from the database.
 constexpr int kScaleBase = 64;
@@ -319,12 +319,23 @@ qsizetype sharedPrefix(const QString &a, const QString &b)
     return n;
 }
 
-double scaleValue(const QString &s, qsizetype from)
+// The base the keys between two others count in: past the highest digit
+// either holds, so that codes of digits alone spread as numbers do.
+int scaleBase(const QString &a, const QString &b, qsizetype from)
+{
+    int top = 10;
+    for (const QString *s : {&a, &b})
+        for (qsizetype i = from; i < std::min(s->size(), from + kScaleDigits); ++i)
+            top = std::max(top, scaleDigit(s->at(i)));
+    return top + 1;
+}
+
+double scaleValue(const QString &s, qsizetype from, int base)
 {
     double v = 0, unit = 1;
     for (int i = 0; i < kScaleDigits; ++i) {
-        unit /= kScaleBase;
-        v += unit * (from + i < s.size() ? scaleDigit(s.at(from + i)) : 0);
+        unit /= base;
+        v += unit * (from + i < s.size() ? std::min(scaleDigit(s.at(from + i)), base - 1) : 0);
     }
     return v;
 }
@@ -340,8 +351,9 @@ double keyFraction(const QVariant &lo, const QVariant &hi, const QVariant &key)
     const qsizetype prefix = sharedPrefix(a, b);
     if (sharedPrefix(a, k) < prefix)
         return QString::compare(k, a, Qt::CaseInsensitive) < 0 ? 0.0 : 1.0;
-    const double va = scaleValue(a, prefix), vb = scaleValue(b, prefix);
-    return vb > va ? std::clamp((scaleValue(k, prefix) - va) / (vb - va), 0.0, 1.0) : 0.0;
+    const int base = scaleBase(a, b, prefix);
+    const double va = scaleValue(a, prefix, base), vb = scaleValue(b, prefix, base);
+    return vb > va ? std::clamp((scaleValue(k, prefix, base) - va) / (vb - va), 0.0, 1.0) : 0.0;
 }
 
 // A key about a fraction of the way from one key to another.
@@ -351,15 +363,16 @@ QVariant keyAt(const QVariant &lo, const QVariant &hi, double fraction)
         return QVariant(qint64(std::floor(lo.toDouble() + fraction * (hi.toDouble() - lo.toDouble()))));
     const QString a = lo.toString(), b = hi.toString();
     const qsizetype prefix = sharedPrefix(a, b);
-    double v = scaleValue(a, prefix) + fraction * (scaleValue(b, prefix) - scaleValue(a, prefix));
+    const int base = scaleBase(a, b, prefix);
+    double v = scaleValue(a, prefix, base) + fraction * (scaleValue(b, prefix, base) - scaleValue(a, prefix, base));
     QString out = a.left(prefix);
     for (int i = 0; i < kScaleDigits; ++i) {
-        v *= kScaleBase;
+        v *= base;
         const int digit = int(std::floor(v));
         v -= digit;
         if (digit <= 0)
             break;
-        out += scaleChar(std::min(digit, kScaleBase - 1));
+        out += scaleChar(std::min(digit, base - 1));
     }
     return out;
 }
@@ -1065,9 +1078,10 @@ private:
     {
         QVariantList countArgs;
         const QString before = rowsBefore(QStringLiteral("ly_p.%1").arg(key_), countArgs);
-        const QString exact = pg_ ? QStringLiteral("%1 = CAST(? AS text)").arg(key_)
+        // The key's index (codes compare without case), then the case.
+        const QString exact = pg_ ? QStringLiteral("%1 = %2 AND CAST(%1 AS text) = CAST(? AS text)").arg(key_, keyBound_)
                                   : QStringLiteral("%1 = ? AND %1 = ? COLLATE BINARY").arg(key_);
-        const QVariantList exactArgs = pg_ ? QVariantList{text} : QVariantList{text, text};
+        const QVariantList exactArgs{text, text};
         RecordSet rs;
         {
             Busy busy(*this);
