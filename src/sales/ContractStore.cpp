@@ -10,6 +10,7 @@
 #include "db/RowVersion.h"
 #include "sales/ContractLineRules.h"
 #include "sales/SalesOrderLineRules.h"
+#include "templates/ListWindow.h"
 
 #include <QSet>
 #include <stdexcept>
@@ -397,18 +398,16 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
     if (!right.isEmpty() && !CheckRight(right, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        const std::optional<OpenState> state = lockState(conn_, kHeaderTable, kIdColumn, id);
-        if (!state)
+        // Under the header's lock: lines first, then the header.
+        switch (deleteUnauditedDocument(conn_, kHeaderTable, QStringLiteral("XS_ContractSub"), kIdColumn,
+                                        QStringLiteral("Checker"), id)) {
+        case DocumentDelete::Gone:
             return BillOutcome::told(kContractVanishedMessage);
-        if (!state->checker.isEmpty())
+        case DocumentDelete::Audited:
             return BillOutcome::told(kContractAuditedEditMessage);
-        conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {id});
-        if (conn_.execute(QStringLiteral("DELETE FROM XS_ContractMain WHERE ContractMainId = ? "
-                                         "AND COALESCE(Checker, '') = ''"),
-                          {id}) == 0)
-            return BillOutcome::told(kContractAuditedEditMessage);
-        t.commit();
+        case DocumentDelete::Deleted:
+            break;
+        }
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kContractDeleteFailed));
     }

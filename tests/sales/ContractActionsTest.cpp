@@ -249,3 +249,23 @@ TEST_F(DbContractConcurrency, ACloseAndAnUnauditAtOnceLeaveOneConsistentState)
     EXPECT_EQ(contractColumn(id, QStringLiteral("Checker")).toString(), QStringLiteral("张经理"));
     EXPECT_EQ(contractColumn(id, QStringLiteral("Closer")).toString(), QStringLiteral("张经理"));
 }
+
+TEST_F(DbContractConcurrency, EveryActionOnALockedContractSaysItIsBusy)
+{
+    ly::ContractDraft d = contract();
+    const long long id = saveContract(d);
+    const ly::ContractDraft loaded = *contracts().load(id);
+    const ly::SalesOrderContext ctx = context();
+    expectSharedFailureMessages(QStringLiteral("XS_ContractMain"), QStringLiteral("ContractMainId"), id, {
+        {"edit",
+         [&](ly::Connection &c) {
+             ly::ContractDraft mine = loaded;
+             return ly::ContractStore(c, ctx).save(mine, ly::SaveMode::Edit, {}).message;
+         }},
+        {"delete", [&](ly::Connection &c) { return ly::ContractStore(c, ctx).remove(id).message; }},
+        {"audit", [&](ly::Connection &c) { return ContractActions(c, ctx).audit(id).message; }},
+        {"close", [&](ly::Connection &c) { return ContractActions(c, ctx).close(id).message; }},
+    });
+    EXPECT_EQ(contractColumn(id, QStringLiteral("Checker")).toString(), QString());
+    EXPECT_EQ(count(QStringLiteral("XS_ContractMain")), 1);
+}
