@@ -139,8 +139,6 @@ std::optional<ContractDraft> ContractStore::load(long long id)
 BillOutcome ContractStore::checkHeader(const ContractDraft &draft, const QVector<HeaderFieldRule> &rules) const
 {
     const ContractHeader &h = draft.header;
-    if (BillOutcome o = checkRequiredHeaderFields(rules, [&h](int i) { return h.fieldText(i); }); !o)
-        return o;
     const QDate signedOn = parseDocumentDate(h.fieldText(CFieldDate).trimmed());
     if (!signedOn.isValid())
         return BillOutcome::refused(invalidDateMessage(ctx_.businessDate)).atField(CFieldDate);

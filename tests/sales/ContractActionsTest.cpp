@@ -199,7 +199,7 @@ TEST_F(DbContractConcurrency, AnEditSaveThatMeetsAnAuditInProgressIsRefusedAfter
             conn().execute(QStringLiteral("UPDATE XS_ContractMain SET Checker = '张经理' WHERE ContractMainId = ?"),
                            {id});
         });
-    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     EXPECT_EQ(contractColumn(id, QStringLiteral("Remark")).toString(), QString());
     EXPECT_EQ(contractColumn(id, QStringLiteral("Checker")).toString(), QStringLiteral("张经理"));
 }
