@@ -2,6 +2,9 @@
 #include "sales/ContractFixture.h"
 #include "sales/QuotationActions.h"
 
+#include <chrono>
+#include <future>
+
 using ly::BillOutcome;
 using ly::ContractDraft;
 using ly::SaveMode;
@@ -222,4 +225,40 @@ TEST_F(DbContractFill, OnlyAnAuditedOpenQuotationFillsOrSaves)
     ASSERT_TRUE(ly::QuotationActions(conn(), context()).close(open, [] { return QStringLiteral("作废"); }));
     EXPECT_EQ(contracts().save(d, SaveMode::New, {}).message, QStringLiteral("此报价单已经被关闭或未被审核!"));
     EXPECT_EQ(count(QStringLiteral("XS_ContractMain")), 0);
+}
+
+TEST_F(DbContractFill, AQuotationsUnauditWaitsForAContractBeingSavedFromIt)
+{
+    const long long q = auditedQuotation({QStringLiteral("M001")});
+    ContractDraft d = contract();
+    ASSERT_TRUE(ly::fillContractFromQuotation(conn(), quotationNumber(q), d));
+    const ly::ConnectionParams p = params();
+    std::future<BillOutcome> unaudit;
+    {
+        // The contract's save holds the quotation's lock until it commits:
+        // the same steps on this connection, stopped before the commit.
+        ly::Transaction t(conn());
+        conn().query(QStringLiteral("SELECT Checker FROM XS_QuotationMain WHERE QuotationMainId = ?") +
+                         conn().dialect().forUpdate(),
+                     {q});
+        conn().insertRow(QStringLiteral("XS_ContractMain"), {{QStringLiteral("ContractMainId"), 88},
+                                                             {QStringLiteral("ContractCode"), QStringLiteral("HT88")},
+                                                             {QStringLiteral("QuotationMainID"), q}});
+        const ly::SalesOrderContext ctx = context();
+        unaudit = std::async(std::launch::async, [p, ctx, q] {
+            ly::Connection c;
+            c.open(p);
+            return ly::QuotationActions(c, ctx).unaudit(q);
+        });
+        EXPECT_EQ(unaudit.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        t.commit();
+    }
+    EXPECT_EQ(unaudit.get().message, QStringLiteral("该报价单已产生合同,不允许弃审!"));
+
+    // The other way round: unaudited before the save, the save is refused.
+    const long long other = auditedQuotation({QStringLiteral("M002")});
+    ContractDraft late = contract();
+    ASSERT_TRUE(ly::fillContractFromQuotation(conn(), quotationNumber(other), late));
+    ASSERT_TRUE(ly::QuotationActions(conn(), context()).unaudit(other));
+    EXPECT_EQ(contracts().save(late, SaveMode::New, {}).message, QStringLiteral("此报价单已经被关闭或未被审核!"));
 }
