@@ -311,6 +311,10 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
             return BillOutcome::refused(kPeriodClosed).atField(CFieldDate);
 
         if (mode == SaveMode::New) {
+            // The source first, then the counters, which every new contract waits for.
+            if (quotation != 0)
+                if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
+                    return o;
             number = NextBillNumber(conn_, kContractBillCode, NumberTake::Take).number;
             if (number.isEmpty())
                 throw NumberingError(noBillSettingsMessage(kContractBillCode));
@@ -318,9 +322,6 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
             header.insert(kIdColumn, id);
             header.insert(QStringLiteral("ContractCode"), number);
             header.insert(QStringLiteral("Maker"), ctx_.operatorName);
-            if (quotation != 0)
-                if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
-                    return o;
             conn_.insertRow(kHeaderTable, header);
         } else {
             if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
