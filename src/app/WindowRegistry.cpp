@@ -19,6 +19,7 @@
 #include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
 #include "sales/ReceiptReport.h"
+#include "sales/ContractTypeWindow.h"
 #include "sales/QuotationWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
@@ -63,6 +64,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockInWindows(registry);
     registerStockInListWindows(registry);
     registerMoneyReceiptWindows(registry);
+    registerContractTypeWindow(registry);
 }
 
 } // namespace ly

@@ -1,9 +1,10 @@
 -- One row per sales contract line with its header's columns and the names of
 -- the codes. Sales orders copy audited, open contracts from it. A code that
 -- names nothing leaves its name empty.
-SELECT m.ContractMainId, m.KjYear, m.Period, m.ContractCode, m.ContractDate,
+SELECT m.ContractMainId, m.RowVer, m.KjYear, m.Period, m.ContractCode, m.ContractDate,
        m.QuotationMainID, m.QuotationCode, m.CusCode, m.SellTypeCode,
        m.DeptCode, m.PersonCode, m.ForeignCurrCode, m.exchrate, m.ConVertFlag,
+       m.ContractTypeCode,
        m.BuyerSigner, m.SellerSigner, m.SignAddress, m.ConsignAddress,
        m.PayCode, m.TransferWayCode, m.Ernest, m.FinishDate, m.Remark,
        m.Maker, m.Checker, m.Closer, m.CloseDate,
@@ -15,6 +16,7 @@ SELECT m.ContractMainId, m.KjYear, m.Period, m.ContractCode, m.ContractDate,
        COALESCE(d.DeptName, '') AS DeptName,
        COALESCE(p.PersonName, '') AS PersonName,
        fc.ForeignCurrName,
+       COALESCE(ct.ContractTypeName, '') AS ContractTypeName,
        COALESCE(pc.PayName, '') AS PayName,
        COALESCE(tw.TransferWayName, '') AS TransferWayName,
        g.MName, g.model AS Model, g.saleunitname AS SaleUnitName
@@ -28,3 +30,4 @@ LEFT JOIN Gy_Department d ON d.DeptCode = m.DeptCode
 LEFT JOIN Gy_Person p ON p.PersonCode = m.PersonCode
 LEFT JOIN Gy_Paycon pc ON pc.PayCode = m.PayCode
 LEFT JOIN Gy_TransferWay tw ON tw.TransferWayCode = m.TransferWayCode
+LEFT JOIN Xs_ContractType ct ON ct.ContractTypeCode = m.ContractTypeCode
