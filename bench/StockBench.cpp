@@ -212,7 +212,7 @@ private:
     {
         QStringList rows;
         for (int i = 0; i < kLines; ++i)
-            rows << QStringLiteral("(?, ?, ?, '', ?, 2, 50, 25, 25, '', '', '', ?, 25)");
+            rows << QStringLiteral("(?, ?, ?, NULL, ?, 2, 50, 25, 25, '', '', '', ?, 25)");
         return QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, Price, "
                               "IssueMoney, FactIssueQuan, QuanIssue, pinpai, fengzhuang, baozhuang, ConsignBillSubID, "
                               "ConsignQuan) VALUES ") +

@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "Connection.h"
+#include "RecordSet.h"
 
 #include <algorithm>
 
@@ -147,6 +148,37 @@ void queryInChunks(Connection &conn, const QString &head, const QVariantList &he
     }
 }
 
+namespace {
+
+// Whether `v` leaves column `c` as its default would: NULL in a nullable
+// column without one (a value the column rules make NULL included), '' or 0
+// where that is the default.
+bool atDefault(const ColumnDef &c, const QVariant &v)
+{
+    const bool null = !v.isValid() || v.isNull();
+    if (c.defaultSql.isEmpty()) {
+        if (!c.nullable)
+            return false;
+        if (null)
+            return true;
+        const bool emptyIsNull = c.kind == ColKind::Code || c.kind == ColKind::Date || c.kind == ColKind::DateTime;
+        return emptyIsNull && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty();
+    }
+    if (null)
+        return false;
+    if (c.defaultSql == QStringLiteral("''"))
+        return c.isText() && v.typeId() == QMetaType::QString &&
+               (c.kind == ColKind::Code ? v.toString().trimmed() : v.toString()).isEmpty();
+    if (c.defaultSql == QStringLiteral("0") &&
+        (c.isDecimal() || c.kind == ColKind::Int || c.kind == ColKind::Id)) {
+        const std::optional<Decimal> d = Decimal::parse(RecordSet::variantText(v).trimmed());
+        return d && d->isZero();
+    }
+    return false;
+}
+
+} // namespace
+
 void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &rowNo)
 {
     const TableDef *t = conn.catalog().table(table);
@@ -166,22 +198,41 @@ void insertRows(Connection &conn, const QString &table, const QVector<QVariantMa
     rowNo = int(rows.size());
     if (together.isEmpty())
         return;
-    // Every row has the same columns; the names are checked against the catalog.
+    // Every row has the same columns; the names are checked against the
+    // catalog. A column every row leaves at its default is left out: the
+    // rows are the same, with fewer values to send.
     const QStringList keys = together.first()->keys();
+    for (const QVariantMap *r : together)
+        if (r->keys() != keys)
+            throw DbError(DbError::Other, QStringLiteral("insertRows: rows of different columns for ") + table);
     QStringList columns;
-    for (const QString &k : keys) {
-        const ColumnDef *c = t->column(k);
+    QVector<int> kept;
+    for (int k = 0; k < keys.size(); ++k) {
+        const ColumnDef *c = t->column(keys[k]);
         if (!c)
-            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(k, table));
-        columns << c->name;
+            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(keys[k], table));
+        // (Not a column another is made from.)
+        const bool source = std::any_of(t->columns.cbegin(), t->columns.cend(), [&](const ColumnDef &other) {
+            return other.initialsOf.compare(c->name, Qt::CaseInsensitive) == 0;
+        });
+        const bool defaulted = !source && std::all_of(together.cbegin(), together.cend(), [&](const QVariantMap *r) {
+            return atDefault(*c, r->value(keys[k]));
+        });
+        if (!defaulted) {
+            columns << c->name;
+            kept << k;
+        }
+    }
+    if (columns.isEmpty()) { // a row of defaults only still names its first column
+        columns << t->column(keys.first())->name;
+        kept << 0;
     }
     QVariantList values;
     values.reserve(together.size() * columns.size());
     for (const QVariantMap *r : together) {
-        if (r->keys() != keys)
-            throw DbError(DbError::Other, QStringLiteral("insertRows: rows of different columns for ") + table);
-        for (auto it = r->constBegin(); it != r->constEnd(); ++it)
-            values << it.value();
+        const QList<QVariant> all = r->values();
+        for (const int k : kept)
+            values << all[k];
     }
     executeRows(conn, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->name, columns.join(QStringLiteral(", "))),
                 Dialect::inList(int(columns.size())), int(columns.size()), values);

@@ -227,6 +227,12 @@ TEST_F(DbSellOut, RefusedSavesTellWhyAndChangeNothing)
         {"unknown batch", [](SellOutDraft &d) { d.lines = {line("M2", "1", "A1", "B9")}; },
          QStringLiteral("(第 1 行分录)-此批号不存在!")},
         {"no lines", [](SellOutDraft &) {}, QStringLiteral("单据分录行数不能为零!")},
+        {"a value too long for its column",
+         [](SellOutDraft &d) {
+             d.lines = {line("M1", "1"), line("M1", "1"), line("M1", "1")};
+             d.lines[1].pinpai = QString(61, u'X');
+         },
+         QStringLiteral("单据中第  2 行分录录入数据超出允许范围!")},
         {"beyond the stock", [](SellOutDraft &d) { d.lines = {line("M1", "60"), line("M1", "50")}; },
          QStringLiteral("您要出库的数量大于现存量,现存量为:40")},
         {"beyond the batch", [](SellOutDraft &d) { d.lines = {line("M2", "31", "A1", "B1")}; },
