@@ -141,6 +141,21 @@ namespace {
 
 QString folded(const QString &code) { return code.trimmed().toLower(); }
 
+// A place or a batch as codes compare: its folded parts in order (the
+// separator sorts before every character of a code).
+QString keyOf(std::initializer_list<QString> parts)
+{
+    QString key;
+    bool first = true;
+    for (const QString &p : parts) {
+        if (!first)
+            key += QChar(0x1f);
+        first = false;
+        key += folded(p);
+    }
+    return key;
+}
+
 // The distinct values of one part of the lines, folded as codes compare.
 QVariantList distinct(const QVector<StockLine> &lines, QString StockLine::*part)
 {
@@ -161,18 +176,19 @@ constexpr int kChunk = 300;
 void StockPosting::keepPlace(const QString &warehouse, const QString &area, const QString &material,
                              const QString &batch, const Decimal &onHand)
 {
-    places_.emplace(PlaceKey{folded(warehouse), folded(material), folded(area), folded(batch)},
-                    Place{warehouse, area, material, batch, onHand, Decimal()});
+    // A place already held keeps what the document has done to it.
+    if (const QString k = keyOf({warehouse, material, area, batch}); !places_.contains(k))
+        places_.insert(k, Place{warehouse, area, material, batch, onHand, Decimal()});
 }
 
 void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine> &lines)
 {
     const QString wh = warehouse.trimmed();
     // The places not yet held, in key order.
-    std::map<PlaceKey, const StockLine *> wanted;
+    std::map<QString, const StockLine *> wanted;
     for (const StockLine &l : lines) {
-        const PlaceKey k{folded(wh), folded(l.material), folded(l.area), folded(l.batch)};
-        if (!places_.count(k))
+        const QString k = keyOf({wh, l.material, l.area, l.batch});
+        if (!places_.contains(k))
             wanted.emplace(k, &l);
     }
     if (wanted.empty())
@@ -191,9 +207,9 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
                       QVariantList{wh} + areas + batches, distinct(of, &StockLine::material),
                       QStringLiteral(" ORDER BY MNumber, MArea, BatchNum") + conn_.dialect().forUpdate(), {},
                       [&](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                              keepPlace(rs.text(u"WhCode"), rs.text(u"MArea"), rs.text(u"MNumber"),
-                                        rs.text(u"BatchNum"), rs.dec(u"EndQuan"));
+                          // WhCode, MArea, MNumber, BatchNum, EndQuan
+                          for (int r = 0; r < rs.recordCount(); ++r)
+                              keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
                       },
                       kChunk);
     };
@@ -204,7 +220,7 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     QVariantList values;
     QVector<StockLine> made;
     for (const auto &[k, l] : wanted)
-        if (!places_.count(k)) {
+        if (!places_.contains(k)) {
             values << wh << l->area << l->material << l->batch;
             made.append(*l);
         }
@@ -227,7 +243,7 @@ void StockPosting::lockMaterials(const QVector<StockLine> &lines)
     QVariantList keys;
     std::set<QString> seen;
     for (const StockLine &l : lines)
-        if (const QString k = folded(l.material); !materials_.count(k) && seen.insert(k).second)
+        if (const QString k = folded(l.material); !materials_.contains(k) && seen.insert(k).second)
             keys << l.material.trimmed();
     if (keys.isEmpty())
         return;
@@ -242,13 +258,14 @@ void StockPosting::lockMaterials(const QVector<StockLine> &lines)
                   QStringLiteral(" ORDER BY MNumber") +
                       (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE") : QString()),
                   [&](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          materials_.emplace(folded(rs.text(u"MNumber")), rs.text(u"MNumber"));
+                      for (int r = 0; r < rs.recordCount(); ++r)
+                          materials_.insert(folded(rs.text(r, 0)), rs.text(r, 0));
                   },
                   kChunk);
     // A code no material has moves no total; it is not asked again.
     for (const QVariant &k : keys)
-        materials_.emplace(folded(k.toString()), QString());
+        if (const QString f = folded(k.toString()); !materials_.contains(f))
+            materials_.insert(f, QString());
 }
 
 void StockPosting::lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines)
@@ -258,9 +275,11 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
     const QString wh = warehouse.trimmed();
     QVector<StockLine> wanted;
     for (const StockLine &l : lines)
-        if (!l.batch.trimmed().isEmpty() &&
-            batchesRead_.insert(BatchKey{folded(wh), folded(l.material), folded(l.batch)}).second)
-            wanted.append(l);
+        if (!l.batch.trimmed().isEmpty())
+            if (const QString k = keyOf({wh, l.material, l.batch}); !batchesRead_.contains(k)) {
+                batchesRead_.insert(k);
+                wanted.append(l);
+            }
     if (wanted.isEmpty())
         return;
     const QVariantList batches = distinct(wanted, &StockLine::batch), materials = distinct(wanted, &StockLine::material);
@@ -291,13 +310,13 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
                           (pg ? QStringLiteral(" FOR UPDATE OF ") + alias : QString()),
                       {},
                       [&](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-                              const BatchKey batch{folded(rs.text(u"WhCode")), folded(rs.text(u"MNumber")),
-                                                   folded(rs.text(u"BatchNum"))};
-                              if (!batchesRead_.count(batch))
+                          // WhCode, MNumber, BatchNum, Header, Line, InQuan, OutQuan
+                          for (int r = 0; r < rs.recordCount(); ++r) {
+                              const QString batch = keyOf({rs.text(r, 0), rs.text(r, 1), rs.text(r, 2)});
+                              if (!batchesRead_.contains(batch))
                                   continue; // another batch of the same codes
-                              const SourceKey source{k.kind, rs.toInt64(u"Header"), rs.toInt64(u"Line")};
-                              sourceLines_.emplace(source, SourceLine{rs.dec(u"InQuan"), rs.dec(u"OutQuan"), {}});
+                              const SourceKey source{k.kind, rs.toInt64(r, 3), rs.toInt64(r, 4)};
+                              sourceLines_.emplace(source, SourceLine{rs.dec(r, 5), rs.dec(r, 6), {}});
                               // A line registered twice is one source.
                               std::vector<SourceKey> &list = batchSources_[batch];
                               if (std::find(list.begin(), list.end(), source) == list.end())
@@ -307,7 +326,7 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
                       kChunk);
     }
     // Issued from oldest first: opening stock, then receipts by document.
-    for (auto &[batch, list] : batchSources_)
+    for (std::vector<SourceKey> &list : batchSources_)
         std::sort(list.begin(), list.end());
 }
 
@@ -337,7 +356,10 @@ void StockPosting::changeStock(const QString &warehouse, const StockLine &l, con
     const Decimal c = change.rounded(kQuantityScale);
     if (c.isZero())
         return;
-    Place &p = places_.at(PlaceKey{folded(warehouse), folded(l.material), folded(l.area), folded(l.batch)});
+    const auto found = places_.find(keyOf({warehouse, l.material, l.area, l.batch}));
+    if (found == places_.end())
+        throw DbError(DbError::Other, QStringLiteral("stock place not locked: ") + l.material);
+    Place &p = *found;
     const Decimal after = (p.onHand + c).rounded(kQuantityScale);
     if (c.sign() < 0 && after.sign() < 0 && !(l.batch.trimmed().isEmpty() && negativeAllowed()))
         throw StockShortage(l.material, p.onHand, line);
@@ -357,9 +379,9 @@ void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const
     const bool issue = issued.sign() > 0;
     const Decimal quantity = issued.abs();
     Decimal rest = quantity;
-    const auto found = batchSources_.find(BatchKey{folded(warehouse), folded(l.material), folded(l.batch)});
-    if (found != batchSources_.end()) {
-        const std::vector<SourceKey> &list = found->second;
+    const auto found = batchSources_.constFind(keyOf({warehouse, l.material, l.batch}));
+    if (found != batchSources_.constEnd()) {
+        const std::vector<SourceKey> &list = *found;
         for (std::size_t i = 0; i < list.size() && rest.sign() > 0; ++i) {
             SourceLine &s = sourceLines_.at(issue ? list[i] : list[list.size() - 1 - i]);
             Decimal change;
@@ -425,7 +447,7 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
 void StockPosting::write()
 {
     QVector<KeyedDelta> stock;
-    for (auto &[k, p] : places_)
+    for (Place &p : places_)
         if (!p.change.isZero()) {
             stock.append({{p.warehouse, p.area, p.material, p.batch}, {p.change}});
             p.change = Decimal();
@@ -437,7 +459,7 @@ void StockPosting::write()
 
     QVector<RowDelta> totals;
     for (const auto &[k, change] : materialChanges_)
-        if (const QString code = materials_[k]; !code.isEmpty() && !change.isZero())
+        if (const QString code = materials_.value(k); !code.isEmpty() && !change.isZero())
             totals.append({code, {change}});
     materialChanges_.clear();
     if (!totals.isEmpty())

@@ -2,6 +2,8 @@
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
@@ -143,9 +145,7 @@ private:
     struct SourceLine {
         Decimal in, out, change;
     };
-    using PlaceKey = std::tuple<QString, QString, QString, QString>; // warehouse, material, area, batch, folded
-    using BatchKey = std::tuple<QString, QString, QString>;          // warehouse, material, batch, folded
-    using SourceKey = std::tuple<int, long long, long long>;         // 0 opening / 1 receipt, header, line
+    using SourceKey = std::tuple<int, long long, long long>; // 0 opening / 1 receipt, header, line
 
     void know(const QString &warehouse, const QVector<StockLine> &lines);
     void keepPlace(const QString &warehouse, const QString &area, const QString &material, const QString &batch,
@@ -157,11 +157,13 @@ private:
 
     Connection &conn_;
     PostingRule rule_;
-    std::map<PlaceKey, Place> places_;
-    std::map<QString, QString> materials_; // folded code -> as stored
+    // By place (warehouse, material, area, batch) and by batch (warehouse,
+    // material, batch), the codes folded as they compare.
+    QHash<QString, Place> places_;
+    QHash<QString, QString> materials_; // folded code -> as stored ('' for none)
     std::map<QString, Decimal> materialChanges_;
-    std::set<BatchKey> batchesRead_;
-    std::map<BatchKey, std::vector<SourceKey>> batchSources_; // in issue order
+    QSet<QString> batchesRead_;
+    QHash<QString, std::vector<SourceKey>> batchSources_; // in issue order
     std::map<SourceKey, SourceLine> sourceLines_;
     QVariantList registered_; // KF_Batch rows to insert
     QVector<SourceMove> sourceMoves_;
