@@ -278,6 +278,9 @@ TEST_F(DbStockIn, EditReversesInTheStoredWarehouseAndPostsInTheNewOne)
 TEST_F(DbStockIn, LineChecksOfTheSaveTellTheLineAndCell)
 {
     conn().execute(QStringLiteral("UPDATE gy_material SET ispurchase = 0 WHERE MNumber = 'M3'"));
+    // A leaf area of the other warehouse, and one of this warehouse that is no leaf.
+    conn().execute(QStringLiteral("INSERT INTO KF_MArea (WhCode, MArea, MAreaName, CodeLevel, EndFlag) "
+                                  "VALUES ('02', 'B1', '货区B1', 1, 1), ('01', 'A9', '货区A9', 1, 0)"));
     struct Case {
         const char *what;
         ly::StockInLine line;
@@ -290,8 +293,12 @@ TEST_F(DbStockIn, LineChecksOfTheSaveTellTheLineAndCell)
         {"zero", zero, QStringLiteral("(第 2 行分录)-实收数量不能为0!"), "011"},
         {"no area", inLine("M1", "1", ""), QStringLiteral("(第 2 行分录)-仓库设置为货区管理,货区不能为空!"), "005"},
         {"no batch", inLine("M2", "1"), QStringLiteral("(第 2 行分录)-物料设置为批次管理,批号不能为空!"), "006"},
-        {"foreign area", inLine("M1", "1", "ZZ"), QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"),
+        {"unknown area", inLine("M1", "1", "ZZ"), QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"),
          "005"},
+        {"area of the other warehouse", inLine("M1", "1", "B1"),
+         QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"), "005"},
+        {"area that is no leaf", inLine("M1", "1", "A9"),
+         QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"), "005"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
