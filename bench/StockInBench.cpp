@@ -1,15 +1,16 @@
 // A purchase receipt of 300 batch lines filled from an audited receipt
 // notice, saved and audited, and an edited receipt of 300 lines saved again
-// (every stored line reversed, every line posted anew), through the receipt
-// store, in an account set holding 50,000 stock rows. Each is measured
+// with every line's quantity changed (every stored line reversed, every line
+// posted anew), through the receipt store, in an account set holding 50,000 stock rows. Each is measured
 // alternately with the fewest set-based statements that leave the same rows,
 // in one transaction: the notice read through its view and the materials
 // checked, the header and every line written (the lines in multi-row inserts
 // with every column the store writes), then one statement per running total
-// computed from the lines just written: the stock places (an upsert), the
-// materials' NowStorage, the notice lines' received quantities, the batch
-// register; for the edit the same statements from the stored lines take
-// their postings back first. The statements each store action sends at 10
+// worked out from the lines in hand and sent as a derived table of the
+// changes: the stock places (an upsert), the materials' NowStorage, the
+// notice lines' received quantities, the batch register; for the edit the
+// stored lines' postings are taken back in the same statements, each total
+// moved by its net change. The statements each store action sends at 10
 // and 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -204,16 +205,20 @@ public:
                           {id, QStringLiteral("RK%1").arg(id), kDate.toString(u"yyyy-MM-dd"), kWarehouse, kOperator,
                            kNoticeId});
             writeLines(id);
-            post(id, 1);
+            Changes posted;
+            add(posted, 1);
+            write(posted, true);
+            registerBatches(id);
             prepared_.run(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                          "WHERE InOutMainID = ? AND BillCode = '1201' AND KFChecker = ''"),
                           {kOperator, id});
         });
     }
 
-    // Receipt `id` saved again as it stands: its stored lines taken back and
-    // written and posted anew.
-    void resave(long long id)
+    // Receipt `id` saved again with `quantity` on every line: what its
+    // stored lines posted taken back and the lines written and posted anew,
+    // each total moved once by the net change.
+    void resave(long long id, const ly::Decimal &quantity)
     {
         transaction([&] {
             prepared_.run(QStringLiteral("SELECT WhCode, ReceiptID, KFChecker, CheckFlag, ChalkitupMan, RowVer "
@@ -234,14 +239,19 @@ public:
                               c_.dialect().forUpdate(),
                           {kNoticeId});
             checkMaterials();
-            post(id, -1);
+            Changes net;
+            add(net, -1);
+            for (Line &l : lines_)
+                l.quantity = quantity.toVariant();
+            add(net, 1);
+            write(net, false);
             prepared_.run(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc <> 0"), {id});
             prepared_.run(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
             prepared_.run(QStringLiteral("UPDATE Gy_InOutMain SET BillDate = ?, Maker = ?, KFChecker = '', "
                                          "RowVer = RowVer + 1 WHERE InOutMainID = ?"),
                           {kDate.toString(u"yyyy-MM-dd"), kOperator, id});
             writeLines(id);
-            post(id, 1);
+            registerBatches(id);
         });
     }
 
@@ -291,8 +301,9 @@ private:
         QVariantList values;
         int n = 0;
         for (const Line &l : lines_)
-            values << id << ++n << l.ware << QVariant() << l.batch << 2 << 50 << l.quantity << l.quantity << 0 << 0
-                   << QVariant() << empty << empty << empty << l.sub << l.quantity;
+            values << id << ++n << l.ware << QVariant() << l.batch << 2
+                   << (ly::Decimal(2) * ly::Decimal::fromVariant(l.quantity)).toVariant() << l.quantity << l.quantity
+                   << 0 << 0 << QVariant() << empty << empty << empty << l.sub << l.quantity;
         const qsizetype rows = qsizetype(lines_.size());
         for (qsizetype from = 0; from < rows; from += rowsPer) {
             const qsizetype count = std::min<qsizetype>(rowsPer, rows - from);
@@ -307,43 +318,106 @@ private:
         }
     }
 
-    // The running totals of the stored lines moved by `sign`: the stock
-    // places (made where new), NowStorage, the notice lines, and the batch
-    // register written after a posting.
-    void post(long long id, int sign)
+    // What the lines move on the running totals: the stock places, the
+    // materials' NowStorage, the notice lines.
+    struct Changes {
+        std::map<std::pair<QString, QString>, ly::Decimal> places; // material, batch
+        std::map<QString, ly::Decimal> materials;
+        std::map<long long, ly::Decimal> noticeLines;
+    };
+
+    // The lines in hand added to `c` with `sign`.
+    void add(Changes &c, int sign) const
     {
-        const QString lines = QStringLiteral("SELECT COALESCE(MArea, '') AS a, MNumber AS m, BatchNum AS b, "
-                                             "SUM(FactReceiptQuan) * ? AS q FROM Gy_InoutSub WHERE InOutMainID = ? "
-                                             "GROUP BY COALESCE(MArea, ''), MNumber, BatchNum");
-        if (sign > 0)
-            prepared_.run(QStringLiteral("INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum, EndQuan) "
-                                         "SELECT ?, v.a, v.m, v.b, v.q FROM (") +
-                              lines +
-                              QStringLiteral(") v WHERE v.q <> 0 ON CONFLICT (WhCode, MNumber, MArea, BatchNum) "
+        for (const Line &l : lines_) {
+            const ly::Decimal q = ly::Decimal(sign) * ly::Decimal::fromVariant(l.quantity);
+            c.places[{l.ware, l.batch}] += q;
+            c.materials[l.ware] += q;
+            c.noticeLines[l.sub] += q; // one stock unit a purchase unit
+        }
+    }
+
+    // Every total that changes moved by one statement per table, the changes
+    // sent as a derived table: the stock places made where new (`newPlaces`)
+    // or refused where the stock no longer covers a lowering.
+    void write(const Changes &c, bool newPlaces)
+    {
+        // Codes compare without case, as the columns do.
+        const QString code = c_.dialect().isPostgres() ? QStringLiteral("CAST(? AS citext)") : QStringLiteral("?");
+        const QString number = c_.dialect().castDecimal(QStringLiteral("?"));
+        const QString integer = QStringLiteral("CAST(? AS INTEGER)");
+        const auto rows = [](const QString &row, qsizetype n) {
+            QStringList r;
+            for (qsizetype i = 0; i < n; ++i)
+                r << row;
+            return r.join(QStringLiteral(", "));
+        };
+        QVariantList places;
+        for (const auto &[place, q] : c.places)
+            if (!q.isZero())
+                places << place.first << place.second << q.toVariant();
+        const qsizetype n = places.size() / 3;
+        if (n > 0 && newPlaces) {
+            QVariantList args;
+            for (qsizetype i = 0; i < places.size(); i += 3)
+                args << kWarehouse << places.mid(i, 3);
+            prepared_.run(QStringLiteral("INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum, EndQuan) VALUES ") +
+                              rows(QStringLiteral("(?, '', ?, ?, ") + number + u')', n) +
+                              QStringLiteral(" ON CONFLICT (WhCode, MNumber, MArea, BatchNum) "
                                              "DO UPDATE SET EndQuan = Kf_NowQuan.EndQuan + excluded.EndQuan"),
-                          {kWarehouse, sign, id});
-        else if (prepared_
-                     .run(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = Kf_NowQuan.EndQuan + v.q FROM (") + lines +
-                              QStringLiteral(") v WHERE Kf_NowQuan.WhCode = ? AND Kf_NowQuan.MArea = v.a "
-                                             "AND Kf_NowQuan.MNumber = v.m AND Kf_NowQuan.BatchNum = v.b "
-                                             "AND Kf_NowQuan.EndQuan + v.q >= 0"),
-                          {sign, id, kWarehouse})
-                     .numRowsAffected() != qsizetype(lines_.size()))
+                          args);
+        } else if (n > 0 &&
+                   prepared_
+                           .run(QStringLiteral("WITH v(m, b, q) AS (VALUES ") +
+                                    rows(u'(' + code + QStringLiteral(", ") + code + QStringLiteral(", ") + number +
+                                             u')',
+                                         n) +
+                                    QStringLiteral(") UPDATE Kf_NowQuan SET EndQuan = Kf_NowQuan.EndQuan + v.q FROM v "
+                                                   "WHERE Kf_NowQuan.WhCode = ? AND Kf_NowQuan.MArea = '' "
+                                                   "AND Kf_NowQuan.MNumber = v.m AND Kf_NowQuan.BatchNum = v.b "
+                                                   "AND Kf_NowQuan.EndQuan + v.q >= 0"),
+                                places + QVariantList{kWarehouse})
+                           .numRowsAffected() != n) {
             throw std::runtime_error("the stock no longer covers the receipt");
-        prepared_.run(QStringLiteral("UPDATE gy_material SET NowStorage = gy_material.NowStorage + v.q FROM "
-                                     "(SELECT MNumber AS m, SUM(FactReceiptQuan) * ? AS q FROM Gy_InoutSub "
-                                     "WHERE InOutMainID = ? GROUP BY MNumber) v WHERE gy_material.MNumber = v.m"),
-                      {sign, id});
-        prepared_.run(QStringLiteral("UPDATE Cg_PurReciptSub SET factreceiptquan = Cg_PurReciptSub.factreceiptquan + v.q "
-                                     "FROM (SELECT ReceiptSubID AS sub, SUM(NoticeQuan) * ? AS q FROM Gy_InoutSub "
-                                     "WHERE InOutMainID = ? GROUP BY ReceiptSubID) v "
-                                     "WHERE Cg_PurReciptSub.PurReciptMainID = ? AND Cg_PurReciptSub.PurReciptSubID = v.sub"),
-                      {sign, id, kNoticeId});
-        if (sign > 0)
-            prepared_.run(QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, BatchNum) "
-                                         "SELECT InOutMainID, InOutSubID, ?, MNumber, BatchNum FROM Gy_InoutSub "
-                                         "WHERE InOutMainID = ? AND BatchNum <> ''"),
-                          {kWarehouse, id});
+        }
+        QVariantList totals;
+        for (const auto &[m, q] : c.materials)
+            if (!q.isZero())
+                totals << m << q.toVariant();
+        if (!totals.isEmpty())
+            prepared_.run(QStringLiteral("WITH v(m, q) AS (VALUES ") +
+                              rows(u'(' + code + QStringLiteral(", ") + number + u')', totals.size() / 2) +
+                              QStringLiteral(") UPDATE gy_material SET NowStorage = gy_material.NowStorage + v.q FROM v "
+                                             "WHERE gy_material.MNumber = v.m"),
+                          totals);
+        QVariantList received;
+        for (const auto &[sub, q] : c.noticeLines)
+            if (!q.isZero())
+                received << sub << q.toVariant();
+        if (!received.isEmpty())
+            prepared_.run(QStringLiteral("WITH v(sub, q) AS (VALUES ") +
+                              rows(u'(' + integer + QStringLiteral(", ") + number + u')', received.size() / 2) +
+                              QStringLiteral(") UPDATE Cg_PurReciptSub SET factreceiptquan = "
+                                             "Cg_PurReciptSub.factreceiptquan + v.q FROM v "
+                                             "WHERE Cg_PurReciptSub.PurReciptMainID = ? "
+                                             "AND Cg_PurReciptSub.PurReciptSubID = v.sub"),
+                          received + QVariantList{kNoticeId});
+    }
+
+    // The batch register's row of every line, in one insert.
+    void registerBatches(long long id)
+    {
+        QVariantList batches;
+        QStringList rows;
+        int line = 0;
+        for (const Line &l : lines_) {
+            batches << id << ++line << kWarehouse << l.ware << l.batch;
+            rows << QStringLiteral("(?, ?, ?, ?, ?)");
+        }
+        prepared_.run(QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, BatchNum) "
+                                     "VALUES ") +
+                          rows.join(QStringLiteral(", ")),
+                      batches);
     }
 
     ly::Connection &c_;
@@ -411,19 +485,28 @@ void BM_StockIn(benchmark::State &state, ly::Engine e, std::string engine)
         require(store.remove(bareId), "delete of the bare receipt");
         return sec;
     };
+    // Every resave, by either side, changes every line: 24 and 25 by turns.
+    int resaves = 0;
+    const auto nextQuantity = [&] { return ly::Decimal(++resaves % 2 ? 24 : 25); };
     const auto storeResave = [&] {
         std::optional<ly::StockInDraft> d = store.load(kept);
         if (!d)
             throw std::runtime_error("the receipt is gone");
+        const ly::Decimal q = nextQuantity();
+        for (ly::StockInLine &l : d->lines) {
+            l.quantity = q;
+            l.money = l.price * q;
+        }
         QElapsedTimer t;
         t.start();
         require(store.save(*d), "resave");
         return seconds(t);
     };
     const auto bareResave = [&] {
+        const ly::Decimal q = nextQuantity();
         QElapsedTimer t;
         t.start();
-        bare.resave(kept);
+        bare.resave(kept, q);
         return seconds(t);
     };
     try {
