@@ -42,15 +42,27 @@ long long executeRows(Connection &conn, const QString &head, const QVariantList 
     return affected;
 }
 
-long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
-                    const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
-                    const QVariantList &args)
+namespace {
+
+// One relative update of many rows named by `keys` (each a column and how
+// its value is typed in the derived table).
+long long addToKeyedRows(Connection &conn, const QString &table, const QVector<std::pair<QString, QString>> &keys,
+                         const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
+                         const QVariantList &args)
 {
     const Dialect &d = conn.dialect();
     const TableDef *t = conn.catalog().table(table);
-    if (!t || !t->column(keyColumn))
-        throw DbError(DbError::Other, QStringLiteral("addToRows: unknown table or key ") + table);
-    QStringList names{QStringLiteral("k")}, sets;
+    if (!t)
+        throw DbError(DbError::Other, QStringLiteral("addToRows: unknown table ") + table);
+    QStringList names, cells, matches, sets;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        if (!t->column(keys[k].first))
+            throw DbError(DbError::Other, QStringLiteral("addToRows: unknown key ") + keys[k].first);
+        const QString name = k == 0 ? QStringLiteral("k") : QStringLiteral("k%1").arg(k);
+        names << name;
+        cells << keys[k].second;
+        matches << QStringLiteral("%1.%2 = v.%3").arg(table, keys[k].first, name);
+    }
     for (int i = 0; i < columns.size(); ++i) {
         const ColumnDef *c = t->column(columns[i]);
         if (!c)
@@ -58,10 +70,8 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
         const QString v = QStringLiteral("v.d%1").arg(i);
         names << QStringLiteral("d%1").arg(i);
         sets << columns[i] + QStringLiteral(" = ") + d.round(columns[i] + QStringLiteral(" + ") + v, c->scale);
-    }
-    QStringList cells{integerKey ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("?")};
-    for (int i = 0; i < columns.size(); ++i)
         cells << d.castDecimal(QStringLiteral("?"));
+    }
     const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
     constexpr int chunk = 200;
     long long changed = 0;
@@ -71,18 +81,50 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
         QVariantList bound;
         for (qsizetype r = from; r < from + n; ++r) {
             values << row;
-            bound << rows[r].key;
+            if (rows[r].key.typeId() == QMetaType::QVariantList)
+                bound += rows[r].key.toList();
+            else
+                bound << rows[r].key;
             for (const Decimal &v : rows[r].values)
                 bound << v.toVariant();
         }
         bound << args;
-        const QString sql = QStringLiteral("WITH v(%1) AS (VALUES %2) UPDATE %3 SET %4 FROM v WHERE %3.%5 = v.k")
+        const QString sql = QStringLiteral("WITH v(%1) AS (VALUES %2) UPDATE %3 SET %4 FROM v WHERE %5")
                                 .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), table,
-                                     sets.join(QStringLiteral(", ")), keyColumn) +
+                                     sets.join(QStringLiteral(", ")), matches.join(QStringLiteral(" AND "))) +
                             (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
         changed += conn.execute(sql, bound);
     }
     return changed;
+}
+
+} // namespace
+
+long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
+                    const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
+                    const QVariantList &args)
+{
+    return addToKeyedRows(conn, table,
+                          {{keyColumn, integerKey ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("?")}}, columns,
+                          rows, condition, args);
+}
+
+long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                    const QVector<RowDelta> &rows, const QString &condition, const QVariantList &args)
+{
+    const TableDef *t = conn.catalog().table(table);
+    QVector<std::pair<QString, QString>> keys;
+    for (const QString &k : keyColumns) {
+        const ColumnDef *c = t ? t->column(k) : nullptr;
+        const ColKind kind = c ? c->kind : ColKind::Text;
+        keys.append({k, kind == ColKind::Id    ? QStringLiteral("CAST(? AS BIGINT)")
+                        : kind == ColKind::Int ? QStringLiteral("CAST(? AS INTEGER)")
+                                               : QStringLiteral("?")});
+    }
+    for (const RowDelta &r : rows)
+        if (r.key.toList().size() != keyColumns.size())
+            throw DbError(DbError::Other, QStringLiteral("addToRows: a key of %1 parts wanted").arg(keyColumns.size()));
+    return addToKeyedRows(conn, table, keys, columns, rows, condition, args);
 }
 
 bool rowFitsColumns(const TableDef *t, const QVariantMap &row)

@@ -28,8 +28,8 @@ long long executeRows(Connection &conn, const QString &head, const QString &row,
 long long executeRows(Connection &conn, const QString &head, const QVariantList &headValues, const QString &row,
                       int width, const QVariantList &values, const QString &tail);
 
-// What one row of a running total gets added: the row's key and one amount
-// per column.
+// What one row of a running total gets added: the row's key (a list of its
+// parts for a key of several columns) and one amount per column.
 struct RowDelta {
     QVariant key;
     QVector<Decimal> values;
@@ -42,6 +42,11 @@ struct RowDelta {
 long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
                     const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
                     const QVariantList &args = {});
+// The same for rows named by several columns (a header id and a line
+// number): each key a QVariantList of the parts of `keyColumns`, in order,
+// each typed as its column.
+long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                    const QVector<RowDelta> &rows, const QString &condition = {}, const QVariantList &args = {});
 
 // Whether every value of `row` fits its column of `t` (digits before the
 // point, text length), so that a row that does not can be told by its line
