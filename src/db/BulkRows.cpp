@@ -13,14 +13,13 @@ long long executeRows(Connection &conn, const QString &head, const QString &row,
 }
 
 long long executeRows(Connection &conn, const QString &head, const QVariantList &headValues, const QString &row,
-                      int width, const QVariantList &values, const QString &tail)
+                      int width, const QVariantList &values, const QString &tail, int maxRows)
 {
     if (width < 1 || values.size() % width != 0)
         throw DbError(DbError::Other,
                       QStringLiteral("executeRows: %1 values make no rows of %2").arg(values.size()).arg(width));
     constexpr qsizetype kMaxValues = 2000;
-    constexpr qsizetype kMaxRows = 100;
-    const qsizetype rowsPer = std::clamp<qsizetype>((kMaxValues - headValues.size()) / width, 1, kMaxRows);
+    const qsizetype rowsPer = std::clamp<qsizetype>((kMaxValues - headValues.size()) / width, 1, std::max(maxRows, 1));
     const qsizetype rows = values.size() / width;
     long long affected = 0;
     QString full; // the text of a whole statement's rows, made once

@@ -25,8 +25,10 @@ long long executeRows(Connection &conn, const QString &head, const QString &row,
 // The same with `headValues` bound ahead of each statement's rows (the '?'
 // of `head`) and `tail` written after them, for a statement whose rows are
 // a derived table: "INSERT ... SELECT ..., ? FROM (VALUES " rows ") AS v JOIN ...".
+// `maxRows` lets a caller of narrow rows put more of them in a statement
+// (the couple of thousand values still bound it).
 long long executeRows(Connection &conn, const QString &head, const QVariantList &headValues, const QString &row,
-                      int width, const QVariantList &values, const QString &tail);
+                      int width, const QVariantList &values, const QString &tail, int maxRows = 100);
 
 // What one row of a running total gets added: the row's key (a list of its
 // parts for a key of several columns) and one amount per column.

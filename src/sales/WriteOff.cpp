@@ -285,7 +285,9 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
         number = taken.number;
         long long nextId = NextBillIds(conn_, kWriteOffBillCode, int(goodsRows.size() + receiptRows.size()));
 
-        // The write-off rows, many to a statement, in grid order: goods first.
+        // The write-off rows in grid order, goods first, as many to a
+        // statement as the bound values allow.
+        constexpr int kRowsAsValuesAllow = 2000;
         QVariantList rows;
         rows.reserve((goodsRows.size() + receiptRows.size()) * 14);
         const auto add = [&](int billtype, const ChosenRow &c) {
@@ -312,7 +314,8 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
                     QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, billtype, "
                                    "billid, ConsignBillSubID, MoneyWareSubId, billcode, cuscode, warecode, "
                                    "CapitalUsedMoney, verifier, verifierdate) VALUES "),
-                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 14, rows);
+                    {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 14, rows, {},
+                    kRowsAsValuesAllow);
 
         // The running money, one relative update per table, each sum rounded
         // to its column (SQLite adds such columns as binary fractions, and a

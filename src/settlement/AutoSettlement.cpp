@@ -196,11 +196,11 @@ public:
         executeRows(conn_,
                     QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
                                    "TaxMoney, TotalMoney) VALUES "),
-                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lineValues);
+                    {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lineValues, {}, kSettlementRowsPerStatement);
         executeRows(conn_,
                     QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
                                    "InOutSubId, OldPrice, OldEMoney) VALUES "),
-                    QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, linkValues);
+                    {}, QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, linkValues, {}, kSettlementRowsPerStatement);
         // Then each bill is completed; its costed receipts copy the lines as
         // completing repriced them, all bills' in a few statements at the end.
         QVector<CostedReceiptCopy> copies;

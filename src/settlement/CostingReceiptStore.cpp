@@ -157,7 +157,8 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
         }
         executeRows(conn_,
                     QStringLiteral("INSERT INTO Gy_InoutSub (%1) VALUES ").arg(columns.join(QStringLiteral(", "))),
-                    Dialect::inList(int(columns.size())), int(columns.size()), together);
+                    {}, Dialect::inList(int(columns.size())), int(columns.size()), together, {},
+                    kSettlementRowsPerStatement);
         t.commit();
     } catch (const std::exception &e) {
         if (isNew) { // the rolled-back take gave its number and id back

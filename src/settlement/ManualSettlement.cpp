@@ -76,7 +76,7 @@ void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
                                     "AND InvoiceSubID = ?"),
                      {dec(l.values[0]), dec(l.values[1]), dec(l.values[2]), dec(l.values[3]), l.invoice, l.line});
     }
-    constexpr qsizetype kLinesPerStatement = 200;
+    constexpr qsizetype kLinesPerStatement = 300; // as many as the receipt lines' repricing puts in one
     const QString when = QStringLiteral(" WHEN InvoiceMainID = ? AND InvoiceSubID = ? THEN ") +
                          conn.dialect().castDecimal(QStringLiteral("?"));
     for (qsizetype from = 0; from < batched.size(); from += kLinesPerStatement) {
@@ -372,7 +372,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
         links << billId << 0 << r.receipt << r.line;
     executeRows(conn_,
                 QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) VALUES "),
-                QStringLiteral("(?, ?, ?, ?)"), 4, links);
+                {}, QStringLiteral("(?, ?, ?, ?)"), 4, links, {}, kSettlementRowsPerStatement);
     createSettlementLines(conn_, billId, dg);
     conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, dg.amount, dg.price});
     bills_.append(billId);

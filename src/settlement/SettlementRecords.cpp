@@ -99,25 +99,21 @@ void lockSettledSources(Connection &conn, const std::set<long long> &invoices, c
     const QString forUpdate = conn.dialect().forUpdate();
     if (forUpdate.isEmpty())
         return;
-    const auto lock = [&](const QString &sql, const std::set<long long> &ids) {
-        constexpr qsizetype kChunk = 500; // far below every engine's parameter limit
-        const QVector<long long> all(ids.begin(), ids.end());
-        for (qsizetype from = 0; from < all.size(); from += kChunk) {
-            QVariantList args;
-            for (qsizetype i = from; i < std::min(all.size(), from + kChunk); ++i)
-                args << all[i];
-            conn.query(sql.arg(Dialect::inList(int(args.size()))) + forUpdate, args);
-        }
+    const auto lock = [&](const QString &head, const std::set<long long> &ids, const QString &order) {
+        QVariantList keys;
+        for (long long id : ids)
+            keys << id;
+        constexpr int kChunk = 500; // far below every engine's parameter limit
+        queryInChunks(conn, head, keys, order + forUpdate, {}, kChunk);
     };
-    lock(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN %1 ORDER BY InvoiceMainID"),
-         invoices);
-    lock(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID FROM Cg_InvoiceSub WHERE InvoiceMainID IN %1 "
-                        "ORDER BY InvoiceMainID, InvoiceSubID"),
-         invoices);
-    lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN %1 ORDER BY InOutMainID"), receipts);
-    lock(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN %1 "
-                        "ORDER BY InOutMainID, InOutSubID"),
-         receipts);
+    lock(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN "), invoices,
+         QStringLiteral(" ORDER BY InvoiceMainID"));
+    lock(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID FROM Cg_InvoiceSub WHERE InvoiceMainID IN "), invoices,
+         QStringLiteral(" ORDER BY InvoiceMainID, InvoiceSubID"));
+    lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN "), receipts,
+         QStringLiteral(" ORDER BY InOutMainID"));
+    lock(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN "), receipts,
+         QStringLiteral(" ORDER BY InOutMainID, InOutSubID"));
 }
 
 std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
@@ -164,7 +160,8 @@ void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
     executeRows(conn,
                 QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
                                "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) VALUES "),
-                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"), 11, values);
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"), 11, values, {},
+                kSettlementRowsPerStatement);
 }
 
 void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits)
@@ -210,7 +207,7 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
     executeRows(conn,
                 QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
                                "TaxMoney, TotalMoney) VALUES "),
-                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, values);
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, values, {}, kSettlementRowsPerStatement);
 }
 
 namespace {
@@ -278,7 +275,7 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
     executeRows(conn,
                 QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
                                "EMoney, EvaluationMoney, PlanPrice, PlanMoney) VALUES "),
-                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), 9, values);
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), 9, values, {}, kSettlementRowsPerStatement);
     return id;
 }
 

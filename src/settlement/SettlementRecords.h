@@ -26,6 +26,10 @@ inline const QString kNoPeriodOfDate = QStringLiteral("所选年度不正确!");
 // An automatic settlement whose costed receipts lost a source on the way.
 inline const QString kSettleSourceChanged = QStringLiteral("结算过程中某单据发生变化,结算失败!");
 
+// Settlement rows are narrow: as many go to a statement as the bound values
+// allow, so that a long settlement writes each kind of row in a statement or two.
+inline constexpr int kSettlementRowsPerStatement = 2000;
+
 // Who settles, on which business date, with the account set's digits.
 struct SettlementContext {
     QString operatorCode;
