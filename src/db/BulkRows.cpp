@@ -43,11 +43,13 @@ long long executeRows(Connection &conn, const QString &head, const QVariantList 
 
 namespace {
 
-// One relative update of many rows named by `keys` (each a column and how
-// its value is typed in the derived table).
-long long addToKeyedRows(Connection &conn, const QString &table, const QVector<std::pair<QString, QString>> &keys,
-                         const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
-                         const QVariantList &args)
+// One update of many rows named by `keys` (each a column and how its value
+// is typed in the derived table): each column gets its row's value added
+// (`add`) or set, rounded to the column's scale; `alsoSet` with `alsoArgs`
+// sets more columns of every row alike.
+long long updateKeyedRows(Connection &conn, const QString &table, const QVector<std::pair<QString, QString>> &keys,
+                          const QStringList &columns, const QVector<RowDelta> &rows, bool add, const QString &alsoSet,
+                          const QVariantList &alsoArgs, const QString &condition, const QVariantList &args)
 {
     const Dialect &d = conn.dialect();
     const TableDef *t = conn.catalog().table(table);
@@ -68,9 +70,12 @@ long long addToKeyedRows(Connection &conn, const QString &table, const QVector<s
             throw DbError(DbError::Other, QStringLiteral("addToRows: unknown column ") + columns[i]);
         const QString v = QStringLiteral("v.d%1").arg(i);
         names << QStringLiteral("d%1").arg(i);
-        sets << columns[i] + QStringLiteral(" = ") + d.round(columns[i] + QStringLiteral(" + ") + v, c->scale);
+        sets << columns[i] + QStringLiteral(" = ") +
+                    d.round(add ? columns[i] + QStringLiteral(" + ") + v : v, c->scale);
         cells << d.castDecimal(QStringLiteral("?"));
     }
+    if (!alsoSet.isEmpty())
+        sets << alsoSet;
     const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
     constexpr int chunk = 200;
     long long changed = 0;
@@ -87,7 +92,7 @@ long long addToKeyedRows(Connection &conn, const QString &table, const QVector<s
             for (const Decimal &v : rows[r].values)
                 bound << v.toVariant();
         }
-        bound << args;
+        bound << alsoArgs << args;
         const QString sql = QStringLiteral("WITH v(%1) AS (VALUES %2) UPDATE %3 SET %4 FROM v WHERE %5")
                                 .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), table,
                                      sets.join(QStringLiteral(", ")), matches.join(QStringLiteral(" AND "))) +
@@ -103,13 +108,16 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
                     const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
                     const QVariantList &args)
 {
-    return addToKeyedRows(conn, table,
-                          {{keyColumn, integerKey ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("?")}}, columns,
-                          rows, condition, args);
+    return updateKeyedRows(conn, table,
+                           {{keyColumn, integerKey ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("?")}}, columns,
+                           rows, true, {}, {}, condition, args);
 }
 
-long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
-                    const QVector<RowDelta> &rows, const QString &condition, const QVariantList &args)
+namespace {
+
+// The keys of `table` by `keyColumns`, each typed as its column.
+QVector<std::pair<QString, QString>> typedKeys(Connection &conn, const QString &table, const QStringList &keyColumns,
+                                              const QVector<RowDelta> &rows)
 {
     const TableDef *t = conn.catalog().table(table);
     QVector<std::pair<QString, QString>> keys;
@@ -122,8 +130,24 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
     }
     for (const RowDelta &r : rows)
         if (r.key.toList().size() != keyColumns.size())
-            throw DbError(DbError::Other, QStringLiteral("addToRows: a key of %1 parts wanted").arg(keyColumns.size()));
-    return addToKeyedRows(conn, table, keys, columns, rows, condition, args);
+            throw DbError(DbError::Other, QStringLiteral("BulkRows: a key of %1 parts wanted").arg(keyColumns.size()));
+    return keys;
+}
+
+} // namespace
+
+long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                    const QVector<RowDelta> &rows, const QString &condition, const QVariantList &args)
+{
+    return updateKeyedRows(conn, table, typedKeys(conn, table, keyColumns, rows), columns, rows, true, {}, {}, condition,
+                           args);
+}
+
+long long setRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                  const QVector<RowDelta> &rows, const QString &alsoSet, const QVariantList &alsoArgs)
+{
+    return updateKeyedRows(conn, table, typedKeys(conn, table, keyColumns, rows), columns, rows, false, alsoSet,
+                           alsoArgs, {}, {});
 }
 
 bool rowFitsColumns(const TableDef *t, const QVariantMap &row)

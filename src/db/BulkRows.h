@@ -49,6 +49,14 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
 // each typed as its column.
 long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
                     const QVector<RowDelta> &rows, const QString &condition = {}, const QVariantList &args = {});
+// Sets `columns` of many rows named by several columns to each row's values
+// (in RowDelta::values), rounded to each column's scale, and `alsoSet`
+// ("BalanceDate = ?", its values `alsoArgs`) on every one of them alike: one
+// statement for up to 200 rows. A value bound inside the statement skips the
+// digit rules of a plain column value: the caller writes one those rules
+// would refuse the plain way. Returns the rows changed.
+long long setRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                  const QVector<RowDelta> &rows, const QString &alsoSet = {}, const QVariantList &alsoArgs = {});
 
 // Whether every value of `row` fits its column of `t` (digits before the
 // point, text length), so that a row that does not can be told by its line

@@ -43,11 +43,10 @@ const char16_t *const kGoodsLineColumns[4] = {u"InreasonWasteQuan", u"Notinreaso
                                               u"DistributeCharge"};
 
 // The wastes and charges of the goods lines in a few statements, not one per
-// line: each names its lines by key and picks each line's values by that key.
-// A value bound inside an expression skips the rounding and digit rules the
-// connection applies to a plain column value, so the values are rounded to
-// their columns first, and a line with a value those rules would still
-// change or refuse is written the plain way.
+// line. A value bound inside an expression skips the rounding and digit
+// rules the connection applies to a plain column value, so the values are
+// rounded to their columns first, and a line with a value those rules would
+// still change or refuse is written the plain way.
 void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
 {
     const TableDef *table = conn.catalog().table(u"Cg_InvoiceSub");
@@ -76,30 +75,15 @@ void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
                                     "AND InvoiceSubID = ?"),
                      {dec(l.values[0]), dec(l.values[1]), dec(l.values[2]), dec(l.values[3]), l.invoice, l.line});
     }
-    constexpr qsizetype kLinesPerStatement = 300; // as many as the receipt lines' repricing puts in one
-    const QString when = QStringLiteral(" WHEN InvoiceMainID = ? AND InvoiceSubID = ? THEN ") +
-                         conn.dialect().castDecimal(QStringLiteral("?"));
-    for (qsizetype from = 0; from < batched.size(); from += kLinesPerStatement) {
-        const qsizetype to = std::min(batched.size(), from + kLinesPerStatement);
-        QStringList sets;
-        QVariantList args;
-        for (int c = 0; c < 4; ++c) {
-            QString cases;
-            for (qsizetype k = from; k < to; ++k) {
-                cases += when;
-                args << batched[k].invoice << batched[k].line << dec(batched[k].values[c]);
-            }
-            sets << QStringLiteral("%1 = CASE%2 END").arg(QString::fromUtf16(kGoodsLineColumns[c]), cases);
-        }
-        QString keys;
-        for (qsizetype k = from; k < to; ++k) {
-            keys += keys.isEmpty() ? QStringLiteral("(InvoiceMainID = ? AND InvoiceSubID = ?)")
-                                   : QStringLiteral(" OR (InvoiceMainID = ? AND InvoiceSubID = ?)");
-            args << batched[k].invoice << batched[k].line;
-        }
-        conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), keys),
-                     args);
-    }
+    QVector<RowDelta> rows;
+    rows.reserve(batched.size());
+    for (const GoodsLineWrite &l : batched)
+        rows.append({QVariantList{l.invoice, l.line}, {l.values[0], l.values[1], l.values[2], l.values[3]}});
+    QStringList names;
+    for (const char16_t *c : kGoodsLineColumns)
+        names << QString::fromUtf16(c);
+    setRows(conn, QStringLiteral("Cg_InvoiceSub"), {QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceSubID")},
+            names, rows);
 }
 
 } // namespace

@@ -430,31 +430,13 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
                                         "WHERE InOutMainID = ? AND InOutSubID = ?"),
                          {dec(l.price), dec(l.money), billDate, l.receipt, l.line});
     }
-    repriced.swap(batched);
-    // The new prices and money go in a few statements, not one per line:
-    // each names its lines by key and picks each line's values by that key.
-    constexpr qsizetype kLinesPerStatement = 300;
-    const QString value = conn.dialect().castDecimal(QStringLiteral("?"));
-    const QString when = QStringLiteral(" WHEN InOutMainID = ? AND InOutSubID = ? THEN ") + value;
-    for (qsizetype from = 0; from < repriced.size(); from += kLinesPerStatement) {
-        const qsizetype to = std::min(repriced.size(), from + kLinesPerStatement);
-        QString prices, moneys, keys;
-        QVariantList priceArgs, moneyArgs, keyArgs;
-        for (qsizetype k = from; k < to; ++k) {
-            const Repriced &l = repriced[k];
-            prices += when;
-            moneys += when;
-            keys += keys.isEmpty() ? QStringLiteral("(InOutMainID = ? AND InOutSubID = ?)")
-                                   : QStringLiteral(" OR (InOutMainID = ? AND InOutSubID = ?)");
-            priceArgs << l.receipt << l.line << dec(l.price);
-            moneyArgs << l.receipt << l.line << dec(l.money);
-            keyArgs << l.receipt << l.line;
-        }
-        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = CASE%1 END, EMoney = CASE%2 END, BalanceDate = ? "
-                                    "WHERE %3")
-                         .arg(prices, moneys, keys),
-                     priceArgs + moneyArgs + QVariantList{billDate} + keyArgs);
-    }
+    // The new prices and money in a few statements, not one per line.
+    QVector<RowDelta> rows;
+    rows.reserve(batched.size());
+    for (const Repriced &l : batched)
+        rows.append({QVariantList{l.receipt, l.line}, {l.price, l.money}});
+    setRows(conn, QStringLiteral("Gy_InoutSub"), {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")},
+            {QStringLiteral("Price"), QStringLiteral("EMoney")}, rows, QStringLiteral("BalanceDate = ?"), {billDate});
     markInvoicesSettled(conn, billId, billDate);
     return RecordSet();
 }
@@ -561,23 +543,26 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
                      {billId});
         conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE BanlanceId = ? AND BillCode = '1212'"), {billId});
     }
-    const RecordSet links = conn.query(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, r.InvoiceMainID "
-                                                      "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON "
+    const RecordSet links = conn.query(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, r.InvoiceMainID, r.OldPrice, "
+                                                      "r.OldEMoney FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON "
                                                       "s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
                                                       "WHERE r.BalanceMainId = ?"),
                                        {billId});
-    if (links.recordCount() > 0) {
-        // Each line takes its kept values straight from its link, as stored;
-        // a link the completing procedure never reached keeps its line's.
-        const QString link = QStringLiteral("FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? AND r.InOutMainId = "
-                                            "Gy_InoutSub.InOutMainID AND r.InOutSubId = Gy_InoutSub.InOutSubID");
-        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = (SELECT r.OldPrice %1), EMoney = (SELECT r.OldEMoney %1) "
-                                    "WHERE EXISTS (SELECT 1 %1 AND r.OldEMoney IS NOT NULL AND r.OldPrice IS NOT NULL)")
-                         .arg(link),
-                     {billId, billId, billId});
-        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL WHERE EXISTS (SELECT 1 %1)").arg(link),
-                     {billId});
+    // Each line takes its kept values back from its link, as stored, and
+    // loses its date; a link the completing procedure never reached keeps
+    // its line's values.
+    QVector<RowDelta> kept, undated;
+    for (int i = 0; i < links.recordCount(); ++i) {
+        const QVariantList key{links.toInt64(i, 0), links.toInt64(i, 1)};
+        if (links.isNull(i, 3) || links.isNull(i, 4))
+            undated.append({key, {}});
+        else
+            kept.append({key, {links.dec(i, 3), links.dec(i, 4)}});
     }
+    const QStringList lineKey{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")};
+    setRows(conn, QStringLiteral("Gy_InoutSub"), lineKey, {QStringLiteral("Price"), QStringLiteral("EMoney")}, kept,
+            QStringLiteral("BalanceDate = NULL"));
+    setRows(conn, QStringLiteral("Gy_InoutSub"), lineKey, {}, undated, QStringLiteral("BalanceDate = NULL"));
     // Only a goods settlement made by hand links its receipt lines apart from
     // its invoices, and only it wrote wastes and charges onto their goods lines.
     bool byHand = false;
