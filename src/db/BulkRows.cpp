@@ -77,7 +77,8 @@ long long updateKeyedRows(Connection &conn, const QString &table, const QVector<
     if (!alsoSet.isEmpty())
         sets << alsoSet;
     const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
-    constexpr int chunk = 200;
+    // Set rows go as many to a statement as a couple of thousand values make.
+    const qsizetype chunk = add ? 200 : std::max<qsizetype>(1, 2000 / cells.size());
     long long changed = 0;
     for (qsizetype from = 0; from < rows.size(); from += chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, rows.size() - from);

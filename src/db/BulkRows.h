@@ -52,7 +52,8 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
 // Sets `columns` of many rows named by several columns to each row's values
 // (in RowDelta::values), rounded to each column's scale, and `alsoSet`
 // ("BalanceDate = ?", its values `alsoArgs`) on every one of them alike: one
-// statement for up to 200 rows. A value bound inside the statement skips the
+// statement for as many rows as a couple of thousand values make. A value
+// bound inside the statement skips the
 // digit rules of a plain column value: the caller writes one those rules
 // would refuse the plain way. Returns the rows changed.
 long long setRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
