@@ -145,6 +145,11 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
 // follows), and dates them and the settled invoices not yet dated with the
 // bill date.
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args);
+// What Kf_Sp_BalanceRelation does, for many bills at once in a few
+// statements whatever their number: a run that settles many invoices
+// completes all its bills together. Refuses (SettlementRefused) when any of
+// them cannot be completed.
+void completeSettlements(Connection &conn, const QVector<long long> &bills, const SettlementDigits &digits);
 
 // Kf_Sp_WasteBalanceRelation (bill id, warehouse, material, invoice line):
 // the one line of a charge settled by itself: the material, quantity 0, the
