@@ -1,11 +1,23 @@
-// Automatic settlement of 2,000 invoices of 3 lines against 12,000 open
-// receipt lines of 500 materials, with costed receipts, through the store (the
-// settlement lock, both line sets read once and paired in memory, each
-// invoice and its receipts locked and re-read, the bill, its lines and links,
-// the completing procedure's repricing and the costed receipts) against a bare
-// Qt SQL loop: both line sets read once, paired in a hash map, and the same
-// rows written by prepared statements in one transaction. Each round starts
-// from the unsettled data (restored outside the measured part).
+// Settlement through the stores against the fewest set-based statements that
+// leave the same rows, measured alternately, each round from the unsettled
+// data (restored outside the measured part):
+// - auto2000: the automatic settlement of 2,000 invoices of 3 lines against
+//   12,000 open receipt lines of 500 materials, with costed receipts (the
+//   settlement lock, both line sets read once and paired in memory, each
+//   invoice and its receipts locked and re-read, the bill, its lines and
+//   links, the completing procedure's repricing and the costed receipts),
+//   against: both line sets read and locked once, paired in a hash map, the
+//   ids taken, the bills, their lines and links in multi-row inserts, the
+//   receipt lines repriced from the bill lines and the invoices dated in one
+//   update each, the costed receipts and their lines in insert-selects;
+// - hand300: a settlement by hand of an invoice of 300 lines against a
+//   receipt of 300 lines, with its costed receipt, against: both documents'
+//   lines read and locked, the ids taken, the bill header, its links (an
+//   insert-select of the receipt's lines), its lines, one update repricing the
+//   receipt lines, one dating the invoice, the costed receipt copied by two
+//   insert-selects.
+// The statements a settlement by hand, the bill's deletion and the automatic
+// settlement send at 10 and at 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -14,9 +26,12 @@
 #include "app/Procedures.h"
 #include "db/Connection.h"
 #include "settlement/AutoSettlement.h"
+#include "settlement/ManualSettlement.h"
+#include "settlement/SettlementBillActions.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,6 +39,10 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -34,11 +53,21 @@ constexpr int kReceiptLines = 6; // per receipt; one receipt per invoice
 constexpr int kMaterials = 500;
 const QDate kDate(2026, 12, 17);
 const QString kOperator = QStringLiteral("001");
+// The documents settled by hand and counted: supplier S002, a pair of 10
+// lines and a pair of 300, each pair on a date of its own.
+constexpr long long kHandId10 = 900010, kHandId300 = 900300;
+const QDate kDate10(2026, 12, 10), kDate300(2026, 12, 11);
 
 bench::Times &stTimes()
 {
     static bench::Times times;
     return times;
+}
+
+bench::Statements &stStatements()
+{
+    static bench::Statements counts;
+    return counts;
 }
 
 QString material(int n)
@@ -62,6 +91,30 @@ ly::SettlementContext context()
     return ctx;
 }
 
+// An audited purchase receipt and an audited invoice of the same lines.
+void pair(ly::Connection &c, long long id, const QString &supplier, const QDate &date, int lines, int receiptLines)
+{
+    c.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
+                             "InOutFlag, WhCode, Maker, KFChecker, SupplierCode) "
+                             "VALUES (?, '1201', ?, ?, ?, ?, 1, 'W01', '基准', '基准', ?)"),
+              {id, QStringLiteral("RK%1").arg(id), date, date.year(), date.month(), supplier});
+    for (int j = 0; j < receiptLines; ++j) {
+        const int n = int(id % 100000) * receiptLines + j;
+        c.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
+                                 "EMoney) VALUES (?, ?, ?, ?, 1, ?)"),
+                  {id, j + 1, material(n), quantity(n), quantity(n)});
+    }
+    c.execute(QStringLiteral("INSERT INTO Cg_InvoiceMain (InvoiceMainID, InvoiceNum, InvoiceDate, SupplierCode, Maker, "
+                             "Checker, AccRate) VALUES (?, ?, ?, ?, '基准', '基准', 1)"),
+              {id, QStringLiteral("FP%1").arg(id), date, supplier});
+    for (int j = 0; j < lines; ++j) {
+        const int n = int(id % 100000) * receiptLines + j;
+        c.execute(QStringLiteral("INSERT INTO Cg_InvoiceSub (InvoiceMainID, InvoiceSubID, Mnumber, IsCharge, Quantity, "
+                                 "MoneyBb, TaxMoneyBb, TotalMoneyBb) VALUES (?, ?, ?, 0, ?, ?, 1, ?)"),
+                  {id, j + 1, material(n), quantity(n), quantity(n) * 2, quantity(n) * 2 + 1});
+    }
+}
+
 void fill(ly::Connection &c)
 {
     ly::registerAllProcedures();
@@ -69,40 +122,29 @@ void fill(ly::Connection &c)
     ly::ensureStandardCurrency(c);
     ly::Transaction t(c);
     c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE ItemCode = 'Chhs_ClrkdKfsc'"));
-    c.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QStringLiteral("S001")},
-                                                {QStringLiteral("SupplierName"), QStringLiteral("供应商")}});
+    for (const char *s : {"S001", "S002"})
+        c.insertRow(QStringLiteral("Gy_Supplier"), {{QStringLiteral("SupplierCode"), QString::fromLatin1(s)},
+                                                    {QStringLiteral("SupplierName"), QStringLiteral("供应商")}});
     c.insertRow(QStringLiteral("gy_warehouse"), {{QStringLiteral("WhCode"), QStringLiteral("W01")},
                                                  {QStringLiteral("WhName"), QStringLiteral("原料库")}});
-    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, '基准', '0')"), {kOperator});
+    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, '基准', ?)"),
+              {kOperator, QString(2000, u'1')});
     c.execute(QStringLiteral("INSERT INTO gy_whlimit (czybm, whcode) VALUES (?, 'W01')"), {kOperator});
     for (int n = 0; n < kMaterials; ++n)
         c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), material(n)},
                                                     {QStringLiteral("MName"), QStringLiteral("IC-%1").arg(n)},
                                                     {QStringLiteral("ispurchase"), 1}});
-    for (int i = 0; i < kInvoices; ++i) {
-        const long long receipt = 1 + i, invoice = 1 + i;
-        c.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
-                                 "InOutFlag, WhCode, Maker, KFChecker, SupplierCode) "
-                                 "VALUES (?, '1201', ?, ?, ?, ?, 1, 'W01', '基准', '基准', 'S001')"),
-                  {receipt, QStringLiteral("RK%1").arg(receipt), kDate, kDate.year(), kDate.month()});
-        for (int j = 0; j < kReceiptLines; ++j) {
-            const int n = i * kReceiptLines + j;
-            c.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
-                                     "EMoney) VALUES (?, ?, ?, ?, 1, ?)"),
-                      {receipt, j + 1, material(n), quantity(n), quantity(n)});
-        }
-        c.execute(QStringLiteral("INSERT INTO Cg_InvoiceMain (InvoiceMainID, InvoiceNum, InvoiceDate, SupplierCode, Maker, "
-                                 "Checker, AccRate) VALUES (?, ?, ?, 'S001', '基准', '基准', 1)"),
-                  {invoice, QStringLiteral("FP%1").arg(invoice), kDate});
-        for (int j = 0; j < 3; ++j) {
-            const int n = i * kReceiptLines + j;
-            c.execute(QStringLiteral("INSERT INTO Cg_InvoiceSub (InvoiceMainID, InvoiceSubID, Mnumber, IsCharge, Quantity, "
-                                     "MoneyBb, TaxMoneyBb, TotalMoneyBb) VALUES (?, ?, ?, 0, ?, ?, 1, ?)"),
-                      {invoice, j + 1, material(n), quantity(n), quantity(n) * 2, quantity(n) * 2 + 1});
-        }
-    }
-    c.execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = 100000 WHERE BillType = 'Gy_InOutMain'"));
+    for (int i = 0; i < kInvoices; ++i)
+        pair(c, 1 + i, QStringLiteral("S001"), kDate, 3, kReceiptLines);
+    pair(c, kHandId10, QStringLiteral("S002"), kDate10, 10, 10);
+    pair(c, kHandId300, QStringLiteral("S002"), kDate300, 300, 300);
+    c.execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = 1000000 WHERE BillType = 'Gy_InOutMain'"));
     t.commit();
+    // The statistics of a company that settles: every round starts from the
+    // unsettled data again, but the engine plans as for tables that hold
+    // settlements.
+    ly::AutoSettlementStore(c, context()).run({});
+    c.execute(QStringLiteral("ANALYZE"));
 }
 
 bench::BenchAccountSets &stSets()
@@ -115,6 +157,8 @@ bench::BenchAccountSets &stSets()
 void printStRatios()
 {
     bench::printRatio(stTimes(), "settlement auto2000", "store", "bare", 2);
+    bench::printRatio(stTimes(), "settlement hand300", "store", "bare", 2);
+    bench::printStatements(stStatements(), "settlement");
     std::fflush(stdout);
     stSets().close();
 }
@@ -130,50 +174,148 @@ void reset(ly::Connection &c)
     c.execute(QStringLiteral("DELETE FROM Kf_BalanceSub"));
     c.execute(QStringLiteral("DELETE FROM Kf_BalanceMain"));
     c.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL, Price = 1, EMoney = FactReceiptQuan"));
+    c.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = NULL"));
     // The numbers start again too: a round takes thousands, which the code
     // length would run out of after a few rounds.
     c.execute(QStringLiteral("DELETE FROM Gy_Maxnum WHERE BillCode IN ('1210', '1212')"));
     t.commit();
 }
 
-QSqlQuery prepared(QSqlDatabase &db, const QString &sql)
+// What a round left, untimed: both sides must leave the same.
+QString settled(ly::Connection &c)
 {
-    QSqlQuery q(db);
-    q.prepare(sql);
-    return q;
+    const ly::RecordSet rs = c.query(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM Kf_BalanceMain), (SELECT COUNT(*) FROM Kf_BalanceSub), "
+        "(SELECT SUM(EMoney) + SUM(Price) + SUM(Quan) + SUM(TotalMoney) FROM Kf_BalanceSub), "
+        "(SELECT COUNT(*) FROM Kf_BalanceRelation), (SELECT SUM(OldEMoney) + SUM(OldPrice) FROM Kf_BalanceRelation), "
+        "(SELECT SUM(s.EMoney) + SUM(s.Price) FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+        "WHERE m.BillCode = '1201' AND s.BalanceDate IS NOT NULL), "
+        "(SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212' AND KFChecker <> ''), "
+        "(SELECT SUM(s.EMoney) + SUM(s.Price) + SUM(s.FactReceiptQuan) FROM Gy_InoutSub s JOIN Gy_InOutMain m "
+        "ON m.InOutMainID = s.InOutMainID WHERE m.BillCode = '1212'), "
+        "(SELECT COUNT(*) FROM Cg_InvoiceMain WHERE BanlanceDate IS NOT NULL)"));
+    QStringList out;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        out << rs.text(0, i);
+    return out.join(u'/');
 }
 
-void exec(QSqlQuery &q, const QVariantList &args)
+double seconds(const QElapsedTimer &t)
 {
-    for (int i = 0; i < args.size(); ++i)
-        q.bindValue(i, args[i]);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
-void bareSettle(ly::Connection &c)
+// Statements prepared on first use and run again every round, as the store's
+// connection keeps its statements.
+class PreparedSet {
+public:
+    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
+    QSqlQuery &run(const QString &sql, const QVariantList &args)
+    {
+        auto it = queries_.find(sql);
+        if (it == queries_.end()) {
+            it = queries_.emplace(sql, bench::bareQuery(db_)).first;
+            if (!it->second.prepare(sql))
+                throw std::runtime_error(it->second.lastError().text().toStdString());
+        }
+        QSqlQuery &q = it->second;
+        for (int i = 0; i < args.size(); ++i)
+            q.bindValue(i, args.at(i));
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+        return q;
+    }
+    // `head` + as many `row`s of `width` values as 2,000 values make + `tail`,
+    // until `values` are all written.
+    void rows(const QString &head, const QString &row, int width, const QVariantList &values,
+              const QString &tail = {}, const QVariantList &tailValues = {})
+    {
+        const int per = (2000 - int(tailValues.size())) / width;
+        for (qsizetype from = 0; from < values.size() / width; from += per) {
+            const int n = int(std::min<qsizetype>(per, values.size() / width - from));
+            QStringList all;
+            for (int i = 0; i < n; ++i)
+                all << row;
+            run(head + all.join(QStringLiteral(", ")) + tail, values.mid(from * width, n * width) + tailValues);
+        }
+    }
+
+private:
+    QSqlDatabase db_;
+    std::map<QString, QSqlQuery> queries_;
+};
+
+const QString kBillHead = QStringLiteral(
+    "INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, DeptCode, PersonCode, Maker, "
+    "Checker, BillDate, KjYear, Period, BanlType) VALUES ");
+const QString kBillLines = QStringLiteral(
+    "INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, TaxMoney, TotalMoney) VALUES ");
+const QString kCostedHead = QStringLiteral(
+    "INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, OperType, InOutFlag, WhCode, "
+    "InOutClassCode, Maker, KFChecker, SupplierCode, DeptCode, PersonCode, TransferWayCode, TranCompanyCode, "
+    "ConsignBillID, ConsignBillNum, CusCode, BusNum, OperbillNum, PurTypeCode, BanlanceId) "
+    "SELECT v.column1, '1212', v.column2, ?, ?, ?, m.OperType, m.InOutFlag, m.WhCode, m.InOutClassCode, ?, ?, "
+    "m.SupplierCode, m.DeptCode, m.PersonCode, m.TransferWayCode, m.TranCompanyCode, m.ConsignBillID, m.ConsignBillNum, "
+    "m.CusCode, m.BusNum, m.OperbillNum, m.PurTypeCode, v.column3 FROM (VALUES ");
+const QString kCostedLines = QStringLiteral(
+    "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, EMoney, EvaluationMoney, "
+    "PlanPrice, PlanMoney) SELECT v.column1, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
+    "s.EvaluationMoney, s.PlanPrice, s.PlanMoney FROM (VALUES ");
+// The receipt lines take their new price and money.
+const QString kRepriceHead = QStringLiteral("WITH v(m, s, p, e) AS (VALUES ");
+const QString kRepriceTail = QStringLiteral(
+    ") UPDATE Gy_InoutSub SET Price = v.p, EMoney = v.e, BalanceDate = ? FROM v "
+    "WHERE Gy_InoutSub.InOutMainID = v.m AND Gy_InoutSub.InOutSubID = v.s");
+QString repriceRow(const ly::Connection &c)
 {
-    QSqlDatabase &db = c.rawDatabase();
-    db.transaction();
+    return QStringLiteral("(CAST(? AS BIGINT), CAST(? AS INTEGER), %1, %1)").arg(c.dialect().castDecimal(QStringLiteral("?")));
+}
+const QString kDateInvoices = QStringLiteral(
+    "UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE BanlanceDate IS NULL AND InvoiceMainID IN "
+    "(SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE r.BalanceMainId >= ? AND r.InvoiceMainID <> 0)");
+
+// Takes `count` ids of `code`'s counter; returns the first.
+long long takeIds(PreparedSet &p, const char *code, int count)
+{
+    QSqlQuery &q = p.run(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow + ? WHERE BillCode = ? RETURNING IDNow"),
+                         {count, QString::fromLatin1(code)});
+    if (!q.next())
+        throw std::runtime_error("no bill counter");
+    const long long first = q.value(0).toLongLong() - count + 1;
+    q.finish();
+    return first;
+}
+
+QVariantList costedCommon()
+{
+    return {kDate, kDate.year(), kDate.month(), QStringLiteral("基准"), QStringLiteral("基准")};
+}
+
+void bareAuto(ly::Connection &c, PreparedSet &p)
+{
+    const QString lock = c.dialect().forUpdate();
+    const ly::SettlementDigits digits;
+    ly::Transaction t(c);
     struct Cand {
         long long receipt;
         int line;
+        QVariant price, money;
     };
     QHash<QString, std::deque<Cand>> pool;
     {
-        QSqlQuery q = bench::bareQuery(db);
-        q.exec(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, m.SupplierCode, s.MNumber, s.FactReceiptQuan "
-                              "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
-                              "WHERE m.BillCode = '1201' AND s.BalanceDate IS NULL ORDER BY s.InOutMainID, s.InOutSubID"));
+        QSqlQuery &q = p.run(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, m.SupplierCode, s.MNumber, "
+                                            "s.FactReceiptQuan, s.Price, s.EMoney FROM Gy_InoutSub s JOIN Gy_InOutMain m "
+                                            "ON m.InOutMainID = s.InOutMainID WHERE m.BillCode = '1201' AND "
+                                            "m.SupplierCode = 'S001' AND s.BalanceDate IS NULL "
+                                            "ORDER BY s.InOutMainID, s.InOutSubID") +
+                                 lock,
+                             {});
         while (q.next())
             pool[q.value(2).toString() + u'#' + q.value(3).toString() + u'$' +
                  ly::Decimal::fromVariant(q.value(4)).toString(6)]
-                .push_back({q.value(0).toLongLong(), q.value(1).toInt()});
+                .push_back({q.value(0).toLongLong(), q.value(1).toInt(), q.value(5), q.value(6)});
+        q.finish();
     }
-    QSqlQuery inv = bench::bareQuery(db);
-    inv.exec(QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID, m.SupplierCode, s.Mnumber, s.Quantity, s.MoneyBb, "
-                            "s.TaxMoneyBb FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID "
-                            "ORDER BY s.InvoiceMainID, s.InvoiceSubID"));
     struct Row {
         long long invoice;
         int sub;
@@ -181,26 +323,27 @@ void bareSettle(ly::Connection &c)
         ly::Decimal qty, money, tax;
     };
     QVector<Row> rows;
-    while (inv.next())
-        rows.append({inv.value(0).toLongLong(), inv.value(1).toInt(), inv.value(2).toString(), inv.value(3).toString(),
-                     ly::Decimal::fromVariant(inv.value(4)), ly::Decimal::fromVariant(inv.value(5)),
-                     ly::Decimal::fromVariant(inv.value(6))});
-    long long billId = 1, costedId = 500000;
-    QSqlQuery main = prepared(db, QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, "
-                                                 "OperType, Maker, BillDate, KjYear, Period, BanlType) "
-                                                 "VALUES (?, ?, '1210', ?, '库房结算', ?, ?, ?, ?, 1)"));
-    QSqlQuery sub = prepared(db, QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, "
-                                                "EMoney, TaxMoney, TotalMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    QSqlQuery rel = prepared(db, QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
-                                                "InOutSubId, OldPrice, OldEMoney) VALUES (?, ?, ?, ?, 1, ?)"));
-    QSqlQuery line = prepared(db, QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
-                                                 "WHERE InOutMainID = ? AND InOutSubID = ?"));
-    QSqlQuery costed = prepared(db, QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, "
-                                                   "Period, InOutFlag, WhCode, Maker, KFChecker, SupplierCode, BanlanceId) "
-                                                   "SELECT ?, '1212', ?, ?, ?, ?, InOutFlag, WhCode, ?, ?, SupplierCode, ? "
-                                                   "FROM Gy_InOutMain WHERE InOutMainID = ?"));
-    QSqlQuery costedLine = prepared(db, QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, "
-                                                       "FactReceiptQuan, Price, EMoney) VALUES (?, ?, ?, ?, ?, ?)"));
+    {
+        QSqlQuery &q = p.run(QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID, m.SupplierCode, s.Mnumber, s.Quantity, "
+                                            "s.MoneyBb, s.TaxMoneyBb FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m "
+                                            "ON m.InvoiceMainID = s.InvoiceMainID WHERE m.SupplierCode = 'S001' "
+                                            "AND m.BanlanceDate IS NULL ORDER BY s.InvoiceMainID, s.InvoiceSubID") +
+                                 lock,
+                             {});
+        while (q.next())
+            rows.append({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
+                         ly::Decimal::fromVariant(q.value(4)), ly::Decimal::fromVariant(q.value(5)),
+                         ly::Decimal::fromVariant(q.value(6))});
+        q.finish();
+    }
+    struct Bill {
+        long long invoice;
+        long long receipt;
+    };
+    QVector<Bill> bills;
+    QVariantList lines, links, repriced;
+    long long billId = takeIds(p, "1210", kInvoices);
+    const long long firstBill = billId;
     for (qsizetype from = 0; from < rows.size();) {
         qsizetype to = from;
         while (to < rows.size() && rows[to].invoice == rows[from].invoice)
@@ -215,76 +358,234 @@ void bareSettle(ly::Connection &c)
         }
         if (taken.size() == to - from) {
             const long long bill = billId++;
-            exec(main, {bill, QStringLiteral("JSD%1").arg(bill), QStringLiteral("S001"), QStringLiteral("基准"), kDate,
-                        kDate.year(), kDate.month()});
             for (qsizetype r = from; r < to; ++r) {
                 const Row &x = rows[r];
-                const ly::Decimal price = (x.money / x.qty).rounded(4);
-                exec(sub, {bill, x.sub, x.material, x.qty.toString(), price.toString(), x.money.toString(), x.tax.toString(),
-                           (x.money + x.tax).toString()});
+                const ly::Decimal money = x.money.rounded(digits.amount), tax = x.tax.rounded(digits.amount);
+                lines << bill << x.sub << x.material << x.qty.toString()
+                      << ly::settledPrice(money, x.qty, digits.price).toString() << money.toString() << tax.toString()
+                      << (money + tax).toString();
                 const Cand &cd = taken[r - from];
-                exec(rel, {bill, x.invoice, cd.receipt, cd.line, x.qty.toString()});
-                exec(line, {price.toString(), x.money.toString(), kDate, cd.receipt, cd.line});
+                links << bill << x.invoice << cd.receipt << cd.line << cd.price << cd.money;
+                repriced << cd.receipt << cd.line << ly::settledPrice(money, x.qty, digits.price).toString()
+                         << money.toString();
             }
-            const long long id = costedId++;
-            exec(costed, {id, QStringLiteral("CLR%1").arg(id), kDate, kDate.year(), kDate.month(), QStringLiteral("基准"),
-                          QStringLiteral("基准"), bill, taken.first().receipt});
-            for (qsizetype r = from; r < to; ++r) {
-                const Row &x = rows[r];
-                exec(costedLine, {id, taken[r - from].line, x.material, x.qty.toString(),
-                                  (x.money / x.qty).rounded(4).toString(), x.money.toString()});
-            }
+            bills.append({rows[from].invoice, taken.first().receipt});
         }
         from = to;
     }
-    db.commit();
-}
-
-void BM_StBare(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = stSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        reset(*c);
-        timer.start();
-        bareSettle(*c);
-        timer.stop();
-        if (c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceMain")).toInt() != kInvoices)
-            state.SkipWithError("the bare loop did not settle every invoice");
+    QVariantList heads;
+    for (qsizetype k = 0; k < bills.size(); ++k)
+        heads << firstBill + k << QStringLiteral("JSD%1").arg(k + 1) << QStringLiteral("S001") << QStringLiteral("基准")
+              << kDate << kDate.year() << kDate.month();
+    p.rows(kBillHead, QStringLiteral("(?, ?, '1210', ?, '库房结算', NULL, NULL, ?, '', ?, ?, ?, 1)"), 7, heads);
+    p.rows(kBillLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lines);
+    p.rows(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
+                          "OldPrice, OldEMoney) VALUES "),
+           QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, links);
+    p.rows(kRepriceHead, repriceRow(c), 4, repriced, kRepriceTail, {kDate});
+    p.run(kDateInvoices, {kDate, firstBill});
+    // One costed receipt per bill (each settles one receipt), a copy of its source.
+    long long costedId = takeIds(p, "1212", int(bills.size()));
+    QVariantList costed, costedLines;
+    for (qsizetype k = 0; k < bills.size(); ++k) {
+        costed << costedId << QStringLiteral("CLR%1").arg(k + 1) << firstBill + k << bills[k].receipt;
+        costedLines << costedId++ << firstBill + k << bills[k].receipt;
     }
-    if (!state.error_occurred())
-        timer.keep(stTimes(), name, state);
+    const QVariantList common = costedCommon();
+    const int per = (2000 - int(common.size())) / 4;
+    for (qsizetype from = 0; from < costed.size() / 4; from += per) {
+        const int n = int(std::min<qsizetype>(per, costed.size() / 4 - from));
+        QStringList all;
+        for (int i = 0; i < n; ++i)
+            all << QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT))");
+        p.run(kCostedHead + all.join(QStringLiteral(", ")) +
+                  QStringLiteral(") AS v JOIN Gy_InOutMain m ON m.InOutMainID = v.column4"),
+              common + costed.mid(from * 4, n * 4));
+    }
+    p.rows(kCostedLines, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))"), 3, costedLines,
+           QStringLiteral(") AS v JOIN Kf_BalanceRelation r ON r.BalanceMainId = v.column2 AND r.InOutMainId = v.column3 "
+                          "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId"));
+    t.commit();
 }
 
-void BM_StStore(benchmark::State &state, ly::Engine e, std::string name)
+// The 300-line pair settled by hand.
+ly::HandSettlement handPicked(long long id, int lines)
 {
-    ly::Connection *c = stSets().connection(e);
-    if (!bench::engineAvailable(state, c))
+    ly::HandSettlement s;
+    s.type = QStringLiteral("2-货物结算");
+    s.allocation = ly::ChargeAllocation::ByAmount;
+    for (int j = 0; j < lines; ++j) {
+        const int n = int(id % 100000) * lines + j;
+        s.goods.append({id, j + 1, material(n), ly::Decimal(quantity(n)), QString(), QString(), QString()});
+        s.receipts.append({{id, j + 1}, material(n), ly::Decimal(quantity(n))});
+    }
+    return s;
+}
+
+void bareHand(ly::Connection &c, PreparedSet &p)
+{
+    const QString lock = c.dialect().forUpdate();
+    const ly::SettlementDigits digits;
+    const long long id = kHandId300;
+    ly::Transaction t(c);
+    std::map<QString, std::pair<ly::Decimal, ly::Decimal>> byMaterial; // money, tax
+    QSqlQuery &inv = p.run(QStringLiteral("SELECT s.Mnumber, s.MoneyBb, s.TaxMoneyBb, m.SupplierCode FROM Cg_InvoiceSub s "
+                                          "JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID WHERE "
+                                          "s.InvoiceMainID = ? ORDER BY s.InvoiceSubID") +
+                               lock,
+                           {id});
+    QString supplier;
+    while (inv.next()) {
+        auto &m = byMaterial[inv.value(0).toString()];
+        m.first += ly::Decimal::fromVariant(inv.value(1));
+        m.second += ly::Decimal::fromVariant(inv.value(2));
+        supplier = inv.value(3).toString();
+    }
+    inv.finish();
+    std::map<QString, ly::Decimal> received;
+    std::map<QString, int> lineOf; // every material on one receipt line here
+    QSqlQuery &rec = p.run(QStringLiteral("SELECT s.MNumber, s.FactReceiptQuan, s.InOutSubID FROM Gy_InoutSub s JOIN Gy_InOutMain m "
+                                          "ON m.InOutMainID = s.InOutMainID WHERE s.InOutMainID = ? "
+                                          "ORDER BY s.InOutSubID") +
+                               lock,
+                           {id});
+    while (rec.next()) {
+        received[rec.value(0).toString()] += ly::Decimal::fromVariant(rec.value(1));
+        lineOf[rec.value(0).toString()] = rec.value(2).toInt();
+    }
+    rec.finish();
+    const long long bill = takeIds(p, "1210", 1);
+    p.run(kBillHead + QStringLiteral("(?, 'JSD1', '1210', ?, '库房结算', NULL, NULL, ?, '', ?, ?, ?, 1)"),
+          {bill, supplier, QStringLiteral("基准"), kDate, kDate.year(), kDate.month()});
+    p.run(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
+                         "OldPrice, OldEMoney) SELECT CAST(? AS BIGINT), CAST(? AS BIGINT), 0, 0, NULL, NULL UNION ALL "
+                         "SELECT CAST(? AS BIGINT), 0, InOutMainID, InOutSubID, Price, EMoney FROM Gy_InoutSub "
+                         "WHERE InOutMainID = ?"),
+          {bill, id, bill, id});
+    QVariantList lines, repriced;
+    int sub = 0;
+    for (const auto &[material, m] : byMaterial) {
+        const ly::Decimal money = m.first.rounded(digits.amount), tax = m.second.rounded(digits.amount);
+        const ly::Decimal qty = received[material];
+        const QString price = ly::settledPrice(money, qty, digits.price).toString();
+        lines << bill << ++sub << material << qty.toString() << price << money.toString() << tax.toString()
+              << (money + tax).toString();
+        repriced << id << lineOf[material] << price << money.toString();
+    }
+    p.rows(kBillLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lines);
+    p.rows(kRepriceHead, repriceRow(c), 4, repriced, kRepriceTail, {kDate});
+    p.run(kDateInvoices, {kDate, bill});
+    const long long costed = takeIds(p, "1212", 1);
+    p.run(kCostedHead + QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT))) AS v "
+                                       "JOIN Gy_InOutMain m ON m.InOutMainID = v.column4"),
+          costedCommon() + QVariantList{costed, QStringLiteral("CLR1"), bill, id});
+    p.run(kCostedLines + QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))) AS v "
+                                        "JOIN Kf_BalanceRelation r ON r.BalanceMainId = v.column2 AND "
+                                        "r.InOutMainId = v.column3 JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
+                                        "AND s.InOutSubID = r.InOutSubId"),
+          {costed, bill, id});
+    t.commit();
+}
+
+// Untimed, once per engine: the statements each action sends for the pair of
+// 10 lines and the pair of 300.
+void countStatements(ly::Connection &c, const char *engine)
+{
+    for (const auto &[id, lines, date] : {std::tuple{kHandId10, 10, kDate10}, std::tuple{kHandId300, 300, kDate300}}) {
+        reset(c);
+        const auto count = [&](const char *action, const std::function<ly::BillOutcome()> &run) {
+            const unsigned long long before = c.statementCount();
+            const ly::BillOutcome o = run();
+            const unsigned long long sent = c.statementCount() - before;
+            if (!o)
+                std::fprintf(stderr, "settlement %s on %s failed: %s\n", action, engine, o.message.toUtf8().constData());
+            bench::StatementCounts &n = stStatements()[std::string(action) + " " + engine];
+            (lines == 300 ? n.many : n.few) = sent;
+        };
+        ly::HandSettlementStore hand(c, context());
+        count("settle-by-hand", [&] { return hand.settle(handPicked(id, lines)); });
+        // Its costed receipt is born audited; the bill goes only with it unaudited.
+        c.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '' WHERE BillCode = '1212'"));
+        count("delete-bill", [&] { return ly::SettlementBillActions(c, context()).remove(hand.bills().value(0)); });
+        ly::AutoSettlementConditions only;
+        only.supplierCode = QStringLiteral("S002");
+        only.from = only.to = date;
+        count("settle-automatically", [&] { return ly::AutoSettlementStore(c, context()).run(only).outcome; });
+    }
+    reset(c);
+}
+
+void BM_Settlement(benchmark::State &state, ly::Engine e, std::string engine)
+{
+    ly::Session *s = stSets().session(e);
+    if (!bench::engineAvailable(state, s))
         return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        reset(*c);
-        timer.start();
-        const ly::AutoSettlementResult r = ly::AutoSettlementStore(*c, context()).run({});
-        timer.stop();
-        if (!r.outcome || r.settledInvoices != kInvoices) {
-            std::fprintf(stderr, "settlement bench: %s (%d settled)\n", r.outcome.message.toUtf8().constData(),
-                         r.settledInvoices);
-            state.SkipWithError("the run did not settle every invoice");
+    ly::Connection &c = s->DataConnect();
+    const ly::SessionScope scope(*s);
+    PreparedSet prepared(c.rawDatabase());
+    std::string failure;
+    QString storeLeft, bareLeft;
+    // One side of a ratio: the round from the unsettled data, timed, then
+    // what it left.
+    const auto side = [&](const std::function<void()> &run, QString &left) {
+        reset(c);
+        QElapsedTimer t;
+        t.start();
+        try {
+            run();
+        } catch (const std::exception &x) {
+            if (failure.empty())
+                failure = x.what();
         }
+        const double sec = seconds(t);
+        left = settled(c);
+        return sec;
+    };
+    const auto compare = [&](const char *what, int samples, const std::function<void()> &store,
+                             const std::function<void()> &bare) {
+        const auto [a, b] = bench::alternate(
+            samples, [&] { return side(store, storeLeft); }, [&] { return side(bare, bareLeft); });
+        if (failure.empty() && storeLeft != bareLeft)
+            failure = std::string(what) + ": the bare side left " + bareLeft.toStdString() + ", the store " +
+                      storeLeft.toStdString();
+        if (failure.empty()) {
+            stTimes()[bench::benchName(what, "store", engine)] = a;
+            stTimes()[bench::benchName(what, "bare", engine)] = b;
+        }
+    };
+    ly::AutoSettlementConditions s001;
+    s001.supplierCode = QStringLiteral("S001");
+    for (auto _ : state) {
+        compare("settlement auto2000", 3,
+                [&] {
+                    const ly::AutoSettlementResult r = ly::AutoSettlementStore(c, context()).run(s001);
+                    if (!r.outcome || r.settledInvoices != kInvoices)
+                        throw std::runtime_error("the automatic settlement did not settle every invoice: " +
+                                                 r.outcome.message.toStdString());
+                },
+                [&] { bareAuto(c, prepared); });
+        compare("settlement hand300", 15,
+                [&] {
+                    const ly::BillOutcome o = ly::HandSettlementStore(c, context()).settle(handPicked(kHandId300, 300));
+                    if (!o)
+                        throw std::runtime_error("the settlement by hand failed: " + o.message.toStdString());
+                },
+                [&] { bareHand(c, prepared); });
     }
-    // A failed run is no time to compare with.
-    if (!state.error_occurred())
-        timer.keep(stTimes(), name, state);
+    if (!failure.empty())
+        state.SkipWithError(failure.c_str());
+    countStatements(c, engine.c_str());
 }
 
 struct StRegistrar {
     StRegistrar()
     {
         qAddPostRoutine(printStRatios);
-        bench::registerRatioPair("settlement auto2000", "bare", BM_StBare, "store", BM_StStore);
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName("settlement", "alternated", eng.name).c_str(), BM_Settlement,
+                                         eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     }
 };
 

@@ -1,10 +1,14 @@
 // The write-off window for a customer with 5,000 open credit-sale lines and
 // 300 open receipts: fill both sides, choose 1,000 lines and 20 receipts that
-// balance and post, against the bare Qt SQL loops that run the same two fill
-// queries into plain vectors and the same writes (1,020 write-off rows, 1,000
-// line updates, 20 receipt updates) in one transaction. Each round runs
-// inside an outer transaction that is rolled back, so every round finds the
-// same open lines and receipts.
+// balance and post, against the fewest set-based statements that leave the
+// same rows: the same two fill queries into plain vectors, then in one
+// transaction the deliveries, their lines and the receipts locked (a
+// statement each), the write-off ids taken (one update), the 1,020 write-off
+// rows in multi-row inserts, and one relative update each of the lines' and
+// the receipts' running money. The two are measured alternately. Each round
+// runs inside an outer transaction that is rolled back, so every round finds
+// the same open lines and receipts. The statements a post of 10 lines and of
+// 300 lines sends are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -15,13 +19,15 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSqlError>
-#include <QSqlRecord>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -33,6 +39,7 @@ constexpr int kLinesEach = 100; // 5,000 lines of 100 each
 constexpr int kReceipts = 300;  // of 5,000 each
 constexpr int kChosenLines = 1000;
 constexpr int kChosenReceipts = 20;
+constexpr int kSamples = 7;
 const QDate kDate(2026, 12, 17);
 
 const QString kGoodsQuery = QStringLiteral(
@@ -47,6 +54,12 @@ bench::Times &writeOffTimes()
 {
     static bench::Times times;
     return times;
+}
+
+bench::Statements &writeOffStatements()
+{
+    static bench::Statements counts;
+    return counts;
 }
 
 void fill(ly::Session &s)
@@ -93,133 +106,263 @@ bench::BenchAccountSets &writeOffSets()
 
 void printWriteOffRatios()
 {
-    bench::printRatio(writeOffTimes(), "writeoff post1000", "window", "bare", 3);
+    bench::printRatio(writeOffTimes(), "writeoff post1000", "store", "bare", 2);
+    bench::printStatements(writeOffStatements(), "writeoff");
     std::fflush(stdout);
     writeOffSets().close();
+}
+
+// What a round left, untimed: both sides must leave the same.
+QString written(ly::Connection &c)
+{
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_MoneyWare")).toString() + u'/' +
+           ly::Decimal::fromVariant(c.scalar(QStringLiteral("SELECT SUM(CapReturnMoney) + SUM(ReturnMoney) + "
+                                                            "SUM(settleallflag) FROM Xs_ConsignBillSub")))
+               .toString() +
+           u'/' +
+           ly::Decimal::fromVariant(c.scalar(QStringLiteral("SELECT SUM(CapitalRemainMoney) FROM Xs_ReturnMoney")))
+               .toString();
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Statements prepared on first use and run again every round, as the store's
+// connection keeps its statements.
+class PreparedSet {
+public:
+    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
+    QSqlQuery &run(const QString &sql, const QVariantList &args)
+    {
+        auto it = queries_.find(sql);
+        if (it == queries_.end()) {
+            it = queries_.emplace(sql, bench::bareQuery(db_)).first;
+            if (!it->second.prepare(sql))
+                throw std::runtime_error(it->second.lastError().text().toStdString());
+        }
+        QSqlQuery &q = it->second;
+        for (int i = 0; i < args.size(); ++i)
+            q.bindValue(i, args.at(i));
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+        return q;
+    }
+
+private:
+    QSqlDatabase db_;
+    std::map<QString, QSqlQuery> queries_;
+};
+
+// "(?, ?, ...)" rows of `width` values, `rows` of them.
+QString tuples(int rows, const QString &row)
+{
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << row;
+    return all.join(QStringLiteral(", "));
 }
 
 struct PlainLine {
     long long id, sub;
     QString code, ware;
-    double whole, returned;
+    ly::Decimal whole, returned;
 };
 struct PlainReceipt {
     long long id;
     QString code;
-    double remain;
+    ly::Decimal remain;
 };
 
-void BM_WriteOffBare(benchmark::State &state, ly::Engine e, std::string name)
+// The same fills and the same rows, in the fewest set-based statements.
+void barePost(ly::Connection &c, PreparedSet &prepared)
 {
-    ly::Connection *c = writeOffSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    QSqlDatabase db = c->rawDatabase();
-    bench::RoundTimer timer;
-    QSqlQuery goods = bench::bareQuery(db), paid = bench::bareQuery(db), insert = bench::bareQuery(db),
-              line = bench::bareQuery(db), receipt = bench::bareQuery(db);
-    goods.prepare(kGoodsQuery);
-    paid.prepare(kReceiptQuery);
-    insert.prepare(QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, billtype, billid, "
-                                  "ConsignBillSubID, MoneyWareSubId, billcode, cuscode, warecode, CapitalUsedMoney, verifier, "
-                                  "verifierdate) VALUES (?, 'HX1', 2026, 12, ?, ?, ?, ?, ?, 'C001', ?, ?, '张经理', ?)"));
-    line.prepare(QStringLiteral("UPDATE Xs_ConsignBillSub SET CapReturnMoney = CapReturnMoney + ?, ReturnMoney = ReturnMoney + ?, "
-                                "settleallflag = 1 WHERE ConsignBillMainID = ? AND ConsignBillSubID = ?"));
-    receipt.prepare(QStringLiteral("UPDATE Xs_ReturnMoney SET CapitalRemainMoney = CapitalRemainMoney - ? WHERE ReturnMoneyID = ?"));
+    const QString lock = c.dialect().forUpdate();
+    const QString number = QStringLiteral("HX1");
+    QSqlQuery &goods = prepared.run(kGoodsQuery, {QStringLiteral("C001")});
+    std::vector<PlainLine> lines;
+    while (goods.next())
+        lines.push_back({goods.value(0).toLongLong(), goods.value(1).toLongLong(), goods.value(3).toString(),
+                         goods.value(5).toString(), ly::Decimal::fromVariant(goods.value(6)),
+                         ly::Decimal::fromVariant(goods.value(7))});
+    QSqlQuery &paid = prepared.run(kReceiptQuery, {QStringLiteral("C001")});
+    std::vector<PlainReceipt> receipts;
+    while (paid.next())
+        receipts.push_back({paid.value(0).toLongLong(), paid.value(2).toString(), ly::Decimal::fromVariant(paid.value(4))});
+    if (lines.size() != std::size_t(kDeliveries * kLinesEach) || receipts.size() != std::size_t(kReceipts))
+        throw std::runtime_error("unexpected row count");
+
+    c.beginTrans();
+    // The locks, a statement per table, in key order.
+    QVariantList headers, receiptIds;
+    for (int d = 1; d <= kChosenLines / kLinesEach; ++d)
+        headers << d;
+    for (int r = 0; r < kChosenReceipts; ++r)
+        receiptIds << receipts[std::size_t(r)].id;
+    bench::readEveryValue(prepared.run(QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker FROM "
+                                                      "Xs_ConsignBillMain WHERE ConsignBillMainID IN ") +
+                                           ly::Dialect::inList(int(headers.size())) +
+                                           QStringLiteral(" ORDER BY ConsignBillMainID") + lock,
+                                       headers));
+    bench::readEveryValue(prepared.run(QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, capitalWhole, "
+                                                      "CapReturnMoney, settleallflag FROM Xs_ConsignBillSub WHERE "
+                                                      "ConsignBillMainID IN ") +
+                                           ly::Dialect::inList(int(headers.size())) +
+                                           QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") + lock,
+                                       headers));
+    bench::readEveryValue(prepared.run(QStringLiteral("SELECT ReturnMoneyID, Checker, CapitalRemainMoney FROM "
+                                                      "Xs_ReturnMoney WHERE ReturnMoneyID IN ") +
+                                           ly::Dialect::inList(int(receiptIds.size())) +
+                                           QStringLiteral(" ORDER BY ReturnMoneyID") + lock,
+                                       receiptIds));
+    // The ids, then every row.
+    prepared.run(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow + ? WHERE BillCode = '1409'"),
+                 {kChosenLines + kChosenReceipts});
     const QString date = kDate.toString(Qt::ISODate);
-    for (auto _ : state) {
-        c->beginTrans();
-        timer.start();
-        goods.bindValue(0, QStringLiteral("C001"));
-        goods.exec();
-        std::vector<PlainLine> lines;
-        while (goods.next())
-            lines.push_back({goods.value(0).toLongLong(), goods.value(1).toLongLong(), goods.value(3).toString(),
-                             goods.value(5).toString(), goods.value(6).toDouble(), goods.value(7).toDouble()});
-        paid.bindValue(0, QStringLiteral("C001"));
-        paid.exec();
-        std::vector<PlainReceipt> receipts;
-        while (paid.next())
-            receipts.push_back({paid.value(0).toLongLong(), paid.value(2).toString(), paid.value(4).toDouble()});
-        long long id = 1000000;
-        bool failed = false;
-        c->beginTrans();
-        for (int i = 0; i < kChosenLines; ++i) {
-            const PlainLine &l = lines[std::size_t(i)];
-            const double open = l.whole - l.returned;
-            for (const QVariant &v : {QVariant(++id), QVariant(1), QVariant(l.id), QVariant(l.sub), QVariant(i + 1),
-                                      QVariant(l.code), QVariant(l.ware), QVariant(open), QVariant(date)})
-                insert.addBindValue(v);
-            if (!insert.exec()) {
-                failed = true;
-                break;
-            }
-            line.addBindValue(open);
-            line.addBindValue(open);
-            line.addBindValue(l.id);
-            line.addBindValue(l.sub);
-            line.exec();
-        }
-        for (int i = 0; i < kChosenReceipts; ++i) {
-            const PlainReceipt &r = receipts[std::size_t(i)];
-            for (const QVariant &v : {QVariant(++id), QVariant(0), QVariant(r.id), QVariant(0), QVariant(i + 1),
-                                      QVariant(r.code), QVariant(QStringLiteral("")), QVariant(r.remain), QVariant(date)})
-                insert.addBindValue(v);
-            insert.exec();
-            receipt.addBindValue(r.remain);
-            receipt.addBindValue(r.id);
-            receipt.exec();
-        }
-        if (failed) {
-            c->rollbackTrans();
-            c->rollbackTrans();
-            state.SkipWithError(insert.lastError().text().toStdString().c_str());
-            break;
-        }
-        c->commitTrans();
-        timer.stop();
-        c->rollbackTrans();
-        if (lines.size() != std::size_t(kDeliveries * kLinesEach) || receipts.size() != std::size_t(kReceipts)) {
-            state.SkipWithError("unexpected row count");
-            break;
-        }
+    QVariantList rows;
+    long long id = 1000000;
+    for (int i = 0; i < kChosenLines; ++i) {
+        const PlainLine &l = lines[std::size_t(i)];
+        rows << ++id << number << 2026 << 12 << 1 << l.id << l.sub << i + 1 << l.code << QStringLiteral("C001") << l.ware
+             << (l.whole - l.returned).toString() << QStringLiteral("张经理") << date;
     }
-    timer.keep(writeOffTimes(), name, state);
+    for (int i = 0; i < kChosenReceipts; ++i) {
+        const PlainReceipt &r = receipts[std::size_t(i)];
+        rows << ++id << number << 2026 << 12 << 0 << r.id << 0 << i + 1 << r.code << QStringLiteral("C001")
+             << QStringLiteral("") << r.remain.toString() << QStringLiteral("张经理") << date;
+    }
+    constexpr int kWidth = 14, kPerInsert = 2000 / kWidth;
+    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (qsizetype from = 0; from < rows.size() / kWidth; from += kPerInsert) {
+        const int n = int(std::min<qsizetype>(kPerInsert, rows.size() / kWidth - from));
+        prepared.run(QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, billtype, billid, "
+                                    "ConsignBillSubID, MoneyWareSubId, billcode, cuscode, warecode, CapitalUsedMoney, "
+                                    "verifier, verifierdate) VALUES ") +
+                         tuples(n, row),
+                     rows.mid(from * kWidth, n * kWidth));
+    }
+    // The running money, one relative update per table.
+    const QString num = c.dialect().castDecimal(QStringLiteral("?"));
+    QVariantList lineDeltas, receiptDeltas;
+    for (int i = 0; i < kChosenLines; ++i) {
+        const PlainLine &l = lines[std::size_t(i)];
+        const QString open = (l.whole - l.returned).toString();
+        lineDeltas << l.id << l.sub << open << open;
+    }
+    for (int i = 0; i < kChosenReceipts; ++i)
+        receiptDeltas << receipts[std::size_t(i)].id << (-receipts[std::size_t(i)].remain).toString();
+    prepared.run(QStringLiteral("WITH v(m, s, a, b) AS (VALUES %1) UPDATE Xs_ConsignBillSub SET CapReturnMoney = %2, "
+                                "ReturnMoney = %3, settleallflag = 1 FROM v WHERE Xs_ConsignBillSub.ConsignBillMainID = v.m "
+                                "AND Xs_ConsignBillSub.ConsignBillSubID = v.s")
+                     .arg(tuples(kChosenLines, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS INTEGER), %1, %1)").arg(num)),
+                          c.dialect().round(QStringLiteral("CapReturnMoney + v.a"), 4),
+                          c.dialect().round(QStringLiteral("ReturnMoney + v.b"), 4)),
+                 lineDeltas);
+    prepared.run(QStringLiteral("WITH v(k, d) AS (VALUES %1) UPDATE Xs_ReturnMoney SET CapitalRemainMoney = %2 FROM v "
+                                "WHERE Xs_ReturnMoney.ReturnMoneyID = v.k")
+                     .arg(tuples(kChosenReceipts, QStringLiteral("(CAST(? AS BIGINT), %1)").arg(num)),
+                          c.dialect().round(QStringLiteral("CapitalRemainMoney + v.d"), 4)),
+                 receiptDeltas);
+    c.commitTrans();
 }
 
-void BM_WriteOff(benchmark::State &state, ly::Engine e, std::string name)
+// The window's part: both sides filled, the first `lines` lines and as many
+// receipts as they take chosen, posted.
+ly::BillOutcome storePost(ly::Connection &c, int lines, int receipts)
+{
+    ly::WriteOffSide goods(true), paid(false);
+    goods.rows = ly::openGoodsLines(c, QStringLiteral("C001"));
+    paid.rows = ly::openReceipts(c, QStringLiteral("C001"));
+    for (int i = 0; i < lines && i < goods.rows.size(); ++i)
+        goods.toggle(i);
+    for (int i = 0; i < receipts && i < paid.rows.size(); ++i)
+        paid.toggle(i);
+    // The last receipt in part where the lines take less than whole receipts.
+    if (receipts > 0 && goods.total() != paid.total())
+        paid.enterAmount(receipts - 1, (goods.total() - (paid.total() - paid.rows[receipts - 1].amount)).toString());
+    return ly::WriteOffPosting(c, {QStringLiteral("张经理"), kDate, 2026, 12, 2}).post(QStringLiteral("C001"), goods, paid);
+}
+
+// Untimed, once per engine: the statements a post of 10 lines (against one
+// receipt) and of 300 (against six) sends.
+void countStatements(ly::Connection &c, const char *engine)
+{
+    for (const auto &[lines, receipts] : {std::pair{10, 1}, std::pair{300, 6}}) {
+        c.beginTrans();
+        const unsigned long long before = c.statementCount();
+        const ly::BillOutcome o = storePost(c, lines, receipts);
+        const unsigned long long sent = c.statementCount() - before;
+        c.rollbackTrans();
+        if (!o)
+            std::fprintf(stderr, "write-off post on %s failed: %s\n", engine, o.message.toUtf8().constData());
+        bench::StatementCounts &n = writeOffStatements()[std::string("post ") + engine];
+        (lines == 10 ? n.few : n.many) = sent;
+    }
+}
+
+void BM_WriteOff(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = writeOffSets().connection(e);
     if (!bench::engineAvailable(state, c))
         return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
+    PreparedSet prepared(c->rawDatabase());
+    bool failed = false;
+    QString storeLeft, bareLeft;
+    const auto store = [&] {
         c->beginTrans();
-        timer.start();
-        ly::WriteOffSide goods(true), paid(false);
-        goods.rows = ly::openGoodsLines(*c, QStringLiteral("C001"));
-        paid.rows = ly::openReceipts(*c, QStringLiteral("C001"));
-        for (int i = 0; i < kChosenLines && i < goods.rows.size(); ++i)
-            goods.toggle(i);
-        for (int i = 0; i < kChosenReceipts && i < paid.rows.size(); ++i)
-            paid.toggle(i);
-        const ly::BillOutcome o = ly::WriteOffPosting(*c, {QStringLiteral("张经理"), kDate, 2026, 12, 2})
-                                      .post(QStringLiteral("C001"), goods, paid);
-        timer.stop();
+        QElapsedTimer t;
+        t.start();
+        const ly::BillOutcome o = storePost(*c, kChosenLines, kChosenReceipts);
+        const double s = seconds(t);
+        storeLeft = written(*c);
         c->rollbackTrans();
-        if (!o || goods.rows.size() != kDeliveries * kLinesEach) {
+        if (!o && !failed) {
+            failed = true;
             state.SkipWithError(o.message.toStdString().c_str());
-            break;
         }
+        return s;
+    };
+    const auto bare = [&] {
+        c->beginTrans();
+        QElapsedTimer t;
+        t.start();
+        try {
+            barePost(*c, prepared);
+        } catch (const std::exception &x) {
+            if (!failed) {
+                failed = true;
+                state.SkipWithError(x.what());
+            }
+        }
+        const double s = seconds(t);
+        bareLeft = written(*c);
+        c->rollbackTrans();
+        return s;
+    };
+    for (auto _ : state) {
+        const auto [a, b] = bench::alternate(kSamples, store, bare);
+        writeOffTimes()[bench::benchName("writeoff post1000", "store", engine)] = a;
+        writeOffTimes()[bench::benchName("writeoff post1000", "bare", engine)] = b;
     }
-    timer.keep(writeOffTimes(), name, state);
+    if (!failed && storeLeft != bareLeft) {
+        failed = true;
+        state.SkipWithError(("the bare side left " + bareLeft + ", the store " + storeLeft).toStdString().c_str());
+    }
+    if (failed)
+        writeOffTimes().erase(bench::benchName("writeoff post1000", "store", engine));
+    countStatements(*c, engine.c_str());
 }
 
 struct WriteOffRegistrar {
     WriteOffRegistrar()
     {
         qAddPostRoutine(printWriteOffRatios);
-        bench::registerRatioPair("writeoff post1000", "bare", BM_WriteOffBare, "window", BM_WriteOff);
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName("writeoff post1000", "alternated", eng.name).c_str(),
+                                         BM_WriteOff, eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     }
 };
 

@@ -15,14 +15,13 @@ long long executeRows(Connection &conn, const QString &head, const QString &row,
 }
 
 long long executeRows(Connection &conn, const QString &head, const QVariantList &headValues, const QString &row,
-                      int width, const QVariantList &values, const QString &tail)
+                      int width, const QVariantList &values, const QString &tail, int maxRows)
 {
     if (width < 1 || values.size() % width != 0)
         throw DbError(DbError::Other,
                       QStringLiteral("executeRows: %1 values make no rows of %2").arg(values.size()).arg(width));
     constexpr qsizetype kMaxValues = 2000;
-    constexpr qsizetype kMaxRows = 100;
-    const qsizetype rowsPer = std::clamp<qsizetype>((kMaxValues - headValues.size()) / width, 1, kMaxRows);
+    const qsizetype rowsPer = std::clamp<qsizetype>((kMaxValues - headValues.size()) / width, 1, std::max(maxRows, 1));
     const qsizetype rows = values.size() / width;
     long long affected = 0;
     QString full; // the text of a whole statement's rows, made once
@@ -44,21 +43,18 @@ long long executeRows(Connection &conn, const QString &head, const QVariantList 
     return affected;
 }
 
-long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
-                    const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
-                    const QVariantList &args)
-{
-    QVector<KeyedDelta> keyed;
-    keyed.reserve(rows.size());
-    for (const RowDelta &r : rows)
-        keyed.append({{r.key}, r.values});
-    return addToRows(conn, table, {keyColumn}, integerKey ? QStringList{keyColumn} : QStringList{}, columns, keyed,
-                     condition, args);
-}
+namespace {
 
-long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns,
-                    const QStringList &integerKeys, const QStringList &columns, const QVector<KeyedDelta> &rows,
-                    const QString &condition, const QVariantList &args)
+// One update of many rows named by `keyColumns` (each typed in the derived
+// table as its column: `integerKeys` or a number column as a number, a code
+// as a code): each of `columns` gets its row's value added (`add`) or set,
+// rounded to the column's scale; `alsoSet` with `alsoArgs` sets more columns
+// of every row alike. As many rows to a statement as a couple of thousand
+// values make.
+long long updateKeyedRows(Connection &conn, const QString &table, const QStringList &keyColumns,
+                          const QStringList &integerKeys, const QStringList &columns, const QVector<KeyedDelta> &rows,
+                          bool add, const QString &alsoSet, const QVariantList &alsoArgs, const QString &condition,
+                          const QVariantList &args)
 {
     const Dialect &d = conn.dialect();
     const TableDef *t = conn.catalog().table(table);
@@ -70,9 +66,12 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
         if (!k)
             throw DbError(DbError::Other, QStringLiteral("addToRows: unknown key ") + keyColumns[i]);
         names << QStringLiteral("k%1").arg(i);
+        const bool number = integerKeys.contains(keyColumns[i], Qt::CaseInsensitive) || k->kind == ColKind::Id ||
+                            k->kind == ColKind::Int;
         // A code compares without case as in a one-row update: on PostgreSQL
-        // the derived table's text would compare with case.
-        cells << (integerKeys.contains(keyColumns[i], Qt::CaseInsensitive) ? QStringLiteral("CAST(? AS INTEGER)")
+        // the derived table's text would compare with case. A record id may
+        // pass what a 32-bit integer holds.
+        cells << (number ? (k->kind == ColKind::Int ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("CAST(? AS BIGINT)"))
                   : d.isPostgres() && k->kind == ColKind::Code ? QStringLiteral("CAST(? AS citext)")
                                                                : QStringLiteral("?"));
         match << QStringLiteral("%1.%2 = v.k%3").arg(table, keyColumns[i]).arg(i);
@@ -84,10 +83,11 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
         const QString v = QStringLiteral("v.d%1").arg(i);
         names << QStringLiteral("d%1").arg(i);
         cells << d.castDecimal(QStringLiteral("?"));
-        sets << columns[i] + QStringLiteral(" = ") + d.round(columns[i] + QStringLiteral(" + ") + v, c->scale);
+        sets << columns[i] + QStringLiteral(" = ") + d.round(add ? columns[i] + QStringLiteral(" + ") + v : v, c->scale);
     }
+    if (!alsoSet.isEmpty())
+        sets << alsoSet;
     const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
-    // As many rows as a couple of thousand values make.
     const qsizetype chunk = std::clamp<qsizetype>(2000 / cells.size(), 1, 1000);
     long long changed = 0;
     for (qsizetype from = 0; from < rows.size(); from += chunk) {
@@ -102,7 +102,7 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
             for (const Decimal &v : rows[r].values)
                 bound << v.toVariant();
         }
-        bound << args;
+        bound << alsoArgs << args;
         const QString sql = QStringLiteral("WITH v(%1) AS (VALUES %2) UPDATE %3 SET %4 FROM v WHERE %5")
                                 .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), table,
                                      sets.join(QStringLiteral(", ")), match.join(QStringLiteral(" AND "))) +
@@ -110,6 +110,51 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
         changed += conn.execute(sql, bound);
     }
     return changed;
+}
+
+// Rows whose key is a list of its parts, as the keyed form takes them.
+QVector<KeyedDelta> keyedRows(const QVector<RowDelta> &rows, qsizetype parts)
+{
+    QVector<KeyedDelta> keyed;
+    keyed.reserve(rows.size());
+    for (const RowDelta &r : rows) {
+        QVariantList keys = parts == 1 && r.key.typeId() != QMetaType::QVariantList ? QVariantList{r.key} : r.key.toList();
+        if (keys.size() != parts)
+            throw DbError(DbError::Other, QStringLiteral("BulkRows: a key of %1 parts wanted").arg(parts));
+        keyed.append({std::move(keys), r.values});
+    }
+    return keyed;
+}
+
+} // namespace
+
+long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
+                    const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition,
+                    const QVariantList &args)
+{
+    return updateKeyedRows(conn, table, {keyColumn}, integerKey ? QStringList{keyColumn} : QStringList{}, columns,
+                           keyedRows(rows, 1), true, {}, {}, condition, args);
+}
+
+long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns,
+                    const QStringList &integerKeys, const QStringList &columns, const QVector<KeyedDelta> &rows,
+                    const QString &condition, const QVariantList &args)
+{
+    return updateKeyedRows(conn, table, keyColumns, integerKeys, columns, rows, true, {}, {}, condition, args);
+}
+
+long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                    const QVector<RowDelta> &rows, const QString &condition, const QVariantList &args)
+{
+    return updateKeyedRows(conn, table, keyColumns, {}, columns, keyedRows(rows, keyColumns.size()), true, {}, {},
+                           condition, args);
+}
+
+long long setRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                  const QVector<RowDelta> &rows, const QString &alsoSet, const QVariantList &alsoArgs)
+{
+    return updateKeyedRows(conn, table, keyColumns, {}, columns, keyedRows(rows, keyColumns.size()), false, alsoSet,
+                           alsoArgs, {}, {});
 }
 
 bool rowFitsColumns(const TableDef *t, const QVariantMap &row)

@@ -25,11 +25,13 @@ long long executeRows(Connection &conn, const QString &head, const QString &row,
 // The same with `headValues` bound ahead of each statement's rows (the '?'
 // of `head`) and `tail` written after them, for a statement whose rows are
 // a derived table: "INSERT ... SELECT ..., ? FROM (VALUES " rows ") AS v JOIN ...".
+// `maxRows` lets a caller of narrow rows put more of them in a statement
+// (the couple of thousand values still bound it).
 long long executeRows(Connection &conn, const QString &head, const QVariantList &headValues, const QString &row,
-                      int width, const QVariantList &values, const QString &tail);
+                      int width, const QVariantList &values, const QString &tail, int maxRows = 100);
 
-// What one row of a running total gets added: the row's key and one amount
-// per column.
+// What one row of a running total gets added: the row's key (a list of its
+// parts for a key of several columns) and one amount per column.
 struct RowDelta {
     QVariant key;
     QVector<Decimal> values;
@@ -42,6 +44,20 @@ struct RowDelta {
 long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
                     const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
                     const QVariantList &args = {});
+// The same for rows named by several columns (a header id and a line
+// number): each key a QVariantList of the parts of `keyColumns`, in order,
+// each typed as its column.
+long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                    const QVector<RowDelta> &rows, const QString &condition = {}, const QVariantList &args = {});
+// Sets `columns` of many rows named by several columns to each row's values
+// (in RowDelta::values), rounded to each column's scale, and `alsoSet`
+// ("BalanceDate = ?", its values `alsoArgs`) on every one of them alike: one
+// statement for as many rows as a couple of thousand values make. A value
+// bound inside the statement skips the
+// digit rules of a plain column value: the caller writes one those rules
+// would refuse the plain way. Returns the rows changed.
+long long setRows(Connection &conn, const QString &table, const QStringList &keyColumns, const QStringList &columns,
+                  const QVector<RowDelta> &rows, const QString &alsoSet = {}, const QVariantList &alsoArgs = {});
 
 // The same for a table whose rows are told by several columns: `keys` of
 // each row, one value per column of `keyColumns` (`integerKeys` naming those

@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
@@ -10,8 +11,6 @@
 
 #include <QMap>
 #include <QStringList>
-#include <climits>
-#include <algorithm>
 
 namespace ly {
 
@@ -156,10 +155,6 @@ QString writeOffChangedMessage(const QString &number)
 
 namespace {
 
-// Money columns are decimal(19,4): SQLite adds them as binary fractions, and a
-// running total rounded at each step never keeps the residue.
-constexpr int kMoneyScale = 4;
-
 // Whether `amount` may still come off `open`: the same sign and not more.
 bool fits(const Decimal &amount, const Decimal &open)
 {
@@ -206,65 +201,82 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
     try {
         Transaction t(conn_);
         const QString lock = conn_.dialect().forUpdate();
+        constexpr int kChunk = 500; // keys to a statement, far below every engine's parameter limit
 
-        // Lock: delivery headers, their lines, then the receipts, each in key order.
-        QMap<long long, std::pair<Decimal, bool>> headers; // id -> rate, multiply back
-        for (const ChosenRow &c : goodsRows)
-            headers.insert(c.row->id, {});
-        for (auto it = headers.begin(); it != headers.end(); ++it) {
-            const RecordSet h = conn_.query(QStringLiteral("SELECT exchrate, ConVertFlag, Checker FROM Xs_ConsignBillMain "
-                                                           "WHERE ConsignBillMainID = ?") +
-                                                lock,
-                                            {it.key()});
-            if (h.recordCount() == 0 || h.trimmed(u"Checker").isEmpty())
-                return BillOutcome::told(writeOffChangedMessage(
-                    std::find_if(goodsRows.begin(), goodsRows.end(), [&](const ChosenRow &c) { return c.row->id == it.key(); })
-                        ->row->number));
-            it.value() = {h.dec(u"exchrate"), h.toInt(u"ConVertFlag") != 0};
-        }
-        // The lines of each header in one statement, in key order.
-        QMap<std::pair<long long, long long>, Decimal> lineTaken;
-        QMap<std::pair<long long, long long>, QString> lineNumber;
+        // What the chosen rows take off each line and each receipt, in key order.
+        using LineKey = std::pair<long long, long long>;
+        QMap<LineKey, Decimal> lineTaken;
+        QMap<LineKey, QString> lineNumber;
+        QMap<long long, QString> headerNumber;
         for (const ChosenRow &c : goodsRows) {
             lineTaken[{c.row->id, c.row->lineId}] += c.row->amount.rounded(dec);
             lineNumber[{c.row->id, c.row->lineId}] = c.row->number;
+            headerNumber.insert(c.row->id, c.row->number);
         }
-        for (auto h = headers.constBegin(); h != headers.constEnd(); ++h) {
-            QVariantList args{h.key()};
-            QStringList marks;
-            for (auto it = lineTaken.lowerBound({h.key(), LLONG_MIN}); it != lineTaken.constEnd() && it.key().first == h.key();
-                 ++it) {
-                args << it.key().second;
-                marks << QStringLiteral("?");
-            }
-            const RecordSet l = conn_.query(QStringLiteral("SELECT ConsignBillSubID, capitalWhole, CapReturnMoney, settleallflag "
-                                                           "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? AND "
-                                                           "ConsignBillSubID IN (%1) ORDER BY ConsignBillSubID")
-                                                    .arg(marks.join(u',')) +
-                                                lock,
-                                            args);
-            QMap<long long, int> found;
-            for (int i = 0; i < l.recordCount(); ++i)
-                found.insert(l.toInt64(i, 0), i);
-            for (int k = 1; k < args.size(); ++k) {
-                const std::pair<long long, long long> key{h.key(), args.at(k).toLongLong()};
-                const auto at = found.constFind(key.second);
-                if (at == found.constEnd() || l.toInt64(*at, 3) != 0 ||
-                    !fits(lineTaken.value(key), l.dec(*at, 1) - l.dec(*at, 2)))
-                    return BillOutcome::told(writeOffChangedMessage(lineNumber.value(key)));
-            }
+        QMap<long long, Decimal> receiptTaken;
+        QMap<long long, QString> receiptNumber;
+        for (const ChosenRow &c : receiptRows) {
+            receiptTaken[c.row->id] += c.row->amount.rounded(dec);
+            receiptNumber.insert(c.row->id, c.row->number);
         }
-        QVector<ChosenRow> byReceipt = receiptRows;
-        std::sort(byReceipt.begin(), byReceipt.end(),
-                  [](const ChosenRow &a, const ChosenRow &b) { return a.row->id < b.row->id; });
-        for (const ChosenRow &c : byReceipt) {
-            const RecordSet r = conn_.query(QStringLiteral("SELECT Checker, CapitalRemainMoney FROM Xs_ReturnMoney "
-                                                           "WHERE ReturnMoneyID = ?") +
-                                                lock,
-                                            {c.row->id});
-            if (r.recordCount() == 0 || r.trimmed(u"Checker").isEmpty() ||
-                !fits(c.row->amount.rounded(dec), r.dec(u"CapitalRemainMoney")))
-                return BillOutcome::told(writeOffChangedMessage(c.row->number));
+        const auto keysOf = [](const auto &map) {
+            QVariantList keys;
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+                keys << it.key();
+            return keys;
+        };
+
+        // Lock: delivery headers, their lines, then the receipts, each in key
+        // order; the chosen ones are checked against what the locks found.
+        QMap<long long, std::pair<Decimal, bool>> headers; // id -> rate, multiply back
+        queryInChunks(conn_,
+                      QStringLiteral("SELECT ConsignBillMainID, exchrate, ConVertFlag, Checker FROM Xs_ConsignBillMain "
+                                     "WHERE ConsignBillMainID IN "),
+                      keysOf(headerNumber), QStringLiteral(" ORDER BY ConsignBillMainID") + lock,
+                      [&](RecordSet &h) {
+                          for (int i = 0; i < h.recordCount(); ++i)
+                              if (!RecordSet::variantText(h.at(i, u"Checker")).trimmed().isEmpty())
+                                  headers.insert(h.toInt64(i, 0), std::pair{h.dec(i, 1), h.toInt64(i, 2) != 0});
+                      },
+                      kChunk);
+        for (auto it = headerNumber.constBegin(); it != headerNumber.constEnd(); ++it)
+            if (!headers.contains(it.key()))
+                return BillOutcome::told(writeOffChangedMessage(it.value()));
+        // The lines of the chosen deliveries, all of them: their headers are
+        // locked already, so no writer that keeps to the order waits on them.
+        QMap<LineKey, Decimal> lineOpen;
+        queryInChunks(conn_,
+                      QStringLiteral("SELECT ConsignBillMainID, ConsignBillSubID, capitalWhole, CapReturnMoney, "
+                                     "settleallflag FROM Xs_ConsignBillSub WHERE ConsignBillMainID IN "),
+                      keysOf(headerNumber), QStringLiteral(" ORDER BY ConsignBillMainID, ConsignBillSubID") + lock,
+                      [&](RecordSet &l) {
+                          for (int i = 0; i < l.recordCount(); ++i) {
+                              const LineKey key{l.toInt64(i, 0), l.toInt64(i, 1)};
+                              if (lineTaken.contains(key) && l.toInt64(i, 4) == 0)
+                                  lineOpen.insert(key, l.dec(i, 2) - l.dec(i, 3));
+                          }
+                      },
+                      kChunk);
+        for (auto it = lineTaken.constBegin(); it != lineTaken.constEnd(); ++it) {
+            const auto open = lineOpen.constFind(it.key());
+            if (open == lineOpen.constEnd() || !fits(it.value(), *open))
+                return BillOutcome::told(writeOffChangedMessage(lineNumber.value(it.key())));
+        }
+        QMap<long long, Decimal> remaining;
+        queryInChunks(conn_,
+                      QStringLiteral("SELECT ReturnMoneyID, Checker, CapitalRemainMoney FROM Xs_ReturnMoney "
+                                     "WHERE ReturnMoneyID IN "),
+                      keysOf(receiptNumber), QStringLiteral(" ORDER BY ReturnMoneyID") + lock,
+                      [&](RecordSet &r) {
+                          for (int i = 0; i < r.recordCount(); ++i)
+                              if (!RecordSet::variantText(r.at(i, u"Checker")).trimmed().isEmpty())
+                                  remaining.insert(r.toInt64(i, 0), r.dec(i, 2));
+                      },
+                      kChunk);
+        for (auto it = receiptTaken.constBegin(); it != receiptTaken.constEnd(); ++it) {
+            const auto left = remaining.constFind(it.key());
+            if (left == remaining.constEnd() || !fits(it.value(), *left))
+                return BillOutcome::told(writeOffChangedMessage(receiptNumber.value(it.key())));
         }
 
         const BillNumber taken = NextBillNumber(conn_, kWriteOffBillCode, NumberTake::Take);
@@ -272,45 +284,60 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
             throw NumberingError(noBillSettingsMessage(kWriteOffBillCode));
         number = taken.number;
         long long nextId = NextBillIds(conn_, kWriteOffBillCode, int(goodsRows.size() + receiptRows.size()));
-        const auto insert = [&](int billtype, const ChosenRow &c, const Decimal &used) {
-            conn_.insertRow(QStringLiteral("Xs_MoneyWare"),
-                            {
-                                {QStringLiteral("MoneyWareID"), nextId++},
-                                {QStringLiteral("MoneyWareCode"), number},
-                                {QStringLiteral("kjyear"), ctx_.accYear},
-                                {QStringLiteral("period"), ctx_.accPeriod},
-                                {QStringLiteral("billtype"), billtype},
-                                {QStringLiteral("billid"), c.row->id},
-                                {QStringLiteral("ConsignBillSubID"), billtype == 1 ? c.row->lineId : 0},
-                                {QStringLiteral("MoneyWareSubId"), c.serial},
-                                {QStringLiteral("billcode"), c.row->number},
-                                {QStringLiteral("cuscode"), customer.trimmed()},
-                                {QStringLiteral("warecode"), billtype == 1 ? c.row->wareCode : QString()},
-                                {QStringLiteral("CapitalUsedMoney"), used.toVariant()},
-                                {QStringLiteral("verifier"), ctx_.operatorName.trimmed()},
-                                {QStringLiteral("verifierdate"), ctx_.businessDate},
-                            });
+
+        // The write-off rows in grid order, goods first, as many to a
+        // statement as the bound values allow.
+        constexpr int kRowsAsValuesAllow = 2000;
+        QVariantList rows;
+        rows.reserve((goodsRows.size() + receiptRows.size()) * 14);
+        const auto add = [&](int billtype, const ChosenRow &c) {
+            rows << nextId++ << number << ctx_.accYear << ctx_.accPeriod << billtype << c.row->id
+                 << (billtype == 1 ? c.row->lineId : 0) << c.serial << c.row->number << customer.trimmed()
+                 << (billtype == 1 ? c.row->wareCode : QString()) << c.row->amount.rounded(dec).toVariant()
+                 << ctx_.operatorName.trimmed() << ctx_.businessDate;
         };
+        // What each line moves: the standard money, the money back in its
+        // delivery's currency (a rate of 0 stops the posting), and settled
+        // or not; the check above found every one unsettled.
+        QMap<LineKey, std::pair<Decimal, bool>> lineMoney;
         for (const ChosenRow &c : goodsRows) {
+            add(1, c);
             const Decimal used = c.row->amount.rounded(dec);
-            insert(1, c, used);
             const auto &[rate, multiply] = headers.value(c.row->id);
-            // Back into the delivery's currency; a rate of 0 stops the posting.
-            const Decimal money = (multiply ? used * rate : used / rate).rounded(dec);
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET %1, %2%3 WHERE ConsignBillMainID = ? "
-                                         "AND ConsignBillSubID = ?")
-                              .arg(conn_.dialect().relativeUpdate(QStringLiteral("CapReturnMoney"), kMoneyScale),
-                                   conn_.dialect().relativeUpdate(QStringLiteral("ReturnMoney"), kMoneyScale),
-                                   c.row->settleAll ? QStringLiteral(", settleallflag = 1") : QString()),
-                          {used.toVariant(), money.toVariant(), c.row->id, c.row->lineId});
+            auto &m = lineMoney[{c.row->id, c.row->lineId}];
+            m.first += (multiply ? used * rate : used / rate).rounded(dec);
+            m.second = m.second || c.row->settleAll;
         }
-        for (const ChosenRow &c : receiptRows) {
-            const Decimal used = c.row->amount.rounded(dec);
-            insert(0, c, used);
-            conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET %1 WHERE ReturnMoneyID = ?")
-                              .arg(conn_.dialect().relativeUpdate(QStringLiteral("CapitalRemainMoney"), kMoneyScale)),
-                          {(-used).toVariant(), c.row->id});
+        for (const ChosenRow &c : receiptRows)
+            add(0, c);
+        executeRows(conn_,
+                    QStringLiteral("INSERT INTO Xs_MoneyWare (MoneyWareID, MoneyWareCode, kjyear, period, billtype, "
+                                   "billid, ConsignBillSubID, MoneyWareSubId, billcode, cuscode, warecode, "
+                                   "CapitalUsedMoney, verifier, verifierdate) VALUES "),
+                    {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 14, rows, {},
+                    kRowsAsValuesAllow);
+
+        // The running money, one relative update per table, each sum rounded
+        // to its column (SQLite adds such columns as binary fractions, and a
+        // total rounded at each step never keeps the residue); a settled
+        // line's flag goes from 0 to 1 with it.
+        QVector<RowDelta> lineDeltas;
+        lineDeltas.reserve(lineTaken.size());
+        for (auto it = lineTaken.constBegin(); it != lineTaken.constEnd(); ++it) {
+            const auto &[money, settled] = lineMoney.value(it.key());
+            lineDeltas.append({QVariantList{it.key().first, it.key().second},
+                               {it.value(), money, Decimal(settled ? 1 : 0)}});
         }
+        addToRows(conn_, QStringLiteral("Xs_ConsignBillSub"),
+                  QStringList{QStringLiteral("ConsignBillMainID"), QStringLiteral("ConsignBillSubID")},
+                  {QStringLiteral("CapReturnMoney"), QStringLiteral("ReturnMoney"), QStringLiteral("settleallflag")},
+                  lineDeltas);
+        QVector<RowDelta> receiptDeltas;
+        receiptDeltas.reserve(receiptTaken.size());
+        for (auto it = receiptTaken.constBegin(); it != receiptTaken.constEnd(); ++it)
+            receiptDeltas.append({QVariantList{it.key()}, {-it.value()}});
+        addToRows(conn_, QStringLiteral("Xs_ReturnMoney"), QStringList{QStringLiteral("ReturnMoneyID")},
+                  {QStringLiteral("CapitalRemainMoney")}, receiptDeltas);
         t.commit();
     } catch (const NumberingError &e) {
         return BillOutcome::refused(e.message());

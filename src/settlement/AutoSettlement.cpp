@@ -196,19 +196,24 @@ public:
         executeRows(conn_,
                     QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
                                    "TaxMoney, TotalMoney) VALUES "),
-                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lineValues);
+                    {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lineValues, {}, kSettlementRowsPerStatement);
         executeRows(conn_,
                     QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, "
                                    "InOutSubId, OldPrice, OldEMoney) VALUES "),
-                    QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, linkValues);
-        // Then each bill is completed; its costed receipts copy the lines as
-        // completing repriced them, all bills' in a few statements at the end.
+                    {}, QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, linkValues, {}, kSettlementRowsPerStatement);
+        // Then the bills are completed together; their costed receipts copy
+        // the lines as completing repriced them, in a few statements too.
         QVector<CostedReceiptCopy> copies;
         copies.reserve(costedWarehouses.size());
         long long settledLines = 0;
+        QVector<long long> written;
+        written.reserve(bills);
+        for (long long id : billOf)
+            if (id != 0)
+                written.append(id);
+        completeSettlements(conn_, written, ctx_.digits);
         for (qsizetype k = 0; k < pending_.size(); ++k) {
             if (billOf[k] != 0) {
-                conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billOf[k], ctx_.digits.amount, ctx_.digits.price});
                 for (const Costed &c : costedOf[k]) {
                     const QString number = costedNumbers[copies.size()].number;
                     copies.append(CostedReceiptCopy{TakenBillIdentity{costedId++, number}, billOf[k], c.receipt});

@@ -2,6 +2,8 @@
 
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "settlement/CostingReceiptActions.h"
 
@@ -125,6 +127,15 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
                                          "PersonCode = ?, Maker = ?, RowVer = RowVer + 1 WHERE InOutMainID = ?"),
                           QVariantList{draft.number} + values + QVariantList{draft.id});
         }
+        // The lines go many to a statement; one whose values do not fit
+        // their columns is written alone first, so that its refusal names it.
+        const TableDef *table = conn_.catalog().table(u"Gy_InoutSub");
+        const QStringList columns{QStringLiteral("InOutMainID"),     QStringLiteral("InOutSubID"),
+                                  QStringLiteral("MNumber"),         QStringLiteral("FactReceiptQuan"),
+                                  QStringLiteral("Price"),           QStringLiteral("EMoney"),
+                                  QStringLiteral("PlanPrice"),       QStringLiteral("PlanMoney")};
+        QVariantList together;
+        together.reserve(draft.lines.size() * columns.size());
         for (const CostingReceiptLine &l : draft.lines) {
             const ReadLine &n = numbers[line];
             ++line;
@@ -134,11 +145,20 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
                 planPrice = kept.first;
                 planMoney = kept.second;
             }
-            conn_.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
-                                         "EMoney, PlanPrice, PlanMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {draft.id, line, l.material.trimmed(), dec(n.quantity), dec(n.price), dec(n.money), planPrice,
-                           planMoney});
+            const QVariantList row{draft.id, line, l.material.trimmed(), dec(n.quantity), dec(n.price), dec(n.money),
+                                   planPrice, planMoney};
+            QVariantMap named;
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                named.insert(columns[c], row[c]);
+            if (rowFitsColumns(table, named))
+                together += row;
+            else
+                conn_.insertRow(QStringLiteral("Gy_InoutSub"), named);
         }
+        executeRows(conn_,
+                    QStringLiteral("INSERT INTO Gy_InoutSub (%1) VALUES ").arg(columns.join(QStringLiteral(", "))),
+                    {}, Dialect::inList(int(columns.size())), int(columns.size()), together, {},
+                    kSettlementRowsPerStatement);
         t.commit();
     } catch (const std::exception &e) {
         if (isNew) { // the rolled-back take gave its number and id back

@@ -9,6 +9,8 @@
 #include "db/Connection.h"
 
 #include <QHash>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -26,28 +28,31 @@ QVariant dec(const Decimal &d)
     return QVariant::fromValue(d);
 }
 
+const char16_t *const kGoodsLineColumns[4] = {u"InreasonWasteQuan", u"NotinreasonWasteQuan", u"NotinreasonWasteMoney",
+                                              u"DistributeCharge"};
+
 struct StoredInvoiceLine {
     QString material;
     bool charge = false;
     Decimal quantity, money, con1{1}, con2{1};
+    std::optional<Decimal> written[4]; // as stored, in the order of kGoodsLineColumns (none: NULL)
 };
 
 // What settling writes onto one invoice goods line, in the order of
-// kGoodsLineColumns.
+// kGoodsLineColumns, and what the line holds there now.
 struct GoodsLineWrite {
     long long invoice = 0;
     int line = 0;
     Decimal values[4];
+    std::optional<Decimal> stored[4];
 };
-const char16_t *const kGoodsLineColumns[4] = {u"InreasonWasteQuan", u"NotinreasonWasteQuan", u"NotinreasonWasteMoney",
-                                              u"DistributeCharge"};
 
 // The wastes and charges of the goods lines in a few statements, not one per
-// line: each names its lines by key and picks each line's values by that key.
-// A value bound inside an expression skips the rounding and digit rules the
-// connection applies to a plain column value, so the values are rounded to
-// their columns first, and a line with a value those rules would still
-// change or refuse is written the plain way.
+// line, and none for a line that holds them already (most lines, which have
+// neither wastes nor charges). A value bound inside an expression skips the rounding and digit
+// rules the connection applies to a plain column value, so the values are
+// rounded to their columns first, and a line with a value those rules would
+// still change or refuse is written the plain way.
 void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
 {
     const TableDef *table = conn.catalog().table(u"Cg_InvoiceSub");
@@ -58,15 +63,19 @@ void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
     QVector<GoodsLineWrite> batched;
     for (const GoodsLineWrite &l : lines) {
         GoodsLineWrite r = l;
-        bool plain = true;
+        bool plain = true, same = true;
         for (int c = 0; c < 4; ++c) {
             if (!columns[c]) {
                 plain = false;
+                same = false;
                 continue;
             }
             r.values[c] = l.values[c].rounded(columns[c]->scale);
             plain = plain && r.values[c].significantDigits() <= kExactDigits;
+            same = same && l.stored[c] && *l.stored[c] == r.values[c];
         }
+        if (same)
+            continue;
         if (plain) {
             batched.append(r);
             continue;
@@ -76,30 +85,15 @@ void writeGoodsLines(Connection &conn, const QVector<GoodsLineWrite> &lines)
                                     "AND InvoiceSubID = ?"),
                      {dec(l.values[0]), dec(l.values[1]), dec(l.values[2]), dec(l.values[3]), l.invoice, l.line});
     }
-    constexpr qsizetype kLinesPerStatement = 200;
-    const QString when = QStringLiteral(" WHEN InvoiceMainID = ? AND InvoiceSubID = ? THEN ") +
-                         conn.dialect().castDecimal(QStringLiteral("?"));
-    for (qsizetype from = 0; from < batched.size(); from += kLinesPerStatement) {
-        const qsizetype to = std::min(batched.size(), from + kLinesPerStatement);
-        QStringList sets;
-        QVariantList args;
-        for (int c = 0; c < 4; ++c) {
-            QString cases;
-            for (qsizetype k = from; k < to; ++k) {
-                cases += when;
-                args << batched[k].invoice << batched[k].line << dec(batched[k].values[c]);
-            }
-            sets << QStringLiteral("%1 = CASE%2 END").arg(QString::fromUtf16(kGoodsLineColumns[c]), cases);
-        }
-        QString keys;
-        for (qsizetype k = from; k < to; ++k) {
-            keys += keys.isEmpty() ? QStringLiteral("(InvoiceMainID = ? AND InvoiceSubID = ?)")
-                                   : QStringLiteral(" OR (InvoiceMainID = ? AND InvoiceSubID = ?)");
-            args << batched[k].invoice << batched[k].line;
-        }
-        conn.execute(QStringLiteral("UPDATE Cg_InvoiceSub SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), keys),
-                     args);
-    }
+    QVector<RowDelta> rows;
+    rows.reserve(batched.size());
+    for (const GoodsLineWrite &l : batched)
+        rows.append({QVariantList{l.invoice, l.line}, {l.values[0], l.values[1], l.values[2], l.values[3]}});
+    QStringList names;
+    for (const char16_t *c : kGoodsLineColumns)
+        names << QString::fromUtf16(c);
+    setRows(conn, QStringLiteral("Cg_InvoiceSub"), {QStringLiteral("InvoiceMainID"), QStringLiteral("InvoiceSubID")},
+            names, rows);
 }
 
 } // namespace
@@ -255,8 +249,10 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
         throw SettlementRefused(kSettleChanged);
     std::map<QString, std::pair<Decimal, Decimal>> totals; // per material: received, invoiced net of wastes
     size_t openLines = 0;
+    std::map<ReceiptLineId, std::pair<QVariant, QVariant>> before; // each picked line's price and money
     queryByIds(conn_,
                QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.BalanceDate, "
+                              "s.Price, s.EMoney, "
                               "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID "
                               "AND r.InOutSubId = s.InOutSubID) AS Links FROM Gy_InoutSub s WHERE s.InOutMainID IN %1"),
                receipts, [&](const RecordSet &rs, int i) {
@@ -269,6 +265,9 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
                        return;
                    ++openLines;
                    totals[material].first += rs.dec(i, rs.fieldIndex(u"FactReceiptQuan"));
+                   const int price = rs.fieldIndex(u"Price"), money = rs.fieldIndex(u"EMoney");
+                   before[id] = {rs.isNull(i, price) ? QVariant() : dec(rs.dec(i, price)),
+                                 rs.isNull(i, money) ? QVariant() : dec(rs.dec(i, money))};
                });
     if (openLines != picked.size())
         throw SettlementRefused(kSettleChanged);
@@ -282,6 +281,7 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
     std::map<std::pair<long long, int>, StoredInvoiceLine> stored;
     queryByIds(conn_,
                QStringLiteral("SELECT s.InvoiceMainID, s.InvoiceSubID, s.Mnumber, s.IsCharge, s.Quantity, s.MoneyBb, "
+                              "s.InreasonWasteQuan, s.NotinreasonWasteQuan, s.NotinreasonWasteMoney, s.DistributeCharge, "
                               "g.MNumber AS Known, g.PurInvCon1, g.PurInvCon2 FROM Cg_InvoiceSub s "
                               "LEFT JOIN gy_material g ON g.MNumber = s.Mnumber WHERE s.InvoiceMainID IN %1"),
                invoices, [&](const RecordSet &rs, int i) {
@@ -290,6 +290,9 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
                    l.charge = rs.toInt64(i, rs.fieldIndex(u"IsCharge")) == 1;
                    l.quantity = rs.dec(i, rs.fieldIndex(u"Quantity"));
                    l.money = rs.dec(i, rs.fieldIndex(u"MoneyBb"));
+                   for (int c = 0; c < 4; ++c)
+                       if (const int f = rs.fieldIndex(kGoodsLineColumns[c]); !rs.isNull(i, f))
+                           l.written[c] = rs.dec(i, f);
                    if (!rs.isNull(i, rs.fieldIndex(u"Known"))) {
                        l.con1 = rs.dec(i, rs.fieldIndex(u"PurInvCon1"));
                        l.con2 = rs.dec(i, rs.fieldIndex(u"PurInvCon2"));
@@ -328,7 +331,9 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
         if (!stock || !reasonable || !unreasonable)
             throw SettlementRefused(kSettleChanged);
         const Decimal wasteMoney = w.money.rounded(dg.amount);
-        written.append(GoodsLineWrite{g.invoiceId, g.invoiceSub, {*reasonable, *unreasonable, wasteMoney, Decimal()}});
+        GoodsLineWrite line{g.invoiceId, g.invoiceSub, {*reasonable, *unreasonable, wasteMoney, Decimal()}, {}};
+        std::copy(std::begin(l.written), std::end(l.written), std::begin(line.stored));
+        written.append(line);
         totals[key(l.material)].second += *stock - w.reasonable - w.unreasonable;
         byQuantity.append(*stock);
         byAmount.append(l.money - wasteMoney);
@@ -362,17 +367,20 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
 
     // The bill, its links and lines; the procedure reprices the receipt lines.
     const long long billId = writeSettlementHeader(conn_, ctx_, *goodsInvoices.begin());
+    // The receipt links carry their lines' price and money as read under the
+    // locks, which the procedure keeps for the bill's deletion.
     QVariantList links;
     for (long long id : goodsInvoices)
-        links << billId << id << 0 << 0;
+        links << billId << id << 0 << 0 << QVariant() << QVariant();
     for (long long id : chargeInvoices)
         if (!goodsInvoices.count(id))
-            links << billId << id << 0 << 0;
+            links << billId << id << 0 << 0 << QVariant() << QVariant();
     for (const auto &[r, material] : picked)
-        links << billId << 0 << r.receipt << r.line;
+        links << billId << 0 << r.receipt << r.line << before[r].first << before[r].second;
     executeRows(conn_,
-                QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) VALUES "),
-                QStringLiteral("(?, ?, ?, ?)"), 4, links);
+                QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
+                               "OldPrice, OldEMoney) VALUES "),
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, links, {}, kSettlementRowsPerStatement);
     createSettlementLines(conn_, billId, dg);
     conn_.callProc(QStringLiteral("Kf_Sp_BalanceRelation"), {billId, dg.amount, dg.price});
     bills_.append(billId);

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "settlement/SettlementRecords.h"
@@ -14,16 +15,16 @@ namespace ly {
 template <class Row>
 void queryByIds(Connection &conn, const QString &sql, const std::set<long long> &ids, Row row)
 {
-    constexpr qsizetype kChunk = 500;
-    QVector<long long> all(ids.begin(), ids.end());
-    for (qsizetype from = 0; from < all.size(); from += kChunk) {
-        QVariantList args;
-        for (qsizetype i = from; i < std::min(all.size(), from + kChunk); ++i)
-            args << all[i];
-        const RecordSet rs = conn.query(sql.arg(Dialect::inList(int(args.size()))), args);
-        for (int i = 0; i < rs.recordCount(); ++i)
-            row(rs, i);
-    }
+    const qsizetype at = sql.indexOf(QLatin1String("%1"));
+    QVariantList keys;
+    for (long long id : ids)
+        keys << id;
+    queryInChunks(conn, sql.left(at), keys, sql.mid(at + 2),
+                  [&row](RecordSet &rs) {
+                      for (int i = 0; i < rs.recordCount(); ++i)
+                          row(rs, i);
+                  },
+                  500);
 }
 
 inline const QString kHandNeedBoth = QStringLiteral("必须同时选择发票和入库单且发票数量(实物)等于入库单数量!");

@@ -99,25 +99,21 @@ void lockSettledSources(Connection &conn, const std::set<long long> &invoices, c
     const QString forUpdate = conn.dialect().forUpdate();
     if (forUpdate.isEmpty())
         return;
-    const auto lock = [&](const QString &sql, const std::set<long long> &ids) {
-        constexpr qsizetype kChunk = 500; // far below every engine's parameter limit
-        const QVector<long long> all(ids.begin(), ids.end());
-        for (qsizetype from = 0; from < all.size(); from += kChunk) {
-            QVariantList args;
-            for (qsizetype i = from; i < std::min(all.size(), from + kChunk); ++i)
-                args << all[i];
-            conn.query(sql.arg(Dialect::inList(int(args.size()))) + forUpdate, args);
-        }
+    const auto lock = [&](const QString &head, const std::set<long long> &ids, const QString &order) {
+        QVariantList keys;
+        for (long long id : ids)
+            keys << id;
+        constexpr int kChunk = 500; // far below every engine's parameter limit
+        queryInChunks(conn, head, keys, order + forUpdate, {}, kChunk);
     };
-    lock(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN %1 ORDER BY InvoiceMainID"),
-         invoices);
-    lock(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID FROM Cg_InvoiceSub WHERE InvoiceMainID IN %1 "
-                        "ORDER BY InvoiceMainID, InvoiceSubID"),
-         invoices);
-    lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN %1 ORDER BY InOutMainID"), receipts);
-    lock(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN %1 "
-                        "ORDER BY InOutMainID, InOutSubID"),
-         receipts);
+    lock(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID IN "), invoices,
+         QStringLiteral(" ORDER BY InvoiceMainID"));
+    lock(QStringLiteral("SELECT InvoiceMainID, InvoiceSubID FROM Cg_InvoiceSub WHERE InvoiceMainID IN "), invoices,
+         QStringLiteral(" ORDER BY InvoiceMainID, InvoiceSubID"));
+    lock(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID IN "), receipts,
+         QStringLiteral(" ORDER BY InOutMainID"));
+    lock(QStringLiteral("SELECT InOutMainID, InOutSubID FROM Gy_InoutSub WHERE InOutMainID IN "), receipts,
+         QStringLiteral(" ORDER BY InOutMainID, InOutSubID"));
 }
 
 std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
@@ -164,7 +160,8 @@ void writeSettlementHeaders(Connection &conn, const SettlementContext &ctx,
     executeRows(conn,
                 QStringLiteral("INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, "
                                "DeptCode, PersonCode, Maker, Checker, BillDate, KjYear, Period, BanlType) VALUES "),
-                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"), 11, values);
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, 1)"), 11, values, {},
+                kSettlementRowsPerStatement);
 }
 
 void createSettlementLines(Connection &conn, long long billId, const SettlementDigits &digits)
@@ -210,7 +207,7 @@ void createSettlementLines(Connection &conn, long long billId, const SettlementD
     executeRows(conn,
                 QStringLiteral("INSERT INTO Kf_BalanceSub (BalanceMainId, BalanceSubId, MNumber, Quan, Price, EMoney, "
                                "TaxMoney, TotalMoney) VALUES "),
-                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, values);
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, values, {}, kSettlementRowsPerStatement);
 }
 
 namespace {
@@ -278,7 +275,7 @@ long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, lon
     executeRows(conn,
                 QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, FactReceiptQuan, Price, "
                                "EMoney, EvaluationMoney, PlanPrice, PlanMoney) VALUES "),
-                QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), 9, values);
+                {}, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), 9, values, {}, kSettlementRowsPerStatement);
     return id;
 }
 
@@ -320,99 +317,69 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
         throw SettlementRefused(kSettleSourceChanged);
 }
 
-RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
+void completeSettlements(Connection &conn, const QVector<long long> &bills, const SettlementDigits &digits)
 {
-    const long long billId = idArgument(args, 0, "Kf_Sp_BalanceRelation");
-    SettlementDigits digits;
-    if (args.size() >= 3) {
-        digits.amount = int(idArgument(args, 1, "Kf_Sp_BalanceRelation"));
-        digits.price = int(idArgument(args, 2, "Kf_Sp_BalanceRelation"));
-    } else {
-        digits = settlementDigits(conn);
-    }
+    if (bills.isEmpty())
+        return;
+    QVariantList ids;
+    for (long long id : bills)
+        ids << id;
+    constexpr int kChunk = 2000; // bills to a statement, below every engine's parameter limit
 
-    const RecordSet lines = conn.query(
-        QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
-                       "s.BalanceDate, r.OldPrice, r.OldEMoney FROM Kf_BalanceRelation r "
-                       "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId "
-                       "AND s.InOutSubID = r.InOutSubId WHERE r.BalanceMainId = ? "
-                       "ORDER BY s.InOutMainID, s.InOutSubID") +
-            conn.dialect().forUpdate(),
-        {billId});
-    // Under those locks, in one read: the bill, how many lines it links, and
-    // whether another settlement links any of them.
-    const RecordSet bill = conn.query(
-        QStringLiteral("SELECT b.BillDate, (SELECT COUNT(*) FROM Kf_BalanceRelation l WHERE l.BalanceMainId = "
-                       "b.BalanceMainId AND l.InOutMainId <> 0) AS Links, (SELECT COUNT(*) FROM Kf_BalanceRelation r "
-                       "JOIN Kf_BalanceRelation o ON o.InOutMainId = r.InOutMainId AND o.InOutSubId = r.InOutSubId "
-                       "AND o.BalanceMainId <> r.BalanceMainId WHERE r.BalanceMainId = b.BalanceMainId "
-                       "AND r.InOutMainId <> 0) AS Others FROM Kf_BalanceMain b WHERE b.BalanceMainId = ?"),
-        {billId});
-    if (bill.eof() || lines.recordCount() != bill.toInt64(u"Links") || bill.toInt64(u"Others") != 0)
-        throw SettlementRefused(kSettleChanged);
-    const QDate billDate = bill.date(u"BillDate");
-    for (int i = 0; i < lines.recordCount(); ++i)
-        if (!lines.isNull(i, lines.fieldIndex(u"BalanceDate")))
-            throw SettlementRefused(kSettleChanged);
-
-    // What each material settled for.
-    std::map<QString, Decimal> settled;
-    const RecordSet subs = conn.query(QStringLiteral("SELECT MNumber, EMoney FROM Kf_BalanceSub WHERE BalanceMainId = ?"),
-                                      {billId});
-    for (int i = 0; i < subs.recordCount(); ++i)
-        settled[materialKey(RecordSet::variantText(subs.at(i, u"MNumber")))] += subs.dec(i, subs.fieldIndex(u"EMoney"));
-
-    // The lines of each material, in key order.
-    std::map<QString, QVector<int>> byMaterial;
-    for (int i = 0; i < lines.recordCount(); ++i)
-        byMaterial[materialKey(RecordSet::variantText(lines.at(i, u"MNumber")))].append(i);
-
-    // Each link keeps its line's price and money from before, in one
-    // statement; a caller that wrote the links with them saves it.
-    const auto same = [&](int r, const char16_t *now, const char16_t *kept) {
-        const int a = lines.fieldIndex(now), b = lines.fieldIndex(kept);
-        if (lines.isNull(r, a) || lines.isNull(r, b))
-            return lines.isNull(r, a) && lines.isNull(r, b);
-        return lines.dec(r, a) == lines.dec(r, b);
+    // The bills' receipt lines, locked in key order (a caller that settles
+    // many bills holds them already).
+    struct Line {
+        long long receipt = 0, line = 0;
+        QString material;
+        Decimal quantity;
+        QVariant price, money, oldPrice, oldMoney;
+        bool dated = false;
     };
-    bool kept = true;
-    for (int i = 0; kept && i < lines.recordCount(); ++i)
-        kept = !lines.isNull(i, lines.fieldIndex(u"OldEMoney")) && same(i, u"Price", u"OldPrice") &&
-               same(i, u"EMoney", u"OldEMoney");
-    if (!kept)
-        conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
-                                    "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
-                                    "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
-                                    "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
-                                    "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
-                     {billId});
-    const int qtyCol = lines.fieldIndex(u"FactReceiptQuan");
-    struct Repriced {
-        long long receipt, line;
-        Decimal price, money;
+    std::map<long long, QVector<Line>> linesOf;
+    queryInChunks(conn,
+                  QStringLiteral("SELECT r.BalanceMainId, s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, "
+                                 "s.Price, s.EMoney, s.BalanceDate, r.OldPrice, r.OldEMoney FROM Kf_BalanceRelation r "
+                                 "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
+                                 "WHERE r.BalanceMainId IN "),
+                  ids, QStringLiteral(" ORDER BY s.InOutMainID, s.InOutSubID") + conn.dialect().forUpdate(),
+                  [&](RecordSet &rs) {
+                      const auto value = [&](int i, int c) { return rs.isNull(i, c) ? QVariant() : dec(rs.dec(i, c)); };
+                      for (int i = 0; i < rs.recordCount(); ++i)
+                          linesOf[rs.toInt64(i, 0)].append(Line{rs.toInt64(i, 1), rs.toInt64(i, 2),
+                                                                materialKey(rs.text(i, 3)), rs.dec(i, 4), value(i, 5),
+                                                                value(i, 6), value(i, 8), value(i, 9), !rs.isNull(i, 7)});
+                  },
+                  kChunk);
+    // Under those locks: each bill, how many lines it links, and whether
+    // another settlement links any of them.
+    struct Bill {
+        QDate date;
+        long long links = 0, others = 0;
     };
-    QVector<Repriced> repriced;
-    repriced.reserve(lines.recordCount());
-    for (const auto &[material, rows] : byMaterial) {
-        auto target = settled.find(material);
-        QVector<Decimal> money;
-        if (target != settled.end()) {
-            QVector<Decimal> weights;
-            for (int r : rows)
-                weights.append(lines.dec(r, qtyCol));
-            money = spreadByWeights(target->second.rounded(digits.amount), weights, digits.amount, RemainderOn::Last);
-        }
-        for (qsizetype k = 0; k < rows.size(); ++k) {
-            const int r = rows[k];
-            const Decimal oldPrice = lines.dec(r, lines.fieldIndex(u"Price"));
-            const Decimal oldMoney = lines.dec(r, lines.fieldIndex(u"EMoney"));
-            const Decimal newMoney = money.isEmpty() ? oldMoney : money[k];
-            const Decimal newPrice =
-                money.isEmpty() ? oldPrice : settledPrice(newMoney, lines.dec(r, qtyCol), digits.price);
-            repriced.append(Repriced{lines.toInt64(r, lines.fieldIndex(u"InOutMainID")),
-                                     lines.toInt64(r, lines.fieldIndex(u"InOutSubID")), newPrice, newMoney});
-        }
-    }
+    std::map<long long, Bill> found;
+    queryInChunks(conn,
+                  QStringLiteral("SELECT b.BalanceMainId, b.BillDate, (SELECT COUNT(*) FROM Kf_BalanceRelation l WHERE "
+                                 "l.BalanceMainId = b.BalanceMainId AND l.InOutMainId <> 0) AS Links, (SELECT COUNT(*) "
+                                 "FROM Kf_BalanceRelation r JOIN Kf_BalanceRelation o ON o.InOutMainId = r.InOutMainId "
+                                 "AND o.InOutSubId = r.InOutSubId AND o.BalanceMainId <> r.BalanceMainId WHERE "
+                                 "r.BalanceMainId = b.BalanceMainId AND r.InOutMainId <> 0) AS Others "
+                                 "FROM Kf_BalanceMain b WHERE b.BalanceMainId IN "),
+                  ids, QString(),
+                  [&](RecordSet &rs) {
+                      for (int i = 0; i < rs.recordCount(); ++i)
+                          found[rs.toInt64(i, 0)] = Bill{rs.date(i, 1), rs.toInt64(i, 2), rs.toInt64(i, 3)};
+                  },
+                  kChunk);
+    // What each material of each bill settled for.
+    std::map<long long, std::map<QString, Decimal>> settledOf;
+    queryInChunks(conn, QStringLiteral("SELECT BalanceMainId, MNumber, EMoney FROM Kf_BalanceSub WHERE BalanceMainId IN "),
+                  ids, QString(),
+                  [&](RecordSet &rs) {
+                      for (int i = 0; i < rs.recordCount(); ++i)
+                          settledOf[rs.toInt64(i, 0)][materialKey(rs.text(i, 1))] += rs.dec(i, 2);
+                  },
+                  kChunk);
+
     // A value bound inside an expression skips the rounding and digit rules
     // the connection applies to a plain column value: one that those rules
     // would change or refuse is written the plain way, one line at a time.
@@ -423,42 +390,91 @@ RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
         constexpr int kExactDigits = 15; // what both engines keep exactly
         return c && d.scale() <= c->scale && d.significantDigits() <= kExactDigits;
     };
-    QVector<Repriced> batched;
-    batched.reserve(repriced.size());
-    for (const Repriced &l : repriced) {
-        if (plain(l.price, priceColumn) && plain(l.money, moneyColumn))
-            batched.append(l);
-        else
-            conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
-                                        "WHERE InOutMainID = ? AND InOutSubID = ?"),
-                         {dec(l.price), dec(l.money), billDate, l.receipt, l.line});
-    }
-    repriced.swap(batched);
-    // The new prices and money go in a few statements, not one per line:
-    // each names its lines by key and picks each line's values by that key.
-    constexpr qsizetype kLinesPerStatement = 300;
-    const QString value = conn.dialect().castDecimal(QStringLiteral("?"));
-    const QString when = QStringLiteral(" WHEN InOutMainID = ? AND InOutSubID = ? THEN ") + value;
-    for (qsizetype from = 0; from < repriced.size(); from += kLinesPerStatement) {
-        const qsizetype to = std::min(repriced.size(), from + kLinesPerStatement);
-        QString prices, moneys, keys;
-        QVariantList priceArgs, moneyArgs, keyArgs;
-        for (qsizetype k = from; k < to; ++k) {
-            const Repriced &l = repriced[k];
-            prices += when;
-            moneys += when;
-            keys += keys.isEmpty() ? QStringLiteral("(InOutMainID = ? AND InOutSubID = ?)")
-                                   : QStringLiteral(" OR (InOutMainID = ? AND InOutSubID = ?)");
-            priceArgs << l.receipt << l.line << dec(l.price);
-            moneyArgs << l.receipt << l.line << dec(l.money);
-            keyArgs << l.receipt << l.line;
+    std::map<QDate, QVector<RowDelta>> repricedOn; // by bill date
+    std::map<QDate, QVariantList> billsOn;
+    for (long long billId : bills) {
+        const auto bill = found.find(billId);
+        const QVector<Line> &lines = linesOf[billId];
+        if (bill == found.end() || lines.size() != bill->second.links || bill->second.others != 0)
+            throw SettlementRefused(kSettleChanged);
+        for (const Line &l : lines)
+            if (l.dated)
+                throw SettlementRefused(kSettleChanged);
+        const QDate billDate = bill->second.date;
+        billsOn[billDate] << billId;
+
+        // Each link keeps its line's price and money from before, in one
+        // statement; a caller that wrote the links with them saves it.
+        const auto same = [](const QVariant &now, const QVariant &kept) {
+            if (now.isNull() || kept.isNull())
+                return now.isNull() && kept.isNull();
+            return Decimal::fromVariant(now) == Decimal::fromVariant(kept);
+        };
+        bool kept = true;
+        for (const Line &l : lines)
+            kept = kept && !l.oldMoney.isNull() && same(l.price, l.oldPrice) && same(l.money, l.oldMoney);
+        if (!kept)
+            conn.execute(QStringLiteral("UPDATE Kf_BalanceRelation SET OldPrice = (SELECT s.Price FROM Gy_InoutSub s "
+                                        "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                        "Kf_BalanceRelation.InOutSubId), OldEMoney = (SELECT s.EMoney FROM Gy_InoutSub s "
+                                        "WHERE s.InOutMainID = Kf_BalanceRelation.InOutMainId AND s.InOutSubID = "
+                                        "Kf_BalanceRelation.InOutSubId) WHERE BalanceMainId = ? AND InOutMainId <> 0"),
+                         {billId});
+
+        // The lines of each material, in key order, take the material's
+        // settled money spread by quantity.
+        std::map<QString, QVector<int>> byMaterial;
+        for (int i = 0; i < lines.size(); ++i)
+            byMaterial[lines[i].material].append(i);
+        const std::map<QString, Decimal> &settled = settledOf[billId];
+        for (const auto &[material, rows] : byMaterial) {
+            auto target = settled.find(material);
+            QVector<Decimal> money;
+            if (target != settled.end()) {
+                QVector<Decimal> weights;
+                for (int r : rows)
+                    weights.append(lines[r].quantity);
+                money = spreadByWeights(target->second.rounded(digits.amount), weights, digits.amount, RemainderOn::Last);
+            }
+            for (qsizetype k = 0; k < rows.size(); ++k) {
+                const Line &l = lines[rows[k]];
+                const Decimal oldPrice = Decimal::fromVariant(l.price);
+                const Decimal oldMoney = Decimal::fromVariant(l.money);
+                const Decimal newMoney = money.isEmpty() ? oldMoney : money[k];
+                const Decimal newPrice = money.isEmpty() ? oldPrice : settledPrice(newMoney, l.quantity, digits.price);
+                if (plain(newPrice, priceColumn) && plain(newMoney, moneyColumn))
+                    repricedOn[billDate].append({QVariantList{l.receipt, l.line}, {newPrice, newMoney}});
+                else
+                    conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = ?, EMoney = ?, BalanceDate = ? "
+                                                "WHERE InOutMainID = ? AND InOutSubID = ?"),
+                                 {dec(newPrice), dec(newMoney), billDate, l.receipt, l.line});
+            }
         }
-        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = CASE%1 END, EMoney = CASE%2 END, BalanceDate = ? "
-                                    "WHERE %3")
-                         .arg(prices, moneys, keys),
-                     priceArgs + moneyArgs + QVariantList{billDate} + keyArgs);
     }
-    markInvoicesSettled(conn, billId, billDate);
+    // The new prices and money in a few statements, not one per line, then
+    // the settled invoices dated.
+    for (const auto &[date, rows] : repricedOn)
+        setRows(conn, QStringLiteral("Gy_InoutSub"), {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")},
+                {QStringLiteral("Price"), QStringLiteral("EMoney")}, rows, QStringLiteral("BalanceDate = ?"), {date});
+    for (const auto &[date, dated] : billsOn)
+        executeRows(conn,
+                    QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE BanlanceDate IS NULL AND "
+                                   "InvoiceMainID IN (SELECT r.InvoiceMainID FROM Kf_BalanceRelation r WHERE "
+                                   "r.InvoiceMainID <> 0 AND r.BalanceMainId IN ("),
+                    {date}, QStringLiteral("?"), 1, dated, QStringLiteral("))"), kChunk);
+}
+
+RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args)
+{
+    const long long billId = idArgument(args, 0, "Kf_Sp_BalanceRelation");
+    SettlementDigits digits;
+    if (args.size() >= 3) {
+        digits.amount = int(idArgument(args, 1, "Kf_Sp_BalanceRelation"));
+        digits.price = int(idArgument(args, 2, "Kf_Sp_BalanceRelation"));
+    } else {
+        digits = settlementDigits(conn);
+    }
+    completeSettlements(conn, {billId}, digits);
     return RecordSet();
 }
 
@@ -564,23 +580,26 @@ RecordSet Kf_Sp_BalanceDelete(Connection &conn, const QVariantList &args)
                      {billId});
         conn.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE BanlanceId = ? AND BillCode = '1212'"), {billId});
     }
-    const RecordSet links = conn.query(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, r.InvoiceMainID "
-                                                      "FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON "
+    const RecordSet links = conn.query(QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, r.InvoiceMainID, r.OldPrice, "
+                                                      "r.OldEMoney FROM Kf_BalanceRelation r JOIN Gy_InoutSub s ON "
                                                       "s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
                                                       "WHERE r.BalanceMainId = ?"),
                                        {billId});
-    if (links.recordCount() > 0) {
-        // Each line takes its kept values straight from its link, as stored;
-        // a link the completing procedure never reached keeps its line's.
-        const QString link = QStringLiteral("FROM Kf_BalanceRelation r WHERE r.BalanceMainId = ? AND r.InOutMainId = "
-                                            "Gy_InoutSub.InOutMainID AND r.InOutSubId = Gy_InoutSub.InOutSubID");
-        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET Price = (SELECT r.OldPrice %1), EMoney = (SELECT r.OldEMoney %1) "
-                                    "WHERE EXISTS (SELECT 1 %1 AND r.OldEMoney IS NOT NULL AND r.OldPrice IS NOT NULL)")
-                         .arg(link),
-                     {billId, billId, billId});
-        conn.execute(QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL WHERE EXISTS (SELECT 1 %1)").arg(link),
-                     {billId});
+    // Each line takes its kept values back from its link, as stored, and
+    // loses its date; a link the completing procedure never reached keeps
+    // its line's values.
+    QVector<RowDelta> kept, undated;
+    for (int i = 0; i < links.recordCount(); ++i) {
+        const QVariantList key{links.toInt64(i, 0), links.toInt64(i, 1)};
+        if (links.isNull(i, 3) || links.isNull(i, 4))
+            undated.append({key, {}});
+        else
+            kept.append({key, {links.dec(i, 3), links.dec(i, 4)}});
     }
+    const QStringList lineKey{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")};
+    setRows(conn, QStringLiteral("Gy_InoutSub"), lineKey, {QStringLiteral("Price"), QStringLiteral("EMoney")}, kept,
+            QStringLiteral("BalanceDate = NULL"));
+    setRows(conn, QStringLiteral("Gy_InoutSub"), lineKey, {}, undated, QStringLiteral("BalanceDate = NULL"));
     // Only a goods settlement made by hand links its receipt lines apart from
     // its invoices, and only it wrote wastes and charges onto their goods lines.
     bool byHand = false;

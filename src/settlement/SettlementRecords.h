@@ -26,6 +26,10 @@ inline const QString kNoPeriodOfDate = QStringLiteral("所选年度不正确!");
 // An automatic settlement whose costed receipts lost a source on the way.
 inline const QString kSettleSourceChanged = QStringLiteral("结算过程中某单据发生变化,结算失败!");
 
+// Settlement rows are narrow: as many go to a statement as the bound values
+// allow, so that a long settlement writes each kind of row in a statement or two.
+inline constexpr int kSettlementRowsPerStatement = 2000;
+
 // Who settles, on which business date, with the account set's digits.
 struct SettlementContext {
     QString operatorCode;
@@ -141,6 +145,11 @@ void writeCostedReceiptCopies(Connection &conn, const SettlementContext &ctx, co
 // follows), and dates them and the settled invoices not yet dated with the
 // bill date.
 RecordSet Kf_Sp_BalanceRelation(Connection &conn, const QVariantList &args);
+// What Kf_Sp_BalanceRelation does, for many bills at once in a few
+// statements whatever their number: a run that settles many invoices
+// completes all its bills together. Refuses (SettlementRefused) when any of
+// them cannot be completed.
+void completeSettlements(Connection &conn, const QVector<long long> &bills, const SettlementDigits &digits);
 
 // Kf_Sp_WasteBalanceRelation (bill id, warehouse, material, invoice line):
 // the one line of a charge settled by itself: the material, quantity 0, the

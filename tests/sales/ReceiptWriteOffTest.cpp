@@ -385,7 +385,11 @@ TEST_F(DbReceipts, SettleAllAloneAndAReturnLineOffsetADelivery)
     ASSERT_EQ(goods.total(), Decimal(619));
     paid.enterAmount(0, QStringLiteral("619"));
     ASSERT_TRUE(writeOff(conn()).post(QStringLiteral("C001"), goods, paid));
+    // Both deliveries' line 1 each get their own money, back in the delivery's currency.
+    EXPECT_EQ(deliveryLine(a, 1, "CapReturnMoney"), QStringLiteral("819"));
+    EXPECT_EQ(deliveryLine(a, 1, "ReturnMoney"), QStringLiteral("117"));
     EXPECT_EQ(deliveryLine(b, 1, "CapReturnMoney"), QStringLiteral("-200"));
+    EXPECT_EQ(deliveryLine(b, 1, "ReturnMoney"), QStringLiteral("-28.57"));
     EXPECT_EQ(receiptColumn(r, "CapitalRemainMoney"), QStringLiteral("181"));
     expectBalancedBooks();
 
@@ -398,7 +402,6 @@ TEST_F(DbReceipts, SettleAllAloneAndAReturnLineOffsetADelivery)
     ASSERT_TRUE(writeOff(conn()).post(QStringLiteral("C001"), g2, p2));
     EXPECT_EQ(deliveryLine(c, 1, "settleallflag"), QStringLiteral("1"));
     EXPECT_EQ(deliveryLine(c, 1, "CapReturnMoney"), QStringLiteral("0"));
-    (void)a;
 }
 
 TEST_F(DbReceipts, ACashInvoicesReceiptIsBornWrittenOffAndNeverOffered)

@@ -132,3 +132,20 @@ TEST_F(DbCostingReceipt, NumbersThatAreNoNumbersAreRefusedAtTheirCell)
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1212'")), 0);
 }
+
+// A number too large for its column is refused with its own line, the
+// other lines being written together; nothing is kept.
+TEST_F(DbCostingReceipt, AValueTooLargeForItsColumnIsRefusedWithItsLine)
+{
+    CostingReceiptDraft d = draft();
+    d.lines.append(d.lines[0]);
+    d.lines[1].money = QStringLiteral("12345678901234567");
+    const ly::BillOutcome o = save(d);
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+    EXPECT_EQ(o.line, 2);
+    EXPECT_EQ(d.id, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+                                   "WHERE m.BillCode = '1212'")),
+              0);
+}
