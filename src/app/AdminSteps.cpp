@@ -9,6 +9,7 @@
 #include "db/Admin.h"
 #include "db/Connection.h"
 #include "sales/QuotationDemo.h"
+#include "sales/ContractDemo.h"
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseInvoiceDemo.h"
 #include "settlement/SettlementDemo.h"
@@ -304,6 +305,9 @@ void registerSalesOrderDemoSteps()
                        [](Connection &conn, const AccountSetInfo &) { addReturnNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("报价单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addQuotationDemoData(conn); });
+    // After the quotations and sales orders, whose customers and components it names.
+    Admin::addDemoStep(QStringLiteral("销售合同演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addContractDemoData(conn); });
     // After the purchase orders, one of which an invoice is filled from.
     Admin::addDemoStep(QStringLiteral("采购发票演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseInvoiceDemoData(conn); });

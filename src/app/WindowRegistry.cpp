@@ -21,6 +21,7 @@
 #include "sales/ContractList.h"
 #include "sales/ContractWindow.h"
 #include "sales/ReceiptReport.h"
+#include "sales/ContractTypeWindow.h"
 #include "sales/QuotationWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
@@ -67,6 +68,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockInWindows(registry);
     registerStockInListWindows(registry);
     registerMoneyReceiptWindows(registry);
+    registerContractTypeWindow(registry);
 }
 
 } // namespace ly

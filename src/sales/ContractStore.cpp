@@ -10,6 +10,7 @@
 #include "db/RowVersion.h"
 #include "sales/ContractLineRules.h"
 #include "sales/SalesOrderLineRules.h"
+#include "templates/ListWindow.h"
 
 #include <QSet>
 #include <stdexcept>
@@ -138,8 +139,6 @@ std::optional<ContractDraft> ContractStore::load(long long id)
 BillOutcome ContractStore::checkHeader(const ContractDraft &draft, const QVector<HeaderFieldRule> &rules) const
 {
     const ContractHeader &h = draft.header;
-    if (BillOutcome o = checkRequiredHeaderFields(rules, [&h](int i) { return h.fieldText(i); }); !o)
-        return o;
     const QDate signedOn = parseDocumentDate(h.fieldText(CFieldDate).trimmed());
     if (!signedOn.isValid())
         return BillOutcome::refused(invalidDateMessage(ctx_.businessDate)).atField(CFieldDate);
@@ -312,6 +311,10 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
             return BillOutcome::refused(kPeriodClosed).atField(CFieldDate);
 
         if (mode == SaveMode::New) {
+            // The source first, then the counters, which every new contract waits for.
+            if (quotation != 0)
+                if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
+                    return o;
             number = NextBillNumber(conn_, kContractBillCode, NumberTake::Take).number;
             if (number.isEmpty())
                 throw NumberingError(noBillSettingsMessage(kContractBillCode));
@@ -319,9 +322,6 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
             header.insert(kIdColumn, id);
             header.insert(QStringLiteral("ContractCode"), number);
             header.insert(QStringLiteral("Maker"), ctx_.operatorName);
-            if (quotation != 0)
-                if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
-                    return o;
             conn_.insertRow(kHeaderTable, header);
         } else {
             if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
@@ -397,18 +397,16 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
     if (!right.isEmpty() && !CheckRight(right, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
-        Transaction t(conn_);
-        const std::optional<OpenState> state = lockState(conn_, kHeaderTable, kIdColumn, id);
-        if (!state)
+        // Under the header's lock: lines first, then the header.
+        switch (deleteUnauditedDocument(conn_, kHeaderTable, QStringLiteral("XS_ContractSub"), kIdColumn,
+                                        QStringLiteral("Checker"), id)) {
+        case DocumentDelete::Gone:
             return BillOutcome::told(kContractVanishedMessage);
-        if (!state->checker.isEmpty())
+        case DocumentDelete::Audited:
             return BillOutcome::told(kContractAuditedEditMessage);
-        conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {id});
-        if (conn_.execute(QStringLiteral("DELETE FROM XS_ContractMain WHERE ContractMainId = ? "
-                                         "AND COALESCE(Checker, '') = ''"),
-                          {id}) == 0)
-            return BillOutcome::told(kContractAuditedEditMessage);
-        t.commit();
+        case DocumentDelete::Deleted:
+            break;
+        }
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kContractDeleteFailed));
     }

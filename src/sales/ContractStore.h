@@ -47,9 +47,9 @@ public:
                      const std::function<bool(ContractDraft &)> &headerFieldChecks = {});
 
     // Deletes an unaudited contract, lines first, in one transaction under
-    // its row lock; the right kRightContractEdit is asked first (the list
-    // asks with kRightContractListEdit: `right`). A contract gone meanwhile
-    // is told kContractVanishedMessage, an audited one
+    // its row lock; the right `right` is asked first (empty: the caller has
+    // asked it already, as the window does before its question). A contract
+    // gone meanwhile is told kContractVanishedMessage, an audited one
     // kContractAuditedEditMessage. The price list stays.
     BillOutcome remove(long long id, const QString &right = kRightContractEdit);
 

@@ -1,5 +1,7 @@
 #include "sales/SalesOrderStore.h"
 
+#include "sales/ContractStore.h"
+
 #include "templates/DocumentEntryGrid.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
@@ -396,6 +398,10 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
         // The quotation the order is made from: locked, and still audited and open.
         if (const long long q = leadingDecimal(h.QuotationMainId.trimmed()).toInt64(); q != 0)
             if (BillOutcome o = lockQuotationForOrder(conn_, q, mode == SaveMode::Edit ? id : 0); !o)
+                return o;
+        // Likewise the contract: its unaudit waits for this commit and then finds the order.
+        if (const long long c = leadingDecimal(h.ContractMainId.trimmed()).toInt64(); c != 0)
+            if (BillOutcome o = lockContractForOrder(conn_, c, mode == SaveMode::Edit ? id : 0); !o)
                 return o;
 
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;

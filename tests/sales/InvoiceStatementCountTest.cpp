@@ -5,6 +5,8 @@
 // of the source lines (delivery, return and order lines) and the price list
 // move many rows to a statement, so a long document may take a few
 // statements more than a short one, never one more per line.
+#include "sales/ContractActions.h"
+#include "sales/ContractFixture.h"
 #include "sales/InvoicePosting.h"
 #include "sales/InvoiceStore.h"
 #include "sales/QuotationActions.h"
@@ -74,7 +76,7 @@ void expectFlat(const Kind &k)
 
 } // namespace
 
-class DbOrderStatementCount : public QuotationDbTest {
+class DbOrderStatementCount : public ContractDbTest {
 protected:
     // An order of the first `lines` materials taken through its actions; the
     // customer's price list holds one row a material after the audit.
@@ -109,6 +111,21 @@ protected:
         n["save edit"] = counted(conn(), "save edit", [&] { return store().save(edited, SaveMode::Edit, {}); });
         return n;
     }
+
+    Counts contractActions(const QStringList &materials, int lines)
+    {
+        Counts n;
+        ContractActions actions(conn(), context());
+        ContractDraft d = contract(materials.mid(0, lines));
+        n["save new"] = counted(conn(), "save new", [&] { return contracts().save(d, SaveMode::New, {}); });
+        n["audit"] = counted(conn(), "audit", [&] { return actions.audit(d.id); });
+        n["unaudit"] = counted(conn(), "unaudit", [&] { return actions.unaudit(d.id); });
+        ContractDraft edited = *contracts().load(d.id);
+        EXPECT_EQ(edited.lines.size(), lines);
+        n["save edit"] = counted(conn(), "save edit", [&] { return contracts().save(edited, SaveMode::Edit, {}); });
+        n["delete"] = counted(conn(), "delete", [&] { return contracts().remove(d.id); });
+        return n;
+    }
 };
 
 TEST_F(DbOrderStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsForFew)
@@ -117,6 +134,7 @@ TEST_F(DbOrderStatementCount, EveryActionSendsAsManyStatementsForManyLinesAsForF
     const Kind kinds[] = {
         {"sales order", [&](int lines) { return orderActions(materials, lines); }},
         {"quotation", [&](int lines) { return quotationActions(materials, lines); }},
+        {"contract", [&](int lines) { return contractActions(materials, lines); }},
     };
     for (const Kind &k : kinds)
         expectFlat(k);

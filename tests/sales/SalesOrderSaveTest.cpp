@@ -338,7 +338,12 @@ TEST_F(DbSalesOrderSave, TheViewsNameTheCodesAndKeepADocumentWhoseCodesNameNothi
                                   {{QStringLiteral("PersonCode"), QStringLiteral("999")}});
                   }),
                   ly::DbError::InUse);
-        c.updateRow(QString::fromLatin1(table), {{QString::fromLatin1(id), 5}}, unknown);
+        // The contract's codes are all keys of their tables: it can only name none.
+        QVariantMap gone = unknown;
+        if (QString::fromLatin1(table) == u"XS_ContractMain")
+            for (auto it = gone.begin(); it != gone.end(); ++it)
+                it.value() = QString();
+        c.updateRow(QString::fromLatin1(table), {{QString::fromLatin1(id), 5}}, gone);
         EXPECT_EQ(names(QString::fromLatin1(view), QString::fromLatin1(id), 5, false), QStringLiteral("|||"));
     }
 }
