@@ -5,6 +5,7 @@
 #include "app/Dispatcher.h"
 #include "core/Session.h"
 #include "sales/ContractList.h"
+#include "sales/ContractTypeWindow.h"
 #include "sales/ContractWindow.h"
 #include "sales/QuotationActions.h"
 #include "widgets/WindowRegistry.h"
@@ -48,6 +49,7 @@ protected:
                                       "WHERE CusCode = 'C001'"));
         registerContractWindows(registry_);
         registerContractListWindows(registry_);
+        registerContractTypeWindow(registry_);
         registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
     }
     void TearDown() override
@@ -235,8 +237,8 @@ TEST_F(DbContractWindow, AQuotationNumberFillsTheContract)
 }
 
 // From the list: the contract of the row in browse, its navigation set the
-// list's contracts; the desktop opens the list and its dialog, and the
-// contract window, under their rights.
+// list's contracts; the desktop's three entries open the list and its
+// dialog, a new contract and the contract types.
 TEST_F(DbContractWindow, TheDesktopOpensTheListAndTheListOpensTheContract)
 {
     Xs_C_Contract &n = open();
@@ -283,6 +285,12 @@ TEST_F(DbContractWindow, TheDesktopOpensTheListAndTheListOpensTheContract)
         return d.result();
     });
     EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_C_Contract")), DispatchOutcome::Done);
+    ui->onDialog([](QDialog &d) {
+        EXPECT_NE(dynamic_cast<Xs_B_ContractType *>(&d), nullptr);
+        return d.result();
+    });
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_B_ContractType")), DispatchOutcome::Done);
+    EXPECT_EQ(ui->dialogs().size(), 4);
 }
 
 TEST_F(DbContractWindow, TheLinesStandBelowTheHeader) { expectLinesBelowHeader(open()); }
