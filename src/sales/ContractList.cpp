@@ -78,12 +78,16 @@ QString Xs_C_ContractList::listStatement(const QueryCondition &condition)
     items << QStringLiteral("b.Quantity AS OrderQuantity") << QStringLiteral("b.ConsignQuantity AS Consignquantity");
     // The order lines of the orders made from the contract, for the line's
     // goods: the rows of the order view, read from its two tables because
-    // only their keys and quantities are wanted. The condition names the
-    // contract view alone (alias a), so the contract window can run it on
-    // that view for its navigation set.
-    return QStringLiteral("SELECT %1 FROM Xs_V_Contract a LEFT JOIN (XS_OrderBillSub b JOIN XS_OrderBillMain bm "
-                          "ON bm.OrderBillMainId = b.OrderBillMainId) "
-                          "ON bm.ConTractMainID = a.ContractMainId AND b.WareCode = a.WareCode")
+    // only their keys and quantities are wanted. An order joins only when it
+    // holds a line of those goods, so a contract line without one shows once
+    // with empty quantities; both joins run on the orders' indexes. The
+    // condition names the contract view alone (alias a), so the contract
+    // window can run it on that view for its navigation set.
+    return QStringLiteral("SELECT %1 FROM Xs_V_Contract a "
+                          "LEFT JOIN XS_OrderBillMain bm ON bm.ConTractMainID = a.ContractMainId AND EXISTS "
+                          "(SELECT 1 FROM XS_OrderBillSub x WHERE x.OrderBillMainId = bm.OrderBillMainId "
+                          "AND x.WareCode = a.WareCode) "
+                          "LEFT JOIN XS_OrderBillSub b ON b.OrderBillMainId = bm.OrderBillMainId AND b.WareCode = a.WareCode")
                .arg(items.join(QStringLiteral(", "))) +
            condition.sql + QStringLiteral(" ORDER BY ") + d.order + QStringLiteral(", bm.OrderBillMainId, b.OrderBillSubId");
 }
