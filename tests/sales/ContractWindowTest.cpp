@@ -4,6 +4,9 @@
 
 #include "app/Dispatcher.h"
 #include "core/Session.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 #include "sales/ContractList.h"
 #include "sales/ContractTypeWindow.h"
 #include "sales/ContractWindow.h"
@@ -12,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +26,27 @@ using namespace ly;
 namespace {
 
 std::string str(const QStringList &l) { return l.join(u',').toStdString(); }
+
+// The program's own document printer while it lives.
+struct InstalledPrintService {
+    DocumentPrintService service;
+    InstalledPrintService() { DocumentPrinting::install(&service); }
+    ~InstalledPrintService() { DocumentPrinting::install(nullptr); }
+};
+
+// The text of a laid-out document as poppler reads it back from its PDF.
+QString pdfText(const PageDocument &doc)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("合同.pdf"));
+    if (!writePdf(doc, pdf, 1, doc.pageCount()))
+        return {};
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 } // namespace
 
@@ -294,3 +320,31 @@ TEST_F(DbContractWindow, TheDesktopOpensTheListAndTheListOpensTheContract)
 }
 
 TEST_F(DbContractWindow, TheLinesStandBelowTheHeader) { expectLinesBelowHeader(open()); }
+
+// The preview lays out the contract's print layout: its title, header
+// fields and lines with their subtotal; 打印 asks first.
+TEST_F(DbContractWindow, PreviewCarriesTheContractsHeaderAndLines)
+{
+    InstalledPrintService printing;
+    test::RecordingPrinters printers;
+    Xs_C_Contract &w = open();
+    ASSERT_NE(enterAndSave(w, {QStringLiteral("M001"), QStringLiteral("M002")}), 0);
+    PageDocument previewed;
+    ui->onDialog([&](QDialog &dlg) {
+        previewed = dynamic_cast<DY_Tybbyldy &>(dlg).document();
+        return int(QDialog::Rejected);
+    });
+    const int told = int(ui->texts().size());
+    w.runToolbarAction(QStringLiteral("yl"));
+    EXPECT_EQ(ui->texts().size(), told) << str(ui->texts());
+    ASSERT_EQ(previewed.pageCount(), 1);
+    const QString text = pdfText(previewed);
+    for (const QString &t : {QStringLiteral("销售合同"), QStringLiteral("合同号:"), w.headerText(CFieldCode),
+                             QStringLiteral("客户:"), QStringLiteral("深圳华强电子"), QStringLiteral("货物编码"),
+                             QStringLiteral("M001"), QStringLiteral("NE555DR"), QStringLiteral("价税合计")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    ui->answer(ResultCancel);
+    w.runToolbarAction(QStringLiteral("dy"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否打印当前单据!"));
+    EXPECT_TRUE(printers.jobs.isEmpty());
+}
