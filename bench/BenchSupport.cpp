@@ -5,11 +5,13 @@
 #include "db/Dialect.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace ly::bench {
 
@@ -193,6 +195,105 @@ std::pair<double, double> alternate(int samples, const std::function<double()> &
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     return {median(ta), median(tb)};
+}
+
+std::pair<StepSeconds, StepSeconds> alternateSteps(int samples, const std::function<StepSeconds()> &a,
+                                                   const std::function<StepSeconds()> &b)
+{
+    std::vector<StepSeconds> ta, tb;
+    for (int i = 0; i < samples; ++i) {
+        ta.push_back(a());
+        tb.push_back(b());
+    }
+    const auto medians = [](const std::vector<StepSeconds> &rounds) {
+        StepSeconds out;
+        for (size_t step = 0; !rounds.empty() && step < rounds.front().size(); ++step) {
+            std::vector<double> v;
+            for (const StepSeconds &r : rounds)
+                v.push_back(step < r.size() ? r[step] : 0.0);
+            std::sort(v.begin(), v.end());
+            out.push_back(v[v.size() / 2]);
+        }
+        return out;
+    };
+    return {medians(ta), medians(tb)};
+}
+
+void registerAlternated(const std::string &what, AlternatedBench bench)
+{
+    for (const EngineName &e : kEngines)
+        benchmark::RegisterBenchmark(benchName(what, "alternated", e.name).c_str(), bench, e.engine,
+                                     std::string(e.name))
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+}
+
+void keepPair(Times &times, const std::string &what, const char *a, const char *b, const char *engine,
+              std::pair<double, double> seconds)
+{
+    times[benchName(what, a, engine)] = seconds.first;
+    times[benchName(what, b, engine)] = seconds.second;
+}
+
+void settle(Connection &c)
+{
+    if (c.engine() == Engine::SQLite)
+        QSqlQuery(c.rawDatabase()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+double timedTransaction(const QSqlDatabase &db, const std::function<void()> &part)
+{
+    QSqlDatabase d(db);
+    QElapsedTimer t;
+    t.start();
+    d.transaction();
+    try {
+        part();
+    } catch (...) {
+        d.rollback();
+        throw;
+    }
+    if (!d.commit())
+        throw std::runtime_error(d.lastError().text().toStdString());
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void countAction(Statements &counts, Connection &c, const std::string &action, const char *engine, bool many,
+                 const std::function<bool()> &run)
+{
+    const unsigned long long before = c.statementCount();
+    if (!run())
+        std::fprintf(stderr, "%s on %s failed\n", action.c_str(), engine);
+    StatementCounts &n = counts[action + " " + engine];
+    (many ? n.many : n.few) = c.statementCount() - before;
+}
+
+QSqlQuery &PreparedSet::run(const QString &sql, const QVariantList &args)
+{
+    auto it = queries_.find(sql);
+    if (it == queries_.end()) {
+        it = queries_.emplace(sql, bareQuery(db_)).first;
+        if (!it->second.prepare(sql))
+            throw std::runtime_error(it->second.lastError().text().toStdString());
+    }
+    QSqlQuery &q = it->second;
+    for (int i = 0; i < args.size(); ++i)
+        q.bindValue(i, args.at(i));
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q;
+}
+
+QString valueRows(int width, int rows)
+{
+    QString one = QStringLiteral("(");
+    for (int i = 0; i < width; ++i)
+        one += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    one += u')';
+    QStringList all;
+    for (int r = 0; r < rows; ++r)
+        all << one;
+    return all.join(QStringLiteral(", "));
 }
 
 QSqlQuery bareQuery(const QSqlDatabase &db)

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ly::bench {
 
@@ -133,6 +134,33 @@ void registerRatioPair(const std::string &what, const char *bare, PairedBench ba
 // each function returns the seconds of its measured part. Gives the medians.
 std::pair<double, double> alternate(int samples, const std::function<double()> &a, const std::function<double()> &b);
 
+// Registers one benchmark per engine, "<what>/alternated/<engine>" (blanks
+// as '-'), run once in milliseconds: it measures both sides of its ratios
+// itself (with alternate) and keeps their medians with keepPair.
+using AlternatedBench = void (*)(benchmark::State &, Engine, std::string engine);
+void registerAlternated(const std::string &what, AlternatedBench bench);
+
+// Keeps two medians under benchName(what, a, engine) and benchName(what, b,
+// engine), for printRatio.
+void keepPair(Times &times, const std::string &what, const char *a, const char *b, const char *engine,
+              std::pair<double, double> seconds);
+
+// Untimed, before a measured part: SQLite moves its write-ahead log into the
+// database now, so that no side pays for the other's pages. Nothing on
+// PostgreSQL.
+void settle(Connection &c);
+
+// Runs `part` in a transaction of the raw connection and gives its seconds,
+// the commit included. Throws when the commit fails.
+double timedTransaction(const QSqlDatabase &db, const std::function<void()> &part);
+
+// The same for sides measured in steps (e.g. save, audit, unaudit of one
+// document): each function gives the seconds of every step of one round;
+// the medians step by step.
+using StepSeconds = std::vector<double>;
+std::pair<StepSeconds, StepSeconds> alternateSteps(int samples, const std::function<StepSeconds()> &a,
+                                                   const std::function<StepSeconds()> &b);
+
 // --- statement counts ----------------------------------------------------
 
 // The statements one action on a document sent, for a short and a long one.
@@ -146,6 +174,15 @@ using Statements = std::map<std::string, StatementCounts>;
 // for each count kept.
 void printStatements(const Statements &counts, const char *word);
 
+// Runs one action and keeps the statements it sent on the connection under
+// "<action> <engine>", as the count of a 10-line (`many` false) or of a
+// 300-line document. An action that answers false is told on stderr.
+void countAction(Statements &counts, Connection &c, const std::string &action, const char *engine, bool many,
+                 const std::function<bool()> &run);
+
+// The engine's name as ratio and statement lines spell it.
+inline const char *engineName(Engine engine) { return engine == Engine::SQLite ? "sqlite" : "postgresql"; }
+
 // --- the bare loop --------------------------------------------------------
 
 // A forward-only query reading numbers exactly, as the data layer does.
@@ -154,5 +191,23 @@ QSqlQuery bareQuery(const QSqlDatabase &db);
 long long readEveryValue(QSqlQuery &q);
 // Prepares, binds and runs a statement and reads every value; returns the rows.
 long long bareRows(const QSqlDatabase &db, const QString &sql, const QVariantList &args);
+
+// Statements prepared on first use and run again every round, as the data
+// layer's connection keeps its statements. A failure throws.
+class PreparedSet {
+public:
+    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
+    QSqlQuery &run(const QString &sql, const QVariantList &args);
+    // Runs it and reads every value; returns the rows.
+    long long rows(const QString &sql, const QVariantList &args) { return readEveryValue(run(sql, args)); }
+
+private:
+    QSqlDatabase db_;
+    std::map<QString, QSqlQuery> queries_;
+};
+
+// "(?, ?, ...)" of `width` marks, `rows` times, joined by commas: the VALUES
+// of a multi-row insert.
+QString valueRows(int width, int rows);
 
 } // namespace ly::bench

@@ -5,14 +5,17 @@
 // takes the number (one statement) and inserts the row unless its keys
 // refuse it. Compared, alternately, with the engine's quickest way of
 // keeping a new customer: one prepared INSERT of the row in a transaction.
-// The second line shows the similar-name test against a bare read of every
-// name, which it used to be.
+// The second line shows the similar-name test against the same index asked
+// for the same candidates in one prepared statement, compared exactly.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
 #include "basedata/Customers.h"
+#include "basedata/SimilarNames.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/SchemaDdl.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -115,18 +118,56 @@ void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string engine)
         c->execute(QStringLiteral("DELETE FROM Gy_Customer WHERE CusCode = ?"), {out.code});
         return s;
     };
+    QStringList storeFound;
     auto similar = [&] {
         QElapsedTimer t;
         t.start();
-        benchmark::DoNotOptimize(ly::CustomerStore::similarNames(*c, QStringLiteral("星河微电子科技有限公司")));
+        storeFound = ly::CustomerStore::similarNames(*c, QStringLiteral("星河微电子科技有限公司"));
         return seconds(t);
     };
-    auto readNames = [&] {
+    // The same question answered the quickest way the engine has: the names
+    // holding one of the pieces a similar name must hold, asked of the same
+    // index in one statement prepared once (SQLite's trigram table of the
+    // names; on PostgreSQL the GIN index of each name's pieces), every one
+    // then compared exactly at the account set's share (the default: the
+    // fixture sets none).
+    const QString newName = QStringLiteral("星河微电子科技有限公司");
+    const ly::SimilarNameFilter filter =
+        ly::similarNameFilter(newName, ly::kCustomerNamePiece, ly::kDefaultSimilarShare);
+    QVariantList pieceArgs;
+    QString candidates;
+    if (e == ly::Engine::PostgreSQL) {
+        QStringList marks;
+        for (const QString &p : filter.pieces) {
+            marks << QStringLiteral("CAST(? AS text)");
+            pieceArgs << p;
+        }
+        candidates = QStringLiteral("SELECT CusName FROM Gy_Customer WHERE %1(CusName) && ARRAY[%2]")
+                         .arg(QLatin1String(ly::SchemaDdl::kPiecesFunction), marks.join(u','));
+    } else {
+        const QString fts = ly::SchemaDdl::trigramTable(*c->catalog().table(QStringLiteral("Gy_Customer")),
+                                                        QStringLiteral("CusName"));
+        QStringList phrases;
+        for (const QString &p : filter.pieces)
+            phrases << u'"' + p + u'"';
+        pieceArgs << phrases.join(QStringLiteral(" OR "));
+        candidates = QStringLiteral("SELECT CusName FROM Gy_Customer WHERE rowid IN "
+                                    "(SELECT rowid FROM %1 WHERE %1 MATCH ?) ORDER BY rowid")
+                         .arg(fts);
+    }
+    QSqlQuery candidateQuery = bench::bareQuery(c->rawDatabase());
+    candidateQuery.prepare(candidates);
+    QStringList bareFound;
+    auto bareSimilar = [&] {
         QElapsedTimer t;
         t.start();
-        QSqlQuery q = bench::bareQuery(c->rawDatabase());
-        q.exec(QStringLiteral("SELECT CusName FROM Gy_Customer"));
-        benchmark::DoNotOptimize(bench::readEveryValue(q));
+        for (int i = 0; i < pieceArgs.size(); ++i)
+            candidateQuery.bindValue(i, pieceArgs.at(i));
+        candidateQuery.exec();
+        QStringList names;
+        while (candidateQuery.next())
+            names.append(candidateQuery.value(0).toString().trimmed());
+        bareFound = ly::similarNames(newName, names, ly::kCustomerNamePiece, ly::kDefaultSimilarShare);
         return seconds(t);
     };
     std::vector<Line> &lines = customerLines()[engine];
@@ -134,8 +175,10 @@ void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string engine)
     for (auto _ : state) {
         const auto [s, i] = bench::alternate(kSamples, save, bareInsert);
         lines.push_back({"save50k", "save", "insert", s, i, 3});
-        const auto [n, r] = bench::alternate(kSamples, similar, readNames);
-        lines.push_back({"similar-names50k", "similar", "read-names", n, r, 3});
+        const auto [n, r] = bench::alternate(kSamples, similar, bareSimilar);
+        if (storeFound != bareFound)
+            state.SkipWithError("the similar names differ from the bare answer");
+        lines.push_back({"similar-names50k", "similar", "bare", n, r, 3});
     }
 }
 

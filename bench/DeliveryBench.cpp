@@ -1,12 +1,14 @@
 // A delivery of 300 lines filled from an audited order, saved and audited
 // through the delivery store, against the fewest set-based statements that
-// leave the same rows, in one transaction: the order read through its view,
-// the materials checked, the header and every line written (the lines in one
-// insert with every column the store writes), the auditor stamped and the
-// stored lines posted to their order lines in one update under the order's
-// lock. The statements each store action sends at 10 and 300 lines are
-// printed too. Each round's delivery is removed and the order's totals
-// reset outside the measured part.
+// leave the same rows, in one transaction: the order locked, its lines read
+// through its view (as the fill shows them), the materials checked, the
+// header written, the lines in one insert-select from the locked order lines
+// with every column the store writes, the auditor stamped and the lines
+// posted to their order lines in one relative update. Both sides are
+// measured alternately, several rounds each, and compared by medians. The
+// statements each store action sends at 10 and 300 lines are printed too.
+// Each round's delivery is removed and the order's totals reset outside the
+// measured part.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -17,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,7 +76,8 @@ void fill(ly::Session &s)
                      {QStringLiteral("Quantity"), 100}, {QStringLiteral("TaxUnitPrice"), QStringLiteral("11.7")},
                      {QStringLiteral("UnitPrice"), QStringLiteral("10")}, {QStringLiteral("TaxRate"), QStringLiteral("0.17")},
                      {QStringLiteral("WholeMoney"), QStringLiteral("1170")}, {QStringLiteral("batch"), QStringLiteral("2401")}});
-    t.commit();
+    t.commit();    if (c.engine() == ly::Engine::PostgreSQL)
+        c.executeDirect(QStringLiteral("ANALYZE")); // the planner knows the tables, as in a running account set
 }
 
 bench::Statements &deliveryStatements()
@@ -106,63 +110,17 @@ void reset(ly::Connection &c)
     t.commit();
 }
 
-// Statements prepared on first use and run again every round, as the store's
-// connection keeps its statements.
-class PreparedSet {
-public:
-    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
-    QSqlQuery &run(const QString &sql, const QVariantList &args)
-    {
-        auto it = queries_.find(sql);
-        if (it == queries_.end()) {
-            it = queries_.emplace(sql, bench::bareQuery(db_)).first;
-            if (!it->second.prepare(sql))
-                throw std::runtime_error(it->second.lastError().text().toStdString());
-        }
-        QSqlQuery &q = it->second;
-        for (int i = 0; i < args.size(); ++i)
-            q.bindValue(i, args.at(i));
-        if (!q.exec())
-            throw std::runtime_error(q.lastError().text().toStdString());
-        return q;
-    }
-
-private:
-    QSqlDatabase db_;
-    std::map<QString, QSqlQuery> queries_;
-};
-
-constexpr int kLineWidth = 31;
-constexpr int kRowsPerInsert = 2000 / kLineWidth;
-
-QString lineInsert(int rows)
+// The bare side of one round, in one transaction: its seconds.
+double bareRound(ly::Connection &c, bench::PreparedSet &prepared, long long id)
 {
-    QStringList tuples;
-    for (int i = 0; i < rows; ++i)
-        tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    return QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
-                          "ConsignCode, wareCode, quantity, EmergeQuantity, Recquantity, taxUnitPrice, taxMoney, "
-                          "wholeMoney, consignMoney, remark, taxrate, losecause, unitPrice, consultcost, "
-                          "CapitalTaxUnitPrice, capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
-                          "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, "
-                          "CusPN) VALUES ") +
-           tuples.join(QStringLiteral(", "));
-}
-
-void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = deliverySets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    const QSqlDatabase db = c->rawDatabase();
-    bench::RoundTimer timer;
-    long long id = 1000;
-    PreparedSet prepared(db);
-    for (auto _ : state) {
-        reset(*c);
-        ++id;
-        timer.start();
-        QSqlDatabase(db).transaction();
+    reset(c);
+    bench::settle(c);
+    return bench::timedTransaction(c.rawDatabase(), [&] {
+        // The order locked first, as a save locks its source.
+        bench::readEveryValue(prepared.run(QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
+                                                          "WHERE OrderBillMainId = ?") +
+                                               c.dialect().forUpdate(),
+                                           {kOrderId}));
         QSqlQuery &order = prepared.run(
             QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId"),
             {kOrderCode});
@@ -197,40 +155,47 @@ void BM_DeliveryBare(benchmark::State &state, ly::Engine e, std::string name)
                                 "VALUES (?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?, '', '', 0, 0, ?, ?, '', '', '', '', '', '', ?)"),
              {id, QStringLiteral("FHD%1").arg(id), kDate.toString(u"yyyy-MM-dd"), 2026, 12, kOrderId, kOrderCode,
               QStringLiteral("C001"), QStringLiteral("张经理"), kDate.toString(u"yyyy-MM-dd"), id});
-        // The lines in multi-row inserts of as many rows as the engines bind
-        // quickly, prepared once.
-        const QString empty = QStringLiteral(""); // not NULL
-        QVariantList values;
-        int n = 0;
-        for (const Line &l : lines)
-            values << ++n << id << l.sub << QStringLiteral("FHD%1").arg(id) << l.ware << l.q << 0 << l.q << l.p
-                   << QStringLiteral("170") << QStringLiteral("1170") << QStringLiteral("1000") << empty << l.r
-                   << empty << l.u << 0 << QStringLiteral("81.9") << QStringLiteral("70") << QStringLiteral("1190")
-                   << QStringLiteral("8190") << QStringLiteral("7000") << 0 << empty << empty << empty
-                   << QStringLiteral("2401") << empty << empty << empty << empty;
-        for (qsizetype from = 0; from < qsizetype(lines.size()); from += kRowsPerInsert) {
-            const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, qsizetype(lines.size()) - from);
-            prepared.run(lineInsert(int(rows)), values.mid(from * kLineWidth, rows * kLineWidth));
-        }
+        // The lines in one insert-select from the locked order lines, every
+        // column the store writes, the amounts as the store works them out.
+        prepared.run(QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
+                                    "ConsignCode, wareCode, quantity, EmergeQuantity, Recquantity, taxUnitPrice, taxMoney, "
+                                    "wholeMoney, consignMoney, remark, taxrate, losecause, unitPrice, consultcost, "
+                                    "CapitalTaxUnitPrice, capitalUnitPrice, capitalTax, capitalWhole, capitalMoney, "
+                                    "capitalDiscount, pinpai, fengzhuang, baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, "
+                                    "CusPN) SELECT OrderBillSubId, ?, OrderBillSubId, ?, WareCode, Quantity, 0, Quantity, "
+                                    "TaxUnitPrice, 170, 1170, 1000, '', TaxRate, '', UnitPrice, 0, 81.9, 70, 1190, 8190, "
+                                    "7000, 0, '', '', '', batch, '', '', '', '' FROM XS_OrderBillSub "
+                                    "WHERE OrderBillMainId = ?"),
+                     {id, QStringLiteral("FHD%1").arg(id), kOrderId});
         prepared.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''"),
              {QStringLiteral("张经理"), id});
-        bench::readEveryValue(prepared.run(QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
-                                                          "WHERE OrderBillMainId = ?") +
-                                               c->dialect().forUpdate(),
-                                           {kOrderId}));
-        // The stored lines posted to their order lines in one update.
+        // The lines posted to their order lines in one relative update: on
+        // PostgreSQL from the values the round wrote (an update through a
+        // grouped read of the new lines is planned far slower there), on
+        // SQLite through the stored lines.
+        if (c.engine() == ly::Engine::PostgreSQL) {
+            QVariantList deltas;
+            for (const Line &l : lines)
+                deltas << l.sub << l.q << QStringLiteral("1170") << QStringLiteral("8190");
+            deltas << kOrderId;
+            const QString row = QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC), CAST(? AS NUMERIC), CAST(? AS NUMERIC))");
+            prepared.run(QStringLiteral("WITH v(k, q, m, cm) AS (VALUES %1) UPDATE XS_OrderBillSub SET "
+                                        "ConsignQuantity = ConsignQuantity + v.q, ConsignMoney = ConsignMoney + v.m, "
+                                        "CapConsignMoney = CapConsignMoney + v.cm FROM v "
+                                        "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = v.k")
+                             .arg(QStringList(qsizetype(lines.size()), row).join(u',')),
+                         deltas);
+            return;
+        }
         prepared.run(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + s.q, "
-                                "ConsignMoney = ConsignMoney + s.m, CapConsignMoney = CapConsignMoney + s.cm "
-                                "FROM (SELECT OrderBillSubId AS sub, wareCode AS ware, SUM(quantity) AS q, "
-                                "SUM(wholeMoney) AS m, SUM(capitalWhole) AS cm FROM Xs_ConsignBillSub "
-                                "WHERE ConsignBillMainID = ? GROUP BY OrderBillSubId, wareCode) s "
-                                "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = s.sub "
-                                "AND XS_OrderBillSub.WareCode = s.ware"),
+                                    "ConsignMoney = ConsignMoney + s.m, CapConsignMoney = CapConsignMoney + s.cm "
+                                    "FROM (SELECT OrderBillSubId AS sub, wareCode AS ware, SUM(quantity) AS q, "
+                                    "SUM(wholeMoney) AS m, SUM(capitalWhole) AS cm FROM Xs_ConsignBillSub "
+                                    "WHERE ConsignBillMainID = ? GROUP BY OrderBillSubId, wareCode) s "
+                                    "WHERE XS_OrderBillSub.OrderBillMainId = ? AND XS_OrderBillSub.OrderBillSubId = s.sub "
+                                    "AND XS_OrderBillSub.WareCode = s.ware"),
              {id, kOrderId});
-        QSqlDatabase(db).commit();
-        timer.stop();
-    }
-    timer.keep(deliveryTimes(), name, state);
+    });
 }
 
 // Untimed, once per engine: the statements each action sends on a delivery
@@ -265,7 +230,8 @@ void countStatements(ly::Connection &c, ly::DeliveryStore &store, const ly::Deli
     reset(c);
 }
 
-void BM_DeliveryStore(benchmark::State &state, ly::Engine e, std::string name)
+// Both sides measured alternately, several rounds each, compared by medians.
+void BM_Delivery(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = deliverySets().session(e);
     if (!bench::engineAvailable(state, s))
@@ -277,31 +243,39 @@ void BM_DeliveryStore(benchmark::State &state, ly::Engine e, std::string name)
     ctx.operatorName = QStringLiteral("张经理");
     ctx.businessDate = kDate;
     ly::DeliveryStore store(c, ctx);
-    bench::RoundTimer timer;
-    for (auto _ : state) {
+    bench::PreparedSet prepared(c.rawDatabase());
+    long long id = 1000;
+    bool failed = false;
+    auto storeRound = [&] {
         reset(c);
-        timer.start();
+        bench::settle(c);
+        QElapsedTimer t;
+        t.start();
         ly::DeliveryDraft d;
         d.header.setField(ly::DlvDate, kDate.toString(u"yyyy-MM-dd"));
         d.header.setField(ly::DlvMaker, ctx.operatorName);
         store.fillFromOrder(kOrderCode, d);
         const ly::BillOutcome saved = store.save(d, ly::DeliverySaveMode::New, {});
         const ly::BillOutcome audited = store.audit(d.id);
-        timer.stop();
-        if (!saved || !audited || d.lines.size() != kLines) {
+        const double sec = double(t.nsecsElapsed()) / 1e9;
+        if (!failed && (!saved || !audited || d.lines.size() != kLines)) {
+            failed = true;
             state.SkipWithError((saved.message + audited.message).toStdString().c_str());
-            break;
         }
-    }
-    timer.keep(deliveryTimes(), name, state);
-    countStatements(c, store, ctx, e == ly::Engine::SQLite ? "sqlite" : "postgresql");
+        return sec;
+    };
+    auto bare = [&] { return bareRound(c, prepared, ++id); };
+    for (auto _ : state)
+        bench::keepPair(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", engine.c_str(),
+                        bench::alternate(9, storeRound, bare));
+    countStatements(c, store, ctx, engine.c_str());
 }
 
 struct DeliveryRegistrar {
     DeliveryRegistrar()
     {
         qAddPostRoutine(printDeliveryRatios);
-        bench::registerRatioPair("delivery fill-save-audit300", "bare", BM_DeliveryBare, "store", BM_DeliveryStore);
+        bench::registerAlternated("delivery", BM_Delivery);
     }
 };
 

@@ -1,13 +1,18 @@
 // The material lookup (F2 in a material cell) on 600,000 materials: opening
-// it and locating a code, a name and initials, then one further keystroke,
-// each against the fastest answer the engine has for that screen of the list
-// through Qt SQL: opening, the row count (for the scroll bar) and one indexed
-// page query (LIMIT 100); a further keystroke, finding the row from the one
-// the text found, counting the keys between and one page from it (one page
-// alone is shown for comparison). The two sides are
-// measured alternately, several samples each, and compared by their medians.
-// Also the memory an open lookup holds: the list, its kept pages and the
-// grid's rows, after scrolling through a few thousand rows.
+// it and locating a whole code, a name and initials that lie deep in the
+// list (far below its first pages), then one further keystroke, each against
+// the fastest answer the engine has for that screen of the list through Qt
+// SQL: one probe of an index for the row (the key's index for the code, the
+// trigram index for a name or initials) and one indexed page from it (LIMIT
+// 100); for the whole code, the probe alone, which holds the row handed
+// back. A further keystroke: finding the row from the one the text found,
+// counting the keys between and one page from it (one page alone is shown
+// for comparison). The two sides are measured alternately, several samples
+// each, and compared by their medians.
+// Also the memory an open lookup allocates and holds: the list, its kept
+// pages and the grid's rows, after scrolling through a few thousand rows,
+// counted by the allocator (not the resident size, which a reused heap
+// never shows).
 //
 // Printed as `ratio lookup-open <what> <engine>: <a>/<b> = X (target <= Y)`;
 // a `compare` line shows a side without a target.
@@ -21,11 +26,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <benchmark/benchmark.h>
+
+#include <QStringMatcher>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string_view>
+#include <malloc.h>
 #include <map>
 
 namespace {
@@ -40,28 +49,23 @@ constexpr int kShownRows = 25; // what the lookup's grid shows at once
 const QString kLookupQuery =
     QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material WHERE issale = 1 ORDER BY MNumber");
 const QString kPageQuery = kLookupQuery + QStringLiteral(" LIMIT 100");
-// How long the list is: what a scrollable list of all the rows needs first.
-const QString kCountQuery = QStringLiteral("SELECT COUNT(*) FROM gy_material WHERE issale = 1");
 
 const QVector<ly::LookupColumn> kColumns{{QStringLiteral("001"), QStringLiteral("MNumber")},
                                          {QStringLiteral("002"), QStringLiteral("MName")},
                                          {QStringLiteral("003"), QStringLiteral("model")},
                                          {QStringLiteral("004"), QStringLiteral("saleunitname")}};
 
-double residentMb()
+// The bytes the allocator holds for the program now.
+double allocatedMb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 // Material n: code M0000001..; a name of one of a few kinds, most of them
 // "贴片元件<n>", the ones the search texts find spread thinly through the
-// codes; the stored initials as the data layer writes them.
+// second half of the codes (none in the first 300,000 rows); the stored
+// initials as the data layer writes them.
 void fill(ly::Connection &c)
 {
     const bool pg = c.engine() == ly::Engine::PostgreSQL;
@@ -77,7 +81,7 @@ void fill(ly::Connection &c)
     QString name = QStringLiteral("CASE");
     QString initials = QStringLiteral("CASE");
     for (const Kind &k : kinds) {
-        const QString when = QStringLiteral(" WHEN n % %1 = %2 THEN ").arg(k.modulus).arg(k.rest);
+        const QString when = QStringLiteral(" WHEN n > %3 AND n % %1 = %2 THEN ").arg(k.modulus).arg(k.rest).arg(kMaterials / 2);
         name += when + QStringLiteral("'%1' || %2").arg(k.name, num);
         initials += when + QStringLiteral("'%1' || %2").arg(ly::PinyinInitial(k.name), num);
     }
@@ -108,7 +112,7 @@ void fill(ly::Connection &c)
 
 bench::BenchAccountSets &lookupSets()
 {
-    static bench::BenchAccountSets sets(QStringLiteral("lookupopen"), "lookup-open",
+    static bench::BenchAccountSets sets(QStringLiteral("lookupdeep"), "lookup-open",
                                         [](ly::Session &s) { fill(s.DataConnect()); });
     return sets;
 }
@@ -174,8 +178,49 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         ly::bindStoredQuery(conn.dialect(), ly::StoredQuery{kLookupQuery, {}}, QString(), ly::AtPlaceholder::Prefix);
     QSqlQuery bare = bench::bareQuery(conn.rawDatabase());
     bare.prepare(kPageQuery); // prepared once, as the data layer keeps its statements
-    QSqlQuery bareCount = bench::bareQuery(conn.rawDatabase());
-    bareCount.prepare(kCountQuery);
+    const bool onPg = conn.dialect().isPostgres();
+    // The located screen: one indexed page from the row's key.
+    QSqlQuery barePageAt = bench::bareQuery(conn.rawDatabase());
+    barePageAt.prepare(QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material WHERE issale = 1 "
+                                      "AND MNumber >= ? ORDER BY MNumber LIMIT 100"));
+    // The probe for a whole code: the row itself, by the key's index.
+    QSqlQuery bareCode = bench::bareQuery(conn.rawDatabase());
+    bareCode.prepare(QStringLiteral("SELECT MNumber, MName, model, saleunitname FROM gy_material WHERE issale = 1 AND MNumber = ?"));
+    // The probe for a text a name or initials hold: the least key among the
+    // rows the trigram index finds.
+    const auto prepareFind = [&](const QString &column) {
+        QSqlQuery q = bench::bareQuery(conn.rawDatabase());
+        q.prepare(onPg ? QStringLiteral("WITH h AS MATERIALIZED (SELECT MNumber FROM gy_material WHERE issale = 1 AND %1 LIKE ?) "
+                                        "SELECT MIN(MNumber) FROM h")
+                             .arg(column)
+                       : QStringLiteral("SELECT MIN(MNumber) FROM gy_material WHERE issale = 1 AND rowid IN "
+                                        "(SELECT rowid FROM tg_gy_material_%1 WHERE tg_gy_material_%1 MATCH ?)")
+                             .arg(column.toLower()));
+        return q;
+    };
+    // Answers the key found and the seconds taken.
+    const auto bareFindPage = [&](QSqlQuery &find, const QString &text) {
+        QElapsedTimer t;
+        t.start();
+        find.addBindValue(onPg ? QStringLiteral("%") + text + u'%' : u'"' + text + u'"');
+        find.exec();
+        const QString key = find.next() ? find.value(0).toString() : QString();
+        find.finish();
+        barePageAt.addBindValue(key);
+        barePageAt.exec();
+        if (bench::readEveryValue(barePageAt) != 100)
+            state.SkipWithError("the bare page read other than 100 rows");
+        return std::pair{key, double(t.nsecsElapsed()) / 1e9};
+    };
+    const auto bareProbe = [&](const QString &code) {
+        QElapsedTimer t;
+        t.start();
+        bareCode.addBindValue(code);
+        bareCode.exec();
+        if (bench::readEveryValue(bareCode) != 1)
+            state.SkipWithError("the bare probe found no row");
+        return double(t.nsecsElapsed()) / 1e9;
+    };
     auto barePage = [&] {
         QElapsedTimer t;
         t.start();
@@ -195,7 +240,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
     const Search searches[] = {
         {"STM32", QStringLiteral("STM32"), QStringLiteral("STM32F"), QStringLiteral("STM32F"), QStringLiteral("MName")},
         {"RC0603", QStringLiteral("RC0603"), QStringLiteral("RC0603F"), QStringLiteral("RC0603FR-"), QStringLiteral("MName")},
-        {"initials-DZ", QStringLiteral("DZ"), QStringLiteral("DZ1"), QStringLiteral("电阻"), QStringLiteral("MNameInitials")}};
+        {"initials-DZ3", QStringLiteral("DZ3"), QStringLiteral("DZ30"), QStringLiteral("电阻"), QStringLiteral("MNameInitials")}};
 
     // A further keystroke asks where the first row from the one the text
     // found lies whose column holds the longer text, and the screen there.
@@ -207,7 +252,6 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
     struct BareKeystroke {
         QSqlQuery find, count, page, atOnce;
     };
-    const bool onPg = conn.dialect().isPostgres();
     const auto holds = [&](const QString &column) {
         return onPg ? QStringLiteral("strpos(%1, ?) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
     };
@@ -276,28 +320,26 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
     keystrokes()[engine].clear();
     for (auto _ : state) {
         for (const Search &search : searches) {
-            std::vector<double> page, open, key, countPage, bareKeys, bareKeysAtOnce;
+            std::vector<double> page, open, key, findPage, bareKeys, bareKeysAtOnce;
             BareKeystroke b;
             prepareBare(b, search.column);
+            QSqlQuery find = prepareFind(search.column);
             for (int i = 0; i < kSamples; ++i) {
                 page.push_back(barePage());
-                {
-                    QElapsedTimer t;
-                    t.start();
-                    bareCount.exec();
-                    bench::readEveryValue(bareCount);
-                    const double counted = double(t.nsecsElapsed()) / 1e9;
-                    countPage.push_back(counted + barePage());
-                }
+                const auto [bareKey, bareSeconds] = bareFindPage(find, search.text);
+                findPage.push_back(bareSeconds);
                 QElapsedTimer t;
                 t.start();
                 ly::LookupList list;
                 list.open(conn, bound, kColumns, QStringLiteral("001"), QStringLiteral("002"));
-                const int row = list.locate(search.text, true);
+                // As the window locates its start text.
+                const int row = list.locateCode(search.text, true);
                 readScreen(list, row);
                 open.push_back(double(t.nsecsElapsed()) / 1e9);
-                if (!list.paged() || row < 0 || !list.name(row).startsWith(search.expectedName))
+                if (!list.paged() || row < 0 || !list.name(row).startsWith(search.expectedName) || list.code(row) != bareKey)
                     state.SkipWithError("the lookup located another row");
+                if (row < ly::LookupList::kCountedRows)
+                    state.SkipWithError("the located row lies among the first rows");
                 page.push_back(barePage());
                 t.restart();
                 const int next = list.locate(search.further, true);
@@ -313,24 +355,43 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                 bareKeysAtOnce.push_back(one);
             }
             const double p = median(page);
-            // Opening shows a scrollable list of every row: its length is part
-            // of the answer, and only counting the rows gives it exactly. The
-            // engine's fastest answer to that question is the count and the
-            // first page; one page alone is shown for comparison.
-            out.push_back({std::string("open+locate-") + search.what, median(open), p, 0, "lookup", "page"});
-            out.push_back({std::string("open+locate-") + search.what, median(open), median(countPage), 3, "lookup",
-                           "count+page"});
+            // Opening shows the located screen; the scroll bar's length is an
+            // estimate, so the engine's fastest answer is the probe that finds
+            // the row and one page from it.
+            out.push_back({std::string("open+locate-") + search.what, median(open), median(findPage), 3, "lookup",
+                           "probe+page"});
             out.push_back({std::string("keystroke-") + search.what, median(key), p, 0, "lookup", "page"});
             out.push_back({std::string("keystroke-") + search.what, median(key),
                            std::min(median(bareKeys), median(bareKeysAtOnce)), 3, "lookup", "find+count+page"});
+        }
+        // F2 with a whole code typed, deep in the list: the row handed back
+        // from one probe of the key's index.
+        {
+            const QString code = QStringLiteral("M0450000");
+            std::vector<double> bareSide, ours;
+            for (int i = 0; i < kSamples; ++i) {
+                bareSide.push_back(bareProbe(code));
+                QElapsedTimer t;
+                t.start();
+                ly::LookupList list;
+                list.open(conn, bound, kColumns, QStringLiteral("001"), QStringLiteral("002"));
+                const int row = list.locateCode(code, true);
+                const ly::LookupResult chosen = list.resultAt(row);
+                ours.push_back(double(t.nsecsElapsed()) / 1e9);
+                if (chosen.code != code || chosen.name.isEmpty())
+                    state.SkipWithError("the lookup located another code");
+            }
+            out.push_back({"open+locate-code", median(ours), median(bareSide), 3, "lookup", "probe"});
         }
         // A keystroke that nothing fits: every pass runs to its end. Against
         // the engine's quickest way to learn that no code begins with the
         // text and no name or initials contain it: three statements, each on
         // its own index (LIKE on the trigram indexes on PostgreSQL, a MATCH
         // of the FTS5 trigram tables on SQLite), on the 600,000 rows read by
-        // pages and on the 10,000 rows of the longest list kept whole (there
-        // locating runs in memory).
+        // pages; on the 10,000 rows of the longest list kept whole, where
+        // locating runs in memory, against the quickest answer in memory: a
+        // binary search of the sorted codes for the prefix and one search each
+        // over all the names and all the initials held as one text.
         const QString miss = QStringLiteral("ZZ不存在");
         const bool pg = conn.dialect().isPostgres();
         const QString contains = pg ? QStringLiteral("%") + miss + u'%' : u'"' + miss + u'"';
@@ -372,11 +433,54 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                 QElapsedTimer t;
                 t.start();
                 for (auto &[q, args] : any) {
+                    if (whole)
+                        break;
                     for (const QVariant &v : args)
                         q.addBindValue(v);
                     q.exec();
                     if (bench::readEveryValue(q) != 0)
                         state.SkipWithError("a bare statement found a row");
+                }
+                if (whole) {
+                    QStringList codes;
+                    QString names, initials;
+                    for (int r = 0; r < list.rowCount(); ++r) {
+                        codes << list.code(r);
+                        names += QChar(0) + list.name(r);
+                        initials += QChar(0) + list.initials(r);
+                    }
+                    const QStringMatcher inNames(miss), inInitials(miss.toUpper());
+                    const std::u16string_view nameText(reinterpret_cast<const char16_t *>(names.utf16()), size_t(names.size()));
+                    const std::u16string_view initialsText(reinterpret_cast<const char16_t *>(initials.utf16()), size_t(initials.size()));
+                    const std::u16string_view missText(reinterpret_cast<const char16_t *>(miss.utf16()), size_t(miss.size()));
+                    const QString upper = miss.toUpper();
+                    const std::u16string_view upperText(reinterpret_cast<const char16_t *>(upper.utf16()), size_t(upper.size()));
+                    const std::boyer_moore_horspool_searcher nameSearch(missText.begin(), missText.end());
+                    const std::boyer_moore_horspool_searcher initialsSearch(upperText.begin(), upperText.end());
+                    // The quicker of two ways to search a text in memory.
+                    const auto prefixed = [&] {
+                        const auto at = std::lower_bound(codes.cbegin(), codes.cend(), miss);
+                        return at != codes.cend() && at->startsWith(miss);
+                    };
+                    double quickest = 0;
+                    for (int way = 0; way < 2; ++way) {
+                        t.restart();
+                        const bool found =
+                            prefixed() ||
+                            (way == 0 ? inNames.indexIn(names) >= 0 || inInitials.indexIn(initials) >= 0
+                                      : std::search(nameText.begin(), nameText.end(), nameSearch) != nameText.end() ||
+                                            std::search(initialsText.begin(), initialsText.end(), initialsSearch) != initialsText.end());
+                        const double took = double(t.nsecsElapsed()) / 1e9;
+                        quickest = way == 0 ? took : std::min(quickest, took);
+                        if (found)
+                            state.SkipWithError("the bare search found a row");
+                    }
+                    bare.push_back(quickest);
+                    t.restart();
+                    if (list.locate(miss, true) != -1)
+                        state.SkipWithError("the lookup found a row");
+                    ours.push_back(double(t.nsecsElapsed()) / 1e9);
+                    continue;
                 }
                 bare.push_back(double(t.nsecsElapsed()) / 1e9);
                 t.restart();
@@ -389,7 +493,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         }
         // Memory of one open lookup with its grid, after scrolling through
         // 5,000 rows from the located one and back to the top.
-        const double before = residentMb();
+        const double before = allocatedMb();
         {
             ly::LookupList list;
             list.open(conn, bound, kColumns, QStringLiteral("001"), QStringLiteral("002"));
@@ -414,7 +518,7 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                 benchmark::DoNotOptimize(grid.TextMatrix(1 + r, 1));
             for (int r = 5000; r >= 0; --r)
                 benchmark::DoNotOptimize(grid.TextMatrix(1 + r, 0));
-            const double held = residentMb() - before;
+            const double held = allocatedMb() - before;
             out.push_back({"memory-MB", held, 1, 50, "held", "1MB"});
         }
     }

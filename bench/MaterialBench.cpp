@@ -3,14 +3,18 @@
 //  - the finder by code, by exact name (three materials share each name) and
 //    by name and model, against one bare indexed query of the same lookup;
 //  - the material window's list of one stock class with its subclasses (the
-//    class click) and of one purchase class (the query dialog), against the
-//    bare query of a range on the indexed column returning the same rows;
+//    class click, 30,000 rows: a first screen of a long list) against the
+//    count of the class's range on its index and one indexed page of it;
+//  - the list of one purchase class (the query dialog, 3,333 rows, read
+//    whole) against the bare query of the same rows on its index;
 //  - a code-contains query against the bare query of the same rows (no index
 //    answers "contains": the table is read either way);
 //  - the full list (刷新) against what a screen of it needs from the engine,
 //    the count and one indexed page, with the resident memory it adds.
+// A long list's side reads its first screen's texts, as a paint does.
 // Each pair is measured alternately, several samples a side, and compared by
-// medians. The bare queries run on Qt SQL directly and read every value.
+// medians. The bare queries run on Qt SQL directly, are prepared once and
+// read every value.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -100,7 +104,10 @@ void fill(ly::Connection &c)
     c.beginTrans();
     c.executeDirect(cols + select.arg(kMaterials));
     c.commitTrans();
-    c.executeDirect(QStringLiteral("ANALYZE"));
+    // A settled database, as the engine's own maintenance leaves it: on
+    // PostgreSQL the visibility map set, so that a count can read an index
+    // alone.
+    c.executeDirect(pg ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
 }
 
 bench::BenchAccountSets &materialSets()
@@ -157,27 +164,71 @@ enum class Kind { Code, Name, NameModel };
 
 enum class ListKind { StockClass, PurchaseClass, Full, Contains };
 
-// The engine's quickest answer to what the list shows: a range on the indexed
-// class column, the purchase class by its index, every code containing the
-// text (no index answers that: the table is read), and for the whole list
-// what a screen of it needs: how many rows there are and the first page.
-std::pair<QString, QVariantList> bareList(ListKind kind)
+// The engine's quickest answer to what the list shows, each statement
+// prepared once and read forward only. A list longer than a screen shows its
+// first page and needs its length (the scroll bar): for those the bare side
+// is the count on the table's own index (the class range on
+// (invsortcode, MNumber), the whole table without the view's joins) and the
+// first page of the same rows in code order. A short list is read whole,
+// and so is the bare side: the purchase class by its index, every code
+// containing the text (no index answers that: the table is read).
+struct BareList {
+    QString count; // empty: the rows are read whole
+    QString rows;
+    QVariantList args;
+};
+BareList bareList(ListKind kind, ly::Engine engine)
 {
     const QString select = QStringLiteral("SELECT ") + ly::Gy_Material::listColumns() + QStringLiteral(" FROM Gy_V_material");
     const QString order = QStringLiteral(" ORDER BY MNumber");
+    const QString page = QStringLiteral(" LIMIT 100");
     switch (kind) {
-    case ListKind::StockClass:
-        return {select + QStringLiteral(" WHERE invsortcode >= ? AND invsortcode < ?") + order,
+    case ListKind::StockClass: {
+        // The page by a walk of the code order until a hundred of the class
+        // are met (one in twenty rows): SQLite would read the class's whole
+        // range by its index and sort it, so its term is kept off the index
+        // (a unary plus); PostgreSQL walks by itself.
+        const QString range = QStringLiteral(" WHERE invsortcode >= ? AND invsortcode < ?");
+        const QString walk = engine == ly::Engine::SQLite ? QStringLiteral(" WHERE +invsortcode >= ? AND +invsortcode < ?")
+                                                          : range;
+        return {QStringLiteral("SELECT COUNT(*) FROM gy_material") + range, select + walk + order + page,
                 {QStringLiteral("07"), QStringLiteral("08")}};
+    }
     case ListKind::PurchaseClass:
-        return {select + QStringLiteral(" WHERE pursortcode = ?") + order, {QStringLiteral("0705")}};
+        return {{}, select + QStringLiteral(" WHERE pursortcode = ?") + order, {QStringLiteral("0705")}};
     case ListKind::Full:
-        return {select + order + QStringLiteral(" LIMIT 100"), {}};
+        return {QStringLiteral("SELECT COUNT(*) FROM gy_material"), select + order + page, {}};
     case ListKind::Contains:
-        return {select + QStringLiteral(" WHERE MNumber LIKE ?") + order, {QStringLiteral("%4321%")}};
+        return {{}, select + QStringLiteral(" WHERE MNumber LIKE ?") + order, {QStringLiteral("%4321%")}};
     }
     return {};
 }
+
+// A statement prepared once; each run binds its values again and reads every
+// value of every row. Gives the rows, or the first value for a count.
+class Prepared {
+public:
+    Prepared(const QSqlDatabase &db, const QString &sql) : q_(bench::bareQuery(db)) { q_.prepare(sql); }
+    long long rows(const QVariantList &args)
+    {
+        bind(args);
+        return bench::readEveryValue(q_);
+    }
+    long long first(const QVariantList &args)
+    {
+        bind(args);
+        return q_.next() ? q_.value(0).toLongLong() : -1;
+    }
+
+private:
+    void bind(const QVariantList &args)
+    {
+        for (int i = 0; i < args.size(); ++i)
+            q_.bindValue(i, args.at(i));
+        q_.exec();
+    }
+    QSqlQuery q_;
+};
 
 void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
 {
@@ -244,17 +295,16 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
             query->LrText[3]->setValue(kind == ListKind::PurchaseClass ? QStringLiteral("采购类0705") : QString(),
                                        kind == ListKind::PurchaseClass ? QStringLiteral("0705") : QString());
             query->LrText[0]->setValue(kind == ListKind::Contains ? QStringLiteral("4321") : QString());
-            const auto [sql, args] = bareList(kind);
-            QSqlQuery count = bench::bareQuery(c.rawDatabase());
-            count.prepare(QStringLiteral("SELECT COUNT(*) FROM gy_material"));
-            auto bare = [&, sql = sql, args = args] {
+            const BareList bareSql = bareList(kind, e);
+            const bool paged = !bareSql.count.isEmpty();
+            Prepared count(c.rawDatabase(), paged ? bareSql.count : QStringLiteral("SELECT 1"));
+            Prepared rows(c.rawDatabase(), bareSql.rows);
+            auto bare = [&] {
                 QElapsedTimer t;
                 t.start();
-                if (kind == ListKind::Full) {
-                    count.exec();
-                    bench::readEveryValue(count);
-                }
-                benchmark::DoNotOptimize(bench::bareRows(c.rawDatabase(), sql, args));
+                if (paged)
+                    benchmark::DoNotOptimize(count.first(bareSql.args));
+                benchmark::DoNotOptimize(rows.rows(bareSql.args));
                 return seconds(t);
             };
             const double before = residentMb();
@@ -266,32 +316,30 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
                 case ListKind::StockClass:
                     w.nodeClicked(w.node(QStringLiteral("T07")));
                     break;
-                case ListKind::Full: {
-                    // The first screen: the list opened and its first rows' texts read, as a paint reads them.
+                case ListKind::Full:
                     w.LoadRecords();
-                    const ly::Grid &g = *w.CzxsGrid;
-                    for (int r = g.FixedRows(); r < std::min(g.Rows(), g.FixedRows() + 40); ++r)
-                        for (int col = 0; col < g.Cols(); ++col)
-                            benchmark::DoNotOptimize(g.TextMatrix(r, col));
                     break;
-                }
                 default:
                     w.LoadRecords(query->condition());
                     break;
                 }
+                // The first screen's texts read, as a paint reads them.
+                const ly::Grid &g = *w.CzxsGrid;
+                for (int r = g.FixedRows(); r < std::min(g.Rows(), g.FixedRows() + 40); ++r)
+                    for (int col = 0; col < g.Cols(); ++col)
+                        benchmark::DoNotOptimize(g.TextMatrix(r, col));
                 const double sec = seconds(t);
                 listed = w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows();
                 return sec;
             };
             const auto [a, b] = bench::alternate(samples, list, bare);
-            if (kind == ListKind::Full) {
-                count.exec();
-                count.next();
-                if (listed != count.value(0).toLongLong())
-                    state.SkipWithError("the full list holds another number of rows than the table");
-            } else if (listed != bench::bareRows(c.rawDatabase(), sql, args))
-                state.SkipWithError("the list holds other rows than the bare query");
-            lines.push_back({what, kind == ListKind::Full ? "first-screen" : "list", kind == ListKind::Full ? "count+page" : "bare", a, b, target});
+            // The list holds as many rows as the question has.
+            const long long expected =
+                paged ? count.first(bareSql.args)
+                      : bench::bareRows(c.rawDatabase(), bareSql.rows, bareSql.args);
+            if (listed != expected)
+                state.SkipWithError("the list holds another number of rows than the bare query");
+            lines.push_back({what, paged ? "first-screen" : "list", paged ? "count+page" : "bare", a, b, target});
             if (kind == ListKind::Full)
                 materialNotes()[engine] = QStringLiteral("memory material full-list600k %1: %2 rows listed, resident +%3 MB "
                                                          "(%4 MB)")

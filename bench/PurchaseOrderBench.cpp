@@ -1,23 +1,33 @@
-// Saving a new purchase order through its store (checks, number and id,
-// header, lines with their standard-currency values, all in one transaction)
-// against the bare Qt SQL inserts of the same rows with one prepared
-// statement in one transaction; and the save of 1200 lines against 300, which
-// stays near 4 while the save is linear in its lines.
+// A new purchase order of 300 lines saved, audited and unaudited through its
+// store and actions (checks, number and id, header, lines with their
+// standard-currency values; the quantity on order moved), each step against
+// the fewest set-based statements that leave the same rows, in one
+// transaction on the bare Qt SQL layer: the header insert and multi-row
+// inserts of the lines; one conditional header update, one relative update
+// of the materials' quantity on order from the stored lines and one of the
+// lines' own record of it. The two sides are measured alternately, several
+// rounds each, compared step by step by medians. The statements each action
+// sends at 10 and 300 lines are printed, and the save of 1200 lines is
+// compared with that of 300 (near 4 while the save is linear in its lines).
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
 #include "app/AdminSteps.h"
 #include "db/Connection.h"
+#include "purchasing/PurchaseOrderActions.h"
 #include "purchasing/PurchaseOrderLineRules.h"
 #include "purchasing/PurchaseOrderStore.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -50,7 +60,11 @@ void fill(ly::Connection &c)
                                                     {QStringLiteral("MName"), QStringLiteral("IC-%1").arg(n)},
                                                     {QStringLiteral("cess"), 13},
                                                     {QStringLiteral("ispurchase"), 1}});
+    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+              {QStringLiteral("001"), QStringLiteral("张经理"), QString(2000, u'1')});
     t.commit();
+    if (c.engine() == ly::Engine::PostgreSQL)
+        c.executeDirect(QStringLiteral("ANALYZE")); // the planner knows the tables, as in a running account set
 }
 
 bench::BenchAccountSets &poSets()
@@ -88,60 +102,173 @@ void removeOrders(ly::Connection &c)
     t.commit();
 }
 
+bench::Statements &poStatements()
+{
+    static bench::Statements counts;
+    return counts;
+}
+
+const char *const kSteps[] = {"purchase-order save300", "purchase-order audit300", "purchase-order unaudit300"};
+
 void printPoRatios()
 {
-    bench::printRatio(poTimes(), "purchase-order save300", "save", "bare", 3);
+    for (const char *what : kSteps)
+        bench::printRatio(poTimes(), what, "store", "bare", 2);
     bench::printRatio(poTimes(), "purchase-order lines", "save1200", "save300", 5);
+    bench::printStatements(poStatements(), "purchase-order");
     std::fflush(stdout);
     poSets().close();
 }
 
-void bareInsert(ly::Connection &c, const ly::PurchaseOrderDraft &d, long long id)
+constexpr int kLineWidth = 23;
+
+// The bare save: the header, then the lines in multi-row inserts of as many
+// rows as the engines bind quickly, each statement prepared once.
+void bareSave(bench::PreparedSet &prepared, const ly::PurchaseOrderDraft &d, long long id)
 {
-    QSqlDatabase &db = c.rawDatabase();
-    db.transaction();
-    QSqlQuery h(db);
-    h.prepare(QStringLiteral("INSERT INTO Cg_OrderFormMain (OrderFormMainID, OrderFormNum, OrderFormDate, SupplierCode, "
-                             "ForeignCurrCode, AccRate, Maker, KjYear, Period) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariant &v : QVariantList{id, QStringLiteral("B%1").arg(id), kDate, QStringLiteral("S001"),
-                                          QStringLiteral("RMB"), QStringLiteral("1"), QStringLiteral("张经理"),
-                                          kDate.year(), kDate.month()})
-        h.addBindValue(v);
-    h.exec();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO Cg_OrderFormSub (OrderFormSubID, OrderFormMainID, MNumber, Quantity, "
-                             "TaxPriceYb, PriceYb, MoneyYb, TaxMoneyYb, MoneyTotalYb, PlanArriveDate, ProcFactory, "
-                             "TaxPriceBb, PriceBb, MoneyBb, TaxMoneyBb, MoneyTotalBb, pinpai, fengzhuang, baozhuang, "
-                             "batch, miaoshu, RoHS, jiaohuotiaojian) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    prepared.run(QStringLiteral("INSERT INTO Cg_OrderFormMain (OrderFormMainID, OrderFormNum, OrderFormDate, SupplierCode, "
+                                "ForeignCurrCode, AccRate, Maker, KjYear, Period) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {id, QStringLiteral("B%1").arg(id), kDate.toString(Qt::ISODate), QStringLiteral("S001"),
+                  QStringLiteral("RMB"), QStringLiteral("1"), QStringLiteral("张经理"), kDate.year(), kDate.month()});
+    QVariantList values;
     int n = 0;
-    for (const ly::PurchaseOrderLine &l : d.lines) {
-        const QVariantList values{++n, id, l.material(), l.cell(u"005"), l.cell(u"006"), l.PriceYb, l.MoneyYb,
-                                  l.TaxMoneyYb, l.cell(u"007"), QVariant(), QString(), l.cell(u"006"), l.PriceYb,
-                                  l.MoneyYb, l.TaxMoneyYb, l.cell(u"007"), QString(), QString(), QString(), QString(),
-                                  QString(), QString(), QString()};
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        q.exec();
+    const QString empty = QStringLiteral(""); // not NULL
+    for (const ly::PurchaseOrderLine &l : d.lines)
+        values << ++n << id << l.material() << l.cell(u"005") << l.cell(u"006") << l.PriceYb << l.MoneyYb << l.TaxMoneyYb
+               << l.cell(u"007") << QVariant() << empty << l.cell(u"006") << l.PriceYb << l.MoneyYb << l.TaxMoneyYb
+               << l.cell(u"007") << empty << empty << empty << empty << empty << empty << empty;
+    const qsizetype perInsert = 2000 / kLineWidth, rows = d.lines.size();
+    for (qsizetype from = 0; from < rows; from += perInsert) {
+        const int k = int(std::min(perInsert, rows - from));
+        prepared.run(QStringLiteral("INSERT INTO Cg_OrderFormSub (OrderFormSubID, OrderFormMainID, MNumber, Quantity, "
+                                    "TaxPriceYb, PriceYb, MoneyYb, TaxMoneyYb, MoneyTotalYb, PlanArriveDate, ProcFactory, "
+                                    "TaxPriceBb, PriceBb, MoneyBb, TaxMoneyBb, MoneyTotalBb, pinpai, fengzhuang, baozhuang, "
+                                    "batch, miaoshu, RoHS, jiaohuotiaojian) VALUES ") +
+                         bench::valueRows(kLineWidth, k),
+                     values.mid(from * kLineWidth, k * kLineWidth));
     }
-    db.commit();
 }
 
-void BM_PoBare(benchmark::State &state, ly::Engine e, std::string name)
+// The bare audit (sign 1) or unaudit (-1): the header by a conditional
+// update; the materials' quantity on order from the stored lines (the audit
+// in stock units, the unaudit what the audit recorded) and the lines' record
+// of it, one relative update each.
+void barePost(bench::PreparedSet &prepared, long long id, int sign)
+{
+    prepared.run(sign > 0 ? QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = ? WHERE OrderFormMainID = ? AND Checker = ''")
+                          : QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = ? WHERE OrderFormMainID = ? AND Checker <> ''"),
+                 {sign > 0 ? QStringLiteral("张经理") : QStringLiteral(""), id});
+    if (sign > 0) {
+        prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan + t.q FROM (SELECT s.MNumber AS m, "
+                                    "SUM(ROUND(s.Quantity * g.PurInvCon1 / g.PurInvCon2, 6)) AS q FROM Cg_OrderFormSub s "
+                                    "JOIN gy_material g ON g.MNumber = s.MNumber WHERE s.OrderFormMainID = ? "
+                                    "GROUP BY s.MNumber) t WHERE gy_material.MNumber = t.m"),
+                     {id});
+        prepared.run(QStringLiteral("UPDATE Cg_OrderFormSub SET OnOrderQuan = OnOrderQuan + "
+                                    "ROUND(Cg_OrderFormSub.Quantity * g.PurInvCon1 / g.PurInvCon2, 6) FROM gy_material g "
+                                    "WHERE Cg_OrderFormSub.OrderFormMainID = ? AND g.MNumber = Cg_OrderFormSub.MNumber"),
+                     {id});
+        return;
+    }
+    prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan - t.q FROM (SELECT MNumber AS m, "
+                                "SUM(OnOrderQuan) AS q FROM Cg_OrderFormSub WHERE OrderFormMainID = ? GROUP BY MNumber) t "
+                                "WHERE gy_material.MNumber = t.m"),
+                 {id});
+    prepared.run(QStringLiteral("UPDATE Cg_OrderFormSub SET OnOrderQuan = OnOrderQuan - OnOrderQuan WHERE OrderFormMainID = ?"),
+                 {id});
+}
+
+// The quantity on order of every material, to see that both sides leave it
+// where it was.
+QString onOrder(ly::Connection &c)
+{
+    return c.query(QStringLiteral("SELECT SUM(speakquan) AS q FROM gy_material")).dec(u"q").toString();
+}
+
+ly::PurchaseOrderContext poContext()
+{
+    ly::PurchaseOrderContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    ctx.operatorName = QStringLiteral("张经理");
+    ctx.businessDate = kDate;
+    return ctx;
+}
+
+// Untimed: the statements each action sends on an order of 10 and of 300 lines.
+void countStatements(ly::Connection &c, const char *engine)
+{
+    ly::PurchaseOrderStore store(c, poContext());
+    ly::PurchaseOrderActions actions(c, poContext());
+    for (const int lines : {10, kLines}) {
+        removeOrders(c);
+        const bool many = lines == kLines;
+        ly::PurchaseOrderDraft d = draftOf(lines);
+        bench::countAction(poStatements(), c, "save", engine, many, [&] { return bool(store.save(d, ly::SaveMode::New, {})); });
+        bench::countAction(poStatements(), c, "audit", engine, many, [&] { return bool(actions.audit(d.id)); });
+        bench::countAction(poStatements(), c, "unaudit", engine, many, [&] { return bool(actions.unaudit(d.id)); });
+        ly::PurchaseOrderDraft edited = store.load(d.id).value_or(d);
+        bench::countAction(poStatements(), c, "edit", engine, many,
+                           [&] { return bool(store.save(edited, ly::SaveMode::Edit, {})); });
+        bench::countAction(poStatements(), c, "delete", engine, many, [&] { return bool(store.remove(d.id)); });
+    }
+    removeOrders(c);
+}
+
+void BM_Po(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = poSets().connection(e);
     if (!bench::engineAvailable(state, c))
         return;
-    const ly::PurchaseOrderDraft d = draftOf(kLines);
-    bench::RoundTimer timer;
-    long long id = 1;
-    for (auto _ : state) {
-        timer.start();
-        bareInsert(*c, d, id++);
-        timer.stop();
+    ly::PurchaseOrderStore store(*c, poContext());
+    ly::PurchaseOrderActions actions(*c, poContext());
+    const ly::PurchaseOrderDraft proto = draftOf(kLines);
+    bench::PreparedSet prepared(c->rawDatabase());
+    const QString start = onOrder(*c);
+    long long bareId = 900000;
+    bool failed = false;
+    const auto timed = [c](const std::function<bool()> &step, bool &ok) {
+        bench::settle(*c);
+        QElapsedTimer t;
+        t.start();
+        ok = step() && ok;
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    auto storeRound = [&] {
         removeOrders(*c);
+        ly::PurchaseOrderDraft d = proto;
+        bool ok = true;
+        bench::StepSeconds steps;
+        steps.push_back(timed([&] { return bool(store.save(d, ly::SaveMode::New, {})); }, ok));
+        steps.push_back(timed([&] { return bool(actions.audit(d.id)); }, ok));
+        steps.push_back(timed([&] { return bool(actions.unaudit(d.id)); }, ok));
+        if (!ok && !failed) {
+            failed = true;
+            state.SkipWithError("the store's save, audit or unaudit failed");
+        }
+        return steps;
+    };
+    auto bare = [&] {
+        removeOrders(*c);
+        const long long id = ++bareId;
+        const QSqlDatabase db = c->rawDatabase();
+        bench::StepSeconds steps;
+        bench::settle(*c);
+        steps.push_back(bench::timedTransaction(db, [&] { bareSave(prepared, proto, id); }));
+        bench::settle(*c);
+        steps.push_back(bench::timedTransaction(db, [&] { barePost(prepared, id, 1); }));
+        bench::settle(*c);
+        steps.push_back(bench::timedTransaction(db, [&] { barePost(prepared, id, -1); }));
+        return steps;
+    };
+    for (auto _ : state) {
+        const auto [a, b] = bench::alternateSteps(9, storeRound, bare);
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            bench::keepPair(poTimes(), kSteps[i], "store", "bare", engine.c_str(), {a[i], b[i]});
     }
-    timer.keep(poTimes(), name, state);
+    removeOrders(*c);
+    if (onOrder(*c) != start)
+        state.SkipWithError("the quantity on order moved");
+    countStatements(*c, engine.c_str());
 }
 
 void saveRounds(benchmark::State &state, ly::Engine e, const std::string &name, int lines)
@@ -181,7 +308,7 @@ struct PoRegistrar {
     PoRegistrar()
     {
         qAddPostRoutine(printPoRatios);
-        bench::registerRatioPair("purchase-order save300", "bare", BM_PoBare, "save", BM_PoSave);
+        bench::registerAlternated("purchase-order", BM_Po);
         bench::registerRatioPair("purchase-order lines", "save300", BM_PoSave, "save1200", BM_PoSaveLong);
     }
 };

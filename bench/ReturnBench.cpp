@@ -19,12 +19,14 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -108,6 +110,8 @@ void fill(ly::Session &s)
     if (!store.fillFromOrder(kOrderCode, d) || !store.save(d, ly::DeliverySaveMode::New, {}) || !store.audit(d.id))
         throw std::runtime_error("return bench: the delivery could not be made");
     startTotals()[int(c.engine())] = orderTotals(c);
+    if (c.engine() == ly::Engine::PostgreSQL)
+        c.executeDirect(QStringLiteral("ANALYZE")); // the planner knows the tables, as in a running account set
 }
 
 bench::BenchAccountSets &returnSets()
@@ -121,10 +125,19 @@ QString deliveryCode(ly::Connection &c)
     return c.scalar(QStringLiteral("SELECT ConsignCode FROM Xs_ConsignBillMain WHERE BillType = 0")).toString();
 }
 
+bench::Statements &returnStatements()
+{
+    static bench::Statements counts;
+    return counts;
+}
+
+const char *const kSteps[] = {"return save300", "return audit300", "return unaudit300"};
+
 void printReturnRatios()
 {
-    for (const char *what : {"return save300", "return audit300", "return unaudit300"})
-        bench::printRatio(returnTimes(), what, "store", "bare", 3);
+    for (const char *what : kSteps)
+        bench::printRatio(returnTimes(), what, "store", "bare", 2);
+    bench::printStatements(returnStatements(), "return");
     for (const bench::EngineName &e : bench::kEngines) {
         ly::Connection *c = returnSets().connection(e.engine);
         if (!c || !startTotals().count(int(e.engine)))
@@ -138,14 +151,6 @@ void printReturnRatios()
     returnSets().close();
 }
 
-// Untimed, before a measured part: SQLite moves its write-ahead log into the
-// database now, so that no side pays for the other's pages.
-void settle(ly::Connection &c)
-{
-    if (c.engine() == ly::Engine::SQLite)
-        QSqlQuery(c.rawDatabase()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-}
-
 // Untimed: every return goes; the order keeps what its delivery gave it.
 void removeReturns(ly::Connection &c)
 {
@@ -156,20 +161,10 @@ void removeReturns(ly::Connection &c)
     t.commit();
 }
 
-void exec(const QSqlDatabase &db, const QString &sql, const QVariantList &args)
-{
-    QSqlQuery q = bench::bareQuery(db);
-    q.prepare(sql);
-    for (int i = 0; i < args.size(); ++i)
-        q.bindValue(i, args.at(i));
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
-}
-
 // The bare return: header and lines in two statements, every column the store writes.
-void bareSave(const QSqlDatabase &db, long long deliveryId)
+void bareSave(bench::PreparedSet &db, long long deliveryId)
 {
-    exec(db, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
+    db.run(QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, kjyear, "
                             "period, BillType, ConsignFlag, kdflag, OrderBillMainID, OrderCode, returnsource, "
                             "returnsourceCode, cusCode, fetchperson, exchrate, ConVertFlag, maker, makedate, Checker, "
                             "remark) VALUES (?, 'THD-BARE', ?, 2026, 12, 1, 0, 0, ?, ?, ?, 'FHD', 'C001', '', 1, 0, "
@@ -183,7 +178,7 @@ void bareSave(const QSqlDatabase &db, long long deliveryId)
                                "11.7, 10, -170, -1170, -1000, ?, ?)");
         args << n << kBareId << n << QStringLiteral("M%1").arg(n, 4, 10, QLatin1Char('0')) << deliveryId << n;
     }
-    exec(db, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
+    db.run(QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillSubID, ConsignBillMainID, OrderBillSubId, "
                             "ConsignCode, wareCode, quantity, Recquantity, taxUnitPrice, taxMoney, wholeMoney, "
                             "consignMoney, remark, taxrate, unitPrice, CapitalTaxUnitPrice, capitalUnitPrice, "
                             "capitalTax, capitalWhole, capitalMoney, SourceConsignMainID, SourceConsignSubID) VALUES ") +
@@ -193,12 +188,12 @@ void bareSave(const QSqlDatabase &db, long long deliveryId)
 
 // The bare audit (sign 1) or unaudit (-1): the header by a conditional
 // update, the order lines by one relative update through the source keys.
-void barePost(const QSqlDatabase &db, int sign)
+void barePost(bench::PreparedSet &db, int sign)
 {
-    exec(db, sign > 0 ? QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''")
+    db.run(sign > 0 ? QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker = ''")
                       : QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? WHERE ConsignBillMainID = ? AND Checker <> ''"),
          {sign > 0 ? QStringLiteral("张经理") : QString(""), kBareId});
-    exec(db, QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + ? * r.q, "
+    db.run(QStringLiteral("UPDATE XS_OrderBillSub SET ConsignQuantity = ConsignQuantity + ? * r.q, "
                             "ConsignMoney = ConsignMoney + ? * r.m, CapConsignMoney = CapConsignMoney + ? * r.cm "
                             "FROM (SELECT d.OrderBillSubId AS sub, SUM(s.quantity) AS q, SUM(s.wholeMoney) AS m, "
                             "SUM(s.capitalWhole) AS cm FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillSub d "
@@ -208,50 +203,35 @@ void barePost(const QSqlDatabase &db, int sign)
          {sign, sign, sign, kBareId, kOrderId});
 }
 
-enum class Step { Save, Audit, Unaudit };
-
-void runBare(benchmark::State &state, ly::Engine e, const std::string &name, Step step)
+// Untimed, once per engine: the statements each action sends on a return of
+// the delivery's first 10 lines and on one of all 300.
+void countStatements(ly::Connection &c, ly::ReturnStore &store, ly::ReturnActions &actions, const ly::ReturnFill &fill,
+                     const char *engine)
 {
-    ly::Connection *c = returnSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    const QSqlDatabase db = c->rawDatabase();
-    const long long deliveryId =
-        c->scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE BillType = 0")).toLongLong();
-    bench::RoundTimer timer;
-    const auto timed = [&](auto fn) {
-        settle(*c);
-        timer.start();
-        QSqlDatabase(db).transaction();
-        fn();
-        QSqlDatabase(db).commit();
-        timer.stop();
-    };
-    const auto untimed = [&](auto fn) {
-        QSqlDatabase(db).transaction();
-        fn();
-        QSqlDatabase(db).commit();
-    };
-    for (auto _ : state) {
-        removeReturns(*c);
-        if (step == Step::Save) {
-            timed([&] { bareSave(db, deliveryId); });
-            continue;
-        }
-        untimed([&] { bareSave(db, deliveryId); });
-        if (step == Step::Audit) {
-            timed([&] { barePost(db, 1); });
-            untimed([&] { barePost(db, -1); });
-        } else {
-            untimed([&] { barePost(db, 1); });
-            timed([&] { barePost(db, -1); });
-        }
+    for (const int lines : {10, kLines}) {
+        removeReturns(c);
+        ly::ReturnDraft d;
+        d.header.setField(ly::RetDate, kDate.toString(u"yyyy-MM-dd"));
+        d.header.setField(ly::RetMaker, QStringLiteral("张经理"));
+        ly::applyReturnFill(d, fill);
+        d.lines.resize(lines);
+        const bool many = lines == kLines;
+        bench::countAction(returnStatements(), c, "save", engine, many,
+                           [&] { return bool(store.save(d, ly::ReturnSaveMode::New, {})); });
+        bench::countAction(returnStatements(), c, "audit", engine, many, [&] { return bool(actions.audit(d.id)); });
+        bench::countAction(returnStatements(), c, "unaudit", engine, many, [&] { return bool(actions.unaudit(d.id)); });
+        ly::ReturnDraft edited = store.load(d.id).value_or(d);
+        bench::countAction(returnStatements(), c, "edit", engine, many,
+                           [&] { return bool(store.save(edited, ly::ReturnSaveMode::Edit, {})); });
+        bench::countAction(returnStatements(), c, "delete", engine, many, [&] { return bool(store.remove(d.id)); });
     }
-    removeReturns(*c);
-    timer.keep(returnTimes(), name, state);
+    removeReturns(c);
 }
 
-void runStore(benchmark::State &state, ly::Engine e, const std::string &name, Step step)
+// The store and the bare statements measured alternately, a save, an audit
+// and an unaudit a round, several rounds each, compared step by step by
+// their medians.
+void BM_Return(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = returnSets().session(e);
     if (!bench::engineAvailable(state, s))
@@ -261,56 +241,60 @@ void runStore(benchmark::State &state, ly::Engine e, const std::string &name, St
     ly::ReturnStore store(c, benchContext());
     ly::ReturnActions actions(c, benchContext());
     const ly::ReturnFill fill = ly::ReturnSourceReader(c, benchContext()).read(deliveryCode(c));
-    bench::RoundTimer timer;
-    for (auto _ : state) {
+    const long long deliveryId =
+        c.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE BillType = 0")).toLongLong();
+    bench::PreparedSet prepared(c.rawDatabase());
+    const QSqlDatabase db = c.rawDatabase();
+    bool failed = false;
+    const auto timed = [&c](const std::function<bool()> &step, bool &ok) {
+        bench::settle(c);
+        QElapsedTimer t;
+        t.start();
+        ok = step() && ok;
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    auto storeRound = [&] {
         removeReturns(c);
         ly::ReturnDraft d;
         d.header.setField(ly::RetDate, kDate.toString(u"yyyy-MM-dd"));
         d.header.setField(ly::RetMaker, QStringLiteral("张经理"));
         ly::applyReturnFill(d, fill);
-        settle(c);
-        if (step == Step::Save)
-            timer.start();
-        const ly::BillOutcome saved = store.save(d, ly::ReturnSaveMode::New, {});
-        if (step == Step::Save)
-            timer.stop();
-        if (step == Step::Audit) {
-            settle(c);
-            timer.start();
+        bool ok = d.lines.size() == kLines;
+        bench::StepSeconds steps;
+        steps.push_back(timed([&] { return bool(store.save(d, ly::ReturnSaveMode::New, {})); }, ok));
+        steps.push_back(timed([&] { return bool(actions.audit(d.id)); }, ok));
+        steps.push_back(timed([&] { return bool(actions.unaudit(d.id)); }, ok));
+        if (!ok && !failed) {
+            failed = true;
+            state.SkipWithError("the store's save, audit or unaudit failed");
         }
-        const ly::BillOutcome audited = actions.audit(d.id);
-        if (step == Step::Audit)
-            timer.stop();
-        if (step == Step::Unaudit) {
-            settle(c);
-            timer.start();
-        }
-        const ly::BillOutcome unaudited = actions.unaudit(d.id);
-        if (step == Step::Unaudit)
-            timer.stop();
-        if (!saved || !audited || !unaudited || d.lines.size() != kLines) {
-            state.SkipWithError((saved.message + audited.message + unaudited.message).toStdString().c_str());
-            break;
-        }
+        return steps;
+    };
+    auto bare = [&] {
+        removeReturns(c);
+        bench::settle(c);
+        bench::StepSeconds steps;
+        steps.push_back(bench::timedTransaction(db, [&] { bareSave(prepared, deliveryId); }));
+        bench::settle(c);
+        steps.push_back(bench::timedTransaction(db, [&] { barePost(prepared, 1); }));
+        bench::settle(c);
+        steps.push_back(bench::timedTransaction(db, [&] { barePost(prepared, -1); }));
+        return steps;
+    };
+    for (auto _ : state) {
+        const auto [a, b] = bench::alternateSteps(9, storeRound, bare);
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            bench::keepPair(returnTimes(), kSteps[i], "store", "bare", engine.c_str(), {a[i], b[i]});
     }
     removeReturns(c);
-    timer.keep(returnTimes(), name, state);
+    countStatements(c, store, actions, fill, engine.c_str());
 }
-
-void BM_ReturnSaveBare(benchmark::State &s, ly::Engine e, std::string n) { runBare(s, e, n, Step::Save); }
-void BM_ReturnSaveStore(benchmark::State &s, ly::Engine e, std::string n) { runStore(s, e, n, Step::Save); }
-void BM_ReturnAuditBare(benchmark::State &s, ly::Engine e, std::string n) { runBare(s, e, n, Step::Audit); }
-void BM_ReturnAuditStore(benchmark::State &s, ly::Engine e, std::string n) { runStore(s, e, n, Step::Audit); }
-void BM_ReturnUnauditBare(benchmark::State &s, ly::Engine e, std::string n) { runBare(s, e, n, Step::Unaudit); }
-void BM_ReturnUnauditStore(benchmark::State &s, ly::Engine e, std::string n) { runStore(s, e, n, Step::Unaudit); }
 
 struct ReturnRegistrar {
     ReturnRegistrar()
     {
         qAddPostRoutine(printReturnRatios);
-        bench::registerRatioPair("return save300", "bare", BM_ReturnSaveBare, "store", BM_ReturnSaveStore);
-        bench::registerRatioPair("return audit300", "bare", BM_ReturnAuditBare, "store", BM_ReturnAuditStore);
-        bench::registerRatioPair("return unaudit300", "bare", BM_ReturnUnauditBare, "store", BM_ReturnUnauditStore);
+        bench::registerAlternated("return", BM_Return);
     }
 };
 

@@ -3,10 +3,12 @@
 // conditional update, the order procedure per stored line, the quantity on
 // order per material) against the fastest statements answering the same: one
 // conditional header update, one set-based relative update of speakquan
-// joined to the stored lines, one of the order lines through the stored keys.
+// joined to the stored lines, one of the lines' record of what they moved,
+// one of the order lines through the stored keys.
 // Each round audits and unaudits, so that the quantity on order and the
 // arrival totals come back to their start values; both are checked after the
-// rounds.
+// rounds. The two sides are measured alternately, and the statements each
+// action sends on a notice of 10 and of 300 lines are printed.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -19,10 +21,12 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -33,6 +37,8 @@ constexpr int kMaterials = 50000;
 const QDate kDate(2026, 12, 17);
 constexpr long long kOrderId = 1;
 constexpr long long kNoticeId = 2;
+constexpr long long kShortNoticeId = 3; // its first 10 lines, for the statement count
+constexpr int kShortLines = 10;
 
 bench::Times &rtTimes()
 {
@@ -82,8 +88,17 @@ void fill(ly::Session &s)
                  {QStringLiteral("PurReciptDate"), kDate}, {QStringLiteral("BillCode"), QStringLiteral("1105")},
                  {QStringLiteral("OrderFormMainID"), kOrderId}, {QStringLiteral("OrderFormNum"), QStringLiteral("CG1")},
                  {QStringLiteral("Maker"), QStringLiteral("张经理")}});
+    c.insertRow(QStringLiteral("Cg_PurReciptMain"),
+                {{QStringLiteral("PurReciptMainID"), kShortNoticeId}, {QStringLiteral("PurReciptNum"), QStringLiteral("TLD2")},
+                 {QStringLiteral("PurReciptDate"), kDate}, {QStringLiteral("BillCode"), QStringLiteral("1105")},
+                 {QStringLiteral("OrderFormMainID"), kOrderId}, {QStringLiteral("OrderFormNum"), QStringLiteral("CG1")},
+                 {QStringLiteral("Maker"), QStringLiteral("张经理")}});
     for (int n = 1; n <= kLines; ++n) {
         const int m = n * (kMaterials / kLines);
+        if (n <= kShortLines)
+            c.execute(QStringLiteral("INSERT INTO Cg_PurReciptSub (PurReciptMainID, PurReciptSubID, MNumber, Quantity, "
+                                     "Price, PurReciptMoney, OrderFormSubID) VALUES (?, ?, ?, -1, 2.5, -2.5, ?)"),
+                      {kShortNoticeId, n, material(m), n});
         c.execute(QStringLiteral("INSERT INTO Cg_OrderFormSub (OrderFormMainID, OrderFormSubID, MNumber, Quantity, "
                                  "AddupArriveQuan, AddupArriveMoneyBb) VALUES (?, ?, ?, 100, 50, 500)"),
                   {kOrderId, n, material(m)});
@@ -92,6 +107,8 @@ void fill(ly::Session &s)
                   {kNoticeId, n, material(m), -(n % 7 + 1), -2.5 * (n % 7 + 1), n});
     }
     t.commit();
+    if (c.engine() == ly::Engine::PostgreSQL)
+        c.executeDirect(QStringLiteral("ANALYZE"));
 }
 
 bench::BenchAccountSets &rtSets()
@@ -100,65 +117,70 @@ bench::BenchAccountSets &rtSets()
     return sets;
 }
 
+bench::Statements &rtStatements()
+{
+    static bench::Statements counts;
+    return counts;
+}
+
 void printRtRatios()
 {
-    bench::printRatio(rtTimes(), "return-notice audit-unaudit300", "store", "bare", 3);
+    bench::printRatio(rtTimes(), "return-notice audit-unaudit300", "store", "bare", 2);
+    bench::printStatements(rtStatements(), "return-notice");
     std::fflush(stdout);
     rtSets().close();
 }
 
-// The fewest statements that audit (direction 1) or unaudit (-1) the notice.
-bool bareRound(ly::Connection &c, int direction)
+// The fewest statements that audit (direction 1) or unaudit (-1) the
+// notice, each prepared once.
+bool bareRound(ly::Connection &c, bench::PreparedSet &prepared, int direction)
 {
     QSqlDatabase &db = c.rawDatabase();
-    db.transaction();
-    QSqlQuery h(db);
-    h.prepare(direction > 0 ? QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ? WHERE PurReciptMainID = ? AND Checker = ''")
-                            : QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ? WHERE PurReciptMainID = ? AND Checker <> ''"));
-    h.addBindValue(direction > 0 ? QStringLiteral("张经理") : QStringLiteral(""));
-    h.addBindValue(kNoticeId);
-    bool ok = h.exec() && h.numRowsAffected() == 1;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE gy_material SET speakquan = speakquan - ? * t.q * gy_material.PurInvCon1 / "
-                             "gy_material.PurInvCon2 FROM (SELECT MNumber, SUM(Quantity) AS q FROM Cg_PurReciptSub "
-                             "WHERE PurReciptMainID = ? GROUP BY MNumber) t WHERE gy_material.MNumber = t.MNumber"));
-    q.addBindValue(direction);
-    q.addBindValue(kNoticeId);
-    ok = ok && q.exec();
-    QSqlQuery o(db);
-    o.prepare(QStringLiteral("UPDATE Cg_OrderFormSub SET AddupArriveQuan = AddupArriveQuan + ? * s.Quantity, "
-                             "AddupArriveMoneyBb = AddupArriveMoneyBb + ? * s.PurReciptMoney FROM Cg_PurReciptSub s "
-                             "WHERE s.PurReciptMainID = ? AND Cg_OrderFormSub.OrderFormMainID = ? "
-                             "AND Cg_OrderFormSub.OrderFormSubID = s.OrderFormSubID"));
-    for (const QVariant &v : QVariantList{direction, direction, kNoticeId, kOrderId})
-        o.addBindValue(v);
-    ok = ok && o.exec();
-    if (!ok) {
-        db.rollback();
+    try {
+        bench::timedTransaction(db, [&] {
+            QSqlQuery &h = prepared.run(
+                direction > 0 ? QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ? WHERE PurReciptMainID = ? AND Checker = ''")
+                              : QStringLiteral("UPDATE Cg_PurReciptMain SET Checker = ? WHERE PurReciptMainID = ? AND Checker <> ''"),
+                {direction > 0 ? QStringLiteral("张经理") : QStringLiteral(""), kNoticeId});
+            if (h.numRowsAffected() != 1)
+                throw std::runtime_error("the notice's state is not as expected");
+            // The quantity on order in stock units, and each line's record of
+            // what it moved (the unaudit takes back exactly that).
+            if (direction > 0) {
+                prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan - t.q FROM (SELECT s.MNumber AS m, "
+                                            "SUM(ROUND(s.Quantity * g.PurInvCon1 / g.PurInvCon2, 6)) AS q "
+                                            "FROM Cg_PurReciptSub s JOIN gy_material g ON g.MNumber = s.MNumber "
+                                            "WHERE s.PurReciptMainID = ? GROUP BY s.MNumber) t WHERE gy_material.MNumber = t.m"),
+                             {kNoticeId});
+                prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = OnOrderQuan + "
+                                            "ROUND(Cg_PurReciptSub.Quantity * g.PurInvCon1 / g.PurInvCon2, 6) FROM gy_material g "
+                                            "WHERE Cg_PurReciptSub.PurReciptMainID = ? AND g.MNumber = Cg_PurReciptSub.MNumber"),
+                             {kNoticeId});
+            } else {
+                prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan + t.q FROM (SELECT MNumber AS m, "
+                                            "SUM(OnOrderQuan) AS q FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
+                                            "GROUP BY MNumber) t WHERE gy_material.MNumber = t.m"),
+                             {kNoticeId});
+                prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = OnOrderQuan - OnOrderQuan "
+                                            "WHERE PurReciptMainID = ?"),
+                             {kNoticeId});
+            }
+            prepared.run(QStringLiteral("UPDATE Cg_OrderFormSub SET AddupArriveQuan = AddupArriveQuan + ? * s.Quantity, "
+                                        "AddupArriveMoneyBb = AddupArriveMoneyBb + ? * s.PurReciptMoney FROM Cg_PurReciptSub s "
+                                        "WHERE s.PurReciptMainID = ? AND Cg_OrderFormSub.OrderFormMainID = ? "
+                                        "AND Cg_OrderFormSub.OrderFormSubID = s.OrderFormSubID"),
+                         {direction, direction, kNoticeId, kOrderId});
+        });
+    } catch (const std::exception &) {
         return false;
     }
-    return db.commit();
+    return true;
 }
 
-void BM_RtBare(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = rtSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const bool ok = bareRound(*c, 1) && bareRound(*c, -1);
-        timer.stop();
-        if (!ok) {
-            state.SkipWithError("the bare statements failed");
-            return;
-        }
-    }
-    timer.keep(rtTimes(), name, state);
-}
-
-void BM_RtStore(benchmark::State &state, ly::Engine e, std::string name)
+// Both sides measured alternately, an audit and an unaudit a round, several
+// rounds each, compared by medians; then the statements each store action
+// sends on the 10-line and on the 300-line notice.
+void BM_Rt(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = rtSets().session(e);
     if (!bench::engineAvailable(state, s))
@@ -171,27 +193,50 @@ void BM_RtStore(benchmark::State &state, ly::Engine e, std::string name)
     ctx.accYear = kDate.year();
     ly::ReturnNoticeStore store(c, ctx);
     const QString start = totals(c);
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
+    bench::PreparedSet prepared(c.rawDatabase());
+    bool failed = false;
+    const auto fail = [&](const QString &why) {
+        if (!failed)
+            state.SkipWithError(why.toStdString().c_str());
+        failed = true;
+    };
+    auto storeRound = [&] {
+        bench::settle(c);
+        QElapsedTimer t;
+        t.start();
         const ly::BillOutcome a = store.audit(kNoticeId);
         const ly::BillOutcome u = store.unaudit(kNoticeId);
-        timer.stop();
-        if (!a || !u) {
-            state.SkipWithError((a ? u : a).message.toStdString().c_str());
-            return;
-        }
-    }
-    timer.keep(rtTimes(), name, state);
+        const double sec = double(t.nsecsElapsed()) / 1e9;
+        if (!a || !u)
+            fail((a ? u : a).message);
+        return sec;
+    };
+    auto bare = [&] {
+        bench::settle(c);
+        QElapsedTimer t;
+        t.start();
+        const bool ok = bareRound(c, prepared, 1) && bareRound(c, prepared, -1);
+        const double sec = double(t.nsecsElapsed()) / 1e9;
+        if (!ok)
+            fail(QStringLiteral("the bare statements failed"));
+        return sec;
+    };
+    for (auto _ : state)
+        bench::keepPair(rtTimes(), "return-notice audit-unaudit300", "store", "bare", engine.c_str(),
+                        bench::alternate(9, storeRound, bare));
     if (totals(c) != start)
-        state.SkipWithError("the quantity on order or the arrival totals moved");
+        fail(QStringLiteral("the quantity on order or the arrival totals moved"));
+    for (const auto &[id, many] : {std::pair{kShortNoticeId, false}, std::pair{kNoticeId, true}}) {
+        bench::countAction(rtStatements(), c, "audit", engine.c_str(), many, [&] { return bool(store.audit(id)); });
+        bench::countAction(rtStatements(), c, "unaudit", engine.c_str(), many, [&] { return bool(store.unaudit(id)); });
+    }
 }
 
 struct RtRegistrar {
     RtRegistrar()
     {
         qAddPostRoutine(printRtRatios);
-        bench::registerRatioPair("return-notice audit-unaudit300", "bare", BM_RtBare, "store", BM_RtStore);
+        bench::registerAlternated("return-notice", BM_Rt);
     }
 };
 

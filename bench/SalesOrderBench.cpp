@@ -2,17 +2,33 @@
 // loop over the same view query on the same engine: the load reads the view
 // once and turns every cell into the text the window shows.
 //
+// A new order of 300 lines (300 materials) saved, audited and unaudited
+// through its store and actions, each step against the fewest set-based
+// statements that leave the same rows, in one transaction on the bare Qt SQL
+// layer: the header insert, the customer's order mark and multi-row inserts
+// of the lines with every column the store writes; one conditional header
+// update, one delete of the customer's price rows of the order's materials
+// and one insert-select of the new ones from the stored lines; one
+// conditional header update. Both sides are measured alternately, several
+// rounds each, and compared step by step by medians; the statements each
+// action sends at 10 and 300 lines are printed too.
+//
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
 #include "db/Connection.h"
+#include "app/AdminSteps.h"
+#include "sales/SalesOrderActions.h"
 #include "sales/SalesOrderStore.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -28,8 +44,32 @@ bench::Times &orderTimes()
     return times;
 }
 
+constexpr int kWriteLines = 300;
+const QDate kDate(2026, 12, 17);
+
+QString material(int n)
+{
+    return QStringLiteral("W%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
 void fill(ly::Connection &c)
 {
+    ly::ensureAccountingCalendar(c, kDate.year());
+    ly::ensureStandardCurrency(c);
+    c.execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID, Explain) VALUES (?, ?, ?, ?)"),
+              {QStringLiteral("001"), QStringLiteral("张经理"), QString(2000, u'1'), QStringLiteral("管理层")});
+    c.insertRow(QStringLiteral("Gy_ForeignCurrency"), {{QStringLiteral("ForeignCurrCode"), QStringLiteral("USD")},
+                                                       {QStringLiteral("ForeignCurrName"), QStringLiteral("美元")},
+                                                       {QStringLiteral("AccRate"), QStringLiteral("7")},
+                                                       {QStringLiteral("ConvertFlag"), 0}});
+    {
+        ly::Transaction t(c);
+        for (int n = 1; n <= kWriteLines; ++n)
+            c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), material(n)},
+                                                        {QStringLiteral("MName"), QStringLiteral("IC-%1").arg(n)},
+                                                        {QStringLiteral("issale"), 1}});
+        t.commit();
+    }
     c.insertRow(QStringLiteral("Gy_Customer"),
                 {{QStringLiteral("CusCode"), QStringLiteral("C001")}, {QStringLiteral("CusName"), QStringLiteral("客户")}});
     c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("M001")},
@@ -49,19 +89,39 @@ void fill(ly::Connection &c)
                      {QStringLiteral("WholeMoney"), QStringLiteral("117")}, {QStringLiteral("Cgdj"), QStringLiteral("8")},
                      {QStringLiteral("PrepareDate"), QDate(2026, 12, 31)}, {QStringLiteral("batch"), QStringLiteral("2401")},
                      {QStringLiteral("Remark"), QStringLiteral("备注%1").arg(n)}});
+    // The orders' next id past the order written here, as the program's own
+    // saves would have left it.
+    c.execute(QStringLiteral("UPDATE Gy_BillNumber SET IDNow = ? WHERE BillCode = ?"), {kOrderId + 1, ly::kSalesOrderBillCode});
     t.commit();
+    if (c.engine() == ly::Engine::PostgreSQL)
+        c.executeDirect(QStringLiteral("ANALYZE")); // the planner knows the tables, as in a running account set
 }
 
 bench::BenchAccountSets &orderSets()
 {
-    static bench::BenchAccountSets sets(QStringLiteral("orderbench"), "order",
-                                        [](ly::Session &s) { fill(s.DataConnect()); });
+    static bench::BenchAccountSets sets(QStringLiteral("orderbench"), "order", [](ly::Session &s) {
+        s.ctx.Str_OperatorCode = QStringLiteral("001");
+        s.ctx.Str_OperatorName = QStringLiteral("张经理");
+        s.ctx.Dat_BusinessDate = kDate;
+        fill(s.DataConnect());
+    });
     return sets;
 }
+
+bench::Statements &orderStatements()
+{
+    static bench::Statements counts;
+    return counts;
+}
+
+const char *const kSteps[] = {"sales-order save300", "sales-order audit300", "sales-order unaudit300"};
 
 void printOrderRatios()
 {
     bench::printRatio(orderTimes(), "order load500", "load", "bare", 3);
+    for (const char *what : kSteps)
+        bench::printRatio(orderTimes(), what, "store", "bare", 2);
+    bench::printStatements(orderStatements(), "sales-order");
     std::fflush(stdout);
     orderSets().close();
 }
@@ -100,11 +160,210 @@ void BM_OrderLoad(benchmark::State &state, ly::Engine e, std::string name)
     timer.keep(orderTimes(), name, state);
 }
 
+ly::SalesOrderContext writeContext()
+{
+    ly::SalesOrderContext ctx;
+    ctx.operatorCode = QStringLiteral("001");
+    ctx.operatorName = QStringLiteral("张经理");
+    ctx.operatorDept = 1;
+    ctx.management = true;
+    ctx.businessDate = kDate;
+    ctx.priceDecimals = 2;
+    ctx.quantityDecimals = 2;
+    return ctx;
+}
+
+// An order of customer C001 in USD at 7, one line per material: 10 at 11.70
+// with tax at 17 per cent, bought at 8.
+ly::SalesOrderDraft draftOf(int lines)
+{
+    ly::SalesOrderDraft d;
+    ly::SalesOrderHeader &h = d.header;
+    h.OrderDate = kDate.toString(Qt::ISODate);
+    h.CusName = QStringLiteral("客户");
+    h.CusCode = QStringLiteral("C001");
+    h.ForeignCurrName = QStringLiteral("美元");
+    h.ForeignCurrCode = QStringLiteral("USD");
+    h.ExchRate = QStringLiteral("7");
+    h.ConVertFlag = QStringLiteral("0");
+    h.Maker = QStringLiteral("张经理");
+    for (int n = 1; n <= lines; ++n) {
+        ly::SalesOrderLine l;
+        l.WareCode = material(n);
+        l.Quantity = QStringLiteral("10");
+        l.TaxUnitPrice = QStringLiteral("11.70");
+        l.TaxRate = QStringLiteral("0.17");
+        l.WholeMoney = QStringLiteral("117.00");
+        l.UnitPrice = QStringLiteral("10.00");
+        l.OrderMoney = QStringLiteral("100.00");
+        l.TaxMoney = QStringLiteral("17.00");
+        l.Cgdj = QStringLiteral("8.00");
+        l.Cgje = QStringLiteral("80.00");
+        d.lines.append(l);
+    }
+    return d;
+}
+
+// Untimed: every order but the loaded one goes, and so does the price list.
+void removeOrders(ly::Connection &c)
+{
+    ly::Transaction t(c);
+    c.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId <> ?"), {kOrderId});
+    c.execute(QStringLiteral("DELETE FROM XS_OrderBillMain WHERE OrderBillMainId <> ?"), {kOrderId});
+    c.execute(QStringLiteral("DELETE FROM Xs_PriceList"));
+    t.commit();
+}
+
+constexpr int kLineWidth = 32;
+
+void bareSave(bench::PreparedSet &prepared, long long id)
+{
+    const QString code = QStringLiteral("XSB%1").arg(id), date = kDate.toString(Qt::ISODate);
+    prepared.run(QStringLiteral("INSERT INTO XS_OrderBillMain (OrderBillMainId, OrderCode, OrderDate, KjYear, Period, "
+                                "CusCode, ForeignCurrCode, exchrate, ConVertFlag, Maker, Makerdate, Checker) "
+                                "VALUES (?, ?, ?, ?, ?, 'C001', 'USD', 7, 0, ?, ?, '')"),
+                 {id, code, date, kDate.year(), kDate.month(), QStringLiteral("张经理"), date});
+    prepared.run(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"), {QStringLiteral("C001")});
+    const QString empty = QStringLiteral(""); // not NULL
+    QVariantList values;
+    for (int n = 1; n <= kWriteLines; ++n)
+        values << n << id << code << material(n) << QStringLiteral("10") << QStringLiteral("11.7") << QStringLiteral("17")
+               << QStringLiteral("0.17") << QStringLiteral("117") << QStringLiteral("10") << QStringLiteral("100")
+               << QVariant() << empty << QStringLiteral("81.9") << QStringLiteral("70") << QStringLiteral("119")
+               << QStringLiteral("819") << QStringLiteral("700") << empty << empty << empty << empty
+               << QStringLiteral("8") << QStringLiteral("80") << empty << empty << empty << empty << QVariant() << empty
+               << empty << empty;
+    const int perInsert = 2000 / kLineWidth;
+    for (int from = 0; from < kWriteLines; from += perInsert) {
+        const int k = std::min(perInsert, kWriteLines - from);
+        prepared.run(QStringLiteral("INSERT INTO XS_OrderBillSub (OrderBillSubId, OrderBillMainId, OrderCode, WareCode, "
+                                    "Quantity, TaxUnitPrice, TaxMoney, TaxRate, WholeMoney, UnitPrice, OrderMoney, "
+                                    "PrepareDate, Remark, capitalTaxUnitPrice, capitalUnitPrice, capitalTax, "
+                                    "capitalWholeMoney, capitalMoney, batch, fengzhuang, pinpai, baozhuang, Cgdj, Cgje, "
+                                    "gongyingshang, RoHS, jiaohuotiaojian, miaoshu, G_chrq, G_chfs, G_beizhu, CusPN) VALUES ") +
+                         bench::valueRows(kLineWidth, k),
+                     values.mid(qsizetype(from) * kLineWidth, qsizetype(k) * kLineWidth));
+    }
+}
+
+void bareAudit(bench::PreparedSet &prepared, long long id)
+{
+    prepared.run(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
+                                "WHERE OrderBillMainId = ? AND COALESCE(Checker, '') = ''"),
+                 {QStringLiteral("张经理"), id});
+    prepared.run(QStringLiteral("DELETE FROM Xs_PriceList WHERE CusCode = ? AND WareCode IN "
+                                "(SELECT WareCode FROM XS_OrderBillSub WHERE OrderBillMainId = ?)"),
+                 {QStringLiteral("C001"), id});
+    prepared.run(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, CapitalUnitTaxPrice, "
+                                "PriceDate) SELECT (SELECT COALESCE(MAX(PriceListId), 0) FROM Xs_PriceList) + OrderBillSubId, "
+                                "?, WareCode, Quantity, capitalTaxUnitPrice, ? FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
+                 {QStringLiteral("C001"), kDate.toString(Qt::ISODate), id});
+}
+
+void bareUnaudit(bench::PreparedSet &prepared, long long id)
+{
+    prepared.run(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? AND Checker <> ''"),
+                 {id});
+}
+
+// The price rows an audit leaves, to see that both sides give the same.
+QString priceRows(ly::Connection &c)
+{
+    const ly::RecordSet rs = c.query(QStringLiteral("SELECT COUNT(*) AS n, SUM(Quantity) AS q, "
+                                                    "SUM(CapitalUnitTaxPrice) AS p FROM Xs_PriceList"));
+    return rs.text(0, 0) + u'/' + rs.dec(u"q").toString() + u'/' + rs.dec(u"p").toString();
+}
+
+void countStatements(ly::Connection &c, const char *engine)
+{
+    ly::SalesOrderStore store(c, writeContext());
+    ly::SalesOrderActions actions(c, writeContext());
+    for (const int lines : {10, kWriteLines}) {
+        removeOrders(c);
+        const bool many = lines == kWriteLines;
+        ly::SalesOrderDraft d = draftOf(lines);
+        bench::countAction(orderStatements(), c, "save", engine, many, [&] { return bool(store.save(d, ly::SaveMode::New, {})); });
+        bench::countAction(orderStatements(), c, "audit", engine, many, [&] { return bool(actions.audit(d.id)); });
+        bench::countAction(orderStatements(), c, "unaudit", engine, many, [&] { return bool(actions.unaudit(d.id)); });
+        std::optional<ly::LoadedSalesOrder> loaded = store.load(d.id);
+        ly::SalesOrderDraft edited = loaded ? loaded->draft : d;
+        bench::countAction(orderStatements(), c, "edit", engine, many,
+                           [&] { return bool(store.save(edited, ly::SaveMode::Edit, {})); });
+        bench::countAction(orderStatements(), c, "delete", engine, many, [&] { return bool(store.remove(d.id)); });
+    }
+    removeOrders(c);
+}
+
+void BM_OrderWrite(benchmark::State &state, ly::Engine e, std::string engine)
+{
+    ly::Session *session = orderSets().session(e);
+    if (!bench::engineAvailable(state, session))
+        return;
+    ly::Connection &c = session->DataConnect();
+    const ly::SessionScope scope(*session);
+    ly::SalesOrderStore store(c, writeContext());
+    ly::SalesOrderActions actions(c, writeContext());
+    const ly::SalesOrderDraft proto = draftOf(kWriteLines);
+    bench::PreparedSet prepared(c.rawDatabase());
+    long long bareId = 900000;
+    QString storePrices, barePrices;
+    bool failed = false;
+    const auto timed = [&c](const std::function<bool()> &step, bool &ok) {
+        bench::settle(c);
+        QElapsedTimer t;
+        t.start();
+        ok = step() && ok;
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    auto storeRound = [&] {
+        removeOrders(c);
+        ly::SalesOrderDraft d = proto;
+        bool ok = true;
+        bench::StepSeconds steps;
+        ly::BillOutcome said[3];
+        steps.push_back(timed([&] { return bool(said[0] = store.save(d, ly::SaveMode::New, {})); }, ok));
+        steps.push_back(timed([&] { return bool(said[1] = actions.audit(d.id)); }, ok));
+        storePrices = priceRows(c);
+        steps.push_back(timed([&] { return bool(said[2] = actions.unaudit(d.id)); }, ok));
+        if (!ok && !failed) {
+            failed = true;
+            state.SkipWithError(("the store's save, audit or unaudit failed: " + said[0].message + u'/' + said[1].message +
+                                 u'/' + said[2].message)
+                                    .toStdString()
+                                    .c_str());
+        }
+        return steps;
+    };
+    auto bare = [&] {
+        removeOrders(c);
+        const long long id = ++bareId;
+        const QSqlDatabase db = c.rawDatabase();
+        bench::StepSeconds steps;
+        bench::settle(c);
+        steps.push_back(bench::timedTransaction(db, [&] { bareSave(prepared, id); }));
+        bench::settle(c);
+        steps.push_back(bench::timedTransaction(db, [&] { bareAudit(prepared, id); }));
+        barePrices = priceRows(c);
+        bench::settle(c);
+        steps.push_back(bench::timedTransaction(db, [&] { bareUnaudit(prepared, id); }));
+        return steps;
+    };
+    for (auto _ : state) {
+        const auto [a, b] = bench::alternateSteps(9, storeRound, bare);
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            bench::keepPair(orderTimes(), kSteps[i], "store", "bare", engine.c_str(), {a[i], b[i]});
+    }
+    if (storePrices != barePrices)
+        state.SkipWithError(("the price rows differ: " + storePrices + " against " + barePrices).toStdString().c_str());
+    countStatements(c, engine.c_str());
+}
+
 struct OrderRegistrar {
     OrderRegistrar()
     {
         qAddPostRoutine(printOrderRatios);
         bench::registerRatioPair("order load500", "bare", BM_OrderBare, "load", BM_OrderLoad);
+        bench::registerAlternated("sales-order", BM_OrderWrite);
     }
 };
 

@@ -1,11 +1,13 @@
-// A sales issue of 300 batch-managed lines, each taken from three receipt
-// lines of its batch: saved, saved again unchanged and deleted through the
-// sales issue store, against the same statements as a bare Qt SQL loop in
-// one transaction per action (the line checks, the header and lines written,
-// and per line the stock row made sure of, locked and changed, the
-// material's total, the batch's sources read, locked and moved). Second, the
-// incremental posting of that issue (its save) against one rebuild of the
-// stock on hand over 20,000 stored document lines.
+// A sales issue of 300 batch-managed lines copied from an audited delivery,
+// each line taken from three receipt lines of its batch: saved, saved again
+// unchanged and deleted through the sales issue store, against the fewest
+// set-based statements that leave the same rows (the header, the lines in a
+// multi-row insert, and one update each of the stock places, the materials'
+// NowStorage, the batch's source lines, allocated by the engine in source
+// order, and the delivery lines, all taken from the stored lines), measured
+// alternately in one transaction per action. Second, the posting alone (the
+// save of a new issue) against the bare side's save. Third, the statements
+// each action of the issue sends at 10 and at 300 lines.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -17,11 +19,13 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -30,32 +34,34 @@ namespace bench = ly::bench;
 constexpr int kLines = 300;
 constexpr int kSourcesPerLine = 3;
 constexpr int kStoredLines = 20000;
+constexpr int kSamples = 7;
+constexpr long long kDeliveryId = 1;
 const QDate kDate(2026, 12, 17);
 const QString kWarehouse = QStringLiteral("01");
 const QString kBatch = QStringLiteral("B2612");
-
-bench::Times &stockTimes()
-{
-    static bench::Times times;
-    return times;
-}
+const QString kDelivery = QStringLiteral("FHD0001");
 
 QString material(int n) { return bench::stockMaterial(n); }
 
 // Receipts of 10 of every material into the batch (three of them: the issue's
 // sources), then receipts up to 20,000 stored lines, each of its own batch
-// (date code) as reels arrive, posted as the receipts post.
+// (date code) as reels arrive, posted as the receipts post; and an audited
+// delivery of 25 of every material.
 void fill(ly::Session &s)
 {
     ly::registerWarehouseProcedures();
     ly::Connection &c = s.DataConnect();
     bench::startStockAccountSet(c, QStringLiteral("成品库"));
     ly::Transaction t(c);
+    c.insertRow(QStringLiteral("Gy_Customer"),
+                {{QStringLiteral("CusCode"), QStringLiteral("C001")}, {QStringLiteral("CusName"), QStringLiteral("华强电子")}});
     for (int n = 1; n <= kLines; ++n)
         c.insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), material(n)},
                                                     {QStringLiteral("MName"), QStringLiteral("PART%1").arg(n)},
                                                     {QStringLiteral("ispcgl"), 1},
-                                                    {QStringLiteral("issale"), 1}});
+                                                    {QStringLiteral("issale"), 1},
+                                                    {QStringLiteral("SaleInvCon1"), 1},
+                                                    {QStringLiteral("SaleInvCon2"), 1}});
     ly::StockPosting receipts(c, ly::PostingRule{ly::StockFlow::Receipt, {}});
     const int documents = kStoredLines / kLines + 1;
     for (int d = 1; d <= documents; ++d) {
@@ -78,7 +84,24 @@ void fill(ly::Session &s)
         }
         receipts.post(id, kWarehouse, 0, lines);
     }
+    c.insertRow(QStringLiteral("Xs_ConsignBillMain"), {{QStringLiteral("ConsignBillMainID"), kDeliveryId},
+                                                       {QStringLiteral("ConsignCode"), kDelivery},
+                                                       {QStringLiteral("ConsignDate"), kDate},
+                                                       {QStringLiteral("BillType"), 0},
+                                                       {QStringLiteral("cusCode"), QStringLiteral("C001")},
+                                                       {QStringLiteral("storagecode"), kWarehouse},
+                                                       {QStringLiteral("Checker"), QStringLiteral("张经理")}});
+    for (int n = 1; n <= kLines; ++n)
+        c.insertRow(QStringLiteral("Xs_ConsignBillSub"), {{QStringLiteral("ConsignBillMainID"), kDeliveryId},
+                                                          {QStringLiteral("ConsignBillSubID"), n},
+                                                          {QStringLiteral("ConsignCode"), kDelivery},
+                                                          {QStringLiteral("wareCode"), material(n)},
+                                                          {QStringLiteral("quantity"), 25}});
     t.commit();
+    // The statistics a server keeps of its tables, as it would have them by
+    // the time the operator works.
+    if (c.dialect().isPostgres())
+        c.execute(QStringLiteral("ANALYZE"));
 }
 
 bench::BenchAccountSets &stockSets()
@@ -87,158 +110,227 @@ bench::BenchAccountSets &stockSets()
     return sets;
 }
 
+// The ratio lines' figures: each side's median seconds by "<what>|<side>|<engine>".
+struct RatioLine {
+    std::string what, engine;
+    double a = 0, b = 0;
+    const char *aName, *bName;
+};
+std::vector<RatioLine> &ratioLines()
+{
+    static std::vector<RatioLine> lines;
+    return lines;
+}
+
+bench::Statements &issueStatements()
+{
+    static bench::Statements counts;
+    return counts;
+}
+
 void printStockRatios()
 {
-    bench::printRatio(stockTimes(), "stock save-resave-delete300", "store", "bare", 3);
-    bench::printRatio(stockTimes(), "stock post300 rebuild20000", "post", "rebuild", 0.5);
+    for (const RatioLine &l : ratioLines())
+        std::printf("ratio %s %s: %s/%s = %.2f (target <= 2)\n", l.what.c_str(), l.engine.c_str(), l.aName, l.bName,
+                    l.b > 0 ? l.a / l.b : 0.0);
+    bench::printStatements(issueStatements(), "issue");
     std::fflush(stdout);
     stockSets().close();
 }
 
-ly::SellOutDraft issueDraft()
+ly::SellOutStore storeOf(ly::Connection &c) { return ly::SellOutStore(c, bench::stockOperator()); }
+
+// The delivery's first `lines` lines, each issued from the batch: 25, that
+// is 10 + 10 + 5 from the three sources.
+ly::SellOutDraft issueDraft(ly::SellOutStore &store, int lines)
 {
     ly::SellOutDraft d;
-    d.warehouse = kWarehouse;
     d.date = kDate;
-    for (int n = 1; n <= kLines; ++n) {
-        ly::SellOutLine l;
-        l.material = material(n);
+    if (!store.fillFromSource(kDeliveryId, d))
+        return d;
+    d.lines.resize(lines);
+    for (ly::SellOutLine &l : d.lines) {
         l.batch = kBatch;
-        l.quantity = ly::Decimal(25); // 10 + 10 + 5 from the three sources
-        l.quantityDue = l.quantity;
         l.price = ly::Decimal(2);
         l.money = ly::Decimal(50);
-        d.lines.append(l);
     }
     return d;
 }
 
-ly::SellOutStore storeOf(ly::Connection &c) { return ly::SellOutStore(c, bench::stockOperator()); }
-
 using bench::Prepared;
 
-// The bare loop's statements of one action, prepared once per round.
-struct BareIssue {
-    BareIssue(const QSqlDatabase &db, const ly::Dialect &d)
-        : checkMaterial(db, QStringLiteral("SELECT ispcgl FROM gy_material WHERE MNumber = ?")),
-          sources(db, QStringLiteral("SELECT FatherTableNum, SubTableNum, IsQc FROM kf_V_Batch WHERE WhCode = ? "
-                                     "AND MNumber = ? AND BatchNum = ? ORDER BY IsQc, FatherTableNum, SubTableNum")),
-          lockPlaces(db, QStringLiteral("SELECT MNumber, MArea, BatchNum FROM Kf_NowQuan WHERE WhCode = ? "
-                                        "ORDER BY MNumber, MArea, BatchNum") +
-                             d.forUpdate()),
-          stock(db, QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = EndQuan + ? WHERE WhCode = ? AND MArea = '' "
-                                   "AND MNumber = ? AND BatchNum = ? AND EndQuan + ? >= 0")),
-          total(db, QStringLiteral("UPDATE gy_material SET NowStorage = NowStorage + ? WHERE MNumber = ?")),
-          lockSource(db, QStringLiteral("SELECT FactReceiptQuan, AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ? "
-                                        "AND InOutSubID = ?") +
-                             d.forUpdate()),
-          moveSource(db, QStringLiteral("UPDATE Gy_InoutSub SET AddupIssueQuan = AddupIssueQuan + ? "
-                                        "WHERE InOutMainID = ? AND InOutSubID = ?")),
-          insertLine(db, QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, "
-                                        "Price, IssueMoney, FactIssueQuan, QuanIssue, pinpai, fengzhuang, baozhuang, "
-                                        "ConsignBillSubID) VALUES (?, ?, ?, NULL, ?, 2, 50, 25, 25, '', '', '', 0)"))
+// The bare side: the same rows through the fewest statements, the running
+// totals moved from the stored lines in one update per table.
+class BareIssue {
+public:
+    explicit BareIssue(const QSqlDatabase &db)
+        : db_(db),
+          header_(db, QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, Period, "
+                                     "OperType, InOutFlag, RedBlueFlag, WhCode, ConsignBillID, ConsignBillNum, CusCode, "
+                                     "Maker, KFChecker) VALUES (?, '1205', ?, ?, 2026, 12, '销售出库', 0, 0, ?, ?, ?, "
+                                     "'C001', '张仓管', '')")),
+          lines_(db, lineInsert()),
+          resaveHeader_(db, QStringLiteral("UPDATE Gy_InOutMain SET BillDate = ?, Maker = '张仓管', RowVer = RowVer + 1 "
+                                           "WHERE InOutMainID = ? AND KFChecker = ''")),
+          deleteLines_(db, QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?")),
+          deleteHeader_(db, QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ? AND KFChecker = ''")),
+          issue_(moves(db, true)), takeBack_(moves(db, false))
     {
     }
-    // One line's stock, total and batch moved by `q` (an issue: positive).
-    void move(int n, int q)
+
+    void save(long long id)
     {
-        const QString m = material(n);
-        checkMaterial.run({m}).next();
-        QSqlQuery &src = sources.run({kWarehouse, m, kBatch});
-        std::vector<std::pair<long long, long long>> list;
-        while (src.next())
-            list.emplace_back(src.value(0).toLongLong(), src.value(1).toLongLong());
-        stock.run({-q, kWarehouse, m, kBatch, -q});
-        total.run({-q, m});
-        int rest = q > 0 ? q : -q;
-        for (const auto &[h, l] : list) {
-            QSqlQuery &s = lockSource.run({h, l});
-            s.next();
-            const int room = q > 0 ? s.value(0).toInt() - s.value(1).toInt() : s.value(1).toInt();
-            const int take = std::min(room, rest);
-            if (take <= 0)
-                continue;
-            moveSource.run({q > 0 ? take : -take, h, l});
-            rest -= take;
-        }
+        QSqlDatabase(db_).transaction();
+        header_.run({id, QStringLiteral("XSC%1").arg(id), kDate.toString(u"yyyy-MM-dd"), kWarehouse, kDeliveryId,
+                     kDelivery});
+        insertLines(id);
+        post(issue_, id);
+        QSqlDatabase(db_).commit();
     }
-    Prepared checkMaterial, sources, lockPlaces, stock, total, lockSource, moveSource, insertLine;
+    void resave(long long id)
+    {
+        QSqlDatabase(db_).transaction();
+        resaveHeader_.run({kDate.toString(u"yyyy-MM-dd"), id});
+        post(takeBack_, id);
+        deleteLines_.run({id});
+        insertLines(id);
+        post(issue_, id);
+        QSqlDatabase(db_).commit();
+    }
+    void remove(long long id)
+    {
+        QSqlDatabase(db_).transaction();
+        post(takeBack_, id);
+        deleteLines_.run({id});
+        deleteHeader_.run({id});
+        QSqlDatabase(db_).commit();
+    }
+
+private:
+    // The changing values only, the constants written into the statement.
+    static QString lineInsert()
+    {
+        QStringList rows;
+        for (int i = 0; i < kLines; ++i)
+            rows << QStringLiteral("(?, ?, ?, NULL, ?, 2, 50, 25, 25, '', '', '', ?, 25)");
+        return QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, Price, "
+                              "IssueMoney, FactIssueQuan, QuanIssue, pinpai, fengzhuang, baozhuang, ConsignBillSubID, "
+                              "ConsignQuan) VALUES ") +
+               rows.join(QStringLiteral(", "));
+    }
+    void insertLines(long long id)
+    {
+        QVariantList values;
+        for (int n = 1; n <= kLines; ++n)
+            values << id << n << material(n) << kBatch << n;
+        lines_.run(values);
+    }
+
+    // The stock places, the materials' totals, the batch's source lines and
+    // the delivery lines moved by what the stored lines of an issue post
+    // (`issue`) or by taking it back.
+    struct Moves {
+        Prepared places, totals, sources, delivery;
+    };
+    static Moves moves(const QSqlDatabase &db, bool issue)
+    {
+        const QString sign = issue ? QStringLiteral("-") : QStringLiteral("+");
+        const QString deliverySign = issue ? QStringLiteral("+") : QStringLiteral("-");
+        // Issued from the oldest source line with room, given back to the
+        // newest that has issued: each line takes what the lines before it
+        // in that order leave of the need.
+        const QString have = issue ? QStringLiteral("r.FactReceiptQuan - r.AddupIssueQuan") : QStringLiteral("r.AddupIssueQuan");
+        const QString order = issue ? QStringLiteral("r.InOutMainID, r.InOutSubID")
+                                    : QStringLiteral("r.InOutMainID DESC, r.InOutSubID DESC");
+        return Moves{
+            Prepared(db, QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = EndQuan %1 s.q FROM (SELECT MNumber AS m, "
+                                        "COALESCE(MArea, '') AS a, BatchNum AS b, SUM(FactIssueQuan) AS q FROM Gy_InoutSub "
+                                        "WHERE InOutMainID = ? GROUP BY MNumber, COALESCE(MArea, ''), BatchNum) s "
+                                        "WHERE Kf_NowQuan.WhCode = ? AND Kf_NowQuan.MNumber = s.m "
+                                        "AND Kf_NowQuan.MArea = s.a AND Kf_NowQuan.BatchNum = s.b")
+                             .arg(sign)),
+            Prepared(db, QStringLiteral("UPDATE gy_material SET NowStorage = NowStorage %1 s.q FROM (SELECT MNumber AS m, "
+                                        "SUM(FactIssueQuan) AS q FROM Gy_InoutSub WHERE InOutMainID = ? GROUP BY MNumber) s "
+                                        "WHERE gy_material.MNumber = s.m")
+                             .arg(sign)),
+            Prepared(db, QStringLiteral("WITH need AS (SELECT MNumber AS m, BatchNum AS b, SUM(FactIssueQuan) AS q "
+                                        "FROM Gy_InoutSub WHERE InOutMainID = ? AND BatchNum <> '' GROUP BY MNumber, BatchNum), "
+                                        "src AS (SELECT r.InOutMainID AS h, r.InOutSubID AS l, need.q AS q, %1 AS have, "
+                                        "SUM(%1) OVER (PARTITION BY need.m, need.b ORDER BY %2) AS upto FROM need CROSS JOIN KF_Batch k "
+                                        "JOIN Gy_InoutSub r ON r.InOutMainID = k.FatherTableNum AND r.InOutSubID = k.SubTableNum "
+                                        "WHERE k.WhCode = ? AND k.MNumber = need.m AND k.BatchNum = need.b AND k.isqc <> 0 "
+                                        "AND %1 > 0) "
+                                        "UPDATE Gy_InoutSub SET AddupIssueQuan = AddupIssueQuan %3 "
+                                        "CASE WHEN src.upto <= src.q THEN src.have ELSE src.q - (src.upto - src.have) END "
+                                        "FROM src WHERE Gy_InoutSub.InOutMainID = src.h AND Gy_InoutSub.InOutSubID = src.l "
+                                        "AND src.upto - src.have < src.q")
+                             .arg(have, order, issue ? QStringLiteral("+") : QStringLiteral("-"))),
+            Prepared(db, QStringLiteral("UPDATE Xs_ConsignBillSub SET EmergeQuantity = EmergeQuantity %1 s.q "
+                                        "FROM (SELECT ConsignBillSubID AS sub, SUM(ConsignQuan) AS q FROM Gy_InoutSub "
+                                        "WHERE InOutMainID = ? GROUP BY ConsignBillSubID) s "
+                                        "WHERE Xs_ConsignBillSub.ConsignBillMainID = ? AND Xs_ConsignBillSub.ConsignBillSubID = s.sub")
+                             .arg(deliverySign)),
+        };
+    }
+    void post(Moves &m, long long id)
+    {
+        m.places.run({id, kWarehouse});
+        m.totals.run({id});
+        m.sources.run({id, kWarehouse});
+        m.delivery.run({id, kDeliveryId});
+    }
+
+    QSqlDatabase db_;
+    Prepared header_, lines_, resaveHeader_, deleteLines_, deleteHeader_;
+    Moves issue_, takeBack_;
 };
 
-void BM_StockBare(benchmark::State &state, ly::Engine e, std::string name)
+double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+// Every running total the issue moves, as one text, for telling that both
+// sides leave the same rows.
+QString postedRows(ly::Connection &c)
 {
-    ly::Connection *c = stockSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    QSqlDatabase db = c->rawDatabase();
-    bench::RoundTimer timer;
-    const long long id = 1;
-    const auto head = [&] {
-        return Prepared(db, QStringLiteral("SELECT WhCode, KFChecker, CheckFlag, ChalkitupMan, RowVer FROM Gy_InOutMain "
-                                           "WHERE InOutMainID = ?") +
-                                c->dialect().forUpdate())
-            .run({id})
-            .next();
-    };
-    for (auto _ : state) {
-        timer.start();
-        // Save.
-        db.transaction();
-        {
-            BareIssue b(db, c->dialect());
-            b.lockPlaces.run({kWarehouse});
-            Prepared(db, QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, BillDate, kjYear, "
-                                        "Period, OperType, InOutFlag, RedBlueFlag, WhCode, Maker, KFChecker) "
-                                        "VALUES (?, '1205', 'XSC1', ?, 2026, 12, '销售出库', 0, 0, ?, '张仓管', '')"))
-                .run({id, kDate.toString(u"yyyy-MM-dd"), kWarehouse});
-            for (int n = 1; n <= kLines; ++n) {
-                b.insertLine.run({id, n, material(n), kBatch});
-                b.move(n, 25);
-            }
-        }
-        db.commit();
-        // Save again: the stored lines reversed, rewritten and posted.
-        db.transaction();
-        {
-            BareIssue b(db, c->dialect());
-            head();
-            b.lockPlaces.run({kWarehouse});
-            bench::bareRows(db, QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, FactIssueQuan "
-                                               "FROM Gy_InoutSub WHERE InOutMainID = ? ORDER BY InOutSubID"),
-                            {id});
-            for (int n = 1; n <= kLines; ++n)
-                b.move(n, -25);
-            Prepared(db, QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?")).run({id});
-            Prepared(db, QStringLiteral("UPDATE Gy_InOutMain SET BillDate = ?, Maker = '张仓管', RowVer = RowVer + 1 "
-                                        "WHERE InOutMainID = ?"))
-                .run({kDate.toString(u"yyyy-MM-dd"), id});
-            for (int n = 1; n <= kLines; ++n) {
-                b.insertLine.run({id, n, material(n), kBatch});
-                b.move(n, 25);
-            }
-        }
-        db.commit();
-        // Delete.
-        db.transaction();
-        {
-            BareIssue b(db, c->dialect());
-            head();
-            b.lockPlaces.run({kWarehouse});
-            bench::bareRows(db, QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, FactIssueQuan "
-                                               "FROM Gy_InoutSub WHERE InOutMainID = ? ORDER BY InOutSubID"),
-                            {id});
-            for (int n = 1; n <= kLines; ++n)
-                b.move(n, -25);
-            Prepared(db, QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?")).run({id});
-            Prepared(db, QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?")).run({id});
-        }
-        db.commit();
-        timer.stop();
+    QString out;
+    for (const QString &sql :
+         {QStringLiteral("SELECT MNumber, EndQuan FROM Kf_NowQuan WHERE BatchNum = 'B2612' ORDER BY MNumber"),
+          QStringLiteral("SELECT MNumber, NowStorage FROM gy_material ORDER BY MNumber"),
+          QStringLiteral("SELECT InOutMainID, InOutSubID, AddupIssueQuan FROM Gy_InoutSub WHERE AddupIssueQuan <> 0 "
+                         "ORDER BY InOutMainID, InOutSubID"),
+          QStringLiteral("SELECT ConsignBillSubID, EmergeQuantity FROM Xs_ConsignBillSub ORDER BY ConsignBillSubID")}) {
+        const ly::RecordSet rs = c.query(sql);
+        for (int row = 0; row < rs.recordCount(); ++row)
+            for (int col = 0; col < rs.fieldCount(); ++col)
+                out += rs.text(row, col) + QLatin1Char(' ');
     }
-    timer.keep(stockTimes(), name, state);
+    return out;
 }
 
-void BM_StockStore(benchmark::State &state, ly::Engine e, std::string name)
+// Untimed, once per engine: the statements each action sends on an issue of
+// the delivery's first 10 lines and on one of all 300.
+void countStatements(ly::Connection &c, ly::SellOutStore &store, const char *engine)
+{
+    for (const int lines : {10, kLines}) {
+        ly::SellOutDraft d = issueDraft(store, lines);
+        const auto count = [&](const char *action, const std::function<ly::BillOutcome()> &run) {
+            const unsigned long long before = c.statementCount();
+            const ly::BillOutcome o = run();
+            const unsigned long long sent = c.statementCount() - before;
+            if (!o)
+                std::fprintf(stderr, "issue %s on %s failed: %s\n", action, engine, o.message.toUtf8().constData());
+            bench::StatementCounts &n = issueStatements()[std::string(action) + " " + engine];
+            (lines == kLines ? n.many : n.few) = sent;
+        };
+        count("save", [&] { return store.save(d); });
+        count("audit", [&] { return store.audit(d.id); });
+        count("unaudit", [&] { return store.unaudit(d.id); });
+        ly::SellOutDraft edited = store.load(d.id).value_or(d);
+        count("edit", [&] { return store.save(edited); });
+        count("delete", [&] { return store.remove(d.id); });
+    }
+}
+
+void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = stockSets().session(e);
     if (!bench::engineAvailable(state, s))
@@ -246,66 +338,88 @@ void BM_StockStore(benchmark::State &state, ly::Engine e, std::string name)
     ly::Connection &c = s->DataConnect();
     const ly::SessionScope scope(*s);
     ly::SellOutStore store = storeOf(c);
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        ly::SellOutDraft d = issueDraft();
+    BareIssue bare(c.rawDatabase());
+    long long bareId = 900000;
+    bool failed = false;
+    const auto fail = [&](const ly::BillOutcome &o) {
+        if (!o && !failed) {
+            failed = true;
+            state.SkipWithError(o.message.toStdString().c_str());
+        }
+        return !o;
+    };
+    const auto storeRound = [&] {
+        ly::SellOutDraft d = issueDraft(store, kLines);
+        QElapsedTimer t;
+        t.start();
         const ly::BillOutcome saved = store.save(d);
         const ly::BillOutcome again = saved ? store.save(d) : saved;
         const ly::BillOutcome removed = again ? store.remove(d.id) : again;
-        timer.stop();
-        if (!removed) {
-            state.SkipWithError(removed.message.toStdString().c_str());
-            break;
-        }
-    }
-    timer.keep(stockTimes(), name, state);
-}
-
-void BM_StockPost(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Session *s = stockSets().session(e);
-    if (!bench::engineAvailable(state, s))
-        return;
-    ly::Connection &c = s->DataConnect();
-    const ly::SessionScope scope(*s);
-    ly::SellOutStore store = storeOf(c);
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        ly::SellOutDraft d = issueDraft();
-        timer.start();
+        const double took = seconds(t);
+        fail(removed);
+        return took;
+    };
+    const auto bareRound = [&] {
+        const long long id = ++bareId;
+        QElapsedTimer t;
+        t.start();
+        bare.save(id);
+        bare.resave(id);
+        bare.remove(id);
+        return seconds(t);
+    };
+    const auto storePost = [&] {
+        ly::SellOutDraft d = issueDraft(store, kLines);
+        QElapsedTimer t;
+        t.start();
         const ly::BillOutcome saved = store.save(d);
-        timer.stop();
-        if (!saved || !store.remove(d.id)) {
-            state.SkipWithError(saved.message.toStdString().c_str());
-            break;
-        }
-    }
-    timer.keep(stockTimes(), name, state);
-}
-
-void BM_StockRebuild(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = stockSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    bench::RoundTimer timer;
+        const double took = seconds(t);
+        if (!fail(saved))
+            fail(store.remove(d.id));
+        return took;
+    };
+    const auto barePost = [&] {
+        const long long id = ++bareId;
+        QElapsedTimer t;
+        t.start();
+        bare.save(id);
+        const double took = seconds(t);
+        bare.remove(id);
+        return took;
+    };
     for (auto _ : state) {
-        timer.start();
-        ly::Transaction t(*c);
-        c->callProc(QStringLiteral("KF_SP_ModiNowQuan"));
-        t.commit();
-        timer.stop();
+        // Both sides leave the same rows (untimed).
+        {
+            ly::SellOutDraft d = issueDraft(store, kLines);
+            if (fail(store.save(d)))
+                break;
+            const QString byStore = postedRows(c);
+            fail(store.remove(d.id));
+            bare.save(++bareId);
+            const QString byBare = postedRows(c);
+            bare.remove(bareId);
+            if (byStore != byBare)
+                std::fprintf(stderr, "stock benchmark on %s: the bare side leaves other rows than the store\n",
+                             engine.c_str());
+        }
+        const auto [storeTime, bareTime] = bench::alternate(kSamples, storeRound, bareRound);
+        ratioLines().push_back({"stock save-resave-delete300", engine, storeTime, bareTime, "store", "bare"});
+        const auto [postTime, bareSave] = bench::alternate(kSamples, storePost, barePost);
+        ratioLines().push_back({"stock post300", engine, postTime, bareSave, "post", "bare"});
     }
-    timer.keep(stockTimes(), name, state);
+    if (!failed)
+        countStatements(c, store, engine.c_str());
 }
 
 struct StockRegistrar {
     StockRegistrar()
     {
         qAddPostRoutine(printStockRatios);
-        bench::registerRatioPair("stock save-resave-delete300", "bare", BM_StockBare, "store", BM_StockStore);
-        bench::registerRatioPair("stock post300 rebuild20000", "rebuild", BM_StockRebuild, "post", BM_StockPost);
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName("stock issue300", "alternated", eng.name).c_str(),
+                                         BM_StockIssue, eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
     }
 };
 

@@ -30,14 +30,18 @@ WarehouseContext stockOperator()
     return ctx;
 }
 
-Prepared::Prepared(const QSqlDatabase &db, const QString &sql) : q_(bareQuery(db)) { q_.prepare(sql); }
+Prepared::Prepared(const QSqlDatabase &db, const QString &sql) : q_(bareQuery(db))
+{
+    if (!q_.prepare(sql))
+        throw std::runtime_error(q_.lastError().text().toStdString());
+}
 
 QSqlQuery &Prepared::run(const QVariantList &args)
 {
     for (int i = 0; i < args.size(); ++i)
         q_.bindValue(i, args.at(i));
     if (!q_.exec())
-        throw std::runtime_error(q_.lastError().text().toStdString());
+        throw std::runtime_error((q_.lastError().text() + QStringLiteral(": ") + q_.lastQuery().left(200)).toStdString());
     return q_;
 }
 

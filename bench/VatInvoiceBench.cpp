@@ -1,8 +1,8 @@
 // The special invoices' two reads that grow with their data:
 //
 //  - the import of one issued VAT invoice from a Fa_piao table of 50,000
-//    records whose key is in the last one, against a raw sequential read of
-//    the file that compares the key's bytes at the fields' offsets;
+//    records whose key is in the last one, against a raw scan of the file
+//    mapped into memory that compares the key's bytes at the fields' offsets;
 //  - the ordinary invoice list of 30,000 lines, half of them red, in a date
 //    range, filled and coloured, against one SELECT of the same lines (the
 //    invoices joined to their lines and customers on their keys) into a
@@ -93,21 +93,28 @@ void writeTable()
     DBFClose(h);
 }
 
-// The bare side: the file read at once, the field descriptors walked for the
-// two key fields' offsets, and every record's key bytes compared.
+// The bare side: the file mapped into memory (nothing copied: the pages
+// the scan touches are the only ones read), the field descriptors walked
+// for the two key fields' offsets, and every record's key bytes compared
+// in place.
 int rawFind(const QString &path, const QByteArray &key)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 32)
         return -2;
-    const QByteArray all = f.readAll();
-    const auto u16 = [&all](int at) { return int(uchar(all.at(at))) | int(uchar(all.at(at + 1))) << 8; };
-    const int records = int(uchar(all.at(4))) | int(uchar(all.at(5))) << 8 | int(uchar(all.at(6))) << 16;
+    const qint64 size = f.size();
+    const char *all = reinterpret_cast<const char *>(f.map(0, size));
+    if (!all)
+        return -2;
+    const auto u16 = [all](int at) { return int(uchar(all[at])) | int(uchar(all[at + 1])) << 8; };
+    const int records = int(uchar(all[4])) | int(uchar(all[5])) << 8 | int(uchar(all[6])) << 16;
     const int headerLength = u16(8), recordLength = u16(10);
+    if (headerLength + qint64(records) * recordLength > size)
+        return -2;
     int at = 1, offset10 = 0, width10 = 0, offsetNo = 0, widthNo = 0;
-    for (int d = 32; d + 32 <= headerLength && all.at(d) != 0x0D; d += 32) {
-        const QByteArray name(all.constData() + d, int(qstrnlen(all.constData() + d, 11)));
-        const int width = uchar(all.at(d + 16));
+    for (int d = 32; d + 32 <= headerLength && all[d] != 0x0D; d += 32) {
+        const QByteArray name(all + d, int(qstrnlen(all + d, 11)));
+        const int width = uchar(all[d + 16]);
         if (name.compare("FP_NO10", Qt::CaseInsensitive) == 0) {
             offset10 = at;
             width10 = width;
@@ -123,7 +130,7 @@ int rawFind(const QString &path, const QByteArray &key)
         return n;
     };
     for (int r = 0; r < records; ++r) {
-        const char *rec = all.constData() + headerLength + qsizetype(r) * recordLength;
+        const char *rec = all + headerLength + qsizetype(r) * recordLength;
         if (rec[0] == '*')
             continue;
         const int n10 = trimmedLength(rec + offset10, width10), nNo = trimmedLength(rec + offsetNo, widthNo);

@@ -9,7 +9,11 @@
 #include "db/Procedures.h"
 #include "db/SchemaDdl.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringMatcher>
 
@@ -141,6 +145,22 @@ QString storedInitialsOf(const Catalog &catalog, const QString &source, const QS
 
 const TableDef *sourceTableOf(const Catalog &catalog, const QString &source);
 
+// Whether the database holds a table (SQLite), asked once per connection:
+// an account set gains its search tables only by an upgrade, which opens it
+// anew.
+bool sqliteTableExists(Connection &conn, const QString &name)
+{
+    static QHash<QString, bool> known;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(quintptr(&conn)).arg(conn.params().server, conn.params().database, name);
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return *it;
+    const bool exists =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).toInt() > 0;
+    known.insert(key, exists);
+    return exists;
+}
+
 // The full-text table that finds which rows of the list's table contain a
 // text of the name column (SQLite), with the table and its column of the
 // list's key. A view counts when it shows every column of one table.
@@ -159,8 +179,7 @@ std::optional<TrigramSource> trigramSourceOf(Connection &conn, const QString &so
     auto fits = [&](const TableDef &t) -> std::optional<TrigramSource> {
         const QString fts = SchemaDdl::trigramTable(t, nameField);
         // An account set not yet upgraded to hold the index reads the names.
-        if (fts.isEmpty() || conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                         {fts}).toInt() == 0)
+        if (fts.isEmpty() || !sqliteTableExists(conn, fts))
             return std::nullopt;
         for (const ColumnDef &c : t.columns)
             if (c.name.compare(key, Qt::CaseInsensitive) == 0)
@@ -228,6 +247,136 @@ const QString kHighest = QString::fromUcs4(U"\U0010FFFF", 1);
 const QString kInitialsAlias = QStringLiteral("ly_initials");
 const QString kRowidAlias = QStringLiteral("ly_rowid");
 
+// What a connection keeps of a list it has opened: its length (counted, or
+// the planner's estimate) and its first and last keys, so that the next
+// opening of the same list neither counts nor asks again. By the
+// connection, the database and the list's query with its values.
+struct KeptList {
+    qint64 rows = -1;
+    bool counted = false;
+    bool longer = false; // found longer than a bounded count once: not counted again
+    qint64 at = 0; // when the length was taken (ms since the epoch)
+    QVariant first, last;
+    qint64 endsAt = 0;
+    QStringList fields; // the names of the list's fields, lower-case
+};
+
+QHash<QString, KeptList> &keptLists()
+{
+    static QHash<QString, KeptList> kept;
+    return kept;
+}
+
+// An estimate of the planner, or ends read, serve this long.
+constexpr qint64 kKeptForMs = 60 * 1000;
+
+// Keys read as numbers, a digit a character after the prefix the first and
+// the last key share: the end of a text, the ten digits, the letters without
+// case, then every other character by its code (64 digits at most). Codes that
+// count up lie evenly between the first and the last one, which is all an
+// estimated place needs; the order itself always comes from the database.
+constexpr int kScaleBase = 64;
+constexpr int kScaleDigits = 8;
+
+int scaleDigit(QChar c)
+{
+    const char16_t u = c.toUpper().unicode();
+    if (u >= u'0' && u <= u'9')
+        return 1 + (u - u'0');
+    if (u >= u'A' && u <= u'Z')
+        return 11 + (u - u'A');
+    return 37 + int(qint64(u) * (kScaleBase - 38) / 0x10000);
+}
+
+QChar scaleChar(int digit)
+{
+    if (digit <= 10)
+        return QChar(u'0' + (digit - 1));
+    if (digit <= 36)
+        return QChar(u'A' + (digit - 11));
+    return QChar(char16_t(qint64(digit - 37) * 0x10000 / (kScaleBase - 38) + 1));
+}
+
+bool numericKey(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qsizetype sharedPrefix(const QString &a, const QString &b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(n).toUpper() == b.at(n).toUpper())
+        ++n;
+    return n;
+}
+
+// The base the keys between two others count in: past the highest digit
+// either holds, so that codes of digits alone spread as numbers do.
+int scaleBase(const QString &a, const QString &b, qsizetype from)
+{
+    int top = 10;
+    for (const QString *s : {&a, &b})
+        for (qsizetype i = from; i < std::min(s->size(), from + kScaleDigits); ++i)
+            top = std::max(top, scaleDigit(s->at(i)));
+    return top + 1;
+}
+
+double scaleValue(const QString &s, qsizetype from, int base)
+{
+    double v = 0, unit = 1;
+    for (int i = 0; i < kScaleDigits; ++i) {
+        unit /= base;
+        v += unit * (from + i < s.size() ? std::min(scaleDigit(s.at(from + i)), base - 1) : 0);
+    }
+    return v;
+}
+
+// Where a key lies between two others, from 0 to 1.
+double keyFraction(const QVariant &lo, const QVariant &hi, const QVariant &key)
+{
+    if (numericKey(lo) && numericKey(hi) && numericKey(key)) {
+        const double a = lo.toDouble(), b = hi.toDouble();
+        return b > a ? std::clamp((key.toDouble() - a) / (b - a), 0.0, 1.0) : 0.0;
+    }
+    const QString a = lo.toString(), b = hi.toString(), k = key.toString();
+    const qsizetype prefix = sharedPrefix(a, b);
+    if (sharedPrefix(a, k) < prefix)
+        return QString::compare(k, a, Qt::CaseInsensitive) < 0 ? 0.0 : 1.0;
+    const int base = scaleBase(a, b, prefix);
+    const double va = scaleValue(a, prefix, base), vb = scaleValue(b, prefix, base);
+    return vb > va ? std::clamp((scaleValue(k, prefix, base) - va) / (vb - va), 0.0, 1.0) : 0.0;
+}
+
+// A key about a fraction of the way from one key to another.
+QVariant keyAt(const QVariant &lo, const QVariant &hi, double fraction)
+{
+    if (numericKey(lo) && numericKey(hi))
+        return QVariant(qint64(std::floor(lo.toDouble() + fraction * (hi.toDouble() - lo.toDouble()))));
+    const QString a = lo.toString(), b = hi.toString();
+    const qsizetype prefix = sharedPrefix(a, b);
+    const int base = scaleBase(a, b, prefix);
+    double v = scaleValue(a, prefix, base) + fraction * (scaleValue(b, prefix, base) - scaleValue(a, prefix, base));
+    QString out = a.left(prefix);
+    for (int i = 0; i < kScaleDigits; ++i) {
+        v *= base;
+        const int digit = int(std::floor(v));
+        v -= digit;
+        if (digit <= 0)
+            break;
+        out += scaleChar(std::min(digit, base - 1));
+    }
+    return out;
+}
+
 } // namespace
 
 class LookupList::Pager {
@@ -250,6 +399,12 @@ public:
           pg_(conn.dialect().isPostgres())
     {
         pageFrom_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(shape.list, shape.from);
+        // A key bound for an index range on PostgreSQL: as the key's own type
+        // through a subquery (one plan, see textHas); untyped when the
+        // catalog does not tell the type.
+        const TableDef *table = sourceTableOf(conn.catalog(), sourceName(shape.from));
+        const ColumnDef *k = pg_ && table ? table->column(key_) : nullptr;
+        keyBound_ = k ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*k)) : QStringLiteral("?");
     }
     std::function<void()> before;
     std::function<void()> after;
@@ -259,9 +414,74 @@ public:
     int reads = 0;
     int pageRows = kPageRows;
 
-    int count()
+    int length = 0;                // the rows the list shows (an estimate until lengthKnown)
+    bool lengthKnown = false;
+    std::function<void(int, int)> moved;
+
+    // The list's length as it opens, and whether it holds more than
+    // `wholeLimit` rows. A count bounded just past the limit (or past the
+    // rows whose places are counted) tells a short list exactly; a list the
+    // estimate finds far longer is not counted at all.
+    bool openLength(int wholeLimit, int knownCount)
     {
-        return int(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + pageFrom_, {}).toLongLong());
+        if (knownCount >= 0) {
+            length = knownCount;
+            lengthKnown = true;
+            return knownCount > wholeLimit;
+        }
+        const int bound = std::max(wholeLimit, kCountedRows) + 1;
+        bool filtered = false;
+        const qint64 estimate = estimatedLength(filtered);
+        // An estimate blind to the list's condition (the table's size) tells
+        // only that the list may be long: a count bounded past the limit
+        // settles it, once; the connection keeps what it found.
+        if (estimate < 0 || !filtered || estimate <= 4LL * bound) {
+            const int counted = int(scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1%2) ly_b")
+                                               .arg(pageFrom_, Dialect::limit(bound)),
+                                           {})
+                                        .toLongLong());
+            if (counted < bound) {
+                length = counted;
+                lengthKnown = true;
+                keepLength(counted, true);
+                return counted > wholeLimit;
+            }
+            KeptList &k = keptLists()[keptKey()];
+            k.rows = std::max<qint64>(estimate, bound);
+            k.counted = false;
+            k.longer = true;
+            k.at = QDateTime::currentMSecsSinceEpoch();
+        }
+        length = int(std::clamp<qint64>(estimate, bound, std::numeric_limits<int>::max() / 2));
+        return true;
+    }
+
+    // The names of the list's fields (lower-case), asked once a connection.
+    QStringList fields()
+    {
+        KeptList &k = keptLists()[keptKey()];
+        if (k.fields.isEmpty()) {
+            const RecordSet probe = conn_.query(QStringLiteral("SELECT * FROM %1%2").arg(pageFrom_, Dialect::limit(0)), args_);
+            for (int f = 0; f < probe.fieldCount(); ++f)
+                k.fields << probe.fieldName(f).toLower();
+        }
+        return k.fields;
+    }
+
+    // Counts the list where the engine keeps counts (SQLite): for idle time.
+    bool refineLength()
+    {
+        if (pg_ || lengthKnown)
+            return false;
+        // Counted lately by another opening: that count stands.
+        const auto kept = keptLists().constFind(keptKey());
+        if (kept != keptLists().constEnd() && kept->counted && QDateTime::currentMSecsSinceEpoch() - kept->at < kKeptForMs)
+            return false;
+        const qint64 n = scalar(QStringLiteral("SELECT COUNT(*) FROM ") + pageFrom_, {}).toLongLong();
+        keepLength(n, true);
+        setLength(int(std::min<qint64>(n, std::numeric_limits<int>::max() / 2)));
+        lengthKnown = true;
+        return true;
     }
 
     // Orders by a column's field (empty: by the key again). A text column of
@@ -277,32 +497,38 @@ public:
         order_.clear();
         located_.clear();
         last_.reset();
+        estimatedPlaces_ = false;
     }
 
-    const QString &cell(int row, int column, int rows)
+    const QString &cell(int row, int column)
     {
         static const QString none;
-        if (row < 0 || row >= rows || column < 0 || column >= columns.size())
+        if (row < 0 || row >= length || column < 0 || column >= columns.size())
             return none;
-        const Page &p = page(row);
-        const int r = row - p.start;
-        if (r < 0 || r >= p.rows)
-            return none;
-        return p.cells.at(qsizetype(r) * columns.size() + column);
+        const Page *p = keptPage(row);
+        if (p) {
+            order_.removeOne(p->start);
+            order_.append(p->start);
+        } else {
+            // Reading may mend estimated places: the row is looked for again.
+            page(row);
+            p = keptPage(row);
+            if (!p)
+                return none;
+        }
+        return p->cells.at(qsizetype(row - p->start) * columns.size() + column);
     }
 
     int pagesKept() const { return int(pages_.size()); }
 
-    int locate(const QString &text, bool fuzzy, LocatePasses passes, int rows)
+    int locate(const QString &text, bool fuzzy, LocatePasses passes, bool probe = false)
     {
+        const int rows = length;
         if (rows == 0)
             return -1;
         if (text.isEmpty())
             return 0;
-        prepareSearch();
         const QString upper = text.toUpper();
-        const bool withName = !name_.isEmpty() && nameCol >= 0;
-        const bool withInitials = passes == LocatePasses::CodeNameInitials && withName;
         // A text typed on from the last one searched in code order fits no
         // code, name or initials that the last one did not fit: the passes
         // that found nothing then are skipped, and the one that found a row
@@ -316,6 +542,13 @@ public:
         }
         if (from == Pass::None)
             return remember(text, fuzzy, passes, Pass::None, -1);
+        // A whole code typed, as a field hands over its text: one probe.
+        if (probe && from == Pass::Code && estimates())
+            if (const int row = probeCode(text); row >= 0)
+                return remember(text, fuzzy, passes, Pass::Code, row);
+        prepareSearch();
+        const bool withName = !name_.isEmpty() && nameCol >= 0;
+        const bool withInitials = passes == LocatePasses::CodeNameInitials && withName;
         if (pg_ && fuzzy && sort_.isEmpty() && rows > headRows() && (!withInitials || !initials_.isEmpty()))
             return locateAtOnce(text, upper, withName, withInitials, from, passes);
 
@@ -349,8 +582,8 @@ public:
         }
         // No stored initials: worked out page by page, in the order shown.
         last_.reset();
-        for (int row = 0; row < rows; ++row) {
-            const QString i = PinyinInitial(cell(row, nameCol, rows));
+        for (int row = 0; row < length; ++row) {
+            const QString i = PinyinInitial(cell(row, nameCol));
             if (fuzzy ? i.contains(upper) : i.startsWith(upper))
                 return row;
         }
@@ -358,6 +591,128 @@ public:
     }
 
 private:
+    QString keptKey() const
+    {
+        QStringList values;
+        for (const QVariant &v : args_)
+            values << v.toString();
+        const ConnectionParams &p = conn_.params();
+        return QStringLiteral("%1|%2|%3|%4|%5").arg(quintptr(&conn_)).arg(p.server, p.database, pageFrom_, values.join(QChar(0)));
+    }
+
+    void keepLength(qint64 n, bool counted)
+    {
+        KeptList &k = keptLists()[keptKey()];
+        k.rows = n;
+        k.counted = counted;
+        k.longer = false;
+        k.at = QDateTime::currentMSecsSinceEpoch();
+    }
+
+    // The length the connection keeps for the list, else the engine's
+    // estimate: the planner's on PostgreSQL (its statistics, the filter's
+    // selectivity included), the analyzed size of the list's table on
+    // SQLite; -1 when there is none.
+    qint64 estimatedLength(bool &filtered)
+    {
+        const auto kept = keptLists().constFind(keptKey());
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        filtered = true;
+        if (kept != keptLists().constEnd() && kept->rows >= 0 && (kept->counted || kept->longer || now - kept->at < kKeptForMs))
+            return kept->rows;
+        // The table's size is the list's when it shows the table's rows.
+        static const QRegularExpression condition(QStringLiteral(R"(\bWHERE\b)"), QRegularExpression::CaseInsensitiveOption);
+        filtered = !condition.match(shape_.from).hasMatch() && !joinsIn(shape_.from);
+        qint64 estimate = -1;
+        if (pg_ && !args_.isEmpty()) {
+            // A statement with values cannot be explained through the driver:
+            // the size of the list's table.
+            if (const TableDef *t = sourceTableOf(conn_.catalog(), sourceName(shape_.from))) {
+                Busy busy(*this);
+                const double n = conn_.scalar(QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(?)"), {t->name.toLower()})
+                                     .toDouble();
+                if (n >= 0)
+                    estimate = qint64(n);
+            }
+        } else if (pg_) {
+            const RecordSet plan = rows(QStringLiteral("EXPLAIN (FORMAT JSON) SELECT 1 FROM ") + pageFrom_, {});
+            const QJsonDocument doc = QJsonDocument::fromJson(plan.recordCount() > 0 ? plan.at(0, 0).toString().toUtf8() : QByteArray());
+            const QJsonValue rowsPlanned = doc.array().at(0).toObject().value(u"Plan").toObject().value(u"Plan Rows");
+            if (rowsPlanned.isDouble())
+                estimate = qint64(rowsPlanned.toDouble());
+            filtered = true;
+        } else if (const TableDef *t = sourceTableOf(conn_.catalog(), sourceName(shape_.from))) {
+            Busy busy(*this);
+            if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() > 0) {
+                const RecordSet st = conn_.query(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = ? COLLATE NOCASE"), {t->name});
+                for (int r = 0; r < st.recordCount() && estimate < 0; ++r) {
+                    bool ok = false;
+                    const qint64 n = st.text(r, 0).section(u' ', 0, 0).toLongLong(&ok);
+                    if (ok)
+                        estimate = n;
+                }
+            }
+        }
+        if (estimate >= 0 && filtered) {
+            KeptList &k = keptLists()[keptKey()];
+            k.rows = estimate;
+            k.counted = false;
+            k.at = now;
+        }
+        return estimate;
+    }
+
+    // The first and the last key of the list (code order), kept by the
+    // connection a while: what estimated places are measured against.
+    bool ends()
+    {
+        if (!first_.isNull())
+            return true;
+        KeptList &k = keptLists()[keptKey()];
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (k.first.isNull() || now - k.endsAt >= kKeptForMs) {
+            const RecordSet rs = rows(QStringLiteral("SELECT (SELECT %1 FROM %2 ORDER BY %1%3), (SELECT %1 FROM %2 ORDER BY %1 DESC%3)")
+                                          .arg(key_, pageFrom_, Dialect::limit(1)),
+                                      args_);
+            if (rs.recordCount() == 0 || rs.isNull(0, 0))
+                return false;
+            k.first = rs.at(0, 0);
+            k.last = rs.at(0, 1);
+            k.endsAt = now;
+        }
+        first_ = k.first;
+        last_key_ = k.last;
+        return true;
+    }
+
+    // Below this key (code order) a place is counted, bounded; at or above
+    // it, it lies so far down that its place is estimated without counting.
+    // Null: every place is counted (a short list).
+    QVariant countedBelow()
+    {
+        if (length <= 2 * kCountedRows || !ends())
+            return {};
+        return keyAt(first_, last_key_, double(2 * kCountedRows) / double(length - 1));
+    }
+
+    // The estimated place of a key far down: where it lies between the first
+    // and the last key, never among the rows counted.
+    int estimatedRow(const QVariant &key)
+    {
+        const double f = ends() ? keyFraction(first_, last_key_, key) : 0.5;
+        return std::max(kCountedRows, int(std::llround(f * double(length - 1))));
+    }
+
+    void setLength(int n)
+    {
+        if (n == length)
+            return;
+        const int old = length;
+        length = n;
+        if (moved)
+            moved(old, n - old);
+    }
+
     // The pass of a search that found its row (None: it found nothing).
     enum class Pass { Code, Name, Initials, None };
     struct Narrowing {
@@ -393,6 +748,7 @@ private:
         QVariant lastKey;
         QVariant firstSort; // the sorted field's values there (sorted by an index)
         QVariant lastSort;
+        QVector<QVariant> keys; // of each row
     };
 
     // Whether a field's own order is its text's, case-sensitively, and an
@@ -688,7 +1044,62 @@ private:
         const RecordSet hit = rows(QStringLiteral("WITH %1 SELECT ly_k, %2 FROM ly_first").arg(with, before), args + countArgs);
         if (hit.recordCount() == 0 || hit.isNull(0, 0))
             return -1;
-        return located(int(hit.toInt64(0, 1)), hit.at(0, 0));
+        return placed(hit.at(0, 1), hit.at(0, 0));
+    }
+
+    // Whether places are estimated far down (code order, one row a key);
+    // otherwise they are counted.
+    bool estimates() const { return unique_ && sort_.isEmpty(); }
+
+    // The row of a key the database placed: counted (`row`), or, null, far
+    // down. A kept page that holds the key tells its place; else it is
+    // estimated, and the kept pages, placed by another reckoning, go.
+    int placed(const QVariant &row, const QVariant &key)
+    {
+        if (!row.isNull())
+            return located(int(row.toLongLong()), key);
+        for (auto it = pages_.cbegin(); it != pages_.cend(); ++it)
+            if (const qsizetype at = it->keys.indexOf(key); at >= 0)
+                return located(it->start + int(at), key);
+        const int at = estimatedRow(key);
+        pages_.clear();
+        order_.clear();
+        located_.clear();
+        estimatedPlaces_ = true;
+        lengthKnown = false;
+        if (at >= length)
+            setLength(at + pageRows);
+        return located(at, key);
+    }
+
+    // A whole code typed: its row from one probe of the key's index, kept as
+    // a page of its own (-1: no code is the text).
+    int probeCode(const QString &text)
+    {
+        QVariantList countArgs;
+        const QString before = rowsBefore(QStringLiteral("ly_p.%1").arg(key_), countArgs);
+        // The key's index (codes compare without case), then the case.
+        const QString exact = pg_ ? QStringLiteral("%1 = %2 AND CAST(%1 AS text) = CAST(? AS text)").arg(key_, keyBound_)
+                                  : QStringLiteral("%1 = ? AND %1 = ? COLLATE BINARY").arg(key_);
+        const QVariantList exactArgs{text, text};
+        RecordSet rs;
+        {
+            Busy busy(*this);
+            rs = conn_.query(QStringLiteral("SELECT ly_p.*, %1 AS ly_row FROM (SELECT * FROM %2 WHERE %3%4) ly_p")
+                                 .arg(before, pageFrom_, exact, Dialect::limit(1)),
+                             countArgs + args_ + exactArgs);
+        }
+        if (rs.recordCount() == 0)
+            return -1;
+        const QVariant key = rs.at(0, rs.fieldIndex(key_));
+        const int row = placed(rs.at(0, rs.fieldCount() - 1), key);
+        if (!keptPage(row)) {
+            Page p = pageOf(rs, false);
+            p.start = row;
+            p.more = true;
+            keep(std::move(p));
+        }
+        return row;
     }
 
     int headRows() const { return pageRows * kHeadPages; }
@@ -732,8 +1143,7 @@ private:
                 return;
             }
             // An account set not yet upgraded to hold the index reads the names.
-            if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {st})
-                    .toInt() == 0)
+            if (!sqliteTableExists(conn_, st))
                 return;
             fts.shortVocab = QStringLiteral("temp.%1_v").arg(st);
             vocabularies_.append({fts.shortVocab, st});
@@ -759,11 +1169,6 @@ private:
         if (own(nameTrigram) || own(initialsTrigram) || shortByRowid)
             list += QStringLiteral(", rowid AS %1").arg(kRowidAlias);
         from_ = QStringLiteral("(SELECT %1 FROM %2) ly_q").arg(list, shape_.from);
-        // A key bound for an index range on PostgreSQL: as the key's own type
-        // through a subquery (one plan, see textHas); untyped when the
-        // catalog does not tell the type.
-        const ColumnDef *k = pg_ && table ? table->column(key_) : nullptr;
-        keyBound_ = k ? QStringLiteral("(SELECT CAST(? AS %1))").arg(SchemaDdl(Engine::PostgreSQL).columnType(*k)) : QStringLiteral("?");
     }
 
     // Locating in code order on PostgreSQL, in one statement that also
@@ -877,16 +1282,15 @@ private:
                                          withArgs + args_);
         if (rs.recordCount() == 0)
             return remember(text, true, passes, Pass::None, -1);
-        const int row = int(rs.toInt64(0, rs.fieldCount() - 1));
         const int keyField = rs.fieldIndex(key_);
         const QVariant key = rs.at(0, keyField);
+        const int row = placed(rs.at(0, rs.fieldCount() - 1), key);
         if (!keptPage(row)) {
             Page p = pageOf(rs, false);
             p.start = row;
             p.more = p.rows == pageRows;
             keep(std::move(p));
         }
-        located(row, key);
         // Which pass found it: only the code pass finds a code that begins
         // with the text, and only a name pass a name that holds it.
         Pass pass = Pass::Initials;
@@ -900,8 +1304,10 @@ private:
     // The number of rows before a key (an expression): counted from the row
     // the last search found when the key lies at or after it, as it does for
     // a text typed on, else from the top. Adds its bound values to `args`.
-    QString rowsBefore(const QString &key, QVariantList &args) const
+    QString rowsBefore(const QString &key, QVariantList &args)
     {
+        if (estimates())
+            return placeOf(key, args);
         if (!base_) {
             args << args_;
             return QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2 < %3)").arg(from_, key_, key);
@@ -910,6 +1316,35 @@ private:
         return QStringLiteral("(CASE WHEN %3 >= %4 THEN ? + (SELECT COUNT(*) FROM %1 WHERE %2 >= %4 AND %2 < %3) "
                               "ELSE (SELECT COUNT(*) FROM %1 WHERE %2 < %3) END)")
             .arg(from_, key_, key, keyBound_);
+    }
+
+    // The place of a key (an expression) in code order as the statement
+    // counts it, bounded: from the row the last search found when the key
+    // lies at or after it (a text typed on), else from the top; NULL when
+    // more rows than are counted lie before it, or when the key lies so far
+    // down (countedBelow) that counting is not even begun. Adds its bound
+    // values to `args`.
+    QString placeOf(const QString &key, QVariantList &args)
+    {
+        const QString counted = QStringLiteral("(SELECT CASE WHEN COUNT(*) < %1 THEN %2COUNT(*) END FROM "
+                                               "(SELECT 1 FROM %3 WHERE %4%5 < %6 ORDER BY %5%7) ly_b)");
+        const QString limit = Dialect::limit(kCountedRows);
+        const QString bound = QString::number(kCountedRows);
+        QString fromTop = counted.arg(bound, QString(), pageFrom_, QString(), key_, key, limit);
+        QVariantList topArgs = args_;
+        if (const QVariant below = countedBelow(); !below.isNull()) {
+            fromTop = QStringLiteral("(CASE WHEN %1 < %2 THEN %3 END)").arg(key, keyBound_, fromTop);
+            topArgs.prepend(below);
+        }
+        if (!base_) {
+            args << topArgs;
+            return fromTop;
+        }
+        args << base_->second << base_->first << args_ << base_->second << topArgs;
+        return QStringLiteral("(CASE WHEN %1 >= %2 THEN %3 ELSE %4 END)")
+            .arg(key, keyBound_,
+                 counted.arg(bound, QStringLiteral("? + "), pageFrom_, QStringLiteral("%1 >= %2 AND ").arg(key_, keyBound_), key_, key, limit),
+                 fromTop);
     }
 
     // The row number of the first of the rows at the top of the list (in
@@ -946,28 +1381,32 @@ private:
         Pager &p_;
     };
 
-    // The kept page that holds a row, else one read for it: after or before
-    // a kept page it adjoins, from a row located lately, else the rows
-    // counted from the top.
-    const Page &page(int row)
+    // Reads a page for a row: after or before a kept page it adjoins, from a
+    // row located lately, by an estimated key far down (code order), else the
+    // rows counted from the top.
+    void page(int row)
     {
-        if (Page *kept = keptPage(row)) {
-            order_.removeOne(kept->start);
-            order_.append(kept->start);
-            return *kept;
+        if ((sort_.isEmpty() || sortIndexed_) && unique_ && pageByKey(row))
+            return;
+        if (estimates() && row >= kCountedRows) {
+            jump(row);
+            return;
         }
-        std::optional<Page> p;
-        if ((sort_.isEmpty() || sortIndexed_) && unique_)
-            p = pageByKey(row);
-        if (!p) {
-            const int start = row - row % pageRows;
-            p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(pageFrom_, orderBy(), Dialect::limit(pageRows)) +
-                         QStringLiteral(" OFFSET ") + QString::number(start),
-                     {}, false);
-            p->start = start;
-            p->more = p->rows == pageRows;
+        const Page *next = nextPage(row);
+        if (estimates() && next) {
+            // The rows above a page placed by estimate: from the top, up to it.
+            forward(row, QString(), {}, row);
+            return;
         }
-        return keep(std::move(*p));
+        const int start = row - row % pageRows;
+        Page p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(pageFrom_, orderBy(), Dialect::limit(pageRows)) +
+                          QStringLiteral(" OFFSET ") + QString::number(start),
+                      {}, false);
+        p.start = start;
+        p.more = p.rows == pageRows;
+        if (!p.more && (sort_.isEmpty() || !lengthKnown))
+            setLength(start + p.rows);
+        keep(std::move(p));
     }
 
     const Page &keep(Page p)
@@ -989,50 +1428,266 @@ private:
         return row < it.key() + it->rows ? &*it : nullptr;
     }
 
+    // The kept page that begins after a row, and the one that begins at or
+    // before it.
+    const Page *nextPage(int row) const
+    {
+        const auto it = pages_.upperBound(row);
+        return it == pages_.cend() ? nullptr : &*it;
+    }
+    const Page *prevPage(int row) const
+    {
+        auto it = pages_.upperBound(row);
+        return it == pages_.cbegin() ? nullptr : &*std::prev(it);
+    }
+
+    // The condition that keeps the rows after a page's last (before its
+    // first) in the order shown: by the key, or by the sorted field and then
+    // the key.
+    std::pair<QString, QVariantList> afterPage(const Page &p) const
+    {
+        if (sortIndexed_)
+            return {QStringLiteral("%1 >= ? AND (%1 > ? OR %2 > ?)").arg(sort_, key_), {p.lastSort, p.lastSort, p.lastKey}};
+        return {QStringLiteral("%1 > ?").arg(key_), {p.lastKey}};
+    }
+    std::pair<QString, QVariantList> beforePage(const Page &p) const
+    {
+        if (sortIndexed_)
+            return {QStringLiteral("%1 <= ? AND (%1 < ? OR %2 < ?)").arg(sort_, key_), {p.firstSort, p.firstSort, p.firstKey}};
+        return {QStringLiteral("%1 < ?").arg(key_), {p.firstKey}};
+    }
+
+    static QString where(const QStringList &conditions)
+    {
+        return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    }
+
+    // Moves the kept pages from a row on by `delta` rows, and the length
+    // with them: a place estimated before is mended where two runs of pages
+    // meet, or at the top.
+    void shift(int from, int delta)
+    {
+        if (delta == 0)
+            return;
+        QMap<int, Page> moved;
+        for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+            Page p = std::move(*it);
+            if (p.start >= from)
+                p.start += delta;
+            moved.insert(p.start, std::move(p));
+        }
+        // Pages the move runs over go.
+        int end = std::numeric_limits<int>::min();
+        for (auto it = moved.begin(); it != moved.end();) {
+            if (it->start < end) {
+                it = moved.erase(it);
+                continue;
+            }
+            end = it->start + it->rows;
+            ++it;
+        }
+        QList<int> order;
+        for (int start : std::as_const(order_)) {
+            const int s = start >= from ? start + delta : start;
+            if (moved.contains(s) && !order.contains(s))
+                order << s;
+        }
+        pages_ = std::move(moved);
+        order_ = std::move(order);
+        for (auto &[at, key] : located_)
+            if (at >= from)
+                at += delta;
+        if (last_ && last_->row >= from)
+            last_->row += delta;
+        if (base_ && base_->first >= from)
+            base_->first += delta;
+        length += delta;
+        if (this->moved)
+            this->moved(from, delta);
+    }
+
+    // Reads the rows from `row` on that fit the conditions given (none:
+    // the rows from the top, skipping `offset`), up to the next kept page,
+    // and keeps them. Rows left over before the next page, or none left,
+    // move it (and those after) to where it now begins; without a next page,
+    // the end is found.
+    void forward(int row, const QString &condition, const QVariantList &args, int offset = 0)
+    {
+        QStringList conditions;
+        QVariantList more;
+        if (!condition.isEmpty()) {
+            conditions << condition;
+            more << args;
+        }
+        const Page *next = nextPage(row);
+        const int nextStart = next ? next->start : -1;
+        if (next) {
+            const auto [c, a] = beforePage(*next);
+            conditions << c;
+            more << a;
+        }
+        const QString sql = QStringLiteral("SELECT * FROM %1%2%3%4").arg(pageFrom_, where(conditions), orderBy(), Dialect::limit(pageRows + 1)) +
+                            (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString());
+        Page p = pageOf(rows(sql, more), false, pageRows);
+        const bool beyond = p.more; // a row past the page came too
+        p.start = row;
+        p.more = beyond || next;
+        const int end = row + p.rows;
+        if (p.rows > 0)
+            keep(std::move(p));
+        if (next) {
+            if (!beyond)
+                shift(nextStart, end - nextStart);
+            else if (end >= nextStart)
+                shift(nextStart, end + 1 - nextStart);
+        } else if (!beyond) {
+            setLength(end);
+            lengthKnown = lengthKnown || !estimatedPlaces_;
+        } else if (end >= length) {
+            setLength(end + 1);
+        }
+    }
+
+    // Reads the rows that end where a kept page begins (`end`), back to the
+    // page before it or the top, and keeps them; where they are all there
+    // are, the pages from them on move up to close the gap, and where more
+    // are left than room, down to make it.
+    void backward(int end)
+    {
+        const Page *next = nextPage(end - 1);
+        if (!next || next->start != end)
+            return;
+        const Page *prev = prevPage(end - 1);
+        const int floor = prev ? prev->start + prev->rows : 0;
+        const int limit = std::clamp(end - floor, 1, pageRows);
+        QStringList conditions;
+        QVariantList more;
+        const auto [c, a] = beforePage(*next);
+        conditions << c;
+        more << a;
+        if (prev) {
+            const auto [pc, pa] = afterPage(*prev);
+            conditions << pc;
+            more << pa;
+        }
+        Page p = pageOf(rows(QStringLiteral("SELECT * FROM %1%2%3%4").arg(pageFrom_, where(conditions), orderBy(true), Dialect::limit(limit + 1)),
+                             more),
+                        true, limit);
+        const bool beyond = p.more;
+        if (p.rows == 0) {
+            shift(end, floor - end);
+            return;
+        }
+        const int start = end - p.rows;
+        if (start < floor) // no room at all: the page and those after move down
+            shift(end, floor - start);
+        const int placedAt = std::max(start, floor);
+        p.start = placedAt;
+        p.more = true;
+        keep(std::move(p));
+        if (!beyond)
+            shift(placedAt, floor - placedAt);
+        else if (placedAt == floor)
+            shift(placedAt, pageRows);
+    }
+
+    // A row far down that no kept page adjoins (code order): the page from a
+    // key estimated between the pages (or the ends) around it; near the end
+    // of the list its last rows, read backwards.
+    void jump(int row)
+    {
+        const Page *prev = prevPage(row);
+        const Page *next = nextPage(row);
+        if (!ends())
+            return;
+        estimatedPlaces_ = true;
+        lengthKnown = false;
+        if (!next && row >= length - pageRows) {
+            tail();
+            return;
+        }
+        const QVariant lo = prev ? prev->lastKey : first_;
+        const QVariant hi = next ? next->firstKey : last_key_;
+        const int loRow = prev ? prev->start + prev->rows - 1 : 0;
+        const int hiRow = next ? next->start : length - 1;
+        const double f = hiRow > loRow ? double(row - loRow) / double(hiRow - loRow) : 0.0;
+        QString condition = QStringLiteral("%1 >= ?").arg(key_);
+        QVariantList args{keyAt(lo, hi, std::clamp(f, 0.0, 1.0))};
+        if (prev) {
+            const auto [c, a] = afterPage(*prev);
+            condition += QStringLiteral(" AND ") + c;
+            args << a;
+        }
+        const bool last = !next;
+        forward(row, condition, args);
+        if (!keptPage(row) && last)
+            tail();
+    }
+
+    // The last rows of the list, read backwards from its end: they end the
+    // list as it is numbered, after the last kept page.
+    void tail()
+    {
+        const Page *prev = pages_.isEmpty() ? nullptr : &*std::prev(pages_.cend());
+        QString condition;
+        QVariantList args;
+        if (prev) {
+            const auto [c, a] = afterPage(*prev);
+            condition = QStringLiteral(" WHERE ") + c;
+            args = a;
+        }
+        Page p = pageOf(rows(QStringLiteral("SELECT * FROM %1%2%3%4").arg(pageFrom_, condition, orderBy(true), Dialect::limit(pageRows + 1)), args),
+                        true, pageRows);
+        const bool beyond = p.more;
+        const int floor = prev ? prev->start + prev->rows : 0;
+        const int n = p.rows;
+        if (n == 0) {
+            setLength(floor);
+            return;
+        }
+        p.more = false;
+        if (!beyond) {
+            // These are all the rows after the last kept page.
+            p.start = floor;
+            keep(std::move(p));
+            setLength(floor + n);
+            lengthKnown = !estimatedPlaces_;
+            return;
+        }
+        p.start = std::max(floor + 1, length - n);
+        const int start = p.start;
+        keep(std::move(p));
+        setLength(start + n);
+    }
+
     // A page that begins right after (or ends right before) the keys of a
     // kept page, or at a row whose key a search found: an index range
-    // instead of counting rows from the top.
-    std::optional<Page> pageByKey(int row)
+    // instead of counting rows from the top. False when none is.
+    bool pageByKey(int row)
     {
-        const auto after = std::as_const(pages_).upperBound(row);
-        const Page *prev = after == pages_.cbegin() ? nullptr : &*std::prev(after);
-        const Page *next = after == pages_.cend() ? nullptr : &*after;
+        const Page *prev = prevPage(row);
+        const Page *next = nextPage(row);
         if (prev && (!prev->more || prev->start + prev->rows != row))
             prev = nullptr;
         if (next && (next->rows == 0 || next->start - row > pageRows))
             next = nullptr;
-        // Rows from `start` on, or (reversed) the rows that end at `start`.
-        const auto page = [&](int start, int limit, const QString &sql, const QVariantList &more,
-                              bool reversed) -> std::optional<Page> {
-            Page p = read(sql + Dialect::limit(limit), more, reversed);
-            if (reversed && p.rows == 0)
-                return std::nullopt;
-            p.start = reversed ? start - p.rows : start;
-            p.more = reversed || p.rows == limit;
-            return p;
-        };
-        if (sortIndexed_) {
-            // After (before) the last (first) row of the neighbour in the
-            // order of the sorted field, then the key: a range of its index.
-            if (prev)
-                return page(row, pageRows, QStringLiteral("SELECT * FROM %1 WHERE %2 >= ? AND (%2 > ? OR %3 > ?)%4").arg(pageFrom_, sort_, key_, orderBy()),
-                            {prev->lastSort, prev->lastSort, prev->lastKey}, false);
-            if (next)
-                return page(next->start, std::min(pageRows, next->start),
-                            QStringLiteral("SELECT * FROM %1 WHERE %2 <= ? AND (%2 < ? OR %3 < ?)%4").arg(pageFrom_, sort_, key_, orderBy(true)),
-                            {next->firstSort, next->firstSort, next->firstKey}, true);
-            return std::nullopt;
+        if (!sortIndexed_) {
+            for (const auto &[at, key] : std::as_const(located_))
+                if (at == row) {
+                    forward(row, QStringLiteral("%1 >= ?").arg(key_), {key});
+                    return true;
+                }
         }
-        for (const auto &[at, key] : std::as_const(located_))
-            if (at == row)
-                return page(row, pageRows, QStringLiteral("SELECT * FROM %1 WHERE %2 >= ?%3").arg(pageFrom_, key_, orderBy()), {key}, false);
-        if (prev)
-            return page(row, pageRows, QStringLiteral("SELECT * FROM %1 WHERE %2 > ?%3").arg(pageFrom_, key_, orderBy()), {prev->lastKey},
-                        false);
-        if (next)
-            return page(next->start, std::min(pageRows, next->start),
-                        QStringLiteral("SELECT * FROM %1 WHERE %2 < ?%3").arg(pageFrom_, key_, orderBy(true)), {next->firstKey}, true);
-        return std::nullopt;
+        if (prev) {
+            const auto [c, a] = afterPage(*prev);
+            forward(row, c, a);
+            return true;
+        }
+        if (next) {
+            backward(next->start);
+            return true;
+        }
+        return false;
     }
 
     // A row that a search found in code order, with its key: the page shown
@@ -1049,20 +1704,31 @@ private:
 
     Page read(const QString &sql, const QVariantList &more, bool reversed) { return pageOf(rows(sql, more), reversed); }
 
-    Page pageOf(const RecordSet &rs, bool reversed)
+    // The rows of a result as a page, at most `limit` of them (-1: all);
+    // `more` tells whether the result held more. Reversed: the result came
+    // in the opposite order, the first rows nearest the page's end.
+    Page pageOf(const RecordSet &rs, bool reversed, int limit = -1)
     {
         Page p;
         p.rows = rs.recordCount();
+        if (limit >= 0 && p.rows > limit) {
+            p.rows = limit;
+            p.more = true;
+        }
         const qsizetype width = columns.size();
         QVector<int> fieldOf;
         for (const LookupColumn &c : columns)
             fieldOf << (c.field.isEmpty() ? -1 : rs.fieldIndex(unqualified(c.field)));
         const int keyField = rs.fieldIndex(key_);
         p.cells.resize(qsizetype(p.rows) * width);
+        if (keyField >= 0)
+            p.keys.resize(p.rows);
         for (int i = 0; i < p.rows; ++i) {
             const int r = reversed ? p.rows - 1 - i : i;
             for (qsizetype c = 0; c < width; ++c)
                 p.cells[qsizetype(i) * width + c] = lookupCellText(rs, r, fieldOf.at(c), columns.at(c));
+            if (keyField >= 0)
+                p.keys[i] = rs.at(r, keyField);
         }
         if (p.rows > 0 && keyField >= 0) {
             p.firstKey = rs.at(reversed ? p.rows - 1 : 0, keyField);
@@ -1095,6 +1761,8 @@ private:
     std::optional<Narrowing> last_;           // the last search in code order
     std::optional<std::pair<int, QVariant>> base_; // while locating: a row and key known before the one sought
     QString keyBound_;
+    QVariant first_, last_key_; // the first and the last key (code order), once asked
+    bool estimatedPlaces_ = false; // some rows were placed by estimate
     Trigram nameFts_;     // SQLite: the keys whose name holds a phrase
     Trigram initialsFts_; // the same for the stored initials
     QList<std::pair<QString, QString>> vocabularies_; // SQLite: each vocabulary table and its short-text table
@@ -1196,16 +1864,15 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     pager->nameCol = nameCol;
     pager->before = hooks_.first;
     pager->after = hooks_.second;
-    const int count = knownCount >= 0 ? knownCount : pager->count();
-    if (count <= wholeLimit)
+    pager->moved = moved_;
+    if (!pager->openLength(wholeLimit, knownCount))
         return false;
     // Every column must name a field of the query, as a whole list checks.
     // LIMIT 0 and not a false condition: PostgreSQL would start parallel
     // workers over a large table only to find nothing.
-    const RecordSet probe =
-        conn.query(QStringLiteral("SELECT * FROM (SELECT %1 FROM %2) ly_q%3").arg(shape->list, shape->from, Dialect::limit(0)), query.args);
+    const QStringList fields = pager->fields();
     for (const LookupColumn &c : columns)
-        if (!c.field.isEmpty() && probe.fieldIndex(unqualified(c.field)) < 0)
+        if (!c.field.isEmpty() && !fields.contains(unqualified(c.field).toLower()))
             throw LookupOpenError("lookup column " + c.key.toStdString() + " names no field of the query");
     columns_ = columns;
     codeCol_ = codeCol;
@@ -1213,9 +1880,31 @@ bool LookupList::openPaged(Connection &conn, const BoundQuery &query, const QVec
     cells_.clear();
     initials_.clear();
     codeText_ = nameText_ = initialsText_ = SearchText{};
-    rows_ = count;
+    rows_ = 0;
     pager_ = std::move(pager);
     return true;
+}
+
+void LookupList::setRowsMovedHook(std::function<void(int, int)> moved)
+{
+    moved_ = std::move(moved);
+    if (pager_)
+        pager_->moved = moved_;
+}
+
+bool LookupList::rowCountEstimated() const
+{
+    return pager_ && !pager_->lengthKnown;
+}
+
+bool LookupList::refineRowCount()
+{
+    return pager_ && pager_->refineLength();
+}
+
+int LookupList::rowCount() const
+{
+    return pager_ ? pager_->length : rows_;
 }
 
 void LookupList::setPageLoadHooks(std::function<void()> before, std::function<void()> after)
@@ -1243,7 +1932,7 @@ int LookupList::columnOf(const QString &key, const QVector<LookupColumn> &column
 QString LookupList::cell(int row, int column) const
 {
     if (pager_)
-        return pager_->cell(row, column, rows_);
+        return pager_->cell(row, column);
     return cells_.at(qsizetype(row) * columns_.size() + column);
 }
 
@@ -1272,11 +1961,18 @@ int LookupList::pagesKept() const
     return pager_ ? pager_->pagesKept() : 0;
 }
 
+int LookupList::locateCode(const QString &searchText, bool fuzzy, LocatePasses passes) const
+{
+    if (pager_)
+        return pager_->locate(trimBlanks(searchText), fuzzy, passes, true);
+    return locate(searchText, fuzzy, passes);
+}
+
 int LookupList::locate(const QString &searchText, bool fuzzy, LocatePasses passes) const
 {
     const QString text = trimBlanks(searchText);
     if (pager_)
-        return pager_->locate(text, fuzzy, passes, rows_);
+        return pager_->locate(text, fuzzy, passes);
     // One search over all the codes (names, initials) at once; a text that
     // holds a NUL, which separates the rows there, is compared row by row.
     if (!text.isEmpty() && !text.contains(QChar(0))) {
@@ -1313,7 +2009,7 @@ int LookupList::locate(const QString &searchText, bool fuzzy, LocatePasses passe
 
 void LookupList::sortByColumn(int column)
 {
-    if (column < 0 || column >= columns_.size() || rows_ < 2)
+    if (column < 0 || column >= columns_.size() || rowCount() < 2)
         return;
     if (pager_) {
         if (!columns_.at(column).field.isEmpty())
@@ -1353,7 +2049,7 @@ RecordSet LookupList::shownRows() const
 
 LookupResult LookupList::resultAt(int row) const
 {
-    if (row < 0 || row >= rows_)
+    if (row < 0 || row >= rowCount())
         return {};
     return {code(row).trimmed(), name(row).trimmed()};
 }

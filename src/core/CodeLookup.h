@@ -74,10 +74,18 @@ enum class LocatePasses { CodeNameInitials, CodeName };
 //
 // A list is either loaded whole (fill, or open for a short list), with the
 // pinyin initials of each name worked out once, or, for a long one, read from
-// the database a page at a time as rows are asked for (open): the row count
-// comes from one count query, locating asks an index for the first key that
-// fits and counts the keys before it, and only a bounded number of pages is
-// kept. Both answer every question alike; the choice is the list's.
+// the database a page at a time as rows are asked for (open), and only a
+// bounded number of pages is kept. Both answer every question alike; the
+// choice is the list's.
+//
+// A long list is never counted while it opens or locates: its length is an
+// estimate (PostgreSQL's statistics, on SQLite a count kept per connection or
+// the analyzed table's size), and a row located below the first
+// kCountedRows rows takes its place from where its key lies between the
+// first and the last key. Pages follow each other by key, so every row shows
+// once and in order; where the places were estimated they are mended as the
+// pages meet (the rows moved are told to the rows-moved hook), and reading the
+// end of the list fixes its length.
 class LookupList {
 public:
     // Lists longer than this are read by pages.
@@ -87,6 +95,9 @@ public:
     // Locating a name or initials reads this many pages from the top in the
     // order shown before it asks an index (paged lists).
     static constexpr int kHeadPages = 10;
+    // Rows at the top whose places are counted exactly (a bounded count);
+    // rows further down take estimated places.
+    static constexpr int kCountedRows = 1000;
 
     LookupList();
     ~LookupList();
@@ -110,11 +121,12 @@ public:
 
     // Opens the query by pages when it can be read so and has more than
     // `wholeLimit` rows, and answers true; otherwise reads nothing more than
-    // the count and answers false (the caller loads the rows whole). A caller
+    // a count bounded by the limit and answers false (the caller loads the
+    // rows whole). A caller
     // that knows no two rows share the ORDER BY key says so (`uniqueKey`):
     // pages then follow each other by key ranges instead of row offsets. A
     // caller that can count the rows by a quicker query than the list's own
-    // hands that count over (`knownCount`, -1: none).
+    // hands that count over (`knownCount`, -1: none; the list estimates).
     bool openPaged(Connection &conn, const BoundQuery &query, const QVector<LookupColumn> &columns,
                    const QString &codeKey, const QString &nameKey, int wholeLimit = kWholeListLimit,
                    int pageRows = kPageRows, bool uniqueKey = false, int knownCount = -1);
@@ -123,8 +135,22 @@ public:
     // wait cursor meanwhile).
     void setPageLoadHooks(std::function<void()> before, std::function<void()> after);
 
+    // Called when the rows from `from` on moved by `delta` places (an
+    // estimated place mended) or the length changed by `delta` (from: the
+    // old length). It may come while a row is being read: the grid follows
+    // afterwards, not from within the call.
+    void setRowsMovedHook(std::function<void(int from, int delta)> moved);
+    // Whether the length is an estimate (a paged list not yet read to its end
+    // nor counted).
+    bool rowCountEstimated() const;
+    // Counts a paged list whose length is an estimate where the engine keeps
+    // counts (SQLite): once, for the idle time after the window shows; the
+    // count serves the next openings of the same list on the connection.
+    // Answers whether it counted.
+    bool refineRowCount();
+
     bool paged() const { return pager_ != nullptr; }
-    int rowCount() const { return rows_; }
+    int rowCount() const;
     int columnCount() const { return int(columns_.size()); }
     const QVector<LookupColumn> &columns() const { return columns_; }
     int columnOf(const QString &key) const; // -1 when no column has the key
@@ -143,6 +169,11 @@ public:
     // text fits the first row.
     int locate(const QString &searchText, bool fuzzy,
                LocatePasses passes = LocatePasses::CodeNameInitials) const;
+
+    // Locates as locate does, a whole code first by one probe of the key's
+    // index (a paged list): what a field hands over as the window's start
+    // text is mostly a code typed in full.
+    int locateCode(const QString &searchText, bool fuzzy, LocatePasses passes = LocatePasses::CodeNameInitials) const;
 
     // Orders the rows by a column's text, ascending, case-sensitively; rows
     // with equal texts keep their order (a paged list: their code order).
@@ -176,6 +207,7 @@ private:
     int nameCol_ = -1;
     std::unique_ptr<Pager> pager_;
     std::pair<std::function<void()>, std::function<void()>> hooks_;
+    std::function<void(int, int)> moved_;
 };
 
 // The text a record's field shows in a lookup column (trimmed; field -1: none).

@@ -37,11 +37,22 @@ struct RowDelta {
 // Adds each row's amounts to `columns` of the `table` row whose `keyColumn`
 // holds its key (`integerKey`: a number, else a code), `condition` with its
 // `args` narrowing the rows further, each sum rounded to its column's scale:
-// one statement for up to 200 rows instead of one a row. Returns the rows
+// one statement for as many rows as a couple of thousand values make instead of one a row. Returns the rows
 // changed. The caller locks the rows first, in key order.
 long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
                     const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
                     const QVariantList &args = {});
+
+// The same for a table whose rows are told by several columns: `keys` of
+// each row, one value per column of `keyColumns` (`integerKeys` naming those
+// that hold numbers), in that order.
+struct KeyedDelta {
+    QVariantList keys;
+    QVector<Decimal> values;
+};
+long long addToRows(Connection &conn, const QString &table, const QStringList &keyColumns,
+                    const QStringList &integerKeys, const QStringList &columns, const QVector<KeyedDelta> &rows,
+                    const QString &condition = {}, const QVariantList &args = {});
 
 // Whether every value of `row` fits its column of `t` (digits before the
 // point, digits past those kept exactly, text length, no NUL character: what
@@ -49,10 +60,22 @@ long long addToRows(Connection &conn, const QString &table, const QString &keyCo
 // before the rows are written together. An unknown table or column fits.
 bool rowFitsColumns(const TableDef *t, const QVariantMap &row);
 
+// Inserts `rows` (each with the same columns) into `table` many to a
+// statement, leaving out a column that every row leaves at its default; a
+// row that does not fit its columns is written alone first, so that the
+// refusal names it: `rowNo` holds its number (from 1), else the number of
+// rows.
+void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &rowNo);
+
 // Asks `head` followed by an IN list of `keys` and then `tail` (e.g. an
 // ORDER BY and a lock), `chunk` keys to a statement, so that the keys of a
 // long document take a few statements; each result goes to `each`.
 void queryInChunks(Connection &conn, const QString &head, const QVariantList &keys, const QString &tail,
                    const std::function<void(RecordSet &)> &each, int chunk);
+// The same with `headArgs` bound ahead of each chunk's keys and `tailArgs`
+// after them.
+void queryInChunks(Connection &conn, const QString &head, const QVariantList &headArgs, const QVariantList &keys,
+                   const QString &tail, const QVariantList &tailArgs, const std::function<void(RecordSet &)> &each,
+                   int chunk);
 
 } // namespace ly

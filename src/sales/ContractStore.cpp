@@ -295,9 +295,11 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
         {QStringLiteral("FinishDate"), finish.isValid() ? QVariant(finish) : QVariant(QMetaType::fromType<QDate>())},
         {QStringLiteral("Remark"), text(CFieldRemark)},
     };
-    // An emptied deposit leaves the stored one (a new contract: none).
-    if (const QString deposit = text(CFieldErnest); !deposit.isEmpty())
-        header.insert(QStringLiteral("Ernest"), storedNumber(deposit)->rounded(ctx_.amountDecimals).toVariant());
+    // No deposit is NULL, also when the operator empties the one stored.
+    const QString deposit = text(CFieldErnest);
+    header.insert(QStringLiteral("Ernest"), deposit.isEmpty()
+                                                ? QVariant(QMetaType::fromType<QString>())
+                                                : storedNumber(deposit)->rounded(ctx_.amountDecimals).toVariant());
 
     long long id = draft.id;
     QString number = text(CFieldCode);

@@ -6,6 +6,7 @@
 #include "core/Conversions.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "basedata/BaseRecords.h"
@@ -64,44 +65,78 @@ class SalesFactors {
 public:
     SalesFactors(Connection &conn, const QStringList &materials)
     {
-        QStringList codes;
+        QVariantList codes;
+        QSet<QString> seen;
         for (const QString &m : materials)
-            if (!m.trimmed().isEmpty() && !codes.contains(m.trimmed(), Qt::CaseInsensitive))
-                codes << m.trimmed();
-        if (codes.isEmpty())
-            return;
-        QVariantList args;
-        for (const QString &c : codes)
-            args << c;
-        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, SaleInvCon1, SaleInvCon2 FROM gy_material "
-                                                 "WHERE MNumber IN %1")
-                                      .arg(Dialect::inList(int(codes.size()))),
-                                  args);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            Factor f{rs.dec(u"SaleInvCon1"), rs.dec(u"SaleInvCon2"), true};
-            f.usable = !rs.isNull(u"SaleInvCon1") && !rs.isNull(u"SaleInvCon2") && !f.con1.isZero() && !f.con2.isZero();
-            factors_[rs.trimmed(u"MNumber").toUpper()] = f;
-        }
+            if (const QString c = m.trimmed(); !c.isEmpty() && !seen.contains(c.toUpper())) {
+                seen.insert(c.toUpper());
+                codes << c;
+            }
+        queryInChunks(conn, QStringLiteral("SELECT MNumber, SaleInvCon1, SaleInvCon2 FROM gy_material WHERE MNumber IN "),
+                      codes, {},
+                      [&](RecordSet &rs) {
+                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                              factors_[rs.trimmed(u"MNumber").toUpper()] =
+                                  unitFactorsOf(rs, u"MNumber", u"SaleInvCon1", u"SaleInvCon2");
+                      },
+                      400);
     }
-    Decimal fromStock(const QString &material, const Decimal &q) const { return convert(material, q, false); }
-    Decimal toStock(const QString &material, const Decimal &q) const { return convert(material, q, true); }
+    Decimal fromStock(const QString &material, const Decimal &q) const
+    {
+        return ConvertSalesQty(q, material, of(material), UnitDirection::FromStockUnits);
+    }
+    Decimal toStock(const QString &material, const Decimal &q) const
+    {
+        return ConvertSalesQty(q, material, of(material), UnitDirection::ToStockUnits);
+    }
 
 private:
-    struct Factor {
-        Decimal con1, con2;
-        bool usable = false;
-    };
-    Decimal convert(const QString &material, const Decimal &q, bool toStock) const
+    UnitFactors of(const QString &material) const
     {
         const auto f = factors_.find(material.trimmed().toUpper());
-        if (f == factors_.end())
-            return Decimal();
-        if (!f->second.usable)
-            throw ConversionError(salesFactorMissingMessage(material.trimmed()));
-        return toStock ? q * f->second.con1 / f->second.con2 : q * f->second.con2 / f->second.con1;
+        return f == factors_.end() ? UnitFactors{} : f->second;
     }
-    std::map<QString, Factor> factors_;
+    std::map<QString, UnitFactors> factors_;
 };
+
+// A material and batch as codes compare.
+QString batchOf(const QString &material, const QString &batch)
+{
+    return material.trimmed().toLower() + QChar(0) + batch.trimmed().toLower();
+}
+
+// The batches (batchOf) registered in `warehouse` among those the lines
+// name, in one read.
+QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, const QVector<SellOutLine> &lines)
+{
+    QVariantList materials, batches;
+    QSet<QString> seenMaterials, seenBatches;
+    for (const SellOutLine &l : lines)
+        if (!l.batch.trimmed().isEmpty() && !l.material.trimmed().isEmpty()) {
+            if (!seenMaterials.contains(l.material.trimmed().toLower())) {
+                seenMaterials.insert(l.material.trimmed().toLower());
+                materials << l.material.trimmed();
+            }
+            if (!seenBatches.contains(l.batch.trimmed().toLower())) {
+                seenBatches.insert(l.batch.trimmed().toLower());
+                batches << l.batch.trimmed();
+            }
+        }
+    QSet<QString> registered;
+    if (batches.isEmpty())
+        return registered;
+    queryInChunks(conn,
+                  QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? AND BatchNum IN %1 "
+                                 "AND MNumber IN ")
+                      .arg(Dialect::inList(int(batches.size()))),
+                  QVariantList{warehouse.trimmed()} + batches, materials, {}, {},
+                  [&](RecordSet &rs) {
+                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                          registered.insert(batchOf(rs.text(u"MNumber"), rs.text(u"BatchNum")));
+                  },
+                  300);
+    return registered;
+}
 
 // Whether each material of the lines keeps batches (ispcgl), all in one
 // read: by case-folded code, as codes compare; a code without a material
@@ -128,23 +163,34 @@ QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<SellOutLine>
     return kept;
 }
 
-const SellOutStore::DeliveryLine *deliveryLine(const QVector<SellOutStore::DeliveryLine> &lines, long long id)
-{
-    for (const SellOutStore::DeliveryLine &l : lines)
-        if (l.id == id)
-            return &l;
-    return nullptr;
-}
+// A delivery's lines by id, and the first line of each material (a line
+// typed by hand counts against it).
+class DeliveryLines {
+public:
+    explicit DeliveryLines(const QVector<SellOutStore::DeliveryLine> &lines) : lines_(lines)
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            byId_.insert(lines[i].id, i);
+            if (const QString m = lines[i].material.toLower(); !firstOf_.contains(m))
+                firstOf_.insert(m, i);
+        }
+    }
+    const SellOutStore::DeliveryLine *line(long long id) const
+    {
+        const auto i = byId_.constFind(id);
+        return i == byId_.constEnd() ? nullptr : &lines_[*i];
+    }
+    const SellOutStore::DeliveryLine *firstOf(const QString &material) const
+    {
+        const auto i = firstOf_.constFind(material.trimmed().toLower());
+        return i == firstOf_.constEnd() ? nullptr : &lines_[*i];
+    }
 
-// A line typed by hand counts against the first line of its material.
-const SellOutStore::DeliveryLine *firstLineOf(const QVector<SellOutStore::DeliveryLine> &lines,
-                                              const QString &material)
-{
-    for (const SellOutStore::DeliveryLine &l : lines)
-        if (l.material.compare(material.trimmed(), Qt::CaseInsensitive) == 0)
-            return &l;
-    return nullptr;
-}
+private:
+    const QVector<SellOutStore::DeliveryLine> &lines_;
+    QHash<long long, int> byId_;
+    QHash<QString, int> firstOf_;
+};
 
 } // namespace
 
@@ -200,8 +246,12 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
     draft.warehouse = rs.trimmed(u"StorageCode");
     draft.customer = rs.trimmed(u"CusCode");
     const bool plan = rs.trimmed(u"PriceMode") == kWarehousePlanPriceMode;
+    QStringList materials;
+    for (; !rs.eof(); rs.moveNext())
+        materials << rs.trimmed(u"mnumber");
+    const SalesFactors factors(conn_, materials);
     try {
-        for (; !rs.eof(); rs.moveNext()) {
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             // Open quantities are signed like the source: negative on a return.
             const Decimal open = rs.dec(u"Quantity") - rs.dec(u"EmergeQuantity");
             if (open.isZero() || open.sign() != (draft.red ? -1 : 1))
@@ -209,7 +259,7 @@ BillOutcome SellOutStore::fillFromSource(long long consignBillId, SellOutDraft &
             SellOutLine l;
             l.material = rs.trimmed(u"mnumber");
             // As the window shows it: at the quantity decimals.
-            const Decimal q = ConvertSalesQty(conn_, open.abs(), l.material, UnitDirection::ToStockUnits)
+            const Decimal q = factors.toStock(l.material, open.abs())
                                   .rounded(draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale);
             l.quantity = q;
             l.quantityDue = q;
@@ -244,6 +294,11 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
     const QHash<QString, bool> batchKept = batchKeptFlags(conn_, draft.lines);
+    QStringList named;
+    for (const SellOutLine &l : draft.lines)
+        named << l.area;
+    const QSet<QString> leafAreas = warehouseLeafAreas(conn_, wh, named);
+    const QSet<QString> batches = registeredBatches(conn_, wh, draft.lines);
     for (int i = 0; i < draft.lines.size(); ++i) {
         const SellOutLine &l = draft.lines.at(i);
         const int n = i + 1;
@@ -264,10 +319,9 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
         if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, *kept, l, n); !o)
             return o;
         // The warehouse may have changed since the area and batch were typed.
-        if (BillOutcome o = warehouseLineAreaValid(conn_, wh, l, n); !o)
+        if (BillOutcome o = warehouseLineAreaValid(leafAreas, l, n); !o)
             return o;
-        if (!l.batch.trimmed().isEmpty() &&
-            FindBatchSources(conn_, wh, l.material, l.batch, BatchUse::TakeBack).isEmpty())
+        if (!l.batch.trimmed().isEmpty() && !batches.contains(batchOf(l.material, l.batch)))
             return refuse(QStringLiteral("此批号不存在!"), "006");
     }
     return BillOutcome::done();
@@ -344,15 +398,22 @@ void SellOutStore::takeBackStored(long long id, const QVector<DeliveryLine> &lin
     RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, FactIssueQuan, ConsignBillSubID, ConsignQuan "
                                               "FROM Gy_InoutSub WHERE InOutMainID = ? ORDER BY InOutSubID"),
                                {id});
+    // Lines stored before they kept it convert with today's factors, read once.
+    QStringList unkept;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (rs.isNull(u"ConsignQuan"))
+            unkept << rs.trimmed(u"MNumber");
+    const std::optional<SalesFactors> factors =
+        unkept.isEmpty() ? std::nullopt : std::optional<SalesFactors>(std::in_place, conn_, unkept);
+    const DeliveryLines index(lines);
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const QString material = rs.trimmed(u"MNumber");
         long long sub = rs.toInt64(u"ConsignBillSubID");
         if (sub == 0)
-            if (const DeliveryLine *d = firstLineOf(lines, material))
+            if (const DeliveryLine *d = index.firstOf(material))
                 sub = d->id;
         const Decimal kept = rs.isNull(u"ConsignQuan")
-            ? ConvertSalesQty(conn_, rs.dec(u"FactIssueQuan"), material, UnitDirection::FromStockUnits)
-                  .rounded(kQuantityScale)
+            ? factors->fromStock(material, rs.dec(u"FactIssueQuan")).rounded(kQuantityScale)
             : rs.dec(u"ConsignQuan");
         if (sub != 0 && !kept.isZero())
             posting.change[sub] -= kept;
@@ -374,18 +435,19 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
     for (const SellOutLine &l : draft.lines)
         materials << l.material;
     const SalesFactors factors(conn_, materials);
+    const DeliveryLines index(lines);
     std::map<long long, Decimal> taken, stockTaken; // per delivery line, as the operator counts
     std::map<long long, int> lastLine;
     for (int i = 0; i < draft.lines.size(); ++i) {
         const SellOutLine &l = draft.lines.at(i);
         const DeliveryLine *d = nullptr;
         if (l.consignSubId != 0) {
-            d = deliveryLine(lines, l.consignSubId);
+            d = index.line(l.consignSubId);
             if (!d || d->material.compare(l.material.trimmed(), Qt::CaseInsensitive) != 0)
                 return BillOutcome::refused(warehouseLineMessage(i + 1, kSourceLineChanged))
                     .atCell(i + 1, QStringLiteral("001"));
         } else {
-            d = firstLineOf(lines, l.material);
+            d = index.firstOf(l.material);
         }
         if (!d)
             continue;
@@ -398,7 +460,7 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
         lastLine[d->id] = i;
     }
     for (const auto &[id, need] : taken) {
-        const DeliveryLine &d = *deliveryLine(lines, id);
+        const DeliveryLine &d = *index.line(id);
         const Decimal open = sign * (d.quantity - d.issued - posting.change[id]);
         const int decimals = draft.quantityDecimals >= 0 ? draft.quantityDecimals : kQuantityScale;
         const Decimal shown = factors.toStock(d.material, open).rounded(decimals);
@@ -417,27 +479,14 @@ BillOutcome SellOutStore::postDraftLines(const SellOutDraft &draft, const QVecto
 // are held in key order since the source was locked.
 void SellOutStore::writeDeliveryChange(long long consignBillId, const DeliveryPosting &posting)
 {
-    QString cases;
-    QVariantList args;
-    QVariantList ids;
-    for (const auto &[id, change] : posting.change) {
-        if (change.isZero())
-            continue;
-        cases += QStringLiteral(" WHEN ? THEN ") + conn_.dialect().castDecimal(QStringLiteral("?"));
-        args << id << change.toVariant();
-        ids << id;
-    }
-    if (ids.isEmpty())
-        return;
-    args << consignBillId;
-    args += ids;
-    conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET EmergeQuantity = %1 "
-                                 "WHERE ConsignBillMainID = ? AND ConsignBillSubID IN %2")
-                      .arg(conn_.dialect().round(QStringLiteral("EmergeQuantity + CASE ConsignBillSubID") + cases +
-                                                     QStringLiteral(" ELSE 0 END"),
-                                                 kQuantityScale),
-                           Dialect::inList(int(ids.size()))),
-                  args);
+    QVector<RowDelta> rows;
+    for (const auto &[id, change] : posting.change)
+        if (!change.isZero())
+            rows.append({id, {change}});
+    if (!rows.isEmpty())
+        addToRows(conn_, QStringLiteral("Xs_ConsignBillSub"), QStringLiteral("ConsignBillSubID"), true,
+                  {QStringLiteral("EmergeQuantity")}, rows, QStringLiteral("Xs_ConsignBillSub.ConsignBillMainID = ?"),
+                  {consignBillId});
 }
 
 long long SellOutStore::writeHeader(SellOutDraft &draft, int year, int period)
@@ -476,12 +525,15 @@ void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const Del
 {
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
-    lineNo = 0;
-    for (const SellOutLine &l : draft.lines) {
-        ++lineNo;
-        QVariantMap row{
+    QVector<QVariantMap> rows;
+    rows.reserve(draft.lines.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const SellOutLine &l = draft.lines.at(i);
+        // Every row names the same columns, the ones a line leaves out at
+        // their defaults.
+        rows.append({
             {QStringLiteral("InOutMainID"), id},
-            {QStringLiteral("InOutSubID"), lineNo},
+            {QStringLiteral("InOutSubID"), i + 1},
             {QStringLiteral("MNumber"), l.material.trimmed()},
             {QStringLiteral("MArea"), l.area.trimmed()},
             {QStringLiteral("BatchNum"), l.batch.trimmed()},
@@ -492,18 +544,15 @@ void SellOutStore::writeLines(long long id, const SellOutDraft &draft, const Del
             {QStringLiteral("pinpai"), l.pinpai.trimmed()},
             {QStringLiteral("fengzhuang"), l.fengzhuang.trimmed()},
             {QStringLiteral("baozhuang"), l.baozhuang.trimmed()},
-            {QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : posting.lineIds.at(lineNo - 1)},
-        };
-        if (draft.consignBillId != 0)
-            row.insert(QStringLiteral("ConsignQuan"), posting.moved.at(lineNo - 1).toVariant());
-        if (!l.quantityDue.isZero())
-            row.insert(QStringLiteral("QuanIssue"), (sign * l.quantityDue).toVariant());
-        if (plan && !l.planPrice.isZero())
-            row.insert(QStringLiteral("PlanPrice"), l.planPrice.toVariant());
-        if (plan && !l.planMoney.isZero())
-            row.insert(QStringLiteral("PlanMoney"), (sign * l.planMoney).toVariant());
-        conn_.insertRow(QStringLiteral("Gy_InoutSub"), row);
+            {QStringLiteral("ConsignBillSubID"), draft.consignBillId == 0 ? 0 : posting.lineIds.at(i)},
+            {QStringLiteral("ConsignQuan"),
+             draft.consignBillId != 0 ? posting.moved.at(i).toVariant() : QVariant()},
+            {QStringLiteral("QuanIssue"), (sign * l.quantityDue).toVariant()},
+            {QStringLiteral("PlanPrice"), (plan ? l.planPrice : Decimal()).toVariant()},
+            {QStringLiteral("PlanMoney"), (plan ? sign * l.planMoney : Decimal()).toVariant()},
+        });
     }
+    insertRows(conn_, QStringLiteral("Gy_InoutSub"), rows, lineNo);
 }
 
 BillOutcome SellOutStore::save(SellOutDraft &draft)

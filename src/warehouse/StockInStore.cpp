@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "basedata/BaseRecords.h"
@@ -30,11 +31,6 @@ const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QS
 const WarehouseSaveFields kSaveFields{.warehouseField = 3, .dateField = 1,
                                       .noWarehouse = QStringLiteral("仓库不能为空!")};
 
-// Received quantities are kept on the notice lines in purchase units.
-const SourceLineTotal kNoticeLines{QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptMainID"),
-                                   QStringLiteral("PurReciptSubID"),  QStringLiteral("MNumber"),
-                                   QStringLiteral("factreceiptquan"), &ConvertPurchaseQty};
-
 // The captions of the receipt's number columns, as its refusals name them.
 QString stockInNumberCaption(const QString &key)
 {
@@ -46,7 +42,9 @@ QString stockInNumberCaption(const QString &key)
     return c == captions.end() ? key : c->second;
 }
 
-PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, sourceLineCounter(kNoticeLines)}; }
+// The posting moves stock only: the receipt moves its notice lines' received
+// quantities itself, every line of a notice in one update.
+PostingRule stockInRule() { return PostingRule{StockFlow::Receipt, {}}; }
 
 StockLine stockLineOf(const StockInLine &l, int lineNo, bool red, long long noticeId)
 {
@@ -102,6 +100,13 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
                                {noticeId});
     if (rs.recordCount() == 0)
         return BillOutcome::done();
+    // The notice's lines and their materials' factors come with its rows.
+    NoticeLines noticeLines;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString material = rs.trimmed(u"mnumber").toUpper();
+        noticeLines.materialOf[rs.toInt64(u"PurReciptSubID")] = material;
+        noticeLines.factorsOf.emplace(material, unitFactorsOf(rs, u"mnumber", u"purinvcon1", u"purinvcon2"));
+    }
     rs.moveFirst();
     // What this receipt posted to the notice when it was saved is open again
     // for it: its stored lines are reversed by its next save.
@@ -114,14 +119,14 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
                                     {draft.id, noticeId});
         for (own.moveFirst(); !own.eof(); own.moveNext()) {
             const QString material = own.trimmed(u"MNumber");
-            const long long sub = sourceLineFor(conn_, kNoticeLines, noticeId, own.toInt64(u"ReceiptSubID"), material);
+            const long long sub = noticeLines.lineFor(own.toInt64(u"ReceiptSubID"), material);
             if (sub == 0)
                 continue;
             StockLine posted{0, material, QString(), QString(), own.dec(u"FactReceiptQuan"), sub};
             if (!own.isNull(u"NoticeQuan"))
                 posted.sourceQuantity = own.dec(u"NoticeQuan");
             try {
-                ownReceived[sub] += sourceLineQuantity(conn_, kNoticeLines, posted);
+                ownReceived[sub] += onNotice(posted, noticeLines);
             } catch (const ConversionError &e) {
                 return BillOutcome::refused(e.message());
             }
@@ -146,8 +151,9 @@ BillOutcome StockInStore::fillFromNotice(long long noticeId, StockInDraft &draft
                 continue;
             StockInLine l;
             l.material = rs.trimmed(u"mnumber");
-            const Decimal q =
-                ConvertPurchaseQty(conn_, open, l.material, UnitDirection::ToStockUnits).rounded(kQuantityScale);
+            const Decimal q = ConvertPurchaseQty(open, l.material, noticeLines.factorsOf[l.material.toUpper()],
+                                                 UnitDirection::ToStockUnits)
+                                  .rounded(kQuantityScale);
             l.quantityDue = q;
             l.quantity = q;
             if (plan && !rs.dec(u"planprice").isZero()) {
@@ -202,6 +208,24 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
                                   Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
                       }, 300);
     }
+    // The leaf areas of the warehouse among those the lines name (codes are
+    // unique over all warehouses), read a chunk at a time.
+    std::set<QString> leafAreas;
+    {
+        std::set<QString> codes;
+        for (const StockInLine &l : draft.lines)
+            if (!l.area.trimmed().isEmpty())
+                codes.insert(l.area.trimmed().toUpper());
+        QVariantList keys;
+        for (const QString &c : codes)
+            keys << c;
+        queryInChunks(conn_, QStringLiteral("SELECT WhCode, MArea FROM KF_MArea WHERE EndFlag = 1 AND MArea IN "), keys,
+                      QString(), [&](RecordSet &rs) {
+                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                              if (rs.trimmed(u"WhCode").compare(wh, Qt::CaseInsensitive) == 0)
+                                  leafAreas.insert(rs.trimmed(u"MArea").toUpper());
+                      }, 300);
+    }
     for (int i = 0; i < draft.lines.size(); ++i) {
         const StockInLine &l = draft.lines.at(i);
         const int n = i + 1;
@@ -220,8 +244,8 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
             return o;
         if (opt[KF_Quan] == 1 && m->second.shelfLife && !l.invalidDate.isValid())
             return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
-        if (BillOutcome o = warehouseLineAreaValid(conn_, wh, l, n); !o)
-            return o;
+        if (!l.area.trimmed().isEmpty() && !leafAreas.count(l.area.trimmed().toUpper()))
+            return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
     }
     return BillOutcome::done();
 }
@@ -265,13 +289,40 @@ BillOutcome StockInStore::guardLines(long long id)
     return BillOutcome::done();
 }
 
+long long StockInStore::NoticeLines::lineFor(long long line, const QString &material) const
+{
+    if (line != 0)
+        return line;
+    const QString code = material.trimmed().toUpper();
+    for (const auto &[sub, m] : materialOf)
+        if (m == code)
+            return sub;
+    return 0;
+}
+
+StockInStore::NoticeLines StockInStore::readNoticeLines(long long noticeId)
+{
+    NoticeLines lines;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT s.PurReciptSubID, s.MNumber, g.MNumber AS Material, g.PurInvCon1, "
+                                              "g.PurInvCon2 FROM Cg_PurReciptSub s "
+                                              "LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                                              "WHERE s.PurReciptMainID = ? ORDER BY s.PurReciptSubID"),
+                               {noticeId});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString material = rs.trimmed(u"MNumber").toUpper();
+        lines.materialOf[rs.toInt64(u"PurReciptSubID")] = material;
+        lines.factorsOf.emplace(material, unitFactorsOf(rs, u"Material", u"PurInvCon1", u"PurInvCon2"));
+    }
+    return lines;
+}
+
 // The notice's header locked (the row its unaudit and its save lock before
 // they touch its lines) and checked: audited, of the receipt's colour, and
 // holding every material of `draft` on the line each line names (none: a
 // reversal only locks it); a line of `draft` typed by hand gets its notice
-// line. The lines are read here under the header's lock; their own row locks
-// are taken with the posting's (lockNoticeLines).
-BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft *draft)
+// line. The lines are read here under the header's lock, into `lines`; their
+// own row locks are taken with the posting's (lockNoticeLines).
+BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft *draft, NoticeLines *lines)
 {
     if (noticeId == 0)
         return BillOutcome::done();
@@ -284,12 +335,8 @@ BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft 
     if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(red))
         return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
     draft->noticeNum = head.trimmed(u"PurReciptNum"); // the number stored is the notice's own
-    RecordSet lines = conn_.query(QStringLiteral("SELECT PurReciptSubID, MNumber FROM Cg_PurReciptSub "
-                                                 "WHERE PurReciptMainID = ? ORDER BY PurReciptSubID"),
-                                  {noticeId});
-    std::map<long long, QString> materialOf;
-    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
-        materialOf[lines.toInt64(u"PurReciptSubID")] = lines.trimmed(u"MNumber").toUpper();
+    *lines = readNoticeLines(noticeId);
+    const std::map<long long, QString> &materialOf = lines->materialOf;
     for (int i = 0; i < draft->lines.size(); ++i) {
         StockInLine &l = draft->lines[i];
         const QString material = l.material.trimmed().toUpper();
@@ -298,11 +345,8 @@ BillOutcome StockInStore::lockNotice(long long noticeId, bool red, StockInDraft 
         // A line typed by hand counts on the notice's first line of its
         // material, and keeps that line so that its reversal finds it.
         if (l.noticeSubId == 0) {
-            const auto first = std::find_if(materialOf.begin(), materialOf.end(),
-                                            [&](const auto &m) { return m.second == material; });
-            onNotice = first != materialOf.end();
-            if (onNotice)
-                l.noticeSubId = first->first;
+            l.noticeSubId = lines->lineFor(0, material);
+            onNotice = l.noticeSubId != 0;
         }
         if (!onNotice)
             return BillOutcome::refused(warehouseLineMessage(i + 1, kStockInNotOnNoticeMessage))
@@ -334,6 +378,66 @@ void StockInStore::lockNoticeLines(const StoredDocument &stored, const StockInDr
                             .arg(Dialect::inList(int(subs.size()))) +
                         conn_.dialect().forUpdate(),
                     args);
+    }
+}
+
+// What line `l` moves on its notice line in the notice's unit: what it keeps,
+// else its quantity converted with today's factor (from `lines` when the
+// notice holds its material) and rounded once to the quantity scale.
+Decimal StockInStore::onNotice(const StockLine &l, const NoticeLines &lines)
+{
+    if (l.sourceQuantity)
+        return *l.sourceQuantity;
+    const auto f = lines.factorsOf.find(l.material.trimmed().toUpper());
+    const Decimal q = f == lines.factorsOf.end()
+                          ? ConvertPurchaseQty(conn_, l.quantity, l.material, UnitDirection::FromStockUnits)
+                          : ConvertPurchaseQty(l.quantity, l.material, f->second, UnitDirection::FromStockUnits);
+    return q.rounded(kQuantityScale);
+}
+
+// The notice the stored lines count against, as their reversal needs it:
+// read only for a line that keeps no notice line or no quantity moved there.
+StockInStore::NoticeLines StockInStore::storedNoticeLines(const StoredDocument &stored, long long noticeId,
+                                                          const NoticeLines &lines)
+{
+    if (stored.sourceId == 0)
+        return {};
+    if (stored.sourceId == noticeId)
+        return lines;
+    for (const StockLine &l : stored.lines)
+        if (l.sourceLineId == 0 || !l.sourceQuantity)
+            return readNoticeLines(stored.sourceId);
+    return {};
+}
+
+// What the stored lines added to their notice lines taken back and what the
+// new lines add (`posted`, counting against `noticeId`), the net change of
+// every line of a notice in one relative update, under the locks
+// lockNoticeLines took.
+void StockInStore::moveNoticeLines(const StoredDocument &stored, const NoticeLines &storedLines, long long noticeId,
+                                   const QVector<StockLine> &posted)
+{
+    std::map<long long, std::map<long long, Decimal>> moved; // notice -> line -> change
+    if (stored.sourceId != 0)
+        for (const StockLine &l : stored.lines) {
+            const Decimal q = onNotice(l, storedLines);
+            if (q.isZero())
+                continue;
+            if (const long long sub = storedLines.lineFor(l.sourceLineId, l.material))
+                moved[stored.sourceId][sub] -= q;
+        }
+    if (noticeId != 0)
+        for (const StockLine &l : posted)
+            if (l.sourceLineId != 0 && l.sourceQuantity)
+                moved[noticeId][l.sourceLineId] += *l.sourceQuantity;
+    for (const auto &[notice, lines] : moved) {
+        QVector<RowDelta> rows;
+        for (const auto &[sub, change] : lines)
+            if (!change.isZero())
+                rows.append(RowDelta{sub, {change}});
+        if (!rows.isEmpty())
+            addToRows(conn_, QStringLiteral("Cg_PurReciptSub"), QStringLiteral("PurReciptSubID"), true,
+                      {QStringLiteral("factreceiptquan")}, rows, QStringLiteral("PurReciptMainID = ?"), {notice});
     }
 }
 
@@ -388,31 +492,53 @@ long long StockInStore::writeHeader(StockInDraft &draft, int year, int period)
     return insertWarehouseDocument(conn_, kStockInBillCode, draft.warehouse, header, draft.number);
 }
 
-// Every line by one statement with all its columns: a due quantity, plan
-// price or plan amount left out is the column's default 0 all the same.
+// The lines with all their columns, many to a statement: a due quantity,
+// plan price or plan amount left out is the column's default 0 all the same.
 // `posted` are the lines as the posting moves them, with what each adds to
-// its notice line, kept with the line for its reversal.
+// its notice line, kept with the line for its reversal. A line with a value
+// its column cannot hold is written alone first, so that its refusal names
+// it (`lineNo`).
 void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo)
 {
+    static const QStringList columns{
+        QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),     QStringLiteral("MNumber"),
+        QStringLiteral("MArea"),       QStringLiteral("BatchNum"),       QStringLiteral("Price"),
+        QStringLiteral("EMoney"),      QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
+        QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),      QStringLiteral("InvalidDate"),
+        QStringLiteral("pinpai"),      QStringLiteral("fengzhuang"),     QStringLiteral("baozhuang"),
+        QStringLiteral("ReceiptSubID"), QStringLiteral("NoticeQuan")};
+    const QString head =
+        QStringLiteral("INSERT INTO Gy_InoutSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+    const QString row = Dialect::inList(int(columns.size()));
+    const TableDef *table = conn_.catalog().table(u"Gy_InoutSub");
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
-    const QString insert = QStringLiteral(
-        "INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, Price, EMoney, FactReceiptQuan, "
-        "QuanReceipt, PlanPrice, PlanMoney, InvalidDate, pinpai, fengzhuang, baozhuang, ReceiptSubID, NoticeQuan) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    lineNo = 0;
-    for (const StockInLine &l : draft.lines) {
-        const std::optional<Decimal> &onNotice = posted.at(lineNo).sourceQuantity;
-        ++lineNo;
-        conn_.execute(insert, {id, lineNo, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(),
-                               l.price.toVariant(), (sign * l.money).toVariant(),
-                               (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
-                               (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
-                               (plan ? sign * l.planMoney : Decimal()).toVariant(), dateOrNull(l.invalidDate),
-                               l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
-                               draft.noticeId == 0 ? 0 : l.noticeSubId,
-                               onNotice ? onNotice->toVariant() : QVariant()});
+    QVariantList together;
+    together.reserve(draft.lines.size() * columns.size());
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const StockInLine &l = draft.lines.at(i);
+        const std::optional<Decimal> &onNotice = posted.at(i).sourceQuantity;
+        const QVariantList values{id, i + 1, l.material.trimmed(), l.area.trimmed(), l.batch.trimmed(),
+                                  l.price.toVariant(), (sign * l.money).toVariant(),
+                                  (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
+                                  (sign * l.quantityDue).toVariant(), (plan ? l.planPrice : Decimal()).toVariant(),
+                                  (plan ? sign * l.planMoney : Decimal()).toVariant(), dateOrNull(l.invalidDate),
+                                  l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
+                                  draft.noticeId == 0 ? 0 : l.noticeSubId,
+                                  onNotice ? onNotice->toVariant() : QVariant()};
+        QVariantMap named;
+        for (int c = 0; c < columns.size(); ++c)
+            named.insert(columns.at(c), values.at(c));
+        if (rowFitsColumns(table, named)) {
+            together << values;
+            continue;
+        }
+        lineNo = i + 1;
+        executeRows(conn_, head, row, int(columns.size()), values);
     }
+    lineNo = int(draft.lines.size());
+    if (!together.isEmpty())
+        executeRows(conn_, head, row, int(columns.size()), together);
 }
 
 BillOutcome StockInStore::save(StockInDraft &draft)
@@ -424,17 +550,19 @@ BillOutcome StockInStore::save(StockInDraft &draft)
     StockInDraft next = draft;
     StockPosting posting(conn_, stockInRule());
     WarehouseSaveSteps steps;
+    NoticeLines noticeLines; // the draft's notice, read once under its header's lock
+    StoredDocument stored;   // as the transaction read it
     steps.sourceColumn = QStringLiteral("ReceiptID");
     steps.guardStored = [&] { return guardStored(draft.id, draft.rowVer); };
     steps.guardLines = [&](long long id) { return guardLines(id); };
-    steps.lockSources = [&](const StoredDocument &stored) {
+    steps.lockSources = [&](const StoredDocument &s) {
         // Notices in id order: the stored one (reversed) and the draft's.
-        if (stored.sourceId != 0 && stored.sourceId < draft.noticeId)
-            lockNotice(stored.sourceId, draft.red, nullptr);
-        if (BillOutcome o = lockNotice(next.noticeId, next.red, &next); !o)
+        if (s.sourceId != 0 && s.sourceId < draft.noticeId)
+            lockNotice(s.sourceId, draft.red, nullptr, nullptr);
+        if (BillOutcome o = lockNotice(next.noticeId, next.red, &next, &noticeLines); !o)
             return o;
-        if (stored.sourceId != 0 && stored.sourceId > draft.noticeId)
-            lockNotice(stored.sourceId, draft.red, nullptr);
+        if (s.sourceId != 0 && s.sourceId > draft.noticeId)
+            lockNotice(s.sourceId, draft.red, nullptr, nullptr);
         return BillOutcome::done();
     };
     QVector<StockLine> posted;
@@ -444,15 +572,21 @@ BillOutcome StockInStore::save(StockInDraft &draft)
         for (int i = 0; i < next.lines.size(); ++i) {
             StockLine l = stockLineOf(next.lines.at(i), i + 1, next.red, next.noticeId);
             if (l.sourceLineId != 0)
-                l.sourceQuantity = sourceLineQuantity(conn_, kNoticeLines, l);
+                l.sourceQuantity = onNotice(l, noticeLines);
             posted.append(l);
         }
         return posted;
     };
-    steps.lockSourceLines = [&](const StoredDocument &stored) { lockNoticeLines(stored, next); };
+    steps.lockSourceLines = [&](const StoredDocument &s) {
+        stored = s;
+        lockNoticeLines(s, next);
+    };
     steps.writeHeader = [&] { return writeHeader(next, year, period); };
     steps.writeLines = [&](long long id, int &lineNo) { writeLines(id, next, posted, lineNo); };
-    steps.checkLimits = [&] { return checkNoticeLimits(draft.noticeId); };
+    steps.checkLimits = [&] {
+        moveNoticeLines(stored, storedNoticeLines(stored, next.noticeId, noticeLines), next.noticeId, posted);
+        return checkNoticeLimits(draft.noticeId);
+    };
     steps.warehouse = next.warehouse;
     steps.sourceId = next.noticeId;
     steps.year = year;
@@ -482,11 +616,21 @@ BillOutcome StockInStore::remove(long long id)
 {
     StockPosting posting(conn_, stockInRule());
     WarehouseRemoveSteps steps;
+    StoredDocument stored; // as the transaction read it
     steps.sourceColumn = QStringLiteral("ReceiptID");
     steps.guardStored = [&] { return guardStored(id, -1); };
-    steps.guardLines = [&](long long stored) { return guardLines(stored); };
-    steps.lockSource = [&](long long noticeId) { lockNotice(noticeId, false, nullptr); };
-    steps.lockSourceLines = [&](const StoredDocument &stored) { lockNoticeLines(stored, StockInDraft{}); };
+    steps.guardLines = [&](long long storedId) {
+        if (BillOutcome o = guardLines(storedId); !o)
+            return o;
+        // Checked: what the lines added to the notice goes back with them.
+        moveNoticeLines(stored, storedNoticeLines(stored, 0, {}), 0, {});
+        return BillOutcome::done();
+    };
+    steps.lockSource = [&](long long noticeId) { lockNotice(noticeId, false, nullptr, nullptr); };
+    steps.lockSourceLines = [&](const StoredDocument &s) {
+        stored = s;
+        lockNoticeLines(s, StockInDraft{});
+    };
     return removeWarehouseDocument(conn_, posting, id, steps);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/BillOutcome.h"
+#include "core/Conversions.h"
 #include "warehouse/WarehouseLine.h"
 #include "warehouse/WarehouseDocumentState.h"
 #include "db/Decimal.h"
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <map>
 #include <optional>
 
 namespace ly {
@@ -56,9 +58,12 @@ using StockInContext = WarehouseContext;
 // Gy_InoutSub. Each writing action is one transaction that locks the
 // receipt's header, then its notice's header, then the stock places, the
 // materials and the notice lines it counts against, reads its state again
-// and checks it there, reverses the stored lines (stock, NowStorage, batch
-// register, the notice lines' received quantity as each line kept it) and
-// writes and posts the new ones through StockPosting. Nothing
+// and checks it there, reverses the stored lines (stock, NowStorage and
+// batch register through StockPosting; the notice lines' received quantity
+// as each line kept it) and writes and posts the new ones. The lines are
+// written many to a statement and every notice line's change goes in one
+// update of its notice, so that a save sends as many statements for many
+// lines as for few. Nothing
 // is shown from here except the period check's and the right check's own
 // messages.
 class StockInStore {
@@ -92,11 +97,27 @@ public:
     BillOutcome unaudit(long long id);
 
 private:
+    // The lines of a notice as an action reads them once: each line's
+    // material and the purchase factors of the notice's materials, by
+    // material in upper case.
+    struct NoticeLines {
+        std::map<long long, QString> materialOf;
+        std::map<QString, UnitFactors> factorsOf;
+        // The line `line` counts against: its own, or for a line typed by
+        // hand (0) the first line of `material`; 0 when there is none.
+        long long lineFor(long long line, const QString &material) const;
+    };
+
     BillOutcome checkLines(const StockInDraft &draft);
     BillOutcome guardStored(long long id, long long rowVer);
     BillOutcome guardLines(long long id);
-    BillOutcome lockNotice(long long noticeId, bool red, StockInDraft *draft);
+    NoticeLines readNoticeLines(long long noticeId);
+    BillOutcome lockNotice(long long noticeId, bool red, StockInDraft *draft, NoticeLines *lines);
     void lockNoticeLines(const StoredDocument &stored, const StockInDraft &next);
+    Decimal onNotice(const StockLine &l, const NoticeLines &lines);
+    NoticeLines storedNoticeLines(const StoredDocument &stored, long long noticeId, const NoticeLines &lines);
+    void moveNoticeLines(const StoredDocument &stored, const NoticeLines &storedLines, long long noticeId,
+                         const QVector<StockLine> &posted);
     BillOutcome checkNoticeLimits(long long noticeId);
     long long writeHeader(StockInDraft &draft, int year, int period);
     void writeLines(long long id, const StockInDraft &draft, const QVector<StockLine> &posted, int &lineNo);

@@ -4,10 +4,10 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
-#include "warehouse/StockServices.h"
 
 #include <QMap>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -35,8 +35,9 @@ void ensurePlace(Connection &conn, const QString &wh, const QString &area, const
 
 } // namespace
 
-StockShortage::StockShortage(const QString &material, const Decimal &available)
-    : std::runtime_error("stock on hand would fall below zero"), material_(material), available_(available)
+StockShortage::StockShortage(const QString &material, const Decimal &available, int line)
+    : std::runtime_error("stock on hand would fall below zero"), material_(material), available_(available),
+      line_(line)
 {
 }
 
@@ -136,128 +137,360 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     return d;
 }
 
+namespace {
+
+QString folded(const QString &code) { return code.trimmed().toLower(); }
+
+// A place or a batch as codes compare: its folded parts in order (the
+// separator sorts before every character of a code).
+QString keyOf(std::initializer_list<QString> parts)
+{
+    QString key;
+    bool first = true;
+    for (const QString &p : parts) {
+        if (!first)
+            key += QChar(0x1f);
+        first = false;
+        key += folded(p);
+    }
+    return key;
+}
+
+// The distinct values of one part of the lines, folded as codes compare.
+QVariantList distinct(const QVector<StockLine> &lines, QString StockLine::*part)
+{
+    std::map<QString, QString> seen;
+    for (const StockLine &l : lines)
+        seen.emplace(folded(l.*part), (l.*part).trimmed());
+    QVariantList values;
+    for (const auto &[key, value] : seen)
+        values << value;
+    return values;
+}
+
+// Keys of a document's rows are a few hundred to a statement.
+constexpr int kChunk = 300;
+
+} // namespace
+
+void StockPosting::keepPlace(const QString &warehouse, const QString &area, const QString &material,
+                             const QString &batch, const Decimal &onHand)
+{
+    // A place already held keeps what the document has done to it.
+    if (const QString k = keyOf({warehouse, material, area, batch}); !places_.contains(k))
+        places_.insert(k, Place{warehouse, area, material, batch, onHand, Decimal()});
+}
+
 void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine> &lines)
 {
-    using Place = std::tuple<QString, QString, QString>; // material, area, batch (compared without case)
-    std::map<Place, const StockLine *> places;
-    std::set<QString> materials, areas, batches;
-    for (const StockLine &l : lines) {
-        places.emplace(Place{l.material.toLower(), l.area.toLower(), l.batch.toLower()}, &l);
-        materials.insert(l.material);
-        areas.insert(l.area);
-        batches.insert(l.batch);
-    }
     const QString wh = warehouse.trimmed();
-    // The stock rows of the documents' places in this warehouse (a few
-    // neighbours besides), locked in key order a chunk of materials at a
-    // time; the places still missing are made and locked after them.
-    const std::vector<QString> list(materials.begin(), materials.end());
-    constexpr std::size_t kChunk = 300;
-    for (std::size_t from = 0; from < list.size(); from += kChunk) {
-        const std::size_t n = std::min(kChunk, list.size() - from);
-        QVariantList args{wh};
-        for (std::size_t i = 0; i < n; ++i)
-            args << list[from + i];
-        for (const QString &a : areas)
-            args << a;
-        for (const QString &b : batches)
-            args << b;
-        RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MArea, BatchNum FROM Kf_NowQuan WHERE WhCode = ? "
-                                                  "AND MNumber IN %1 AND MArea IN %2 AND BatchNum IN %3 "
-                                                  "ORDER BY MNumber, MArea, BatchNum")
-                                           .arg(Dialect::inList(int(n)), Dialect::inList(int(areas.size())),
-                                                Dialect::inList(int(batches.size()))) +
-                                       conn_.dialect().forUpdate(),
-                                   args);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            places.erase(Place{rs.trimmed(u"MNumber").toLower(), rs.trimmed(u"MArea").toLower(),
-                               rs.trimmed(u"BatchNum").toLower()});
+    // The places not yet held, in key order.
+    std::map<QString, const StockLine *> wanted;
+    for (const StockLine &l : lines) {
+        const QString k = keyOf({wh, l.material, l.area, l.batch});
+        if (!places_.contains(k))
+            wanted.emplace(k, &l);
     }
-    for (const auto &[key, l] : places) {
-        ensurePlace(conn_, wh, l->area, l->material, l->batch);
-        conn_.query(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE ") + kPlaceCondition +
-                        conn_.dialect().forUpdate(),
-                    {wh, l->area, l->material, l->batch});
+    if (wanted.empty())
+        return;
+    QVector<StockLine> missing;
+    for (const auto &[k, l] : wanted)
+        missing.append(*l);
+    const QVariantList areas = distinct(missing, &StockLine::area), batches = distinct(missing, &StockLine::batch);
+    // The stock rows of the places in this warehouse (a few neighbours
+    // besides), locked in key order a chunk of materials at a time, with
+    // what each holds.
+    const auto lock = [&](const QVector<StockLine> &of) {
+        queryInChunks(conn_, QStringLiteral("SELECT WhCode, MArea, MNumber, BatchNum, EndQuan FROM Kf_NowQuan "
+                                            "WHERE WhCode = ? AND MArea IN %1 AND BatchNum IN %2 AND MNumber IN ")
+                                 .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))),
+                      QVariantList{wh} + areas + batches, distinct(of, &StockLine::material),
+                      QStringLiteral(" ORDER BY MNumber, MArea, BatchNum") + conn_.dialect().forUpdate(), {},
+                      [&](RecordSet &rs) {
+                          // WhCode, MArea, MNumber, BatchNum, EndQuan
+                          for (int r = 0; r < rs.recordCount(); ++r)
+                              keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
+                      },
+                      kChunk);
+    };
+    lock(missing);
+    // The places still missing made in one statement, in key order: they are
+    // this transaction's until it ends. One that another made meanwhile is
+    // read and locked as it is.
+    QVariantList values;
+    QVector<StockLine> made;
+    for (const auto &[k, l] : wanted)
+        if (!places_.contains(k)) {
+            values << wh << l->area << l->material << l->batch;
+            made.append(*l);
+        }
+    if (made.isEmpty())
+        return;
+    const long long inserted =
+        executeRows(conn_, QStringLiteral("INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum) VALUES "), {},
+                    QStringLiteral("(?, ?, ?, ?)"), 4, values,
+                    QStringLiteral(" ON CONFLICT (WhCode, MNumber, MArea, BatchNum) DO NOTHING"));
+    if (inserted == made.size()) {
+        for (const StockLine &l : made)
+            keepPlace(wh, l.area, l.material, l.batch, Decimal());
+        return;
     }
+    lock(made);
 }
 
 void StockPosting::lockMaterials(const QVector<StockLine> &lines)
 {
-    std::set<QString> materials;
-    for (const StockLine &l : lines)
-        materials.insert(l.material.trimmed());
-    if (materials.empty())
-        return;
-    // One statement (a chunk of materials each on a very long document), in
-    // the engine's key order as every document takes them.
     QVariantList keys;
-    for (const QString &m : materials)
-        keys << m;
-    // The lock an update of NowStorage takes, so that it waits for no
-    // document that only refers to the material (an order's lines).
+    std::set<QString> seen;
+    for (const StockLine &l : lines)
+        if (const QString k = folded(l.material); !materials_.contains(k) && seen.insert(k).second)
+            keys << l.material.trimmed();
+    if (keys.isEmpty())
+        return;
+    std::sort(keys.begin(), keys.end(), [](const QVariant &a, const QVariant &b) {
+        return folded(a.toString()) < folded(b.toString());
+    });
+    // One statement (a chunk of materials each on a very long document), in
+    // the engine's key order as every document takes them, with the lock an
+    // update of NowStorage takes, so that it waits for no document that only
+    // refers to the material (an order's lines).
     queryInChunks(conn_, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "), keys,
                   QStringLiteral(" ORDER BY MNumber") +
                       (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE") : QString()),
-                  {}, 300);
+                  [&](RecordSet &rs) {
+                      for (int r = 0; r < rs.recordCount(); ++r)
+                          materials_.insert(folded(rs.text(r, 0)), rs.text(r, 0));
+                  },
+                  kChunk);
+    // A code no material has moves no total; it is not asked again.
+    for (const QVariant &k : keys)
+        if (const QString f = folded(k.toString()); !materials_.contains(f))
+            materials_.insert(f, QString());
 }
 
-void StockPosting::changeStock(const QString &warehouse, const StockLine &l, const Decimal &quantity, int direction)
+void StockPosting::lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines)
 {
-    conn_.callProc(QStringLiteral("KF_SP_ChangeQuan"),
-                   {warehouse, l.area, l.material, l.batch, quantity.toVariant(), direction});
-    const Decimal change = direction == 0 ? quantity : -quantity;
-    conn_.execute(QStringLiteral("UPDATE gy_material SET %1 WHERE MNumber = ?")
-                      .arg(conn_.dialect().relativeUpdate(QStringLiteral("NowStorage"), kQuantityScale)),
-                  {change.toVariant(), l.material});
+    if (rule_.flow != StockFlow::Issue)
+        return;
+    const QString wh = warehouse.trimmed();
+    QVector<StockLine> wanted;
+    for (const StockLine &l : lines)
+        if (!l.batch.trimmed().isEmpty())
+            if (const QString k = keyOf({wh, l.material, l.batch}); !batchesRead_.contains(k)) {
+                batchesRead_.insert(k);
+                wanted.append(l);
+            }
+    if (wanted.isEmpty())
+        return;
+    const QVariantList batches = distinct(wanted, &StockLine::batch), materials = distinct(wanted, &StockLine::material);
+    const bool pg = conn_.dialect().isPostgres();
+    // The register rows of those batches and their lines, the receipt lines
+    // first, then the opening stock lines, each locked in key order; a
+    // register row whose line is gone has nothing to give or take.
+    struct Kind {
+        int kind;
+        QString sql;
+    };
+    const Kind kinds[] = {
+        {1, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, r.InOutMainID AS Header, r.InOutSubID AS Line, "
+                           "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM KF_Batch b "
+                           "JOIN Gy_InoutSub r ON r.InOutMainID = b.FatherTableNum AND r.InOutSubID = b.SubTableNum "
+                           "WHERE b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1 AND b.MNumber IN ")},
+        {0, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, s.StartMainId AS Header, s.StartSubId AS Line, "
+                           "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM KF_Batch b "
+                           "JOIN Kf_StartSub s ON s.StartMainId = b.FatherTableNum AND s.StartSubId = b.SubTableNum "
+                           "WHERE b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1 AND b.MNumber IN ")},
+    };
+    for (const Kind &k : kinds) {
+        const QString alias = k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s");
+        queryInChunks(conn_, k.sql.arg(Dialect::inList(int(batches.size()))), QVariantList{wh} + batches, materials,
+                      QStringLiteral(" ORDER BY %1, %2")
+                              .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
+                                   k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId")) +
+                          (pg ? QStringLiteral(" FOR UPDATE OF ") + alias : QString()),
+                      {},
+                      [&](RecordSet &rs) {
+                          // WhCode, MNumber, BatchNum, Header, Line, InQuan, OutQuan
+                          for (int r = 0; r < rs.recordCount(); ++r) {
+                              const QString batch = keyOf({rs.text(r, 0), rs.text(r, 1), rs.text(r, 2)});
+                              if (!batchesRead_.contains(batch))
+                                  continue; // another batch of the same codes
+                              const SourceKey source{k.kind, rs.toInt64(r, 3), rs.toInt64(r, 4)};
+                              sourceLines_.emplace(source, SourceLine{rs.dec(r, 5), rs.dec(r, 6), {}});
+                              // A line registered twice is one source.
+                              std::vector<SourceKey> &list = batchSources_[batch];
+                              if (std::find(list.begin(), list.end(), source) == list.end())
+                                  list.push_back(source);
+                          }
+                      },
+                      kChunk);
+    }
+    // Issued from oldest first: opening stock, then receipts by document.
+    for (std::vector<SourceKey> &list : batchSources_)
+        std::sort(list.begin(), list.end());
+}
+
+void StockPosting::know(const QString &warehouse, const QVector<StockLine> &lines)
+{
+    // A document's save has taken its rows already; a posting on its own
+    // (the demo data, an opening) takes them here.
+    lockPlaces(warehouse, lines);
+    lockMaterials(lines);
+    lockBatchSources(warehouse, lines);
+}
+
+bool StockPosting::negativeAllowed()
+{
+    if (!negativeAllowed_)
+        negativeAllowed_ = conn_.query(QStringLiteral("SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+                                                      "AND ItemCode = 'KF_Allow' AND TRIM(ItemValue) = '1'"))
+                               .recordCount() > 0;
+    return *negativeAllowed_;
+}
+
+// As KF_SP_ChangeQuan changes one place: a lowering that would leave it
+// below zero is refused unless the account set allows negative stock and the
+// place has no batch.
+void StockPosting::changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, int line)
+{
+    const Decimal c = change.rounded(kQuantityScale);
+    if (c.isZero())
+        return;
+    const auto found = places_.find(keyOf({warehouse, l.material, l.area, l.batch}));
+    if (found == places_.end())
+        throw DbError(DbError::Other, QStringLiteral("stock place not locked: ") + l.material);
+    Place &p = *found;
+    const Decimal after = (p.onHand + c).rounded(kQuantityScale);
+    if (c.sign() < 0 && after.sign() < 0 && !(l.batch.trimmed().isEmpty() && negativeAllowed()))
+        throw StockShortage(l.material, p.onHand, line);
+    p.onHand = after;
+    p.change += c;
+    materialChanges_[folded(l.material)] += c;
 }
 
 // An issue (positive) or a give-back (negative) of a batch line over the
-// batch's source lines; whatever none of them can take fails the action.
-void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued)
+// batch's source lines: issued from the oldest line with room first, given
+// back to the newest that has issued first; whatever none of them can take
+// fails the action.
+void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, int line)
 {
-    if (l.batch.isEmpty() || issued.isZero())
+    if (l.batch.trimmed().isEmpty() || issued.isZero())
         return;
-    const BatchUse use = issued.sign() > 0 ? BatchUse::Issue : BatchUse::TakeBack;
-    const QVector<BatchSource> sources = FindBatchSources(conn_, warehouse, l.material, l.batch, use);
-    const Decimal rest = PostBatchIssue(conn_, sources, issued.abs(), use);
+    const bool issue = issued.sign() > 0;
+    const Decimal quantity = issued.abs();
+    Decimal rest = quantity;
+    const auto found = batchSources_.constFind(keyOf({warehouse, l.material, l.batch}));
+    if (found != batchSources_.constEnd()) {
+        const std::vector<SourceKey> &list = *found;
+        for (std::size_t i = 0; i < list.size() && rest.sign() > 0; ++i) {
+            SourceLine &s = sourceLines_.at(issue ? list[i] : list[list.size() - 1 - i]);
+            Decimal change;
+            if (issue) {
+                const Decimal room = s.in - s.out;
+                if (room.sign() <= 0)
+                    continue;
+                change = std::min(room, rest);
+            } else {
+                if (s.out.sign() <= 0)
+                    continue;
+                change = -std::min(s.out, rest);
+            }
+            s.out += change;
+            s.change += change;
+            rest -= change.abs();
+        }
+    }
     if (!rest.isZero())
-        throw StockShortage(l.material, issued.abs() - rest);
+        throw StockShortage(l.material, quantity - rest, line);
 }
 
-void StockPosting::reverse(long long documentId, const StoredDocument &stored)
+void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write)
 {
+    know(stored.warehouse, stored.lines);
     if (rule_.flow == StockFlow::Receipt)
         conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc <> 0"), {documentId});
     for (const StockLine &l : stored.lines) {
         if (rule_.flow == StockFlow::Issue) {
             changeStock(stored.warehouse, l, l.quantity, 0);
-            moveBatch(stored.warehouse, l, -l.quantity);
+            moveBatch(stored.warehouse, l, -l.quantity, 0);
         } else {
-            changeStock(stored.warehouse, l, l.quantity, 1);
+            changeStock(stored.warehouse, l, -l.quantity, 0);
         }
         if (rule_.sourceCounter && stored.sourceId != 0)
-            rule_.sourceCounter(conn_, stored.sourceId, l, -1);
+            sourceMoves_.append(SourceMove{stored.sourceId, l, -1});
     }
+    if (write == Write::Now)
+        this->write();
 }
 
 void StockPosting::post(long long documentId, const QString &warehouse, long long sourceId,
                         const QVector<StockLine> &lines)
 {
     const QString wh = warehouse.trimmed();
+    know(wh, lines);
     for (const StockLine &l : lines) {
         if (rule_.flow == StockFlow::Issue) {
-            changeStock(wh, l, l.quantity, 1);
-            moveBatch(wh, l, l.quantity);
+            changeStock(wh, l, -l.quantity, l.lineNo);
+            moveBatch(wh, l, l.quantity, l.lineNo);
         } else {
-            changeStock(wh, l, l.quantity, 0);
+            changeStock(wh, l, l.quantity, l.lineNo);
             if (!l.batch.isEmpty())
-                conn_.execute(QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, "
-                                             "BatchNum) VALUES (?, ?, ?, ?, ?)"),
-                              {documentId, l.lineNo, wh, l.material, l.batch});
+                registered_ << documentId << l.lineNo << wh << l.material << l.batch;
         }
         if (rule_.sourceCounter && sourceId != 0)
-            rule_.sourceCounter(conn_, sourceId, l, +1);
+            sourceMoves_.append(SourceMove{sourceId, l, +1});
     }
+    write();
+}
+
+// What the document changed, one relative update per table.
+void StockPosting::write()
+{
+    QVector<KeyedDelta> stock;
+    for (Place &p : places_)
+        if (!p.change.isZero()) {
+            stock.append({{p.warehouse, p.area, p.material, p.batch}, {p.change}});
+            p.change = Decimal();
+        }
+    if (!stock.isEmpty())
+        addToRows(conn_, QStringLiteral("Kf_NowQuan"),
+                  {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"), QStringLiteral("BatchNum")},
+                  {}, {QStringLiteral("EndQuan")}, stock);
+
+    QVector<RowDelta> totals;
+    for (const auto &[k, change] : materialChanges_)
+        if (const QString code = materials_.value(k); !code.isEmpty() && !change.isZero())
+            totals.append({code, {change}});
+    materialChanges_.clear();
+    if (!totals.isEmpty())
+        addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("NowStorage")},
+                  totals);
+
+    QVector<KeyedDelta> receiptLines, openingLines;
+    for (auto &[k, s] : sourceLines_)
+        if (!s.change.isZero()) {
+            (std::get<0>(k) == 1 ? receiptLines : openingLines)
+                .append({{std::get<1>(k), std::get<2>(k)}, {s.change}});
+            s.change = Decimal();
+        }
+    if (!receiptLines.isEmpty())
+        addToRows(conn_, QStringLiteral("Gy_InoutSub"), {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")},
+                  {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID")}, {QStringLiteral("AddupIssueQuan")},
+                  receiptLines);
+    if (!openingLines.isEmpty())
+        addToRows(conn_, QStringLiteral("Kf_StartSub"), {QStringLiteral("StartMainId"), QStringLiteral("StartSubId")},
+                  {QStringLiteral("StartMainId"), QStringLiteral("StartSubId")}, {QStringLiteral("IssueQuan")},
+                  openingLines);
+
+    if (!registered_.isEmpty())
+        executeRows(conn_, QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, WhCode, MNumber, BatchNum) "
+                                          "VALUES "),
+                    QStringLiteral("(?, ?, ?, ?, ?)"), 5, registered_);
+    registered_.clear();
+
+    if (!sourceMoves_.isEmpty())
+        rule_.sourceCounter(conn_, sourceMoves_);
+    sourceMoves_.clear();
 }
 
 } // namespace ly

@@ -2,12 +2,18 @@
 #include "db/Decimal.h"
 #include "db/RecordSet.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 namespace ly {
 
@@ -19,15 +25,19 @@ class Connection;
 // batch has no source lines left to take (or give back) the quantity.
 class StockShortage : public std::runtime_error {
 public:
-    StockShortage(const QString &material, const Decimal &available);
+    StockShortage(const QString &material, const Decimal &available, int line = 0);
     QString material() const { return material_; }
     Decimal available() const { return available_; } // on hand before the change
+    // The posted line (its lineNo) the change was refused at; 0 for none (a
+    // reversal of stored lines).
+    int line() const { return line_; }
     // "您要出库的数量大于现存量,现存量为:" and the available quantity.
     QString message() const;
 
 private:
     QString material_;
     Decimal available_;
+    int line_ = 0;
 };
 
 // KF_SP_ChangeQuan(warehouse, area, material, batch, quantity, direction):
@@ -58,13 +68,21 @@ struct StockLine {
 
 enum class StockFlow { Receipt, Issue };
 
+// What one line moves on the document's source: +1 posts it, -1 takes back
+// what its posting moved.
+struct SourceMove {
+    long long sourceId = 0;
+    StockLine line;
+    int direction = 1;
+};
+
 // How one kind of warehouse document posts: into or out of stock, and the
 // running total it keeps on its source document. `sourceCounter` is called
-// once per posted line with the document's source id and the direction: +1
-// posts the line, -1 takes back what its posting moved; it may be empty.
+// once per write of the posting with every line's move (the reversal's and
+// the new lines'); it may be empty.
 struct PostingRule {
     StockFlow flow = StockFlow::Issue;
-    using SourceCounter = std::function<void(Connection &, long long sourceId, const StockLine &, int direction)>;
+    using SourceCounter = std::function<void(Connection &, const QVector<SourceMove> &)>;
     SourceCounter sourceCounter;
 };
 
@@ -76,41 +94,80 @@ struct StoredDocument {
     QVector<StockLine> lines;
 };
 
-// Posting of warehouse documents, inside the caller's transaction. Every
-// stock change goes through KF_SP_ChangeQuan, with the material's NowStorage
-// moved by the same quantity in the same place; issues spread batch lines
-// over the batch's source lines, receipts register their batch lines in
-// KF_Batch.
+// Posting of warehouse documents, inside the caller's transaction (one
+// posting a transaction). The stock rows, the materials' NowStorage rows and
+// a batch's source lines are read under lock once, the document's changes
+// worked out line by line in memory, as KF_SP_ChangeQuan would make them one
+// at a time (a line the stock does not cover refused before anything is
+// written), and then written by one relative update per table; issues spread
+// batch lines over the batch's source lines, receipts register their batch
+// lines in KF_Batch.
 class StockPosting {
 public:
     StockPosting(Connection &conn, PostingRule rule);
 
-    // The document's header locked and read with its stored lines
-    // (`sourceColumn` names the header's source id column, from a fixed list
-    // of the callers).
+    // The header of the stored document locked and read with its stored
+    // lines (`sourceColumn` names the header's source id column, from a fixed
+    // list of the callers).
     StoredDocument readStored(long long documentId, const QString &sourceColumn);
-    // Takes the stock rows of every place of `lines` (and of the stored lines)
-    // under lock in key order, creating missing ones, so that two documents
-    // touching the same places queue instead of deadlocking.
+    // Takes the stock rows of every place of `lines` under lock in key order
+    // (the ones there, then the missing ones made in one statement), so that
+    // two documents touching the same places queue instead of deadlocking.
     void lockPlaces(const QString &warehouse, const QVector<StockLine> &lines);
     // Takes the material rows whose NowStorage the lines move, in material
     // order, in one statement (after every warehouse's places): two documents
     // of different warehouses with the same materials in opposite line orders
     // queue there instead of deadlocking on the totals.
     void lockMaterials(const QVector<StockLine> &lines);
+    // An issue's batch lines: the source lines of their batches in
+    // `warehouse` read under lock (receipt lines, then opening stock lines,
+    // each in key order), after the materials. Nothing for a receipt.
+    void lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines);
+
+    enum class Write { Now, WithPost };
     // Undoes the postings of the stored lines (from `stored`, never the
     // screen): stock, NowStorage, batch register or batch sources, source
-    // counter.
-    void reverse(long long documentId, const StoredDocument &stored);
-    // Posts lines already written to Gy_InoutSub.
+    // counter; written at once, or together with the next post().
+    void reverse(long long documentId, const StoredDocument &stored, Write write = Write::Now);
+    // Posts lines already written to Gy_InoutSub, and writes them with
+    // whatever a reversal left to write.
     void post(long long documentId, const QString &warehouse, long long sourceId, const QVector<StockLine> &lines);
 
 private:
-    void changeStock(const QString &warehouse, const StockLine &l, const Decimal &quantity, int direction);
-    void moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued);
+    // A stock row as stored (its key's spelling) and what the document has
+    // changed of it so far.
+    struct Place {
+        QString warehouse, area, material, batch;
+        Decimal onHand, change;
+    };
+    // A batch's source line: what it brought in, what has gone out of it,
+    // and what the document moves.
+    struct SourceLine {
+        Decimal in, out, change;
+    };
+    using SourceKey = std::tuple<int, long long, long long>; // 0 opening / 1 receipt, header, line
+
+    void know(const QString &warehouse, const QVector<StockLine> &lines);
+    void keepPlace(const QString &warehouse, const QString &area, const QString &material, const QString &batch,
+                   const Decimal &onHand);
+    void changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, int line);
+    void moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, int line);
+    bool negativeAllowed();
+    void write();
 
     Connection &conn_;
     PostingRule rule_;
+    // By place (warehouse, material, area, batch) and by batch (warehouse,
+    // material, batch), the codes folded as they compare.
+    QHash<QString, Place> places_;
+    QHash<QString, QString> materials_; // folded code -> as stored ('' for none)
+    std::map<QString, Decimal> materialChanges_;
+    QSet<QString> batchesRead_;
+    QHash<QString, std::vector<SourceKey>> batchSources_; // in issue order
+    std::map<SourceKey, SourceLine> sourceLines_;
+    QVariantList registered_; // KF_Batch rows to insert
+    QVector<SourceMove> sourceMoves_;
+    std::optional<bool> negativeAllowed_;
 };
 
 } // namespace ly

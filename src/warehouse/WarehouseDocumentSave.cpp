@@ -11,33 +11,37 @@ namespace {
 // Every row the posting updates, in the one order every warehouse document
 // takes them: the stock rows of the new lines and of the stored ones,
 // warehouse by warehouse in code order, then the materials' totals, then the
-// source lines; so that two workstations queue instead of deadlocking.
+// source lines, then the source lines of the batches an issue draws on; so
+// that two workstations queue instead of deadlocking.
 void lockPostedRows(StockPosting &posting, const QString &warehouse, const QVector<StockLine> &lines,
                     const StoredDocument &stored, const WarehouseWriteSteps &steps)
 {
     const QString wh = warehouse.trimmed();
-    if (!stored.found || stored.warehouse.compare(wh, Qt::CaseInsensitive) == 0) {
-        posting.lockPlaces(wh, lines + stored.lines);
-    } else if (stored.warehouse.toUpper() < wh.toUpper()) {
-        posting.lockPlaces(stored.warehouse, stored.lines);
-        posting.lockPlaces(wh, lines);
-    } else {
-        posting.lockPlaces(wh, lines);
-        posting.lockPlaces(stored.warehouse, stored.lines);
-    }
+    // The warehouses in code order, each with the lines posted there.
+    QVector<std::pair<QString, QVector<StockLine>>> byWarehouse;
+    if (!stored.found || stored.warehouse.compare(wh, Qt::CaseInsensitive) == 0)
+        byWarehouse = {{wh, lines + stored.lines}};
+    else if (stored.warehouse.toUpper() < wh.toUpper())
+        byWarehouse = {{stored.warehouse, stored.lines}, {wh, lines}};
+    else
+        byWarehouse = {{wh, lines}, {stored.warehouse, stored.lines}};
+    for (const auto &[code, of] : byWarehouse)
+        posting.lockPlaces(code, of);
     posting.lockMaterials(lines + stored.lines);
     if (steps.lockSourceLines)
         steps.lockSourceLines(stored);
+    for (const auto &[code, of] : byWarehouse)
+        posting.lockBatchSources(code, of);
 }
 
 // The stored lines checked under their locks, then their postings undone.
 BillOutcome reverseStoredLines(StockPosting &posting, long long id, const StoredDocument &stored,
-                               const WarehouseWriteSteps &steps)
+                               const WarehouseWriteSteps &steps, StockPosting::Write write)
 {
     if (steps.guardLines)
         if (BillOutcome o = steps.guardLines(id); !o)
             return o;
-    posting.reverse(id, stored);
+    posting.reverse(id, stored, write);
     return BillOutcome::done();
 }
 
@@ -82,7 +86,8 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         const QVector<StockLine> lines = steps.stockLines();
         lockPostedRows(posting, steps.warehouse, lines, stored, steps);
         if (stored.found) {
-            if (BillOutcome o = reverseStoredLines(posting, id, stored, steps); !o)
+            // Written with the new lines' posting.
+            if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::WithPost); !o)
                 return o;
             conn.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
         }
@@ -90,19 +95,16 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
         writingLines = true;
         steps.writeLines(written, lineNo);
         writingLines = false;
-        for (const StockLine &l : lines) {
-            lineNo = l.lineNo;
-            posting.post(written, steps.warehouse, steps.sourceId, {l});
-        }
+        posting.post(written, steps.warehouse, steps.sourceId, lines);
         if (BillOutcome o = steps.checkLimits(); !o)
             return o;
         t.commit();
         savedId = written;
     } catch (const StockShortage &e) {
         // A reversal the stock no longer covers names no line of the screen.
-        if (lineNo == 0)
+        if (e.line() == 0)
             return BillOutcome::refused(e.message());
-        return BillOutcome::refused(e.message()).atCell(lineNo, QStringLiteral("011"));
+        return BillOutcome::refused(e.message()).atCell(e.line(), QStringLiteral("011"));
     } catch (const DbError &e) {
         if (e.kind() == DbError::OutOfRange && writingLines)
             return warehouseLineOutOfRange(lineNo);
@@ -124,7 +126,7 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
         if (stored.sourceId != 0)
             steps.lockSource(stored.sourceId);
         lockPostedRows(posting, stored.warehouse, {}, stored, steps);
-        if (BillOutcome o = reverseStoredLines(posting, id, stored, steps); !o)
+        if (BillOutcome o = reverseStoredLines(posting, id, stored, steps, StockPosting::Write::Now); !o)
             return o;
         deleteWarehouseDocument(conn, id);
         t.commit();

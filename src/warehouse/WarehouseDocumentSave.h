@@ -15,7 +15,8 @@ class Connection;
 // the steps, the reversal of the stored lines and the failures are the same
 // for every store (lock the header, then the sources' headers, then every row
 // the posting updates in one order: the stock places, the materials' totals,
-// the source lines; check under the locks; reverse, write, post).
+// the source lines, the batches' source lines; check under the locks;
+// reverse, write, post, each table's change written in one statement).
 struct WarehouseWriteSteps {
     // The header column naming the document's source (a notice, a delivery).
     QString sourceColumn;

@@ -7,9 +7,13 @@
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
+
+#include <map>
+#include <set>
 
 namespace ly {
 
@@ -132,19 +136,56 @@ long long sourceLineFor(Connection &conn, const SourceLineTotal &s, long long so
 
 PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &s)
 {
-    return [s](Connection &c, long long sourceId, const StockLine &l, int direction) {
-        // What the posting moved, as the line keeps it: a reversal takes back
-        // exactly that whatever the unit factor says today.
-        const Decimal moved = Decimal(direction) * sourceLineQuantity(c, s, l);
-        if (moved.isZero())
-            return;
-        const long long sub = sourceLineFor(c, s, sourceId, l.sourceLineId, l.material);
-        if (sub == 0)
-            return;
-        c.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 = ?")
-                      .arg(s.table, c.dialect().relativeUpdate(s.totalColumn, kQuantityScale), s.headerColumn,
-                           s.lineColumn),
-                  {moved.toVariant(), sourceId, sub});
+    return [s](Connection &c, const QVector<SourceMove> &moves) {
+        // The source's first line of each material, for the lines typed by
+        // hand, in one read.
+        std::map<std::pair<long long, QString>, long long> first;
+        QVariantList sources, materials;
+        std::set<long long> seenSources;
+        std::set<QString> seenMaterials;
+        for (const SourceMove &m : moves)
+            if (m.line.sourceLineId == 0) {
+                if (seenSources.insert(m.sourceId).second)
+                    sources << m.sourceId;
+                if (seenMaterials.insert(m.line.material.trimmed().toLower()).second)
+                    materials << m.line.material.trimmed();
+            }
+        if (!sources.isEmpty())
+            queryInChunks(c,
+                          QStringLiteral("SELECT %1 AS SourceId, %2 AS Material, MIN(%3) AS Line FROM %4 "
+                                         "WHERE %1 IN %5 AND %2 IN ")
+                              .arg(s.headerColumn, s.materialColumn, s.lineColumn, s.table,
+                                   Dialect::inList(int(sources.size()))),
+                          sources, materials, QStringLiteral(" GROUP BY %1, %2").arg(s.headerColumn, s.materialColumn),
+                          {},
+                          [&](RecordSet &rs) {
+                              for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                                  first[{rs.toInt64(u"SourceId"), rs.trimmed(u"Material").toLower()}] =
+                                      rs.toInt64(u"Line");
+                          },
+                          300);
+        // What each posting moved, as the line keeps it (a reversal takes
+        // back exactly that whatever the unit factor says today), netted per
+        // source line and added in one relative update.
+        std::map<std::pair<long long, long long>, Decimal> net;
+        for (const SourceMove &m : moves) {
+            const Decimal moved = Decimal(m.direction) * sourceLineQuantity(c, s, m.line);
+            if (moved.isZero())
+                continue;
+            long long sub = m.line.sourceLineId;
+            if (sub == 0) {
+                const auto f = first.find({m.sourceId, m.line.material.trimmed().toLower()});
+                sub = f == first.end() ? 0 : f->second;
+            }
+            if (sub != 0)
+                net[{m.sourceId, sub}] += moved;
+        }
+        QVector<KeyedDelta> rows;
+        for (const auto &[key, change] : net)
+            if (!change.isZero())
+                rows.append({{key.first, key.second}, {change}});
+        if (!rows.isEmpty())
+            addToRows(c, s.table, {s.headerColumn, s.lineColumn}, {s.headerColumn, s.lineColumn}, {s.totalColumn}, rows);
     };
 }
 
@@ -188,6 +229,33 @@ BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, c
     if (!a || a->code.compare(l.area.trimmed(), Qt::CaseInsensitive) != 0)
         return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
     return BillOutcome::done();
+}
+
+QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas)
+{
+    QVariantList codes;
+    QSet<QString> seen;
+    for (const QString &a : areas)
+        if (const QString c = a.trimmed(); !c.isEmpty() && !seen.contains(c.toLower())) {
+            seen.insert(c.toLower());
+            codes << c;
+        }
+    QSet<QString> leaves;
+    queryInChunks(conn, QStringLiteral("SELECT MArea FROM KF_MArea WHERE WhCode = ? AND endflag = 1 AND MArea IN "),
+                  {warehouse.trimmed()}, codes, {}, {},
+                  [&](RecordSet &rs) {
+                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                          leaves.insert(rs.trimmed(u"MArea").toLower());
+                  },
+                  300);
+    return leaves;
+}
+
+BillOutcome warehouseLineAreaValid(const QSet<QString> &leafAreas, const WarehouseLine &l, int n)
+{
+    if (l.area.trimmed().isEmpty() || leafAreas.contains(l.area.trimmed().toLower()))
+        return BillOutcome::done();
+    return lineRefused(n, QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), QStringLiteral("005"));
 }
 
 BillOutcome warehouseDocumentSaved(const QString &number)

@@ -6,6 +6,7 @@
 #include "warehouse/WarehouseLine.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <array>
@@ -111,9 +112,9 @@ struct SourceLineTotal {
 // source has none.
 long long sourceLineFor(Connection &conn, const SourceLineTotal &source, long long sourceId, long long line,
                         const QString &material);
-// The posting's counter for such a source: what a line moved, in the
-// source's units, added to its source line by a relative update (taken back
-// by the reversal).
+// The posting's counter for such a source: what the lines moved, in the
+// source's units, added to their source lines by one relative update (taken
+// back by the reversal).
 PostingRule::SourceCounter sourceLineCounter(const SourceLineTotal &source);
 // What line `l` moves on its source line in the source's units: what it
 // keeps, else its quantity converted with today's factor and rounded once to
@@ -153,6 +154,11 @@ BillOutcome warehouseLinePlaceRequired(const std::array<int, 8> &stockOptions, b
 // The storage area line `n` names, if any, is a leaf area of `warehouse`
 // (which may have changed since the area was typed).
 BillOutcome warehouseLineAreaValid(Connection &conn, const QString &warehouse, const WarehouseLine &line, int n);
+// The same for every line of a document from one read: the leaf areas of
+// `warehouse` among the codes `areas` (folded as codes compare), then each
+// line judged against them.
+QSet<QString> warehouseLeafAreas(Connection &conn, const QString &warehouse, const QStringList &areas);
+BillOutcome warehouseLineAreaValid(const QSet<QString> &leafAreas, const WarehouseLine &line, int n);
 
 // The lines of document `id`, then its header (inside the caller's transaction).
 void deleteWarehouseDocument(Connection &conn, long long id);

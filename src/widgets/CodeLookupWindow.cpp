@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,6 +47,7 @@ LookupDialogBase::LookupDialogBase(QWidget *parent) : QDialog(parent)
     // Reading a page of a long list may take a moment: the wait cursor shows.
     list_.setPageLoadHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                            [] { QApplication::restoreOverrideCursor(); });
+    list_.setRowsMovedHook([this](int from, int delta) { rowsMoved(from, delta); });
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     CodeText = new QLineEdit(this);
@@ -118,14 +120,62 @@ void LookupDialogBase::showRows()
     g.setRedraw(true);
 }
 
-void LookupDialogBase::locate(bool fuzzy, LocatePasses passes)
+void LookupDialogBase::rowsMoved(int from, int delta)
+{
+    Grid &g = *CzxsGrid;
+    if (!following_) {
+        following_ = true;
+        followRow_ = g.Row() >= g.FixedRows() ? g.Row() - g.FixedRows() : -1;
+        followTop_ = std::max(0, g.TopRow() - g.FixedRows());
+        QTimer::singleShot(0, this, &LookupDialogBase::followRows);
+    }
+    if (followRow_ >= from)
+        followRow_ = std::max(from, followRow_ + delta);
+    if (followTop_ >= from)
+        followTop_ = std::max(from, followTop_ + delta);
+}
+
+void LookupDialogBase::followRows()
+{
+    if (!following_)
+        return;
+    following_ = false;
+    Grid &g = *CzxsGrid;
+    const int col = g.Col();
+    showRows();
+    const int rows = list_.rowCount();
+    if (followRow_ >= 0 && rows > 0) {
+        const int gridRow = g.FixedRows() + std::min(followRow_, rows - 1);
+        g.Select(gridRow, col, gridRow, g.Cols() - 1);
+    }
+    if (rows > 0)
+        g.setTopRow(g.FixedRows() + std::min(followTop_, rows - 1));
+}
+
+void LookupDialogBase::refineLater()
+{
+    if (!list_.rowCountEstimated())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        try {
+            if (list_.refineRowCount())
+                followRows();
+        } catch (const std::exception &) {
+            // the estimate stays
+        }
+    });
+}
+
+void LookupDialogBase::locate(bool fuzzy, LocatePasses passes, bool wholeCode)
 {
     int row = -1;
     try {
-        row = list_.locate(CodeText->text(), fuzzy, passes);
+        row = wholeCode ? list_.locateCode(CodeText->text(), fuzzy, passes) : list_.locate(CodeText->text(), fuzzy, passes);
     } catch (const std::exception &) {
         return; // a failed search simply ends, the current row kept
     }
+    // Locating may have mended the length: the grid follows it first.
+    followRows();
     if (row < 0)
         return;
     Grid &g = *CzxsGrid;
@@ -218,9 +268,14 @@ XT_TybmczFrm::XT_TybmczFrm(LookupRequest request, const QString &operatorCode, Q
     Timer1->setSingleShot(true);
     Timer1->setInterval(1);
     connect(Timer1, &QTimer::timeout, this, [this] {
-        CodeText->setText(request_.initialText.trimmed());
-        locate(Chk_Blur->isChecked(), LocatePasses::CodeNameInitials);
+        {
+            // Located once, below, as the code a field hands over.
+            const QSignalBlocker quiet(CodeText);
+            CodeText->setText(request_.initialText.trimmed());
+        }
+        locate(Chk_Blur->isChecked(), LocatePasses::CodeNameInitials, true);
         CzxsGrid->setFocus(Qt::OtherFocusReason);
+        refineLater();
     });
 }
 

@@ -41,8 +41,12 @@ protected:
     QVector<LookupColumn> layoutColumns() const;
     // Puts the list's rows into the grid, painting held off.
     void showRows();
-    // Moves to the first row that fits the search box, as the passes say.
-    void locate(bool fuzzy, LocatePasses passes);
+    // Moves to the first row that fits the search box, as the passes say
+    // (`wholeCode`: the start text, mostly a code typed in full, is first
+    // looked up as one).
+    void locate(bool fuzzy, LocatePasses passes, bool wholeCode = false);
+    // Counts a long list whose length was estimated, once the window is idle.
+    void refineLater();
     // Hands back the current data row (nothing on a title row) and closes.
     void ReturnCurrentRow();
     void cancel();
@@ -53,7 +57,15 @@ protected:
     QString nameKey_;
 
 private:
+    // The grid follows rows the list moved or a length it mended, once the
+    // reading that mended them is over.
+    void rowsMoved(int from, int delta);
+    void followRows();
+
     LookupResult result_;
+    bool following_ = false;
+    int followRow_ = -1; // the current data row, as moved
+    int followTop_ = -1; // the top data row, as moved
 };
 
 // What one opening of the general code lookup is asked for.

@@ -563,3 +563,99 @@ TEST_F(DbPagedLookup, ShortTextSearchOutlivesAReconnectOfAnOpenList)
     conn().open(params);
     EXPECT_EQ(byCode.locate(QStringLiteral("店"), true), tianjin);
 }
+
+// A list longer than the rows whose places are counted: nothing counts it or
+// the keys before a row far down. A whole code far down is found at an
+// estimated place with its neighbours around it, a row dragged to is read by
+// an estimated key, the end holds the last rows, and reading the list from
+// the top mends every place: it is then the whole list, its length exact.
+class DbLongLookup : public DbTest {
+protected:
+    static constexpr int kRows = 3000;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn().executeDirect(
+            (isPostgres() ? QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, model, issale) "
+                                           "SELECT 'L' || lpad(n::text, 5, '0'), '电阻' || n, 'DZ' || n, 'P', 1 "
+                                           "FROM generate_series(1, %1) n")
+                          : QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, model, issale) "
+                                           "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
+                                           "SELECT 'L' || printf('%05d', n), '电阻' || n, 'DZ' || n, 'P', 1 FROM s"))
+                .arg(kRows));
+    }
+
+    LookupList open(int wholeLimit, int pageRows)
+    {
+        LookupList list;
+        list.open(conn(), BoundQuery{kQuery, {}}, kColumns2, QStringLiteral("001"), QStringLiteral("002"), wholeLimit, pageRows);
+        return list;
+    }
+
+    static QString code(int n) { return QStringLiteral("L%1").arg(n, 5, 10, QChar(u'0')); }
+
+    const QString kQuery = QStringLiteral("SELECT MNumber, MName FROM gy_material WHERE issale = 1 ORDER BY MNumber");
+    const QVector<LookupColumn> kColumns2{{QStringLiteral("001"), QStringLiteral("MNumber")},
+                                          {QStringLiteral("002"), QStringLiteral("MName")}};
+};
+
+TEST_F(DbLongLookup, FarRowsTakeEstimatedPlacesThatReadingMends)
+{
+    const LookupList whole = open(LookupList::kWholeListLimit, 50);
+    ASSERT_FALSE(whole.paged());
+    ASSERT_EQ(whole.rowCount(), kRows);
+    LookupList paged = open(0, 50);
+    ASSERT_TRUE(paged.paged());
+    EXPECT_TRUE(paged.rowCountEstimated());
+    std::vector<std::pair<int, int>> moves;
+    paged.setRowsMovedHook([&](int from, int delta) { moves.emplace_back(from, delta); });
+
+    // Near the top a place is counted; far down it is estimated.
+    EXPECT_EQ(paged.locateCode(code(10), true), 9);
+    const int at = paged.locateCode(code(2500), true);
+    ASSERT_GE(at, LookupList::kCountedRows);
+    EXPECT_EQ(paged.code(at), code(2500));
+    EXPECT_EQ(paged.resultAt(at).name, QStringLiteral("电阻2500"));
+    EXPECT_EQ(paged.code(at + 1), code(2501));
+    EXPECT_EQ(paged.code(at - 1), code(2499));
+    // A text typed on from it is placed from it.
+    EXPECT_EQ(paged.locate(code(2500) + u'x', true), -1);
+    EXPECT_EQ(paged.locate(QStringLiteral("电阻2510"), true), at + 10);
+    EXPECT_EQ(paged.code(at + 10), code(2510));
+
+    // Dragged to the end: the last rows.
+    EXPECT_EQ(paged.code(paged.rowCount() - 1), code(kRows));
+    EXPECT_EQ(paged.code(paged.rowCount() - 2), code(kRows - 1));
+
+    // From the top to the end, row by row.
+    QStringList read;
+    for (int r = 0; r < paged.rowCount(); ++r)
+        read << paged.code(r);
+    QStringList all;
+    for (int r = 0; r < whole.rowCount(); ++r)
+        all << whole.code(r);
+    EXPECT_EQ(read, all);
+    EXPECT_EQ(paged.rowCount(), kRows);
+    for (int r = 0; r < kRows; r += 97)
+        ASSERT_EQ(paged.code(r), whole.code(r)) << r;
+    EXPECT_FALSE(moves.empty());
+    EXPECT_LE(paged.pagesKept(), LookupList::kKeptPages);
+}
+
+TEST_F(DbLongLookup, ARowDraggedToFarDownShowsNeighboursInOrderBothWays)
+{
+    // The length as a caller knows it: the places far down are estimated all
+    // the same.
+    LookupList paged;
+    ASSERT_TRUE(paged.openPaged(conn(), BoundQuery{kQuery, {}}, kColumns2, QStringLiteral("001"), QStringLiteral("002"), 0, 20,
+                                false, kRows));
+    const int mid = (kRows + LookupList::kCountedRows) / 2;
+    const QString there = paged.code(mid);
+    ASSERT_TRUE(there.startsWith(u'L')) << mid;
+    const int n = there.mid(1).toInt();
+    // Up and down from it, each row the next code, across pages read by key.
+    for (int i = 1; i <= 45; ++i) {
+        ASSERT_EQ(paged.code(mid + i), code(n + i)) << i;
+        ASSERT_EQ(paged.code(mid - i), code(n - i)) << i;
+    }
+}

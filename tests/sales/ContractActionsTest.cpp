@@ -107,10 +107,12 @@ TEST_F(DbContractActions, EachStateActionIsRefusedOutsideItsState)
         EXPECT_EQ(o.message, QString::fromUtf8(s.message)) << a;
         EXPECT_EQ(contractColumn(id, QStringLiteral("Checker")).toString(), QString::fromUtf8(s.checker)) << a;
         EXPECT_EQ(contractColumn(id, QStringLiteral("Closer")).toString(), QString::fromUtf8(s.closer)) << a;
-        if (a == "close" && o)
+        if (a == "close" && o) {
             EXPECT_EQ(contractColumn(id, QStringLiteral("CloseDate")).toDate(), QDate(2024, 4, 15));
-        if (a == "reopen" && o)
+        }
+        if (a == "reopen" && o) {
             EXPECT_TRUE(contractColumn(id, QStringLiteral("CloseDate")).isNull());
+        }
     }
     for (const auto &o : {actions().audit(9999), actions().unaudit(9999), actions().close(9999), actions().reopen(9999)})
         EXPECT_EQ(o.message, QStringLiteral("该单据可能被其他用户删除!"));

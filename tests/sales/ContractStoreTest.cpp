@@ -69,14 +69,14 @@ TEST_F(DbContractStore, AnEditRewritesTheHeaderAndRenumbersTheLines)
 
     ContractDraft edit = *contracts().load(d.id);
     edit.lines.removeAt(1);
-    edit.header.setField(ly::CFieldErnest, QString()); // emptied: the stored deposit stays
+    edit.header.setField(ly::CFieldErnest, QString()); // emptied: no deposit any more
     edit.header.setField(ly::CFieldRemark, QStringLiteral("改"));
     const BillOutcome o = ly::ContractStore(conn(), context(QStringLiteral("002"))).save(edit, SaveMode::Edit, {});
     ASSERT_TRUE(o) << o.message.toStdString();
     EXPECT_EQ(contractColumn(d.id, QStringLiteral("Maker")).toString(), QStringLiteral("张经理"));
     EXPECT_EQ(contractColumn(d.id, QStringLiteral("ContractCode")).toString(), number);
     EXPECT_EQ(contractColumn(d.id, QStringLiteral("Remark")).toString(), QStringLiteral("改"));
-    EXPECT_FALSE(contractColumn(d.id, QStringLiteral("Ernest")).isNull());
+    EXPECT_TRUE(contractColumn(d.id, QStringLiteral("Ernest")).isNull());
     EXPECT_EQ(value(QStringLiteral("SELECT WareCode FROM XS_ContractSub WHERE ContractMainId = ? AND ContractSubId = 2"),
                     {d.id})
                   .toString(),

@@ -107,6 +107,29 @@ TEST_F(DbSellOut, ARedIssueFromAReturnStoresNegativeQuantitiesAndBringsStockBack
     EXPECT_FALSE(store().fillFromSource(ret, blue));
 }
 
+// Codes compare without case: lines typed in another case post onto the
+// stored stock rows, totals and batch sources, and a re-save and a delete
+// take exactly that back.
+TEST_F(DbSellOut, LinesTypedInAnotherCasePostOntoTheStoredRows)
+{
+    receipt({{"M1", "20", "A1"}, {"M2", "8", "A1", "B1"}, {"M2", "8", "A1", "B1"}});
+    const std::map<QString, QString> before = totals();
+    SellOutDraft d = draft();
+    d.lines = {line("m1", "5", "a1"), line("m2", "10", "a1", "b1")};
+    saved(d);
+    EXPECT_EQ(stock("M1"), QStringLiteral("15"));
+    EXPECT_EQ(nowStorage("M1"), QStringLiteral("15"));
+    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("6"));
+    EXPECT_EQ(nowStorage("M2"), QStringLiteral("6"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_NowQuan")).toInt(), 2);
+    expectConsistent("after the save");
+    SellOutDraft again = *store().load(d.id);
+    ASSERT_TRUE(store().save(again));
+    expectConsistent("after the re-save");
+    ASSERT_TRUE(store().remove(d.id));
+    EXPECT_EQ(totals(), before);
+}
+
 // After every step of every sequence the running totals equal what the
 // rebuild and the stored documents give.
 TEST_F(DbSellOut, PostingInvariantHoldsAfterEverySequenceOfSavesResavesAndDeletes)
@@ -204,6 +227,12 @@ TEST_F(DbSellOut, RefusedSavesTellWhyAndChangeNothing)
         {"unknown batch", [](SellOutDraft &d) { d.lines = {line("M2", "1", "A1", "B9")}; },
          QStringLiteral("(第 1 行分录)-此批号不存在!")},
         {"no lines", [](SellOutDraft &) {}, QStringLiteral("单据分录行数不能为零!")},
+        {"a value too long for its column",
+         [](SellOutDraft &d) {
+             d.lines = {line("M1", "1"), line("M1", "1"), line("M1", "1")};
+             d.lines[1].pinpai = QString(61, u'X');
+         },
+         QStringLiteral("单据中第  2 行分录录入数据超出允许范围!")},
         {"beyond the stock", [](SellOutDraft &d) { d.lines = {line("M1", "60"), line("M1", "50")}; },
          QStringLiteral("您要出库的数量大于现存量,现存量为:40")},
         {"beyond the batch", [](SellOutDraft &d) { d.lines = {line("M2", "31", "A1", "B1")}; },

@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 
+#include <functional>
+
 using ly::BillOutcome;
 using ly::Decimal;
 using ly::RecordSet;
@@ -276,6 +278,9 @@ TEST_F(DbStockIn, EditReversesInTheStoredWarehouseAndPostsInTheNewOne)
 TEST_F(DbStockIn, LineChecksOfTheSaveTellTheLineAndCell)
 {
     conn().execute(QStringLiteral("UPDATE gy_material SET ispurchase = 0 WHERE MNumber = 'M3'"));
+    // A leaf area of the other warehouse, and one of this warehouse that is no leaf.
+    conn().execute(QStringLiteral("INSERT INTO KF_MArea (WhCode, MArea, MAreaName, CodeLevel, EndFlag) "
+                                  "VALUES ('02', 'B1', '货区B1', 1, 1), ('01', 'A9', '货区A9', 1, 0)"));
     struct Case {
         const char *what;
         ly::StockInLine line;
@@ -288,8 +293,12 @@ TEST_F(DbStockIn, LineChecksOfTheSaveTellTheLineAndCell)
         {"zero", zero, QStringLiteral("(第 2 行分录)-实收数量不能为0!"), "011"},
         {"no area", inLine("M1", "1", ""), QStringLiteral("(第 2 行分录)-仓库设置为货区管理,货区不能为空!"), "005"},
         {"no batch", inLine("M2", "1"), QStringLiteral("(第 2 行分录)-物料设置为批次管理,批号不能为空!"), "006"},
-        {"foreign area", inLine("M1", "1", "ZZ"), QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"),
+        {"unknown area", inLine("M1", "1", "ZZ"), QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"),
          "005"},
+        {"area of the other warehouse", inLine("M1", "1", "B1"),
+         QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"), "005"},
+        {"area that is no leaf", inLine("M1", "1", "A9"),
+         QStringLiteral("(第 2 行分录)-此货区不存在或不属于本仓库或不是末级货区!"), "005"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,6 +311,47 @@ TEST_F(DbStockIn, LineChecksOfTheSaveTellTheLineAndCell)
     }
     StockInDraft empty = inDraft();
     EXPECT_EQ(inStore().save(empty).message, QStringLiteral("单据分录行数不能为零!"));
+}
+
+// The lines go to the database together; one whose value its column cannot
+// hold is still told by its own line, and nothing of the save is kept: not
+// the lines, not the stock, not what the edited receipt took from its notice.
+TEST_F(DbStockIn, AValueItsColumnCannotHoldIsToldAtItsLine)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ly::StockInLine &)> spoil;
+    };
+    const QVector<Case> cases{
+        {"an amount of 16 digits", [](ly::StockInLine &l) { l.money = dec("1000000000000000"); }},
+        {"a brand of 61 characters", [](ly::StockInLine &l) { l.pinpai = QString(61, u'X'); }},
+    };
+    const long long n = notice({{"M1", "10"}, {"M3", "1"}, {"M1", "10"}});
+    StockInDraft d = inDraft();
+    ASSERT_TRUE(inStore().fillFromNotice(n, d));
+    ASSERT_EQ(d.lines.size(), 3);
+    for (ly::StockInLine &l : d.lines)
+        l.area = QStringLiteral("A1");
+    d.lines[2].quantity = dec("4");
+    inSaved(d);
+    for (const bool edit : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (edit ? " in an edit" : " in a new receipt"));
+            StockInDraft bad = edit ? *inStore().load(d.id) : d;
+            if (!edit)
+                bad.id = 0;
+            c.spoil(bad.lines[1]);
+            const BillOutcome o = inStore().save(bad);
+            EXPECT_EQ(o.message, QStringLiteral("单据中第  2 行分录录入数据超出允许范围!"));
+            EXPECT_EQ(o.line, 2);
+            EXPECT_EQ(received(n, 1), QStringLiteral("10"));
+            EXPECT_EQ(received(n, 2), QStringLiteral("1"));
+            EXPECT_EQ(received(n, 3), QStringLiteral("4"));
+            EXPECT_EQ(stock("M1"), QStringLiteral("14"));
+            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub")).toInt(), 3);
+        }
+    }
+    expectReceiptTotals("after the refusals");
 }
 
 TEST_F(DbStockIn, TheWarehouseClosedCheckUsesThePeriodOfTheDate)
@@ -452,6 +502,44 @@ TEST_F(DbStockIn, ReversalsTakeBackWhatTheLinesKeptWhateverTheFactorSince)
         conn().execute(QStringLiteral("UPDATE gy_material SET PurInvCon1 = 6 WHERE MNumber = 'M3'"));
         c.act(id);
         EXPECT_EQ(received(n, 1), QString::fromLatin1(c.received));
+        expectReceiptTotals(c.what);
+    }
+}
+
+// Rows of an older version keep neither the notice line nor what a line
+// moved there: their reversal takes back the quantity converted by today's
+// factor from the notice's first line of the material.
+TEST_F(DbStockIn, AStoredLineKeepingNoNoticeLineIsTakenBackFromItsMaterialsFirstLine)
+{
+    struct Case {
+        const char *what;
+        std::function<void(long long id)> act;
+        const char *received;
+    };
+    const QVector<Case> cases{
+        {"delete", [&](long long id) { ASSERT_TRUE(inStore().remove(id)); }, "0"},
+        {"re-save",
+         [&](long long id) {
+             StockInDraft e = *inStore().load(id);
+             ASSERT_TRUE(inStore().save(e));
+         },
+         "2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const long long n = notice({{"M1", "10"}, {"M3", "2"}, {"M3", "5"}});
+        StockInDraft d = inDraft();
+        ASSERT_TRUE(inStore().fillFromNotice(n, d));
+        d.lines.resize(2);
+        for (ly::StockInLine &l : d.lines)
+            l.area = QStringLiteral("A1");
+        const long long id = inSaved(d);
+        conn().execute(QStringLiteral("UPDATE Gy_InoutSub SET ReceiptSubID = 0, NoticeQuan = NULL "
+                                      "WHERE InOutMainID = ? AND MNumber = 'M3'"),
+                       {id});
+        c.act(id);
+        EXPECT_EQ(received(n, 2), QString::fromLatin1(c.received));
+        EXPECT_EQ(received(n, 3), QStringLiteral("0"));
         expectReceiptTotals(c.what);
     }
 }

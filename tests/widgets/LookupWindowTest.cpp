@@ -283,7 +283,14 @@ TEST_F(DbLookupWindow, MaterialLookupOverALongListReadsPagesAndLocates)
         auto &w = static_cast<XT_TybmczFrm &>(d);
         firstTick(d);
         EXPECT_TRUE(w.list().paged());
-        EXPECT_EQ(w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows(), n + 1);
+        // Opening counts nothing: the length is an estimate, counted once the
+        // window is idle on SQLite, the planner's on PostgreSQL.
+        if (isPostgres()) {
+            EXPECT_NEAR(w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows(), n + 1, (n + 1) / 5);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !w.list().rowCountEstimated(); }));
+            EXPECT_EQ(w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows(), n + 1);
+        }
         EXPECT_EQ(currentCode(w), QStringLiteral("M005000")); // the start text, by its code
         const std::tuple<const char *, const char *> typing[] = {
             {"M01", "M010000"}, {"STM32", "M005000x"}, {"BJDZ", "M005000x"}, {"元件2015", "M002015"}};
