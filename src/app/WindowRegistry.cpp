@@ -18,6 +18,8 @@
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
+#include "sales/ContractList.h"
+#include "sales/ContractWindow.h"
 #include "sales/ReceiptReport.h"
 #include "sales/ContractTypeWindow.h"
 #include "sales/QuotationWindow.h"
@@ -54,6 +56,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerReturnNoticeWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
+    registerContractWindows(registry);
+    registerContractListWindows(registry);
     registerWarehouseSettingsWindows(registry);
     registerPurchaseInvoiceWindows(registry);
     registerSellOutWindows(registry);
