@@ -6,8 +6,10 @@
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/RowVersion.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseOrderLineRules.h"
@@ -48,6 +50,41 @@ bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &ta
     if (!known.contains(table))
         return false;
     return conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE OrderFormMainID = ?").arg(table), {id}).isValid();
+}
+
+namespace {
+
+// The first line that fails alone for a value out of range, each tried in a
+// savepoint rolled back at once; 0 when none does.
+int lineOutOfRange(Connection &conn, const QString &insertOne, int width, const QVariantList &rows)
+{
+    for (int n = 0; qsizetype(n) * width < rows.size(); ++n) {
+        Transaction trial(conn);
+        try {
+            conn.execute(insertOne, rows.mid(qsizetype(n) * width, width));
+        } catch (const DbError &e) {
+            if (e.kind() == DbError::OutOfRange)
+                return n + 1;
+            throw;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void insertPurchaseLines(Connection &conn, const QString &insertHead, int width, const QVariantList &rows, int &lineNo)
+{
+    const QString row = Dialect::inList(width);
+    try {
+        Transaction lines(conn);
+        executeRows(conn, insertHead, row, width, rows);
+        lines.commit();
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange)
+            lineNo = lineOutOfRange(conn, insertHead + row, width, rows);
+        throw;
+    }
 }
 
 PurchaseOrderStore::PurchaseOrderStore(Connection &conn, PurchaseOrderContext ctx) : conn_(conn), ctx_(std::move(ctx))
@@ -308,8 +345,11 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             QStringLiteral("MoneyTotalBb"),   QStringLiteral("pinpai"),          QStringLiteral("fengzhuang"),
             QStringLiteral("baozhuang"),      QStringLiteral("batch"),           QStringLiteral("miaoshu"),
             QStringLiteral("RoHS"),           QStringLiteral("jiaohuotiaojian")};
-        QVector<QVariantMap> lines;
-        lines.reserve(draft.lines.size());
+        static const QString insertHead =
+            QStringLiteral("INSERT INTO Cg_OrderFormSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        QVariantList rows;
+        rows.reserve(qsizetype(columns.size()) * draft.lines.size());
+        int n = 0;
         for (const PurchaseOrderLine &l : draft.lines) {
             const Decimal taxPrice = exact(l.cells[5]).rounded(priceScale);
             const Decimal price = exact(l.PriceYb).rounded(priceScale);
@@ -317,7 +357,7 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             const Decimal tax = exact(l.TaxMoneyYb).rounded(amountScale);
             const Decimal total = exact(l.cells[6]).rounded(amountScale);
             const QDate arrival = parseDocumentDate(l.cells[7]);
-            const QVariantList values{int(lines.size()) + 1, id, l.material(),
+            rows << QVariantList{++n, id, l.material(),
                                       exact(l.cells[4]).rounded(qtyScale).toVariant(), taxPrice.toVariant(),
                                       price.toVariant(), money.toVariant(), tax.toVariant(), total.toVariant(),
                                       arrival.isValid() ? QVariant(arrival) : QVariant(), l.cells[8].trimmed(),
@@ -325,13 +365,9 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
                                       l.cells[9].trimmed(), l.cells[10].trimmed(), l.cells[11].trimmed(),
                                       l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
                                       l.cells[15].trimmed()};
-            QVariantMap line;
-            for (int c = 0; c < columns.size(); ++c)
-                line.insert(columns[c], values[c]);
-            lines.append(line);
         }
         writingLines = true;
-        insertDocumentLines(conn_, QStringLiteral("Cg_OrderFormSub"), lines, lineNo);
+        insertPurchaseLines(conn_, insertHead, int(columns.size()), rows, lineNo);
         writingLines = false;
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
