@@ -11,7 +11,6 @@
 #include "db/DbError.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseInvoiceProcs.h"
-#include "purchasing/PurchaseOrderStore.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -437,7 +436,7 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
                  << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad)
                  << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
         }
-        insertPurchaseLines(conn_, insertHead, width, rows, lineNo);
+        insertLineValues(conn_, insertHead, width, rows, lineNo);
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
         // The order's lines after the materials, as every posting locks them.

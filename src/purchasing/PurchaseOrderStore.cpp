@@ -6,10 +6,8 @@
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
-#include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/RowVersion.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseOrderLineRules.h"
@@ -50,41 +48,6 @@ bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &ta
     if (!known.contains(table))
         return false;
     return conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE OrderFormMainID = ?").arg(table), {id}).isValid();
-}
-
-namespace {
-
-// The first line that fails alone for a value out of range, each tried in a
-// savepoint rolled back at once; 0 when none does.
-int lineOutOfRange(Connection &conn, const QString &insertOne, int width, const QVariantList &rows)
-{
-    for (int n = 0; qsizetype(n) * width < rows.size(); ++n) {
-        Transaction trial(conn);
-        try {
-            conn.execute(insertOne, rows.mid(qsizetype(n) * width, width));
-        } catch (const DbError &e) {
-            if (e.kind() == DbError::OutOfRange)
-                return n + 1;
-            throw;
-        }
-    }
-    return 0;
-}
-
-} // namespace
-
-void insertPurchaseLines(Connection &conn, const QString &insertHead, int width, const QVariantList &rows, int &lineNo)
-{
-    const QString row = Dialect::inList(width);
-    try {
-        Transaction lines(conn);
-        executeRows(conn, insertHead, row, width, rows);
-        lines.commit();
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::OutOfRange)
-            lineNo = lineOutOfRange(conn, insertHead + row, width, rows);
-        throw;
-    }
 }
 
 PurchaseOrderStore::PurchaseOrderStore(Connection &conn, PurchaseOrderContext ctx) : conn_(conn), ctx_(std::move(ctx))
@@ -367,7 +330,7 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
                                       l.cells[15].trimmed()};
         }
         writingLines = true;
-        insertPurchaseLines(conn_, insertHead, int(columns.size()), rows, lineNo);
+        insertLineValues(conn_, insertHead, int(columns.size()), rows, lineNo);
         writingLines = false;
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();

@@ -79,11 +79,5 @@ private:
 // or Cg_InvoiceMain) names the order by its OrderFormMainID.
 bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &table);
 
-// Writes a purchase document's lines, `width` values each in the order of
-// `insertHead`'s columns, with multi-row inserts inside a savepoint of the
-// caller's transaction. Only when a value does not fit its column is each
-// line tried on its own, in a savepoint rolled back at once, to name it:
-// `lineNo` is then that line (1-based) and the error is rethrown.
-void insertPurchaseLines(Connection &conn, const QString &insertHead, int width, const QVariantList &rows, int &lineNo);
 
 } // namespace ly
