@@ -79,5 +79,4 @@ private:
 // or Cg_InvoiceMain) names the order by its OrderFormMainID.
 bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &table);
 
-
 } // namespace ly
