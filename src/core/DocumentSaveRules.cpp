@@ -61,4 +61,39 @@ void insertDocumentLines(Connection &conn, const QString &table, const QVector<Q
     lineNo = 0;
 }
 
+namespace {
+
+// The first line that fails alone for a value out of range, each tried in a
+// savepoint rolled back at once; 0 when none does.
+int lineOutOfRange(Connection &conn, const QString &insertOne, int width, const QVariantList &rows)
+{
+    for (int n = 0; qsizetype(n) * width < rows.size(); ++n) {
+        Transaction trial(conn);
+        try {
+            conn.execute(insertOne, rows.mid(qsizetype(n) * width, width));
+        } catch (const DbError &e) {
+            if (e.kind() == DbError::OutOfRange)
+                return n + 1;
+            throw;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void insertLineValues(Connection &conn, const QString &insertHead, int width, const QVariantList &rows, int &lineNo)
+{
+    const QString row = Dialect::inList(width);
+    try {
+        Transaction lines(conn);
+        executeRows(conn, insertHead, row, width, rows);
+        lines.commit();
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::OutOfRange)
+            lineNo = lineOutOfRange(conn, insertHead + row, width, rows);
+        throw;
+    }
+}
+
 } // namespace ly

@@ -43,6 +43,13 @@ BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
 // statement fails.
 void insertDocumentLines(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &lineNo);
 
+// The same for lines that all have the columns of `insertHead` ("INSERT INTO
+// t (a, b, ...) VALUES "), `width` values each in that order: multi-row
+// inserts inside a savepoint, and only when a value does not fit its column
+// each line tried alone, in a savepoint rolled back at once, to name it in
+// `lineNo` before the error goes on.
+void insertLineValues(Connection &conn, const QString &insertHead, int width, const QVariantList &rows, int &lineNo);
+
 enum class SaveMode {
     New,  // the window's new entry: number and record id are taken by the save
     // An existing document: its header is rewritten and its lines replaced,

@@ -39,8 +39,9 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         InvoiceMarks m;
         m.checker = rs.trimmed(u"Checker");
         m.chalkitupMan = rs.trimmed(u"ChalkitupMan");
-        // A settlement's link settles the invoice as its settlement date does.
-        m.settled = !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn, id);
+        // A settlement's link settles the invoice as its settlement date
+        // does; the links are looked for by the body (see settledByLink).
+        m.settled = !rs.isNull(u"BanlanceDate");
         m.payables = !rs.isNull(u"ApbookFlag") && rs.toInt(u"ApbookFlag") != 0;
         BillOutcome o = body(m);
         if (o)
@@ -52,6 +53,20 @@ BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long i
         const QString message = documentFailureMessage(e, failed);
         return message == failed ? BillOutcome::told(failed) : BillOutcome::refused(message);
     }
+}
+
+// The conditional change of Checker, which also finds no settlement's link
+// (in a statement after the lock, so a link committed while the lock was
+// awaited is seen), and gives back what the posting needs; no row when a
+// condition fails.
+RecordSet changeChecker(Connection &conn, const QString &set, const QString &checks, const QVariantList &args)
+{
+    return conn.query(QStringLiteral("UPDATE Cg_InvoiceMain SET %1, RowVer = RowVer + 1 WHERE InvoiceMainID = ? AND %2 "
+                                     "AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation k "
+                                     "WHERE k.InvoiceMainID = Cg_InvoiceMain.InvoiceMainID) "
+                                     "RETURNING SupplierCode, OrderFormMainID, NowValue")
+                          .arg(set, checks),
+                      args);
 }
 
 } // namespace
@@ -69,13 +84,15 @@ BillOutcome PurchaseInvoiceActions::audit(long long id, const QString &auditRigh
         if (m.settled)
             return BillOutcome::told(kIvSettledNoAudit);
         if (!m.chalkitupMan.isEmpty())
-            return BillOutcome::told(kIvPostedNoAudit);
-        if (conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = ?, RowVer = RowVer + 1 "
-                                         "WHERE InvoiceMainID = ? AND TRIM(Checker) = '' AND TRIM(ChalkitupMan) = '' "
-                                         "AND BanlanceDate IS NULL"),
-                          {ctx_.operatorName, id}) != 1)
-            return BillOutcome::told(kIvAlreadyAudited);
-        conn_.callProc(QStringLiteral("Cg_sp_InvoiceAssociateOrderFormAndSupplier"), {id});
+            return BillOutcome::told(invoiceNamedBySettlement(conn_, id) ? kIvSettledNoAudit : kIvPostedNoAudit);
+        RecordSet head = changeChecker(conn_, QStringLiteral("Checker = ?"),
+                                       QStringLiteral("TRIM(Checker) = '' AND TRIM(ChalkitupMan) = '' "
+                                                      "AND BanlanceDate IS NULL"),
+                                       {ctx_.operatorName, id});
+        if (head.eof())
+            return BillOutcome::told(invoiceNamedBySettlement(conn_, id) ? kIvSettledNoAudit : kIvAlreadyAudited);
+        head.moveFirst();
+        postPurchaseInvoice(conn_, id, head, false);
         return BillOutcome::done();
     });
 }
@@ -89,14 +106,16 @@ BillOutcome PurchaseInvoiceActions::unaudit(long long id, const QString &auditRi
             return BillOutcome::told(kIvPayablesNoUnaudit);
         if (m.settled)
             return BillOutcome::told(kIvSettledNoUnaudit);
-        if (m.checker.isEmpty())
-            return BillOutcome::told(kIvNotAudited);
-        if (conn_.execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = '', RowVer = RowVer + 1 "
-                                         "WHERE InvoiceMainID = ? AND TRIM(Checker) <> '' AND TRIM(ChalkitupMan) = '' "
-                                         "AND BanlanceDate IS NULL AND (ApbookFlag IS NULL OR ApbookFlag = 0)"),
-                          {id}) != 1)
-            return BillOutcome::told(kIvNotAudited);
-        conn_.callProc(QStringLiteral("Cg_sp_InvoiceAssociateOrderFormAndSupplier"), {id, 1});
+        RecordSet head;
+        if (!m.checker.isEmpty())
+            head = changeChecker(conn_, QStringLiteral("Checker = ''"),
+                                 QStringLiteral("TRIM(Checker) <> '' AND TRIM(ChalkitupMan) = '' "
+                                                "AND BanlanceDate IS NULL AND (ApbookFlag IS NULL OR ApbookFlag = 0)"),
+                                 {id});
+        if (head.eof())
+            return BillOutcome::told(invoiceNamedBySettlement(conn_, id) ? kIvSettledNoUnaudit : kIvNotAudited);
+        head.moveFirst();
+        postPurchaseInvoice(conn_, id, head, true);
         return BillOutcome::done();
     });
 }

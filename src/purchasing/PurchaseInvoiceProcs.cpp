@@ -6,7 +6,9 @@
 #include "db/Decimal.h"
 #include "db/Procedures.h"
 
+#include <QStringList>
 #include <map>
+#include <vector>
 #include <set>
 
 namespace ly {
@@ -122,11 +124,12 @@ void postToOrderLines(Connection &conn, long long invoice, long long order, cons
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
 {
     const long long id = invoiceIdOf(args, "CG_Sp_ForNewInCost");
-    if (conn.scalar(QStringLiteral("SELECT InvoiceKind FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {id}).toInt() != 0)
-        return RecordSet();
+    // Only an invoice of goods (kind 0) sets its materials' cost.
     RecordSet rs = conn.query(QStringLiteral("SELECT s.Mnumber, s.Quantity, s.MoneyBb, g.PurInvCon1, g.PurInvCon2 "
                                              "FROM Cg_InvoiceSub s JOIN gy_material g ON g.MNumber = s.Mnumber "
+                                             "JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID "
                                              "WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
+                                             "AND COALESCE(m.InvoiceKind, 0) = 0 "
                                              "ORDER BY s.Mnumber, s.InvoiceSubID"),
                               {id});
     const int scale = scaleOf(conn, u"gy_material", QStringLiteral("newincost"), 8);
@@ -140,17 +143,25 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
     }
     if (costs.empty())
         return RecordSet();
-    // One statement for all the invoice's materials, whatever their number.
-    QString byMaterial = QStringLiteral("CASE MNumber");
-    QVariantList values, codes;
-    for (const auto &[code, cost] : costs) {
-        byMaterial += QStringLiteral(" WHEN ? THEN ") + conn.dialect().castDecimal(QStringLiteral("?"));
-        values << code << cost.toVariant();
-        codes << code;
+    // One statement for all the invoice's materials, whatever their number:
+    // the costs joined as a list of values, so that the engine finds each
+    // material by its key instead of trying every code against every row.
+    const QString row = QStringLiteral("(?, ") + conn.dialect().castDecimal(QStringLiteral("?")) + u')';
+    constexpr qsizetype kChunk = 500;
+    std::vector<std::pair<QString, Decimal>> rows(costs.begin(), costs.end());
+    for (qsizetype from = 0; from < qsizetype(rows.size()); from += kChunk) {
+        const qsizetype n = std::min<qsizetype>(kChunk, qsizetype(rows.size()) - from);
+        QStringList marks;
+        QVariantList values;
+        for (qsizetype i = from; i < from + n; ++i) {
+            marks << row;
+            values << rows[size_t(i)].first << rows[size_t(i)].second.toVariant();
+        }
+        conn.execute(QStringLiteral("WITH v(k, c) AS (VALUES %1) UPDATE gy_material SET newincost = v.c "
+                                    "FROM v WHERE gy_material.MNumber = v.k")
+                         .arg(marks.join(QStringLiteral(", "))),
+                     values);
     }
-    conn.execute(QStringLiteral("UPDATE gy_material SET newincost = %1 END WHERE MNumber IN %2")
-                     .arg(byMaterial, Dialect::inList(int(codes.size()))),
-                 values + codes);
     return RecordSet();
 }
 
@@ -158,7 +169,6 @@ RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVa
 {
     const long long id = invoiceIdOf(args, "Cg_sp_InvoiceAssociateOrderFormAndSupplier");
     const bool undo = args.size() > 1 && args.at(1).toString().trimmed() == u"1";
-    const Decimal sign(undo ? -1 : 1);
 
     RecordSet head = conn.query(QStringLiteral("SELECT SupplierCode, OrderFormMainID, NowValue FROM Cg_InvoiceMain "
                                                "WHERE InvoiceMainID = ?"),
@@ -166,6 +176,13 @@ RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVa
     if (head.eof())
         throw DbError(DbError::Other, QStringLiteral("该单据已不存在!"));
     head.moveFirst();
+    postPurchaseInvoice(conn, id, head, undo);
+    return RecordSet();
+}
+
+void postPurchaseInvoice(Connection &conn, long long id, const RecordSet &head, bool undo)
+{
+    const Decimal sign(undo ? -1 : 1);
     const QString supplier = head.trimmed(u"SupplierCode");
     const long long order = head.isNull(u"OrderFormMainID") ? 0 : head.toInt64(u"OrderFormMainID");
     const Decimal nowValue = head.dec(u"NowValue");
@@ -179,7 +196,6 @@ RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVa
                          .arg(conn.dialect().relativeUpdate(QStringLiteral("payment"), pScale)),
                      {(nowValue * sign).rounded(pScale).toVariant(), supplier});
     }
-    return RecordSet();
 }
 
 void registerPurchaseInvoiceProcedures()

@@ -53,6 +53,11 @@ RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args);
 // moves by the invoice's standard-currency total the same way.
 RecordSet Cg_sp_InvoiceAssociateOrderFormAndSupplier(Connection &conn, const QVariantList &args);
 
+// The posting of the procedure above, given the invoice's header row as it
+// stands after Checker changed (SupplierCode, OrderFormMainID, NowValue):
+// for an action that has just read it.
+void postPurchaseInvoice(Connection &conn, long long id, const RecordSet &head, bool undo);
+
 void registerPurchaseInvoiceProcedures();
 
 } // namespace ly

@@ -83,24 +83,6 @@ QString quantityCell(const RecordSet &rs, int decimals)
     return rs.isNull(u"Quantity") || v.isZero() ? QString() : fixedText(v, decimals);
 }
 
-// The lines go in together; only when one of them does not fit its columns
-// is each tried on its own, in a savepoint rolled back at once, to name it.
-// 0 when none fails alone.
-int lineOutOfRange(Connection &conn, const QString &insertOne, int width, const QVariantList &rows)
-{
-    for (int n = 0; n * width < rows.size(); ++n) {
-        Transaction trial(conn);
-        try {
-            conn.execute(insertOne, rows.mid(n * width, width));
-        } catch (const DbError &e) {
-            if (e.kind() == DbError::OutOfRange)
-                return n + 1;
-            throw;
-        }
-    }
-    return 0;
-}
-
 int lineScale(const Connection &conn, const QString &column)
 {
     return purchaseColumnScale(conn, u"Cg_InvoiceSub", column);
@@ -428,7 +410,6 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             QStringLiteral("TotalMoneyBb"),  QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormSubID")};
         static const QString insertHead =
             QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
-        static const QString insertRow = Dialect::inList(int(columns.size()));
         const int width = int(columns.size());
         // The lines' purchase accounts, read once for the document.
         QStringList materials;
@@ -455,15 +436,7 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
                  << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad)
                  << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
         }
-        try {
-            Transaction lines(conn_);
-            executeRows(conn_, insertHead, insertRow, width, rows);
-            lines.commit();
-        } catch (const DbError &e) {
-            if (e.kind() == DbError::OutOfRange)
-                lineNo = lineOutOfRange(conn_, insertHead + insertRow, width, rows);
-            throw;
-        }
+        insertLineValues(conn_, insertHead, width, rows, lineNo);
         writingLines = false;
         conn_.callProc(QStringLiteral("CG_Sp_ForNewInCost"), {id});
         // The order's lines after the materials, as every posting locks them.

@@ -86,20 +86,27 @@ BillOutcome PurchaseOrderActions::audit(long long id)
 BillOutcome PurchaseOrderActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kRightPurchaseOrderCheck, kUnauditFailed, [&](const OrderState &s) -> BillOutcome {
+        // The usual case is one conditional update under the header lock
+        // already held: audited, open, and named by no notice or invoice.
+        if (!s.checker.isEmpty() && s.closeMan.isEmpty() &&
+            conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '' "
+                                         "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = '' "
+                                         "AND NOT EXISTS (SELECT 1 FROM Cg_PurReciptMain r "
+                                         "WHERE r.OrderFormMainID = Cg_OrderFormMain.OrderFormMainID) "
+                                         "AND NOT EXISTS (SELECT 1 FROM Cg_InvoiceMain i "
+                                         "WHERE i.OrderFormMainID = Cg_OrderFormMain.OrderFormMainID)"),
+                          {id}) == 1) {
+            moveQuantityOnOrder(conn_, kOrderLines, id, false, +1);
+            return BillOutcome::done();
+        }
+        // Refused: which reason, in the order the operator is told them.
         if (purchaseOrderReferencedBy(conn_, id, QStringLiteral("Cg_PurReciptMain")))
             return BillOutcome::told(kPurchaseOrderNoticeMessage);
         if (purchaseOrderReferencedBy(conn_, id, QStringLiteral("Cg_InvoiceMain")))
             return BillOutcome::told(kPurchaseOrderInvoiceMessage);
-        if (s.checker.isEmpty())
-            return BillOutcome::told(kNotAudited);
-        if (!s.closeMan.isEmpty())
+        if (!s.checker.isEmpty() && !s.closeMan.isEmpty())
             return BillOutcome::told(kClosedNoUnaudit);
-        if (conn_.execute(QStringLiteral("UPDATE Cg_OrderFormMain SET Checker = '' "
-                                         "WHERE OrderFormMainID = ? AND Checker <> '' AND CloseMan = ''"),
-                          {id}) != 1)
-            return BillOutcome::told(kNotAudited);
-        moveQuantityOnOrder(conn_, kOrderLines, id, false, +1);
-        return BillOutcome::done();
+        return BillOutcome::told(kNotAudited);
     });
 }
 

@@ -308,8 +308,11 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             QStringLiteral("MoneyTotalBb"),   QStringLiteral("pinpai"),          QStringLiteral("fengzhuang"),
             QStringLiteral("baozhuang"),      QStringLiteral("batch"),           QStringLiteral("miaoshu"),
             QStringLiteral("RoHS"),           QStringLiteral("jiaohuotiaojian")};
-        QVector<QVariantMap> lines;
-        lines.reserve(draft.lines.size());
+        static const QString insertHead =
+            QStringLiteral("INSERT INTO Cg_OrderFormSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        QVariantList rows;
+        rows.reserve(qsizetype(columns.size()) * draft.lines.size());
+        int n = 0;
         for (const PurchaseOrderLine &l : draft.lines) {
             const Decimal taxPrice = exact(l.cells[5]).rounded(priceScale);
             const Decimal price = exact(l.PriceYb).rounded(priceScale);
@@ -317,7 +320,7 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             const Decimal tax = exact(l.TaxMoneyYb).rounded(amountScale);
             const Decimal total = exact(l.cells[6]).rounded(amountScale);
             const QDate arrival = parseDocumentDate(l.cells[7]);
-            const QVariantList values{int(lines.size()) + 1, id, l.material(),
+            rows << QVariantList{++n, id, l.material(),
                                       exact(l.cells[4]).rounded(qtyScale).toVariant(), taxPrice.toVariant(),
                                       price.toVariant(), money.toVariant(), tax.toVariant(), total.toVariant(),
                                       arrival.isValid() ? QVariant(arrival) : QVariant(), l.cells[8].trimmed(),
@@ -325,13 +328,9 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
                                       l.cells[9].trimmed(), l.cells[10].trimmed(), l.cells[11].trimmed(),
                                       l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
                                       l.cells[15].trimmed()};
-            QVariantMap line;
-            for (int c = 0; c < columns.size(); ++c)
-                line.insert(columns[c], values[c]);
-            lines.append(line);
         }
         writingLines = true;
-        insertDocumentLines(conn_, QStringLiteral("Cg_OrderFormSub"), lines, lineNo);
+        insertLineValues(conn_, insertHead, int(columns.size()), rows, lineNo);
         writingLines = false;
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();

@@ -19,18 +19,23 @@ const QString kHasContract = QStringLiteral("该报价单已产生合同,不允�
 struct QuotationState {
     QString checker;
     QString closer;
+    QString customer; // trimmed
+    Decimal rate;
+    QString convertFlag;
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
 };
 
 std::optional<QuotationState> readState(Connection &conn, long long id, bool lock)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer FROM XS_QuotationMain WHERE QuotationMainId = ?") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, CusCode, exchrate, ConVertFlag FROM XS_QuotationMain "
+                                             "WHERE QuotationMainId = ?") +
                                   (lock ? conn.dialect().forUpdate() : QString()),
                               {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
-    return QuotationState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer")};
+    return QuotationState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer"), rs.trimmed(u"CusCode"), rs.dec(u"exchrate"),
+                          QString::number(rs.toInt(u"ConVertFlag"))};
 }
 
 // The body runs inside one transaction after the header is locked and its
@@ -53,11 +58,9 @@ BillOutcome QuotationActions::audit(long long id)
     return run(conn_, ctx_, id, kRightQuotationCheck, kStateAuditFailed, [&](const QuotationState &state) -> BillOutcome {
         if (state.audited())
             return BillOutcome::told(kStateAlreadyAudited);
-        RecordSet head = conn_.query(QStringLiteral("SELECT CusCode, exchrate, ConVertFlag FROM XS_QuotationMain "
-                                                    "WHERE QuotationMainId = ?"),
-                                     {id});
-        const Decimal rate = head.dec(u"exchrate");
-        const QString flag = QString::number(head.toInt(u"ConVertFlag"));
+        // The customer, rate and flag come with the state, read under the lock.
+        const Decimal &rate = state.rate;
+        const QString &flag = state.convertFlag;
         if (rate <= Decimal())
             return BillOutcome::refused(kQuotationRateMessage);
         if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = ? "
@@ -65,7 +68,7 @@ BillOutcome QuotationActions::audit(long long id)
                           {ctx_.operatorName, id}) == 0)
             return BillOutcome::told(kStateAlreadyAudited);
 
-        const QString customer = head.trimmed(u"CusCode");
+        const QString &customer = state.customer;
         if (!customer.isEmpty()) {
             RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice FROM XS_QuotationSub "
                                                          "WHERE QuotationMainId = ? ORDER BY QuotationSubId"),
@@ -81,23 +84,28 @@ BillOutcome QuotationActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kRightQuotationCheck, kStateUnauditFailed, [&](const QuotationState &state) -> BillOutcome {
         // Under the quotation's lock: an order being saved from it either
-        // committed before (and is found here) or waits and finds it unaudited.
+        // committed before (and is found here) or waits and finds it
+        // unaudited. The usual case is one conditional update.
+        if (state.audited() && !state.closed() &&
+            conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = '' "
+                                         "WHERE QuotationMainId = ? AND COALESCE(Checker, '') <> '' "
+                                         "AND COALESCE(Closer, '') = '' "
+                                         "AND NOT EXISTS (SELECT 1 FROM XS_OrderBillMain o "
+                                         "WHERE o.QuotationMainID = XS_QuotationMain.QuotationMainId) "
+                                         "AND NOT EXISTS (SELECT 1 FROM XS_ContractMain c "
+                                         "WHERE c.QuotationMainID = XS_QuotationMain.QuotationMainId)"),
+                          {id}) > 0)
+            return BillOutcome::done(QStringLiteral("弃审完毕!"));
+        // Refused: which reason, in the order the operator is told them.
         if (conn_.scalar(QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain WHERE QuotationMainID = ?"), {id})
                 .isValid())
             return BillOutcome::told(kHasOrder);
         if (conn_.scalar(QStringLiteral("SELECT ContractMainId FROM XS_ContractMain WHERE QuotationMainID = ?"), {id})
                 .isValid())
             return BillOutcome::told(kHasContract);
-        if (!state.audited())
-            return BillOutcome::told(kStateNotAudited);
-        if (state.closed())
+        if (state.audited() && state.closed())
             return BillOutcome::told(kStateClosedNoUnaudit);
-        if (conn_.execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = '' "
-                                         "WHERE QuotationMainId = ? AND COALESCE(Checker, '') <> '' "
-                                         "AND COALESCE(Closer, '') = ''"),
-                          {id}) == 0)
-            return BillOutcome::told(kStateNotAudited);
-        return BillOutcome::done(QStringLiteral("弃审完毕!"));
+        return BillOutcome::told(kStateNotAudited);
     });
 }
 

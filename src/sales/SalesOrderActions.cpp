@@ -38,22 +38,24 @@ BillOutcome SalesOrderActions::audit(long long id)
         if (state.audited())
             return BillOutcome::told(kStateAlreadyAudited);
 
-        RecordSet lines = conn_.query(QStringLiteral("SELECT WareCode, Quantity, TaxUnitPrice, Cgdj "
-                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
-                                                     "ORDER BY OrderBillSubId"),
+        // The lines with the header's customer, rate and quotation beside
+        // them, in one read; an order without lines gives one row of nulls.
+        RecordSet lines = conn_.query(QStringLiteral("SELECT s.OrderBillSubId, s.WareCode, s.Quantity, s.TaxUnitPrice, s.Cgdj, "
+                                                     "m.CusCode, m.exchrate, m.ConVertFlag, m.QuotationCode "
+                                                     "FROM XS_OrderBillMain m LEFT JOIN XS_OrderBillSub s "
+                                                     "ON s.OrderBillMainId = m.OrderBillMainId "
+                                                     "WHERE m.OrderBillMainId = ? ORDER BY s.OrderBillSubId"),
                                       {id});
+        lines.moveFirst();
+        const bool hasLines = !lines.eof() && !lines.isNull(u"OrderBillSubId");
         // The buyer's reply is read from the first line the order stores.
-        if (lines.recordCount() > 0) {
-            lines.moveFirst();
-            if (lines.dec(u"Cgdj").isZero())
-                return BillOutcome::told(kNoReply);
-        }
-        RecordSet head = conn_.query(QStringLiteral("SELECT CusCode, exchrate, ConVertFlag, QuotationCode "
-                                                    "FROM XS_OrderBillMain WHERE OrderBillMainId = ?"),
-                                     {id});
-        const Decimal rate = head.dec(u"exchrate");
-        const QString flag = QString::number(head.toInt(u"ConVertFlag"));
-        if (lines.recordCount() > 0 && rate.isZero())
+        if (hasLines && lines.dec(u"Cgdj").isZero())
+            return BillOutcome::told(kNoReply);
+        const Decimal rate = lines.dec(u"exchrate");
+        const QString flag = QString::number(lines.toInt(u"ConVertFlag"));
+        const QString customer = lines.trimmed(u"CusCode");
+        const QString quotation = lines.trimmed(u"QuotationCode");
+        if (hasLines && rate.isZero())
             return BillOutcome::refused(kZeroRateMessage);
 
         if (conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = ?, Xs_ck = 0, Cg_ck = 0 "
@@ -63,12 +65,10 @@ BillOutcome SalesOrderActions::audit(long long id)
 
         // One price per customer and material: the last line of a material
         // gives it, replacing the customer's row of that material.
-        const QString customer = head.trimmed(u"CusCode");
-        if (!customer.isEmpty())
+        if (!customer.isEmpty() && hasLines)
             replaceCustomerPrices(conn_, customer, lastPricePerMaterial(lines, rate, flag, ctx_.priceDecimals),
                                   ctx_.businessDate);
 
-        const QString quotation = head.trimmed(u"QuotationCode");
         if (!quotation.isEmpty())
             conn_.execute(QStringLiteral("UPDATE XS_QuotationSub SET youdingdan = 1 "
                                          "WHERE QuotationMainId IN (SELECT QuotationMainId FROM XS_QuotationMain "
@@ -83,39 +83,37 @@ BillOutcome SalesOrderActions::audit(long long id)
 BillOutcome SalesOrderActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kRightOrderCheck, kStateUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        // The usual case is one conditional update under the header lock
+        // already held: audited, open, nothing delivered or invoiced, and no
+        // delivery or return (nor an invoice of one) naming the order, for a
+        // full return brings the sums back to zero.
+        if (state.audited() && !state.closed() &&
+            conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
+                                         "AND COALESCE(Checker, '') <> '' AND COALESCE(Closer, '') = '' "
+                                         "AND COALESCE((SELECT SUM(ConsignQuantity) FROM XS_OrderBillSub s "
+                                         "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0 "
+                                         "AND COALESCE((SELECT SUM(InvoiceQuantity) FROM XS_OrderBillSub s "
+                                         "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0 "
+                                         "AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillMain c "
+                                         "WHERE c.OrderBillMainID = XS_OrderBillMain.OrderBillMainId)"),
+                          {id}) > 0)
+            return BillOutcome::done(QStringLiteral("弃审完毕!"));
+
+        // Refused: which reason, in the order the operator is told them.
         RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(ConsignQuantity) AS Consigned, "
                                                     "SUM(InvoiceQuantity) AS Invoiced "
                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
                                      {id});
-        // A delivery or return that names the order, or an invoice of one of
-        // them, keeps it audited: a full return brings the sums back to zero.
         if (sums.dec(u"Consigned") > Decimal() ||
             conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE OrderBillMainID = ?"),
                          {id})
                 .isValid())
             return BillOutcome::told(kDelivered);
-        if (sums.dec(u"Invoiced") > Decimal() ||
-            conn_.scalar(QStringLiteral("SELECT ic.InvoiceBillMainID FROM Xs_Invoice_Consign ic "
-                                        "JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = ic.ConsignBillMainID "
-                                        "WHERE m.OrderBillMainID = ?"),
-                         {id})
-                .isValid())
+        if (sums.dec(u"Invoiced") > Decimal())
             return BillOutcome::told(kInvoiced);
-        if (!state.audited())
-            return BillOutcome::told(kStateNotAudited);
-        if (state.closed())
+        if (state.audited() && state.closed())
             return BillOutcome::told(kStateClosedNoUnaudit);
-        const long long n = conn_.execute(
-            QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
-                           "AND COALESCE(Checker, '') <> '' AND COALESCE(Closer, '') = '' "
-                           "AND COALESCE((SELECT SUM(ConsignQuantity) FROM XS_OrderBillSub s "
-                           "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0 "
-                           "AND COALESCE((SELECT SUM(InvoiceQuantity) FROM XS_OrderBillSub s "
-                           "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0"),
-            {id});
-        if (n == 0)
-            return BillOutcome::told(kStateNotAudited);
-        return BillOutcome::done(QStringLiteral("弃审完毕!"));
+        return BillOutcome::told(kStateNotAudited);
     });
 }
 

@@ -405,52 +405,67 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                 return o;
 
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
-        QVector<QVariantMap> lines;
-        lines.reserve(draft.lines.size());
+        // The columns every line writes, in the order of its values.
+        static const QStringList columns{
+            QStringLiteral("OrderBillSubId"), QStringLiteral("OrderBillMainId"), QStringLiteral("OrderCode"),
+            QStringLiteral("WareCode"), QStringLiteral("Quantity"), QStringLiteral("TaxUnitPrice"),
+            QStringLiteral("TaxMoney"), QStringLiteral("TaxRate"), QStringLiteral("WholeMoney"),
+            QStringLiteral("UnitPrice"), QStringLiteral("OrderMoney"), QStringLiteral("PrepareDate"),
+            QStringLiteral("Remark"), QStringLiteral("capitalTaxUnitPrice"), QStringLiteral("capitalUnitPrice"),
+            QStringLiteral("capitalTax"), QStringLiteral("capitalWholeMoney"), QStringLiteral("capitalMoney"),
+            QStringLiteral("batch"), QStringLiteral("fengzhuang"), QStringLiteral("pinpai"),
+            QStringLiteral("baozhuang"), QStringLiteral("Cgdj"), QStringLiteral("Cgje"),
+            QStringLiteral("gongyingshang"), QStringLiteral("RoHS"), QStringLiteral("jiaohuotiaojian"),
+            QStringLiteral("miaoshu"), QStringLiteral("G_chrq"), QStringLiteral("G_chfs"),
+            QStringLiteral("G_beizhu"), QStringLiteral("CusPN")};
+        static const QString insertHead =
+            QStringLiteral("INSERT INTO XS_OrderBillSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
+        QVariantList rows;
+        rows.reserve(qsizetype(columns.size()) * draft.lines.size());
+        int n = 0;
         for (const SalesOrderLine &l : draft.lines) {
+            ++n;
             const Decimal taxPrice = leadingDecimal(l.TaxUnitPrice).rounded(pd);
             const Decimal price = leadingDecimal(l.UnitPrice).rounded(pd);
             const Decimal tax = leadingDecimal(l.TaxMoney).rounded(ad);
             const Decimal whole = leadingDecimal(l.WholeMoney).rounded(ad);
             const Decimal net = leadingDecimal(l.OrderMoney).rounded(ad);
-            const QVariantMap line{
-                {QStringLiteral("OrderBillSubId"), int(lines.size()) + 1},
-                {QStringLiteral("OrderBillMainId"), id},
-                {QStringLiteral("OrderCode"), number},
-                {QStringLiteral("WareCode"), l.WareCode.trimmed()},
-                {QStringLiteral("Quantity"), leadingDecimal(l.Quantity).rounded(qd).toVariant()},
-                {QStringLiteral("TaxUnitPrice"), taxPrice.toVariant()},
-                {QStringLiteral("TaxMoney"), tax.toVariant()},
-                {QStringLiteral("TaxRate"), leadingDecimal(l.TaxRate).toVariant()},
-                {QStringLiteral("WholeMoney"), whole.toVariant()},
-                {QStringLiteral("UnitPrice"), price.toVariant()},
-                {QStringLiteral("OrderMoney"), net.toVariant()},
-                {QStringLiteral("PrepareDate"), parseDocumentDate(l.PrepareDate)},
-                {QStringLiteral("Remark"), l.Remark},
-                {QStringLiteral("capitalTaxUnitPrice"), toStandardCurrency(taxPrice, rate, flag, pd).toVariant()},
-                {QStringLiteral("capitalUnitPrice"), toStandardCurrency(price, rate, flag, pd).toVariant()},
-                {QStringLiteral("capitalTax"), toStandardCurrency(tax, rate, flag, ad).toVariant()},
-                {QStringLiteral("capitalWholeMoney"), toStandardCurrency(whole, rate, flag, ad).toVariant()},
-                {QStringLiteral("capitalMoney"), toStandardCurrency(net, rate, flag, ad).toVariant()},
-                {QStringLiteral("batch"), l.Batch.trimmed()},
-                {QStringLiteral("fengzhuang"), l.Fengzhuang.trimmed()},
-                {QStringLiteral("pinpai"), l.Pinpai.trimmed()},
-                {QStringLiteral("baozhuang"), l.Baozhuang.trimmed()},
-                {QStringLiteral("Cgdj"), leadingDecimal(l.Cgdj).rounded(pd).toVariant()},
-                {QStringLiteral("Cgje"), leadingDecimal(l.Cgje).rounded(ad).toVariant()},
-                {QStringLiteral("gongyingshang"), l.Gongyingshang.trimmed()},
-                {QStringLiteral("RoHS"), l.RoHS.trimmed()},
-                {QStringLiteral("jiaohuotiaojian"), l.Jiaohuotiaojian.trimmed()},
-                {QStringLiteral("miaoshu"), l.Miaoshu.trimmed()},
-                {QStringLiteral("G_chrq"), parseDocumentDate(l.G_chrq)},
-                {QStringLiteral("G_chfs"), l.G_chfs.trimmed()},
-                {QStringLiteral("G_beizhu"), l.G_beizhu.trimmed()},
-                {QStringLiteral("CusPN"), l.CusPN.trimmed()},
-            };
-            lines.append(line);
+            rows << QVariantList{
+                n,
+                id,
+                number,
+                l.WareCode.trimmed(),
+                leadingDecimal(l.Quantity).rounded(qd).toVariant(),
+                taxPrice.toVariant(),
+                tax.toVariant(),
+                leadingDecimal(l.TaxRate).toVariant(),
+                whole.toVariant(),
+                price.toVariant(),
+                net.toVariant(),
+                parseDocumentDate(l.PrepareDate),
+                l.Remark,
+                toStandardCurrency(taxPrice, rate, flag, pd).toVariant(),
+                toStandardCurrency(price, rate, flag, pd).toVariant(),
+                toStandardCurrency(tax, rate, flag, ad).toVariant(),
+                toStandardCurrency(whole, rate, flag, ad).toVariant(),
+                toStandardCurrency(net, rate, flag, ad).toVariant(),
+                l.Batch.trimmed(),
+                l.Fengzhuang.trimmed(),
+                l.Pinpai.trimmed(),
+                l.Baozhuang.trimmed(),
+                leadingDecimal(l.Cgdj).rounded(pd).toVariant(),
+                leadingDecimal(l.Cgje).rounded(ad).toVariant(),
+                l.Gongyingshang.trimmed(),
+                l.RoHS.trimmed(),
+                l.Jiaohuotiaojian.trimmed(),
+                l.Miaoshu.trimmed(),
+                parseDocumentDate(l.G_chrq),
+                l.G_chfs.trimmed(),
+                l.G_beizhu.trimmed(),
+                l.CusPN.trimmed()};
         }
         writingLines = true;
-        insertDocumentLines(conn_, QStringLiteral("XS_OrderBillSub"), lines, lineNo);
+        insertLineValues(conn_, insertHead, int(columns.size()), rows, lineNo);
         writingLines = false;
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
