@@ -29,37 +29,6 @@ BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
     return BillOutcome::done();
 }
 
-void insertDocumentLines(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &lineNo)
-{
-    const TableDef *t = conn.catalog().table(table);
-    if (!t)
-        throw DbError(DbError::NotFound, QStringLiteral("no table ") + table);
-    // Lines with the same columns go together, in line order.
-    QMap<QStringList, QVector<int>> byColumns;
-    for (int i = 0; i < rows.size(); ++i) {
-        if (!rowFitsColumns(t, rows[i])) {
-            lineNo = i + 1;
-            conn.insertRow(table, rows[i]);
-            continue;
-        }
-        byColumns[rows[i].keys()].append(i);
-    }
-    for (auto it = byColumns.constBegin(); it != byColumns.constEnd(); ++it) {
-        const QStringList &columns = it.key();
-        for (const QString &c : columns)
-            if (!t->column(c))
-                throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(c, table));
-        QVariantList values;
-        values.reserve(it.value().size() * columns.size());
-        for (int i : it.value())
-            for (const QString &c : columns)
-                values << rows[i].value(c);
-        lineNo = it.value().first() + 1;
-        executeRows(conn, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))),
-                    Dialect::inList(int(columns.size())), int(columns.size()), values);
-    }
-    lineNo = 0;
-}
 
 namespace {
 

@@ -36,14 +36,7 @@ struct LineColumnRule {
 BillOutcome checkRequiredHeaderFields(const QVector<HeaderFieldRule> &rules,
                                       const std::function<QString(int)> &fieldText);
 
-// Writes a document's lines (`rows` of `table`, each with its own columns)
-// in a few multi-row statements inside the caller's transaction. A line with
-// a value that does not fit its column is written alone first, so that the
-// failure names it; `lineNo` holds the line (from 1) being written while a
-// statement fails.
-void insertDocumentLines(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &lineNo);
-
-// The same for lines that all have the columns of `insertHead` ("INSERT INTO
+// Writes a document's lines, which all have the columns of `insertHead` ("INSERT INTO
 // t (a, b, ...) VALUES "), `width` values each in that order: multi-row
 // inserts inside a savepoint, and only when a value does not fit its column
 // each line tried alone, in a savepoint rolled back at once, to name it in

@@ -233,43 +233,23 @@ bool atDefault(const ColumnDef &c, const QVariant &v)
 
 } // namespace
 
-void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &rowNo)
+namespace {
+
+// Writes `rows` of `t` (each with the columns `keys`) many to a statement,
+// leaving out a column that every row leaves at its default.
+void insertAlike(Connection &conn, const TableDef *t, const QStringList &keys, const QVector<const QVariantMap *> &rows)
 {
-    const TableDef *t = conn.catalog().table(table);
-    if (!t)
-        throw DbError(DbError::NotFound, QStringLiteral("no table ") + table);
-    QVector<const QVariantMap *> together;
-    together.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rowFitsColumns(t, rows[i])) {
-            together.append(&rows[i]);
-            continue;
-        }
-        // Written alone, so that the refusal names this row.
-        rowNo = i + 1;
-        conn.insertRow(table, rows[i]);
-    }
-    rowNo = int(rows.size());
-    if (together.isEmpty())
-        return;
-    // Every row has the same columns; the names are checked against the
-    // catalog. A column every row leaves at its default is left out: the
-    // rows are the same, with fewer values to send.
-    const QStringList keys = together.first()->keys();
-    for (const QVariantMap *r : together)
-        if (r->keys() != keys)
-            throw DbError(DbError::Other, QStringLiteral("insertRows: rows of different columns for ") + table);
     QStringList columns;
     QVector<int> kept;
     for (int k = 0; k < keys.size(); ++k) {
         const ColumnDef *c = t->column(keys[k]);
         if (!c)
-            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(keys[k], table));
+            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(keys[k], t->name));
         // (Not a column another is made from.)
         const bool source = std::any_of(t->columns.cbegin(), t->columns.cend(), [&](const ColumnDef &other) {
             return other.initialsOf.compare(c->name, Qt::CaseInsensitive) == 0;
         });
-        const bool defaulted = !source && std::all_of(together.cbegin(), together.cend(), [&](const QVariantMap *r) {
+        const bool defaulted = !source && std::all_of(rows.cbegin(), rows.cend(), [&](const QVariantMap *r) {
             return atDefault(*c, r->value(keys[k]));
         });
         if (!defaulted) {
@@ -282,14 +262,49 @@ void insertRows(Connection &conn, const QString &table, const QVector<QVariantMa
         kept << 0;
     }
     QVariantList values;
-    values.reserve(together.size() * columns.size());
-    for (const QVariantMap *r : together) {
+    values.reserve(rows.size() * columns.size());
+    for (const QVariantMap *r : rows) {
         const QList<QVariant> all = r->values();
         for (const int k : kept)
             values << all[k];
     }
     executeRows(conn, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->name, columns.join(QStringLiteral(", "))),
                 Dialect::inList(int(columns.size())), int(columns.size()), values);
+}
+
+} // namespace
+
+void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &rowNo)
+{
+    const TableDef *t = conn.catalog().table(table);
+    if (!t)
+        throw DbError(DbError::NotFound, QStringLiteral("no table ") + table);
+    // Rows with the same columns go together, in row order.
+    QVector<QStringList> columnSets;
+    QVector<QVector<const QVariantMap *>> groups;
+    QVector<int> firstOf;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!rowFitsColumns(t, rows[i])) {
+            // Written alone, so that the refusal names this row.
+            rowNo = i + 1;
+            conn.insertRow(table, rows[i]);
+            continue;
+        }
+        const QStringList keys = rows[i].keys();
+        const qsizetype g = columnSets.indexOf(keys);
+        if (g >= 0) {
+            groups[g].append(&rows[i]);
+        } else {
+            columnSets.append(keys);
+            groups.append({&rows[i]});
+            firstOf.append(i + 1);
+        }
+    }
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        rowNo = firstOf[g];
+        insertAlike(conn, t, columnSets[g], groups[g]);
+    }
+    rowNo = int(rows.size());
 }
 
 } // namespace ly

@@ -76,11 +76,11 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
 // before the rows are written together. An unknown table or column fits.
 bool rowFitsColumns(const TableDef *t, const QVariantMap &row);
 
-// Inserts `rows` (each with the same columns) into `table` many to a
-// statement, leaving out a column that every row leaves at its default; a
-// row that does not fit its columns is written alone first, so that the
-// refusal names it: `rowNo` holds its number (from 1), else the number of
-// rows.
+// Inserts `rows` into `table` many to a statement, rows of the same columns
+// together, leaving out a column that every row of a statement leaves at its
+// default; a row that does not fit its columns is written alone first, so
+// that the refusal names it: `rowNo` holds its number (from 1), or the first
+// of the rows written together when they fail, else the number of rows.
 void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &rowNo);
 
 // Asks `head` followed by an IN list of `keys` and then `tail` (e.g. an

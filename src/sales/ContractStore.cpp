@@ -6,6 +6,7 @@
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/Rights.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/ContractLineRules.h"
@@ -369,7 +370,7 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
             });
         }
         writingLines = true;
-        insertDocumentLines(conn_, QStringLiteral("XS_ContractSub"), lines, lineNo);
+        insertRows(conn_, QStringLiteral("XS_ContractSub"), lines, lineNo);
         writingLines = false;
         version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();

@@ -319,8 +319,8 @@ void InvoiceStore::writeLines(const InvoiceDraft &draft, long long id, const QSt
     // Every value checked: the lines and the links many to a statement.
     lineNo = 0;
     int written = 0;
-    insertDocumentLines(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows, written);
-    insertDocumentLines(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows, written);
+    insertRows(conn_, QStringLiteral("Xs_InvoiceBillSub"), lineRows, written);
+    insertRows(conn_, QStringLiteral("Xs_Invoice_Consign"), linkRows, written);
 }
 
 // ---------------------------------------------------------------- load, delete

@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/QuotationLineRules.h"
@@ -315,7 +316,7 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
             lines.append(line);
         }
         writingLines = true;
-        insertDocumentLines(conn_, QStringLiteral("XS_QuotationSub"), lines, lineNo);
+        insertRows(conn_, QStringLiteral("XS_QuotationSub"), lines, lineNo);
         writingLines = false;
         const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
