@@ -147,38 +147,36 @@ void ConsignBillStore::insertHeader(QVariantMap header, long long id, const QStr
     conn_.insertRow(kHeaderTable, header);
 }
 
-void ConsignBillStore::insertLineRows(const QVector<QVariantMap> &rows, int &lineNo)
+void ConsignBillStore::insertLineRows(const QStringList &columns, const QVariantList &values, int &lineNo)
 {
     const QString table = QStringLiteral("Xs_ConsignBillSub");
     const TableDef *t = conn_.catalog().table(table);
-    QVector<QVariantMap> together;
-    together.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rowFitsColumns(t, rows[i])) {
-            together.append(rows[i]);
-            continue;
-        }
-        // Written alone, so that the refusal names this line.
-        lineNo = i + 1;
-        conn_.insertRow(table, rows[i]);
-    }
-    lineNo = int(rows.size());
-    if (together.isEmpty())
+    // The names come from the stores' own lists; checked against the catalog all the same.
+    for (const QString &c : columns)
+        if (!t || !t->column(c))
+            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(c, table));
+    const int width = int(columns.size());
+    const int rows = width == 0 ? 0 : int(values.size() / width);
+    lineNo = rows;
+    if (rows == 0)
         return;
-    // Every row has the same columns; the names are checked against the catalog.
-    QStringList columns;
-    for (auto it = together.first().constBegin(); it != together.first().constEnd(); ++it) {
-        if (!t || !t->column(it.key()))
-            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(it.key(), table));
-        columns << it.key();
+    try {
+        executeRows(conn_, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))),
+                    Dialect::inList(width), width, values);
+    } catch (...) {
+        // Refused: the first line with a value that does not fit its column
+        // is the one the refusal names (else the line count stays).
+        for (int i = 0; i < rows; ++i) {
+            QVariantMap row;
+            for (int k = 0; k < width; ++k)
+                row.insert(columns[k], values[qsizetype(i) * width + k]);
+            if (!rowFitsColumns(t, row)) {
+                lineNo = i + 1;
+                break;
+            }
+        }
+        throw;
     }
-    QVariantList values;
-    values.reserve(together.size() * columns.size());
-    for (const QVariantMap &r : together)
-        for (const QString &c : columns)
-            values << r.value(c);
-    executeRows(conn_, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))),
-                Dialect::inList(int(columns.size())), int(columns.size()), values);
 }
 
 void ConsignBillStore::rewriteLineRows(long long id, const QVector<QVariantMap> &rows)
@@ -230,22 +228,25 @@ void ConsignBillStore::rewriteLineRows(long long id, const QVector<QVariantMap> 
                     .arg(table, sets.join(QStringLiteral(", ")), kIdColumn, key));
 }
 
-QVariantMap ConsignBillStore::lineMoneyColumns(const ConsignLineMoney &m, const StandardConversion &toStd) const
+const QStringList &ConsignBillStore::lineMoneyColumns()
+{
+    static const QStringList columns{QStringLiteral("taxUnitPrice"),        QStringLiteral("taxMoney"),
+                                     QStringLiteral("wholeMoney"),          QStringLiteral("consignMoney"),
+                                     QStringLiteral("taxrate"),             QStringLiteral("unitPrice"),
+                                     QStringLiteral("CapitalTaxUnitPrice"), QStringLiteral("capitalUnitPrice"),
+                                     QStringLiteral("capitalTax"),          QStringLiteral("capitalWhole"),
+                                     QStringLiteral("capitalMoney")};
+    return columns;
+}
+
+void ConsignBillStore::appendLineMoney(QVariantList &values, const ConsignLineMoney &m,
+                                       const StandardConversion &toStd) const
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
-    return {
-        {QStringLiteral("taxUnitPrice"), m.taxPrice.toVariant()},
-        {QStringLiteral("taxMoney"), m.tax.toVariant()},
-        {QStringLiteral("wholeMoney"), m.whole.toVariant()},
-        {QStringLiteral("consignMoney"), m.net.toVariant()},
-        {QStringLiteral("taxrate"), m.taxRate.toVariant()},
-        {QStringLiteral("unitPrice"), m.netPrice.toVariant()},
-        {QStringLiteral("CapitalTaxUnitPrice"), toStd(m.taxPrice, pd).toVariant()},
-        {QStringLiteral("capitalUnitPrice"), toStd(m.netPrice, pd).toVariant()},
-        {QStringLiteral("capitalTax"), toStd(m.tax, ad).toVariant()},
-        {QStringLiteral("capitalWhole"), toStd(m.whole, ad).toVariant()},
-        {QStringLiteral("capitalMoney"), toStd(m.net, ad).toVariant()},
-    };
+    values << m.taxPrice.toVariant() << m.tax.toVariant() << m.whole.toVariant() << m.net.toVariant()
+           << m.taxRate.toVariant() << m.netPrice.toVariant() << toStd(m.taxPrice, pd).toVariant()
+           << toStd(m.netPrice, pd).toVariant() << toStd(m.tax, ad).toVariant() << toStd(m.whole, ad).toVariant()
+           << toStd(m.net, ad).toVariant();
 }
 
 // ---------------------------------------------------------------- delete

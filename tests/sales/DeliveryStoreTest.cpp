@@ -103,6 +103,22 @@ TEST_F(DbDelivery, ANewDeliveryIsNumberedAndStoredWithItsSourceLinesAndStandardA
     EXPECT_EQ(loaded->header.fieldText(ly::DlvCustomer), QStringLiteral("深圳华强电子"));
 }
 
+// The lines go many to a statement: a value that does not fit is still
+// refused at its own line, and nothing of the delivery is stored.
+TEST_F(DbDelivery, AValueThatDoesNotFitIsToldByItsLine)
+{
+    const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002"), QStringLiteral("M003")});
+    for (const int bad : {0, 2}) {
+        DeliveryDraft d = filled(order);
+        d.lines[bad].setCell(u"012", QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"));
+        const BillOutcome o = store().save(d, DeliverySaveMode::New, {});
+        EXPECT_EQ(o.message, QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(bad + 1));
+        EXPECT_EQ(o.line, bad + 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain")), 0);
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillSub")), 0);
+}
+
 TEST_F(DbDelivery, TheSaveRefusesWithTheMessageOfTheFirstFailingCheck)
 {
     const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
