@@ -160,9 +160,39 @@ void ConsignBillStore::insertLineRows(const QStringList &columns, const QVariant
     lineNo = rows;
     if (rows == 0)
         return;
+    // A column with no value on any line (most lines leave most of their
+    // text cells empty) is written by the statement itself, as the data
+    // layer would have written the bound value: each bound value costs its
+    // share of the statement, more so on PostgreSQL.
+    QStringList cells;
+    QVector<int> kept;
+    for (int k = 0; k < width; ++k) {
+        const ColumnDef *c = t->column(columns[k]);
+        const bool plainText = (c->kind == ColKind::Name || c->kind == ColKind::Text || c->kind == ColKind::Memo) &&
+                               !t->initialsOf(c->name);
+        bool null = k > 0, empty = k > 0 && plainText; // the first column, the line's key, always bound
+        for (int i = 0; i < rows && (null || empty); ++i) {
+            const QVariant &v = values[qsizetype(i) * width + k];
+            const bool text = v.typeId() == QMetaType::QString;
+            null = null && (!v.isValid() || (c->nullable && text && v.toString().isNull()));
+            empty = empty && text && v.toString().isEmpty() && !(c->nullable && v.toString().isNull());
+        }
+        cells << (null ? QStringLiteral("NULL") : empty ? QStringLiteral("''") : QStringLiteral("?"));
+        if (!null && !empty)
+            kept << k;
+    }
+    QVariantList bound;
+    if (kept.size() < width) {
+        bound.reserve(qsizetype(rows) * kept.size());
+        for (int i = 0; i < rows; ++i)
+            for (const int k : kept)
+                bound << values[qsizetype(i) * width + k];
+    }
     try {
-        executeRows(conn_, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))),
-                    Dialect::inList(width), width, values);
+        const QString head =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+        const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
+        executeRows(conn_, head, row, int(kept.size()), kept.size() < width ? bound : values);
     } catch (...) {
         // Refused: the first line with a value that does not fit its column
         // is the one the refusal names (else the line count stays).
@@ -243,10 +273,11 @@ void ConsignBillStore::appendLineMoney(QVariantList &values, const ConsignLineMo
                                        const StandardConversion &toStd) const
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
-    values << m.taxPrice.toVariant() << m.tax.toVariant() << m.whole.toVariant() << m.net.toVariant()
-           << m.taxRate.toVariant() << m.netPrice.toVariant() << toStd(m.taxPrice, pd).toVariant()
-           << toStd(m.netPrice, pd).toVariant() << toStd(m.tax, ad).toVariant() << toStd(m.whole, ad).toVariant()
-           << toStd(m.net, ad).toVariant();
+    // As numbers, not texts: the data layer writes each by its column's rules without reading it back.
+    const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
+    values << v(m.taxPrice) << v(m.tax) << v(m.whole) << v(m.net) << v(m.taxRate) << v(m.netPrice)
+           << v(toStd(m.taxPrice, pd)) << v(toStd(m.netPrice, pd)) << v(toStd(m.tax, ad)) << v(toStd(m.whole, ad))
+           << v(toStd(m.net, ad));
 }
 
 // ---------------------------------------------------------------- delete

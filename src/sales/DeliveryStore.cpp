@@ -363,9 +363,9 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
     int n = 0;
     for (const DeliveryLine &l : draft.lines) {
         const auto cell = [&l](int i) { return num(l.cells[std::size_t(i)]); };
-        values << ++n << id << l.orderSubId << number << cell(4).rounded(qd).toVariant()
-               << cell(5).rounded(qd).toVariant() << cell(6).rounded(qd).toVariant()
-               << num(l.consultcost).rounded(pd).toVariant() << toStd(cell(15).rounded(ad), ad).toVariant();
+        const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
+        values << ++n << id << l.orderSubId << number << v(cell(4).rounded(qd)) << v(cell(5).rounded(qd))
+               << v(cell(6).rounded(qd)) << v(num(l.consultcost).rounded(pd)) << v(toStd(cell(15).rounded(ad), ad));
         appendLineMoney(values,
                         {cell(7).rounded(pd), cell(14).rounded(pd), cell(8).rounded(ad), cell(9).rounded(ad),
                          cell(10).rounded(ad), num(l.cells[12].trimmed())},

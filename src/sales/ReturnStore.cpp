@@ -216,7 +216,7 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
     int n = 0;
     for (const ReturnLine &l : lines) {
         const auto cell = [&l](int i) { return num(l.cells[std::size_t(i)]); };
-        const QVariant q = (-cell(5).rounded(qd)).toVariant(); // "006"; stored negative: the goods come back
+        const QVariant q = QVariant::fromValue(-cell(5).rounded(qd)); // "006"; stored negative: the goods come back
         const bool keyed = l.source.isSet();
         values << ++n << id << (keyed ? orderLineOf.value(l.source.subId) : 0) << number << l.cells[0].trimmed() << q
                << q << l.cells[10].trimmed() << (keyed ? QVariant(l.source.mainId) : QVariant())
