@@ -602,10 +602,20 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return BillOutcome::told(kDeliveryVanished);
         if (rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kNotAudited);
-        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced, "
-                                                    "SUM(ABS(ReturnMoney)) + SUM(ABS(CapReturnMoney)) AS WrittenOff "
-                                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
-                                     {id});
+        // One read for the lines' sums and for the documents naming the delivery.
+        const QString code = rs.trimmed(u"ConsignCode");
+        const auto any = [](const char *table, const char *condition) {
+            return QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT 1) x)")
+                .arg(QLatin1String(table), QLatin1String(condition));
+        };
+        RecordSet sums = conn_.query(
+            QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced, "
+                           "SUM(ABS(ReturnMoney)) + SUM(ABS(CapReturnMoney)) AS WrittenOff, ") +
+                any("Xs_ConsignBillMain", "returnsource = ? AND ConsignBillMainID <> ?") + QStringLiteral(" AS Returns, ") +
+                any("Tr_RoadDeliver", "LdgNum = ?") + QStringLiteral(" AS RoadDeliveries, ") +
+                any("Tr_ShipDeliver", "LdgNum = ?") +
+                QStringLiteral(" AS ShipDeliveries FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
+            {id, id, code, code, id});
         if (sums.dec(u"Issued").sign() > 0)
             return BillOutcome::told(QStringLiteral("该发货单已出库，不允许弃审!"));
         if (sums.dec(u"Invoiced").sign() > 0)
@@ -618,15 +628,11 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return BillOutcome::told(QStringLiteral("该发货单已结帐，不允许弃审!"));
         if (rs.toInt(u"ReceiveFlag") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已回执，不允许弃审!"));
-        if (conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain "
-                                        "WHERE returnsource = ? AND ConsignBillMainID <> ?"),
-                         {id, id})
-                .isValid())
+        if (sums.toInt(u"Returns") != 0)
             return BillOutcome::told(QStringLiteral("该发货单有退货，不允许弃审!"));
-        const QString code = rs.trimmed(u"ConsignCode");
-        if (conn_.scalar(QStringLiteral("SELECT RoadDeliverID FROM Tr_RoadDeliver WHERE LdgNum = ?"), {code}).isValid())
+        if (sums.toInt(u"RoadDeliveries") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
-        if (conn_.scalar(QStringLiteral("SELECT ShipDeliverID FROM Tr_ShipDeliver WHERE LdgNum = ?"), {code}).isValid())
+        if (sums.toInt(u"ShipDeliveries") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已经产生水运送货单,不允许弃审!"));
         if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
                                          "WHERE ConsignBillMainID = ? AND Checker <> ''"),
