@@ -161,24 +161,30 @@ void ConsignBillStore::insertLineRows(const QStringList &columns, const QVariant
     if (rows == 0)
         return;
     // A column with no value on any line (most lines leave most of their
-    // text cells empty) is written by the statement itself, as the data
-    // layer would have written the bound value: each bound value costs its
-    // share of the statement, more so on PostgreSQL.
+    // text cells empty, a new delivery has issued nothing) is written by the
+    // statement itself, as the data layer would have written the bound
+    // value: each bound value costs its share of the statement, more so on
+    // PostgreSQL.
     QStringList cells;
     QVector<int> kept;
     for (int k = 0; k < width; ++k) {
         const ColumnDef *c = t->column(columns[k]);
         const bool plainText = (c->kind == ColKind::Name || c->kind == ColKind::Text || c->kind == ColKind::Memo) &&
                                !t->initialsOf(c->name);
-        bool null = k > 0, empty = k > 0 && plainText; // the first column, the line's key, always bound
-        for (int i = 0; i < rows && (null || empty); ++i) {
+        // The first column, the line's key, is always bound.
+        bool null = k > 0, empty = k > 0 && plainText, zero = k > 0 && c->isDecimal();
+        for (int i = 0; i < rows && (null || empty || zero); ++i) {
             const QVariant &v = values[qsizetype(i) * width + k];
             const bool text = v.typeId() == QMetaType::QString;
             null = null && (!v.isValid() || (c->nullable && text && v.toString().isNull()));
             empty = empty && text && v.toString().isEmpty() && !(c->nullable && v.toString().isNull());
+            zero = zero && v.typeId() == qMetaTypeId<Decimal>() && v.value<Decimal>().isZero();
         }
-        cells << (null ? QStringLiteral("NULL") : empty ? QStringLiteral("''") : QStringLiteral("?"));
-        if (!null && !empty)
+        cells << (null    ? QStringLiteral("NULL")
+                  : empty ? QStringLiteral("''")
+                  : zero  ? QStringLiteral("0")
+                          : QStringLiteral("?"));
+        if (!null && !empty && !zero)
             kept << k;
     }
     QVariantList bound;
