@@ -119,6 +119,35 @@ TEST_F(DbDelivery, AValueThatDoesNotFitIsToldByItsLine)
     EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillSub")), 0);
 }
 
+// A column with nothing on any line is written by the statement itself:
+// the rows it leaves are those the bound values leave.
+TEST_F(DbDelivery, ColumnsEmptyOnEveryLineAreStoredAsWhenALineHasAValue)
+{
+    const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
+    DeliveryDraft none = filled(order);
+    const long long bare = saveDelivery(none);
+    DeliveryDraft some = filled(order);
+    some.lines[0].setCell(u"012", QStringLiteral("备注"));
+    some.lines[0].setCell(u"014", QStringLiteral("破损"));
+    some.lines[0].setCell(u"017", QStringLiteral("TI"));
+    some.lines[0].setCell(u"006", QStringLiteral("1"));
+    some.lines[0].setCell(u"016", QStringLiteral("1"));
+    const long long mixed = saveDelivery(some);
+    const QString columns = QStringLiteral("remark, losecause, pinpai, miaoshu, EmergeQuantity, capitalDiscount");
+    const auto stored = [&](long long id) {
+        ly::RecordSet rs = conn().query(QStringLiteral("SELECT %1 FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                                       "AND ConsignBillSubID = 2").arg(columns),
+                                        {id});
+        QStringList out;
+        for (int c = 0; c < rs.fieldCount(); ++c)
+            out << (rs.isNull(0, c) ? QStringLiteral("NULL") : rs.text(0, c));
+        return out;
+    };
+    EXPECT_EQ(stored(bare), stored(mixed));
+    EXPECT_EQ(stored(bare), (QStringList{QString(), QString(), QString(), QString(), QStringLiteral("0"),
+                                         QStringLiteral("0")}));
+}
+
 TEST_F(DbDelivery, TheSaveRefusesWithTheMessageOfTheFirstFailingCheck)
 {
     const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
