@@ -147,38 +147,72 @@ void ConsignBillStore::insertHeader(QVariantMap header, long long id, const QStr
     conn_.insertRow(kHeaderTable, header);
 }
 
-void ConsignBillStore::insertLineRows(const QVector<QVariantMap> &rows, int &lineNo)
+void ConsignBillStore::insertLineRows(const QStringList &columns, const QVariantList &values, int &lineNo)
 {
     const QString table = QStringLiteral("Xs_ConsignBillSub");
     const TableDef *t = conn_.catalog().table(table);
-    QVector<QVariantMap> together;
-    together.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rowFitsColumns(t, rows[i])) {
-            together.append(rows[i]);
-            continue;
-        }
-        // Written alone, so that the refusal names this line.
-        lineNo = i + 1;
-        conn_.insertRow(table, rows[i]);
-    }
-    lineNo = int(rows.size());
-    if (together.isEmpty())
+    // The names come from the stores' own lists; checked against the catalog all the same.
+    for (const QString &c : columns)
+        if (!t || !t->column(c))
+            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(c, table));
+    const int width = int(columns.size());
+    const int rows = width == 0 ? 0 : int(values.size() / width);
+    lineNo = rows;
+    if (rows == 0)
         return;
-    // Every row has the same columns; the names are checked against the catalog.
-    QStringList columns;
-    for (auto it = together.first().constBegin(); it != together.first().constEnd(); ++it) {
-        if (!t || !t->column(it.key()))
-            throw DbError(DbError::NotFound, QStringLiteral("no column %1 in %2").arg(it.key(), table));
-        columns << it.key();
+    // A column with no value on any line (most lines leave most of their
+    // text cells empty, a new delivery has issued nothing) is written by the
+    // statement itself, as the data layer would have written the bound
+    // value: each bound value costs its share of the statement, more so on
+    // PostgreSQL.
+    QStringList cells;
+    QVector<int> kept;
+    for (int k = 0; k < width; ++k) {
+        const ColumnDef *c = t->column(columns[k]);
+        const bool plainText = (c->kind == ColKind::Name || c->kind == ColKind::Text || c->kind == ColKind::Memo) &&
+                               !t->initialsOf(c->name);
+        // The first column, the line's key, is always bound.
+        bool null = k > 0, empty = k > 0 && plainText, zero = k > 0 && c->isDecimal();
+        for (int i = 0; i < rows && (null || empty || zero); ++i) {
+            const QVariant &v = values[qsizetype(i) * width + k];
+            const bool text = v.typeId() == QMetaType::QString;
+            null = null && (!v.isValid() || (c->nullable && text && v.toString().isNull()));
+            empty = empty && text && v.toString().isEmpty() && !(c->nullable && v.toString().isNull());
+            zero = zero && v.typeId() == qMetaTypeId<Decimal>() && v.value<Decimal>().isZero();
+        }
+        cells << (null    ? QStringLiteral("NULL")
+                  : empty ? QStringLiteral("''")
+                  : zero  ? QStringLiteral("0")
+                          : QStringLiteral("?"));
+        if (!null && !empty && !zero)
+            kept << k;
     }
-    QVariantList values;
-    values.reserve(together.size() * columns.size());
-    for (const QVariantMap &r : together)
-        for (const QString &c : columns)
-            values << r.value(c);
-    executeRows(conn_, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))),
-                Dialect::inList(int(columns.size())), int(columns.size()), values);
+    QVariantList bound;
+    if (kept.size() < width) {
+        bound.reserve(qsizetype(rows) * kept.size());
+        for (int i = 0; i < rows; ++i)
+            for (const int k : kept)
+                bound << values[qsizetype(i) * width + k];
+    }
+    try {
+        const QString head =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+        const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
+        executeRows(conn_, head, row, int(kept.size()), kept.size() < width ? bound : values);
+    } catch (...) {
+        // Refused: the first line with a value that does not fit its column
+        // is the one the refusal names (else the line count stays).
+        for (int i = 0; i < rows; ++i) {
+            QVariantMap row;
+            for (int k = 0; k < width; ++k)
+                row.insert(columns[k], values[qsizetype(i) * width + k]);
+            if (!rowFitsColumns(t, row)) {
+                lineNo = i + 1;
+                break;
+            }
+        }
+        throw;
+    }
 }
 
 void ConsignBillStore::rewriteLineRows(long long id, const QVector<QVariantMap> &rows)
@@ -230,22 +264,26 @@ void ConsignBillStore::rewriteLineRows(long long id, const QVector<QVariantMap> 
                     .arg(table, sets.join(QStringLiteral(", ")), kIdColumn, key));
 }
 
-QVariantMap ConsignBillStore::lineMoneyColumns(const ConsignLineMoney &m, const StandardConversion &toStd) const
+const QStringList &ConsignBillStore::lineMoneyColumns()
+{
+    static const QStringList columns{QStringLiteral("taxUnitPrice"),        QStringLiteral("taxMoney"),
+                                     QStringLiteral("wholeMoney"),          QStringLiteral("consignMoney"),
+                                     QStringLiteral("taxrate"),             QStringLiteral("unitPrice"),
+                                     QStringLiteral("CapitalTaxUnitPrice"), QStringLiteral("capitalUnitPrice"),
+                                     QStringLiteral("capitalTax"),          QStringLiteral("capitalWhole"),
+                                     QStringLiteral("capitalMoney")};
+    return columns;
+}
+
+void ConsignBillStore::appendLineMoney(QVariantList &values, const ConsignLineMoney &m,
+                                       const StandardConversion &toStd) const
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals;
-    return {
-        {QStringLiteral("taxUnitPrice"), m.taxPrice.toVariant()},
-        {QStringLiteral("taxMoney"), m.tax.toVariant()},
-        {QStringLiteral("wholeMoney"), m.whole.toVariant()},
-        {QStringLiteral("consignMoney"), m.net.toVariant()},
-        {QStringLiteral("taxrate"), m.taxRate.toVariant()},
-        {QStringLiteral("unitPrice"), m.netPrice.toVariant()},
-        {QStringLiteral("CapitalTaxUnitPrice"), toStd(m.taxPrice, pd).toVariant()},
-        {QStringLiteral("capitalUnitPrice"), toStd(m.netPrice, pd).toVariant()},
-        {QStringLiteral("capitalTax"), toStd(m.tax, ad).toVariant()},
-        {QStringLiteral("capitalWhole"), toStd(m.whole, ad).toVariant()},
-        {QStringLiteral("capitalMoney"), toStd(m.net, ad).toVariant()},
-    };
+    // As numbers, not texts: the data layer writes each by its column's rules without reading it back.
+    const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
+    values << v(m.taxPrice) << v(m.tax) << v(m.whole) << v(m.net) << v(m.taxRate) << v(m.netPrice)
+           << v(toStd(m.taxPrice, pd)) << v(toStd(m.netPrice, pd)) << v(toStd(m.tax, ad)) << v(toStd(m.whole, ad))
+           << v(toStd(m.net, ad));
 }
 
 // ---------------------------------------------------------------- delete

@@ -207,18 +207,20 @@ protected:
     // Inside the save's transaction: the new header row, unaudited.
     void insertHeader(QVariantMap header, long long id, const QString &number);
 
-    // Inside the save's transaction: the lines' rows (all with the same
-    // columns) written a hundred to a statement; a row with a value that does
-    // not fit its column is written alone first, so that the refusal names
-    // its line (`lineNo`, counted from 1; the line count once all are written).
-    void insertLineRows(const QVector<QVariantMap> &rows, int &lineNo);
+    // Inside the save's transaction: the lines' rows, `columns` values each
+    // one after another, written together a few statements in all. When
+    // they are refused, the first line with a value that does not fit its
+    // column is named (`lineNo`, counted from 1; the line count otherwise).
+    void insertLineRows(const QStringList &columns, const QVariantList &values, int &lineNo);
     // Inside the transaction, its lines locked: stored lines of document `id`
     // given new values, each row its ConsignBillSubID and the same other
     // columns, a hundred to a statement; as insertLineRows, a row that does
     // not fit is written alone first.
     void rewriteLineRows(long long id, const QVector<QVariantMap> &rows);
-    // The money columns of a stored line, in the document's and in the standard currency.
-    QVariantMap lineMoneyColumns(const ConsignLineMoney &m, const StandardConversion &toStd) const;
+    // The money columns of a stored line, in the document's and in the
+    // standard currency; appendLineMoney adds a line's values in their order.
+    static const QStringList &lineMoneyColumns();
+    void appendLineMoney(QVariantList &values, const ConsignLineMoney &m, const StandardConversion &toStd) const;
 
     // Deletes an unaudited document of `billType` (-1: of any type), lines first.
     BillOutcome removeUnaudited(long long id, int billType, const QString &vanished, const QString &audited);

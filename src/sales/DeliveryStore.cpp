@@ -131,9 +131,16 @@ bool DeliveryStore::exists(long long id)
 
 BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft &draft)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM Xs_V_OrderBill WHERE OrderCode = ? "
-                                              "ORDER BY OrderBillMainId, OrderBillSubId"),
-                               {orderCode.trimmed()});
+    // The header once, then the lines with their own columns only: each row
+    // of the view repeats the order's header, and every value read is one
+    // more to copy.
+    RecordSet rs = conn_.query(
+        QStringLiteral("SELECT OrderBillMainId, OrderCode, Closer, Checker, SellTypeName, SellTypeCode, CusName, "
+                       "CusCode, DeptName, DeptCode, PersonName, PersonCode, TransferWayName, TransferWayCode, "
+                       "PayName, PayCode, ConsignAddress, ForeignCurrName, ForeignCurrCode, exchrate, ConVertFlag, "
+                       "Remark, linkmanName, BillTo, ShipTo, kehudd, ShouKuanName, ShouKuanCode "
+                       "FROM Xs_V_OrderBill WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId LIMIT 1"),
+        {orderCode.trimmed()});
     if (rs.recordCount() == 0)
         return BillOutcome::told(kDeliveryNoOrder).atField(DlvOrder);
     rs.moveFirst();
@@ -159,42 +166,53 @@ BillOutcome DeliveryStore::fillFromOrder(const QString &orderCode, DeliveryDraft
     h.setField(DlvCustomerOrder, t(u"kehudd"));
     h.setField(DlvCollection, t(u"ShouKuanName"), t(u"ShouKuanCode"));
 
+    rs = conn_.query(QStringLiteral("SELECT OrderBillSubId, Quantity, ConsignQuantity, TaxUnitPrice, UnitPrice, TaxRate, "
+                                    "ConsultCost, WareCode, MName, Model, SaleUnitName, Remarksub, pinpai, fengzhuang, "
+                                    "baozhuang, batch, miaoshu, RoHS, jiaohuotiaojian, CusPN FROM Xs_V_OrderBill "
+                                    "WHERE OrderCode = ? ORDER BY OrderBillMainId, OrderBillSubId"),
+                     {orderCode.trimmed()});
+    // The line columns by position, found once for all the rows.
+    const auto at = [&rs](QStringView c) { return rs.fieldIndex(c); };
+    const int sub = at(u"OrderBillSubId"), quantity = at(u"Quantity"), delivered = at(u"ConsignQuantity"),
+              taxPriceAt = at(u"TaxUnitPrice"), priceAt = at(u"UnitPrice"), rate = at(u"TaxRate"),
+              cost = at(u"ConsultCost");
+    // Text cells copied as they are: the grid code and the view column.
+    static const std::pair<int, const char16_t *> kTextCells[] = {
+        {0, u"WareCode"}, {1, u"MName"},       {2, u"Model"},      {3, u"SaleUnitName"},
+        {11, u"Remarksub"}, {16, u"pinpai"},  {17, u"fengzhuang"}, {18, u"baozhuang"},
+        {19, u"batch"},   {20, u"miaoshu"},   {21, u"RoHS"},      {22, u"jiaohuotiaojian"},
+        {23, u"CusPN"}};
+    std::array<int, std::size(kTextCells)> textAt{};
+    for (std::size_t i = 0; i < std::size(kTextCells); ++i)
+        textAt[i] = at(kTextCells[i].second);
+
     // The order's lines replace whatever the grid held; a line with nothing
     // left to deliver is left out.
     draft.lines.clear();
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const Decimal q = rs.dec(u"Quantity") - rs.dec(u"ConsignQuantity");
+    draft.lines.reserve(rs.recordCount());
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        const Decimal q = rs.dec(r, quantity) - rs.dec(r, delivered);
         if (q.sign() <= 0)
             continue;
-        const Decimal taxPrice = rs.dec(u"TaxUnitPrice");
-        const Decimal price = rs.dec(u"UnitPrice");
+        const Decimal taxPrice = rs.dec(r, taxPriceAt);
+        const Decimal price = rs.dec(r, priceAt);
         const Decimal whole = q * taxPrice;
         const Decimal net = q * price;
         DeliveryLine l;
-        l.orderSubId = rs.toInt64(u"OrderBillSubId");
-        l.consultcost = rs.isNull(u"ConsultCost") ? QString() : rs.dec(u"ConsultCost").toString();
-        l.setCell(u"001", t(u"WareCode"));
-        l.setCell(u"002", t(u"MName"));
-        l.setCell(u"003", t(u"Model"));
-        l.setCell(u"004", t(u"SaleUnitName"));
-        l.setCell(u"005", q.toString());
-        l.setCell(u"007", q.toString());
-        l.setCell(u"008", taxPrice.toString());
-        l.setCell(u"009", (whole - net).toString());
-        l.setCell(u"010", whole.toString());
-        l.setCell(u"011", net.toString());
-        l.setCell(u"012", t(u"Remarksub"));
-        l.setCell(u"013", rs.dec(u"TaxRate").toString());
-        l.setCell(u"015", price.toString());
-        l.setCell(u"017", t(u"pinpai"));
-        l.setCell(u"018", t(u"fengzhuang"));
-        l.setCell(u"019", t(u"baozhuang"));
-        l.setCell(u"020", t(u"batch"));
-        l.setCell(u"021", t(u"miaoshu"));
-        l.setCell(u"022", t(u"RoHS"));
-        l.setCell(u"023", t(u"jiaohuotiaojian"));
-        l.setCell(u"024", t(u"CusPN"));
-        draft.lines.append(l);
+        l.orderSubId = rs.toInt64(r, sub);
+        l.consultcost = rs.isNull(r, cost) ? QString() : rs.dec(r, cost).toString();
+        for (std::size_t i = 0; i < std::size(kTextCells); ++i)
+            l.cells[std::size_t(kTextCells[i].first)] = rs.text(r, textAt[i]).trimmed();
+        const QString quantityText = q.toString();
+        l.cells[4] = quantityText;
+        l.cells[6] = quantityText;
+        l.cells[7] = taxPrice.toString();
+        l.cells[8] = (whole - net).toString();
+        l.cells[9] = whole.toString();
+        l.cells[10] = net.toString();
+        l.cells[12] = rs.dec(r, rate).toString();
+        l.cells[14] = price.toString();
+        draft.lines.append(std::move(l));
     }
     return BillOutcome::done();
 }
@@ -325,40 +343,37 @@ void DeliveryStore::insertLines(const DeliveryDraft &draft, long long id, const 
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
     const StandardConversion toStd = conversionOf(draft.header);
-    QVector<QVariantMap> rows;
-    rows.reserve(draft.lines.size());
+    // The columns a line writes, in the order its values follow; the text
+    // cells last, by their grid index.
+    static const QStringList columns = QStringList{QStringLiteral("ConsignBillSubID"), QStringLiteral("ConsignBillMainID"),
+                                                   QStringLiteral("OrderBillSubId"),   QStringLiteral("ConsignCode"),
+                                                   QStringLiteral("quantity"),         QStringLiteral("EmergeQuantity"),
+                                                   QStringLiteral("Recquantity"),      QStringLiteral("consultcost"),
+                                                   QStringLiteral("capitalDiscount")} +
+                                       lineMoneyColumns() +
+                                       QStringList{QStringLiteral("wareCode"),  QStringLiteral("remark"),
+                                                   QStringLiteral("losecause"), QStringLiteral("pinpai"),
+                                                   QStringLiteral("fengzhuang"), QStringLiteral("baozhuang"),
+                                                   QStringLiteral("batch"),     QStringLiteral("miaoshu"),
+                                                   QStringLiteral("RoHS"),      QStringLiteral("jiaohuotiaojian"),
+                                                   QStringLiteral("CusPN")};
+    static constexpr int kTextCells[] = {0, 11, 13, 16, 17, 18, 19, 20, 21, 22, 23}; // "001", "012", "014", "017".."024"
+    QVariantList values;
+    values.reserve(draft.lines.size() * columns.size());
+    int n = 0;
     for (const DeliveryLine &l : draft.lines) {
-        const auto text = [&l](const char *code) { return l.cell(QString::fromLatin1(code)).trimmed(); };
-        const auto amount = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(ad); };
-        const auto price = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(pd); };
-        const auto quantity = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(qd); };
-        QVariantMap row = lineMoneyColumns(
-            {price("008"), price("015"), amount("009"), amount("010"), amount("011"), num(text("013"))}, toStd);
-        row.insert({
-            {QStringLiteral("ConsignBillSubID"), int(rows.size()) + 1},
-            {QStringLiteral("ConsignBillMainID"), id},
-            {QStringLiteral("OrderBillSubId"), l.orderSubId},
-            {QStringLiteral("ConsignCode"), number},
-            {QStringLiteral("wareCode"), text("001")},
-            {QStringLiteral("quantity"), quantity("005").toVariant()},
-            {QStringLiteral("EmergeQuantity"), quantity("006").toVariant()},
-            {QStringLiteral("Recquantity"), quantity("007").toVariant()},
-            {QStringLiteral("remark"), text("012")},
-            {QStringLiteral("losecause"), text("014")},
-            {QStringLiteral("consultcost"), num(l.consultcost).rounded(pd).toVariant()},
-            {QStringLiteral("capitalDiscount"), toStd(amount("016"), ad).toVariant()},
-            {QStringLiteral("pinpai"), text("017")},
-            {QStringLiteral("fengzhuang"), text("018")},
-            {QStringLiteral("baozhuang"), text("019")},
-            {QStringLiteral("batch"), text("020")},
-            {QStringLiteral("miaoshu"), text("021")},
-            {QStringLiteral("RoHS"), text("022")},
-            {QStringLiteral("jiaohuotiaojian"), text("023")},
-            {QStringLiteral("CusPN"), text("024")},
-        });
-        rows.append(row);
+        const auto cell = [&l](int i) { return num(l.cells[std::size_t(i)]); };
+        const auto v = [](const Decimal &d) { return QVariant::fromValue(d); };
+        values << ++n << id << l.orderSubId << number << v(cell(4).rounded(qd)) << v(cell(5).rounded(qd))
+               << v(cell(6).rounded(qd)) << v(num(l.consultcost).rounded(pd)) << v(toStd(cell(15).rounded(ad), ad));
+        appendLineMoney(values,
+                        {cell(7).rounded(pd), cell(14).rounded(pd), cell(8).rounded(ad), cell(9).rounded(ad),
+                         cell(10).rounded(ad), num(l.cells[12].trimmed())},
+                        toStd);
+        for (const int i : kTextCells)
+            values << l.cells[std::size_t(i)].trimmed();
     }
-    insertLineRows(rows, lineNo);
+    insertLineRows(columns, values, lineNo);
 }
 
 BillOutcome DeliveryStore::write(DeliveryDraft &draft, DeliverySaveMode mode, int year, int period, bool kdflag)
@@ -587,10 +602,20 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return BillOutcome::told(kDeliveryVanished);
         if (rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kNotAudited);
-        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced, "
-                                                    "SUM(ABS(ReturnMoney)) + SUM(ABS(CapReturnMoney)) AS WrittenOff "
-                                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
-                                     {id});
+        // One read for the lines' sums and for the documents naming the delivery.
+        const QString code = rs.trimmed(u"ConsignCode");
+        const auto any = [](const char *table, const char *condition) {
+            return QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT 1) x)")
+                .arg(QLatin1String(table), QLatin1String(condition));
+        };
+        RecordSet sums = conn_.query(
+            QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced, "
+                           "SUM(ABS(ReturnMoney)) + SUM(ABS(CapReturnMoney)) AS WrittenOff, ") +
+                any("Xs_ConsignBillMain", "returnsource = ? AND ConsignBillMainID <> ?") + QStringLiteral(" AS Returns, ") +
+                any("Tr_RoadDeliver", "LdgNum = ?") + QStringLiteral(" AS RoadDeliveries, ") +
+                any("Tr_ShipDeliver", "LdgNum = ?") +
+                QStringLiteral(" AS ShipDeliveries FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
+            {id, id, code, code, id});
         if (sums.dec(u"Issued").sign() > 0)
             return BillOutcome::told(QStringLiteral("该发货单已出库，不允许弃审!"));
         if (sums.dec(u"Invoiced").sign() > 0)
@@ -603,15 +628,11 @@ BillOutcome DeliveryStore::unaudit(long long id)
             return BillOutcome::told(QStringLiteral("该发货单已结帐，不允许弃审!"));
         if (rs.toInt(u"ReceiveFlag") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已回执，不允许弃审!"));
-        if (conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain "
-                                        "WHERE returnsource = ? AND ConsignBillMainID <> ?"),
-                         {id, id})
-                .isValid())
+        if (sums.toInt(u"Returns") != 0)
             return BillOutcome::told(QStringLiteral("该发货单有退货，不允许弃审!"));
-        const QString code = rs.trimmed(u"ConsignCode");
-        if (conn_.scalar(QStringLiteral("SELECT RoadDeliverID FROM Tr_RoadDeliver WHERE LdgNum = ?"), {code}).isValid())
+        if (sums.toInt(u"RoadDeliveries") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已经产生汽运送货单,不允许弃审!"));
-        if (conn_.scalar(QStringLiteral("SELECT ShipDeliverID FROM Tr_ShipDeliver WHERE LdgNum = ?"), {code}).isValid())
+        if (sums.toInt(u"ShipDeliveries") != 0)
             return BillOutcome::told(QStringLiteral("该发货单已经产生水运送货单,不允许弃审!"));
         if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = '' "
                                          "WHERE ConsignBillMainID = ? AND Checker <> ''"),

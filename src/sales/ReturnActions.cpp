@@ -91,17 +91,17 @@ BillOutcome ReturnActions::unaudit(long long id)
             return BillOutcome::told(kReturnNotAudited);
         // A red issue or a red invoice that names the return blocks it, also
         // one not yet audited, whatever the net of its quantities.
-        RecordSet sums = conn_.query(QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced "
-                                                    "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
-                                     {id});
-        if (!sums.dec(u"Issued").isZero() ||
-            conn_.scalar(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE ConsignBillID = ?"), {id})
-                .isValid())
+        // One read for the lines' sums and for the documents naming the return.
+        RecordSet sums = conn_.query(
+            QStringLiteral("SELECT SUM(EmergeQuantity) AS Issued, SUM(InvQuantity) AS Invoiced, "
+                           "(SELECT COUNT(*) FROM (SELECT 1 FROM Gy_InOutMain WHERE ConsignBillID = ? LIMIT 1) i) "
+                           "AS Issues, (SELECT COUNT(*) FROM (SELECT 1 FROM Xs_Invoice_Consign "
+                           "WHERE ConsignBillMainID = ? LIMIT 1) v) AS Invoices "
+                           "FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
+            {id, id, id});
+        if (!sums.dec(u"Issued").isZero() || sums.toInt(u"Issues") != 0)
             return BillOutcome::told(kReturnIssued);
-        if (!sums.dec(u"Invoiced").isZero() ||
-            conn_.scalar(QStringLiteral("SELECT InvoiceBillMainID FROM Xs_Invoice_Consign WHERE ConsignBillMainID = ?"),
-                         {id})
-                .isValid())
+        if (!sums.dec(u"Invoiced").isZero() || sums.toInt(u"Invoices") != 0)
             return BillOutcome::told(kReturnInvoiced);
         if (!r.accountOpt.isEmpty())
             return BillOutcome::told(kReturnClosed);

@@ -203,34 +203,30 @@ void ReturnStore::insertLines(const ReturnDraft &draft, const QVector<ReturnLine
 {
     const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
     const StandardConversion toStd = conversionOf(draft.header);
-    QVector<QVariantMap> rows;
-    rows.reserve(lines.size());
+    // The columns a line writes, in the order its values follow.
+    static const QStringList columns =
+        QStringList{QStringLiteral("ConsignBillSubID"),    QStringLiteral("ConsignBillMainID"),
+                    QStringLiteral("OrderBillSubId"),      QStringLiteral("ConsignCode"),
+                    QStringLiteral("wareCode"),            QStringLiteral("quantity"),
+                    QStringLiteral("Recquantity"),         QStringLiteral("remark"),
+                    QStringLiteral("SourceConsignMainID"), QStringLiteral("SourceConsignSubID")} +
+        lineMoneyColumns();
+    QVariantList values;
+    values.reserve(lines.size() * columns.size());
     int n = 0;
     for (const ReturnLine &l : lines) {
-        ++n;
-        const auto text = [&l](const char *code) { return l.cell(QString::fromLatin1(code)).trimmed(); };
-        const auto amount = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(ad); };
-        const auto price = [&](const char *code) { return num(l.cell(QString::fromLatin1(code))).rounded(pd); };
-        const Decimal q = -num(l.cell(u"006")).rounded(qd);
+        const auto cell = [&l](int i) { return num(l.cells[std::size_t(i)]); };
+        const QVariant q = QVariant::fromValue(-cell(5).rounded(qd)); // "006"; stored negative: the goods come back
         const bool keyed = l.source.isSet();
-        // Stored negative: the goods come back.
-        QVariantMap row = lineMoneyColumns(
-            {price("007"), price("013"), -amount("008"), -amount("009"), -amount("010"), num(text("012"))}, toStd);
-        row.insert({
-            {QStringLiteral("ConsignBillSubID"), n},
-            {QStringLiteral("ConsignBillMainID"), id},
-            {QStringLiteral("OrderBillSubId"), keyed ? orderLineOf.value(l.source.subId) : 0},
-            {QStringLiteral("ConsignCode"), number},
-            {QStringLiteral("wareCode"), text("001")},
-            {QStringLiteral("quantity"), q.toVariant()},
-            {QStringLiteral("Recquantity"), q.toVariant()},
-            {QStringLiteral("remark"), text("011")},
-            {QStringLiteral("SourceConsignMainID"), keyed ? QVariant(l.source.mainId) : QVariant()},
-            {QStringLiteral("SourceConsignSubID"), keyed ? QVariant(l.source.subId) : QVariant()},
-        });
-        rows.append(row);
+        values << ++n << id << (keyed ? orderLineOf.value(l.source.subId) : 0) << number << l.cells[0].trimmed() << q
+               << q << l.cells[10].trimmed() << (keyed ? QVariant(l.source.mainId) : QVariant())
+               << (keyed ? QVariant(l.source.subId) : QVariant());
+        appendLineMoney(values,
+                        {cell(6).rounded(pd), cell(12).rounded(pd), -cell(7).rounded(ad), -cell(8).rounded(ad),
+                         -cell(9).rounded(ad), num(l.cells[11].trimmed())},
+                        toStd);
     }
-    insertLineRows(rows, lineNo);
+    insertLineRows(columns, values, lineNo);
 }
 
 BillOutcome ReturnStore::write(ReturnDraft &draft, ReturnSaveMode mode, int year, int period, bool kdflag)

@@ -103,6 +103,51 @@ TEST_F(DbDelivery, ANewDeliveryIsNumberedAndStoredWithItsSourceLinesAndStandardA
     EXPECT_EQ(loaded->header.fieldText(ly::DlvCustomer), QStringLiteral("深圳华强电子"));
 }
 
+// The lines go many to a statement: a value that does not fit is still
+// refused at its own line, and nothing of the delivery is stored.
+TEST_F(DbDelivery, AValueThatDoesNotFitIsToldByItsLine)
+{
+    const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002"), QStringLiteral("M003")});
+    for (const int bad : {0, 2}) {
+        DeliveryDraft d = filled(order);
+        d.lines[bad].setCell(u"012", QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"));
+        const BillOutcome o = store().save(d, DeliverySaveMode::New, {});
+        EXPECT_EQ(o.message, QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!").arg(bad + 1));
+        EXPECT_EQ(o.line, bad + 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillMain")), 0);
+    EXPECT_EQ(count(QStringLiteral("Xs_ConsignBillSub")), 0);
+}
+
+// A column with nothing on any line is written by the statement itself:
+// the rows it leaves are those the bound values leave.
+TEST_F(DbDelivery, ColumnsEmptyOnEveryLineAreStoredAsWhenALineHasAValue)
+{
+    const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
+    DeliveryDraft none = filled(order);
+    const long long bare = saveDelivery(none);
+    DeliveryDraft some = filled(order);
+    some.lines[0].setCell(u"012", QStringLiteral("备注"));
+    some.lines[0].setCell(u"014", QStringLiteral("破损"));
+    some.lines[0].setCell(u"017", QStringLiteral("TI"));
+    some.lines[0].setCell(u"006", QStringLiteral("1"));
+    some.lines[0].setCell(u"016", QStringLiteral("1"));
+    const long long mixed = saveDelivery(some);
+    const QString columns = QStringLiteral("remark, losecause, pinpai, miaoshu, EmergeQuantity, capitalDiscount");
+    const auto stored = [&](long long id) {
+        ly::RecordSet rs = conn().query(QStringLiteral("SELECT %1 FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ? "
+                                                       "AND ConsignBillSubID = 2").arg(columns),
+                                        {id});
+        QStringList out;
+        for (int c = 0; c < rs.fieldCount(); ++c)
+            out << (rs.isNull(0, c) ? QStringLiteral("NULL") : rs.text(0, c));
+        return out;
+    };
+    EXPECT_EQ(stored(bare), stored(mixed));
+    EXPECT_EQ(stored(bare), (QStringList{QString(), QString(), QString(), QString(), QStringLiteral("0"),
+                                         QStringLiteral("0")}));
+}
+
 TEST_F(DbDelivery, TheSaveRefusesWithTheMessageOfTheFirstFailingCheck)
 {
     const long long order = auditedOrder({QStringLiteral("M001"), QStringLiteral("M002")});
