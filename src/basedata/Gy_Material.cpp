@@ -616,6 +616,17 @@ void Gy_Material::showList(const QueryCondition &condition, bool classList)
                         .toLongLong());
     }
     const QString sql = select + whereClause(listCondition) + order;
+    // A condition of the query dialog mostly keeps a few rows that no index
+    // finds: they are read up to one row past the limit, the whole list when
+    // there are no more, rather than counted and then read.
+    if (count < 0) {
+        const RecordSet head = conn.query(sql + Dialect::limit(pagedListFrom + 1), listCondition.args);
+        if (head.recordCount() <= pagedListFrom) {
+            if (head.recordCount() > 0)
+                g.AppendRecordSet(head, gridLayout_.fieldMap(head), gridLayout_.Settings.DataRowHeight);
+            return;
+        }
+    }
     // A long list fills the first screen at once and the rest as it scrolls:
     // its rows come by pages, in the same order and with the same texts.
     auto list = std::make_shared<LookupList>();
