@@ -580,12 +580,18 @@ void Gy_Material::showList(const QueryCondition &condition, bool classList)
     // the whole table, or a class's range on its (invsortcode, MNumber) index.
     int count = -1;
     QueryCondition listCondition = condition;
-    if (classList && condition.args.size() == 2) {
-        // A class by its code range (lowest, past the highest). With the
-        // count come its first and last code, from the first and last code
-        // of each class code within the range, one index probe each (the
-        // class codes met by stepping from one to the next on the index):
-        // ends taken over the whole range would compare every code of it.
+    if (classList && condition.args.size() == 2 && !conn.dialect().isPostgres()) {
+        // A class by its code range (lowest, past the highest), on SQLite.
+        // Its pages would take the class's range on its index and sort the
+        // whole class for every page: a long class is read in code order
+        // instead, between its first and last code, with the class term kept
+        // off that index (a unary plus keeps the column's collation), so that
+        // a page walks the code order until it holds enough rows of the
+        // class. (PostgreSQL's planner walks so by itself.) The ends come
+        // with the count, from the first and last code of each class code
+        // within the range, one index probe each (the class codes met by
+        // stepping from one to the next on the index): ends taken over the
+        // whole range would compare every code of it.
         const QVariant lo = condition.args.at(0), hi = condition.args.at(1);
         const RecordSet n = conn.query(
             QStringLiteral("WITH RECURSIVE c(v) AS ("
@@ -600,15 +606,8 @@ void Gy_Material::showList(const QueryCondition &condition, bool classList)
             {lo, hi, hi, lo, hi});
         count = int(n.toInt64(0, 0));
         if (count > pagedListFrom) {
-            // A long class is read by pages in code order, between its first
-            // and last code. SQLite would take the class's range on its
-            // index and sort the whole class for every page: there the class
-            // term is kept off that index (a unary plus keeps the column's
-            // collation), so that a page walks the code order until it holds
-            // enough rows of the class.
             QueryCondition walk = condition;
-            if (!conn.dialect().isPostgres())
-                walk.sql.replace(QStringLiteral("invsortcode"), QStringLiteral("+invsortcode"));
+            walk.sql.replace(QStringLiteral("invsortcode"), QStringLiteral("+invsortcode"));
             listCondition = andConditions(walk, {QStringLiteral("MNumber >= ? AND MNumber <= ?"), {n.at(0, 1), n.at(0, 2)}});
         }
     } else if (condition.isEmpty() || classList) {
