@@ -557,33 +557,87 @@ private:
 
 void Gy_Material::LoadRecords(const QueryCondition &condition)
 {
+    showList(condition, false);
+}
+
+void Gy_Material::showList(const QueryCondition &condition, bool classList)
+{
     ListCondition = condition;
     Grid &g = *CzxsGrid;
     GridRedrawOff redraw(g);
     g.setRows(g.FixedRows());
     Connection &conn = Session::current().DataConnect();
-    const QString from = QStringLiteral(" FROM Gy_V_material") + whereClause(condition);
-    const QString sql = QStringLiteral("SELECT ") + kListColumns + from + QStringLiteral(" ORDER BY MNumber");
+    const QString select = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material");
+    const QString order = QStringLiteral(" ORDER BY MNumber");
+    // The fields of the list, asked once a window.
+    if (listShape_.fieldCount() == 0)
+        listShape_ = conn.query(select + Dialect::limit(0));
+    QVector<LookupColumn> columns;
+    for (int f = 0; f < listShape_.fieldCount(); ++f)
+        columns << LookupColumn{.key = listShape_.fieldName(f), .field = listShape_.fieldName(f)};
+    // The view keeps one row per material and every condition of this window
+    // is on the material's own columns, so the table alone counts the list:
+    // the whole table, or a class's range on its (invsortcode, MNumber) index.
+    int count = -1;
+    QueryCondition listCondition = condition;
+    if (classList && condition.args.size() == 2 && !conn.dialect().isPostgres()) {
+        // A class by its code range (lowest, past the highest), on SQLite.
+        // Its pages would take the class's range on its index and sort the
+        // whole class for every page: a long class is read in code order
+        // instead, between its first and last code, with the class term kept
+        // off that index (a unary plus keeps the column's collation), so that
+        // a page walks the code order until it holds enough rows of the
+        // class. (PostgreSQL's planner walks so by itself.) The ends come
+        // with the count, from the first and last code of each class code
+        // within the range, one index probe each (the class codes met by
+        // stepping from one to the next on the index): ends taken over the
+        // whole range would compare every code of it.
+        const QVariant lo = condition.args.at(0), hi = condition.args.at(1);
+        const RecordSet n = conn.query(
+            QStringLiteral("WITH RECURSIVE c(v) AS ("
+                           "SELECT MIN(invsortcode) FROM gy_material WHERE invsortcode >= ? AND invsortcode < ? "
+                           "UNION ALL SELECT (SELECT MIN(invsortcode) FROM gy_material WHERE invsortcode > c.v AND invsortcode < ?) "
+                           "FROM c WHERE c.v IS NOT NULL) "
+                           "SELECT (SELECT COUNT(*) FROM gy_material WHERE invsortcode >= ? AND invsortcode < ?), "
+                           "MIN(e.lo_code), MAX(e.hi_code) FROM ("
+                           "SELECT (SELECT MIN(MNumber) FROM gy_material WHERE invsortcode = c.v) AS lo_code, "
+                           "(SELECT MAX(MNumber) FROM gy_material WHERE invsortcode = c.v) AS hi_code "
+                           "FROM c WHERE c.v IS NOT NULL) e"),
+            {lo, hi, hi, lo, hi});
+        count = int(n.toInt64(0, 0));
+        if (count > pagedListFrom) {
+            QueryCondition walk = condition;
+            walk.sql.replace(QStringLiteral("invsortcode"), QStringLiteral("+invsortcode"));
+            listCondition = andConditions(walk, {QStringLiteral("MNumber >= ? AND MNumber <= ?"), {n.at(0, 1), n.at(0, 2)}});
+        }
+    } else if (condition.isEmpty() || classList) {
+        count = int(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_material") + whereClause(condition), condition.args)
+                        .toLongLong());
+    }
+    const QString sql = select + whereClause(listCondition) + order;
+    // A condition of the query dialog mostly keeps a few rows that no index
+    // finds: they are read up to one row past the limit, the whole list when
+    // there are no more, rather than counted and then read.
+    if (count < 0) {
+        const RecordSet head = conn.query(sql + Dialect::limit(pagedListFrom + 1), listCondition.args);
+        if (head.recordCount() <= pagedListFrom) {
+            if (head.recordCount() > 0)
+                g.AppendRecordSet(head, gridLayout_.fieldMap(head), gridLayout_.Settings.DataRowHeight);
+            return;
+        }
+    }
     // A long list fills the first screen at once and the rest as it scrolls:
     // its rows come by pages, in the same order and with the same texts.
-    // LIMIT 0, not a false condition, which PostgreSQL would hand to parallel workers.
-    const RecordSet shape = conn.query(QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM Gy_V_material") + Dialect::limit(0));
-    QVector<LookupColumn> columns;
-    for (int f = 0; f < shape.fieldCount(); ++f)
-        columns << LookupColumn{.key = shape.fieldName(f), .field = shape.fieldName(f)};
     auto list = std::make_shared<LookupList>();
     list->setPageLoadHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                            [] { QApplication::restoreOverrideCursor(); });
-    // The view keeps one row per material: the code is unique, and every
-    // material counts the whole list (the table's count, without the joins).
-    const int count = condition.isEmpty() ? int(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_material")).toLongLong()) : -1;
-    if (list->openPaged(conn, BoundQuery{sql, condition.args}, columns, QStringLiteral("MNumber"),
+    if (list->openPaged(conn, BoundQuery{sql, listCondition.args}, columns, QStringLiteral("MNumber"),
                         QStringLiteral("MName"), pagedListFrom, listPageRows, true, count)) {
-        g.AppendRowSource(std::make_shared<PagedMaterialRows>(list), list->rowCount(), gridLayout_.fieldMap(shape),
+        g.AppendRowSource(std::make_shared<PagedMaterialRows>(list), list->rowCount(), gridLayout_.fieldMap(listShape_),
                           gridLayout_.Settings.DataRowHeight);
         return;
     }
-    const RecordSet rs = conn.query(sql, condition.args);
+    const RecordSet rs = conn.query(sql, listCondition.args);
     if (rs.recordCount() > 0)
         g.AppendRecordSet(rs, gridLayout_.fieldMap(rs), gridLayout_.Settings.DataRowHeight);
 }
@@ -665,7 +719,7 @@ void Gy_Material::nodeClicked(QTreeWidgetItem *item)
     }
     QueryConditionBuilder b(Session::current().DataConnect().dialect(), {QStringLiteral("invsortcode")});
     b.add(QStringLiteral("invsortcode"), QueryCompare::CodePrefix, key.mid(1).trimmed());
-    LoadRecords(b.condition());
+    showList(b.condition(), true);
 }
 
 void Gy_Material::SizeControls(int &x)

@@ -148,6 +148,9 @@ private:
     bool handleCtrlKey(int key);
     void setBrowseButtonsEnabled(bool on);
     void connectQueryDialog();
+    // Lists the materials of a condition; a class's (classList) is counted
+    // on the class's index and, when long, read by pages in code order.
+    void showList(const QueryCondition &condition, bool classList);
     void openQueryDialog();
     void passOnPrimaryUnit();
     void existingCodeLookup();
@@ -169,6 +172,7 @@ private:
     QHBoxLayout *toolbars_ = nullptr;
     QPointer<QueryDialog> query_;
     QStringList browseOnlyKeys_;
+    RecordSet listShape_; // the list's fields (no rows)
     QVector<QWidget *> panelTabChain_;
     int loading_ = 0;
     int splitterX_ = 2820;

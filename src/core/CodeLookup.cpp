@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringMatcher>
 
 #include <algorithm>
@@ -206,13 +207,16 @@ const TableDef *sourceTableOf(const Catalog &catalog, const QString &source)
     const auto m = allOf.match(v->sqlite);
     if (!m.hasMatch())
         return nullptr;
-    for (const TableDef &t : catalog.tables()) {
-        const QRegularExpression fromT(QStringLiteral(R"(\bFROM\s+%1\s+%2\b)")
-                                           .arg(QRegularExpression::escape(t.name), QRegularExpression::escape(m.captured(1))),
+    // The names the view reads under that alias, found by one expression:
+    // one a table would cost milliseconds for every list opened.
+    const QRegularExpression fromAlias(QStringLiteral(R"(\bFROM\s+(\S+)\s+%1\b)").arg(QRegularExpression::escape(m.captured(1))),
                                        QRegularExpression::CaseInsensitiveOption);
-        if (fromT.match(v->sqlite).hasMatch())
+    QSet<QString> named;
+    for (auto it = fromAlias.globalMatch(v->sqlite); it.hasNext();)
+        named.insert(it.next().captured(1).toLower());
+    for (const TableDef &t : catalog.tables())
+        if (named.contains(t.name.toLower()))
             return &t;
-    }
     return nullptr;
 }
 

@@ -464,14 +464,15 @@ TEST_F(DbPurchaseClassTree, AClassIsNotStoredUnderAParentDeletedMeanwhile)
 
 // A list longer than the window keeps whole is read by pages: every row shows
 // once, in code order and with the texts of the whole list, read forwards and
-// (afresh) from the end back, with and without a condition.
+// (afresh) from the end back, with and without a condition, and a class's
+// list whose codes lie among those of other classes.
 TEST_F(DbMaterialWindow, ALongListReadByPagesShowsEveryRowOnceInOrder)
 {
     for (int i = 0; i < 23; ++i)
         conn().insertRow(QStringLiteral("gy_material"),
                          {{"MNumber", QStringLiteral("%1%2").arg(i % 2 ? u'c' : u'C').arg(i, 3, 10, QChar(u'0'))},
                           {"MName", QStringLiteral("电阻%1").arg(i)}, {"model", i % 3 ? "0603" : "0402"},
-                          {"invsortcode", "0101"}, {"planprice", i % 4 ? "0" : "2.25"}, {"issale", 1}});
+                          {"invsortcode", i % 5 ? "0101" : "02"}, {"planprice", i % 4 ? "0" : "2.25"}, {"issale", 1}});
     Gy_Material &w = openWindow();
     const Grid &g = *w.CzxsGrid;
     auto rowsOf = [&](bool backwards) {
@@ -491,16 +492,21 @@ TEST_F(DbMaterialWindow, ALongListReadByPagesShowsEveryRowOnceInOrder)
     QueryCondition some;
     some.sql = QStringLiteral("model = ?");
     some.args = {QStringLiteral("0603")};
-    for (const QueryCondition &condition : {QueryCondition{}, some}) {
+    const std::pair<const char *, std::function<void()>> loads[] = {
+        {"every material", [&] { w.LoadRecords(); }},
+        {"model", [&] { w.LoadRecords(some); }},
+        {"class", [&] { w.nodeClicked(w.node(QStringLiteral("T01"))); }},
+    };
+    for (const auto &[what, load] : loads) {
         w.pagedListFrom = LookupList::kWholeListLimit;
-        w.LoadRecords(condition);
+        load();
         const QStringList whole = rowsOf(false);
         ASSERT_GT(whole.size(), 10);
         w.pagedListFrom = 3;
         w.listPageRows = 4;
         for (bool backwards : {false, true}) {
-            w.LoadRecords(condition);
-            EXPECT_EQ(rowsOf(backwards), whole) << condition.sql.toStdString() << backwards;
+            load();
+            EXPECT_EQ(rowsOf(backwards), whole) << what << backwards;
         }
         w.pagedListFrom = LookupList::kWholeListLimit;
         w.listPageRows = LookupList::kPageRows;
