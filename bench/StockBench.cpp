@@ -134,6 +134,7 @@ void printStockRatios()
         std::printf("ratio %s %s: %s/%s = %.2f (target <= 2)\n", l.what.c_str(), l.engine.c_str(), l.aName, l.bName,
                     l.b > 0 ? l.a / l.b : 0.0);
     bench::printStatements(issueStatements(), "issue");
+    bench::printMaterialPageUpdates();
     std::fflush(stdout);
     stockSets().close();
 }
@@ -407,8 +408,13 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
         const auto [postTime, bareSave] = bench::alternate(kSamples, storePost, barePost);
         ratioLines().push_back({"stock post300", engine, postTime, bareSave, "post", "bare"});
     }
-    if (!failed)
+    if (!failed) {
         countStatements(c, store, engine.c_str());
+        bench::measureMaterialPageUpdates(c, "issue save300 " + engine, [&] {
+            ly::SellOutDraft d = issueDraft(store, kLines);
+            fail(store.save(d));
+        });
+    }
 }
 
 struct StockRegistrar {

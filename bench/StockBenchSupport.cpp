@@ -5,6 +5,8 @@
 
 #include <QSqlError>
 
+#include <cstdio>
+#include <map>
 #include <stdexcept>
 
 namespace ly::bench {
@@ -43,6 +45,34 @@ QSqlQuery &Prepared::run(const QVariantList &args)
     if (!q_.exec())
         throw std::runtime_error((q_.lastError().text() + QStringLiteral(": ") + q_.lastQuery().left(200)).toStdString());
     return q_;
+}
+
+namespace {
+
+std::map<std::string, std::pair<long long, long long>> &pageUpdates()
+{
+    static std::map<std::string, std::pair<long long, long long>> counts;
+    return counts;
+}
+
+} // namespace
+
+void measureMaterialPageUpdates(Connection &c, const std::string &what, const std::function<void()> &post)
+{
+    if (!c.dialect().isPostgres() || pageUpdates().count(what))
+        return;
+    Transaction t(c);
+    post();
+    const RecordSet rs = c.query(QStringLiteral("SELECT pg_stat_get_xact_tuples_updated('gy_material'::regclass) AS u, "
+                                                "pg_stat_get_xact_tuples_hot_updated('gy_material'::regclass) AS h"));
+    pageUpdates()[what] = {rs.at(0, u"u").toLongLong(), rs.at(0, u"h").toLongLong()};
+}
+
+void printMaterialPageUpdates()
+{
+    for (const auto &[what, n] : pageUpdates())
+        std::printf("pages %s: %lld of %lld updates of the materials' rows stayed on their page (no index entry written)\n",
+                    what.c_str(), n.second, n.first);
 }
 
 } // namespace ly::bench

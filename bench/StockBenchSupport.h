@@ -7,6 +7,9 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+#include <string>
+
 namespace ly::bench {
 
 // Material n's code: M0001, M0002, ...
@@ -28,5 +31,13 @@ public:
 private:
     QSqlQuery q_;
 };
+
+// How many of one document's updates of the materials' rows stayed on their
+// page (PostgreSQL's heap-only updates, which write none of the table's index
+// entries): `post` runs inside a transaction that is rolled back. Kept per
+// "<word> <engine>" and printed by printMaterialPageUpdates; nothing on SQLite,
+// whose update of a column no index holds writes no index entry anyway.
+void measureMaterialPageUpdates(Connection &c, const std::string &what, const std::function<void()> &post);
+void printMaterialPageUpdates();
 
 } // namespace ly::bench

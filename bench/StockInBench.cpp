@@ -116,6 +116,7 @@ void printStockInRatios()
     bench::printRatio(stockInTimes(), kFillSave, "store", "bare", 2);
     bench::printRatio(stockInTimes(), kResave, "store", "bare", 2);
     bench::printStatements(stockInStatements(), "receipt");
+    bench::printMaterialPageUpdates();
     std::fflush(stdout);
     stockInSets().close();
 }
@@ -523,6 +524,10 @@ void BM_StockIn(benchmark::State &state, ly::Engine e, std::string engine)
             require(store.remove(kept), "delete");
         }
         countStatements(c, store, engine.c_str());
+        bench::measureMaterialPageUpdates(c, "receipt save300 " + engine, [&] {
+            ly::StockInDraft d = filledDraft(store, kLines);
+            require(store.save(d), "save");
+        });
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());
     }
