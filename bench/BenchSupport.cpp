@@ -284,6 +284,19 @@ QSqlQuery &PreparedSet::run(const QString &sql, const QVariantList &args)
     return q;
 }
 
+void PreparedSet::writeRows(const QString &head, const QString &row, int width, const QVariantList &values,
+                            const QString &tail, const QVariantList &tailValues)
+{
+    const int per = (2000 - int(tailValues.size())) / width;
+    for (qsizetype from = 0; from < values.size() / width; from += per) {
+        const int n = int(std::min<qsizetype>(per, values.size() / width - from));
+        QStringList all;
+        for (int i = 0; i < n; ++i)
+            all << row;
+        run(head + all.join(QStringLiteral(", ")) + tail, values.mid(from * width, n * width) + tailValues);
+    }
+}
+
 QString valueRows(int width, int rows)
 {
     QString one = QStringLiteral("(");

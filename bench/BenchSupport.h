@@ -200,6 +200,10 @@ public:
     QSqlQuery &run(const QString &sql, const QVariantList &args);
     // Runs it and reads every value; returns the rows.
     long long rows(const QString &sql, const QVariantList &args) { return readEveryValue(run(sql, args)); }
+    // `head` + as many `row`s of `width` values as 2,000 values make + `tail`,
+    // until `values` are all written.
+    void writeRows(const QString &head, const QString &row, int width, const QVariantList &values,
+                   const QString &tail = {}, const QVariantList &tailValues = {});
 
 private:
     QSqlDatabase db_;

@@ -205,45 +205,7 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// Statements prepared on first use and run again every round, as the store's
-// connection keeps its statements.
-class PreparedSet {
-public:
-    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
-    QSqlQuery &run(const QString &sql, const QVariantList &args)
-    {
-        auto it = queries_.find(sql);
-        if (it == queries_.end()) {
-            it = queries_.emplace(sql, bench::bareQuery(db_)).first;
-            if (!it->second.prepare(sql))
-                throw std::runtime_error(it->second.lastError().text().toStdString());
-        }
-        QSqlQuery &q = it->second;
-        for (int i = 0; i < args.size(); ++i)
-            q.bindValue(i, args.at(i));
-        if (!q.exec())
-            throw std::runtime_error(q.lastError().text().toStdString());
-        return q;
-    }
-    // `head` + as many `row`s of `width` values as 2,000 values make + `tail`,
-    // until `values` are all written.
-    void rows(const QString &head, const QString &row, int width, const QVariantList &values,
-              const QString &tail = {}, const QVariantList &tailValues = {})
-    {
-        const int per = (2000 - int(tailValues.size())) / width;
-        for (qsizetype from = 0; from < values.size() / width; from += per) {
-            const int n = int(std::min<qsizetype>(per, values.size() / width - from));
-            QStringList all;
-            for (int i = 0; i < n; ++i)
-                all << row;
-            run(head + all.join(QStringLiteral(", ")) + tail, values.mid(from * width, n * width) + tailValues);
-        }
-    }
-
-private:
-    QSqlDatabase db_;
-    std::map<QString, QSqlQuery> queries_;
-};
+using bench::PreparedSet;
 
 const QString kBillHead = QStringLiteral(
     "INSERT INTO Kf_BalanceMain (BalanceMainId, BillNum, BillCode, SupplierCode, OperType, DeptCode, PersonCode, Maker, "
@@ -377,12 +339,12 @@ void bareAuto(ly::Connection &c, PreparedSet &p)
     for (qsizetype k = 0; k < bills.size(); ++k)
         heads << firstBill + k << QStringLiteral("JSD%1").arg(k + 1) << QStringLiteral("S001") << QStringLiteral("基准")
               << kDate << kDate.year() << kDate.month();
-    p.rows(kBillHead, QStringLiteral("(?, ?, '1210', ?, '库房结算', NULL, NULL, ?, '', ?, ?, ?, 1)"), 7, heads);
-    p.rows(kBillLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lines);
-    p.rows(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
+    p.writeRows(kBillHead, QStringLiteral("(?, ?, '1210', ?, '库房结算', NULL, NULL, ?, '', ?, ?, ?, 1)"), 7, heads);
+    p.writeRows(kBillLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lines);
+    p.writeRows(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId, "
                           "OldPrice, OldEMoney) VALUES "),
            QStringLiteral("(?, ?, ?, ?, ?, ?)"), 6, links);
-    p.rows(kRepriceHead, repriceRow(c), 4, repriced, kRepriceTail, {kDate});
+    p.writeRows(kRepriceHead, repriceRow(c), 4, repriced, kRepriceTail, {kDate});
     p.run(kDateInvoices, {kDate, firstBill});
     // One costed receipt per bill (each settles one receipt), a copy of its source.
     long long costedId = takeIds(p, "1212", int(bills.size()));
@@ -402,7 +364,7 @@ void bareAuto(ly::Connection &c, PreparedSet &p)
                   QStringLiteral(") AS v JOIN Gy_InOutMain m ON m.InOutMainID = v.column4"),
               common + costed.mid(from * 4, n * 4));
     }
-    p.rows(kCostedLines, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))"), 3, costedLines,
+    p.writeRows(kCostedLines, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))"), 3, costedLines,
            QStringLiteral(") AS v JOIN Kf_BalanceRelation r ON r.BalanceMainId = v.column2 AND r.InOutMainId = v.column3 "
                           "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId"));
     t.commit();
@@ -472,8 +434,8 @@ void bareHand(ly::Connection &c, PreparedSet &p)
               << (money + tax).toString();
         repriced << id << lineOf[material] << price << money.toString();
     }
-    p.rows(kBillLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lines);
-    p.rows(kRepriceHead, repriceRow(c), 4, repriced, kRepriceTail, {kDate});
+    p.writeRows(kBillLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), 8, lines);
+    p.writeRows(kRepriceHead, repriceRow(c), 4, repriced, kRepriceTail, {kDate});
     p.run(kDateInvoices, {kDate, bill});
     const long long costed = takeIds(p, "1212", 1);
     p.run(kCostedHead + QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT))) AS v "

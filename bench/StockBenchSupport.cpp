@@ -73,6 +73,8 @@ void printMaterialPageUpdates()
     for (const auto &[what, n] : pageUpdates())
         std::printf("pages %s: %lld of %lld updates of the materials' rows stayed on their page (no index entry written)\n",
                     what.c_str(), n.second, n.first);
+    // Both benchmarks print at their end; each line once.
+    pageUpdates().clear();
 }
 
 } // namespace ly::bench

@@ -146,31 +146,7 @@ ly::StockInDraft filledDraft(ly::StockInStore &store, int lines)
     return d;
 }
 
-// Statements prepared on first use and run again every round, as the store's
-// connection keeps its statements.
-class PreparedSet {
-public:
-    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
-    QSqlQuery &run(const QString &sql, const QVariantList &args = {})
-    {
-        auto it = queries_.find(sql);
-        if (it == queries_.end()) {
-            it = queries_.emplace(sql, bench::bareQuery(db_)).first;
-            if (!it->second.prepare(sql))
-                throw std::runtime_error(it->second.lastError().text().toStdString());
-        }
-        QSqlQuery &q = it->second;
-        for (int i = 0; i < args.size(); ++i)
-            q.bindValue(i, args.at(i));
-        if (!q.exec())
-            throw std::runtime_error(q.lastError().text().toStdString());
-        return q;
-    }
-
-private:
-    QSqlDatabase db_;
-    std::map<QString, QSqlQuery> queries_;
-};
+using bench::PreparedSet;
 
 // The bare side: the same rows as the store's, by the fewest set-based
 // statements.

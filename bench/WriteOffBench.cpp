@@ -129,31 +129,7 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// Statements prepared on first use and run again every round, as the store's
-// connection keeps its statements.
-class PreparedSet {
-public:
-    explicit PreparedSet(QSqlDatabase db) : db_(std::move(db)) {}
-    QSqlQuery &run(const QString &sql, const QVariantList &args)
-    {
-        auto it = queries_.find(sql);
-        if (it == queries_.end()) {
-            it = queries_.emplace(sql, bench::bareQuery(db_)).first;
-            if (!it->second.prepare(sql))
-                throw std::runtime_error(it->second.lastError().text().toStdString());
-        }
-        QSqlQuery &q = it->second;
-        for (int i = 0; i < args.size(); ++i)
-            q.bindValue(i, args.at(i));
-        if (!q.exec())
-            throw std::runtime_error(q.lastError().text().toStdString());
-        return q;
-    }
-
-private:
-    QSqlDatabase db_;
-    std::map<QString, QSqlQuery> queries_;
-};
+using bench::PreparedSet;
 
 // "(?, ?, ...)" rows of `width` values, `rows` of them.
 QString tuples(int rows, const QString &row)
