@@ -315,12 +315,45 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
         benchmark::DoNotOptimize(sink);
         return std::pair{rows == 100 ? row : -1, double(t.nsecsElapsed()) / 1e9};
     };
+    // When the row the longer text finds lies on the screen the located row
+    // already brought, the fastest answer reads no statement at all: a scan
+    // of those held rows for the text, then the screen from the row found.
+    struct HeldRow {
+        QString cells[4];
+        QString searched;
+    };
+    const auto heldRows = [&](const QString &baseKey, const QString &column) {
+        QSqlQuery q = bench::bareQuery(conn.rawDatabase());
+        q.prepare(QStringLiteral("SELECT MNumber, MName, model, saleunitname, %1 FROM gy_material WHERE issale = 1 "
+                                 "AND MNumber >= ? ORDER BY MNumber LIMIT 100")
+                      .arg(column));
+        q.addBindValue(baseKey);
+        q.exec();
+        std::vector<HeldRow> rows;
+        while (q.next())
+            rows.push_back({{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()},
+                            q.value(4).toString()});
+        return rows;
+    };
+    const auto bareHeld = [&](const std::vector<HeldRow> &held, int baseRow, const QString &text) {
+        QElapsedTimer t;
+        t.start();
+        const QStringMatcher m(text);
+        int found = -1;
+        for (int i = 0; i < int(held.size()) && found < 0; ++i)
+            if (m.indexIn(held[std::size_t(i)].searched) >= 0)
+                found = i;
+        for (int i = std::max(found, 0); found >= 0 && i < std::min(int(held.size()), found + kShownRows); ++i)
+            for (const QString &c : held[std::size_t(i)].cells)
+                benchmark::DoNotOptimize(c);
+        return std::pair{found < 0 ? -1 : baseRow + found, double(t.nsecsElapsed()) / 1e9};
+    };
     std::vector<Ratio> &out = results()[engine];
     out.clear();
     keystrokes()[engine].clear();
     for (auto _ : state) {
         for (const Search &search : searches) {
-            std::vector<double> page, open, key, findPage, bareKeys, bareKeysAtOnce;
+            std::vector<double> page, open, key, findPage, bareKeys, bareKeysAtOnce, bareKeysHeld;
             BareKeystroke b;
             prepareBare(b, search.column);
             QSqlQuery find = prepareFind(search.column);
@@ -353,6 +386,10 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                     state.SkipWithError("the bare keystroke found another row");
                 bareKeys.push_back(three);
                 bareKeysAtOnce.push_back(one);
+                const std::vector<HeldRow> held = heldRows(list.code(row), search.column);
+                const auto [heldRow, onHeld] = bareHeld(held, row, search.further);
+                if (heldRow == next)
+                    bareKeysHeld.push_back(onHeld);
             }
             const double p = median(page);
             // Opening shows the located screen; the scroll bar's length is an
@@ -361,8 +398,13 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
             out.push_back({std::string("open+locate-") + search.what, median(open), median(findPage), 3, "lookup",
                            "probe+page"});
             out.push_back({std::string("keystroke-") + search.what, median(key), p, 0, "lookup", "page"});
+            // The fastest of: the held rows scanned (when the row lies there
+            // in every sample), the three statements, the one.
+            const double statements = std::min(median(bareKeys), median(bareKeysAtOnce));
+            const bool onScreen = bareKeysHeld.size() == key.size();
             out.push_back({std::string("keystroke-") + search.what, median(key),
-                           std::min(median(bareKeys), median(bareKeysAtOnce)), 3, "lookup", "find+count+page"});
+                           onScreen ? std::min(statements, median(bareKeysHeld)) : statements, 3, "lookup",
+                           onScreen ? "held-rows" : "find+count+page"});
         }
         // F2 with a whole code typed, deep in the list: the row handed back
         // from one probe of the key's index.

@@ -564,7 +564,7 @@ public:
                 return remember(text, fuzzy, passes, Pass::Code, found);
         }
         if (withName && from == Pass::Name) {
-            found = nearBase(name_, text, rows);
+            found = nearBase(name_, text, rows, nameCol);
             if (found >= 0)
                 return remember(text, fuzzy, passes, Pass::Name, found);
         }
@@ -872,16 +872,41 @@ private:
     // meets it before any index hands over its rows: the first rows from
     // the base are read first (SQLite; PostgreSQL does the same in
     // locateAtOnce). -1 when none of them fits.
-    int nearBase(const QString &column, const QString &text, int rows)
+    int nearBase(const QString &column, const QString &text, int rows, int shownCol = -1)
     {
         if (pg_ || !base_ || rows <= headRows())
             return -1;
-        // Mostly the row found before still fits, or one on the same screen:
-        // a short walk that stops at the first fit answers that without
+        // Mostly the row found before still fits, or one on the same screen,
+        // which the kept pages already hold: looked for there first.
+        if (shownCol >= 0)
+            if (const std::optional<int> held = firstKeptFromBase(shownCol, text, std::min(kShortWalk, pageRows)))
+                if (*held >= 0)
+                    return *held;
+        // Else a short walk that stops at the first fit answers that without
         // reading as far as the bound of the long walk.
         if (const int near = firstFromBase(column, text, std::min(kShortWalk, pageRows)); near >= 0)
             return near;
         return firstInHead(textHas(column, true, text, false), textArgs(text, true, false), true);
+    }
+
+    // The first of `count` rows from the base whose shown column `col`
+    // contains the text (as the engine's instr compares), when the kept pages
+    // hold those rows one after another from the base's key on; -1 when they
+    // hold them all and none fits; nothing when a row is not held.
+    std::optional<int> firstKeptFromBase(int col, const QString &text, int count)
+    {
+        int row = base_->first;
+        const Page *p = keptPage(row);
+        if (!p || p->keys.value(row - p->start) != base_->second)
+            return std::nullopt;
+        for (int n = 0; n < count && row < length; ++n, ++row) {
+            p = keptPage(row);
+            if (!p)
+                return std::nullopt;
+            if (p->cells.at(qsizetype(row - p->start) * columns.size() + col).contains(text, Qt::CaseSensitive))
+                return row;
+        }
+        return -1;
     }
 
     // At most this many rows are read from the base before the long walk

@@ -169,11 +169,19 @@ protected:
                                    "AND wait_event_type = 'Lock' AND wait_event IN ('transactionid', 'tuple')"))
             .toLongLong();
     }
+    // Until `n` sessions wait, seen on a few reads in a row: a session that
+    // passes through a short wait on its way (a loaded server shows such
+    // waits) is not yet a step of the interleaving.
     void awaitWaiting(ly::Connection &watcher, long long n)
     {
-        for (int i = 0; i < 20000 && waitingSessions(watcher) < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(waitingSessions(watcher), n);
+        long long seen = 0;
+        for (int i = 0, steady = 0; i < 20000 && steady < 5; ++i) {
+            seen = waitingSessions(watcher);
+            steady = seen == n ? steady + 1 : 0;
+            if (steady < 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(seen, n);
     }
     Holder hold(const QString &lockSql, const QVariantList &args)
     {
