@@ -2,61 +2,6 @@
 
 namespace ly {
 
-QString ContractHeader::fieldText(int index) const
-{
-    return index >= 0 && index < ContractFieldCount ? text[std::size_t(index)] : QString();
-}
-
-QString ContractHeader::fieldCode(int index) const
-{
-    return index >= 0 && index < ContractFieldCount ? code[std::size_t(index)] : QString();
-}
-
-void ContractHeader::setField(int index, const QString &t, const QString &c)
-{
-    if (index < 0 || index >= ContractFieldCount)
-        return;
-    text[std::size_t(index)] = t;
-    code[std::size_t(index)] = c;
-}
-
-const QStringList &contractColumnCodes()
-{
-    static const QStringList codes = [] {
-        QStringList c;
-        for (int i = 1; i <= 13; ++i)
-            c << QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        return c;
-    }();
-    return codes;
-}
-
-namespace {
-
-int columnIndex(QStringView code)
-{
-    if (code.size() != 3)
-        return -1;
-    bool ok = false;
-    const int n = code.toInt(&ok);
-    return ok && n >= 1 && n <= 13 ? n - 1 : -1;
-}
-
-} // namespace
-
-QString ContractLine::cell(QStringView code) const
-{
-    const int i = columnIndex(code);
-    return i < 0 ? QString() : cells[std::size_t(i)];
-}
-
-bool ContractLine::setCell(QStringView code, const QString &text)
-{
-    const int i = columnIndex(code);
-    if (i < 0)
-        return false;
-    cells[std::size_t(i)] = text;
-    return true;
-}
+const QStringList &contractColumnCodes() { return billColumnCodes<13>(); }
 
 } // namespace ly

@@ -1,4 +1,5 @@
 #pragma once
+#include "sales/BillTexts.h"
 #include "sales/SalesOrder.h"
 
 #include <array>
@@ -60,13 +61,7 @@ enum ContractField {
     ContractFieldCount = 22
 };
 
-struct ContractHeader {
-    std::array<QString, ContractFieldCount> text{};
-    std::array<QString, ContractFieldCount> code{};
-
-    QString fieldText(int index) const;
-    QString fieldCode(int index) const;
-    void setField(int index, const QString &text, const QString &code = {});
+struct ContractHeader : BillHeaderTexts<ContractFieldCount> {
     // A currency is chosen (the shown text of the currency field is not empty).
     bool hasCurrency() const { return !text[CFieldCurrency].trimmed().isEmpty(); }
 };
@@ -77,13 +72,7 @@ struct ContractHeader {
 // tax, 011 amount without tax, 012 planned delivery date, 013 remark.
 const QStringList &contractColumnCodes();
 
-struct ContractLine {
-    std::array<QString, 13> cells{};
-
-    // The cell of a column code; "" (and false) for a code the line has not.
-    QString cell(QStringView code) const;
-    bool setCell(QStringView code, const QString &text);
-};
+using ContractLine = BillLineCells<13>;
 
 // The lines are the grid's marked rows from the first data row down to the
 // first unmarked one; line n (from 1) is the n-th of them.

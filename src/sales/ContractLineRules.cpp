@@ -47,7 +47,7 @@ BillOutcome contractCurrencyPrice(const Decimal &standardPrice, const ContractHe
     Decimal rate;
     if (BillOutcome o = contractRate(header, rate); !o)
         return o;
-    const bool multiply = normalizedConvertFlag(header.fieldCode(CFieldExchangeRate).trimmed()) == u"1";
+    const bool multiply = normalizedConvertFlag(header.fieldTag(CFieldExchangeRate).trimmed()) == u"1";
     price = fixedText(multiply ? standardPrice * rate : standardPrice / rate, priceDecimals);
     return BillOutcome::done();
 }

@@ -264,9 +264,9 @@ static BillOutcome lockQuotationForContract(Connection &conn, long long quotatio
 BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, int period)
 {
     ContractHeader &h = draft.header;
-    const QString flag = normalizedConvertFlag(h.fieldCode(CFieldExchangeRate));
+    const QString flag = normalizedConvertFlag(h.fieldTag(CFieldExchangeRate));
     const Decimal rate = *storedNumber(h.fieldText(CFieldExchangeRate).trimmed());
-    const auto code = [&h](int field) { return h.fieldCode(field).trimmed(); };
+    const auto code = [&h](int field) { return h.fieldTag(field).trimmed(); };
     const auto text = [&h](int field) { return h.fieldText(field).trimmed(); };
     const long long quotation = text(CFieldQuotation).isEmpty() ? 0 : leadingDecimal(code(CFieldQuotation)).toInt64();
     const QDate finish = parseDocumentDate(text(CFieldFinishDate));

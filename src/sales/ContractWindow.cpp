@@ -92,7 +92,7 @@ bool Xs_C_Contract::loadDocument(qint64 id)
         return false;
     setLoadedRowVersion(loaded->rowVersion);
     for (int i = 0; i < ContractFieldCount; ++i)
-        setHeaderValue(i, loaded->header.fieldText(i), loaded->header.fieldCode(i));
+        setHeaderValue(i, loaded->header.fieldText(i), loaded->header.fieldTag(i));
     for (const ContractLine &line : loaded->lines)
         showLine(entry->appendLine(), line);
     return true;
@@ -141,7 +141,7 @@ void Xs_C_Contract::ImportQuotation()
     // Written as loading writes: the fields count as checked. Number and
     // date stay as they are.
     for (int i = CFieldQuotation; i < ContractFieldCount; ++i)
-        setHeaderValue(i, d.header.fieldText(i), d.header.fieldCode(i));
+        setHeaderValue(i, d.header.fieldText(i), d.header.fieldTag(i));
     // The quotation's lines replace the grid's: nothing of an earlier fill
     // or of the lines typed before stays.
     entry->clearRows();
@@ -248,7 +248,7 @@ bool Xs_C_Contract::saveDocument()
     if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
     setHeaderValue(CFieldCode, d.header.fieldText(CFieldCode));
-    setHeaderValue(CFieldExchangeRate, headerText(CFieldExchangeRate), d.header.fieldCode(CFieldExchangeRate));
+    setHeaderValue(CFieldExchangeRate, headerText(CFieldExchangeRate), d.header.fieldTag(CFieldExchangeRate));
     tellSaved(outcome);
     return true;
 }

@@ -42,10 +42,10 @@ TEST_F(DbContractStore, ANewContractIsStoredUnderItsTakenNumberAndLoadsBack)
     const std::optional<ContractDraft> back = contracts().load(d.id);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->header.fieldText(ly::CFieldCustomer), QStringLiteral("深圳华强电子"));
-    EXPECT_EQ(back->header.fieldCode(ly::CFieldCustomer), QStringLiteral("C001"));
+    EXPECT_EQ(back->header.fieldTag(ly::CFieldCustomer), QStringLiteral("C001"));
     EXPECT_EQ(back->header.fieldText(ly::CFieldFinishDate), QStringLiteral("2024-06-30"));
     EXPECT_EQ(back->header.fieldText(ly::CFieldErnest), QString());
-    EXPECT_EQ(back->header.fieldCode(ly::CFieldQuotation), QString());
+    EXPECT_EQ(back->header.fieldTag(ly::CFieldQuotation), QString());
     ASSERT_EQ(back->lines.size(), 2);
     EXPECT_EQ(back->lines[0].cell(u"002"), QStringLiteral("LM358DR"));
     EXPECT_EQ(back->lines[0].cell(u"006"), QStringLiteral("11.7"));
@@ -189,14 +189,14 @@ TEST_F(DbContractFill, TheFillReplacesHeaderTermsAndEveryLine)
     const ly::ContractHeader &h = d.header;
     EXPECT_EQ(h.fieldText(ly::CFieldCode), QStringLiteral("HT-preview"));
     EXPECT_EQ(h.fieldText(ly::CFieldDate), QStringLiteral("2024-04-15"));
-    EXPECT_EQ(h.fieldCode(ly::CFieldQuotation), QString::number(one));
-    EXPECT_EQ(h.fieldCode(ly::CFieldCustomer), QStringLiteral("C001"));
+    EXPECT_EQ(h.fieldTag(ly::CFieldQuotation), QString::number(one));
+    EXPECT_EQ(h.fieldTag(ly::CFieldCustomer), QStringLiteral("C001"));
     EXPECT_EQ(h.fieldText(ly::CFieldExchangeRate), QStringLiteral("7"));
-    EXPECT_EQ(h.fieldCode(ly::CFieldExchangeRate), QStringLiteral("0"));
+    EXPECT_EQ(h.fieldTag(ly::CFieldExchangeRate), QStringLiteral("0"));
     EXPECT_EQ(h.fieldText(ly::CFieldRemark), QStringLiteral("报价备注"));
     EXPECT_EQ(h.fieldText(ly::CFieldMaker), QStringLiteral("张经理"));
     EXPECT_EQ(h.fieldText(ly::CFieldBuyerSigner), QString());
-    EXPECT_EQ(h.fieldCode(ly::CFieldType), QString());
+    EXPECT_EQ(h.fieldTag(ly::CFieldType), QString());
     EXPECT_EQ(h.fieldText(ly::CFieldFinishDate), QString());
 
     ASSERT_TRUE(contracts().save(d, SaveMode::New, {}));
