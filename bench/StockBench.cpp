@@ -314,13 +314,7 @@ void countStatements(ly::Connection &c, ly::SellOutStore &store, const char *eng
     for (const int lines : {10, kLines}) {
         ly::SellOutDraft d = issueDraft(store, lines);
         const auto count = [&](const char *action, const std::function<ly::BillOutcome()> &run) {
-            const unsigned long long before = c.statementCount();
-            const ly::BillOutcome o = run();
-            const unsigned long long sent = c.statementCount() - before;
-            if (!o)
-                std::fprintf(stderr, "issue %s on %s failed: %s\n", action, engine, o.message.toUtf8().constData());
-            bench::StatementCounts &n = issueStatements()[std::string(action) + " " + engine];
-            (lines == kLines ? n.many : n.few) = sent;
+            bench::countAction(issueStatements(), c, action, engine, lines == kLines, [&] { return bool(run()); });
         };
         count("save", [&] { return store.save(d); });
         count("audit", [&] { return store.audit(d.id); });

@@ -412,13 +412,7 @@ void countStatements(ly::Connection &c, ly::StockInStore &store, const char *eng
     for (const int lines : {kFewLines, kLines}) {
         ly::StockInDraft d = filledDraft(store, lines);
         const auto count = [&](const char *action, const std::function<ly::BillOutcome()> &run) {
-            const unsigned long long before = c.statementCount();
-            const ly::BillOutcome o = run();
-            const unsigned long long sent = c.statementCount() - before;
-            if (!o)
-                std::fprintf(stderr, "receipt %s on %s failed: %s\n", action, engine, o.message.toUtf8().constData());
-            bench::StatementCounts &n = stockInStatements()[std::string(action) + " " + engine];
-            (lines == kLines ? n.many : n.few) = sent;
+            bench::countAction(stockInStatements(), c, action, engine, lines == kLines, [&] { return bool(run()); });
         };
         count("save", [&] { return store.save(d); });
         count("audit", [&] { return store.audit(d.id); });
