@@ -132,10 +132,9 @@ void ConsignBillStore::rewriteHeader(long long id, const QVariantMap &header)
 
 void ConsignBillStore::takeNumberAndId(const QString &billCode, QString &number, long long &id)
 {
-    number = NextBillNumber(conn_, billCode, NumberTake::Take).number;
-    if (number.isEmpty())
-        throw NumberingError(noBillSettingsMessage(billCode));
-    id = NextBillId(conn_, billCode);
+    const NewBill taken = takeNewBill(conn_, billCode);
+    number = taken.number;
+    id = taken.id;
 }
 
 void ConsignBillStore::insertHeader(QVariantMap header, long long id, const QString &number)

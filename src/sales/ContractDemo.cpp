@@ -40,22 +40,9 @@ void addContractDemoData(Connection &conn, const QDate &today)
                                                                {QStringLiteral("ContractTypeName"), QString::fromUtf8(name)}});
     if (conn.scalar(QStringLiteral("SELECT ContractMainId FROM XS_ContractMain") + Dialect::limit(1)).isValid())
         return;
-    AccountSetParams digits;
-    LoadSessionParams(conn, digits);
-    const auto contextOf = [&](const QString &code, const QString &name) {
-        SalesOrderContext c;
-        c.operatorCode = code;
-        c.operatorName = name;
-        c.businessDate = today;
-        c.operatorDept = kSalesDept;
-        c.amountDecimals = digits.Int_AmountDecimals;
-        c.priceDecimals = digits.Int_PriceDecimals;
-        c.quantityDecimals = digits.Int_QuantityDecimals;
-        return c;
-    };
-    const SalesOrderContext sales = contextOf(QStringLiteral("002"), QStringLiteral("张丽"));
+    const SalesOrderContext sales = salesDemoContext(conn, today, QStringLiteral("002"), QStringLiteral("张丽"), kSalesDept);
     const SalesDemoLogin &managerLogin = salesDemoLogins().at(1);
-    const SalesOrderContext manager = contextOf(managerLogin.code, managerLogin.name);
+    const SalesOrderContext manager = salesDemoContext(conn, today, managerLogin.code, managerLogin.name, kSalesDept);
     const QString sellType = conn.scalar(QStringLiteral("SELECT SellTypeCode FROM Xs_SellType ORDER BY SellTypeCode") +
                                          Dialect::limit(1))
                                  .toString();

@@ -106,16 +106,11 @@ BillOutcome ContractLineRules::checkCell(ContractLine &line, QStringView code, c
         return BillOutcome::done();
     }
     if (code == u"012") {
-        const QString text = line.cell(u"012").trimmed();
-        if (text.isEmpty())
-            return BillOutcome::done();
-        const std::optional<QString> normal = normalizedDateText(text);
-        if (!normal)
-            return BillOutcome::refused(invalidDateMessage(ctx_.businessDate));
-        const QDate signedOn = parseDocumentDate(header.fieldText(CFieldDate).trimmed());
-        if (signedOn.isValid() && parseDocumentDate(*normal) < signedOn)
-            return BillOutcome::refused(kPrepareBeforeContract);
-        line.setCell(u"012", *normal);
+        QString date = line.cell(u"012");
+        if (const std::optional<QString> refusal =
+                plannedDateRefusal(date, header.fieldText(CFieldDate), kPrepareBeforeContract, ctx_.businessDate))
+            return BillOutcome::refused(*refusal);
+        line.setCell(u"012", date);
     }
     return BillOutcome::done();
 }

@@ -318,10 +318,9 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
             if (quotation != 0)
                 if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
                     return o;
-            number = NextBillNumber(conn_, kContractBillCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kContractBillCode));
-            id = NextBillId(conn_, kContractBillCode);
+            const NewBill taken = takeNewBill(conn_, kContractBillCode);
+            number = taken.number;
+            id = taken.id;
             header.insert(kIdColumn, id);
             header.insert(QStringLiteral("ContractCode"), number);
             header.insert(QStringLiteral("Maker"), ctx_.operatorName);

@@ -214,10 +214,9 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
         } else {
             if (BillOutcome o = checkSources(draft); !o)
                 return o;
-            number = NextBillNumber(conn_, kind_.billCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kind_.billCode));
-            id = NextBillId(conn_, kind_.billCode);
+            const NewBill taken = takeNewBill(conn_, kind_.billCode);
+            number = taken.number;
+            id = taken.id;
             header.insert(QStringLiteral("InvoiceBillMainID"), id);
             header.insert(QStringLiteral("InvoiceCode"), number);
             conn_.insertRow(QStringLiteral("Xs_InvoiceBillMain"), header);

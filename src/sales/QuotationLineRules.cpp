@@ -117,16 +117,11 @@ BillOutcome QuotationLineRules::checkCell(QuotationLine &line, QStringView code,
         return BillOutcome::done();
     }
     if (code == u"012") {
-        const QString text = line.cell(u"012").trimmed();
-        if (text.isEmpty())
-            return BillOutcome::done();
-        const std::optional<QString> normal = normalizedDateText(text);
-        if (!normal)
-            return BillOutcome::refused(invalidDateMessage(ctx_.businessDate));
-        const QDate quoted = parseDocumentDate(header.fieldText(QFieldDate).trimmed());
-        if (quoted.isValid() && parseDocumentDate(*normal) < quoted)
-            return BillOutcome::refused(kPrepareBeforeQuotation);
-        line.setCell(u"012", *normal);
+        QString date = line.cell(u"012");
+        if (const std::optional<QString> refusal =
+                plannedDateRefusal(date, header.fieldText(QFieldDate), kPrepareBeforeQuotation, ctx_.businessDate))
+            return BillOutcome::refused(*refusal);
+        line.setCell(u"012", date);
     }
     return BillOutcome::done();
 }

@@ -220,10 +220,9 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
 
         QHash<QString, Allocation> allocations;
         if (mode == SaveMode::New) {
-            number = NextBillNumber(conn_, kQuotationBillCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kQuotationBillCode));
-            id = NextBillId(conn_, kQuotationBillCode);
+            const NewBill taken = takeNewBill(conn_, kQuotationBillCode);
+            number = taken.number;
+            id = taken.id;
             header.insert(QStringLiteral("QuotationMainId"), id);
             header.insert(QStringLiteral("QuotationCode"), number);
             header.insert(QStringLiteral("Maker"), ctx_.operatorName);

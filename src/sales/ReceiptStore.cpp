@@ -115,11 +115,9 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
     try {
         Transaction t(conn_);
         if (isNew) {
-            const BillNumber number = NextBillNumber(conn_, kReceiptBillCode, NumberTake::Take);
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kReceiptBillCode));
-            saved.number = number.number;
-            saved.id = NextBillId(conn_, kReceiptBillCode);
+            const NewBill taken = takeNewBill(conn_, kReceiptBillCode);
+            saved.number = taken.number;
+            saved.id = taken.id;
         } else {
             // Lock, then re-read the state the edit began from.
             if (!claimRowVersion(conn_, QStringLiteral("Xs_ReturnMoney"), QStringLiteral("ReturnMoneyID"), d.id,

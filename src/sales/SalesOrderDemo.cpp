@@ -240,25 +240,11 @@ void addOrders(Connection &conn, const QDate &today)
 {
     if (exists(conn, QStringLiteral("SELECT OrderBillMainId FROM XS_OrderBillMain"), {}))
         return;
-    AccountSetParams digits;
-    LoadSessionParams(conn, digits);
-    const auto contextOf = [&](const QString &code, const QString &name, int dept, bool management) {
-        SalesOrderContext c;
-        c.operatorCode = code;
-        c.operatorName = name;
-        c.businessDate = today;
-        c.operatorDept = dept;
-        c.management = management;
-        c.amountDecimals = digits.Int_AmountDecimals;
-        c.priceDecimals = digits.Int_PriceDecimals;
-        c.quantityDecimals = digits.Int_QuantityDecimals;
-        return c;
-    };
-    const SalesOrderContext sales = contextOf(kSalespersonCode, kSalespersonName, kSalesDept, false);
+    const SalesOrderContext sales = salesDemoContext(conn, today, kSalespersonCode, kSalespersonName, kSalesDept);
     const SalesDemoLogin &buyerLogin = salesDemoLogins().at(0);
     const SalesDemoLogin &managerLogin = salesDemoLogins().at(1);
-    const SalesOrderContext buyer = contextOf(buyerLogin.code, buyerLogin.name, kBuyerDept, false);
-    const SalesOrderContext manager = contextOf(managerLogin.code, managerLogin.name, kSalesDept, true);
+    const SalesOrderContext buyer = salesDemoContext(conn, today, buyerLogin.code, buyerLogin.name, kBuyerDept);
+    const SalesOrderContext manager = salesDemoContext(conn, today, managerLogin.code, managerLogin.name, kSalesDept, true);
     SalesOrderStore store(conn, sales);
     const DemoHeader head = demoHeader(conn, sales);
     const auto save = [&](SalesOrderDraft d) {
@@ -322,6 +308,23 @@ void addSalesDemoReferenceData(Connection &conn)
     addReferenceData(conn);
     addOperators(conn);
     t.commit();
+}
+
+SalesOrderContext salesDemoContext(Connection &conn, const QDate &today, const QString &code, const QString &name,
+                                   int dept, bool management)
+{
+    AccountSetParams digits;
+    LoadSessionParams(conn, digits);
+    SalesOrderContext c;
+    c.operatorCode = code;
+    c.operatorName = name;
+    c.businessDate = today;
+    c.operatorDept = dept;
+    c.management = management;
+    c.amountDecimals = digits.Int_AmountDecimals;
+    c.priceDecimals = digits.Int_PriceDecimals;
+    c.quantityDecimals = digits.Int_QuantityDecimals;
+    return c;
 }
 
 void addSalesOrderDemoData(Connection &conn, const QDate &today)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+#include "sales/SalesOrder.h"
+
 namespace ly {
 
 class Connection;
@@ -23,6 +25,11 @@ void addSalesDemoReferenceData(Connection &conn);
 // demo's customers without salesperson and department get 002 and the first
 // sales department.
 void addSalesOrderDemoData(Connection &conn, const QDate &today = QDate::currentDate());
+
+// The context a demo document of `today` is made in by the operator `code`
+// (`name`) of department `dept`, with the account set's decimals.
+SalesOrderContext salesDemoContext(Connection &conn, const QDate &today, const QString &code, const QString &name,
+                                   int dept, bool management = false);
 
 struct SalesDemoLogin {
     QString code;

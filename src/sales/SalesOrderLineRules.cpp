@@ -7,6 +7,22 @@
 
 namespace ly {
 
+std::optional<QString> plannedDateRefusal(QString &cell, const QString &documentDate, const QString &beforeDocument,
+                                          const QDate &businessDate)
+{
+    const QString text = cell.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> normal = normalizedDateText(text);
+    if (!normal)
+        return invalidDateMessage(businessDate);
+    const QDate document = parseDocumentDate(documentDate.trimmed());
+    if (document.isValid() && parseDocumentDate(*normal) < document)
+        return beforeDocument;
+    cell = *normal;
+    return std::nullopt;
+}
+
 namespace {
 
 const QString kSupplierMissing = QStringLiteral("此供应商不存在!");
@@ -143,15 +159,11 @@ BillOutcome SalesOrderLineRules::checkCell(SalesOrderLine &line, QStringView cod
         return BillOutcome::done();
     }
     if (code == u"012") {
-        if (text.isEmpty())
-            return BillOutcome::done();
-        const QDate d = parseDocumentDate(text);
-        if (!d.isValid())
-            return refuse(invalidDateMessage(ctx_.businessDate));
-        const QDate orderDate = parseDocumentDate(header.OrderDate);
-        if (orderDate.isValid() && orderDate > d)
-            return refuse(kPrepareBeforeOrder);
-        line.PrepareDate = d.toString(u"yyyy-MM-dd");
+        QString date = text;
+        if (const std::optional<QString> refusal =
+                plannedDateRefusal(date, header.OrderDate, kPrepareBeforeOrder, ctx_.businessDate))
+            return refuse(*refusal);
+        line.PrepareDate = date;
         return BillOutcome::done();
     }
     if (code == u"020") {

@@ -23,6 +23,12 @@ inline const QString kPrepareBeforeOrder = QStringLiteral("预发货日期必须
 // step before it wrote. A line without quantity is left as it is.
 void recalcSalesOrderLine(SalesOrderLine &line, QStringView code, int priceDecimals, int amountDecimals);
 
+// A planned delivery date typed in a line cell of a sales document: empty
+// passes; otherwise rewritten yyyy-mm-dd, or the refusal's text when it is no
+// date or lies before the document's date (`beforeDocument`).
+std::optional<QString> plannedDateRefusal(QString &cell, const QString &documentDate, const QString &beforeDocument,
+                                          const QDate &businessDate);
+
 // What a material gives a line when it is chosen.
 struct SalesMaterial {
     QString MNumber;

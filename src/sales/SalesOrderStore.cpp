@@ -371,10 +371,9 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
             return BillOutcome::refused(kPeriodClosed).atField(FieldOrderDate);
 
         if (mode == SaveMode::New) {
-            number = NextBillNumber(conn_, kSalesOrderBillCode, NumberTake::Take).number;
-            if (number.isEmpty())
-                throw NumberingError(noBillSettingsMessage(kSalesOrderBillCode));
-            id = NextBillId(conn_, kSalesOrderBillCode);
+            const NewBill taken = takeNewBill(conn_, kSalesOrderBillCode);
+            number = taken.number;
+            id = taken.id;
             header.insert(QStringLiteral("OrderBillMainId"), id);
             header.insert(QStringLiteral("OrderCode"), number);
             header.insert(QStringLiteral("Maker"), ctx_.operatorName);
