@@ -165,11 +165,11 @@ void printRatio(const Times &times, const std::string &what, const char *a, cons
         printRatio(times, what, a, b, target, e.name);
 }
 
-void printStatements(const Statements &counts, const char *word)
+void printStatements(const Statements &counts, const char *word, int manyLines)
 {
     for (const auto &[what, n] : counts)
-        std::printf("statements %s %s: %llu per document (10 lines), %llu (300 lines)\n", word, what.c_str(), n.few,
-                    n.many);
+        std::printf("statements %s %s: %llu per document (10 lines), %llu (%d lines)\n", word, what.c_str(), n.few,
+                    n.many, manyLines);
 }
 
 void registerRatioPair(const std::string &what, const char *bare, PairedBench bareBench, const char *measured,

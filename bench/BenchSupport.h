@@ -172,7 +172,7 @@ struct StatementCounts {
 using Statements = std::map<std::string, StatementCounts>;
 // Prints "statements <word> <what>: N per document (10 lines), M (300 lines)"
 // for each count kept.
-void printStatements(const Statements &counts, const char *word);
+void printStatements(const Statements &counts, const char *word, int manyLines = 300);
 
 // Runs one action and keeps the statements it sent on the connection under
 // "<action> <engine>", as the count of a 10-line (`many` false) or of a
