@@ -174,21 +174,34 @@ void Xs_C_Contract::headerFieldChecked(int index)
                 // Written as typing writes it: checked again when left or saved.
                 rate->markUnchecked();
             }
-            // A currency without a usable rate is told at once; the save refuses it too.
-            if (rs.dec(u"AccRate") <= Decimal())
-                ShowMsg(kContractRateMessage, MsgOk, IconStop);
+            // A currency without a usable rate is told at once and stays to be
+            // mended; the save refuses it too.
+            if (rs.dec(u"AccRate") <= Decimal() && !savingFields_)
+                refuseHeaderField(CFieldCurrency, kContractRateMessage, IconStop, false);
         }
+    }
+    // A rate typed in an edited contract: a number above zero, told at the field.
+    if (index == CFieldExchangeRate && !savingFields_ && !headerText(CFieldCurrency).trimmed().isEmpty()) {
+        Decimal rate;
+        if (const BillOutcome o = contractRate(contractHeader(), rate); !o)
+            refuseHeaderField(CFieldExchangeRate, o.message, IconStop, false);
     }
     // The due date, compared as a date. While the save checks the fields the
-    // store tells this itself, once.
-    if (index == CFieldFinishDate && !savingFields_ && dueBeforeContractDate()) {
-        ShowMsg(kFinishBeforeContract, MsgOk, IconInformation);
-        if (EntryField *due = LrText(CFieldFinishDate)) {
-            due->markUnchecked();
-            due->setFocus(Qt::OtherFocusReason);
-        }
-    }
+    // store tells this and the rate itself, once.
+    if (index == CFieldFinishDate && !savingFields_ && dueBeforeContractDate())
+        refuseHeaderField(CFieldFinishDate, kFinishBeforeContract, IconInformation);
     FillCustomerDefaults(index);
+}
+
+void Xs_C_Contract::refuseHeaderField(int index, const QString &message, int icon, bool takeFocus)
+{
+    ShowMsg(message, MsgOk, icon);
+    if (EntryField *field = LrText(index)) {
+        // Checked again when left or saved.
+        field->markUnchecked();
+        if (takeFocus && field->isEnabled())
+            field->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void Xs_C_Contract::FillCustomerDefaults(int index)
@@ -208,6 +221,11 @@ void Xs_C_Contract::FillCustomerDefaults(int index)
         setHeaderValue(CFieldDepartment, rs.trimmed(u"DeptName"), rs.trimmed(u"DeptCode"));
     if (!rs.isNull(u"DesAddress"))
         setHeaderValue(CFieldConsignAddress, rs.trimmed(u"DesAddress"));
+    // Written as typing writes them: a salesperson or department the
+    // customer names but the files no longer hold is told when left or saved.
+    for (int f : {CFieldSalesperson, CFieldDepartment, CFieldConsignAddress})
+        if (EntryField *field = LrText(f))
+            field->markUnchecked();
 }
 
 // --------------------------------------------------------------- lines
@@ -244,7 +262,12 @@ bool Xs_C_Contract::saveDocument()
         current = draft();
         return true;
     };
-    const BillOutcome outcome = ContractStore(conn(), ctx_).save(d, mode, rules, fieldChecks);
+    BillOutcome outcome = ContractStore(conn(), ctx_).save(d, mode, rules, fieldChecks);
+    // The rate follows the currency and is closed in a new contract: a refused
+    // rate is mended at the currency there.
+    if (const EntryField *rate = LrText(CFieldExchangeRate);
+        !outcome && outcome.field == CFieldExchangeRate && rate && !rate->isEnabled())
+        outcome.field = CFieldCurrency;
     if (!takeSaveOutcome(outcome, d.id, d.rowVersion))
         return false;
     setHeaderValue(CFieldCode, d.header.fieldText(CFieldCode));
@@ -256,7 +279,13 @@ bool Xs_C_Contract::saveDocument()
 DocumentWindow::DeleteResult Xs_C_Contract::deleteDocument(qint64 id)
 {
     // The frame has asked the edit right already.
-    return deleteOutcome(ContractStore(conn(), ctx_).remove(id, QString()), kContractVanishedMessage);
+    const DeleteResult result =
+        deleteOutcome(ContractStore(conn(), ctx_).remove(id, QString()), kContractVanishedMessage);
+    // Removed here or by another user, the list that opened this window
+    // shows a contract no longer there.
+    if (result == DeleteResult::Gone)
+        Bl_BillChanged = true;
+    return result;
 }
 
 bool Xs_C_Contract::documentEditable(qint64 id) { return tellOutcome(ContractStore(conn(), ctx_).checkEditable(id)); }

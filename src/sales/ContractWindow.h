@@ -35,6 +35,9 @@ public:
     // After a field passed its check or was emptied: an empty currency
     // empties the rate; the quotation's customer brings his defaults.
     void FillCustomerDefaults(int index);
+    // Tells `message` for header field `index`, which is checked again when
+    // left or saved (and, with `takeFocus`, takes the focus when it is open).
+    void refuseHeaderField(int index, const QString &message, int icon = IconStop, bool takeFocus = true);
 
 protected:
     bool loadDocument(qint64 id) override;

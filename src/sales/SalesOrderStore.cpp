@@ -369,6 +369,20 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
         // The sales period may have been closed since it was checked.
         if (salesPeriodClosed(conn_, year, period))
             return BillOutcome::refused(kPeriodClosed).atField(FieldOrderDate);
+        // The quotation and the contract the order is made from: locked after
+        // the order and before its header is rewritten (an edit compares them
+        // with what the stored order named), and still audited and open unless
+        // the stored order already named them. Their unaudits wait for this
+        // commit and then find the order.
+        const auto lockSources = [&](long long storedOrder) {
+            if (const long long q = leadingDecimal(h.QuotationMainId.trimmed()).toInt64(); q != 0)
+                if (BillOutcome o = lockQuotationForOrder(conn_, q, storedOrder); !o)
+                    return o;
+            if (const long long c = leadingDecimal(h.ContractMainId.trimmed()).toInt64(); c != 0)
+                if (BillOutcome o = lockContractForOrder(conn_, c, storedOrder); !o)
+                    return o;
+            return BillOutcome::done();
+        };
 
         if (mode == SaveMode::New) {
             const NewBill taken = takeNewBill(conn_, kSalesOrderBillCode);
@@ -379,11 +393,15 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
             header.insert(QStringLiteral("Maker"), ctx_.operatorName);
             header.insert(QStringLiteral("Makerdate"), ctx_.businessDate);
             conn_.insertRow(QStringLiteral("XS_OrderBillMain"), header);
+            if (BillOutcome o = lockSources(0); !o)
+                return o;
             if (!h.CusCode.trimmed().isEmpty())
                 conn_.execute(QStringLiteral("UPDATE Gy_Customer SET POdingdan = 1 WHERE CusCode = ?"),
                               {h.CusCode.trimmed()});
         } else {
             if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
+                return o;
+            if (BillOutcome o = lockSources(id); !o)
                 return o;
             header.insert(QStringLiteral("OrderCode"), number);
             header.insert(QStringLiteral("Xs_ck"), 0);
@@ -393,15 +411,6 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
             conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM XS_OrderBillSub WHERE OrderBillMainId = ?"), {id});
         }
-
-        // The quotation the order is made from: locked, and still audited and open.
-        if (const long long q = leadingDecimal(h.QuotationMainId.trimmed()).toInt64(); q != 0)
-            if (BillOutcome o = lockQuotationForOrder(conn_, q, mode == SaveMode::Edit ? id : 0); !o)
-                return o;
-        // Likewise the contract: its unaudit waits for this commit and then finds the order.
-        if (const long long c = leadingDecimal(h.ContractMainId.trimmed()).toInt64(); c != 0)
-            if (BillOutcome o = lockContractForOrder(conn_, c, mode == SaveMode::Edit ? id : 0); !o)
-                return o;
 
         const int pd = ctx_.priceDecimals, ad = ctx_.amountDecimals, qd = ctx_.quantityDecimals;
         // The columns every line writes, in the order of its values.

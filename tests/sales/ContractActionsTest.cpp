@@ -134,6 +134,16 @@ TEST_F(DbContractActions, AnOrderIsMadeOnlyFromAnAuditedOpenContractAndThenKeeps
     std::optional<ly::LoadedSalesOrder> loaded = ly::SalesOrderStore(conn(), context()).load(order);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(ly::SalesOrderStore(conn(), context()).save(loaded->draft, ly::SaveMode::Edit, {}));
+    // Pointed at another contract, the edit is checked against that one as stored.
+    const long long unaudited = saveContract();
+    loaded = ly::SalesOrderStore(conn(), context()).load(order);
+    ASSERT_TRUE(loaded);
+    loaded->draft.header.ContractMainId = QString::number(unaudited);
+    EXPECT_EQ(ly::SalesOrderStore(conn(), context()).save(loaded->draft, ly::SaveMode::Edit, {}).message,
+              QStringLiteral("此合同已经被关闭或未被审核!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ConTractMainID FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {order})
+                  .toLongLong(),
+              id);
 }
 
 // ---------------------------------------------------------------- two workstations

@@ -195,6 +195,61 @@ TEST_F(DbContractWindow, AContractIsEnteredSavedAuditedClosedAndReopened)
     EXPECT_TRUE(w.windowResult().changed);
 }
 
+// A rate that cannot divide is told where it is mended: at the currency
+// while the rate follows it, at the rate once typed in an edited contract,
+// and once only when the save finds it (the focus then on the currency
+// while the rate is closed). A contract another user removed is
+// told on delete, and the window still hands back a change.
+TEST_F(DbContractWindow, AnUnusableRateIsToldAtItsFieldAndAGoneContractStillCountsAsChanged)
+{
+    conn().insertRow(QStringLiteral("Gy_ForeignCurrency"), {{QStringLiteral("ForeignCurrCode"), QStringLiteral("ZZZ")},
+                                                            {QStringLiteral("ForeignCurrName"), QStringLiteral("无汇率币")},
+                                                            {QStringLiteral("AccRate"), 0},
+                                                            {QStringLiteral("ConvertFlag"), 0},
+                                                            {QStringLiteral("i_id"), 3}});
+    Xs_C_Contract &w = open();
+    ui->answer(ResultOk);
+    type(w, CFieldCurrency, QStringLiteral("ZZZ"), CFieldType);
+    EXPECT_EQ(str(ui->texts()), "汇率必须大于零!");
+
+    type(w, CFieldCustomer, QStringLiteral("C001"), CFieldSellType);
+    type(w, CFieldSellType, QStringLiteral("01"), CFieldDepartment);
+    ui.reset();
+    ui = std::make_unique<ScriptedResponder>();
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(str(ui->texts()), "汇率不能为零!"); // the layout's own words for field 8
+    EXPECT_EQ(QApplication::focusWidget(), w.LrText(CFieldCurrency));
+
+    ui->answer(ResultOk, 2);
+    type(w, CFieldCurrency, QStringLiteral("USD"), CFieldType);
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M001"));
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << str(ui->texts());
+    const long long id = w.billId();
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    ASSERT_TRUE(w.LrText(CFieldExchangeRate)->isEnabled());
+    ui.reset();
+    ui = std::make_unique<ScriptedResponder>();
+    ui->answer(ResultOk);
+    type(w, CFieldExchangeRate, QStringLiteral("0"), CFieldType);
+    EXPECT_EQ(str(ui->texts()), "汇率必须大于零!");
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("fq"));
+
+    auto second = openSecond();
+    second->execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {id});
+    second->execute(QStringLiteral("DELETE FROM XS_ContractMain WHERE ContractMainId = ?"), {id});
+    ui.reset();
+    ui = std::make_unique<ScriptedResponder>();
+    ui->answer(ResultOk, 2);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据可能被其他用户删除!"));
+    EXPECT_TRUE(w.windowResult().changed);
+}
+
 // A quotation number fills the contract: its header terms, its customer
 // (then locked) with the customer's defaults, and its lines in place of
 // every line typed or filled before. A quotation that is closed or not
