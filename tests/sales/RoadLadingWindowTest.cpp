@@ -1,11 +1,16 @@
 #include "sales/RoadLadingFixture.h"
 #include "sales/DocumentWindowDriving.h"
 
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 #include "sales/RoadLadingWindow.h"
 #include "widgets/EntryField.h"
 
 #include <QAction>
 #include <QApplication>
+
+#include <algorithm>
 
 using namespace ly;
 
@@ -120,6 +125,24 @@ TEST_F(DbRoadLadingWindow, NewEntryWalksEveryLadingByIdAndDeletesMoveOn)
     EXPECT_EQ(w.headerText(F::FReturnDate), QString());
     press(w, "prev");
     EXPECT_EQ(w.billId(), a);
+
+    // Previewed with the print layout "default": captions and fields as shown.
+    DocumentPrintService service;
+    DocumentPrinting::install(&service);
+    struct Uninstall {
+        ~Uninstall() { DocumentPrinting::install(nullptr); }
+    } uninstall;
+    QStringList texts;
+    ui->onDialog([&](QDialog &dlg) {
+        for (const Page &p : dynamic_cast<DY_Tybbyldy &>(dlg).document().pages)
+            for (const TextItem &t : test::itemsOf<TextItem>(p))
+                texts << t.text;
+        return int(QDialog::Rejected);
+    });
+    press(w, "yl");
+    for (const char *t : {"汽运提货单", "发车日期", "2023-12-01", "供应商", "深圳艾睿", "数量", "100", "承运单位", "顺丰速运"})
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &x) { return x.contains(QString::fromUtf8(t)); }))
+            << t << "\n" << texts.join(u'|').toStdString();
     press(w, "last");
     EXPECT_EQ(w.billId(), c);
     EXPECT_EQ(w.headerText(F::FReturnDate), QStringLiteral("2024-04-16"));
