@@ -43,6 +43,7 @@ DocumentDescription Tr_RoadLading::ladingDescription()
     d.toolbar = documentToolbarWithout({QStringLiteral("zh"), QStringLiteral("sh"), QStringLiteral("dk"),
                                         QStringLiteral("gb")});
     d.enterTabLimit = 12;
+    d.newEntryFocusField = FSource;
     return d;
 }
 

@@ -54,6 +54,7 @@ TEST_F(DbRoadLadingWindow, AClerkEntersSavesAndAuditsALading)
     EXPECT_TRUE(preview.startsWith(u"QYTD")) << preview.toStdString();
     EXPECT_EQ(w.headerText(F::FMaker), QStringLiteral("张经理"));
     EXPECT_EQ(w.button(QStringLiteral("zh")), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.LrText(F::FSource));
 
     type(w, F::FSource, QStringLiteral("上海安富利"), F::FMaterial);
     EXPECT_EQ(w.headerTag(F::FSource), QStringLiteral("S02"));
