@@ -20,6 +20,7 @@
 #include "warehouse/StockInDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
+#include "sales/RoadLadingDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -329,6 +330,10 @@ void registerSalesOrderDemoSteps()
     // After the issues, whose stock rows get their limits.
     Admin::addDemoStep(QStringLiteral("库存查询与虚拟库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addStockQueryDemoData(conn, QDate::currentDate());
+    });
+    // After the suppliers, materials and carriers, which the ladings name.
+    Admin::addDemoStep(QStringLiteral("汽运提货单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addRoadLadingDemoData(conn, demoLogins().at(1).name, demoLogins().at(0).name, QDate::currentDate());
     });
 }
 

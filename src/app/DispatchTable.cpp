@@ -106,6 +106,7 @@ QVector<DispatchRow> buildTable()
          .pre = {.kind = P::OpeningDeliveriesOpen, .message = "期初已结帐，不能再录入期初数据！", .icon = 4}, .params = DocumentOpen{.Str_CallParam = OpenMode::Opening}},
         {.id = "S66", .code = "Xs_DataOut"},
         {.id = "S67", .code = "Gy_CusDemand", .right = R::Own, .open = O::Modeless, .window = "Gy_CusDemand", .help = 1405001},
+        {.id = "S68", .code = "Tr_Roadlad_list", .right = R::Own, .open = O::ListQuery, .window = "Tr_Roadlad_list", .second = "Tr_Roadlad_listQuery"},
 
         // Purchasing
         {.id = "P1", .code = "Cg_wlsort", .right = R::Own, .open = O::Modal, .window = "Cg_CgwlflSet"},

@@ -64,7 +64,7 @@ struct Precondition {
 // type its window kind declares), its precondition and action. The generic
 // editor rows get their parameters and caption from their GenericEditorSpec.
 struct DispatchRow {
-    QString id{};        // S1..S67 sales, re-login and exit; P1..P54 purchasing; W1..W62 warehouse; B1..B24 base data and tools
+    QString id{};        // S1..S68 sales, re-login and exit; P1..P54 purchasing; W1..W62 warehouse; B1..B24 base data and tools
     QString code{};      // compared letter for letter
     RightCheck right = RightCheck::None;
     QString rightCode{}; // for RightCheck::Code

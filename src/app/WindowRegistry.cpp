@@ -23,6 +23,8 @@
 #include "sales/ReceiptReport.h"
 #include "sales/ContractTypeWindow.h"
 #include "sales/QuotationWindow.h"
+#include "sales/RoadLadingList.h"
+#include "sales/RoadLadingWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
@@ -69,6 +71,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockInListWindows(registry);
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
+    registerRoadLadingWindow(registry);
+    registerRoadLadingListWindows(registry);
 }
 
 } // namespace ly

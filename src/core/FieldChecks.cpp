@@ -163,12 +163,13 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
         }
         // A typed code names its own row even when it is also another row's name.
         if (!field.codeColumn.isEmpty() && rs.hasField(field.codeColumn)) {
-            for (int row = 0; row < rs.recordCount(); ++row) {
+            bool found = false;
+            for (int row = 0; row < rs.recordCount() && !found; ++row) {
                 rs.moveTo(row);
-                if (rs.trimmed(field.codeColumn).compare(value, Qt::CaseInsensitive) == 0) // as code columns compare
-                    break;
+                found = rs.trimmed(field.codeColumn).compare(value, Qt::CaseInsensitive) == 0; // as code columns compare
             }
-            if (rs.eof())
+            // Otherwise the query's first row, in its own order.
+            if (!found)
                 rs.moveFirst();
         }
         const bool showsName = field.shows == FieldShows::Name;

@@ -538,7 +538,8 @@ void DocumentWindow::NewBill()
     if (desc_.hasLines)
         entry->BlankGrid();
     blankDocument();
-    if (EntryField *f = LrText(desc_.dateField); f && f->isEnabled())
+    if (EntryField *f = LrText(desc_.newEntryFocusField >= 0 ? desc_.newEntryFocusField : desc_.dateField);
+        f && f->isEnabled())
         f->setFocus(Qt::OtherFocusReason);
 }
 

@@ -84,6 +84,7 @@ struct DocumentDescription {
     QVector<DocumentButton> toolbar = standardDocumentToolbar();
     QVector<OpenMode> extraOpenModes{}; // modes beyond 1 to 3 that applyExtraOpenMode handles
     int enterTabLimit = 20;             // Enter moves on from header fields whose TabIndex is below it
+    int newEntryFocusField = -1;        // the field a new document starts in when it can take the focus; -1 the date field
     // Asked (OK/Cancel) before 打印 prints; Cancel prints nothing. Empty: a
     // document whose print asks its own questions.
     QString printQuestion = QStringLiteral("请确认是否打印当前单据?");

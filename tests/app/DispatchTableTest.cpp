@@ -43,7 +43,7 @@ struct FunctionRows {
 TEST(DispatchTable, HoldsEveryCodeOnceInTableOrder)
 {
     const auto &t = dispatchTable();
-    ASSERT_EQ(t.size(), 207);
+    ASSERT_EQ(t.size(), 208);
     QSet<QString> codes, ids;
     QHash<QChar, int> perTable;
     for (const DispatchRow &r : t) {
@@ -52,8 +52,8 @@ TEST(DispatchTable, HoldsEveryCodeOnceInTableOrder)
         ids.insert(r.id);
         ++perTable[r.id.at(0)];
     }
-    EXPECT_EQ(codes.size(), 206);
-    EXPECT_EQ(perTable.value(u'S'), 67);
+    EXPECT_EQ(codes.size(), 207);
+    EXPECT_EQ(perTable.value(u'S'), 68);
     EXPECT_EQ(perTable.value(u'P'), 54);
     EXPECT_EQ(perTable.value(u'W'), 62);
     EXPECT_EQ(perTable.value(u'B'), 24);
