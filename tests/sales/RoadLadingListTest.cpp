@@ -54,8 +54,9 @@ protected:
         Dispatcher dispatcher;
         EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Tr_Roadlad_list")), DispatchOutcome::Done);
         list_ = registry_.existing<Tr_Roadlad_list>(QStringLiteral("Tr_Roadlad_list"));
-        if (list_)
+        if (list_) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return !list_->Timer1->isActive(); }));
+        }
         return list_;
     }
     // 查询 again with the dialog as `entries` leave it.
