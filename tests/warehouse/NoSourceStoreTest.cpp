@@ -468,3 +468,34 @@ TEST_F(DbNoSource, ARedBatchLineRegisteredAsASourceIsTakenBackAsItWasPosted)
               0);
     expectDocumentsAddUp("after the delete");
 }
+
+// A warehouse closed for the period after the last closed one refuses the
+// documents of that accounting period, whatever calendar month they fall in.
+TEST_F(DbNoSource, AClosedWarehouseRefusesTheDocumentsOfTheNextAccountingPeriod)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET zzrq = ?, kfjzbz = 1 WHERE KjYear = 2024 AND Period = 3"),
+                   {QDate(2024, 3, 25)});
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET qsrq = ? WHERE KjYear = 2024 AND Period = 4"), {QDate(2024, 3, 26)});
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '01'"));
+    struct Case {
+        const char *warehouse;
+        QDate date;
+        QString message; // '' = saved
+    };
+    const std::vector<Case> cases{
+        {"01", QDate(2024, 3, 28), QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!")},
+        {"01", QDate(2024, 4, 25), QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!")},
+        {"01", QDate(2024, 5, 2), QString()},
+        {"02", QDate(2024, 3, 28), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString() + " " + c.warehouse);
+        NoSourceDraft d = draftOf(false, c.warehouse, {{"M1", "1", QString::fromLatin1(c.warehouse) == u"01" ? "A1" : ""}});
+        d.date = c.date;
+        const BillOutcome o = nsStore(ly::otherInKind()).save(d);
+        if (c.message.isEmpty())
+            EXPECT_TRUE(o.message.startsWith(kSavedPrefix)) << o.message.toStdString();
+        else
+            EXPECT_EQ(o.message, c.message);
+    }
+}
