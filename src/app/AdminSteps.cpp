@@ -18,6 +18,7 @@
 #include "warehouse/SellOutDemo.h"
 #include "warehouse/StockQueryDemo.h"
 #include "warehouse/StockInDemo.h"
+#include "warehouse/NoSourceDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
@@ -334,6 +335,10 @@ void registerSalesOrderDemoSteps()
     // After the suppliers, materials and carriers, which the ladings name.
     Admin::addDemoStep(QStringLiteral("汽运提货单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addRoadLadingDemoData(conn, demoLogins().at(1).name, demoLogins().at(0).name, QDate::currentDate());
+    });
+    // After the materials and warehouses; the finished goods are issued from.
+    Admin::addDemoStep(QStringLiteral("产成品入库、其它入库与其它出库演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addNoSourceDemoData(conn, QDate::currentDate());
     });
 }
 
