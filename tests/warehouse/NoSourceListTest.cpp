@@ -8,8 +8,12 @@
 #include "warehouse/NoSourceList.h"
 #include "widgets/Grid.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QRadioButton>
+#include <QTabWidget>
 
 using namespace ly;
 
@@ -341,4 +345,56 @@ TEST_F(DbNoSourceList, TheListDeletesThroughTheStoreAfterItsGuardsInOrder)
     list_->DeleteSelectedBill();
     EXPECT_EQ(ui->texts().size(), shown + 2);
     EXPECT_EQ(column(QStringLiteral("id")), QStringList());
+}
+
+// The finished-goods receipt's dialog as its field rows lay it out: the
+// material found by its code or its name and kept as the code, the production
+// date checked and written as a date, ranges of numbers as text and of
+// quantities as numbers.
+TEST_F(DbNoSourceList, TheQueryDialogChecksItsFieldsByTheirRows)
+{
+    QueryDialog &q = openList<KF_FrmProductInList>();
+    auto *pages = static_cast<NoSourceQuery &>(q).SSTab1;
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("基本条件"));
+    EXPECT_EQ(q.Label1[NoSourceQuery::ProduceDate]->text(), QStringLiteral("生产日期:"));
+
+    using F = NoSourceQuery;
+    struct Typed {
+        const char *name;
+        QVector<std::pair<int, const char *>> typed;
+        const char *message; // "" when OK passes
+        int field = -1;      // and the text it then shows
+        const char *shows = "";
+    };
+    const Typed cases[] = {
+        {"a material by its name becomes its code", {{F::Material, "样品"}}, "", F::Material, "M4"},
+        {"a material by its code", {{F::Material, "M2"}}, "", F::Material, "M2"},
+        {"no such material", {{F::Material, "M9"}}, "此物料编码不存在!", F::Material, "M9"},
+        {"a production date written out", {{F::ProduceDate, "2024-4-1"}}, "", F::ProduceDate, "2024-04-01"},
+        {"numbers compare as text", {{F::NumberFrom, "9"}, {F::NumberTo, "10"}}, "查询单据范围应由小到大!"},
+        {"quantities as numbers", {{F::QuantityFrom, "9"}, {F::QuantityTo, "10"}}, ""},
+        {"an open range", {{F::AmountFrom, "50"}}, ""},
+    };
+    for (const Typed &k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int i = 0; i < q.LrText.size(); ++i)
+            if (EntryField *f = q.field(i))
+                f->clearValue();
+        for (const auto &[field, text] : k.typed) {
+            // Typed as an input method commits it, Chinese text too.
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(text));
+            QApplication::sendEvent(q.field(field), &key);
+        }
+        const int shown = int(ui->texts().size());
+        if (*k.message)
+            ui->answer(ResultOk);
+        EXPECT_EQ(q.CheckQueryRanges(), !*k.message);
+        if (*k.message)
+            EXPECT_EQ(ui->texts().value(shown), QString::fromUtf8(k.message));
+        else
+            EXPECT_EQ(ui->texts().size(), shown);
+        if (k.field >= 0)
+            EXPECT_EQ(q.text(k.field), QString::fromUtf8(k.shows));
+    }
 }
