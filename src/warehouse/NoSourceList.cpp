@@ -28,6 +28,8 @@ QString sixthColumn(const NoSourceDocumentKind &k)
     return byProduction(k) ? QStringLiteral("ProduceDate") : QStringLiteral("OperbillNum");
 }
 
+// The warehouse documents' dialog holds a source and a partner field where
+// these documents have their fifth and sixth; the design replaces the two.
 WarehouseListNames names(const NoSourceDocumentKind &k, const QString &form)
 {
     return {
@@ -64,14 +66,14 @@ QueryDialogDesign NoSourceQuery::queryDesign(const NoSourceDocumentKind &k, cons
         case Warehouse:
             f.compare = C::None; // by its code alone (addConditionTerms)
             break;
-        case 5:
+        case Dept: // or OperType
             f.label = byProduction(k) ? QStringLiteral("部门:") : QStringLiteral("业务类型:");
             f.column = col(fifthColumn(k));
             f.compare = byProduction(k) ? C::None : C::Equal;
             f.source = QueryValueSource::Text;
             f.kind = K::Text;
             break;
-        case 6:
+        case ProduceDate: // or OperBillNum
             f.label = byProduction(k) ? QStringLiteral("生产日期:") : QStringLiteral("业务单号:");
             f.column = col(sixthColumn(k));
             f.compare = C::Equal;
