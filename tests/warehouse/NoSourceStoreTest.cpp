@@ -245,6 +245,12 @@ TEST_F(DbNoSource, LinesAreCheckedBeforeAnythingIsWritten)
          ly::kSystemOperationTypeMessage},
         {"no lines", ly::otherOutKind(), [](NoSourceDraft &d) { d.lines.clear(); },
          QStringLiteral("单据分录行数不能为零!")},
+        {"remark too long", ly::otherOutKind(),
+         [](NoSourceDraft &d) {
+             d.remark = QString(256, u'备');
+             d.lines = {nsLine("M1", "1")};
+         },
+         QStringLiteral("备注录入数据超出允许范围!")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +267,32 @@ TEST_F(DbNoSource, LinesAreCheckedBeforeAnythingIsWritten)
         EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain")).toInt(), documents);
         EXPECT_EQ(stockTotals(), before);
     }
+}
+
+// The material cell finds a material by its code or its name; the finished
+// goods take only materials marked for sale, production or the mill, by
+// either.
+TEST_F(DbNoSource, AMaterialIsFoundByCodeOrNameAmongTheKindsTheDocumentTakes)
+{
+    struct Case {
+        const NoSourceDocumentKind &kind;
+        const char *typed;
+        QString found; // '' = none
+    };
+    const std::vector<Case> cases{
+        {ly::productInKind(), "M1", QStringLiteral("M1")},
+        {ly::productInKind(), "M4", QString()},
+        {ly::productInKind(), "样品", QString()},
+        {ly::otherInKind(), "样品", QStringLiteral("M4")},
+        {ly::otherOutKind(), " m2 ", QStringLiteral("M2")},
+        {ly::otherOutKind(), "M9", QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.billCode.toStdString() + " " + c.typed);
+        const std::optional<ly::NoSourceMaterial> m = nsStore(c.kind).findMaterial(QString::fromUtf8(c.typed));
+        EXPECT_EQ(m ? m->code : QString(), c.found);
+    }
+    EXPECT_TRUE(nsStore(ly::otherInKind()).findMaterial(QStringLiteral("M2"))->batch);
 }
 
 // ---------------------------------------------------------------- guards
