@@ -33,6 +33,7 @@
 #include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
+#include "warehouse/NoSourceList.h"
 
 namespace ly {
 
@@ -73,6 +74,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerContractTypeWindow(registry);
     registerRoadLadingWindow(registry);
     registerRoadLadingListWindows(registry);
+    registerNoSourceListWindows(registry);
 }
 
 } // namespace ly
