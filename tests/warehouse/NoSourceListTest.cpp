@@ -390,11 +390,13 @@ TEST_F(DbNoSourceList, TheQueryDialogChecksItsFieldsByTheirRows)
         if (*k.message)
             ui->answer(ResultOk);
         EXPECT_EQ(q.CheckQueryRanges(), !*k.message);
-        if (*k.message)
+        if (*k.message) {
             EXPECT_EQ(ui->texts().value(shown), QString::fromUtf8(k.message));
-        else
+        } else {
             EXPECT_EQ(ui->texts().size(), shown);
-        if (k.field >= 0)
+        }
+        if (k.field >= 0) {
             EXPECT_EQ(q.text(k.field), QString::fromUtf8(k.shows));
+        }
     }
 }
