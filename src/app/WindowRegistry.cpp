@@ -31,6 +31,8 @@
 #include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
+#include "sales/DeliveryList.h"
+#include "sales/DeliveryReceiptList.h"
 
 namespace ly {
 
@@ -69,6 +71,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockInListWindows(registry);
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
+    registerDeliveryListWindows(registry);
+    registerDeliveryReceiptListWindows(registry);
 }
 
 } // namespace ly
