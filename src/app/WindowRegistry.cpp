@@ -34,6 +34,8 @@
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
 #include "warehouse/NoSourceList.h"
+#include "sales/DeliveryList.h"
+#include "sales/DeliveryReceiptList.h"
 
 namespace ly {
 
@@ -75,6 +77,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerRoadLadingWindow(registry);
     registerRoadLadingListWindows(registry);
     registerNoSourceListWindows(registry);
+    registerDeliveryListWindows(registry);
+    registerDeliveryReceiptListWindows(registry);
 }
 
 } // namespace ly
