@@ -60,8 +60,9 @@ protected:
     {
         ly::DeliveryDraft d = filled(auditedOrder(materials));
         const long long id = saveDelivery(d);
-        if (audited)
+        if (audited) {
             EXPECT_TRUE(store().audit(id));
+        }
         return id;
     }
     QString number(long long id)
