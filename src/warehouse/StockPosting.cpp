@@ -106,12 +106,13 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     // The lines' column keeping what each moved on its source line, in the
     // source's units (NULL: not kept).
     static const QMap<QString, QString> sourceQuantityColumns{{QStringLiteral("ReceiptID"), QStringLiteral("NoticeQuan")}};
-    if (!sourceColumns.contains(sourceColumn))
+    // A document without a source names no column.
+    if (!sourceColumn.isEmpty() && !sourceColumns.contains(sourceColumn))
         throw DbError(DbError::Other, QStringLiteral("unknown source column ") + sourceColumn);
     StoredDocument d;
     const RecordSet head = conn_.query(QStringLiteral("SELECT WhCode, %1 AS SourceId FROM Gy_InOutMain "
                                                       "WHERE InOutMainID = ?")
-                                               .arg(sourceColumn) +
+                                               .arg(sourceColumn.isEmpty() ? QStringLiteral("0") : sourceColumn) +
                                            conn_.dialect().forUpdate(),
                                        {documentId});
     if (head.eof())
@@ -124,7 +125,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "
                                               "%2 AS SourceLine, %3 AS SourceQuan FROM Gy_InoutSub "
                                               "WHERE InOutMainID = ? ORDER BY InOutSubID")
-                                   .arg(qty, sourceColumns.value(sourceColumn),
+                                   .arg(qty, sourceColumns.value(sourceColumn, QStringLiteral("0")),
                                         sourceQuantityColumns.value(sourceColumn, QStringLiteral("NULL"))),
                                {documentId});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -268,14 +269,17 @@ void StockPosting::lockMaterials(const QVector<StockLine> &lines)
             materials_.insert(f, QString());
 }
 
+bool StockPosting::drawsOnBatch(const StockLine &l) const
+{
+    return !l.batch.trimmed().isEmpty() && (rule_.flow == StockFlow::Issue || l.quantity.sign() < 0);
+}
+
 void StockPosting::lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines)
 {
-    if (rule_.flow != StockFlow::Issue)
-        return;
     const QString wh = warehouse.trimmed();
     QVector<StockLine> wanted;
     for (const StockLine &l : lines)
-        if (!l.batch.trimmed().isEmpty())
+        if (drawsOnBatch(l))
             if (const QString k = keyOf({wh, l.material, l.batch}); !batchesRead_.contains(k)) {
                 batchesRead_.insert(k);
                 wanted.append(l);
@@ -407,14 +411,19 @@ void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const
 void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write)
 {
     know(stored.warehouse, stored.lines);
+    // A receipt's own register rows only: an opening stock document may
+    // carry the same number (isqc 0).
     if (rule_.flow == StockFlow::Receipt)
-        conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc <> 0"), {documentId});
+        conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1"), {documentId});
     for (const StockLine &l : stored.lines) {
         if (rule_.flow == StockFlow::Issue) {
             changeStock(stored.warehouse, l, l.quantity, 0);
             moveBatch(stored.warehouse, l, -l.quantity, 0);
         } else {
             changeStock(stored.warehouse, l, -l.quantity, 0);
+            // A red line gives back to the batch what it took.
+            if (drawsOnBatch(l))
+                moveBatch(stored.warehouse, l, l.quantity, 0);
         }
         if (rule_.sourceCounter && stored.sourceId != 0)
             sourceMoves_.append(SourceMove{stored.sourceId, l, -1});
@@ -434,7 +443,11 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
             moveBatch(wh, l, l.quantity, l.lineNo);
         } else {
             changeStock(wh, l, l.quantity, l.lineNo);
-            if (!l.batch.isEmpty())
+            // A red line takes its batch out of the batch's sources as an
+            // issue does and is no source of it itself.
+            if (drawsOnBatch(l))
+                moveBatch(wh, l, -l.quantity, l.lineNo);
+            else if (!l.batch.isEmpty())
                 registered_ << documentId << l.lineNo << wh << l.material << l.batch;
         }
         if (rule_.sourceCounter && sourceId != 0)

@@ -119,9 +119,10 @@ public:
     // of different warehouses with the same materials in opposite line orders
     // queue there instead of deadlocking on the totals.
     void lockMaterials(const QVector<StockLine> &lines);
-    // An issue's batch lines: the source lines of their batches in
-    // `warehouse` read under lock (receipt lines, then opening stock lines,
-    // each in key order), after the materials. Nothing for a receipt.
+    // The batch lines that draw on their batch (an issue's, a receipt's red
+    // ones): the source lines of their batches in `warehouse` read under
+    // lock (receipt lines, then opening stock lines, each in key order),
+    // after the materials.
     void lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines);
 
     enum class Write { Now, WithPost };
@@ -147,6 +148,9 @@ private:
     };
     using SourceKey = std::tuple<int, long long, long long>; // 0 opening / 1 receipt, header, line
 
+    // Whether the line moves its batch's source lines: every batch line of an
+    // issue, a red (negative) batch line of a receipt.
+    bool drawsOnBatch(const StockLine &l) const;
     void know(const QString &warehouse, const QVector<StockLine> &lines);
     void keepPlace(const QString &warehouse, const QString &area, const QString &material, const QString &batch,
                    const Decimal &onHand);
