@@ -1,0 +1,374 @@
+#include "warehouse/NoSourceWindow.h"
+
+#include "core/AccountOptions.h"
+#include "core/FieldChecks.h"
+#include "core/PeriodChecks.h"
+#include "db/Dialect.h"
+#include "warehouse/NoSourceLineRules.h"
+#include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QSet>
+
+namespace ly {
+
+namespace {
+
+QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toString(); }
+QString dateText(const QDate &d) { return d.isValid() ? d.toString(u"yyyy-MM-dd") : QString(); }
+QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+WarehouseDocumentDescription describe(const QString &windowName, const NoSourceDocumentKind &k)
+{
+    const NoSourceHeaderFields &f = k.fields;
+    WarehouseDocumentDescription d = inOutDescription(
+        {windowName, k.billCode, k.rightEdit, k.rightCheck, k.view},
+        {.number = f.number, .date = f.date, .maker = f.maker, .checker = f.checker, .warehouse = f.warehouse});
+    d.planPriceColumn = QStringLiteral("011");
+    d.planMoneyColumn = QStringLiteral("012");
+    d.planQuantityColumn = QStringLiteral("007");
+    d.document.editorBecomesMaker = true;
+    d.document.viewNeverAudits = true;
+    d.document.enterTabLimit = 15;
+    return d;
+}
+
+// The widths of the header columns a typed field is stored in: a longer
+// text is refused at the save, naming its field, whatever the layout allows.
+struct StoredWidth {
+    int NoSourceHeaderFields::*field;
+    int width;
+};
+constexpr StoredWidth kStoredWidths[] = {
+    {&NoSourceHeaderFields::remark, 255},
+    {&NoSourceHeaderFields::operBillNum, 60},
+    {&NoSourceHeaderFields::operType, 20},
+};
+
+} // namespace
+
+template <const NoSourceDocumentKind &(*Kind)()>
+NoSourceDocumentWindow<Kind>::NoSourceDocumentWindow(const QString &windowName, QWidget *parent)
+    : Base(describe(windowName, Kind()), parent)
+{
+    // The area, batch and expiry a line needs before the cursor leaves it.
+    this->entry->checkLine = [this](int row) {
+        const int area = this->entry->colOf(u"005");
+        const BillOutcome o = checkNoSourceLine(kind(), this->ctx_, area >= 0 && !this->WglrGrid->ColHidden(area),
+                                                warehouseLineCells(*this->entry, row));
+        return o ? CellCheck::passed() : CellCheck::refused(o.message, this->entry->colOf(o.column));
+    };
+    if (kind().flow == StockFlow::Issue)
+        // The batch lookup lists the batches of the line's material.
+        this->entry->lookupText = [this](int row, int col) {
+            return col == this->entry->colOf(u"006") ? this->entry->cell(row, u"001").trimmed()
+                                                     : this->entry->Ydtext->text().trimmed();
+        };
+}
+
+// --------------------------------------------------------------- the document on screen
+
+template <const NoSourceDocumentKind &(*Kind)()>
+NoSourceDraft NoSourceDocumentWindow<Kind>::draft() const
+{
+    const NoSourceHeaderFields &f = kind().fields;
+    const auto text = [this](int index) { return index < 0 ? QString() : this->headerText(index).trimmed(); };
+    const auto tag = [this](int index) { return index < 0 ? QString() : this->headerTag(index).trimmed(); };
+    NoSourceDraft d;
+    d.id = this->billId();
+    d.rowVer = d.id == 0 ? -1 : this->loadedRowVersion();
+    d.red = this->isRed();
+    d.number = text(f.number);
+    d.date = parseDocumentDate(text(f.date));
+    d.warehouse = tag(f.warehouse);
+    d.operType = kind().operTypeFixed ? kind().operType : text(f.operType);
+    d.operBillNum = text(f.operBillNum);
+    d.inOutClass = tag(f.inOutClass);
+    d.dept = tag(f.dept);
+    d.person = tag(f.person);
+    d.produceDate = parseDocumentDate(text(f.produceDate));
+    d.remark = text(f.remark);
+    d.priceMode = this->whPriceMode();
+    this->readShownLines(d.lines, [this](int row) { return lineOfRow(row); });
+    return d;
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
+{
+    const EntryGrid &e = *this->entry;
+    NoSourceLine l;
+    const auto num = [&](QStringView key) {
+        const std::optional<Decimal> v = storedNumber(e.cell(row, key));
+        if (!v && l.unreadNumber.isEmpty())
+            l.unreadNumber = key.toString();
+        return v.value_or(Decimal());
+    };
+    l.material = e.cell(row, u"001").trimmed();
+    // An area counts only while its name shows: a warehouse changed since
+    // emptied the names.
+    l.area = e.cell(row, u"005").trimmed().isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();
+    l.batch = e.cell(row, u"006").trimmed();
+    l.quantity = num(u"007");
+    l.quantityDue = l.quantity;
+    l.price = num(u"008");
+    l.money = num(u"009");
+    if (kind().flow == StockFlow::Receipt)
+        l.invalidDate = parseDocumentDate(e.cell(row, u"010").trimmed());
+    l.planPrice = num(u"011");
+    l.planMoney = num(u"012");
+    l.sourceSubId = this->WglrGrid->RowData(row).toLongLong();
+    return l;
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+void NoSourceDocumentWindow<Kind>::showHeader(const NoSourceDraft &d)
+{
+    const NoSourceHeaderFields &f = kind().fields;
+    const auto put = [this](int index, const QString &text, const QString &tag = QString()) {
+        if (index >= 0)
+            this->setHeaderValue(index, text, tag);
+    };
+    Connection &conn = this->connection();
+    const auto nameOf = [&conn](const char *sql, const QString &code) {
+        if (code.isEmpty())
+            return QString();
+        const QVariant v = conn.scalar(QString::fromLatin1(sql), {code});
+        return v.isValid() ? RecordSet::variantText(v).trimmed() : QString();
+    };
+    put(f.date, dateText(d.date));
+    put(f.warehouse, nameOf("SELECT WhName FROM gy_warehouse WHERE WhCode = ?", d.warehouse), d.warehouse);
+    put(f.number, d.number);
+    put(f.operType, d.operType);
+    put(f.operBillNum, d.operBillNum);
+    put(f.inOutClass, nameOf("SELECT InOutClassName FROM Gy_InOutClass WHERE InOutClassCode = ?", d.inOutClass),
+        d.inOutClass);
+    put(f.dept, nameOf("SELECT DeptName FROM Gy_Department WHERE DeptCode = ?", d.dept), d.dept);
+    put(f.person, nameOf("SELECT PersonName FROM Gy_Person WHERE PersonCode = ?", d.person), d.person);
+    put(f.produceDate, dateText(d.produceDate));
+    put(f.remark, d.remark);
+    put(f.maker, d.maker);
+    put(f.checker, d.checker);
+    put(f.posted, d.posted);
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+bool NoSourceDocumentWindow<Kind>::loadDocument(qint64 id)
+{
+    const std::optional<NoSourceDraft> d = this->store().load(id);
+    if (!d)
+        return false;
+    this->setLoadedRowVersion(d->rowVer);
+    showHeader(*d);
+    this->showLoadedColour(d->red);
+
+    // The names of the document's materials and areas, read once.
+    Connection &conn = this->connection();
+    QStringList materials, areas;
+    for (const NoSourceLine &l : d->lines) {
+        if (!materials.contains(l.material))
+            materials << l.material;
+        if (!l.area.isEmpty() && !areas.contains(l.area))
+            areas << l.area;
+    }
+    QHash<QString, QStringList> materialRows;
+    if (!materials.isEmpty()) {
+        QVariantList args;
+        for (const QString &m : materials)
+            args << m;
+        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl "
+                                                 "FROM gy_material WHERE MNumber IN %1")
+                                      .arg(Dialect::inList(int(args.size()))),
+                                  args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            materialRows.insert(rs.trimmed(u"MNumber").toUpper(),
+                                {rs.trimmed(u"MName"), rs.trimmed(u"Model"), rs.trimmed(u"PrimaryUnitName"),
+                                 flagText(rs.toInt(u"Ispcgl") != 0), flagText(rs.toInt(u"Isbzqgl") != 0)});
+    }
+    QHash<QString, QString> areaNames;
+    if (!areas.isEmpty()) {
+        QVariantList args{d->warehouse};
+        for (const QString &a : areas)
+            args << a;
+        RecordSet rs = conn.query(QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? AND MArea IN %1")
+                                      .arg(Dialect::inList(int(areas.size()))),
+                                  args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            areaNames.insert(rs.trimmed(u"MArea").toUpper(), rs.trimmed(u"MAreaName"));
+    }
+
+    bool storedBatch = false, storedExpiry = false;
+    for (const NoSourceLine &l : d->lines) {
+        showLine(this->entry->appendLine(), l, materialRows, areaNames);
+        storedBatch = storedBatch || !l.batch.isEmpty();
+        storedExpiry = storedExpiry || l.invalidDate.isValid();
+    }
+    this->showWarehouseColumns();
+    showBatchAndExpiry(storedBatch, storedExpiry && kind().flow == StockFlow::Receipt);
+    return true;
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+void NoSourceDocumentWindow<Kind>::showLine(int row, const NoSourceLine &l, const QHash<QString, QStringList> &materials,
+                                            const QHash<QString, QString> &areaNames)
+{
+    EntryGrid &e = *this->entry;
+    const QStringList m = materials.value(l.material.toUpper(), {QString(), QString(), QString(),
+                                                                  flagText(false), flagText(false)});
+    e.setCell(row, kLineAreaCode, l.area);
+    e.setCell(row, kLineBatchFlag, m.at(3));
+    e.setCell(row, kLineShelfFlag, m.at(4));
+    e.setCell(row, u"001", l.material);
+    e.setCell(row, u"002", m.at(0));
+    e.setCell(row, u"003", m.at(1));
+    e.setCell(row, u"004", m.at(2));
+    e.setCell(row, u"005", l.area.isEmpty() ? QString() : areaNames.value(l.area.toUpper()));
+    // What the document stores shows whatever the options say now: a batch
+    // or expiry date hidden would be lost by the next save.
+    e.setCell(row, u"006", l.batch);
+    e.setCell(row, u"007", numberText(l.quantity));
+    e.setCell(row, u"008", numberText(l.price));
+    e.setCell(row, u"009", numberText(l.money));
+    if (kind().flow == StockFlow::Receipt)
+        e.setCell(row, u"010", dateText(l.invalidDate));
+    e.setCell(row, u"011", numberText(l.planPrice));
+    // A line without quantity shows no plan money either.
+    e.setCell(row, u"012", l.quantity.isZero() ? QString() : numberText(l.planMoney));
+    this->WglrGrid->setRowData(row, l.sourceSubId);
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+void NoSourceDocumentWindow<Kind>::showBatchAndExpiry(bool storedBatch, bool storedExpiry)
+{
+    const auto &options = this->ctx_.stockOptions;
+    if (const int c = this->entry->colOf(u"006"); c >= 0)
+        this->WglrGrid->setColHidden(c, !(options[KF_Batch] == 1 || storedBatch));
+    if (const int c = this->entry->colOf(u"010"); c >= 0)
+        this->WglrGrid->setColHidden(c, kind().flow == StockFlow::Issue || !(options[KF_Quan] == 1 || storedExpiry));
+    this->entry->LayoutTotalsGrid();
+}
+
+// --------------------------------------------------------------- states and fields
+
+template <const NoSourceDocumentKind &(*Kind)()>
+void NoSourceDocumentWindow<Kind>::applyOperatorRules()
+{
+    Base::applyOperatorRules();
+    showBatchAndExpiry(false, false);
+    if (const int op = kind().fields.operType; op >= 0)
+        if (EntryField *f = this->LrText(op))
+            f->setOwnCheck([this](EntryField &field) { return checkOperationType(field); });
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+bool NoSourceDocumentWindow<Kind>::checkOperationType(EntryField &field)
+{
+    // The types the system writes (transfers, stocktaking) are never typed
+    // by hand: a document of one would refuse every later hand action.
+    if (!this->store().systemOperationType(field.text().trimmed()))
+        return true;
+    ShowMsg(kSystemOperationTypeMessage, MsgOk, IconStop);
+    field.setFocus();
+    return false;
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+void NoSourceDocumentWindow<Kind>::warehouseNewDefaults()
+{
+    if (const int op = kind().fields.operType; op >= 0)
+        this->setHeaderValue(op, kind().operType);
+    showBatchAndExpiry(false, false);
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+void NoSourceDocumentWindow<Kind>::enableDocumentControls(bool editing)
+{
+    Base::enableDocumentControls(editing);
+    // A stored document keeps its number and its warehouse.
+    if (editing && this->operStatus().trimmed() == u"3")
+        for (int i : {kind().fields.number, kind().fields.warehouse})
+            if (EntryField *f = this->LrText(i))
+                f->setEnabled(false);
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+bool NoSourceDocumentWindow<Kind>::fieldsFitTheirColumns()
+{
+    for (const StoredWidth &w : kStoredWidths) {
+        const int index = kind().fields.*w.field;
+        if (index < 0 || this->headerText(index).trimmed().size() <= w.width)
+            continue;
+        const EntryField *f = this->LrText(index);
+        ShowMsg(QStringLiteral("%1超出允许长度(%2个字符)!").arg(f ? f->fieldLayout().caption : QString()).arg(w.width),
+                MsgOk, IconStop);
+        this->focusHeaderField(index);
+        return false;
+    }
+    return true;
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+bool NoSourceDocumentWindow<Kind>::saveDocument()
+{
+    if (!fieldsFitTheirColumns())
+        return false;
+    return Base::saveDocument();
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+bool NoSourceDocumentWindow<Kind>::mayAskToDelete(qint64 id)
+{
+    if (!kind().guardsSystemGenerated)
+        return true;
+    // The stored type decides, not the field: another user may have changed
+    // the document since it was shown.
+    const QVariant stored = this->connection().scalar(
+        QStringLiteral("SELECT OperType FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+    if (!stored.isValid() || !this->store().systemOperationType(RecordSet::variantText(stored).trimmed()))
+        return true;
+    ShowMsg(kSystemGeneratedMessage, MsgOk, IconInformation);
+    return false;
+}
+
+// --------------------------------------------------------------- line checks
+
+template <const NoSourceDocumentKind &(*Kind)()>
+CellCheck NoSourceDocumentWindow<Kind>::checkGridCell(int row, int col)
+{
+    QMap<QString, QString> cells = warehouseLineCells(*this->entry, row);
+    NoSourceLineContext where;
+    where.warehouse = this->warehouseCode();
+    where.documentDate = parseDocumentDate(this->headerText(kind().fields.date).trimmed());
+    where.businessDate = Session::current().ctx.Dat_BusinessDate;
+    where.red = this->isRed();
+    where.documentId = this->billId();
+    const int area = this->entry->colOf(u"005");
+    where.areaColumnShown = area >= 0 && !this->WglrGrid->ColHidden(area);
+    const AccountSetParams &p = Session::current().params;
+    where.priceDecimals = p.Int_PriceDecimals;
+    where.amountDecimals = p.Int_AmountDecimals;
+    const QString key = this->entry->layout.col(col).Texts.ColIndex.trimmed();
+    const BillOutcome o = checkNoSourceCell(this->connection(), kind(), this->ctx_, where, cells, key);
+    if (!o)
+        return CellCheck::refused(o.message, o.column.isEmpty() ? -1 : this->entry->colOf(o.column));
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        this->entry->setCell(row, it.key(), it.value());
+    return CellCheck::passed();
+}
+
+template class NoSourceDocumentWindow<&productInKind>;
+template class NoSourceDocumentWindow<&otherInKind>;
+template class NoSourceDocumentWindow<&otherOutKind>;
+
+KF_FrmProductIn::KF_FrmProductIn(QWidget *parent) : NoSourceDocumentWindow(QStringLiteral("KF_FrmProductIn"), parent) {}
+KF_FrmOtherIn::KF_FrmOtherIn(QWidget *parent) : NoSourceDocumentWindow(QStringLiteral("KF_FrmOtherIn"), parent) {}
+KF_FrmOtherOut::KF_FrmOtherOut(QWidget *parent) : NoSourceDocumentWindow(QStringLiteral("KF_FrmOtherOut"), parent) {}
+
+void registerNoSourceWindows(WindowRegistry &registry)
+{
+    registry.registerKind(KF_FrmProductInKind, [] { return new KF_FrmProductIn; });
+    registry.registerKind(KF_FrmOtherInKind, [] { return new KF_FrmOtherIn; });
+    registry.registerKind(KF_FrmOtherOutKind, [] { return new KF_FrmOtherOut; });
+}
+
+} // namespace ly
