@@ -1,0 +1,7 @@
+-- One row per line of an other receipt (bill code 1203) with its header and
+-- names, for its window, list and navigation. Such a document has no source
+-- document: ReceiptID is NULL on every row.
+-- depends: KF_V_InOutLine
+SELECT v.*, CAST(NULL AS BIGINT) AS ReceiptID
+FROM KF_V_InOutLine v
+WHERE v.BillCode = '1203'
