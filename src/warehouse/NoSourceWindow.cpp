@@ -3,12 +3,9 @@
 #include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "core/PeriodChecks.h"
-#include "db/Dialect.h"
 #include "warehouse/NoSourceLineRules.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
-
-#include <QSet>
 
 namespace ly {
 
@@ -124,27 +121,35 @@ NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
 template <const NoSourceDocumentKind &(*Kind)()>
 void NoSourceDocumentWindow<Kind>::showHeader(const NoSourceDraft &d)
 {
+    showHeaderWithNames(d, this->connection().query(namesQuery(), {d.id}));
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+QString NoSourceDocumentWindow<Kind>::namesQuery()
+{
+    // The view is the kind's own, a name of the program's.
+    return QStringLiteral("SELECT WhName, InOutClassName, DeptName, PersonName, MName, Model, PrimaryUnitName, "
+                          "Ispcgl, Isbzqgl, MAreaName FROM %1 WHERE InOutMainID = ? ORDER BY InOutSubID")
+        .arg(kind().view);
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+void NoSourceDocumentWindow<Kind>::showHeaderWithNames(const NoSourceDraft &d, const RecordSet &names)
+{
     const NoSourceHeaderFields &f = kind().fields;
     const auto put = [this](int index, const QString &text, const QString &tag = QString()) {
         if (index >= 0)
             this->setHeaderValue(index, text, tag);
     };
-    Connection &conn = this->connection();
-    const auto nameOf = [&conn](const char *sql, const QString &code) {
-        if (code.isEmpty())
-            return QString();
-        const QVariant v = conn.scalar(QString::fromLatin1(sql), {code});
-        return v.isValid() ? RecordSet::variantText(v).trimmed() : QString();
-    };
+    const auto name = [&names](QStringView column) { return names.eof() ? QString() : names.trimmed(column); };
     put(f.date, dateText(d.date));
-    put(f.warehouse, nameOf("SELECT WhName FROM gy_warehouse WHERE WhCode = ?", d.warehouse), d.warehouse);
+    put(f.warehouse, name(u"WhName"), d.warehouse);
     put(f.number, d.number);
     put(f.operType, d.operType);
     put(f.operBillNum, d.operBillNum);
-    put(f.inOutClass, nameOf("SELECT InOutClassName FROM Gy_InOutClass WHERE InOutClassCode = ?", d.inOutClass),
-        d.inOutClass);
-    put(f.dept, nameOf("SELECT DeptName FROM Gy_Department WHERE DeptCode = ?", d.dept), d.dept);
-    put(f.person, nameOf("SELECT PersonName FROM Gy_Person WHERE PersonCode = ?", d.person), d.person);
+    put(f.inOutClass, name(u"InOutClassName"), d.inOutClass);
+    put(f.dept, name(u"DeptName"), d.dept);
+    put(f.person, name(u"PersonName"), d.person);
     put(f.produceDate, dateText(d.produceDate));
     put(f.remark, d.remark);
     put(f.maker, d.maker);
@@ -159,47 +164,16 @@ bool NoSourceDocumentWindow<Kind>::loadDocument(qint64 id)
     if (!d)
         return false;
     this->setLoadedRowVersion(d->rowVer);
-    showHeader(*d);
+    // One row of names per line, in the lines' order.
+    RecordSet names = this->connection().query(namesQuery(), {id});
+    names.moveFirst();
+    showHeaderWithNames(*d, names);
     this->showLoadedColour(d->red);
-
-    // The names of the document's materials and areas, read once.
-    Connection &conn = this->connection();
-    QStringList materials, areas;
-    for (const NoSourceLine &l : d->lines) {
-        if (!materials.contains(l.material))
-            materials << l.material;
-        if (!l.area.isEmpty() && !areas.contains(l.area))
-            areas << l.area;
-    }
-    QHash<QString, QStringList> materialRows;
-    if (!materials.isEmpty()) {
-        QVariantList args;
-        for (const QString &m : materials)
-            args << m;
-        RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl "
-                                                 "FROM gy_material WHERE MNumber IN %1")
-                                      .arg(Dialect::inList(int(args.size()))),
-                                  args);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            materialRows.insert(rs.trimmed(u"MNumber").toUpper(),
-                                {rs.trimmed(u"MName"), rs.trimmed(u"Model"), rs.trimmed(u"PrimaryUnitName"),
-                                 flagText(rs.toInt(u"Ispcgl") != 0), flagText(rs.toInt(u"Isbzqgl") != 0)});
-    }
-    QHash<QString, QString> areaNames;
-    if (!areas.isEmpty()) {
-        QVariantList args{d->warehouse};
-        for (const QString &a : areas)
-            args << a;
-        RecordSet rs = conn.query(QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? AND MArea IN %1")
-                                      .arg(Dialect::inList(int(areas.size()))),
-                                  args);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            areaNames.insert(rs.trimmed(u"MArea").toUpper(), rs.trimmed(u"MAreaName"));
-    }
-
     bool storedBatch = false, storedExpiry = false;
     for (const NoSourceLine &l : d->lines) {
-        showLine(this->entry->appendLine(), l, materialRows, areaNames);
+        showLine(this->entry->appendLine(), l, names);
+        if (!names.eof())
+            names.moveNext();
         storedBatch = storedBatch || !l.batch.isEmpty();
         storedExpiry = storedExpiry || l.invalidDate.isValid();
     }
@@ -209,20 +183,19 @@ bool NoSourceDocumentWindow<Kind>::loadDocument(qint64 id)
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>
-void NoSourceDocumentWindow<Kind>::showLine(int row, const NoSourceLine &l, const QHash<QString, QStringList> &materials,
-                                            const QHash<QString, QString> &areaNames)
+void NoSourceDocumentWindow<Kind>::showLine(int row, const NoSourceLine &l, const RecordSet &names)
 {
     EntryGrid &e = *this->entry;
-    const QStringList m = materials.value(l.material.toUpper(), {QString(), QString(), QString(),
-                                                                  flagText(false), flagText(false)});
+    const auto name = [&names](QStringView column) { return names.eof() ? QString() : names.trimmed(column); };
+    const auto flagOf = [&names](QStringView column) { return flagText(!names.eof() && names.toInt(column) != 0); };
     e.setCell(row, kLineAreaCode, l.area);
-    e.setCell(row, kLineBatchFlag, m.at(3));
-    e.setCell(row, kLineShelfFlag, m.at(4));
+    e.setCell(row, kLineBatchFlag, flagOf(u"Ispcgl"));
+    e.setCell(row, kLineShelfFlag, flagOf(u"Isbzqgl"));
     e.setCell(row, u"001", l.material);
-    e.setCell(row, u"002", m.at(0));
-    e.setCell(row, u"003", m.at(1));
-    e.setCell(row, u"004", m.at(2));
-    e.setCell(row, u"005", l.area.isEmpty() ? QString() : areaNames.value(l.area.toUpper()));
+    e.setCell(row, u"002", name(u"MName"));
+    e.setCell(row, u"003", name(u"Model"));
+    e.setCell(row, u"004", name(u"PrimaryUnitName"));
+    e.setCell(row, u"005", l.area.isEmpty() ? QString() : name(u"MAreaName"));
     // What the document stores shows whatever the options say now: a batch
     // or expiry date hidden would be lost by the next save.
     e.setCell(row, u"006", l.batch);

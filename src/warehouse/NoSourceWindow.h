@@ -45,8 +45,10 @@ protected:
     CellCheck checkGridCell(int row, int col) override;
 
 private:
-    void showLine(int row, const NoSourceLine &line, const QHash<QString, QStringList> &materials,
-                  const QHash<QString, QString> &areaNames);
+    // The view's names of the document's header and lines, one row per line.
+    static QString namesQuery();
+    void showHeaderWithNames(const NoSourceDraft &d, const RecordSet &names);
+    void showLine(int row, const NoSourceLine &line, const RecordSet &names);
     NoSourceLine lineOfRow(int row) const;
     // Batch and expiry columns: shown while their stock option is on, and
     // while the shown document holds a stored batch or expiry date.

@@ -176,6 +176,41 @@ TYPED_TEST(DbNoSourceWindow, ANewEntryGoesThroughTheBusinessDatesDocumentsOfItsO
     EXPECT_TRUE(w.LrText(f.warehouse)->isEnabled());
 }
 
+// Opened from a list: browsing, the navigation over the list's documents,
+// each once however many lines it has, standing on the opened one.
+TYPED_TEST(DbNoSourceWindow, OpenedFromAListItMovesThroughTheListsDocuments)
+{
+    NoSourceDraft a = this->nsDraft();
+    a.lines = {this->nsLine("M1", "1"), this->nsLine("M1", "2")};
+    const long long first = this->nsSaved(a);
+    NoSourceDraft b = this->nsDraft();
+    b.warehouse = QStringLiteral("02");
+    b.lines = {this->nsLine("M1", "3")};
+    b.lines[0].area.clear();
+    const long long second = this->nsSaved(b);
+    NoSourceDraft c = this->nsDraft();
+    c.lines = {this->nsLine("M1", "4")};
+    const long long third = this->nsSaved(c);
+
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = third;
+    how.Str_PassQueryCondi = {QStringLiteral(" where 1=1 and a.WhCode = ?"), {QStringLiteral("01")}};
+    TypeParam &w = this->open(how);
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    EXPECT_EQ(w.navigationSet(), (QVector<qint64>{first, third}));
+    EXPECT_EQ(this->cell(w, 1, "007"), QStringLiteral("4"));
+    EXPECT_TRUE(w.button(QStringLiteral("xg"))->isEnabled());
+    EXPECT_TRUE(w.button(QStringLiteral("shsh"))->isEnabled());
+    w.runToolbarAction(QStringLiteral("next")); // the last: shown again
+    EXPECT_EQ(w.billId(), third);
+    w.runToolbarAction(QStringLiteral("prev"));
+    EXPECT_EQ(w.billId(), first);
+    EXPECT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(this->cell(w, 2, "007"), QStringLiteral("2"));
+    EXPECT_NE(second, 0);
+}
+
 TYPED_TEST(DbNoSourceWindow, TheReadOnlyViewShowsARedDocumentWithPositiveAmounts)
 {
     NoSourceDraft d = this->nsDraft(true);
