@@ -55,12 +55,6 @@ NoSourceDocumentWindow<Kind>::NoSourceDocumentWindow(const QString &windowName, 
                                                 warehouseLineCells(*this->entry, row));
         return o ? CellCheck::passed() : CellCheck::refused(o.message, this->entry->colOf(o.column));
     };
-    if (kind().flow == StockFlow::Issue)
-        // The batch lookup lists the batches of the line's material.
-        this->entry->lookupText = [this](int row, int col) {
-            return col == this->entry->colOf(u"006") ? this->entry->cell(row, u"001").trimmed()
-                                                     : this->entry->Ydtext->text().trimmed();
-        };
 }
 
 // --------------------------------------------------------------- the document on screen

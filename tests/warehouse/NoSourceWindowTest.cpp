@@ -343,6 +343,44 @@ TYPED_TEST(DbNoSourceWindow, ARemarkTooLongForItsColumnIsRefusedNamingTheField)
     EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
 }
 
+// A number cell holding what no number column takes exactly is refused by
+// the save at its line, never stored as the number it starts with.
+TYPED_TEST(DbNoSourceWindow, ANumberTheSaveCannotReadExactlyIsRefusedAtItsLine)
+{
+    struct Case {
+        const char *column;
+        const char *text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"007", "1e15", "(第 1 行分录)-数量必须为数字!"},
+        {"007", "1234567890123456789012345678901234567890", "(第 1 行分录)-数量必须为数字!"},
+        {"008", "12abc", "(第 1 行分录)-单价必须为数字!"},
+        {"009", "abc", "(第 1 行分录)-金额必须为数字!"},
+    };
+    TypeParam &w = this->open({});
+    this->acceptWarehouse(w, QStringLiteral("01"));
+    this->typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    this->typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    this->typeCell(w, 1, QStringLiteral("007"), QStringLiteral("2"));
+    const int row = w.entry->rowOfLine(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString column = QString::fromLatin1(c.column);
+        const QString kept = w.entry->cell(row, column);
+        w.entry->setCell(row, column, QString::fromLatin1(c.text));
+        this->ui->answer(ResultOk);
+        w.runToolbarAction(QStringLiteral("bc"));
+        EXPECT_EQ(this->ui->texts().last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+        w.entry->setCell(row, column, kept);
+    }
+    EXPECT_EQ(this->conn()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = ?"), {this->kind().billCode})
+                  .toInt(),
+              0);
+}
+
 TYPED_TEST(DbNoSourceWindow, TheLinesStandBelowTheHeader)
 {
     expectLinesBelowHeader(this->open({}));
@@ -433,9 +471,9 @@ TEST_F(DbOtherOutWindow, TheOperationTypeFieldRefusesASystemTypeTypedByHand)
     expectSystemTypesRefusedByHand(open({}), "调拨出库", "其它出库");
 }
 
-// A document the system wrote refuses edit and delete by its stored
+// A document the system wrote refuses edit, delete and audit by its stored
 // operation type, whatever its field shows; the delete asks nothing first.
-TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEditAndDeleteBeforeAsking)
+TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEveryHandActionBeforeAsking)
 {
     NoSourceDraft d = nsDraft();
     d.lines = {nsLine("M1", "2")};
@@ -446,7 +484,7 @@ TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEditAndDeleteBefor
     ASSERT_EQ(w.billId(), id);
     EXPECT_EQ(w.headerText(fields().operType), QStringLiteral("调拨入库"));
     w.setHeaderValue(fields().operType, QStringLiteral("其它入库"));
-    for (const char *key : {"xg", "sc"}) {
+    for (const char *key : {"xg", "sc", "shsh"}) {
         SCOPED_TRACE(key);
         const qsizetype told = ui->texts().size();
         ui->answer(ResultOk);
@@ -457,4 +495,6 @@ TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEditAndDeleteBefor
     }
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toInt(), 1);
     EXPECT_EQ(stock("M1"), QStringLiteral("102"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toString(),
+              QString());
 }
