@@ -222,9 +222,26 @@ void NoSourceDocumentWindow<Kind>::applyOperatorRules()
 {
     Base::applyOperatorRules();
     showBatchAndExpiry(false, false);
+    // Any change of the warehouse the operator makes (typed or looked up)
+    // empties every line's storage area, which belonged to the warehouse
+    // before.
+    if (!std::exchange(areasFollowWarehouse_, true))
+        if (EntryField *f = this->LrText(kind().fields.warehouse)) {
+            QObject::connect(f, &QLineEdit::textEdited, this, [this] { clearAreas(); });
+            QObject::connect(f, &EntryField::lookupChosen, this, [this] { clearAreas(); });
+        }
     if (const int op = kind().fields.operType; op >= 0)
         if (EntryField *f = this->LrText(op))
             f->setOwnCheck([this](EntryField &field) { return checkOperationType(field); });
+}
+
+template <const NoSourceDocumentKind &(*Kind)()>
+void NoSourceDocumentWindow<Kind>::clearAreas()
+{
+    for (int row = this->WglrGrid->FixedRows(); row < this->WglrGrid->Rows(); ++row) {
+        this->entry->setCell(row, u"005", QString());
+        this->entry->setCell(row, kLineAreaCode, QString());
+    }
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>

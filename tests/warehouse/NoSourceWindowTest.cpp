@@ -381,6 +381,27 @@ TYPED_TEST(DbNoSourceWindow, ANumberTheSaveCannotReadExactlyIsRefusedAtItsLine)
               0);
 }
 
+// Areas belong to a warehouse: changing it empties every line's area.
+TYPED_TEST(DbNoSourceWindow, ChangingTheWarehouseEmptiesEveryLinesArea)
+{
+    TypeParam &w = this->open({});
+    this->acceptWarehouse(w, QStringLiteral("01"));
+    for (int line : {1, 2}) {
+        this->typeCell(w, line, QStringLiteral("001"), QStringLiteral("M1"));
+        this->typeCell(w, line, QStringLiteral("005"), QStringLiteral("A1"));
+        this->typeCell(w, line, QStringLiteral("007"), QStringLiteral("1"));
+    }
+    w.entry->HideCellEditors();
+    ASSERT_EQ(this->cell(w, 2, "900"), QStringLiteral("A1"));
+    this->acceptWarehouse(w, QStringLiteral("02"));
+    for (int line : {1, 2}) {
+        EXPECT_EQ(this->cell(w, line, "005"), QString()) << line;
+        EXPECT_EQ(this->cell(w, line, "900"), QString()) << line;
+    }
+    EXPECT_TRUE(this->hidden(w, "005"));
+    EXPECT_TRUE(w.draft().lines.at(0).area.isEmpty());
+}
+
 TYPED_TEST(DbNoSourceWindow, TheLinesStandBelowTheHeader)
 {
     expectLinesBelowHeader(this->open({}));
