@@ -3,11 +3,15 @@
 
 #include "core/AccountOptions.h"
 #include "core/Session.h"
+#include "print/PrintTestSupport.h"
+#include "print/PrinterAccess.h"
 #include "warehouse/NoSourceWindow.h"
 #include "warehouse/WarehouseWindowFixture.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QTest>
 
@@ -428,6 +432,49 @@ TYPED_TEST(DbNoSourceWindow, ThePlanColumnsFollowTheAcceptedWarehousesPriceMode)
     EXPECT_TRUE(this->hidden(w, "011") && this->hidden(w, "012"));
     EXPECT_FALSE(this->hidden(w, "005"));
     EXPECT_EQ(w.printLayoutCode(), QStringLiteral("default"));
+}
+
+// The print layouts of the design: plan prices for a warehouse priced by
+// plan, prices and money for any other.
+TYPED_TEST(DbNoSourceWindow, PrintsWithThePlanOrTheDefaultLayout)
+{
+    this->conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = ? WHERE WhCode = '01'"),
+                         {QStringLiteral("计划价法")});
+    NoSourceDraft d = this->nsDraft();
+    NoSourceLine l = this->nsLine("M1", "4", "", "10", "2.5");
+    l.planPrice = *Decimal::parse(QStringLiteral("1.75"));
+    l.planMoney = *Decimal::parse(QStringLiteral("7"));
+    d.lines = {l};
+    const long long id = this->nsSaved(d);
+    const auto printed = [&] {
+        test::RecordingPrinters printers;
+        this->ui->answer(ResultYes);
+        this->window_->runToolbarAction(QStringLiteral("dy"));
+        EXPECT_EQ(printers.documents.size(), 1);
+        if (printers.documents.isEmpty())
+            return QString();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("单据.pdf"));
+        EXPECT_TRUE(writePdf(printers.documents[0], pdf, 1, printers.documents[0].pageCount()));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    this->openView(id);
+    QString text = printed();
+    for (const QString &t : {this->kind().caption, QStringLiteral("成品库"), QStringLiteral("计划价"),
+                             QStringLiteral("计划金额"), QStringLiteral("1.75"), QStringLiteral("货区A1")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("单价"))) << text.toStdString();
+
+    this->conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = ? WHERE WhCode = '01'"),
+                         {QStringLiteral("移动平均法")});
+    this->openView(id);
+    text = printed();
+    for (const char *t : {"单价", "金额", "2.5", "M1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("计划"))) << text.toStdString();
 }
 
 // --------------------------------------------------------------- one kind each
