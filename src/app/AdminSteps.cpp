@@ -18,6 +18,7 @@
 #include "warehouse/SellOutDemo.h"
 #include "warehouse/StockQueryDemo.h"
 #include "warehouse/StockInDemo.h"
+#include "warehouse/NoSourceDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 
@@ -329,6 +330,10 @@ void registerSalesOrderDemoSteps()
     // After the issues, whose stock rows get their limits.
     Admin::addDemoStep(QStringLiteral("库存查询与虚拟库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addStockQueryDemoData(conn, QDate::currentDate());
+    });
+    // After the materials and warehouses; the finished goods are issued from.
+    Admin::addDemoStep(QStringLiteral("产成品入库、其它入库与其它出库演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addNoSourceDemoData(conn, QDate::currentDate());
     });
 }
 

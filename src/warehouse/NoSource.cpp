@@ -152,6 +152,21 @@ BillOutcome lineRefusal(int n, const QString &message, const QString &column)
 
 } // namespace
 
+QString notSystemGeneratedClause(const QString &header)
+{
+    return kNotSystemGenerated.arg(header);
+}
+
+BillOutcome refuseSystemGenerated(Connection &conn, long long id)
+{
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain m WHERE m.InOutMainID = ? AND NOT (%1)")
+                        .arg(notSystemGeneratedClause(QStringLiteral("m"))),
+                    {id})
+            .isValid())
+        return BillOutcome::told(kSystemGeneratedMessage);
+    return BillOutcome::done();
+}
+
 const NoSourceDocumentKind &productInKind()
 {
     static const NoSourceDocumentKind k = makeProductIn();
@@ -227,6 +242,28 @@ std::optional<NoSourceDraft> NoSourceStore::load(long long id)
     return d;
 }
 
+std::optional<NoSourceMaterial> NoSourceStore::findMaterial(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QString kindCondition = kind_.materialKindRequired
+                                      ? QStringLiteral("(isSale = 1 OR isproduce = 1 OR isinthemill = 1) AND ")
+                                      : QString();
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, "
+                                                    "PlanPrice FROM gy_material WHERE ") +
+                                         kindCondition +
+                                         QStringLiteral("(MNumber = ? OR MName = ?) "
+                                                        "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
+                                         Dialect::limit(1),
+                                     {t, t, t});
+    if (rs.eof())
+        return std::nullopt;
+    return NoSourceMaterial{rs.trimmed(u"MNumber"), rs.trimmed(u"MName"), rs.trimmed(u"Model"),
+                            rs.trimmed(u"PrimaryUnitName"), rs.toInt(u"Ispcgl") != 0, rs.toInt(u"Isbzqgl") != 0,
+                            rs.dec(u"PlanPrice")};
+}
+
 bool NoSourceStore::systemOperationType(const QString &operType)
 {
     if (operType.trimmed().isEmpty())
@@ -243,6 +280,23 @@ BillOutcome NoSourceStore::checkBeforeSave(const NoSourceDraft &draft, int &year
     // A type the system writes is not the operator's to give a document.
     if (!kind_.operTypeFixed && kind_.guardsSystemGenerated && systemOperationType(draft.operType))
         return BillOutcome::refused(kSystemOperationTypeMessage).atField(kind_.fields.operType);
+    // A header text too long for its column is told at its field before
+    // anything is written.
+    {
+        const TableDef *header = conn_.catalog().table(u"Gy_InOutMain");
+        const struct {
+            int field;
+            const char *column;
+            const QString *value;
+            const char *caption;
+        } texts[] = {{kind_.fields.remark, "Remark", &draft.remark, "备注"},
+                     {kind_.fields.operBillNum, "OperbillNum", &draft.operBillNum, "业务单号"},
+                     {kind_.fields.operType, "OperType", &draft.operType, "业务类型"}};
+        for (const auto &t : texts)
+            if (t.field >= 0 && !rowFitsColumns(header, {{QString::fromLatin1(t.column), t.value->trimmed()}}))
+                return BillOutcome::refused(QString::fromUtf8(t.caption) + QStringLiteral("录入数据超出允许范围!"))
+                    .atField(t.field);
+    }
     const WarehouseSaveFields fields{.warehouseField = kind_.fields.warehouse, .dateField = kind_.fields.date,
                                      .noWarehouse = QStringLiteral("仓库不能为空!")};
     return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), fields,
@@ -519,12 +573,9 @@ BillOutcome NoSourceStore::editable(long long id)
          conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND BalanceDate IS NOT NULL"), {id})
              .isValid()))
         return BillOutcome::told(kNoSourceSettledMessage);
-    if (kind_.guardsSystemGenerated &&
-        conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain m WHERE m.InOutMainID = ? AND NOT (%1)")
-                         .arg(kNotSystemGenerated.arg(QStringLiteral("m"))),
-                     {id})
-            .isValid())
-        return BillOutcome::told(kSystemGeneratedMessage);
+    if (kind_.guardsSystemGenerated)
+        if (BillOutcome o = refuseSystemGenerated(conn_, id); !o)
+            return o;
     if (receipt &&
         conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InoutSub WHERE InOutMainID = ? AND AddupIssueQuan <> 0"), {id})
             .isValid())

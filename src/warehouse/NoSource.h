@@ -123,6 +123,22 @@ struct NoSourceDraft {
 
 using NoSourceContext = WarehouseContext;
 
+// A material a line may name, as the material cell finds it.
+struct NoSourceMaterial {
+    QString code, name, model, unit;
+    bool batch = false;     // Ispcgl
+    bool shelfLife = false; // Isbzqgl
+    Decimal planPrice;
+};
+
+// The guard every hand action on a warehouse document runs under the lock of
+// its header: the clause that holds while the header row (table or alias
+// `header`) is of no operation type the system produces, and the refusal
+// ("该单据由系统生成,不允许修改或删除!") of stored document `id` when it is.
+// The transfers and stocktaking write such documents themselves.
+QString notSystemGeneratedClause(const QString &header);
+BillOutcome refuseSystemGenerated(Connection &conn, long long id);
+
 // Loading, checking, saving, deleting, auditing and unauditing the documents
 // of one NoSourceDocumentKind in Gy_InOutMain and Gy_InoutSub. Each writing
 // action is one transaction that locks the header, reads its state again and
@@ -150,6 +166,11 @@ public:
     // Whether `operType` is one KF_Operation marks as produced by the system
     // (the operation type field refuses it typed by hand).
     bool systemOperationType(const QString &operType);
+
+    // The material typed into a line's material cell, by its code or by its
+    // name (the code first); for a kind that requires it, only among the
+    // materials marked for sale, production or the mill, whichever matched.
+    std::optional<NoSourceMaterial> findMaterial(const QString &text);
 
     // The checks before the transaction, in the order the operator is told.
     BillOutcome checkBeforeSave(const NoSourceDraft &draft, int &year, int &period);

@@ -411,6 +411,17 @@ void StockPosting::moveBatch(const QString &warehouse, const StockLine &l, const
 void StockPosting::reverse(long long documentId, const StoredDocument &stored, Write write)
 {
     know(stored.warehouse, stored.lines);
+    // A red batch line saved before red lines drew on their batch was
+    // registered as a source instead: it is taken back as it was posted.
+    QSet<int> registeredRed;
+    if (rule_.flow == StockFlow::Receipt &&
+        std::any_of(stored.lines.begin(), stored.lines.end(), [this](const StockLine &l) { return drawsOnBatch(l); })) {
+        const RecordSet rs = conn_.query(QStringLiteral("SELECT SubTableNum FROM KF_Batch WHERE FatherTableNum = ? "
+                                                        "AND isqc = 1"),
+                                         {documentId});
+        for (int r = 0; r < rs.recordCount(); ++r)
+            registeredRed.insert(int(rs.toInt64(r, 0)));
+    }
     // A receipt's own register rows only: an opening stock document may
     // carry the same number (isqc 0).
     if (rule_.flow == StockFlow::Receipt)
@@ -422,7 +433,7 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
         } else {
             changeStock(stored.warehouse, l, -l.quantity, 0);
             // A red line gives back to the batch what it took.
-            if (drawsOnBatch(l))
+            if (drawsOnBatch(l) && !registeredRed.contains(l.lineNo))
                 moveBatch(stored.warehouse, l, l.quantity, 0);
         }
         if (rule_.sourceCounter && stored.sourceId != 0)

@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "db/Connection.h"
+#include "warehouse/StockInStore.h"
 
 #include <functional>
 
@@ -245,6 +246,12 @@ TEST_F(DbNoSource, LinesAreCheckedBeforeAnythingIsWritten)
          ly::kSystemOperationTypeMessage},
         {"no lines", ly::otherOutKind(), [](NoSourceDraft &d) { d.lines.clear(); },
          QStringLiteral("单据分录行数不能为零!")},
+        {"remark too long", ly::otherOutKind(),
+         [](NoSourceDraft &d) {
+             d.remark = QString(256, u'备');
+             d.lines = {nsLine("M1", "1")};
+         },
+         QStringLiteral("备注录入数据超出允许范围!")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +268,32 @@ TEST_F(DbNoSource, LinesAreCheckedBeforeAnythingIsWritten)
         EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain")).toInt(), documents);
         EXPECT_EQ(stockTotals(), before);
     }
+}
+
+// The material cell finds a material by its code or its name; the finished
+// goods take only materials marked for sale, production or the mill, by
+// either.
+TEST_F(DbNoSource, AMaterialIsFoundByCodeOrNameAmongTheKindsTheDocumentTakes)
+{
+    struct Case {
+        const NoSourceDocumentKind &kind;
+        const char *typed;
+        QString found; // '' = none
+    };
+    const std::vector<Case> cases{
+        {ly::productInKind(), "M1", QStringLiteral("M1")},
+        {ly::productInKind(), "M4", QString()},
+        {ly::productInKind(), "样品", QString()},
+        {ly::otherInKind(), "样品", QStringLiteral("M4")},
+        {ly::otherOutKind(), " m2 ", QStringLiteral("M2")},
+        {ly::otherOutKind(), "M9", QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.billCode.toStdString() + " " + c.typed);
+        const std::optional<ly::NoSourceMaterial> m = nsStore(c.kind).findMaterial(QString::fromUtf8(c.typed));
+        EXPECT_EQ(m ? m->code : QString(), c.found);
+    }
+    EXPECT_TRUE(nsStore(ly::otherInKind()).findMaterial(QStringLiteral("M2"))->batch);
 }
 
 // ---------------------------------------------------------------- guards
@@ -401,4 +434,68 @@ TEST_F(DbNoSource, AnEditSaveOfAnOutdatedDraftIsRefused)
     mine.lines = {nsLine("M1", "1")};
     EXPECT_EQ(nsStore(ly::otherOutKind()).save(mine).message, ly::kDocumentChangedMessage);
     EXPECT_EQ(stock("M1"), QStringLiteral("14"));
+}
+
+// A red purchase receipt's batch line saved before red lines drew on their
+// batch kept a register row and took nothing from the batch's sources: its
+// delete gives the stock back and leaves the sources as they are.
+TEST_F(DbNoSource, ARedBatchLineRegisteredAsASourceIsTakenBackAsItWasPosted)
+{
+    const long long id = 8800;
+    conn().insertRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), id},
+                                                      {QStringLiteral("BillCode"), QStringLiteral("1201")},
+                                                      {QStringLiteral("BillNum"), QStringLiteral("R8800")},
+                                                      {QStringLiteral("BillDate"), QDate(2024, 4, 15)},
+                                                      {QStringLiteral("InOutFlag"), 1},
+                                                      {QStringLiteral("RedBlueFlag"), 1},
+                                                      {QStringLiteral("WhCode"), QStringLiteral("01")}});
+    conn().insertRow(QStringLiteral("Gy_InoutSub"), {{QStringLiteral("InOutMainID"), id},
+                                                     {QStringLiteral("InOutSubID"), 1},
+                                                     {QStringLiteral("MNumber"), QStringLiteral("M2")},
+                                                     {QStringLiteral("MArea"), QStringLiteral("A1")},
+                                                     {QStringLiteral("BatchNum"), QStringLiteral("B1")},
+                                                     {QStringLiteral("FactReceiptQuan"), -3}});
+    conn().insertRow(QStringLiteral("KF_Batch"), {{QStringLiteral("FatherTableNum"), id},
+                                                  {QStringLiteral("SubTableNum"), 1},
+                                                  {QStringLiteral("WhCode"), QStringLiteral("01")},
+                                                  {QStringLiteral("MNumber"), QStringLiteral("M2")},
+                                                  {QStringLiteral("BatchNum"), QStringLiteral("B1")}});
+    conn().execute(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = EndQuan - 3 WHERE MNumber = 'M2' AND BatchNum = 'B1'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET NowStorage = NowStorage - 3 WHERE MNumber = 'M2'"));
+    ASSERT_TRUE(ly::StockInStore(conn(), context()).remove(id));
+    EXPECT_EQ(stock("M2", "A1", "B1"), QStringLiteral("20"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT AddupIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ?"), {base_}).toInt(),
+              0);
+    expectDocumentsAddUp("after the delete");
+}
+
+// A warehouse closed for the period after the last closed one refuses the
+// documents of that accounting period, whatever calendar month they fall in.
+TEST_F(DbNoSource, AClosedWarehouseRefusesTheDocumentsOfTheNextAccountingPeriod)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET zzrq = ?, kfjzbz = 1 WHERE KjYear = 2024 AND Period = 3"),
+                   {QDate(2024, 3, 25)});
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET qsrq = ? WHERE KjYear = 2024 AND Period = 4"), {QDate(2024, 3, 26)});
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '01'"));
+    struct Case {
+        const char *warehouse;
+        QDate date;
+        QString message; // '' = saved
+    };
+    const std::vector<Case> cases{
+        {"01", QDate(2024, 3, 28), QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!")},
+        {"01", QDate(2024, 4, 25), QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!")},
+        {"01", QDate(2024, 5, 2), QString()},
+        {"02", QDate(2024, 3, 28), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString() + " " + c.warehouse);
+        NoSourceDraft d = draftOf(false, c.warehouse, {{"M1", "1", QString::fromLatin1(c.warehouse) == u"01" ? "A1" : ""}});
+        d.date = c.date;
+        const BillOutcome o = nsStore(ly::otherInKind()).save(d);
+        if (c.message.isEmpty())
+            EXPECT_TRUE(o.message.startsWith(kSavedPrefix)) << o.message.toStdString();
+        else
+            EXPECT_EQ(o.message, c.message);
+    }
 }
