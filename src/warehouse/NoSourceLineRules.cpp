@@ -113,30 +113,18 @@ BillOutcome checkMaterial(Connection &conn, const NoSourceDocumentKind &kind, co
         for (const char *col : {"002", "003", "004"})
             c[k(col)].clear();
     } else {
-        // The kind condition holds for a name as for a code; a code match
-        // comes before a name match.
-        const QString kindCondition = kind.materialKindRequired
-                                          ? QStringLiteral("(issale = 1 OR isproduce = 1 OR isinthemill = 1) AND ")
-                                          : QString();
-        const RecordSet m = conn.query(QStringLiteral("SELECT MNumber, MName, model, primaryunitname, ispcgl, isbzqgl, "
-                                                      "planprice FROM gy_material WHERE ") +
-                                           kindCondition +
-                                           QStringLiteral("(MNumber = ? OR MName = ?) "
-                                                          "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber") +
-                                           Dialect::limit(1),
-                                       {text, text, text});
-        if (m.eof())
+        const std::optional<NoSourceMaterial> m = NoSourceStore(conn, ctx, kind).findMaterial(text);
+        if (!m)
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
-        c[k("901")] = flag(m.toInt(u"ispcgl") != 0);
-        c[k("902")] = flag(m.toInt(u"isbzqgl") != 0);
-        c[k("001")] = m.trimmed(u"MNumber");
-        c[k("002")] = m.trimmed(u"MName");
-        c[k("003")] = m.trimmed(u"model");
-        c[k("004")] = m.trimmed(u"primaryunitname");
-        const Decimal plan = m.dec(u"planprice");
-        c[k("011")] = plan.toString();
+        c[k("901")] = flag(m->batch);
+        c[k("902")] = flag(m->shelfLife);
+        c[k("001")] = m->code;
+        c[k("002")] = m->name;
+        c[k("003")] = m->model;
+        c[k("004")] = m->unit;
+        c[k("011")] = m->planPrice.toString();
         if (!c.value(k("007")).trimmed().isEmpty())
-            c[k("012")] = numberText(plan * num(c.value(k("007"))), w.amountDecimals);
+            c[k("012")] = numberText(m->planPrice * num(c.value(k("007"))), w.amountDecimals);
     }
     if (opt[KF_Batch] == 1 && flagFalse(c.value(k("901"))))
         c[k("006")].clear();

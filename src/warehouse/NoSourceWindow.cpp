@@ -30,18 +30,6 @@ WarehouseDocumentDescription describe(const QString &windowName, const NoSourceD
     return d;
 }
 
-// The widths of the header columns a typed field is stored in: a longer
-// text is refused at the save, naming its field, whatever the layout allows.
-struct StoredWidth {
-    int NoSourceHeaderFields::*field;
-    int width;
-};
-constexpr StoredWidth kStoredWidths[] = {
-    {&NoSourceHeaderFields::remark, 255},
-    {&NoSourceHeaderFields::operBillNum, 60},
-    {&NoSourceHeaderFields::operType, 20},
-};
-
 } // namespace
 
 template <const NoSourceDocumentKind &(*Kind)()>
@@ -273,30 +261,6 @@ void NoSourceDocumentWindow<Kind>::enableDocumentControls(bool editing)
         for (int i : {kind().fields.number, kind().fields.warehouse})
             if (EntryField *f = this->LrText(i))
                 f->setEnabled(false);
-}
-
-template <const NoSourceDocumentKind &(*Kind)()>
-bool NoSourceDocumentWindow<Kind>::fieldsFitTheirColumns()
-{
-    for (const StoredWidth &w : kStoredWidths) {
-        const int index = kind().fields.*w.field;
-        if (index < 0 || this->headerText(index).trimmed().size() <= w.width)
-            continue;
-        const EntryField *f = this->LrText(index);
-        ShowMsg(QStringLiteral("%1超出允许长度(%2个字符)!").arg(f ? f->fieldLayout().caption : QString()).arg(w.width),
-                MsgOk, IconStop);
-        this->focusHeaderField(index);
-        return false;
-    }
-    return true;
-}
-
-template <const NoSourceDocumentKind &(*Kind)()>
-bool NoSourceDocumentWindow<Kind>::saveDocument()
-{
-    if (!fieldsFitTheirColumns())
-        return false;
-    return Base::saveDocument();
 }
 
 template <const NoSourceDocumentKind &(*Kind)()>

@@ -40,7 +40,6 @@ protected:
     void applyOperatorRules() override;
     void warehouseNewDefaults() override;
     void enableDocumentControls(bool editing) override;
-    bool saveDocument() override;
     bool mayAskToDelete(qint64 id) override;
     CellCheck checkGridCell(int row, int col) override;
 
@@ -55,7 +54,6 @@ private:
     void showBatchAndExpiry(bool storedBatch, bool storedExpiry);
     bool checkOperationType(EntryField &field);
     void clearAreas();
-    bool fieldsFitTheirColumns();
 
     bool areasFollowWarehouse_ = false;
 };

@@ -335,8 +335,9 @@ TYPED_TEST(DbNoSourceWindow, ARemarkTooLongForItsColumnIsRefusedNamingTheField)
     w.setHeaderValue(f.remark, QString(256, u'备'));
     this->ui->answer(ResultOk);
     w.runToolbarAction(QStringLiteral("bc"));
-    EXPECT_EQ(this->ui->texts().last(), QStringLiteral("备注超出允许长度(255个字符)!"));
+    EXPECT_EQ(this->ui->texts().last(), QStringLiteral("备注录入数据超出允许范围!"));
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_TRUE(w.LrText(f.remark)->hasFocus());
     EXPECT_EQ(this->conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = ?"),
                                   {this->kind().billCode})
                   .toInt(),
