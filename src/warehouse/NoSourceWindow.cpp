@@ -270,12 +270,7 @@ bool NoSourceDocumentWindow<Kind>::mayAskToDelete(qint64 id)
         return true;
     // The stored type decides, not the field: another user may have changed
     // the document since it was shown.
-    const QVariant stored = this->connection().scalar(
-        QStringLiteral("SELECT OperType FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
-    if (!stored.isValid() || !this->store().systemOperationType(RecordSet::variantText(stored).trimmed()))
-        return true;
-    ShowMsg(kSystemGeneratedMessage, MsgOk, IconInformation);
-    return false;
+    return this->editableResult(refuseSystemGenerated(this->connection(), id));
 }
 
 // --------------------------------------------------------------- line checks
