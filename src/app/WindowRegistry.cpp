@@ -36,6 +36,7 @@
 #include "warehouse/NoSourceList.h"
 #include "sales/DeliveryList.h"
 #include "sales/DeliveryReceiptList.h"
+#include "warehouse/NoSourceWindow.h"
 
 namespace ly {
 
@@ -79,6 +80,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerNoSourceListWindows(registry);
     registerDeliveryListWindows(registry);
     registerDeliveryReceiptListWindows(registry);
+    registerNoSourceWindows(registry);
 }
 
 } // namespace ly

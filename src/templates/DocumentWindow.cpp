@@ -571,7 +571,7 @@ void DocumentWindow::DeleteBill()
     if (!granted(desc_.rightEdit))
         return;
     const qint64 id = billId();
-    if (id == 0)
+    if (id == 0 || !mayAskToDelete(id))
         return;
     if (ShowMsg(QStringLiteral("请确认是否删除当前单据?"), MsgOkCancel, IconQuestion) != ResultOk)
         return;

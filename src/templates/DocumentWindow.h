@@ -309,6 +309,10 @@ protected:
     // Deletes the document in one transaction that re-checks it may be. The
     // default: refused while audited, lines (lineTable) before the header.
     virtual DeleteResult deleteDocument(qint64 id);
+    // Whether the delete of `id` may go on to its confirmation question; a
+    // refusal tells the operator why (a document nobody may delete by hand
+    // is refused before it is asked about).
+    virtual bool mayAskToDelete(qint64 id) { Q_UNUSED(id); return true; }
     // A store's delete outcome told: a refusal whose message is `vanished`
     // means another user removed the document meanwhile.
     DeleteResult deleteOutcome(const BillOutcome &outcome, const QString &vanished);
