@@ -99,9 +99,14 @@ QVector<DocumentButton> standardDocumentToolbar()
 QVector<DocumentButton> documentToolbarWithout(const QStringList &keys)
 {
     QVector<DocumentButton> out;
-    for (const DocumentButton &b : standardDocumentToolbar())
-        if (b.key.isEmpty() || !keys.contains(b.key))
-            out.append(b);
+    for (const DocumentButton &b : standardDocumentToolbar()) {
+        if (!b.key.isEmpty() && keys.contains(b.key))
+            continue;
+        // A group left empty leaves one separator between its neighbours.
+        if (b.caption.isEmpty() && !out.isEmpty() && out.last().caption.isEmpty())
+            continue;
+        out.append(b);
+    }
     return out;
 }
 
