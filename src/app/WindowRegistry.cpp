@@ -31,6 +31,7 @@
 #include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
+#include "sales/DeliveryExecutionReport.h"
 
 namespace ly {
 
@@ -69,6 +70,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockInListWindows(registry);
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
+    registerDeliveryExecutionReport(registry);
 }
 
 } // namespace ly

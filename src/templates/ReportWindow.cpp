@@ -1,7 +1,9 @@
 #include "templates/ReportWindow.h"
 
 #include "core/FieldChecks.h"
+#include "db/Connection.h"
 #include "db/Decimal.h"
+#include "db/RecordSet.h"
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
 
@@ -52,6 +54,35 @@ QueryCondition ReportWindow::dialogCondition()
     for (int i = 0; i < Lbl_Xslabel.size(); ++i)
         Lbl_Xslabel.at(i)->setText(i < values.size() ? values.at(i).trimmed() : QString());
     return c;
+}
+
+std::optional<ReportStatement> ReportWindow::chosenStatement(Connection &, const QueryCondition &)
+{
+    return std::nullopt;
+}
+
+RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    std::optional<ReportStatement> chosen = chosenStatement(conn, condition);
+    if (!chosen) {
+        chosenColumns_.reset();
+        return ListWindow::queryRows(conn, condition);
+    }
+    Grid &g = *CxbbGrid;
+    for (const QString &key : chosen->hiddenKeys)
+        if (const int c = gridLayout().ColOf(key); c > 0)
+            g.setColHidden(c, true);
+    for (const QString &key : chosen->shownKeys)
+        if (const int c = gridLayout().ColOf(key); c > 0)
+            g.setColHidden(c, false);
+    RecordSet rs = conn.query(chosen->query.sql, chosen->query.args);
+    chosenColumns_ = std::move(chosen->columns);
+    return rs;
+}
+
+const QVector<ListColumn> &ReportWindow::gridColumns() const
+{
+    return chosenColumns_ ? *chosenColumns_ : ListWindow::gridColumns();
 }
 
 int ReportWindow::totalsRow() const

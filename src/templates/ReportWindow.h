@@ -34,6 +34,17 @@ struct ReportWindowDesign {
     QStringList conditionCaptions{};            // Lbl_Tslabel captions, left to right
 };
 
+// The statement of one query when a report chooses it per query (summary or
+// detail, by a dimension): the whole statement with its values, the grid
+// columns its fields fill, and the columns it shows and hides, all by key.
+// Columns named in neither list keep their visibility.
+struct ReportStatement {
+    QueryCondition query{};
+    QVector<ListColumn> columns{};
+    QStringList shownKeys{};
+    QStringList hiddenKeys{};
+};
+
 class ReportWindow : public ListWindow {
     Q_OBJECT
 public:
@@ -55,11 +66,18 @@ protected:
     // in the order of the captions (default: none, the labels stay empty).
     virtual QStringList conditionLabelValues();
 
+    // The statement of the present query; nothing (the default) runs the
+    // design's own list statement with the condition.
+    virtual std::optional<ReportStatement> chosenStatement(Connection &conn, const QueryCondition &condition);
+
     QueryCondition dialogCondition() override;
+    RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
+    const QVector<ListColumn> &gridColumns() const override;
     void gridFilled() override;
 
 private:
     ReportWindowDesign report_;
+    std::optional<QVector<ListColumn>> chosenColumns_;
 };
 
 } // namespace ly

@@ -1,0 +1,132 @@
+#include "sales/DeliveryExecutionFixture.h"
+
+#include "sales/DeliveryExecutionReport.h"
+#include "widgets/Grid.h"
+
+#include <QAction>
+#include <QRadioButton>
+#include <QToolBar>
+
+using namespace ly;
+
+// The report from its dialog to the filled grid, on the fixture's deliveries.
+class DbDeliveryExecutionReport : public DbDeliveryExecution {
+protected:
+    void SetUp() override
+    {
+        DbDeliveryExecution::SetUp();
+        registerDeliveryExecutionReport(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+        report_ = new Xs_R_ConsignThing;
+        report_->setAttribute(Qt::WA_DeleteOnClose, false);
+        report_->loadWindow();
+        dialog_ = qobject_cast<Xs_R_ConsignThingQuery *>(report_->queryDialog());
+        ASSERT_TRUE(dialog_);
+    }
+    void TearDown() override
+    {
+        report_->close();
+        delete report_;
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        DbDeliveryExecution::TearDown();
+    }
+    // Runs the report with the dialog's entries after clearing both dates.
+    void runWithoutDates(int mode, int dimension)
+    {
+        dialog_->field(Xs_R_ConsignThingQuery::DateFrom)->clearValue();
+        dialog_->field(Xs_R_ConsignThingQuery::DateTo)->clearValue();
+        dialog_->Opt_Check[mode]->setChecked(true);
+        dialog_->Opt_Check[dimension]->setChecked(true);
+        report_->runQuery(0);
+    }
+    int col(const char *key) const { return report_->gridLayout().ColOf(QString::fromLatin1(key)); }
+    QString cell(int row, const char *key) const { return report_->CxbbGrid->TextMatrix(row, col(key)); }
+    // The keys of the shown columns among those given.
+    QString shown(std::initializer_list<const char *> keys) const
+    {
+        QStringList out;
+        for (const char *k : keys)
+            if (!report_->CxbbGrid->ColHidden(col(k)))
+                out << QString::fromLatin1(k);
+        return out.join(u' ');
+    }
+    // A row's measures 009 to 016.
+    QString measures(int row) const
+    {
+        QStringList out;
+        for (const char *k : {"009", "010", "011", "012", "013", "014", "015", "016"})
+            out << (cell(row, k).isEmpty() ? QStringLiteral("-") : cell(row, k));
+        return out.join(u' ');
+    }
+    int first() const { return report_->CxbbGrid->FixedRows(); }
+
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    Xs_R_ConsignThing *report_ = nullptr;
+    Xs_R_ConsignThingQuery *dialog_ = nullptr;
+};
+
+TEST_F(DbDeliveryExecutionReport, NothingOnTheBusinessDateLeavesOnlyTheTotalsRow)
+{
+    EXPECT_EQ(dialog_->text(Xs_R_ConsignThingQuery::DateFrom), QStringLiteral("2024-04-15"));
+    report_->runQuery(0);
+    ASSERT_EQ(report_->CxbbGrid->Rows(), first() + 1);
+    EXPECT_EQ(cell(first(), "001"), QStringLiteral("合计"));
+    EXPECT_EQ(measures(first()), QStringLiteral("0 0 0 0 0 0 0 0"));
+    EXPECT_EQ(report_->GsToolbar->findChild<QAction *>(QStringLiteral("szxsxm")), nullptr);
+    EXPECT_EQ(report_->action(QStringLiteral("Bill")), nullptr);
+}
+
+TEST_F(DbDeliveryExecutionReport, SummaryShowsItsDimensionAndTotalsTheMeasures)
+{
+    runWithoutDates(6, 9); // 汇总, 客户
+    const int f = first();
+    ASSERT_EQ(report_->CxbbGrid->Rows(), f + 4);
+    EXPECT_EQ(shown({"001", "002", "003", "004", "005", "006", "007", "008", "017", "018", "019", "020", "021"}),
+              QStringLiteral("002"));
+    EXPECT_EQ(cell(f, "002"), QStringLiteral("华强电子"));
+    EXPECT_EQ(measures(f), QStringLiteral("150 110 1500.5 800.5 700 20 90 900.5"));
+    EXPECT_EQ(cell(f + 2, "002"), QStringLiteral("无地区客户"));
+    EXPECT_EQ(cell(f + 2, "013"), QString()); // all paid: blank, not 0
+    // Totals: outstanding is whole less paid, uninvoiced received less invoiced.
+    EXPECT_EQ(cell(f + 3, "002"), QStringLiteral("合计"));
+    EXPECT_EQ(measures(f + 3), QStringLiteral("185 135 2040.75 1000.5 1040.25 30 105 1120.6"));
+
+    // A code field filters on the code kept with it, not on its text.
+    dialog_->field(Xs_R_ConsignThingQuery::Customer)->setValue(QStringLiteral("华强电子"), QStringLiteral("C2"));
+    report_->runQuery(0);
+    ASSERT_EQ(report_->CxbbGrid->Rows(), f + 2);
+    EXPECT_EQ(cell(f, "002"), QStringLiteral("中兴通讯"));
+}
+
+TEST_F(DbDeliveryExecutionReport, DetailShowsEveryNameWithTheDimensionInFrontAndSwitchesBack)
+{
+    runWithoutDates(7, 8); // 明细, 部门
+    const int f = first();
+    ASSERT_EQ(report_->CxbbGrid->Rows(), f + 6);
+    EXPECT_EQ(shown({"001", "002", "003", "004", "005", "006", "007", "008", "017", "018", "019", "020", "021", "022"}),
+              QStringLiteral("001 018 019 020 021 022"));
+    // The line without department first, then 销售一部 by date, number and line.
+    EXPECT_EQ(cell(f, "021"), QStringLiteral("FH004"));
+    EXPECT_EQ(cell(f, "001"), QString());
+    EXPECT_EQ(cell(f + 1, "001"), QStringLiteral("销售一部"));
+    EXPECT_EQ(cell(f + 1, "018"), QStringLiteral("华强电子"));
+    EXPECT_EQ(cell(f + 1, "006"), QStringLiteral("电阻"));
+    EXPECT_EQ(cell(f + 1, "022"), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(measures(f + 1), QStringLiteral("100 60 1000 300 700 20 40 400"));
+    EXPECT_EQ(measures(f + 2), QStringLiteral("50 50 500.5 500.5 - - 50 500.5"));
+    for (const char *k : {"001", "002", "003", "004", "005", "006"})
+        EXPECT_EQ(cell(f + 5, k), QStringLiteral("合计")) << k;
+
+    runWithoutDates(7, 13); // 明细, 货物
+    EXPECT_EQ(shown({"001", "006", "007", "008", "017", "018", "019", "020", "021"}),
+              QStringLiteral("006 007 008 017 018 019 020 021"));
+
+    runWithoutDates(6, 12); // 汇总, 发货单号
+    EXPECT_EQ(shown({"001", "005", "006", "017", "018", "019", "020", "021"}), QStringLiteral("005"));
+    EXPECT_EQ(report_->CxbbGrid->Rows(), f + 5);
+    EXPECT_EQ(cell(f + 2, "005"), QStringLiteral("FH003"));
+    EXPECT_EQ(cell(f + 2, "017"), QString());
+}
