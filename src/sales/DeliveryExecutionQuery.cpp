@@ -184,9 +184,44 @@ void DeliveryExecutionQuery::addFilter(const DeliveryExecutionConditions &c, QSt
     }
 }
 
+// Sums and differences in the decimal type, rounded to the account's
+// decimals: a line's value, or a group's sum.
+QString DeliveryExecutionQuery::measure(int index, bool summary) const
+{
+    const Measure &m = kMeasures[index];
+    const int scale = m.amount ? scales_.amount : scales_.quantity;
+    const auto value = [summary](const char *c) {
+        return (summary ? QStringLiteral("COALESCE(SUM(%1), 0)") : QStringLiteral("COALESCE(%1, 0)"))
+            .arg(QString::fromLatin1(c));
+    };
+    return dialect_.round(m.minus ? value(m.column) + QStringLiteral(" - ") + value(m.minus) : value(m.column), scale);
+}
+
+QString DeliveryExecutionQuery::fromWhere(const DeliveryExecutionConditions &c, QVariantList &args) const
+{
+    QStringList terms;
+    addFilter(c, terms, args);
+    return QStringLiteral(" FROM Xs_V_ConsignBill a") +
+           (terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")));
+}
+
+DeliveryReportStatement DeliveryExecutionQuery::totals(const DeliveryExecutionConditions &conditions) const
+{
+    // The detail's cells added up: each line's rounded value, the sum rounded
+    // again so that no binary remainder shows.
+    QStringList items{QStringLiteral("COUNT(*) AS RowCount")};
+    for (const Measure &m : kMeasures)
+        items << QStringLiteral("%1 AS %2")
+                     .arg(dialect_.round(QStringLiteral("COALESCE(SUM(%1), 0)").arg(measure(int(&m - kMeasures), false)),
+                                         m.amount ? scales_.amount : scales_.quantity),
+                          QString::fromLatin1(m.field));
+    DeliveryReportStatement st;
+    st.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + fromWhere(conditions, st.args);
+    return st;
+}
+
 DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutionConditions &conditions,
-                                                          DeliveryReportMode mode, DeliveryDimension dimension,
-                                                          int limit) const
+                                                          DeliveryReportMode mode, DeliveryDimension dimension) const
 {
     const DimensionShape shape = shapeOf(dimension);
     const bool summary = mode == DeliveryReportMode::Summary;
@@ -216,28 +251,11 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
         if (!st.shownKeys.contains(k))
             st.hiddenKeys << k;
 
-    // Sums and differences in the decimal type, rounded to the account's
-    // decimals; 0 comes back as NULL so that its cell stays blank.
     for (const Measure &m : kMeasures) {
-        const int scale = m.amount ? scales_.amount : scales_.quantity;
-        const QString col = QString::fromLatin1(m.column);
-        QString expr;
-        if (summary) {
-            const auto sum = [](const QString &c) { return QStringLiteral("COALESCE(SUM(%1), 0)").arg(c); };
-            expr = m.minus ? sum(col) + QStringLiteral(" - ") + sum(QString::fromLatin1(m.minus)) : sum(col);
-        } else {
-            const auto value = [](const QString &c) { return QStringLiteral("COALESCE(%1, 0)").arg(c); };
-            expr = m.minus ? value(col) + QStringLiteral(" - ") + value(QString::fromLatin1(m.minus)) : value(col);
-        }
-        items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(dialect_.round(expr, scale), QString::fromLatin1(m.field));
+        items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(measure(int(&m - kMeasures), summary), QString::fromLatin1(m.field));
         st.cells.append({QString::fromLatin1(m.key), QString::fromLatin1(m.field)});
     }
-
-    QStringList terms;
-    addFilter(conditions, terms, st.args);
-    st.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM Xs_V_ConsignBill a");
-    if (!terms.isEmpty())
-        st.sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    st.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + fromWhere(conditions, st.args);
     // Codes that name nothing are NULL; ordered as '' they come first on both engines.
     const QString orderCode = QStringLiteral("COALESCE(%1, '')").arg(shape.code);
     if (summary) {
@@ -251,8 +269,6 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
         st.sql += QStringLiteral(" ORDER BY %1, a.ConsignDate, a.ConsignCode, a.ConsignBillMainID, a.ConsignBillSubID")
                       .arg(orderCode);
     }
-    if (limit > 0)
-        st.sql += Dialect::limit(limit);
     return st;
 }
 

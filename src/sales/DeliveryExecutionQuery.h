@@ -74,10 +74,14 @@ public:
     // The statement for the conditions in the mode and by the dimension:
     // summary rows grouped by the dimension's code and name (goods by code,
     // name, model and unit) in the order of the code; detail rows in the
-    // order of the dimension's code, then date, number and line. Measures
-    // that are 0 come back as NULL. `limit` > 0 reads only that many rows.
+    // order of the dimension's code, then date, number and line (a total
+    // order). Measures that are 0 come back as NULL.
     DeliveryReportStatement statement(const DeliveryExecutionConditions &conditions, DeliveryReportMode mode,
-                                      DeliveryDimension dimension, int limit = 0) const;
+                                      DeliveryDimension dimension) const;
+
+    // One record over the detail's lines: their number as RowCount and the
+    // sum of each measure of the detail rows under the measure's field.
+    DeliveryReportStatement totals(const DeliveryExecutionConditions &conditions) const;
 
     // Runs the statement.
     RecordSet run(Connection &conn, const DeliveryExecutionConditions &conditions, DeliveryReportMode mode,
@@ -85,6 +89,8 @@ public:
 
 private:
     void addFilter(const DeliveryExecutionConditions &c, QStringList &terms, QVariantList &args) const;
+    QString measure(int index, bool summary) const;
+    QString fromWhere(const DeliveryExecutionConditions &c, QVariantList &args) const;
 
     const Dialect &dialect_;
     DeliveryReportScales scales_;

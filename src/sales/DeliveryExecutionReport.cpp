@@ -38,10 +38,17 @@ std::optional<ReportStatement> Xs_R_ConsignThing::chosenStatement(Connection &co
         return std::nullopt;
     const AccountSetParams &p = Session::current().params;
     const DeliveryExecutionQuery query(conn.dialect(), {p.Int_QuantityDecimals, p.Int_AmountDecimals});
-    const DeliveryReportStatement st = query.statement(dialog->conditions(), dialog->mode(), dialog->dimension());
+    const DeliveryExecutionConditions conditions = dialog->conditions();
+    const DeliveryReportStatement st = query.statement(conditions, dialog->mode(), dialog->dimension());
     ReportStatement chosen{{st.sql, st.args}, {}, st.shownKeys, st.hiddenKeys};
     for (const DeliveryReportCell &cell : st.cells)
         chosen.columns.append({cell.key, cell.field});
+    // A detail may run to every line of a year: it is read by pages, its
+    // totals summed by the engine.
+    if (dialog->mode() == DeliveryReportMode::Detail) {
+        const DeliveryReportStatement totals = query.totals(conditions);
+        chosen.totals = QueryCondition{totals.sql, totals.args};
+    }
     return chosen;
 }
 

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
+#include <memory>
 
 class QLabel;
 
@@ -38,11 +40,18 @@ struct ReportWindowDesign {
 // detail, by a dimension): the whole statement with its values, the grid
 // columns its fields fill, and the columns it shows and hides, all by key.
 // Columns named in neither list keep their visibility.
+//
+// A long result is read by pages as the grid shows them when the statement
+// brings its totals: `query` then orders its rows totally (a page is the
+// same statement with LIMIT and OFFSET), and `totals` answers one record
+// with the number of rows as RowCount and, under the field of each column
+// the totals row sums, that column's sum.
 struct ReportStatement {
     QueryCondition query{};
     QVector<ListColumn> columns{};
     QStringList shownKeys{};
     QStringList hiddenKeys{};
+    std::optional<QueryCondition> totals{};
 };
 
 class ReportWindow : public ListWindow {
@@ -58,8 +67,13 @@ public:
     // The totals row (the last row) after a query; -1 when there is none.
     int totalsRow() const;
     // Sums grid column `col` of the data rows into the totals row, when the
-    // layout marks the column for sums.
+    // layout marks the column for sums (a result read by pages: the sum its
+    // statement brought).
     void SumListColumn(int col);
+
+    // Rows of a page of a result read by pages.
+    int pageRows() const { return pageRows_; }
+    void setPageRows(int rows) { pageRows_ = std::max(rows, 1); }
 
 protected:
     // The values of the condition labels for the dialog's present entries,
@@ -76,8 +90,13 @@ protected:
     void gridFilled() override;
 
 private:
+    struct Paged;
+    void appendPagedRows();
+
     ReportWindowDesign report_;
     std::optional<QVector<ListColumn>> chosenColumns_;
+    std::shared_ptr<Paged> paged_; // the last query's result read by pages
+    int pageRows_ = 500;
 };
 
 } // namespace ly
