@@ -71,15 +71,21 @@ QueryDialogDesign Xs_R_ConsignThingQuery::queryDesign()
     QueryDialogDesign d;
     d.name = QStringLiteral("Xs_R_ConsignThing");
     d.caption = QStringLiteral("发货单执行情况查询条件");
+    // The code fields show a name and keep its code: typed over, they find
+    // the code again on OK or refuse. The report builds its filter from the
+    // entries itself; the dates name their column so that OK checks them.
     const auto coded = [](int index, const char *label) {
-        return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true};
+        return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
+                                .source = QueryValueSource::Tag};
     };
-    // The report builds its own filter from the entries: no field names a column here.
+    d.columns = {QStringLiteral("a.ConsignDate")};
     d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true, .kind = K::Date,
+        {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.ConsignDate"), .compare = QueryCompare::AtLeast, .kind = K::Date,
          .preset = P::BusinessDate},
         {.index = DateTo, .label = QStringLiteral("—"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .kind = K::Date, .preset = P::BusinessDate},
+         .column = QStringLiteral("a.ConsignDate"), .compare = QueryCompare::AtMost, .kind = K::Date,
+         .preset = P::BusinessDate},
         coded(Department, "部门名称:"),
         coded(Customer, "客户名称:"),
         coded(Salesperson, "销售员:"),

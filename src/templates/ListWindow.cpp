@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QTimer>
 #include <QToolBar>
 
@@ -94,6 +96,25 @@ void ListWindow::build()
 
     if (design_.canOpen)
         connect(CxbbGrid, &Grid::DblClick, this, guarded(this, &ListWindow::OpenSelectedBill));
+}
+
+bool ListWindow::redesign(ListWindowDesign design)
+{
+    if (loaded_)
+        return false;
+    design_ = std::move(design);
+    setObjectName(design_.name);
+    setWindowTitle(design_.caption);
+    Lab_Title->setText(design_.caption);
+    // The format buttons save and restore the layout of the new grid code.
+    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
+    bar->setObjectName(QStringLiteral("GsToolbar"));
+    delete layout()->replaceWidget(GsToolbar, bar);
+    delete GsToolbar;
+    GsToolbar = bar;
+    if (pageSetup_)
+        delete pageSetup_.data();
+    return true;
 }
 
 QAction *ListWindow::action(const QString &key) const

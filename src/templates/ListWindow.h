@@ -235,7 +235,16 @@ public:
 
     void setWindowParams(const ListWindowParams &params) override;
 
+    // Whether Form_Load has run (the layout, page setup and dialog are read).
+    bool isLoaded() const { return loaded_; }
+
 protected:
+    // Takes another design while the window has not loaded (a report whose
+    // opener's parameters choose its layout, report code and columns); the
+    // toolbar keeps the buttons it was made with. False, and nothing
+    // changed, once the window has loaded.
+    bool redesign(ListWindowDesign design);
+
     // --- the copy's hooks -----------------------------------------------------------
     // After Form_Load's own steps (values the copy reads once, e.g. the
     // operator's department).

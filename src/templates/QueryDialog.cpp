@@ -63,7 +63,18 @@ QVariant boundValue(const QVariant &value, QueryValueKind kind)
     case QueryValueKind::Number:
         // Exact, as text: the placeholder casts it to a decimal.
         return value.typeId() == QMetaType::QString ? leadingNumberText(value.toString()) : QVariant(value.toString());
-    case QueryValueKind::Date:
+    case QueryValueKind::Date: {
+        // A date column is compared with a date, never with the text as typed
+        // (which sorts differently and means nothing to the engine).
+        if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
+            const QDate d = value.toDate();
+            if (d.isValid())
+                return d;
+        } else if (const auto text = normalizedDateText(value.toString().trimmed())) {
+            return QDate::fromString(*text, Qt::ISODate);
+        }
+        throw std::invalid_argument("query condition: not a date: " + value.toString().toStdString());
+    }
     case QueryValueKind::Text:
         if (value.typeId() == QMetaType::QDate)
             return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -244,6 +255,9 @@ void QueryDialog::buildControls()
         field->setObjectName(QStringLiteral("LrText_%1").arg(fd.index));
         field->applyFieldLayout(noRow(fd.index));
         field->installEventFilter(this);
+        if (fd.source != QueryValueSource::Text)
+            // The kept code belongs to the text it came with: typed over, it goes.
+            connect(field, &QLineEdit::textEdited, field, [field] { field->setTag(QString()); });
         // Every field gets a place for its lookup button; the button shows
         // when the field's layout row asks for a lookup.
         auto *button = new QToolButton(Frame1);
@@ -457,10 +471,75 @@ bool QueryDialog::CheckQueryRanges()
     ensureLoaded();
     for (qsizetype i = 0; i < LrText.size(); ++i) {
         EntryField *f = LrText.at(i);
-        if (f && layout_.field(int(i)) && f->fieldLayout().checksOnSave() && !CheckHeaderField(int(i)))
+        if (!f)
+            continue;
+        if (layout_.field(int(i)) && f->fieldLayout().checksOnSave() && !CheckHeaderField(int(i)))
+            return false;
+        if (!settleCodedField(int(i)) || !checkDateField(int(i)))
             return false;
     }
     return checkRanges();
+}
+
+const QueryFieldDesign *QueryDialog::fieldDesign(int index) const
+{
+    for (const QueryFieldDesign &fd : design_.fields)
+        if (fd.index == index)
+            return &fd;
+    return nullptr;
+}
+
+bool QueryDialog::isCodedField(int index) const
+{
+    const QueryFieldDesign *fd = fieldDesign(index);
+    return fd && fd->source != QueryValueSource::Text;
+}
+
+bool QueryDialog::comparesText(const QueryFieldDesign &fd)
+{
+    if (fd.source == QueryValueSource::Text)
+        return true;
+    // The operator's own field holds his name and code whatever its row shows.
+    if (fd.source != QueryValueSource::Code || fd.preset == QueryPreset::OperatorForNonManagement)
+        return false;
+    const FieldLayout *row = layout_.field(fd.index);
+    return row && row->shows == FieldShows::Code;
+}
+
+bool QueryDialog::settleCodedField(int index)
+{
+    EntryField *f = field(index);
+    if (!f || !isCodedField(index) || !f->isEnabled() || f->text().trimmed().isEmpty() || !f->tag().trimmed().isEmpty())
+        return true;
+    // A text without its code (typed, or typed over a lookup's value): its
+    // existence check finds the code or refuses, also where the row would
+    // check it only on leaving.
+    const FieldLayout *row = layout_.field(index);
+    if (!row || row->check != ContentCheck::Exists)
+        return true;
+    f->markUnchecked();
+    return CheckHeaderField(index);
+}
+
+bool QueryDialog::checkDateField(int index)
+{
+    const QueryFieldDesign *fd = fieldDesign(index);
+    EntryField *f = field(index);
+    if (!fd || !f || fd->kind != QueryValueKind::Date || fd->compare == QueryCompare::None)
+        return true;
+    const QString typed = f->text().trimmed();
+    if (typed.isEmpty())
+        return true;
+    const std::optional<QString> date = normalizedDateText(typed);
+    if (!date) {
+        ShowMsg(invalidDateMessage(QDate::currentDate()), MsgOk, IconStop);
+        f->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    // Written as the condition compares it, so the ranges compare it so too.
+    if (*date != f->text())
+        f->setValue(*date, f->tag());
+    return true;
 }
 
 bool QueryDialog::checkRanges()
@@ -596,7 +675,7 @@ QueryCondition QueryDialog::condition(const Dialect &dialect)
         if (column.isEmpty())
             throw std::invalid_argument("query field without a column: " + design_.name.toStdString());
         QString value = shown;
-        if (fd.source == QueryValueSource::Tag || (fd.source == QueryValueSource::TagOrText && !tag(fd.index).isEmpty()))
+        if (!comparesText(fd) && (fd.source == QueryValueSource::Tag || !tag(fd.index).isEmpty()))
             value = tag(fd.index);
         b.add(column, fd.compare, value, fd.kind);
     }

@@ -47,7 +47,10 @@ enum class QueryCompare {
 };
 
 // What the value is bound as: text as typed, a number (the number the text
-// starts with, 0 when none), or a date (a yyyy-mm-dd text).
+// starts with, 0 when none), or a date (a QDate, from a date or a text in the
+// forms a date field takes; any other text throws std::invalid_argument). A
+// dialog's field of kind Date holding a text that is no date is refused on OK
+// with the date message ("非法公历日期!(格式:" + today + ")").
 enum class QueryValueKind { Text, Number, Date };
 
 // Collects the terms of one condition. Every column must be one of the
@@ -119,7 +122,14 @@ QueryCondition andConditions(const QueryCondition &a, const QueryCondition &b);
 // Which value of a field its condition compares.
 // TagOrText: the code a lookup or check left in the tag, else the typed text
 // (a code field typed without either).
-enum class QueryValueSource { Text, Tag, TagOrText };
+// Code: the field's code whatever its row shows: the tag of a field showing
+// names, the text of one showing codes (whose tag keeps the name), else as
+// TagOrText.
+// Tag, TagOrText and Code make a coded field: typing over its text forgets
+// the code kept beside it, and OK finds the code of a text left without one
+// through the field's existence check (or refuses with the row's message),
+// so a stale code never filters.
+enum class QueryValueSource { Text, Tag, TagOrText, Code };
 
 // What a field holds when the dialog loads.
 enum class QueryPreset {
@@ -311,6 +321,11 @@ private:
     void onCancel();
     void onClear();
     bool hasOperatorField() const; // a field of QueryPreset::OperatorForNonManagement
+    const QueryFieldDesign *fieldDesign(int index) const;
+    bool isCodedField(int index) const;
+    bool comparesText(const QueryFieldDesign &fd); // a coded field whose row shows the code
+    bool settleCodedField(int index);
+    bool checkDateField(int index);
     void addChoiceTerm(QueryConditionBuilder &b, const QString &column, const QVector<QueryChoiceRule> &rules,
                        int position, const QString &itemText, int itemTextFrom);
 

@@ -51,9 +51,20 @@ ReportWindow::ReportWindow(ReportWindowDesign design, QWidget *parent)
 
 QStringList ReportWindow::conditionLabelValues() { return {}; }
 
+QueryCondition ReportWindow::queryTerms() { return ListWindow::dialogCondition(); }
+
+bool ReportWindow::redesignReport(ReportWindowDesign design)
+{
+    if (!redesign(readOnly(design.list)))
+        return false;
+    design.conditionCaptions = report_.conditionCaptions;
+    report_ = std::move(design);
+    return true;
+}
+
 QueryCondition ReportWindow::dialogCondition()
 {
-    const QueryCondition c = ListWindow::dialogCondition();
+    const QueryCondition c = queryTerms();
     const QStringList values = conditionLabelValues();
     for (int i = 0; i < Lbl_Xslabel.size(); ++i)
         Lbl_Xslabel.at(i)->setText(i < values.size() ? values.at(i).trimmed() : QString());

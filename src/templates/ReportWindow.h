@@ -2,9 +2,11 @@
 #include "templates/ListWindow.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -79,6 +81,12 @@ protected:
     // The values of the condition labels for the dialog's present entries,
     // in the order of the captions (default: none, the labels stay empty).
     virtual QStringList conditionLabelValues();
+    // The condition of a query started by Timer1 (" WHERE ..."): by default
+    // the query dialog's entries.
+    virtual QueryCondition queryTerms();
+    // Another report design while the window has not loaded (see
+    // ListWindow::redesign); the condition labels stay those it was made with.
+    bool redesignReport(ReportWindowDesign design);
 
     // The statement of the present query; nothing (the default) runs the
     // design's own list statement with the condition.
@@ -98,5 +106,75 @@ private:
     std::shared_ptr<Paged> paged_; // the last query's result read by pages
     int pageRows_ = 500;
 };
+
+// A report that its caller opens with typed parameters and no query dialog
+// (the delivery list's write-off view of one delivery):
+//
+//   struct OffSetParams { int mode = 1; qint64 Lng_OpenBillID = 0; };
+//   class Xs_CI_OffSet : public ParameterizedReport<OffSetParams> {
+//   protected:
+//       std::optional<ReportWindowDesign> designFor(const OffSetParams &p) const override;
+//       QueryCondition paramsCondition(const OffSetParams &p) override;
+//   };
+//   openParameterizedReport<Xs_CI_OffSet>(Xs_CI_OffSetKind, OffSetParams{2, id});
+//
+// Each setWindowParams keeps the parameters and starts Timer1, so an open
+// window is queried again in place and a new one queries as soon as it is
+// shown. The parameters may choose the design (layout, report code, columns)
+// through designFor; a window takes it only before it loads, so an open one
+// asked for another design is made afresh by openParameterizedReport. Before
+// any parameters came the report lists nothing.
+template <class P> class ParameterizedReport : public ReportWindow, public ParameterizedWindow<P> {
+public:
+    using ReportWindow::ReportWindow;
+    using ReportWindow::setWindowParams;
+
+    void setWindowParams(const P &params) override
+    {
+        if (!isLoaded())
+            if (std::optional<ReportWindowDesign> d = designFor(params))
+                redesignReport(std::move(*d));
+        params_ = params;
+        hasParams_ = true;
+        Timer1->start();
+    }
+    bool hasParams() const { return hasParams_; }
+    const P &reportParams() const { return params_; }
+    // Whether the window as it stands can show these parameters: false when
+    // it has loaded with another layout than theirs.
+    bool fitsDesignOf(const P &params) const
+    {
+        if (!isLoaded())
+            return true;
+        const std::optional<ReportWindowDesign> d = designFor(params);
+        return !d || d->list.gridCode == design().gridCode;
+    }
+
+protected:
+    // The design the parameters ask for; nothing keeps the present one.
+    virtual std::optional<ReportWindowDesign> designFor(const P &) const { return std::nullopt; }
+    // The condition of the parameters (" WHERE ..." on the report's source, alias a).
+    virtual QueryCondition paramsCondition(const P &params) = 0;
+
+    QueryCondition queryTerms() override
+    {
+        return hasParams_ ? paramsCondition(params_) : QueryCondition{QStringLiteral(" WHERE 1=2"), {}};
+    }
+
+private:
+    P params_{};
+    bool hasParams_ = false;
+};
+
+// Opens a parameterized report modeless (see ParameterizedReport): an open
+// instance that the parameters' design does not fit is released and made
+// afresh; one that fits is queried again in place.
+template <class W, class P> W *openParameterizedReport(const WindowKind<P, NoResult> &kind, const P &params)
+{
+    WindowRegistry &reg = WindowRegistry::current();
+    if (auto *open = reg.existing<W>(kind.id()); open && !open->fitsDesignOf(params))
+        reg.release(kind.id());
+    return dynamic_cast<W *>(openWindow(kind, params));
+}
 
 } // namespace ly

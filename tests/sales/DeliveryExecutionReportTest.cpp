@@ -1,9 +1,11 @@
 #include "sales/DeliveryExecutionFixture.h"
 
 #include "sales/DeliveryExecutionReport.h"
+#include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
 
@@ -135,4 +137,45 @@ TEST_F(DbDeliveryExecutionReport, DetailShowsEveryNameWithTheDimensionInFrontAnd
     EXPECT_EQ(report_->CxbbGrid->Rows(), f + 5);
     EXPECT_EQ(cell(f + 2, "005"), QStringLiteral("FH003"));
     EXPECT_EQ(cell(f + 2, "017"), QString());
+}
+
+TEST_F(DbDeliveryExecutionReport, OkFindsTheCodeOfATextTypedOverSoAStaleCodeNeverFilters)
+{
+    using F = Xs_R_ConsignThingQuery;
+    ScriptedResponder ui;
+    const auto ok = [&] {
+        dialog_->show();
+        dialog_->QdCommand->click();
+        return !dialog_->isVisible();
+    };
+    const auto type = [&](int field, const char *text) {
+        dialog_->LrText[field]->selectAll();
+        dialog_->LrText[field]->insert(QString::fromUtf8(text));
+    };
+    dialog_->field(F::DateFrom)->clearValue();
+    dialog_->field(F::DateTo)->clearValue();
+    dialog_->Opt_Check[9]->setChecked(true); // 客户
+    dialog_->field(F::Customer)->setValue(QStringLiteral("华强电子"), QStringLiteral("C1"));
+    type(F::Customer, "中兴通讯");
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(dialog_->tag(F::Customer), QStringLiteral("C2"));
+    report_->runQuery(0);
+    ASSERT_EQ(report_->CxbbGrid->Rows(), first() + 2);
+    EXPECT_EQ(cell(first(), "002"), QStringLiteral("中兴通讯"));
+
+    type(F::Customer, "无此客户");
+    ui.answer(ResultOk);
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("此客户不存在!")});
+    EXPECT_EQ(dialog_->tag(F::Customer), QString());
+
+    dialog_->field(F::Customer)->clearValue();
+    dialog_->field(F::DateFrom)->setValue(QStringLiteral("2024-05-01"));
+    dialog_->field(F::DateTo)->setValue(QStringLiteral("2024-04-01"));
+    ui.answer(ResultOk);
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("查询日期范围应由小到大!"));
+    // Only a from date passes.
+    dialog_->field(F::DateTo)->clearValue();
+    EXPECT_TRUE(ok());
 }

@@ -329,7 +329,7 @@ TEST(QueryConditionBuilder, ColumnsComeFromTheListAndValuesAreBound)
     const QueryCondition c = b.condition();
     EXPECT_EQ(c.sql, QStringLiteral("MNumber LIKE ? ESCAPE '\\' AND OrderDate >= ? AND Qty <= CAST(? AS NUMERIC) AND "
                                     "(MNumber >= ? AND MNumber < ?)"));
-    EXPECT_EQ(c.args, (QVariantList{QStringLiteral("%5\\%\\_%"), QStringLiteral("2024-01-02"), QStringLiteral("12"),
+    EXPECT_EQ(c.args, (QVariantList{QStringLiteral("%5\\%\\_%"), QDate(2024, 1, 2), QStringLiteral("12"),
                                     QStringLiteral("az"), QStringLiteral("a{")}));
     EXPECT_THROW(b.add(QStringLiteral("MNumber; DROP TABLE x"), QueryCompare::Equal, 1), std::invalid_argument);
     EXPECT_EQ(whereClause({}), QString());
@@ -400,4 +400,101 @@ TEST_F(DbQueryDialog, DateAndNumberRangesRunOnTheEngine)
     numbers.add(QStringLiteral("Period"), QueryCompare::AtMost, QStringLiteral("2.5x"), QueryValueKind::Number)
         .add(QStringLiteral("Period"), QueryCompare::NotEqual, 1, QueryValueKind::Number);
     EXPECT_EQ(periods(numbers.condition()), QStringLiteral("2"));
+}
+
+// Coded fields keep only a code that belongs to their text, read a field that
+// shows its code by the text, and date fields bind dates.
+TEST_F(DbQueryDialog, AStaleCodeNeverFiltersAndDatesAreBoundAsDates)
+{
+    const QString group = QStringLiteral("T_Coded");
+    const QString exists = QStringLiteral("SELECT czybm, czymc FROM Gy_Czygl WHERE czybm = @ OR czymc = @");
+    const auto coded = [&](int index, int showName) {
+        return QVariantMap{{QStringLiteral("Text_Group_Code"), group}, {QStringLiteral("text_index"), index},
+                           {QStringLiteral("help_flag"), 1}, {QStringLiteral("show_code_name"), showName},
+                           {QStringLiteral("judge_type"), 1}, {QStringLiteral("judge_base"), exists},
+                           {QStringLiteral("Judge_Time"), 1}, // checked on leaving only
+                           {QStringLiteral("text_field_code"), QStringLiteral("czybm")},
+                           {QStringLiteral("text_field_name"), QStringLiteral("czymc")},
+                           {QStringLiteral("error_message"), QStringLiteral("无此操作员!")}};
+    };
+    conn().insertRow(QStringLiteral("Xt_text_input"), coded(0, 1)); // shows the name
+    conn().insertRow(QStringLiteral("Xt_text_input"), coded(1, 0)); // shows the code
+    QueryDialogDesign design;
+    design.name = group;
+    design.columns = {QStringLiteral("czybm"), QStringLiteral("czymc"), QStringLiteral("qsrq")};
+    design.fields = {
+        {.index = 0, .label = QStringLiteral("操作员:"), .column = QStringLiteral("czybm"), .compare = QueryCompare::Equal,
+         .source = QueryValueSource::TagOrText},
+        {.index = 1, .label = QStringLiteral("编码:"), .column = QStringLiteral("czybm"), .compare = QueryCompare::Equal,
+         .source = QueryValueSource::Code},
+        {.index = 2, .label = QStringLiteral("名称:"), .column = QStringLiteral("czymc"), .compare = QueryCompare::Equal,
+         .source = QueryValueSource::TagOrText}, // no layout row: the text as typed
+        {.index = 3, .label = QStringLiteral("日期:"), .column = QStringLiteral("qsrq"), .compare = QueryCompare::AtLeast,
+         .kind = QueryValueKind::Date}, // no layout row, so no date check of its own
+    };
+    ScriptedResponder ui;
+    QueryDialog d(design);
+    d.show();
+    const auto ok = [&] {
+        d.show();
+        d.QdCommand->click();
+        return !d.isVisible();
+    };
+    const auto args = [&] { return d.condition(Dialect(Engine::SQLite)).args; };
+    const auto runs = [&] {
+        const QueryCondition c = d.condition(conn().dialect());
+        return conn().query(QStringLiteral("SELECT czybm FROM Gy_Czygl") + whereClause(c), c.args).recordCount();
+    };
+
+    // What a lookup leaves, then typed over with another operator's name: the
+    // earlier code is gone, and OK finds the new one.
+    d.field(0)->setValue(QStringLiteral("王五"), QStringLiteral("001"));
+    type(d.LrText[0], QStringLiteral("李四"));
+    EXPECT_EQ(d.tag(0), QString());
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(d.tag(0), QStringLiteral("002"));
+    EXPECT_EQ(args(), QVariantList{QStringLiteral("002")});
+
+    // Typed over with a name nobody has: refused with the row's message,
+    // never filtered by the code it had.
+    type(d.LrText[0], QStringLiteral("赵六"));
+    ui.answer(ResultOk);
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("无此操作员!")});
+    EXPECT_EQ(d.focusWidget(), d.LrText[0]);
+    EXPECT_EQ(d.tag(0), QString());
+    d.field(0)->clearValue();
+
+    // A field that shows the code keeps the name in its tag: read by its text.
+    d.field(1)->setValue(QStringLiteral("001"), QStringLiteral("王五"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(args(), QVariantList{QStringLiteral("001")});
+    EXPECT_EQ(runs(), 1);
+    type(d.LrText[1], QStringLiteral("002"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(d.tag(1), QStringLiteral("李四"));
+    EXPECT_EQ(args(), QVariantList{QStringLiteral("002")});
+    d.field(1)->clearValue();
+
+    // Without a check to find the code, the typed text itself is compared.
+    d.field(2)->setValue(QStringLiteral("王五"), QStringLiteral("001"));
+    type(d.LrText[2], QStringLiteral("李四"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(args(), QVariantList{QStringLiteral("李四")});
+    d.field(2)->clearValue();
+
+    // A date is rewritten and bound as a date; a text that is no date is refused.
+    type(d.LrText[3], QStringLiteral("2024-5-3"));
+    ASSERT_TRUE(ok());
+    EXPECT_EQ(d.text(3), QStringLiteral("2024-05-03"));
+    EXPECT_EQ(args(), QVariantList{QDate(2024, 5, 3)});
+    for (const char *typed : {"2024-13-01", "12abc"}) {
+        type(d.LrText[3], QString::fromUtf8(typed));
+        ui.answer(ResultOk);
+        EXPECT_FALSE(ok()) << typed;
+        EXPECT_EQ(ui.texts().last(), QStringLiteral("非法公历日期!(格式:%1)").arg(QDate::currentDate().toString(Qt::ISODate)));
+        EXPECT_EQ(ui.messages().last().icon, IconStop);
+        EXPECT_EQ(d.focusWidget(), d.LrText[3]);
+    }
+    EXPECT_THROW(args(), std::invalid_argument);
 }

@@ -239,3 +239,87 @@ TEST(ListWindowOwnKey, StandsBeforeHelpAndRunsTheCopysAction)
     w.runAction(QStringLiteral("zz"));
     EXPECT_EQ(w.ran, QStringList{QStringLiteral("hx")});
 }
+
+namespace {
+
+struct ZzReportParams {
+    int mode = 1;
+    qint64 rowId = 0;
+};
+inline constexpr WindowKind<ZzReportParams> Zz_ParamReportKind{"Zz_ParamReport"};
+
+// A report its caller opens for one row; mode 2 shows the row on a layout of
+// its own with other columns.
+class Zz_ParamReport : public ParameterizedReport<ZzReportParams> {
+public:
+    Zz_ParamReport() : ParameterizedReport(designOf(1)) {}
+    static ReportWindowDesign designOf(int mode)
+    {
+        ReportWindowDesign r = Zz_Report::design(false);
+        r.list.name = QStringLiteral("Zz_ParamReport");
+        if (mode == 2) {
+            r.list.gridCode = r.list.reportCode = QStringLiteral("Zz_Report2");
+            r.list.columns = {{QStringLiteral("001"), QStringLiteral("Pieces")}};
+        }
+        return r;
+    }
+
+protected:
+    std::optional<ReportWindowDesign> designFor(const ZzReportParams &p) const override { return designOf(p.mode); }
+    QueryCondition paramsCondition(const ZzReportParams &p) override
+    {
+        return {QStringLiteral(" WHERE a.RowId = ?"), {p.rowId}};
+    }
+};
+
+} // namespace
+
+TEST_F(DbReportWindow, AParameterizedReportQueriesInPlaceAndIsMadeAfreshForAnotherDesign)
+{
+    row(7, "甲", "5", "1", 11);
+    row(8, "乙", "6", "2", 12);
+    conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report2"}, {"ColIndex", ""}, {"ColId", 0},
+                                                 {"BeginCol", 1}, {"FixRows", 1}});
+    conn().insertRow(QStringLiteral("Xt_Grid"),
+                     {{"Grid_Code", "Zz_Report2"}, {"ColIndex", "001"}, {"ColId", 1}, {"ColTitle1", "件数"}});
+    registry_.registerKind(Zz_ParamReportKind, [] { return new Zz_ParamReport; });
+    const auto cells = [](Zz_ParamReport *w) {
+        // The query waits for the timer the parameters started.
+        EXPECT_TRUE(w->Timer1->isActive());
+        w->runQuery(0);
+        QStringList out;
+        const Grid &g = *w->CxbbGrid;
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << rowTexts(g, r).join(u'|');
+        return out;
+    };
+
+    // Before any parameters nothing is listed; the window has no dialog.
+    {
+        Zz_ParamReport bare;
+        bare.setAttribute(Qt::WA_DeleteOnClose, false);
+        bare.Sub_Query(0);
+        EXPECT_EQ(bare.CxbbGrid->Rows(), bare.CxbbGrid->FixedRows());
+        EXPECT_EQ(bare.action(QStringLiteral("cx")), nullptr);
+    }
+
+    auto *first = openParameterizedReport<Zz_ParamReport>(Zz_ParamReportKind, {1, 7});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cells(first), QStringList{QStringLiteral("7|甲|5|1|11")});
+    // The same design: the open window is queried again for the other row.
+    EXPECT_EQ(openParameterizedReport<Zz_ParamReport>(Zz_ParamReportKind, {1, 8}), first);
+    EXPECT_EQ(cells(first), QStringList{QStringLiteral("8|乙|6|2|12")});
+
+    // Another design: a fresh window, on its own layout and report code.
+    QPointer<Zz_ParamReport> old = first;
+    auto *second = openParameterizedReport<Zz_ParamReport>(Zz_ParamReportKind, {2, 8});
+    EXPECT_TRUE(old.isNull());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(cells(second), QStringList{QStringLiteral("8|12")});
+    EXPECT_EQ(second->design().gridCode, QStringLiteral("Zz_Report2"));
+    EXPECT_EQ(second->pageSetup()->reportCode(), QStringLiteral("Zz_Report2"));
+    EXPECT_EQ(second->CxbbGrid->TextMatrix(0, 1), QStringLiteral("件数"));
+    EXPECT_EQ(second->reportParams().rowId, 8);
+    EXPECT_FALSE(second->fitsDesignOf({1, 8}));
+    EXPECT_TRUE(second->fitsDesignOf({2, 7}));
+}
