@@ -79,8 +79,10 @@ public:
     DeliveryReportStatement statement(const DeliveryExecutionConditions &conditions, DeliveryReportMode mode,
                                       DeliveryDimension dimension) const;
 
-    // One record over the detail's lines: their number as RowCount and the
-    // sum of each measure of the detail rows under the measure's field.
+    // The number of the detail's lines (one record, RowCount).
+    DeliveryReportStatement count(const DeliveryExecutionConditions &conditions) const;
+    // One record: the sum of each measure of the detail rows under the
+    // measure's field.
     DeliveryReportStatement totals(const DeliveryExecutionConditions &conditions) const;
 
     // Runs the statement.
@@ -90,7 +92,7 @@ public:
 private:
     void addFilter(const DeliveryExecutionConditions &c, QStringList &terms, QVariantList &args) const;
     QString measure(int index, bool summary) const;
-    QString fromWhere(const DeliveryExecutionConditions &c, QVariantList &args) const;
+    QString fromWhere(const DeliveryExecutionConditions &c, QVariantList &args, bool lines) const;
 
     const Dialect &dialect_;
     DeliveryReportScales scales_;

@@ -20,7 +20,10 @@ ReportWindowDesign Xs_R_ConsignThing::reportDesign()
     d.gridCode = d.reportCode = QStringLiteral("Xs_R_ConsignThing");
     d.queryKind = QStringLiteral("Xs_R_ConsignThingQuery");
     d.canOpen = false;
+    // "合计" stands in whichever dimension column is shown.
     r.totalsKey = QStringLiteral("001");
+    r.moreTotalsKeys = {QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004"), QStringLiteral("005"),
+                        QStringLiteral("006")};
     return r;
 }
 
@@ -46,22 +49,12 @@ std::optional<ReportStatement> Xs_R_ConsignThing::chosenStatement(Connection &co
     // A detail may run to every line of a year: it is read by pages, its
     // totals summed by the engine.
     if (dialog->mode() == DeliveryReportMode::Detail) {
+        const DeliveryReportStatement count = query.count(conditions);
         const DeliveryReportStatement totals = query.totals(conditions);
+        chosen.count = QueryCondition{count.sql, count.args};
         chosen.totals = QueryCondition{totals.sql, totals.args};
     }
     return chosen;
-}
-
-void Xs_R_ConsignThing::gridFilled()
-{
-    ReportWindow::gridFilled();
-    // "合计" stands in whichever dimension column is shown.
-    const int row = totalsRow();
-    if (row < 0)
-        return;
-    for (const char *key : {"002", "003", "004", "005", "006"})
-        if (const int c = gridLayout().ColOf(QString::fromLatin1(key)); c > 0)
-            CxbbGrid->setTextMatrix(row, c, QStringLiteral("合计"));
 }
 
 QueryDialogDesign Xs_R_ConsignThingQuery::queryDesign()

@@ -18,7 +18,6 @@ public:
 
 protected:
     std::optional<ReportStatement> chosenStatement(Connection &conn, const QueryCondition &condition) override;
-    void gridFilled() override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Xs_R_ConsignThingKind{"Xs_R_ConsignThing"};

@@ -11,6 +11,9 @@
 #include <QFrame>
 #include <QLabel>
 
+#include <QHash>
+#include <QSet>
+
 #include <cstdlib>
 #include <map>
 
@@ -125,12 +128,51 @@ private:
     mutable std::map<int, RecordSet> pages_;
 };
 
+// The totals row of a result read by pages: "合计" in its caption columns
+// and the sums, read on the session's connection when the row is first read.
+class PagedTotalsRow : public GridRowSource {
+public:
+    PagedTotalsRow(std::optional<QueryCondition> query, QHash<int, QString> sumFields, QSet<int> zeroEmpty,
+                   QSet<int> captions)
+        : query_(std::move(query)), sumFields_(std::move(sumFields)), zeroEmpty_(std::move(zeroEmpty)),
+          captions_(std::move(captions))
+    {
+    }
+    // The grid column is the field.
+    QString text(int, int col) const override
+    {
+        if (captions_.contains(col))
+            return QStringLiteral("合计");
+        const auto f = sumFields_.constFind(col);
+        if (f == sumFields_.constEnd())
+            return QString();
+        Decimal sum;
+        try {
+            if (query_ && !totals_)
+                totals_ = Session::current().DataConnect().query(query_->sql, query_->args);
+            if (totals_ && totals_->recordCount() > 0)
+                if (const int i = totals_->fieldIndex(*f); i >= 0)
+                    sum = totals_->dec(0, i);
+        } catch (const std::exception &) {
+            return QString(); // asked again at the next paint
+        }
+        return sum.isZero() && zeroEmpty_.contains(col) ? QString() : sum.toString();
+    }
+
+private:
+    std::optional<QueryCondition> query_;
+    QHash<int, QString> sumFields_;
+    QSet<int> zeroEmpty_;
+    QSet<int> captions_;
+    mutable std::optional<RecordSet> totals_;
+};
+
 } // namespace
 
 struct ReportWindow::Paged {
     std::shared_ptr<PagedReportRows> rows;
     int count = 0;
-    RecordSet totals;
+    std::optional<QueryCondition> totals;
 };
 
 RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condition)
@@ -149,18 +191,18 @@ RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condit
         if (const int c = gridLayout().ColOf(key); c > 0)
             g.setColHidden(c, false);
     chosenColumns_ = std::move(chosen->columns);
-    if (!chosen->totals)
+    if (!chosen->count)
         return conn.query(chosen->query.sql, chosen->query.args);
 
-    // The totals and the first page now; the rows after it as they are shown.
+    // The count and the first page now; the rows after it as they are shown.
     auto paged = std::make_shared<Paged>();
-    paged->totals = conn.query(chosen->totals->sql, chosen->totals->args);
-    const int count = paged->totals.fieldIndex(u"RowCount");
-    paged->count = paged->totals.recordCount() > 0 && count >= 0 ? int(paged->totals.toInt64(0, count)) : 0;
+    const RecordSet count = conn.query(chosen->count->sql, chosen->count->args);
+    paged->count = count.recordCount() > 0 && count.fieldCount() > 0 ? int(count.toInt64(0, 0)) : 0;
     RecordSet first;
     if (paged->count > 0)
         first = conn.query(chosen->query.sql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(pageRows_), chosen->query.args);
     paged->rows = std::make_shared<PagedReportRows>(chosen->query, pageRows_, std::move(first));
+    paged->totals = std::move(chosen->totals);
     paged_ = std::move(paged);
     // The grid takes the rows from the pages (gridFilled), not from a record set.
     return RecordSet();
@@ -182,6 +224,33 @@ void ReportWindow::appendPagedRows()
     CxbbGrid->AppendRowSource(paged_->rows, paged_->count, map, height > 0 ? height : -1);
 }
 
+void ReportWindow::appendPagedTotalsRow()
+{
+    Grid &g = *CxbbGrid;
+    QHash<int, QString> sumFields;
+    QSet<int> zeroEmpty, captions;
+    GridFieldMap map;
+    for (const QString &key : QStringList{report_.totalsKey} + report_.moreTotalsKeys)
+        if (const int c = gridLayout().ColOf(key); c > 0) {
+            captions.insert(c);
+            map.bind(c, c);
+        }
+    for (const ListColumn &lc : gridColumns()) {
+        const int c = gridLayout().ColOf(lc.code);
+        if (c < std::max(gridLayout().Settings.BeginCol, 0) || !gridLayout().col(c).Flags.ColSum_Flag ||
+            captions.contains(c))
+            continue;
+        sumFields.insert(c, lc.field);
+        if (gridLayout().col(c).Flags.Zero_Empty_Flag)
+            zeroEmpty.insert(c);
+        map.bind(c, c);
+    }
+    const int height = gridLayout().Settings.DataRowHeight;
+    g.AppendRowSource(std::make_shared<PagedTotalsRow>(paged_->totals, std::move(sumFields), std::move(zeroEmpty),
+                                                       std::move(captions)),
+                      1, map, height > 0 ? height : -1);
+}
+
 const QVector<ListColumn> &ReportWindow::gridColumns() const
 {
     return chosenColumns_ ? *chosenColumns_ : ListWindow::gridColumns();
@@ -198,13 +267,18 @@ void ReportWindow::gridFilled()
     appendPagedRows();
     if (!report_.totalsRow)
         return;
+    if (paged_) {
+        appendPagedTotalsRow();
+        return;
+    }
     Grid &g = *CxbbGrid;
     const int row = g.AddItem();
     const int height = gridLayout().Settings.DataRowHeight;
     if (height > 0)
         g.setRowHeight(row, height);
-    if (const int c = gridLayout().ColOf(report_.totalsKey); c >= 0)
-        g.setTextMatrix(row, c, QStringLiteral("合计"));
+    for (const QString &key : QStringList{report_.totalsKey} + report_.moreTotalsKeys)
+        if (const int c = gridLayout().ColOf(key); c >= 0)
+            g.setTextMatrix(row, c, QStringLiteral("合计"));
     for (int c = std::max(gridLayout().Settings.BeginCol, 0); c < g.Cols(); ++c)
         SumListColumn(c);
 }
@@ -215,24 +289,16 @@ void ReportWindow::SumListColumn(int col)
     const int total = totalsRow();
     if (!column.Flags.ColSum_Flag || total < 0)
         return;
+    // Rows read by pages: their totals row holds the sums of their statement.
+    if (paged_)
+        return;
+    // Summed in decimal: a column of amounts adds up to the cent however
+    // many rows it has.
     Grid &g = *CxbbGrid;
     Decimal sum;
-    if (paged_) {
-        // Rows read by pages are summed by their statement, not cell by cell.
-        const RecordSet &t = paged_->totals;
-        for (const ListColumn &c : gridColumns())
-            if (gridLayout().ColOf(c.code) == col) {
-                if (const int f = t.fieldIndex(c.field); f >= 0 && t.recordCount() > 0)
-                    sum = t.dec(0, f);
-                break;
-            }
-    } else {
-        // Summed in decimal: a column of amounts adds up to the cent however
-        // many rows it has.
-        for (int r = g.FixedRows(); r < total; ++r)
-            if (const QString t = g.TextMatrix(r, col).trimmed(); !t.isEmpty())
-                sum = sum + leadingDecimal(t);
-    }
+    for (int r = g.FixedRows(); r < total; ++r)
+        if (const QString t = g.TextMatrix(r, col).trimmed(); !t.isEmpty())
+            sum = sum + leadingDecimal(t);
     g.setTextMatrix(total, col, sum.isZero() && column.Flags.Zero_Empty_Flag ? QString() : sum.toString());
 }
 

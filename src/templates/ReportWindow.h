@@ -35,6 +35,7 @@ struct ReportWindowDesign {
     ListWindowDesign list{};
     bool totalsRow = true;                      // the closing "合计" row
     QString totalsKey = QStringLiteral("001");  // the column that reads "合计"
+    QStringList moreTotalsKeys{};               // further columns that read it
     QStringList conditionCaptions{};            // Lbl_Tslabel captions, left to right
 };
 
@@ -44,15 +45,17 @@ struct ReportWindowDesign {
 // Columns named in neither list keep their visibility.
 //
 // A long result is read by pages as the grid shows them when the statement
-// brings its totals: `query` then orders its rows totally (a page is the
-// same statement with LIMIT and OFFSET), and `totals` answers one record
-// with the number of rows as RowCount and, under the field of each column
-// the totals row sums, that column's sum.
+// brings its count: `query` then orders its rows totally (a page is the same
+// statement with LIMIT and OFFSET), `count` answers the number of rows, and
+// `totals` one record with, under the field of each column the totals row
+// sums, that column's sum. The totals are asked for only when the totals row
+// is first read or shown (the first screen does not need them).
 struct ReportStatement {
     QueryCondition query{};
     QVector<ListColumn> columns{};
     QStringList shownKeys{};
     QStringList hiddenKeys{};
+    std::optional<QueryCondition> count{};
     std::optional<QueryCondition> totals{};
 };
 
@@ -69,8 +72,8 @@ public:
     // The totals row (the last row) after a query; -1 when there is none.
     int totalsRow() const;
     // Sums grid column `col` of the data rows into the totals row, when the
-    // layout marks the column for sums (a result read by pages: the sum its
-    // statement brought).
+    // layout marks the column for sums (a result read by pages: its totals
+    // row holds the sums of its statement already).
     void SumListColumn(int col);
 
     // Rows of a page of a result read by pages.
@@ -100,6 +103,7 @@ protected:
 private:
     struct Paged;
     void appendPagedRows();
+    void appendPagedTotalsRow();
 
     ReportWindowDesign report_;
     std::optional<QVector<ListColumn>> chosenColumns_;

@@ -77,6 +77,11 @@ TEST_F(DbDeliveryExecutionReport, NothingOnTheBusinessDateLeavesOnlyTheTotalsRow
     ASSERT_EQ(report_->CxbbGrid->Rows(), first() + 1);
     EXPECT_EQ(cell(first(), "001"), QStringLiteral("合计"));
     EXPECT_EQ(measures(first()), QStringLiteral("0 0 0 0 0 0 0 0"));
+    dialog_->Opt_Check[7]->setChecked(true); // 明细, read by pages
+    report_->runQuery(0);
+    ASSERT_EQ(report_->CxbbGrid->Rows(), first() + 1);
+    EXPECT_EQ(cell(first(), "001"), QStringLiteral("合计"));
+    EXPECT_EQ(measures(first()), QStringLiteral("0 0 0 0 0 0 0 0"));
     EXPECT_EQ(report_->GsToolbar->findChild<QAction *>(QStringLiteral("szxsxm")), nullptr);
     EXPECT_EQ(report_->action(QStringLiteral("Bill")), nullptr);
 }
