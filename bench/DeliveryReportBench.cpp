@@ -23,7 +23,9 @@
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -105,6 +107,16 @@ void printReportRatios()
     bench::printRatio(reportTimes(), "delivery-report detail-first-screen", "report", "limited", 2);
     for (const auto &[name, sec] : reportTimes())
         std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
+    // What a grid that knows its length from the start cannot go below.
+    for (const bench::EngineName &eng : bench::kEngines) {
+        const auto t = [&](const char *side) {
+            const auto it = reportTimes().find(bench::benchName("delivery-report detail-first-screen", side, eng.name));
+            return it == reportTimes().end() ? 0.0 : it->second;
+        };
+        if (t("limited") > 0)
+            std::printf("floor delivery-report detail-first-screen %s: (count-alone + limited)/limited = %.2f\n",
+                        eng.name, (t("count-alone") + t("limited")) / t("limited"));
+    }
     std::fflush(stdout);
     reportSets().close();
 }
@@ -176,36 +188,21 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
                         bench::alternate(
                             3, [&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
     }
-    if (qEnvironmentVariableIsSet("H45B_PROBE")) {
-        const auto probe = [&](const char *what, const QString &sql) {
-            long long n = 0;
-            double best = 1e9;
-            for (int i = 0; i < 3; ++i)
-                best = std::min(best, bare(sql, n));
-            std::fprintf(stderr, "probe %s %s: %.1f ms (%lld rows)\n", engine.c_str(), what, best * 1e3, n);
-        };
-        probe("count-view", QStringLiteral("SELECT COUNT(*) FROM Xs_V_ConsignBill a WHERE a.ConsignDate >= ? AND a.ConsignDate <= ?"));
-        probe("count-base", QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillMain m JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = m.ConsignBillMainID WHERE m.ConsignDate >= ? AND m.ConsignDate <= ?"));
+    // The engine's floor of a detail whose grid knows its length at once:
+    // the count of the lines (one statement of the report's own) and the
+    // limited statement together.
+    {
         ly::DeliveryExecutionConditions c;
         c.dateFrom = QDate(2024, 1, 1);
         c.dateTo = QDate(2024, 12, 31);
         const ly::DeliveryExecutionQuery dq(s->DataConnect().dialect(), {2, 2});
-        const auto st = dq.statement(c, ly::DeliveryReportMode::Detail, ly::DeliveryDimension::Customer);
-        probe("page500", st.sql + QStringLiteral(" LIMIT 500 OFFSET 0"));
-        probe("page30", st.sql + QStringLiteral(" LIMIT 30 OFFSET 0"));
-        probe("totals", dq.totals(c).sql);
-        probe("count", dq.count(c).sql);
-        if (e == ly::Engine::PostgreSQL)
-            for (const QString &sql : {st.sql + QStringLiteral(" LIMIT 30 OFFSET 0"), kLimited.arg(kScreenRows)}) {
-                QSqlQuery x(db);
-                x.prepare(QStringLiteral("EXPLAIN (ANALYZE, VERBOSE) ") + sql);
-                x.addBindValue(args[0]);
-                x.addBindValue(args[1]);
-                if (!x.exec())
-                    std::fprintf(stderr, "explain failed: %s\n", x.lastError().text().toUtf8().constData());
-                while (x.next())
-                    std::fprintf(stderr, "  %s\n", x.value(0).toString().toUtf8().constData());
-            }
+        const QString count = dq.count(c).sql;
+        long long n = 0;
+        std::vector<double> secs;
+        for (int i = 0; i < 3; ++i)
+            secs.push_back(bare(count, n));
+        std::sort(secs.begin(), secs.end());
+        reportTimes()[bench::benchName("delivery-report detail-first-screen", "count-alone", engine)] = secs[1];
     }
     // The summary closes with its totals row.
     if (summaryRows != groupedRows + 1 || limitedRows != kScreenRows || detailRows < kScreenRows)

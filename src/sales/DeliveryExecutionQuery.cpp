@@ -270,8 +270,9 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
         st.cells.append({QString::fromLatin1(m.key), QString::fromLatin1(m.field)});
     }
     st.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + fromWhere(conditions, st.args, false);
-    // Codes that name nothing are NULL; ordered as '' they come first on both engines.
-    const QString orderCode = QStringLiteral("COALESCE(%1, '')").arg(shape.code);
+    // Codes that name nothing are NULL: they come last on both engines, and
+    // an index of the code column can still give the order.
+    const QString orderCode = shape.code + QStringLiteral(" NULLS LAST");
     if (summary) {
         st.sql += QStringLiteral(" GROUP BY ") + shape.groupBy.join(QStringLiteral(", "));
         QStringList order{orderCode};

@@ -75,7 +75,8 @@ public:
     // summary rows grouped by the dimension's code and name (goods by code,
     // name, model and unit) in the order of the code; detail rows in the
     // order of the dimension's code, then date, number and line (a total
-    // order). Measures that are 0 come back as NULL.
+    // order); lines without a code come last. Measures that are 0 come back
+    // as NULL.
     DeliveryReportStatement statement(const DeliveryExecutionConditions &conditions, DeliveryReportMode mode,
                                       DeliveryDimension dimension) const;
 

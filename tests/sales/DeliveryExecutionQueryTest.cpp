@@ -54,9 +54,9 @@ TEST_F(DbDeliveryExecution, SummariesAndDetailFollowTheirDimension)
         return out;
     };
     const Case cases[] = {
-        {"by department: the lines without one first", Mode::Summary, Dim::Department, {dept},
-         L({"|5 5 100 100 - - 5 100", "销售一部|170 130 1740.75 900.5 840.25 30 100 1020.6",
-            "销售二部|10 - 200 - 200 - - -"})},
+        {"by department: the lines without one last", Mode::Summary, Dim::Department, {dept},
+         L({"销售一部|170 130 1740.75 900.5 840.25 30 100 1020.6", "销售二部|10 - 200 - 200 - - -",
+            "|5 5 100 100 - - 5 100"})},
         {"by customer", Mode::Summary, Dim::Customer, {cus},
          L({"华强电子|150 110 1500.5 800.5 700 20 90 900.5", "中兴通讯|30 20 440.25 100 340.25 10 10 120.1",
             "无地区客户|5 5 100 100 - - 5 100"})},
@@ -79,9 +79,9 @@ TEST_F(DbDeliveryExecution, SummariesAndDetailFollowTheirDimension)
             "2024-04-02 FH003 中兴通讯 电阻|20 20 240.25 100 140.25 10 10 120.1",
             "2024-04-10 FH004 无地区客户 电容|5 5 100 100 - - 5 100"})},
         {"detail by department", Mode::Detail, Dim::Department, {number, dept},
-         L({"FH004 |5 5 100 100 - - 5 100", "FH001 销售一部|100 60 1000 300 700 20 40 400",
-            "FH001 销售一部|50 50 500.5 500.5 - - 50 500.5", "FH003 销售一部|20 20 240.25 100 140.25 10 10 120.1",
-            "FH002 销售二部|10 - 200 - 200 - - -"})},
+         L({"FH001 销售一部|100 60 1000 300 700 20 40 400", "FH001 销售一部|50 50 500.5 500.5 - - 50 500.5",
+            "FH003 销售一部|20 20 240.25 100 140.25 10 10 120.1", "FH002 销售二部|10 - 200 - 200 - - -",
+            "FH004 |5 5 100 100 - - 5 100"})},
         {"detail by goods", Mode::Detail, Dim::Goods, {number, wh},
          L({"FH001 成品库|100 60 1000 300 700 20 40 400", "FH003 备件库|20 20 240.25 100 140.25 10 10 120.1",
             "FH001 成品库|50 50 500.5 500.5 - - 50 500.5", "FH002 备件库|10 - 200 - 200 - - -",

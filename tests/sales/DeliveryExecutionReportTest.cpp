@@ -116,22 +116,21 @@ TEST_F(DbDeliveryExecutionReport, DetailShowsEveryNameWithTheDimensionInFrontAnd
     ASSERT_EQ(report_->CxbbGrid->Rows(), f + 6);
     EXPECT_EQ(shown({"001", "002", "003", "004", "005", "006", "007", "008", "017", "018", "019", "020", "021", "022"}),
               QStringLiteral("001 018 019 020 021 022"));
-    // The line without department first, then 销售一部 by date, number and line.
-    EXPECT_EQ(cell(f, "021"), QStringLiteral("FH004"));
-    EXPECT_EQ(cell(f, "001"), QString());
-    EXPECT_EQ(cell(f + 1, "001"), QStringLiteral("销售一部"));
-    EXPECT_EQ(cell(f + 1, "018"), QStringLiteral("华强电子"));
-    EXPECT_EQ(cell(f + 1, "006"), QStringLiteral("电阻"));
-    EXPECT_EQ(cell(f + 1, "022"), QStringLiteral("2024-03-05"));
-    EXPECT_EQ(measures(f + 1), QStringLiteral("100 60 1000 300 700 20 40 400"));
-    EXPECT_EQ(measures(f + 2), QStringLiteral("50 50 500.5 500.5 - - 50 500.5"));
-    EXPECT_EQ(cell(f + 4, "021"), QStringLiteral("FH002"));
-    EXPECT_EQ(cell(f + 4, "001"), QStringLiteral("销售二部"));
+    // 销售一部 by date, number and line, 销售二部, then the line without department.
+    EXPECT_EQ(cell(f, "001"), QStringLiteral("销售一部"));
+    EXPECT_EQ(cell(f, "018"), QStringLiteral("华强电子"));
+    EXPECT_EQ(cell(f, "006"), QStringLiteral("电阻"));
+    EXPECT_EQ(cell(f, "022"), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(measures(f), QStringLiteral("100 60 1000 300 700 20 40 400"));
+    EXPECT_EQ(measures(f + 1), QStringLiteral("50 50 500.5 500.5 - - 50 500.5"));
+    EXPECT_EQ(measures(f + 2), QStringLiteral("20 20 240.25 100 140.25 10 10 120.1"));
+    EXPECT_EQ(cell(f + 3, "021"), QStringLiteral("FH002"));
+    EXPECT_EQ(cell(f + 3, "001"), QStringLiteral("销售二部"));
+    EXPECT_EQ(cell(f + 4, "021"), QStringLiteral("FH004"));
+    EXPECT_EQ(cell(f + 4, "001"), QString());
     for (const char *k : {"001", "002", "003", "004", "005", "006"})
         EXPECT_EQ(cell(f + 5, k), QStringLiteral("合计")) << k;
     EXPECT_EQ(measures(f + 5), QStringLiteral("185 135 2040.75 1000.5 1040.25 30 105 1120.6"));
-    // Read in pages or whole, the rows and their totals are the same.
-    EXPECT_EQ(measures(f + 3), QStringLiteral("20 20 240.25 100 140.25 10 10 120.1"));
 
     runWithoutDates(7, 13); // 明细, 货物
     EXPECT_EQ(shown({"001", "006", "007", "008", "017", "018", "019", "020", "021"}),
