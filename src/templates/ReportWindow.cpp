@@ -108,7 +108,7 @@ private:
     {
         if (const auto it = pages_.find(page); it != pages_.end())
             return it->second;
-        // The first page stays; of the others only the latest are kept.
+        // The first page stays; of the others those nearest the one asked for.
         constexpr std::size_t kKeptPages = 32;
         if (pages_.size() > kKeptPages) {
             auto farthest = std::next(pages_.begin());
