@@ -31,6 +31,8 @@
 #include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
+#include "sales/DeliveryList.h"
+#include "sales/DeliveryReceiptList.h"
 #include "sales/DeliveryExecutionReport.h"
 
 namespace ly {
@@ -70,6 +72,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockInListWindows(registry);
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
+    registerDeliveryListWindows(registry);
+    registerDeliveryReceiptListWindows(registry);
     registerDeliveryExecutionReport(registry);
 }
 

@@ -64,21 +64,18 @@ QueryDialogDesign Xs_R_ConsignThingQuery::queryDesign()
     QueryDialogDesign d;
     d.name = QStringLiteral("Xs_R_ConsignThing");
     d.caption = QStringLiteral("发货单执行情况查询条件");
-    // The code fields show a name and keep its code: typed over, they find
-    // the code again on OK or refuse. The report builds its filter from the
-    // entries itself; the dates name their column so that OK checks them.
+    // The report builds its filter from the entries itself: no field names a
+    // column. The code fields show a name and keep its code: typed over, they
+    // find the code again on OK or refuse; OK refuses a date that is none.
     const auto coded = [](int index, const char *label) {
         return QueryFieldDesign{.index = index, .label = QString::fromUtf8(label), .lookupButtonInDesign = true,
                                 .source = QueryValueSource::Tag};
     };
-    d.columns = {QStringLiteral("a.ConsignDate")};
     d.fields = {
-        {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true,
-         .column = QStringLiteral("a.ConsignDate"), .compare = QueryCompare::AtLeast, .kind = K::Date,
+        {.index = DateFrom, .label = QStringLiteral("日期:"), .lookupButtonInDesign = true, .kind = K::Date,
          .preset = P::BusinessDate},
         {.index = DateTo, .label = QStringLiteral("—"), .lookupButtonInDesign = true, .besidePrevious = true,
-         .column = QStringLiteral("a.ConsignDate"), .compare = QueryCompare::AtMost, .kind = K::Date,
-         .preset = P::BusinessDate},
+         .kind = K::Date, .preset = P::BusinessDate},
         coded(Department, "部门名称:"),
         coded(Customer, "客户名称:"),
         coded(Salesperson, "销售员:"),

@@ -525,7 +525,7 @@ bool QueryDialog::checkDateField(int index)
 {
     const QueryFieldDesign *fd = fieldDesign(index);
     EntryField *f = field(index);
-    if (!fd || !f || fd->kind != QueryValueKind::Date || fd->compare == QueryCompare::None)
+    if (!fd || !f || fd->kind != QueryValueKind::Date)
         return true;
     const QString typed = f->text().trimmed();
     if (typed.isEmpty())

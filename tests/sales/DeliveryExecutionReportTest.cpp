@@ -174,6 +174,10 @@ TEST_F(DbDeliveryExecutionReport, OkFindsTheCodeOfATextTypedOverSoAStaleCodeNeve
     EXPECT_EQ(dialog_->tag(F::Customer), QString());
 
     dialog_->field(F::Customer)->clearValue();
+    dialog_->field(F::DateFrom)->setValue(QStringLiteral("2024-13-01"));
+    ui.answer(ResultOk);
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("非法公历日期!(格式:%1)").arg(QDate::currentDate().toString(Qt::ISODate)));
     dialog_->field(F::DateFrom)->setValue(QStringLiteral("2024-05-01"));
     dialog_->field(F::DateTo)->setValue(QStringLiteral("2024-04-01"));
     ui.answer(ResultOk);

@@ -322,4 +322,11 @@ TEST_F(DbReportWindow, AParameterizedReportQueriesInPlaceAndIsMadeAfreshForAnoth
     EXPECT_EQ(second->reportParams().rowId, 8);
     EXPECT_FALSE(second->fitsDesignOf({1, 8}));
     EXPECT_TRUE(second->fitsDesignOf({2, 7}));
+    // Its format buttons save the layout of its own code.
+    second->CxbbGrid->setColWidth(1, 1234);
+    ui_.answer(ResultOk);
+    second->GsToolbar->findChild<QAction *>(QStringLiteral("bcgs"))->trigger();
+    EXPECT_EQ(ui_.texts().last(), QStringLiteral("表格格式保存完毕!"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ColWidth FROM Xt_Grid WHERE Grid_Code = 'Zz_Report2' AND ColIndex = '001'")).toInt(),
+              1234);
 }

@@ -2,13 +2,15 @@
 -- name, every line column (its remark as remarksub), the names of the codes
 -- both carry (empty when a code names nothing), and the material's name,
 -- model and sales unit. CapitalMoney is the line's amount in the standard
--- currency. The delivery window loads from it; lists and guards filter on it.
+-- currency. The delivery window loads from it; lists, guards and the
+-- delivery execution report filter on it (the warehouse also as StorageCode,
+-- the customer's sales area as AreaCode, NULL for none).
 SELECT m.ConsignBillMainID, m.ConsignCode, m.ConsignDate, m.kjyear, m.period,
        m.BillType, m.PreFlag, m.ConsignFlag, m.kdflag, m.OrderBillMainID,
        m.OrderCode, m.SellTypeCode, m.cusCode, m.deptCode, m.personCode,
        m.TransferWayCode, m.TranCompanyCode, m.payCode, m.consignAddress,
        m.fetchperson, m.foreigncurrcode, m.exchrate, m.ConVertFlag,
-       m.storagecode AS WhCode, m.maker, m.makedate, m.Checker, m.remark,
+       m.storagecode AS WhCode, m.storagecode AS StorageCode, m.maker, m.makedate, m.Checker, m.remark,
        m.BillTo, m.ShipTo, m.KehuDD, m.ShouKuanCode, m.ShouLiaoRen,
        m.ReceiveFlag, m.returnsource, m.returnsourceCode, m.AccountOpt,
        m.returnmoneyflag, m.RowVer,
@@ -22,7 +24,7 @@ SELECT m.ConsignBillMainID, m.ConsignCode, m.ConsignDate, m.kjyear, m.period,
        s.InvQuantity, s.invoiceMoney, s.CapInvoiceMoney, s.ReturnMoney,
        s.CapReturnMoney, s.settleallflag, s.SourceConsignMainID, s.SourceConsignSubID,
        COALESCE(st.SellTypeName, '') AS SellTypename,
-       COALESCE(c.CusName, '') AS cusname, COALESCE(c.TaxCode, '') AS TaxCode,
+       COALESCE(c.CusName, '') AS cusname, COALESCE(c.TaxCode, '') AS TaxCode, c.AreaCode,
        COALESCE(d.DeptName, '') AS deptname,
        COALESCE(p.PersonName, '') AS personname,
        COALESCE(tw.TransferWayName, '') AS TransferWayname,
