@@ -194,13 +194,16 @@ RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condit
     if (!chosen->count)
         return conn.query(chosen->query.sql, chosen->query.args);
 
-    // The count and the first page now; the rows after it as they are shown.
+    // The first page now, and the count when the rows go on beyond it; the
+    // rows after it as they are shown.
     auto paged = std::make_shared<Paged>();
-    const RecordSet count = conn.query(chosen->count->sql, chosen->count->args);
-    paged->count = count.recordCount() > 0 && count.fieldCount() > 0 ? int(count.toInt64(0, 0)) : 0;
-    RecordSet first;
-    if (paged->count > 0)
-        first = conn.query(chosen->query.sql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(pageRows_), chosen->query.args);
+    RecordSet first =
+        conn.query(chosen->query.sql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(pageRows_), chosen->query.args);
+    paged->count = first.recordCount();
+    if (paged->count >= pageRows_) {
+        const RecordSet count = conn.query(chosen->count->sql, chosen->count->args);
+        paged->count = count.recordCount() > 0 && count.fieldCount() > 0 ? int(count.toInt64(0, 0)) : 0;
+    }
     paged->rows = std::make_shared<PagedReportRows>(chosen->query, pageRows_, std::move(first));
     paged->totals = std::move(chosen->totals);
     paged_ = std::move(paged);

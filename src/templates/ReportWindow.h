@@ -46,7 +46,8 @@ struct ReportWindowDesign {
 //
 // A long result is read by pages as the grid shows them when the statement
 // brings its count: `query` then orders its rows totally (a page is the same
-// statement with LIMIT and OFFSET), `count` answers the number of rows, and
+// statement with LIMIT and OFFSET), `count` answers the number of rows (asked
+// only when the first page is full), and
 // `totals` one record with, under the field of each column the totals row
 // sums, that column's sum. The totals are asked for only when the totals row
 // is first read or shown (the first screen does not need them).
