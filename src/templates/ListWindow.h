@@ -269,6 +269,8 @@ protected:
     virtual void gridFilled();
     // A button of the design's ownKeys was pressed.
     virtual void ownAction(const QString &key);
+    // The grid columns the last query's records fill (default: the design's).
+    virtual const QVector<ListColumn> &gridColumns() const { return design_.columns; }
     // The lines printed between the title and the grid (default: one blank line).
     virtual QVector<ReportLine> printedHeading() const;
     // After the query with a ready condition (Timer2), outside any transaction.

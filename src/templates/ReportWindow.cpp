@@ -1,12 +1,21 @@
 #include "templates/ReportWindow.h"
 
 #include "core/FieldChecks.h"
+#include "db/Connection.h"
 #include "db/Decimal.h"
+#include "db/RecordSet.h"
+#include "core/Session.h"
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
 
 #include <QFrame>
 #include <QLabel>
+
+#include <QHash>
+#include <QSet>
+
+#include <cstdlib>
+#include <map>
 
 namespace ly {
 
@@ -65,6 +74,191 @@ QueryCondition ReportWindow::dialogCondition()
     return c;
 }
 
+std::optional<ReportStatement> ReportWindow::chosenStatement(Connection &, const QueryCondition &)
+{
+    return std::nullopt;
+}
+
+namespace {
+
+// The rows of a result read by pages as the grid shows them; a page is read
+// on the session's connection of the moment it is first shown.
+class PagedReportRows : public GridRowSource {
+public:
+    PagedReportRows(QueryCondition query, int pageRows, RecordSet firstPage)
+        : query_(std::move(query)), pageRows_(pageRows)
+    {
+        pages_.emplace(0, std::move(firstPage));
+    }
+    QString text(int row, int field) const override
+    {
+        try {
+            const int page = row / pageRows_;
+            const RecordSet &rs = pageOf(page);
+            const int r = row - page * pageRows_;
+            return r < rs.recordCount() ? rs.text(r, field) : QString();
+        } catch (const std::exception &) {
+            return QString(); // a page the database refused shows empty; the next paint asks again
+        }
+    }
+    const RecordSet &firstPage() const { return pages_.at(0); }
+
+private:
+    const RecordSet &pageOf(int page) const
+    {
+        if (const auto it = pages_.find(page); it != pages_.end())
+            return it->second;
+        // The first page stays; of the others those nearest the one asked for.
+        constexpr std::size_t kKeptPages = 32;
+        if (pages_.size() > kKeptPages) {
+            auto farthest = std::next(pages_.begin());
+            for (auto it = farthest; it != pages_.end(); ++it)
+                if (std::abs(it->first - page) > std::abs(farthest->first - page))
+                    farthest = it;
+            pages_.erase(farthest);
+        }
+        RecordSet rs = Session::current().DataConnect().query(
+            query_.sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(pageRows_).arg(qint64(page) * pageRows_),
+            query_.args);
+        return pages_.emplace(page, std::move(rs)).first->second;
+    }
+
+    QueryCondition query_;
+    int pageRows_;
+    mutable std::map<int, RecordSet> pages_;
+};
+
+// The totals row of a result read by pages: "合计" in its caption columns
+// and the sums, read on the session's connection when the row is first read.
+class PagedTotalsRow : public GridRowSource {
+public:
+    PagedTotalsRow(std::optional<QueryCondition> query, QHash<int, QString> sumFields, QSet<int> zeroEmpty,
+                   QSet<int> captions)
+        : query_(std::move(query)), sumFields_(std::move(sumFields)), zeroEmpty_(std::move(zeroEmpty)),
+          captions_(std::move(captions))
+    {
+    }
+    // The grid column is the field.
+    QString text(int, int col) const override
+    {
+        if (captions_.contains(col))
+            return QStringLiteral("合计");
+        const auto f = sumFields_.constFind(col);
+        if (f == sumFields_.constEnd())
+            return QString();
+        Decimal sum;
+        try {
+            if (query_ && !totals_)
+                totals_ = Session::current().DataConnect().query(query_->sql, query_->args);
+            if (totals_ && totals_->recordCount() > 0)
+                if (const int i = totals_->fieldIndex(*f); i >= 0)
+                    sum = totals_->dec(0, i);
+        } catch (const std::exception &) {
+            return QString(); // asked again at the next paint
+        }
+        return sum.isZero() && zeroEmpty_.contains(col) ? QString() : sum.toString();
+    }
+
+private:
+    std::optional<QueryCondition> query_;
+    QHash<int, QString> sumFields_;
+    QSet<int> zeroEmpty_;
+    QSet<int> captions_;
+    mutable std::optional<RecordSet> totals_;
+};
+
+} // namespace
+
+struct ReportWindow::Paged {
+    std::shared_ptr<PagedReportRows> rows;
+    int count = 0;
+    std::optional<QueryCondition> totals;
+};
+
+RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condition)
+{
+    paged_.reset();
+    std::optional<ReportStatement> chosen = chosenStatement(conn, condition);
+    if (!chosen) {
+        chosenColumns_.reset();
+        return ListWindow::queryRows(conn, condition);
+    }
+    Grid &g = *CxbbGrid;
+    for (const QString &key : chosen->hiddenKeys)
+        if (const int c = gridLayout().ColOf(key); c > 0)
+            g.setColHidden(c, true);
+    for (const QString &key : chosen->shownKeys)
+        if (const int c = gridLayout().ColOf(key); c > 0)
+            g.setColHidden(c, false);
+    chosenColumns_ = std::move(chosen->columns);
+    if (!chosen->count)
+        return conn.query(chosen->query.sql, chosen->query.args);
+
+    // The first page now, and the count when the rows go on beyond it; the
+    // rows after it as they are shown.
+    auto paged = std::make_shared<Paged>();
+    RecordSet first =
+        conn.query(chosen->query.sql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(pageRows_), chosen->query.args);
+    paged->count = first.recordCount();
+    if (paged->count >= pageRows_) {
+        const RecordSet count = conn.query(chosen->count->sql, chosen->count->args);
+        paged->count = count.recordCount() > 0 && count.fieldCount() > 0 ? int(count.toInt64(0, 0)) : 0;
+    }
+    paged->rows = std::make_shared<PagedReportRows>(chosen->query, pageRows_, std::move(first));
+    paged->totals = std::move(chosen->totals);
+    paged_ = std::move(paged);
+    // The grid takes the rows from the pages (gridFilled), not from a record set.
+    return RecordSet();
+}
+
+void ReportWindow::appendPagedRows()
+{
+    if (!paged_ || paged_->count <= 0)
+        return;
+    const RecordSet &first = paged_->rows->firstPage();
+    GridFieldMap map;
+    for (const ListColumn &c : gridColumns()) {
+        const int gridCol = gridLayout().ColOf(c.code);
+        const int field = first.fieldIndex(c.field);
+        if (gridCol > 0 && field >= 0)
+            map.bind(gridCol, field);
+    }
+    const int height = gridLayout().Settings.DataRowHeight;
+    CxbbGrid->AppendRowSource(paged_->rows, paged_->count, map, height > 0 ? height : -1);
+}
+
+void ReportWindow::appendPagedTotalsRow()
+{
+    Grid &g = *CxbbGrid;
+    QHash<int, QString> sumFields;
+    QSet<int> zeroEmpty, captions;
+    GridFieldMap map;
+    for (const QString &key : QStringList{report_.totalsKey} + report_.moreTotalsKeys)
+        if (const int c = gridLayout().ColOf(key); c > 0) {
+            captions.insert(c);
+            map.bind(c, c);
+        }
+    for (const ListColumn &lc : gridColumns()) {
+        const int c = gridLayout().ColOf(lc.code);
+        if (c < std::max(gridLayout().Settings.BeginCol, 0) || !gridLayout().col(c).Flags.ColSum_Flag ||
+            captions.contains(c))
+            continue;
+        sumFields.insert(c, lc.field);
+        if (gridLayout().col(c).Flags.Zero_Empty_Flag)
+            zeroEmpty.insert(c);
+        map.bind(c, c);
+    }
+    const int height = gridLayout().Settings.DataRowHeight;
+    g.AppendRowSource(std::make_shared<PagedTotalsRow>(paged_->totals, std::move(sumFields), std::move(zeroEmpty),
+                                                       std::move(captions)),
+                      1, map, height > 0 ? height : -1);
+}
+
+const QVector<ListColumn> &ReportWindow::gridColumns() const
+{
+    return chosenColumns_ ? *chosenColumns_ : ListWindow::gridColumns();
+}
+
 int ReportWindow::totalsRow() const
 {
     const Grid &g = *CxbbGrid;
@@ -73,15 +267,21 @@ int ReportWindow::totalsRow() const
 
 void ReportWindow::gridFilled()
 {
+    appendPagedRows();
     if (!report_.totalsRow)
         return;
+    if (paged_) {
+        appendPagedTotalsRow();
+        return;
+    }
     Grid &g = *CxbbGrid;
     const int row = g.AddItem();
     const int height = gridLayout().Settings.DataRowHeight;
     if (height > 0)
         g.setRowHeight(row, height);
-    if (const int c = gridLayout().ColOf(report_.totalsKey); c >= 0)
-        g.setTextMatrix(row, c, QStringLiteral("合计"));
+    for (const QString &key : QStringList{report_.totalsKey} + report_.moreTotalsKeys)
+        if (const int c = gridLayout().ColOf(key); c >= 0)
+            g.setTextMatrix(row, c, QStringLiteral("合计"));
     for (int c = std::max(gridLayout().Settings.BeginCol, 0); c < g.Cols(); ++c)
         SumListColumn(c);
 }
@@ -91,6 +291,9 @@ void ReportWindow::SumListColumn(int col)
     const GridColumn &column = gridLayout().col(col);
     const int total = totalsRow();
     if (!column.Flags.ColSum_Flag || total < 0)
+        return;
+    // Rows read by pages: their totals row holds the sums of their statement.
+    if (paged_)
         return;
     // Summed in decimal: a column of amounts adds up to the cent however
     // many rows it has.

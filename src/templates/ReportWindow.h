@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -33,7 +35,29 @@ struct ReportWindowDesign {
     ListWindowDesign list{};
     bool totalsRow = true;                      // the closing "合计" row
     QString totalsKey = QStringLiteral("001");  // the column that reads "合计"
+    QStringList moreTotalsKeys{};               // further columns that read it
     QStringList conditionCaptions{};            // Lbl_Tslabel captions, left to right
+};
+
+// The statement of one query when a report chooses it per query (summary or
+// detail, by a dimension): the whole statement with its values, the grid
+// columns its fields fill, and the columns it shows and hides, all by key.
+// Columns named in neither list keep their visibility.
+//
+// A long result is read by pages as the grid shows them when the statement
+// brings its count: `query` then orders its rows totally (a page is the same
+// statement with LIMIT and OFFSET), `count` answers the number of rows (asked
+// only when the first page is full), and
+// `totals` one record with, under the field of each column the totals row
+// sums, that column's sum. The totals are asked for only when the totals row
+// is first read or shown (the first screen does not need them).
+struct ReportStatement {
+    QueryCondition query{};
+    QVector<ListColumn> columns{};
+    QStringList shownKeys{};
+    QStringList hiddenKeys{};
+    std::optional<QueryCondition> count{};
+    std::optional<QueryCondition> totals{};
 };
 
 class ReportWindow : public ListWindow {
@@ -49,8 +73,13 @@ public:
     // The totals row (the last row) after a query; -1 when there is none.
     int totalsRow() const;
     // Sums grid column `col` of the data rows into the totals row, when the
-    // layout marks the column for sums.
+    // layout marks the column for sums (a result read by pages: its totals
+    // row holds the sums of its statement already).
     void SumListColumn(int col);
+
+    // Rows of a page of a result read by pages.
+    int pageRows() const { return pageRows_; }
+    void setPageRows(int rows) { pageRows_ = std::max(rows, 1); }
 
 protected:
     // The values of the condition labels for the dialog's present entries,
@@ -63,11 +92,24 @@ protected:
     // ListWindow::redesign); the condition labels stay those it was made with.
     bool redesignReport(ReportWindowDesign design);
 
+    // The statement of the present query; nothing (the default) runs the
+    // design's own list statement with the condition.
+    virtual std::optional<ReportStatement> chosenStatement(Connection &conn, const QueryCondition &condition);
+
     QueryCondition dialogCondition() override;
+    RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
+    const QVector<ListColumn> &gridColumns() const override;
     void gridFilled() override;
 
 private:
+    struct Paged;
+    void appendPagedRows();
+    void appendPagedTotalsRow();
+
     ReportWindowDesign report_;
+    std::optional<QVector<ListColumn>> chosenColumns_;
+    std::shared_ptr<Paged> paged_; // the last query's result read by pages
+    int pageRows_ = 500;
 };
 
 // A report that its caller opens with typed parameters and no query dialog

@@ -1,0 +1,225 @@
+// The delivery execution report over one year of 200,000 deliveries of five
+// lines each (200 customers): summed by customer, from the dialog's OK to the
+// grid filled with its totals row, against one hand-written GROUP BY on the
+// base tables; and the detail ordered by customer to its first screen,
+// against the same statement with LIMIT. Both sides read along the
+// deliveries' date index. Measured alternately on the same engine.
+//
+// SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
+// credentials are set (scripts/bench.sh starts a server).
+#include "BenchSupport.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "sales/DeliveryExecutionReport.h"
+#include "sales/DeliveryExecutionQuery.h"
+#include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+namespace bench = ly::bench;
+
+constexpr int kDeliveries = 200000;
+constexpr int kLinesPerDelivery = 5;
+constexpr int kCustomers = 200;
+constexpr int kScreenRows = 30;
+
+void run(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+// Base rows, deliveries and lines made by the server itself from a numbers
+// table, one statement per table.
+void fill(ly::Connection &c)
+{
+    QElapsedTimer t;
+    t.start();
+    const bool pg = c.engine() == ly::Engine::PostgreSQL;
+    QSqlQuery q(c.rawDatabase());
+    const int most = kDeliveries * kLinesPerDelivery;
+    run(q, QStringLiteral("CREATE TEMPORARY TABLE bench_n (i INTEGER NOT NULL)"));
+    run(q, QStringLiteral("INSERT INTO bench_n (i) VALUES (1)"));
+    for (int n = 1; n < most; n *= 2)
+        run(q, QStringLiteral("INSERT INTO bench_n (i) SELECT i + %1 FROM bench_n WHERE i + %1 <= %2").arg(n).arg(most));
+    run(q, QStringLiteral("INSERT INTO Gy_Customer (CusCode, CusName) SELECT 'C' || (99 + i), '客户' || i FROM bench_n "
+                          "WHERE i <= %1").arg(kCustomers));
+    run(q, QStringLiteral("INSERT INTO Gy_Department (DeptCode, DeptName) SELECT 'D' || i, '部门' || i FROM bench_n WHERE i <= 5"));
+    run(q, QStringLiteral("INSERT INTO Gy_Person (PersonCode, PersonName) SELECT 'P' || i, '销售员' || i FROM bench_n WHERE i <= 10"));
+    run(q, QStringLiteral("INSERT INTO gy_warehouse (WhCode, WhName) SELECT 'W' || i, '仓库' || i FROM bench_n WHERE i <= 3"));
+    run(q, QStringLiteral("INSERT INTO gy_material (MNumber, MName, model, saleunitname) "
+                          "SELECT 'M' || i, '物料' || i, 'SOP8', 'PCS' FROM bench_n WHERE i <= 50"));
+    const QString day = pg ? QStringLiteral("DATE '2024-01-01' + (i % 366)")
+                           : QStringLiteral("date('2024-01-01', '+' || (i % 366) || ' days')");
+    run(q, QStringLiteral("INSERT INTO Xs_ConsignBillMain (ConsignBillMainID, ConsignCode, ConsignDate, BillType, "
+                          "cusCode, deptCode, personCode, storagecode, Checker) "
+                          "SELECT i, 'FH' || (1000000 + i), %1, 0, 'C' || (100 + i % %2), 'D' || (1 + i % 5), "
+                          "'P' || (1 + i % 10), 'W' || (1 + i % 3), '张经理' FROM bench_n WHERE i <= %3")
+               .arg(day)
+               .arg(kCustomers)
+               .arg(kDeliveries));
+    run(q, QStringLiteral("INSERT INTO Xs_ConsignBillSub (ConsignBillMainID, ConsignBillSubID, ConsignCode, wareCode, "
+                          "quantity, Recquantity, InvQuantity, capitalWhole, CapReturnMoney, CapInvoiceMoney, settleallflag) "
+                          "SELECT (i - 1) / %1 + 1, (i - 1) % %1 + 1, 'FH' || (1000000 + (i - 1) / %1 + 1), "
+                          "'M' || ((i - 1) % 50 + 1), 100, 60 + i % 3, 40, 1000.5, 300.25, 400.1, i % 2 FROM bench_n")
+               .arg(kLinesPerDelivery));
+    run(q, QStringLiteral("DROP TABLE bench_n"));
+    run(q, QStringLiteral("ANALYZE"));
+    std::fprintf(stderr, "delivery report fixture on %s made in %.1f s\n", pg ? "postgresql" : "sqlite",
+                 double(t.nsecsElapsed()) / 1e9);
+}
+
+bench::BenchAccountSets &reportSets()
+{
+    static bench::BenchAccountSets sets(QStringLiteral("deliveryreportbench"), "delivery report", [](ly::Session &s) {
+        s.ctx.Str_OperatorCode = QStringLiteral("001");
+        s.ctx.Str_OperatorName = QStringLiteral("张经理");
+        s.ctx.Dat_BusinessDate = QDate(2024, 12, 31);
+        s.params.Int_AmountDecimals = 2;
+        s.params.Int_QuantityDecimals = 2;
+        fill(s.DataConnect());
+    });
+    return sets;
+}
+
+bench::Times &reportTimes()
+{
+    static bench::Times times;
+    return times;
+}
+
+void printReportRatios()
+{
+    bench::printRatio(reportTimes(), "delivery-report by-customer", "report", "grouped", 1.5);
+    bench::printRatio(reportTimes(), "delivery-report detail-first-screen", "report", "limited", 2);
+    for (const auto &[name, sec] : reportTimes())
+        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
+    // What a grid that knows its length from the start cannot go below.
+    for (const bench::EngineName &eng : bench::kEngines) {
+        const auto t = [&](const char *side) {
+            const auto it = reportTimes().find(bench::benchName("delivery-report detail-first-screen", side, eng.name));
+            return it == reportTimes().end() ? 0.0 : it->second;
+        };
+        if (t("limited") > 0)
+            std::printf("floor delivery-report detail-first-screen %s: (count-alone + limited)/limited = %.2f\n",
+                        eng.name, (t("count-alone") + t("limited")) / t("limited"));
+    }
+    std::fflush(stdout);
+    reportSets().close();
+}
+
+double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+const QString kGrouped = QStringLiteral(
+    "SELECT c.CusName, SUM(s.quantity), SUM(s.Recquantity), SUM(s.capitalWhole), SUM(s.CapReturnMoney), "
+    "SUM(s.InvQuantity), SUM(s.CapInvoiceMoney) "
+    "FROM Xs_ConsignBillMain m JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = m.ConsignBillMainID "
+    "LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode "
+    "WHERE m.ConsignDate >= ? AND m.ConsignDate <= ? GROUP BY m.cusCode, c.CusName");
+
+const QString kLimited = QStringLiteral(
+    "SELECT m.ConsignDate, m.ConsignCode, d.DeptName, c.CusName, p.PersonName, w.WhName, g.MName, g.model, "
+    "g.saleunitname, s.quantity, s.Recquantity, s.capitalWhole, s.CapReturnMoney, s.InvQuantity, s.CapInvoiceMoney "
+    "FROM Xs_ConsignBillMain m JOIN Xs_ConsignBillSub s ON s.ConsignBillMainID = m.ConsignBillMainID "
+    "LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode LEFT JOIN Gy_Department d ON d.DeptCode = m.deptCode "
+    "LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode LEFT JOIN gy_warehouse w ON w.WhCode = m.storagecode "
+    "LEFT JOIN gy_material g ON g.MNumber = s.wareCode "
+    "WHERE m.ConsignDate >= ? AND m.ConsignDate <= ? "
+    "ORDER BY m.cusCode, m.ConsignDate, m.ConsignCode, s.ConsignBillSubID LIMIT %1");
+
+void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine)
+{
+    ly::Session *s = reportSets().session(e);
+    if (!bench::engineAvailable(state, s))
+        return;
+    ly::SessionScope scope(*s);
+    ly::WindowRegistry registry;
+    ly::registerDeliveryExecutionReport(registry);
+    ly::WindowRegistryScope registryScope(registry);
+    ly::Xs_R_ConsignThing report;
+    report.setAttribute(Qt::WA_DeleteOnClose, false);
+    report.loadWindow();
+    auto *q = qobject_cast<ly::Xs_R_ConsignThingQuery *>(report.queryDialog());
+    using F = ly::Xs_R_ConsignThingQuery;
+    q->field(F::DateFrom)->setValue(QStringLiteral("2024-01-01"));
+    q->field(F::DateTo)->setValue(QStringLiteral("2024-12-31"));
+    q->Opt_Check[9]->setChecked(true); // 客户
+    const QVariantList args{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")};
+    const QSqlDatabase db = s->DataConnect().rawDatabase();
+
+    const auto ok = [&](int mode, long long &rows) {
+        q->Opt_Check[mode]->setChecked(true);
+        QElapsedTimer t;
+        t.start();
+        if (!q->CheckQueryRanges())
+            state.SkipWithError("the dialog refused its conditions");
+        report.runQuery(0);
+        const double sec = seconds(t);
+        rows = report.CxbbGrid->Rows() - report.CxbbGrid->FixedRows();
+        return sec;
+    };
+    const auto bare = [&](const QString &sql, long long &rows) {
+        QElapsedTimer t;
+        t.start();
+        rows = bench::bareRows(db, sql, args);
+        return seconds(t);
+    };
+
+    long long summaryRows = 0, groupedRows = 0, detailRows = 0, limitedRows = 0;
+    const QString limited = kLimited.arg(kScreenRows);
+    for (auto _ : state) {
+        bench::keepPair(reportTimes(), "delivery-report by-customer", "report", "grouped", engine.c_str(),
+                        bench::alternate(
+                            5, [&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));
+        bench::keepPair(reportTimes(), "delivery-report detail-first-screen", "report", "limited", engine.c_str(),
+                        bench::alternate(
+                            3, [&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
+    }
+    // The engine's floor of a detail whose grid knows its length at once:
+    // the count of the lines (one statement of the report's own) and the
+    // limited statement together.
+    {
+        ly::DeliveryExecutionConditions c;
+        c.dateFrom = QDate(2024, 1, 1);
+        c.dateTo = QDate(2024, 12, 31);
+        const ly::DeliveryExecutionQuery dq(s->DataConnect().dialect(), {2, 2});
+        const QString count = dq.count(c).sql;
+        long long n = 0;
+        std::vector<double> secs;
+        for (int i = 0; i < 3; ++i)
+            secs.push_back(bare(count, n));
+        std::sort(secs.begin(), secs.end());
+        reportTimes()[bench::benchName("delivery-report detail-first-screen", "count-alone", engine)] = secs[1];
+    }
+    // The summary closes with its totals row.
+    if (summaryRows != groupedRows + 1 || limitedRows != kScreenRows || detailRows < kScreenRows)
+        state.SkipWithError("the two sides did not find the same rows");
+    report.close();
+    for (const QString &kind : registry.liveKinds())
+        registry.release(kind);
+}
+
+struct ReportRegistrar {
+    ReportRegistrar()
+    {
+        qAddPostRoutine(printReportRatios);
+        bench::registerAlternated("delivery report", BM_DeliveryReport);
+    }
+};
+
+const ReportRegistrar reportRegistrar;
+
+} // namespace
