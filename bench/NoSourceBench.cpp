@@ -99,7 +99,7 @@ bench::BenchAccountSets &noSourceSets()
 void printNoSourceRatios()
 {
     bench::printRatio(noSourceTimes(), kEditSave, "store", "bare", 2);
-    bench::printStatements(noSourceStatements(), "other-receipt");
+    bench::printStatements(noSourceStatements(), "other-receipt", kLines);
     std::fflush(stdout);
     noSourceSets().close();
 }
