@@ -274,6 +274,31 @@ void insertAlike(Connection &conn, const TableDef *t, const QStringList &keys, c
 
 } // namespace
 
+void insertValueRows(Connection &conn, const QString &table, const QStringList &columns,
+                     const QVector<QVariantList> &rows, int &rowNo)
+{
+    const TableDef *t = conn.catalog().table(table);
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+    const QString row = Dialect::inList(int(columns.size()));
+    QVariantList together;
+    together.reserve(rows.size() * columns.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QVariantMap named;
+        for (int c = 0; c < columns.size(); ++c)
+            named.insert(columns[c], rows[i].value(c));
+        if (rowFitsColumns(t, named)) {
+            together << rows[i];
+            continue;
+        }
+        // Alone, so that the refusal names this row.
+        rowNo = i + 1;
+        conn.execute(head + row, rows[i]);
+    }
+    rowNo = int(rows.size());
+    if (!together.isEmpty())
+        executeRows(conn, head, row, int(columns.size()), together);
+}
+
 void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &rowNo)
 {
     const TableDef *t = conn.catalog().table(table);

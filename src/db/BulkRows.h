@@ -83,6 +83,13 @@ bool rowFitsColumns(const TableDef *t, const QVariantMap &row);
 // of the rows written together when they fail, else the number of rows.
 void insertRows(Connection &conn, const QString &table, const QVector<QVariantMap> &rows, int &rowNo);
 
+// The same for rows given as value lists in the order of `columns` (every
+// row with all of them): many to a statement, a row that does not fit its
+// columns written alone first so that its refusal names it in `rowNo` (from
+// 1); else `rowNo` is the number of rows.
+void insertValueRows(Connection &conn, const QString &table, const QStringList &columns,
+                     const QVector<QVariantList> &rows, int &rowNo);
+
 // Asks `head` followed by an IN list of `keys` and then `tail` (e.g. an
 // ORDER BY and a lock), `chunk` keys to a statement, so that the keys of a
 // long document take a few statements; each result goes to `each`.

@@ -220,27 +220,7 @@ QString ReceiptNoticeStore::lockedStateRefusal(const QString &checker, const QSt
 
 void insertNoticeLines(Connection &conn, const QStringList &columns, const QVector<QVariantList> &rows, int &lineNo)
 {
-    const QString table = QStringLiteral("Cg_PurReciptSub");
-    const TableDef *t = conn.catalog().table(table);
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
-    const QString row = Dialect::inList(int(columns.size()));
-    QVariantList together;
-    together.reserve(rows.size() * columns.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        QVariantMap named;
-        for (int c = 0; c < columns.size(); ++c)
-            named.insert(columns[c], rows[i].value(c));
-        if (rowFitsColumns(t, named)) {
-            together << rows[i];
-            continue;
-        }
-        // Alone, so that the refusal names this line.
-        lineNo = i + 1;
-        conn.execute(head + row, rows[i]);
-    }
-    lineNo = int(rows.size());
-    if (!together.isEmpty())
-        executeRows(conn, head, row, int(columns.size()), together);
+    insertValueRows(conn, QStringLiteral("Cg_PurReciptSub"), columns, rows, lineNo);
 }
 
 BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, int year, int period)

@@ -490,15 +490,12 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &li
                               receipt ? QStringLiteral("QuanReceipt") : QStringLiteral("QuanIssue"),
                               QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),  QStringLiteral("InvalidDate"),
                               QStringLiteral("pinpai"),      QStringLiteral("fengzhuang"), QStringLiteral("baozhuang")};
-    const QString head = QStringLiteral("INSERT INTO Gy_InoutSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
-    const QString row = Dialect::inList(int(columns.size()));
-    const TableDef *table = conn_.catalog().table(u"Gy_InoutSub");
     // Plan prices go with a warehouse that prices by plan: the one the
     // document is saved in, as this save reads it.
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
-    QVariantList together;
-    together.reserve(draft.lines.size() * columns.size());
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
         const NoSourceLine &l = draft.lines.at(i);
         const QVariantList values{id,
@@ -516,19 +513,9 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &li
                                   l.pinpai.trimmed(),
                                   l.fengzhuang.trimmed(),
                                   l.baozhuang.trimmed()};
-        QVariantMap named;
-        for (int c = 0; c < columns.size(); ++c)
-            named.insert(columns.at(c), values.at(c));
-        if (rowFitsColumns(table, named)) {
-            together << values;
-            continue;
-        }
-        lineNo = i + 1;
-        executeRows(conn_, head, row, int(columns.size()), values);
+        rows.append(values);
     }
-    lineNo = int(draft.lines.size());
-    if (!together.isEmpty())
-        executeRows(conn_, head, row, int(columns.size()), together);
+    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
 }
 
 BillOutcome NoSourceStore::save(NoSourceDraft &draft)

@@ -507,14 +507,10 @@ void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVe
         QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),      QStringLiteral("InvalidDate"),
         QStringLiteral("pinpai"),      QStringLiteral("fengzhuang"),     QStringLiteral("baozhuang"),
         QStringLiteral("ReceiptSubID"), QStringLiteral("NoticeQuan")};
-    const QString head =
-        QStringLiteral("INSERT INTO Gy_InoutSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
-    const QString row = Dialect::inList(int(columns.size()));
-    const TableDef *table = conn_.catalog().table(u"Gy_InoutSub");
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
     const Decimal sign(draft.red ? -1 : 1);
-    QVariantList together;
-    together.reserve(draft.lines.size() * columns.size());
+    QVector<QVariantList> rows;
+    rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
         const StockInLine &l = draft.lines.at(i);
         const std::optional<Decimal> &onNotice = posted.at(i).sourceQuantity;
@@ -526,19 +522,9 @@ void StockInStore::writeLines(long long id, const StockInDraft &draft, const QVe
                                   l.pinpai.trimmed(), l.fengzhuang.trimmed(), l.baozhuang.trimmed(),
                                   draft.noticeId == 0 ? 0 : l.noticeSubId,
                                   onNotice ? onNotice->toVariant() : QVariant()};
-        QVariantMap named;
-        for (int c = 0; c < columns.size(); ++c)
-            named.insert(columns.at(c), values.at(c));
-        if (rowFitsColumns(table, named)) {
-            together << values;
-            continue;
-        }
-        lineNo = i + 1;
-        executeRows(conn_, head, row, int(columns.size()), values);
+        rows.append(values);
     }
-    lineNo = int(draft.lines.size());
-    if (!together.isEmpty())
-        executeRows(conn_, head, row, int(columns.size()), together);
+    insertValueRows(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo);
 }
 
 BillOutcome StockInStore::save(StockInDraft &draft)
