@@ -37,6 +37,8 @@
 #include "sales/DeliveryList.h"
 #include "sales/DeliveryReceiptList.h"
 #include "warehouse/NoSourceWindow.h"
+#include "warehouse/MaterialIssueWindow.h"
+#include "warehouse/MaterialIssueList.h"
 
 namespace ly {
 
@@ -81,6 +83,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryListWindows(registry);
     registerDeliveryReceiptListWindows(registry);
     registerNoSourceWindows(registry);
+    registerMaterialIssueWindows(registry);
+    registerMaterialIssueListWindows(registry);
 }
 
 } // namespace ly
