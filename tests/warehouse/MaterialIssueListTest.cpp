@@ -1,0 +1,192 @@
+#include "warehouse/SellOutFixture.h"
+#include "core/DocumentOpen.h"
+#include "warehouse/WarehouseWindowFixture.h"
+
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "templates/QueryDialog.h"
+#include "warehouse/MaterialIssue.h"
+#include "warehouse/MaterialIssueList.h"
+#include "widgets/Grid.h"
+
+#include <QColor>
+#include <QRadioButton>
+
+using namespace ly;
+
+namespace {
+
+struct IssueLine {
+    const char *material;
+    const char *quantity; // as stored: negative on a red issue
+    const char *money = "0";
+    const char *area = "";
+    const char *batch = "";
+};
+
+struct Issue {
+    long long id;
+    const char *date;
+    const char *number;
+    const char *warehouse = "01";
+    long long requisition = 0;
+    const char *requisitionNum = "";
+    const char *dept = "";
+    const char *checker = "";
+    int red = 0;
+    QVector<IssueLine> lines{};
+};
+
+QStringList ids(std::initializer_list<long long> list)
+{
+    QStringList out;
+    for (long long id : list)
+        out << QString::number(id);
+    return out;
+}
+
+} // namespace
+
+// The material issue list on the issue fixture, with material classes 01 >
+// 0101 (M1), 0102 (M2) and departments D1, D2. The issues of the condition
+// test are written straight into the tables: the list only reads them.
+class DbMaterialIssueList : public WarehouseListTest<WarehouseWindowTest<SellOutDbTest, QWidget>, KF_FrmMateOutList,
+                                                     &registerMaterialIssueListWindows> {
+protected:
+    void SetUp() override
+    {
+        WarehouseListTest::SetUp();
+        grantWarehouses({QStringLiteral("01"), QStringLiteral("02")});
+        Connection &c = conn();
+        for (const auto &[code, name, level] : {std::tuple{"01", "电子", 1}, {"0101", "芯片", 2}, {"0102", "阻容", 2}})
+            c.insertRow(QStringLiteral("Kf_InvSort"), {{QStringLiteral("InvSortCode"), QString::fromLatin1(code)},
+                                                       {QStringLiteral("InvSortName"), QString::fromUtf8(name)},
+                                                       {QStringLiteral("CodeLevel"), level}});
+        c.execute(QStringLiteral("UPDATE gy_material SET invsortcode = '0101' WHERE MNumber = 'M1'"));
+        c.execute(QStringLiteral("UPDATE gy_material SET invsortcode = '0102' WHERE MNumber = 'M2'"));
+        for (const auto &[code, name] : {std::pair{"D1", "生产部"}, {"D2", "仓储部"}})
+            c.insertRow(QStringLiteral("Gy_Department"), {{QStringLiteral("DeptCode"), QString::fromLatin1(code)},
+                                                          {QStringLiteral("DeptName"), QString::fromUtf8(name)}});
+    }
+
+    void write(const Issue &d)
+    {
+        Connection &c = conn();
+        const auto text = [](const char *s) { return QString::fromUtf8(s); };
+        c.insertRow(QStringLiteral("Gy_InOutMain"),
+                    {{QStringLiteral("InOutMainID"), d.id},
+                     {QStringLiteral("BillCode"), kMaterialIssueBillCode},
+                     {QStringLiteral("BillNum"), text(d.number)},
+                     {QStringLiteral("BillDate"), QDate::fromString(QString::fromLatin1(d.date), Qt::ISODate)},
+                     {QStringLiteral("kjYear"), 2024},
+                     {QStringLiteral("Period"), 4},
+                     {QStringLiteral("OperType"), kMaterialIssueOperType},
+                     {QStringLiteral("InOutFlag"), 0},
+                     {QStringLiteral("RedBlueFlag"), d.red},
+                     {QStringLiteral("WhCode"), text(d.warehouse)},
+                     {QStringLiteral("IssueID"), d.requisition},
+                     {QStringLiteral("IssueNum"), text(d.requisitionNum)},
+                     {QStringLiteral("DeptCode"), text(d.dept)},
+                     {QStringLiteral("Maker"), QStringLiteral("张仓管")},
+                     {QStringLiteral("KFChecker"), text(d.checker)}});
+        int n = 0;
+        for (const IssueLine &l : d.lines)
+            c.insertRow(QStringLiteral("Gy_InoutSub"), {{QStringLiteral("InOutMainID"), d.id},
+                                                        {QStringLiteral("InOutSubID"), ++n},
+                                                        {QStringLiteral("MNumber"), text(l.material)},
+                                                        {QStringLiteral("MArea"), text(l.area)},
+                                                        {QStringLiteral("BatchNum"), text(l.batch)},
+                                                        {QStringLiteral("FactIssueQuan"), text(l.quantity)},
+                                                        {QStringLiteral("IssueMoney"), text(l.money)}});
+    }
+
+    QueryDialog &openList()
+    {
+        list_ = std::make_unique<KF_FrmMateOutList>();
+        list_->show();
+        QueryDialog *q = list_->queryDialog();
+        EXPECT_NE(q, nullptr);
+        return *q;
+    }
+
+    struct Set {
+        int field;
+        const char *text;
+        const char *tag = "";
+    };
+    struct Case {
+        const char *name;
+        QVector<Set> fields;
+        int option; // 0 全部, 1 未审核, 2 已审核
+        QStringList ids;
+    };
+    // Each case from empty fields: the ids of the rows the list shows.
+    void expectCases(QueryDialog &q, const QVector<Case> &cases)
+    {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.name);
+            for (int i = 0; i < q.LrText.size(); ++i)
+                if (EntryField *f = q.field(i))
+                    f->clearValue();
+            for (const Set &s : k.fields)
+                q.field(s.field)->setValue(QString::fromUtf8(s.text), QString::fromUtf8(s.tag));
+            q.Opt_Check[k.option]->setChecked(true);
+            list_->Sub_Query(0);
+            EXPECT_EQ(column(QStringLiteral("id")), k.ids);
+        }
+    }
+};
+
+// Three issues, two of them from requisitions: every condition of the dialog
+// bound, the requisition by the id its field keeps, the department by its
+// code; the rows show the requisition number and the department's name.
+TEST_F(DbMaterialIssueList, TheListFindsItsLinesByEveryCondition)
+{
+    write({.id = 101, .date = "2024-04-10", .number = "CL001", .requisition = 7, .requisitionNum = "LS007",
+           .dept = "D1", .lines = {{"M1", "5", "10", "A1"}, {"M2", "3", "30", "A2", "B1"}}});
+    write({.id = 102, .date = "2024-04-15", .number = "CL002", .warehouse = "02", .requisition = 8,
+           .requisitionNum = "LS008", .dept = "D2", .checker = "张仓管", .lines = {{"M3", "1"}}});
+    write({.id = 103, .date = "2024-04-20", .number = "CL010", .red = 1, .lines = {{"M1", "-2", "-4", "A1"}}});
+
+    QueryDialog &q = openList();
+    EXPECT_EQ(q.windowTitle(), QStringLiteral("材料出库单列表查询条件"));
+    EXPECT_EQ(list_->windowTitle(), QStringLiteral("材料出库单列表"));
+    EXPECT_EQ(q.text(KF_FrmMateOutQuery::DateFrom), QStringLiteral("2024-04-15"));
+    list_->Sub_Query(0);
+    EXPECT_EQ(column(QStringLiteral("id")), ids({102}));
+
+    using F = KF_FrmMateOutQuery;
+    expectCases(q, {
+        {"nothing set", {}, 0, ids({101, 101, 102, 103})},
+        {"up to a date", {{F::DateTo, "2024-04-15"}}, 0, ids({101, 101, 102})},
+        {"a date range", {{F::DateFrom, "2024-04-15"}, {F::DateTo, "2024-04-20"}}, 0, ids({102, 103})},
+        {"numbers as text", {{F::NumberFrom, "CL002"}, {F::NumberTo, "CL010"}}, 0, ids({102, 103})},
+        {"the warehouse's code", {{F::Warehouse, "备品库", "02"}}, 0, ids({102})},
+        {"the requisition's id", {{F::Requisition, "LS007", "7"}}, 0, ids({101, 101})},
+        {"the department's code", {{F::Dept, "仓储部", "D2"}}, 0, ids({102})},
+        {"a class and its subclasses", {{F::MaterialClass, "电子", "01"}}, 0, ids({101, 101, 103})},
+        {"a subclass", {{F::MaterialClass, "阻容", "0102"}}, 0, ids({101})},
+        {"the material", {{F::Material, "M2"}}, 0, ids({101})},
+        {"quantities as numbers", {{F::QuantityFrom, "3"}}, 0, ids({101, 101})},
+        {"a quantity up to", {{F::QuantityTo, "1"}}, 0, ids({102, 103})},
+        {"an amount range", {{F::AmountFrom, "10"}, {F::AmountTo, "10.00"}}, 0, ids({101})},
+        {"an area by its code prefix", {{F::Warehouse, "成品库", "01"}, {F::Area, "货区A2", "A2"}}, 0, ids({101})},
+        {"not audited", {}, 1, ids({101, 101, 103})},
+        {"audited", {}, 2, ids({102})},
+        {"an apostrophe is a value like any other", {{F::Material, "M1' OR '1'='1"}}, 0, ids({})},
+    });
+
+    expectCases(q, {{"all", {}, 0, ids({101, 101, 102, 103})}});
+    EXPECT_EQ(column(QStringLiteral("004")), (QStringList{QStringLiteral("生产部"), QStringLiteral("生产部"),
+                                                          QStringLiteral("仓储部"), QString()}));
+    EXPECT_EQ(column(QStringLiteral("005")), (QStringList{QStringLiteral("LS007"), QStringLiteral("LS007"),
+                                                          QStringLiteral("LS008"), QString()}));
+    EXPECT_EQ(column(QStringLiteral("011")),
+              (QStringList{QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("-2")}));
+    EXPECT_EQ(column(QStringLiteral("013")),
+              (QStringList{QStringLiteral("10"), QStringLiteral("30"), QString(), QStringLiteral("-4")}));
+    const Grid &g = *list_->CxbbGrid;
+    const int material = list_->gridLayout().ColOf(u"006");
+    EXPECT_EQ(g.CellForeColor(g.FixedRows() + 3, material), QColor(255, 0, 0));
+    EXPECT_NE(g.CellForeColor(g.FixedRows(), material), QColor(255, 0, 0));
+}
