@@ -1,6 +1,7 @@
 #include "warehouse/SellOutFixture.h"
 #include "core/DocumentOpen.h"
 #include "warehouse/WarehouseWindowFixture.h"
+#include "warehouse/MaterialIssueWindowFixture.h"
 
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -189,4 +190,91 @@ TEST_F(DbMaterialIssueList, TheListFindsItsLinesByEveryCondition)
     const int material = list_->gridLayout().ColOf(u"006");
     EXPECT_EQ(g.CellForeColor(g.FixedRows() + 3, material), QColor(255, 0, 0));
     EXPECT_NE(g.CellForeColor(g.FixedRows(), material), QColor(255, 0, 0));
+}
+
+// The list's delete is the issue's store delete: refused by the stored
+// state (the audit first), else the stored lines taken back (stock, the
+// requisition line they were issued against, the reservation) and the
+// issue's rows leave the list; one deleted meanwhile only leaves the list.
+TEST_F(DbMaterialIssueList, TheListDeletesThroughTheStoreAndGivesTheRequisitionBack)
+{
+    addMaterialIssueCodes(conn());
+    receipt({{"M1", "100", "A1"}});
+    writeRequisition(conn(), 7, "LS007", {{"M1", "10"}, {"M1", "5"}});
+    MaterialIssueStore store(conn(), context());
+    const auto saved = [&](const char *quantity, long long subId) {
+        MaterialIssueDraft d;
+        d.date = QDate(2024, 4, 15);
+        d.warehouse = QStringLiteral("01");
+        d.issueId = 7;
+        d.issueNum = QStringLiteral("LS007");
+        MaterialIssueLine l;
+        l.material = QStringLiteral("M1");
+        l.area = QStringLiteral("A1");
+        l.quantity = *Decimal::parse(QString::fromLatin1(quantity));
+        l.quantityDue = l.quantity;
+        l.issueSubId = subId;
+        d.lines = {l};
+        const BillOutcome o = store.save(d);
+        EXPECT_TRUE(o.ok) << o.message.toStdString();
+        return d.id;
+    };
+    const long long second = saved("2", 2);
+    const long long first = saved("4", 1);
+    const auto value = [&](const char *sql) {
+        return RecordSet::variantDecimal(conn().scalar(QString::fromLatin1(sql))).toString(2);
+    };
+    const char *firstLine = "SELECT factIssueQuan FROM Kf_IssueSub WHERE IssueMainId = 7 AND IssueSubId = 1";
+    const char *secondLine = "SELECT factIssueQuan FROM Kf_IssueSub WHERE IssueMainId = 7 AND IssueSubId = 2";
+    const char *reserved = "SELECT AllocateStorage FROM gy_material WHERE MNumber = 'M1'";
+    ASSERT_EQ(value(firstLine), QStringLiteral("4.00"));
+    ASSERT_EQ(value(reserved), QStringLiteral("9.00"));
+
+    QueryDialog &q = openList();
+    expectCases(q, {{"both issues", {}, 0, ids({second, first})}});
+    Grid &g = *list_->CxbbGrid;
+    struct Guard {
+        const char *set;
+        const char *message;
+    };
+    for (const Guard &k : {Guard{"KFChecker = '张仓管', CheckFlag = 1", "该单据已审核确认,不能修改或删除!"},
+                           Guard{"CheckFlag = 1", "该单据已结帐,不能修改或删除!"},
+                           Guard{"ChalkitupMan = '李会计'", "该单据在物料核算系统已经记帐,不能修改或删除!"}}) {
+        SCOPED_TRACE(k.message);
+        conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', CheckFlag = 0, ChalkitupMan = '' "
+                                      "WHERE InOutMainID = ?"),
+                       {first});
+        conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET %1 WHERE InOutMainID = ?").arg(QString::fromUtf8(k.set)),
+                       {first});
+        g.setRow(g.FixedRows() + 1);
+        ui->answer(ResultOk, 2);
+        list_->DeleteSelectedBill();
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(k.message));
+        EXPECT_EQ(column(QStringLiteral("id")), ids({second, first}));
+    }
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', CheckFlag = 0, ChalkitupMan = '' "
+                                  "WHERE InOutMainID = ?"),
+                   {first});
+
+    g.setRow(g.FixedRows() + 1);
+    ui->answer(ResultOk);
+    list_->DeleteSelectedBill();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否删除当前材料出库单?"));
+    EXPECT_EQ(column(QStringLiteral("id")), ids({second}));
+    // Only its own requisition line gets its quantity back.
+    EXPECT_EQ(value(firstLine), QStringLiteral("0.00"));
+    EXPECT_EQ(value(secondLine), QStringLiteral("2.00"));
+    EXPECT_EQ(value(reserved), QStringLiteral("13.00"));
+    EXPECT_EQ(stock("M1"), QStringLiteral("98"));
+
+    // Deleted by someone else since the list was filled: it only leaves the list.
+    ASSERT_TRUE(store.remove(second).ok);
+    g.setRow(g.FixedRows());
+    const int told = int(ui->texts().size());
+    ui->answer(ResultOk);
+    list_->DeleteSelectedBill();
+    EXPECT_EQ(ui->texts().size(), told + 1);
+    EXPECT_EQ(column(QStringLiteral("id")), ids({}));
+    EXPECT_EQ(value(secondLine), QStringLiteral("0.00"));
+    EXPECT_EQ(value(reserved), QStringLiteral("15.00"));
 }

@@ -1,6 +1,8 @@
 #include "warehouse/SellOutFixture.h"
+#include "support/DocumentLayoutCheck.h"
 #include "core/DocumentOpen.h"
 #include "warehouse/WarehouseWindowFixture.h"
+#include "warehouse/MaterialIssueWindowFixture.h"
 
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -17,14 +19,6 @@ namespace {
 
 using F = MaterialIssueFields;
 
-struct RequisitionLine {
-    const char *material;
-    const char *asked;
-    const char *issued = "0";
-    const char *costObject = "";
-    const char *project = "";
-};
-
 } // namespace
 
 // The material issue window on the issue fixture (warehouse 01 with areas A1
@@ -39,45 +33,12 @@ protected:
         WarehouseWindowTest::SetUp();
         grantWarehouses({QStringLiteral("01"), QStringLiteral("02")});
         receipt({{"M1", "100", "A1"}, {"M2", "50", "A1", "B1"}});
-        Connection &c = conn();
-        c.execute(QStringLiteral("UPDATE gy_material SET isPurchase = 1"));
-        c.insertRow(QStringLiteral("Gy_Department"),
-                    {{QStringLiteral("DeptCode"), QStringLiteral("D1")}, {QStringLiteral("DeptName"), QStringLiteral("生产部")}});
-        c.insertRow(QStringLiteral("KF_IssueUse"),
-                    {{QStringLiteral("IssueUse"), QStringLiteral("U1")}, {QStringLiteral("IssueUseName"), QStringLiteral("生产领用")}});
-        c.insertRow(QStringLiteral("KF_CostObject"), {{QStringLiteral("CostObjectCode"), QStringLiteral("C1")},
-                                                      {QStringLiteral("CostObjectName"), QStringLiteral("主板")}});
-        c.insertRow(QStringLiteral("KF_Project"),
-                    {{QStringLiteral("ProjectCode"), QStringLiteral("P1")}, {QStringLiteral("ProjectName"), QStringLiteral("一期")},
-                     {QStringLiteral("CodeLevel"), 1}});
+        addMaterialIssueCodes(conn());
     }
 
-    // A requisition of department D1 for use U1 from warehouse 01.
     void requisition(long long id, const char *number, const QVector<RequisitionLine> &lines, bool audited = true)
     {
-        Connection &c = conn();
-        c.insertRow(QStringLiteral("Kf_IssueMain"), {{QStringLiteral("IssueMainId"), id},
-                                                     {QStringLiteral("BillCode"), QStringLiteral("1209")},
-                                                     {QStringLiteral("BillNum"), QString::fromLatin1(number)},
-                                                     {QStringLiteral("Whcode"), QStringLiteral("01")},
-                                                     {QStringLiteral("BillDate"), QDate(2024, 4, 10)},
-                                                     {QStringLiteral("Kjyear"), 2024},
-                                                     {QStringLiteral("Period"), 4},
-                                                     {QStringLiteral("DeptCode"), QStringLiteral("D1")},
-                                                     {QStringLiteral("IssueUse"), QStringLiteral("U1")},
-                                                     {QStringLiteral("Maker"), QStringLiteral("李文员")},
-                                                     {QStringLiteral("Checker"), audited ? QStringLiteral("王主管") : QString()}});
-        int n = 0;
-        for (const RequisitionLine &l : lines) {
-            const auto code = [](const char *s) { return *s ? QVariant(QString::fromLatin1(s)) : QVariant(); };
-            c.insertRow(QStringLiteral("Kf_IssueSub"), {{QStringLiteral("IssueMainId"), id},
-                                                        {QStringLiteral("IssueSubId"), ++n},
-                                                        {QStringLiteral("MNumber"), QString::fromLatin1(l.material)},
-                                                        {QStringLiteral("IssueQuan"), QString::fromLatin1(l.asked)},
-                                                        {QStringLiteral("factIssueQuan"), QString::fromLatin1(l.issued)},
-                                                        {QStringLiteral("CostobjectCode"), code(l.costObject)},
-                                                        {QStringLiteral("ProjectCode"), code(l.project)}});
-        }
+        writeRequisition(conn(), id, number, lines, audited);
     }
 
     MaterialIssueStore issueStore() { return MaterialIssueStore(conn(), context()); }
@@ -118,6 +79,13 @@ TEST_F(DbMaterialIssueWindow, ANewIssueOpensItsRequisitionFieldOnlyWhenBlue)
     EXPECT_EQ(w.headerText(F::date), QStringLiteral("2024-04-15"));
     EXPECT_EQ(w.headerText(F::maker), QStringLiteral("张仓管"));
     EXPECT_TRUE(w.WglrGrid->ColHidden(w.entry->colOf(u"010")));
+    expectLinesBelowHeader(w);
+    // Every column the window addresses is the layout's, after its own.
+    for (const char *key : {"001", "005", "006", "007", "011", "012", "013", "014", "015", "900", "903", "904"}) {
+        SCOPED_TRACE(key);
+        EXPECT_GE(w.entry->colOf(QString::fromLatin1(key)), 0);
+    }
+    EXPECT_GE(w.entry->beginCol(), 6);
 
     w.OptRed->click();
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
