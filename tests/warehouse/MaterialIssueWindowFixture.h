@@ -6,7 +6,7 @@
 #include <QVector>
 
 // What the material issue's window and list tests add to the issue fixture:
-// department D1 (生产部), use U1 (生产领用), cost object C1 (主板), project P1
+// department D1 (生产部) unless there is one, use U1 (生产领用), cost object C1 (主板), project P1
 // (一期), every material purchasable; and requisitions written straight into
 // their tables (an audited one reserves its open quantities).
 struct RequisitionLine {
@@ -20,8 +20,9 @@ struct RequisitionLine {
 inline void addMaterialIssueCodes(ly::Connection &c)
 {
     c.execute(QStringLiteral("UPDATE gy_material SET isPurchase = 1"));
-    c.insertRow(QStringLiteral("Gy_Department"),
-                {{QStringLiteral("DeptCode"), QStringLiteral("D1")}, {QStringLiteral("DeptName"), QStringLiteral("生产部")}});
+    if (!c.scalar(QStringLiteral("SELECT 1 FROM Gy_Department WHERE DeptCode = 'D1'")).isValid())
+        c.insertRow(QStringLiteral("Gy_Department"),
+                    {{QStringLiteral("DeptCode"), QStringLiteral("D1")}, {QStringLiteral("DeptName"), QStringLiteral("生产部")}});
     c.insertRow(QStringLiteral("KF_IssueUse"),
                 {{QStringLiteral("IssueUse"), QStringLiteral("U1")}, {QStringLiteral("IssueUseName"), QStringLiteral("生产领用")}});
     c.insertRow(QStringLiteral("KF_CostObject"), {{QStringLiteral("CostObjectCode"), QStringLiteral("C1")},

@@ -105,8 +105,11 @@ TEST_F(DbMaterialIssueWindow, TheRequisitionReplacesTheGridWithItsOpenLines)
     requisition(7, "LS007", {{"M1", "10", "7.5", "C1", "P1"}, {"M2", "4", "4"}, {"M1", "3", "0", "", "P1"}});
     KF_FrmMateOut &w = open({});
     ASSERT_TRUE(enter(w, F::warehouse, QStringLiteral("02")));
-    // A line typed by hand before the requisition was chosen.
-    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M2"));
+    // A line entered by hand before the requisition was chosen.
+    const int hand = w.WglrGrid->FixedRows();
+    w.entry->MarkRowEdited(hand);
+    w.entry->setCell(hand, u"001", QStringLiteral("M3"));
+    w.entry->setCell(hand, u"011", QStringLiteral("1"));
     ASSERT_EQ(w.entry->lineCount(), 1);
 
     ASSERT_TRUE(enter(w, F::requisition, QStringLiteral("LS007")));
@@ -176,8 +179,10 @@ TEST_F(DbMaterialIssueWindow, AStoredIssueLoadsAndKeepsItsRequisitionInEdit)
     ASSERT_TRUE(enter(w, F::requisition, QStringLiteral("LS007")));
     typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
     typeCell(w, 1, QStringLiteral("011"), QStringLiteral("4"));
+    ui->answer(ResultOk);
     w.runToolbarAction(QStringLiteral("bc"));
     ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui->texts().last().startsWith(QStringLiteral("单据存盘完毕! 单据号:")));
     const long long id = w.billId();
     ASSERT_NE(id, 0);
 
