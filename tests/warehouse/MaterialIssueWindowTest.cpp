@@ -4,6 +4,7 @@
 #include "warehouse/WarehouseWindowFixture.h"
 #include "warehouse/MaterialIssueWindowFixture.h"
 
+#include "core/CodeLookup.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "warehouse/MaterialIssue.h"
@@ -93,6 +94,20 @@ TEST_F(DbMaterialIssueWindow, ANewIssueOpensItsRequisitionFieldOnlyWhenBlue)
     EXPECT_TRUE(enabled(w, F::warehouse));
     w.OptBlue->click();
     EXPECT_TRUE(enabled(w, F::requisition));
+
+    // The batch lookup offers the batches the chosen warehouse holds.
+    receipt({{"M2", "5", "", "B9"}}, QStringLiteral("02"));
+    const auto batches = [&] {
+        RecordSet rs = runLookupQuery(conn(), w.gridLookupQuery(w.entry->colOf(u"006")), QString());
+        QStringList out;
+        for (int i = 0; i < rs.recordCount(); ++i)
+            out << rs.text(i, 0).trimmed();
+        return out;
+    };
+    ASSERT_TRUE(enter(w, F::warehouse, QStringLiteral("01")));
+    EXPECT_EQ(batches(), QStringList{QStringLiteral("B1")});
+    ASSERT_TRUE(enter(w, F::warehouse, QStringLiteral("02")));
+    EXPECT_EQ(batches(), QStringList{QStringLiteral("B9")});
 }
 
 // Naming a requisition replaces whatever the grid held with one line per
