@@ -255,12 +255,15 @@ void KF_FrmMateOut::FillFromSource()
         charges.insert(names.toInt64(u"IssueSubId"),
                        {names.trimmed(u"CostObjectName"), names.trimmed(u"ProjectName")});
     const int decimals = d->quantityDecimals >= 0 ? d->quantityDecimals : Session::current().params.Int_QuantityDecimals;
+    const int amountDecimals = Session::current().params.Int_AmountDecimals;
     for (int n = 1; n <= d->lines.size() && n <= entry->lineCount(); ++n) {
         const MaterialIssueLine &l = d->lines.at(n - 1);
         const int row = entry->rowOfLine(n);
         // Copied quantities show at the quantity decimals, as the store rounded them.
         entry->setCell(row, u"007", l.quantityDue.toString(decimals));
         entry->setCell(row, u"011", l.quantity.toString(decimals));
+        if (!l.planMoney.isZero())
+            entry->setCell(row, u"013", l.planMoney.toString(amountDecimals));
         entry->setCell(row, kCostObjectCode, l.costObject);
         entry->setCell(row, kProjectCode, l.project);
         const auto c = charges.value(l.issueSubId);

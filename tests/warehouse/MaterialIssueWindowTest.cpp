@@ -148,6 +148,15 @@ TEST_F(DbMaterialIssueWindow, TheRequisitionReplacesTheGridWithItsOpenLines)
     EXPECT_EQ(w.WglrGrid->RowData(w.entry->rowOfLine(1)).toLongLong(), 1);
     EXPECT_EQ(w.WglrGrid->RowData(w.entry->rowOfLine(2)).toLongLong(), 3);
 
+    // A plan-priced warehouse: the plan amount of the open quantity at the
+    // amount decimals.
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = '计划价法' WHERE WhCode = '01'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET PlanPrice = 1.5 WHERE MNumber = 'M1'"));
+    ASSERT_TRUE(enter(w, F::requisition, QStringLiteral("LS007")));
+    EXPECT_FALSE(w.WglrGrid->ColHidden(w.entry->colOf(u"013")));
+    EXPECT_EQ(column(w, "012"), (QStringList{QStringLiteral("1.5"), QStringLiteral("1.5")}));
+    EXPECT_EQ(column(w, "013"), (QStringList{QStringLiteral("3.75"), QStringLiteral("4.50")}));
+
     // The draft the save gets: the requisition, and each line's own line
     // and charges.
     const MaterialIssueDraft d = w.draft();
@@ -237,4 +246,41 @@ TEST_F(DbMaterialIssueWindow, AStoredIssueLoadsAndKeepsItsRequisitionInEdit)
     EXPECT_FALSE(enabled(e, F::warehouse));
     EXPECT_FALSE(enabled(e, F::number));
     EXPECT_TRUE(enabled(e, F::remark));
+}
+
+// An issue another user deleted since it was shown: the window's delete
+// says so and moves on, taking back nothing twice.
+TEST_F(DbMaterialIssueWindow, ADeleteOfAnIssueDeletedMeanwhileTellsIt)
+{
+    requisition(7, "LS007", {{"M1", "10"}});
+    MaterialIssueDraft d;
+    d.date = QDate(2024, 4, 15);
+    d.warehouse = QStringLiteral("01");
+    d.issueId = 7;
+    d.issueNum = QStringLiteral("LS007");
+    MaterialIssueLine l;
+    l.material = QStringLiteral("M1");
+    l.area = QStringLiteral("A1");
+    l.quantity = *Decimal::parse(QStringLiteral("4"));
+    l.quantityDue = *Decimal::parse(QStringLiteral("10"));
+    l.issueSubId = 1;
+    d.lines = {l};
+    ASSERT_TRUE(issueStore().save(d).ok);
+
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = d.id;
+    KF_FrmMateOut &w = open(how);
+    ASSERT_EQ(cell(w, 1, "011"), QStringLiteral("4"));
+    ASSERT_TRUE(issueStore().remove(d.id).ok);
+    EXPECT_EQ(stock("M1"), QStringLiteral("100"));
+
+    ui->answer(ResultOk, 2);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts(), (QStringList{QStringLiteral("请确认是否删除当前单据?"), kMaterialIssueVanished}));
+    EXPECT_EQ(stock("M1"), QStringLiteral("100"));
+    EXPECT_EQ(RecordSet::variantDecimal(conn().scalar(QStringLiteral("SELECT factIssueQuan FROM Kf_IssueSub "
+                                                                      "WHERE IssueMainId = 7")))
+                  .toString(2),
+              QStringLiteral("0.00"));
 }
