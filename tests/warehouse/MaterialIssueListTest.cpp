@@ -10,7 +10,11 @@
 #include "warehouse/MaterialIssueList.h"
 #include "widgets/Grid.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
 #include <QRadioButton>
 
 using namespace ly;
@@ -277,4 +281,62 @@ TEST_F(DbMaterialIssueList, TheListDeletesThroughTheStoreAndGivesTheRequisitionB
     EXPECT_EQ(column(QStringLiteral("id")), ids({}));
     EXPECT_EQ(value(secondLine), QStringLiteral("0.00"));
     EXPECT_EQ(value(reserved), QStringLiteral("15.00"));
+}
+
+// What the dialog takes typed: a requisition by its number, kept by its id
+// for the list's condition; the layout's refusal of an unknown one; the
+// ranges the wrong way round; a warehouse change empties the area.
+TEST_F(DbMaterialIssueList, TheDialogKeepsTheRequisitionsIdAndRefusesBadEntries)
+{
+    addMaterialIssueCodes(conn());
+    writeRequisition(conn(), 7, "LS007", {{"M1", "10"}});
+    QueryDialog &q = openList();
+    auto *pages = static_cast<KF_FrmMateOutQuery &>(q).SSTab1;
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("辅助条件"));
+    EXPECT_EQ(q.Label1[KF_FrmMateOutQuery::Requisition]->text(), QStringLiteral("领料申请单号:"));
+
+    using F = KF_FrmMateOutQuery;
+    struct Typed {
+        const char *name;
+        QVector<std::pair<int, const char *>> typed;
+        const char *message; // "" when OK passes
+        int field = -1;      // and the tag it then keeps
+        const char *keeps = "";
+    };
+    const Typed cases[] = {
+        {"a requisition by its number", {{F::Requisition, "LS007"}}, "", F::Requisition, "7"},
+        {"no such requisition", {{F::Requisition, "LS999"}}, "此领料申请单不存在!"},
+        {"a department by its name", {{F::Dept, "生产部"}}, "", F::Dept, "D1"},
+        {"dates the wrong way", {{F::DateFrom, "2024-04-16"}, {F::DateTo, "2024-04-15"}}, "查询日期范围应由小到大!"},
+        {"amounts the wrong way", {{F::AmountFrom, "50"}, {F::AmountTo, "5"}}, "查询金额范围应由小到大!"},
+    };
+    for (const Typed &k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int i = 0; i < q.LrText.size(); ++i)
+            if (EntryField *f = q.field(i))
+                f->clearValue();
+        for (const auto &[field, text] : k.typed) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(text));
+            QApplication::sendEvent(q.field(field), &key);
+        }
+        const int shown = int(ui->texts().size());
+        if (*k.message)
+            ui->answer(ResultOk);
+        EXPECT_EQ(q.CheckQueryRanges(), !*k.message);
+        if (*k.message) {
+            EXPECT_EQ(ui->texts().value(shown), QString::fromUtf8(k.message));
+        } else {
+            EXPECT_EQ(ui->texts().size(), shown);
+        }
+        if (k.field >= 0) {
+            EXPECT_EQ(q.tag(k.field), QString::fromUtf8(k.keeps));
+        }
+    }
+
+    q.field(F::Area)->setValue(QStringLiteral("货区A1"), QStringLiteral("A1"));
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("0"));
+    QApplication::sendEvent(q.field(F::Warehouse), &key);
+    EXPECT_EQ(q.text(F::Area), QString());
+    EXPECT_EQ(q.tag(F::Area), QString());
 }
