@@ -168,6 +168,13 @@ TEST_F(DbMaterialIssueWindow, TheRequisitionReplacesTheGridWithItsOpenLines)
     EXPECT_EQ(d.lines[0].project, QStringLiteral("P1"));
     EXPECT_EQ(d.lines[1].issueSubId, 3);
     EXPECT_EQ(d.lines[1].quantity.toString(2), QStringLiteral("3.00"));
+
+    // Another material typed over a copied line: a line typed by hand from
+    // then on, which no longer names its requisition line.
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M2"));
+    EXPECT_EQ(cell(w, 1, "001"), QStringLiteral("M2"));
+    EXPECT_EQ(w.WglrGrid->RowData(w.entry->rowOfLine(1)).toLongLong(), 0);
+    EXPECT_EQ(w.WglrGrid->RowData(w.entry->rowOfLine(2)).toLongLong(), 3);
 }
 
 // What the window refuses, each with its exact message: a requisition that
