@@ -34,6 +34,8 @@
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
 #include "warehouse/NoSourceList.h"
+#include "warehouse/RequisitionList.h"
+#include "warehouse/RequisitionWindow.h"
 #include "sales/DeliveryList.h"
 #include "sales/DeliveryReceiptList.h"
 #include "warehouse/NoSourceWindow.h"
@@ -81,6 +83,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryListWindows(registry);
     registerDeliveryReceiptListWindows(registry);
     registerNoSourceWindows(registry);
+    registerRequisitionWindow(registry);
+    registerRequisitionListWindows(registry);
 }
 
 } // namespace ly

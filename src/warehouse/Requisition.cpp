@@ -73,7 +73,8 @@ const QStringList &requisitionColumnCodes()
 {
     static const QStringList codes{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
                                    QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"),
-                                   QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009")};
+                                   QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009"),
+                                   QStringLiteral("901"), QStringLiteral("902")};
     return codes;
 }
 
@@ -90,6 +91,8 @@ QString *lineField(RequisitionLine &l, QStringView code)
     if (code == u"007") return &l.IssueMoney;
     if (code == u"008") return &l.CostObjectName;
     if (code == u"009") return &l.ProjectName;
+    if (code == u"901") return &l.CostObjectCode;
+    if (code == u"902") return &l.ProjectCode;
     return nullptr;
 }
 
