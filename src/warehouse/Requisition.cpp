@@ -437,13 +437,16 @@ BillOutcome RequisitionStore::moveReservation(long long id, bool audit)
                                    "(SELECT MNumber FROM Kf_IssueSub WHERE IssueMainId = ?) ORDER BY MNumber") +
                         d.forUpdate(),
                     {id});
-    const QString sum = QStringLiteral("(SELECT SUM(%1) FROM Kf_IssueSub s WHERE s.IssueMainId = ? "
-                                       "AND s.MNumber = gy_material.MNumber)")
-                            .arg(kOpenQuantity);
-    conn_.execute(QStringLiteral("UPDATE gy_material SET AllocateStorage = %1 "
-                                 "WHERE MNumber IN (SELECT MNumber FROM Kf_IssueSub WHERE IssueMainId = ?)")
-                      .arg(d.round(QStringLiteral("AllocateStorage %1 %2").arg(audit ? QStringLiteral("+") : QStringLiteral("-")).arg(sum), 6)),
-                  {id, id});
+    // One row per material of the requisition with the sum of its lines.
+    conn_.execute(QStringLiteral("UPDATE gy_material SET AllocateStorage = %1 FROM "
+                                 "(SELECT s.MNumber AS m, SUM(%2) AS q FROM Kf_IssueSub s "
+                                 "WHERE s.IssueMainId = ? GROUP BY s.MNumber) v "
+                                 "WHERE gy_material.MNumber = v.m")
+                      .arg(d.round(QStringLiteral("gy_material.AllocateStorage %1 v.q")
+                                       .arg(audit ? QStringLiteral("+") : QStringLiteral("-")),
+                                   6),
+                           kOpenQuantity),
+                  {id});
     return BillOutcome::done();
 }
 
