@@ -34,6 +34,8 @@
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
 #include "warehouse/NoSourceList.h"
+#include "warehouse/RequisitionList.h"
+#include "warehouse/RequisitionWindow.h"
 #include "sales/DeliveryList.h"
 #include "sales/DeliveryReceiptList.h"
 #include "warehouse/NoSourceWindow.h"
@@ -85,6 +87,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerNoSourceWindows(registry);
     registerMaterialIssueWindows(registry);
     registerMaterialIssueListWindows(registry);
+    registerRequisitionWindow(registry);
+    registerRequisitionListWindows(registry);
 }
 
 } // namespace ly

@@ -73,7 +73,8 @@ const QStringList &requisitionColumnCodes()
 {
     static const QStringList codes{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
                                    QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"),
-                                   QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009")};
+                                   QStringLiteral("007"), QStringLiteral("008"), QStringLiteral("009"),
+                                   QStringLiteral("901"), QStringLiteral("902")};
     return codes;
 }
 
@@ -90,6 +91,8 @@ QString *lineField(RequisitionLine &l, QStringView code)
     if (code == u"007") return &l.IssueMoney;
     if (code == u"008") return &l.CostObjectName;
     if (code == u"009") return &l.ProjectName;
+    if (code == u"901") return &l.CostObjectCode;
+    if (code == u"902") return &l.ProjectCode;
     return nullptr;
 }
 
@@ -434,13 +437,16 @@ BillOutcome RequisitionStore::moveReservation(long long id, bool audit)
                                    "(SELECT MNumber FROM Kf_IssueSub WHERE IssueMainId = ?) ORDER BY MNumber") +
                         d.forUpdate(),
                     {id});
-    const QString sum = QStringLiteral("(SELECT SUM(%1) FROM Kf_IssueSub s WHERE s.IssueMainId = ? "
-                                       "AND s.MNumber = gy_material.MNumber)")
-                            .arg(kOpenQuantity);
-    conn_.execute(QStringLiteral("UPDATE gy_material SET AllocateStorage = %1 "
-                                 "WHERE MNumber IN (SELECT MNumber FROM Kf_IssueSub WHERE IssueMainId = ?)")
-                      .arg(d.round(QStringLiteral("AllocateStorage %1 %2").arg(audit ? QStringLiteral("+") : QStringLiteral("-")).arg(sum), 6)),
-                  {id, id});
+    // One row per material of the requisition with the sum of its lines.
+    conn_.execute(QStringLiteral("UPDATE gy_material SET AllocateStorage = %1 FROM "
+                                 "(SELECT s.MNumber AS m, SUM(%2) AS q FROM Kf_IssueSub s "
+                                 "WHERE s.IssueMainId = ? GROUP BY s.MNumber) v "
+                                 "WHERE gy_material.MNumber = v.m")
+                      .arg(d.round(QStringLiteral("gy_material.AllocateStorage %1 v.q")
+                                       .arg(audit ? QStringLiteral("+") : QStringLiteral("-")),
+                                   6),
+                           kOpenQuantity),
+                  {id});
     return BillOutcome::done();
 }
 

@@ -59,7 +59,9 @@ struct RequisitionHeader {
     void setField(int index, const QString &text, const QString &tag = {});
 };
 
-// Grid column codes of the requisition's lines, in the order the window loads them.
+// Grid column codes of the requisition's lines, in the order the window loads
+// them; "901" and "902" are the hidden grid columns 1 and 2 (the line's cost
+// object and project codes).
 const QStringList &requisitionColumnCodes();
 
 struct RequisitionLine {
@@ -72,8 +74,8 @@ struct RequisitionLine {
     QString IssueMoney;      // "007"
     QString CostObjectName;  // "008"
     QString ProjectName;     // "009"
-    QString CostObjectCode;  // grid column 1 (hidden)
-    QString ProjectCode;     // grid column 2 (hidden)
+    QString CostObjectCode;  // "901", grid column 1 (hidden)
+    QString ProjectCode;     // "902", grid column 2 (hidden)
 
     // The cell of a column code; "" and false for a code the line has not.
     QString cell(QStringView code) const;
