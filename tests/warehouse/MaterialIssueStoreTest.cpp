@@ -40,7 +40,7 @@ TEST_F(DbMaterialIssueStore, ReservationFollowsTheOpenQuantitiesThroughEverySequ
         {"over-issue allowed with the option", true,
          {{Audit}, {Issue, "12"}, {Issue, "3"}, {Resave, "1"}, {Delete}, {Resave, "9"}}},
         {"red issue gives back to its line", false, {{Audit}, {Issue, "8"}, {Red, "3"}, {Red, "6", QStringLiteral("(第 1 行分录)-红字实发数量大于已领数量!")}, {Delete}}},
-        {"unaudit refused while issued from", false, {{Audit}, {Issue, "2"}, {Unaudit, "", used}, {Delete}, {Delete}, {Unaudit}, {Audit}}},
+        {"unaudit refused while issued from", false, {{Audit}, {Issue, "2"}, {Unaudit, "", used}, {Delete}, {Unaudit}, {Audit}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
