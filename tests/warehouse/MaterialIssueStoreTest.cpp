@@ -121,6 +121,16 @@ TEST_F(DbMaterialIssueStore, EachRequisitionLineCountsItsOwnIssue)
     EXPECT_EQ(issued(req, 2), QStringLiteral("2"));
     EXPECT_EQ(reserved("M1"), QStringLiteral("13"));
     expectConsistent("after the delete");
+
+    // Lines typed by hand fill the open lines one after another.
+    const long long other = requisition({{"M1", "10"}, {"M1", "5"}});
+    MaterialIssueDraft hand = draft();
+    hand.issueId = other;
+    hand.lines = {line("M1", "10"), line("M1", "3")};
+    saved(hand);
+    EXPECT_EQ(issued(other, 1), QStringLiteral("10"));
+    EXPECT_EQ(issued(other, 2), QStringLiteral("3"));
+    expectConsistent("after the typed lines");
 }
 
 // The fill replaces every line with the requisition's open ones, each
