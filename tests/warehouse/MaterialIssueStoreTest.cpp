@@ -232,6 +232,9 @@ TEST_F(DbMaterialIssueStore, StateActionsAndTheirGuards)
     MaterialIssueDraft fresh = stale;
     ASSERT_TRUE(store().save(fresh));
     EXPECT_EQ(store().save(stale).message, QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+    MaterialIssueDraft moved = fresh;
+    moved.issueId = requisition({{"M1", "1"}});
+    EXPECT_EQ(store().save(moved).message, QStringLiteral("已保存的材料出库单不能更改领料申请单、仓库或单据号!"));
 
     ASSERT_TRUE(store().audit(id));
     EXPECT_EQ(store().audit(id).message, QStringLiteral("该单据已审核确认,不能再审核!"));
@@ -245,7 +248,7 @@ TEST_F(DbMaterialIssueStore, StateActionsAndTheirGuards)
     EXPECT_EQ(store().audit(id).message, vanished);
     EXPECT_EQ(store().unaudit(id).message, vanished);
     EXPECT_EQ(store().save(fresh).message, vanished);
-    EXPECT_EQ(reserved("M1"), QStringLiteral("10"));
+    EXPECT_EQ(reserved("M1"), QStringLiteral("11"));
     expectConsistent("after the delete");
 }
 
