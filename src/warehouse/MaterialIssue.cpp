@@ -164,7 +164,8 @@ bool RequisitionIssueCounter::lock(Connection &conn, long long issueId)
     return true;
 }
 
-long long RequisitionIssueCounter::lineFor(long long issueSubId, const QString &material) const
+long long RequisitionIssueCounter::lineFor(long long issueSubId, const QString &material,
+                                          const std::map<long long, Decimal> &pending) const
 {
     if (issueSubId != 0) {
         const auto it = lines_.find(issueSubId);
@@ -176,7 +177,8 @@ long long RequisitionIssueCounter::lineFor(long long issueSubId, const QString &
     for (const auto &[id, l] : lines_) {
         if (folded(l.material) != folded(material))
             continue;
-        if (openOf(l.requested, l.issued + l.change).sign() > 0)
+        const auto p = pending.find(id);
+        if (openOf(l.requested, l.issued + l.change + (p == pending.end() ? Decimal() : p->second)).sign() > 0)
             return id;
         if (first == 0)
             first = id;
@@ -449,12 +451,24 @@ BillOutcome MaterialIssueStore::lockRequisition(const MaterialIssueDraft &draft,
         return BillOutcome::told(kMaterialIssueRequisitionNotOpen).atField(MaterialIssueFields::requisition);
     if (draft.issueId == 0)
         return BillOutcome::done();
+    // Lines typed by hand fill the open lines of their material one after
+    // another, as the copied lines and the stored ones leave them.
+    const Decimal sign(draft.red ? -1 : 1);
+    std::map<long long, Decimal> pending;
+    for (const StockLine &l : stored.lines)
+        if (l.sourceLineId != 0)
+            pending[l.sourceLineId] -= l.quantity;
+    for (const MaterialIssueLine &l : draft.lines)
+        if (l.issueSubId != 0)
+            pending[l.issueSubId] += sign * l.quantity;
     for (int i = 0; i < draft.lines.size(); ++i) {
         const MaterialIssueLine &l = draft.lines.at(i);
-        const long long sub = counter.lineFor(l.issueSubId, l.material);
+        const long long sub = counter.lineFor(l.issueSubId, l.material, pending);
         if (sub < 0)
             return BillOutcome::refused(warehouseLineMessage(i + 1, kMaterialIssueRequisitionLineChanged))
                 .atCell(i + 1, QStringLiteral("001"));
+        if (l.issueSubId == 0 && sub != 0)
+            pending[sub] += sign * l.quantity;
         lineIds[i] = sub;
     }
     return BillOutcome::done();

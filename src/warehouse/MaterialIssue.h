@@ -108,9 +108,12 @@ public:
 
     // The line a draft line counts against: its own (must still hold
     // `material`: else -1), or for one typed by hand the first line of its
-    // material with something open, else the first of its material; 0 when
-    // the requisition has no line of that material.
-    long long lineFor(long long issueSubId, const QString &material) const;
+    // material with something open, `pending` (what the save is about to
+    // move on each line: its stored lines taken back, the draft's lines
+    // placed before this one) counted, else the first of its material; 0
+    // when the requisition has no line of that material.
+    long long lineFor(long long issueSubId, const QString &material,
+                      const std::map<long long, Decimal> &pending = {}) const;
 
     // The engine's rule for an issue from a requisition: stock out, and the
     // counter fed with every line's move.

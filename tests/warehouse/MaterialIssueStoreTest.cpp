@@ -40,7 +40,7 @@ TEST_F(DbMaterialIssueStore, ReservationFollowsTheOpenQuantitiesThroughEverySequ
         {"over-issue allowed with the option", true,
          {{Audit}, {Issue, "12"}, {Issue, "3"}, {Resave, "1"}, {Delete}, {Resave, "9"}}},
         {"red issue gives back to its line", false, {{Audit}, {Issue, "8"}, {Red, "3"}, {Red, "6", QStringLiteral("(第 1 行分录)-红字实发数量大于已领数量!")}, {Delete}}},
-        {"unaudit refused while issued from", false, {{Audit}, {Issue, "2"}, {Unaudit, "", used}, {Delete}, {Delete}, {Unaudit}, {Audit}}},
+        {"unaudit refused while issued from", false, {{Audit}, {Issue, "2"}, {Unaudit, "", used}, {Delete}, {Unaudit}, {Audit}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +121,16 @@ TEST_F(DbMaterialIssueStore, EachRequisitionLineCountsItsOwnIssue)
     EXPECT_EQ(issued(req, 2), QStringLiteral("2"));
     EXPECT_EQ(reserved("M1"), QStringLiteral("13"));
     expectConsistent("after the delete");
+
+    // Lines typed by hand fill the open lines one after another.
+    const long long other = requisition({{"M1", "10"}, {"M1", "5"}});
+    MaterialIssueDraft hand = draft();
+    hand.issueId = other;
+    hand.lines = {line("M1", "10"), line("M1", "3")};
+    saved(hand);
+    EXPECT_EQ(issued(other, 1), QStringLiteral("10"));
+    EXPECT_EQ(issued(other, 2), QStringLiteral("3"));
+    expectConsistent("after the typed lines");
 }
 
 // The fill replaces every line with the requisition's open ones, each
@@ -222,6 +232,9 @@ TEST_F(DbMaterialIssueStore, StateActionsAndTheirGuards)
     MaterialIssueDraft fresh = stale;
     ASSERT_TRUE(store().save(fresh));
     EXPECT_EQ(store().save(stale).message, QStringLiteral("该单据已被其他用户修改,请重新打开!"));
+    MaterialIssueDraft moved = fresh;
+    moved.issueId = requisition({{"M1", "1"}});
+    EXPECT_EQ(store().save(moved).message, QStringLiteral("已保存的材料出库单不能更改领料申请单、仓库或单据号!"));
 
     ASSERT_TRUE(store().audit(id));
     EXPECT_EQ(store().audit(id).message, QStringLiteral("该单据已审核确认,不能再审核!"));
@@ -235,7 +248,7 @@ TEST_F(DbMaterialIssueStore, StateActionsAndTheirGuards)
     EXPECT_EQ(store().audit(id).message, vanished);
     EXPECT_EQ(store().unaudit(id).message, vanished);
     EXPECT_EQ(store().save(fresh).message, vanished);
-    EXPECT_EQ(reserved("M1"), QStringLiteral("10"));
+    EXPECT_EQ(reserved("M1"), QStringLiteral("11"));
     expectConsistent("after the delete");
 }
 
