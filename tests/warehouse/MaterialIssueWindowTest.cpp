@@ -178,13 +178,15 @@ TEST_F(DbMaterialIssueWindow, TheRequisitionReplacesTheGridWithItsOpenLines)
 }
 
 // What the window refuses, each with its exact message: a requisition that
-// does not exist or is not audited, and a quantity beyond what the line asks.
+// does not exist, is not audited or has nothing left to issue, and a
+// quantity beyond what the line asks.
 TEST_F(DbMaterialIssueWindow, BadInputsAreRefusedWithTheirMessages)
 {
     requisition(7, "LS007", {{"M1", "10"}});
     requisition(8, "LS008", {{"M1", "10"}}, false);
+    requisition(9, "LS009", {{"M1", "10", "10"}});
     KF_FrmMateOut &w = open({});
-    for (const char *number : {"LS999", "LS008"}) {
+    for (const char *number : {"LS999", "LS008", "LS009"}) {
         SCOPED_TRACE(number);
         ui->answer(ResultOk);
         enter(w, F::requisition, QString::fromLatin1(number));
