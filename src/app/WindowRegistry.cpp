@@ -34,10 +34,14 @@
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
 #include "warehouse/NoSourceList.h"
+#include "warehouse/RequisitionList.h"
+#include "warehouse/RequisitionWindow.h"
 #include "sales/DeliveryList.h"
 #include "sales/DeliveryReceiptList.h"
 #include "warehouse/NoSourceWindow.h"
 #include "sales/DeliveryExecutionReport.h"
+#include "warehouse/MaterialIssueWindow.h"
+#include "warehouse/MaterialIssueList.h"
 
 namespace ly {
 
@@ -83,6 +87,10 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryReceiptListWindows(registry);
     registerNoSourceWindows(registry);
     registerDeliveryExecutionReport(registry);
+    registerMaterialIssueWindows(registry);
+    registerMaterialIssueListWindows(registry);
+    registerRequisitionWindow(registry);
+    registerRequisitionListWindows(registry);
 }
 
 } // namespace ly

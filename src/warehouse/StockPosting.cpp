@@ -101,7 +101,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     // ('0': the lines keep none).
     static const QMap<QString, QString> sourceColumns{{QStringLiteral("ConsignBillID"), QStringLiteral("ConsignBillSubID")},
                                                       {QStringLiteral("ReceiptID"), QStringLiteral("ReceiptSubID")},
-                                                      {QStringLiteral("IssueID"), QStringLiteral("0")},
+                                                      {QStringLiteral("IssueID"), QStringLiteral("IssueSubID")},
                                                       {QStringLiteral("InvoiceID"), QStringLiteral("0")}};
     // The lines' column keeping what each moved on its source line, in the
     // source's units (NULL: not kept).

@@ -33,6 +33,11 @@ void registerWarehouseLookupContexts()
             return StoredQuery{QStringLiteral("SELECT DISTINCT BatchNum, MNumber FROM kf_V_Batch WHERE WhCode = ? "
                                               "AND IsCk = 0 AND BatchNum LIKE @ ORDER BY BatchNum, MNumber"),
                                {value}};
+        if (help.compare(kStockBatchHelp, Qt::CaseInsensitive) == 0)
+            return StoredQuery{QStringLiteral("SELECT BatchNum, MNumber, SUM(EndQuan) AS EndQuan FROM Kf_NowQuan "
+                                              "WHERE WhCode = ? AND BatchNum <> '' AND EndQuan > 0 "
+                                              "AND BatchNum LIKE @ GROUP BY BatchNum, MNumber ORDER BY BatchNum, MNumber"),
+                               {value}};
         return StoredQuery{};
     });
 }

@@ -12,6 +12,8 @@ inline const QString kConsignBillHelp = QStringLiteral("KF_ConsignBill");
 inline const QString kPurReciptHelp = QStringLiteral("KF_PurRecipt");
 inline const QString kWarehouseAreaHelp = QStringLiteral("KF_WhArea");
 inline const QString kWarehouseBatchHelp = QStringLiteral("KF_WhBatch");
+// The material issue's batches: those with stock on hand in the warehouse.
+inline const QString kStockBatchHelp = QStringLiteral("KF_BatchHelp");
 
 void registerWarehouseLookupContexts();
 

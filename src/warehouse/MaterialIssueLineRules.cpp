@@ -1,0 +1,231 @@
+#include "warehouse/MaterialIssue.h"
+
+#include "core/AccountOptions.h"
+#include "core/FieldChecks.h"
+#include "db/Connection.h"
+#include "warehouse/StockServices.h"
+
+namespace ly {
+
+namespace {
+
+Decimal num(const QString &text) { return leadingDecimal(text); }
+
+QString flag(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+bool isTrue(const QString &text) { return text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0; }
+
+// An empty flag counts as false; only a set, false flag clears a cell.
+bool flagFalse(const QString &text) { return !text.trimmed().isEmpty() && !isTrue(text); }
+
+QString k(const char *key) { return QString::fromLatin1(key); }
+
+BillOutcome refuse(const QString &message, const char *column)
+{
+    return BillOutcome::refused(message).atCell(0, k(column));
+}
+
+// A money or price as the grid writes it: rounded, at least one digit
+// before the point, and a bare point with no decimals.
+QString numberText(const Decimal &value, int decimals)
+{
+    const QString text = value.rounded(decimals).toString(decimals);
+    return decimals <= 0 ? text + u'.' : text;
+}
+
+// A changed quantity keeps the amount and the plan amount and derives the
+// prices from them; only a line without a plan amount gets it from the plan
+// price. A price follows a changed amount, an amount a changed price.
+void recalcRow(MaterialIssueCells &c, const QString &key, const MaterialIssueLineContext &w)
+{
+    const Decimal q = num(c.value(k("011")));
+    const auto money = [&](const Decimal &v) { return numberText(v, w.amountDecimals); };
+    const auto price = [&](const Decimal &v) { return numberText(v, w.priceDecimals); };
+    const auto nonZero = [](const Decimal &v, int decimals) { return !v.rounded(decimals).isZero(); };
+    if (key == u"008") {
+        const Decimal m = num(c.value(k("008"))) * q;
+        if (nonZero(m, w.amountDecimals))
+            c[k("009")] = money(m);
+        else
+            c[k("008")].clear();
+        return;
+    }
+    if (q.isZero())
+        return;
+    if (key == u"009") {
+        const Decimal p = num(c.value(k("009"))) / q;
+        if (nonZero(p, w.priceDecimals))
+            c[k("008")] = price(p);
+        return;
+    }
+    if (key != u"011")
+        return;
+    const Decimal p = num(c.value(k("009"))) / q;
+    c[k("008")] = nonZero(p, w.priceDecimals) ? price(p) : QString();
+    const Decimal planPrice = num(c.value(k("013"))) / q;
+    if (nonZero(planPrice, w.priceDecimals)) {
+        c[k("012")] = price(planPrice);
+        return;
+    }
+    c[k("013")] = money(num(c.value(k("012"))) * q);
+}
+
+StockKey keyOf(const MaterialIssueLineContext &w, const MaterialIssueCells &c)
+{
+    return StockKey{w.warehouse.trimmed(), c.value(k("900")).trimmed(), c.value(k("001")).trimmed(),
+                    c.value(k("006")).trimmed()};
+}
+
+// The quantity against the stock of its place (a red line returns it: it is
+// covered wherever a stock row exists); a shortage passes only where the
+// options allow it and no batch is involved. The limits only warn.
+BillOutcome checkStock(Connection &conn, const MaterialIssueContext &ctx, const MaterialIssueLineContext &w,
+                       const MaterialIssueCells &c)
+{
+    const Decimal typed = num(c.value(k("011")));
+    const Decimal q = w.red ? -typed : typed;
+    const StockAvailability a = CheckAvailableStock(conn, keyOf(w, c), q, w.documentId);
+    if (!a.covered) {
+        const bool batch = ctx.stockOptions[KF_Batch] == 1 && isTrue(c.value(k("901")));
+        if (batch || ctx.stockOptions[KF_Allow] != 1)
+            return refuse(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString(), "011");
+    }
+    if (ctx.stockOptions[KF_Alart] == 1) {
+        StockKey key = keyOf(w, c);
+        key.batch.clear(); // the limits hold for the material and area over all batches
+        WarnStockLimits(conn, stockLimitSource(ctx.stockOptions[KF_HLFlag]), key, q, StockMove::Issue, w.documentId);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome checkMaterial(Connection &conn, const MaterialIssueContext &ctx, const MaterialIssueLineContext &w,
+                          MaterialIssueCells &c, const QString &text)
+{
+    if (text.isEmpty()) {
+        for (const char *col : {"002", "003", "004"})
+            c[k(col)].clear();
+    } else {
+        // A purchasable material, typed by its code or by its name.
+        const RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, Ispcgl, Isbzqgl, "
+                                                       "PlanPrice FROM gy_material WHERE isPurchase = 1 "
+                                                       "AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+                                            Dialect::limit(1),
+                                        {text, text});
+        if (rs.eof())
+            return refuse(QStringLiteral("此物料编码不存在!"), "001");
+        c[k("901")] = flag(rs.toInt(u"Ispcgl") != 0);
+        c[k("902")] = flag(rs.toInt(u"Isbzqgl") != 0);
+        c[k("001")] = rs.trimmed(u"MNumber");
+        c[k("002")] = rs.trimmed(u"MName");
+        c[k("003")] = rs.trimmed(u"Model");
+        c[k("004")] = rs.trimmed(u"PrimaryUnitName");
+        const Decimal plan = rs.dec(u"PlanPrice");
+        c[k("012")] = plan.toString();
+        if (!c.value(k("011")).trimmed().isEmpty())
+            c[k("013")] = numberText(plan * num(c.value(k("011"))), w.amountDecimals);
+    }
+    if (ctx.stockOptions[KF_Batch] == 1 && flagFalse(c.value(k("901"))))
+        c[k("006")].clear();
+    return BillOutcome::done();
+}
+
+// A cost object or project typed by its code or its name; `table` and its
+// columns come from the fixed pair below.
+BillOutcome checkCharge(Connection &conn, MaterialIssueCells &c, const QString &key, const QString &text)
+{
+    if (text.isEmpty())
+        return BillOutcome::done();
+    const bool cost = key == u"014";
+    const QString sql = cost ? QStringLiteral("SELECT CostObjectCode AS Code, CostObjectName AS Name FROM KF_CostObject "
+                                              "WHERE CostObjectCode = ? OR CostObjectName = ?")
+                             : QStringLiteral("SELECT ProjectCode AS Code, ProjectName AS Name FROM KF_Project "
+                                              "WHERE ProjectCode = ? OR ProjectName = ?");
+    const RecordSet rs = conn.query(sql + Dialect::limit(1), {text, text});
+    if (rs.eof())
+        return refuse(cost ? QStringLiteral("此成本对象不存在!") : QStringLiteral("此工程不存在!"), cost ? "014" : "015");
+    c[k(cost ? "903" : "904")] = rs.trimmed(u"Code");
+    c[key] = rs.trimmed(u"Name");
+    return BillOutcome::done();
+}
+
+} // namespace
+
+BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext &ctx,
+                                   const MaterialIssueLineContext &w, MaterialIssueCells &c, const QString &key)
+{
+    const std::array<int, 8> &opt = ctx.stockOptions;
+    const QString text = c.value(key).trimmed();
+    const bool noMaterial = c.value(k("001")).trimmed().isEmpty();
+    const bool batchManaged = opt[KF_Batch] == 1 && isTrue(c.value(k("901")));
+    const Decimal quantity = num(c.value(k("011")));
+    if (key == u"001")
+        return checkMaterial(conn, ctx, w, c, text);
+    if (key == u"008" || key == u"009") {
+        recalcRow(c, key, w);
+        return BillOutcome::done();
+    }
+    if (key == u"014" || key == u"015")
+        return checkCharge(conn, c, key, text);
+    if (key == u"005") {
+        if (text.isEmpty())
+            return BillOutcome::done();
+        if (noMaterial)
+            return refuse(QStringLiteral("请先输入物料!"), "001");
+        const std::optional<StorageArea> a = CheckStorageArea(conn, w.warehouse, text);
+        if (!a)
+            return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
+        c[k("005")] = a->name.trimmed();
+        c[k("900")] = a->code.trimmed();
+        if (!quantity.isZero() && (!batchManaged || !c.value(k("006")).trimmed().isEmpty()))
+            return checkStock(conn, ctx, w, c);
+        return BillOutcome::done();
+    }
+    if (key == u"006") {
+        if (text.isEmpty())
+            return BillOutcome::done();
+        if (noMaterial)
+            return refuse(QStringLiteral("请先输入物料!"), "001");
+        if (opt[KF_Batch] == 1 && flagFalse(c.value(k("901")))) {
+            c[k("006")].clear();
+            return BillOutcome::done();
+        }
+        if (batchManaged &&
+            FindBatchSources(conn, w.warehouse, c.value(k("001")).trimmed(), text, BatchUse::Issue).isEmpty())
+            return refuse(QStringLiteral("此批号不存在!"), "006");
+        if (!quantity.isZero() && (opt[KF_Area] != 1 || !c.value(k("005")).trimmed().isEmpty()))
+            return checkStock(conn, ctx, w, c);
+        return BillOutcome::done();
+    }
+    if (key != u"011" || text.isEmpty())
+        return BillOutcome::done();
+    if (noMaterial)
+        return refuse(QStringLiteral("请先输入物料!"), "001");
+    if (quantity.isZero())
+        return refuse(QStringLiteral("实发数量不能为0!"), "011");
+    if (opt[KF_Area] == 1 && w.areaColumnShown && c.value(k("005")).trimmed().isEmpty())
+        return refuse(QStringLiteral("请先输入货区!"), "005");
+    if (batchManaged && c.value(k("006")).trimmed().isEmpty())
+        return refuse(QStringLiteral("请先输入批号!"), "006");
+    // Only the line's own cells: what its requisition line had open when it
+    // was filled. A line without a requested quantity has no limit.
+    const Decimal requested = num(c.value(k("007")));
+    if (!requested.isZero() && quantity > requested && opt[KF_Exceed] != 1)
+        return refuse(kMaterialIssueOverRequested, "011");
+    if (BillOutcome o = checkStock(conn, ctx, w, c); !o)
+        return o;
+    recalcRow(c, key, w);
+    return BillOutcome::done();
+}
+
+BillOutcome checkMaterialIssueLine(const MaterialIssueContext &ctx, bool areaColumnShown,
+                                   const MaterialIssueCells &c)
+{
+    const std::array<int, 8> &opt = ctx.stockOptions;
+    if (opt[KF_Area] == 1 && areaColumnShown && c.value(k("005")).trimmed().isEmpty())
+        return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
+    if (opt[KF_Batch] == 1 && isTrue(c.value(k("901"))) && c.value(k("006")).trimmed().isEmpty())
+        return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
+    return BillOutcome::done();
+}
+
+} // namespace ly
