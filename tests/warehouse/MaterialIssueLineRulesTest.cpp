@@ -62,12 +62,15 @@ TEST_F(DbMaterialIssueLineRules, EachCellIsCheckedAgainstWhatItNames)
         MaterialIssueCells cells = c.cells;
         const BillOutcome o = ly::checkMaterialIssueCell(conn(), ctx, where, cells, QString::fromLatin1(c.key));
         EXPECT_EQ(o.message, c.message);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(o.column, QString::fromLatin1(c.column));
-        if (c.message.isEmpty() && QByteArray(c.key) == "001")
+        }
+        if (c.message.isEmpty() && QByteArray(c.key) == "001") {
             EXPECT_EQ(cells.value(QStringLiteral("001")), QStringLiteral("M1"));
-        if (c.message.isEmpty() && QByteArray(c.key) == "015")
+        }
+        if (c.message.isEmpty() && QByteArray(c.key) == "015") {
             EXPECT_EQ(cells.value(QStringLiteral("904")), QStringLiteral("P1"));
+        }
     }
 }
 
