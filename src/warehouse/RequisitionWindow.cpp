@@ -1,5 +1,7 @@
 #include "warehouse/RequisitionWindow.h"
 
+#include "basedata/WarehouseAccessField.h"
+#include "core/CodeLookup.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
@@ -54,7 +56,28 @@ RequisitionSaveRules saveRules(const TextInputLayout &fields, const GridLayout &
 
 KF_FrmIssueApply::KF_FrmIssueApply(QWidget *parent) : DocumentWindow(requisitionDescription(), parent) {}
 
-void KF_FrmIssueApply::applyOperatorRules() { ctx_ = RequisitionContext::fromSession(); }
+void KF_FrmIssueApply::applyOperatorRules()
+{
+    ctx_ = RequisitionContext::fromSession();
+    // The layout's check knows every warehouse; a warehouse typed by hand is
+    // taken only among the operator's, as the lookup offers them.
+    if (EntryField *f = LrText(ReqFieldWarehouse))
+        limitToOperatorWarehouses(*f);
+    // Every lookup from a cell is asked within the header's warehouse.
+    entry->lookupQuery = [this](int col) {
+        return GetHelpFilter(conn(), entry->layout.col(col).Texts.Help_Code.trimmed(), QStringLiteral("whcode"),
+                             headerTag(ReqFieldWarehouse).trimmed());
+    };
+}
+
+StoredQuery KF_FrmIssueApply::headerLookupQuery(int index)
+{
+    EntryField *f = LrText(index);
+    if (!f || f->fieldLayout().lookupKind != LookupKind::CodeLookup)
+        return {};
+    return GetHelpFilter(conn(), f->fieldLayout().helpCode, QStringLiteral("czybm"),
+                         Session::current().ctx.Str_OperatorCode);
+}
 
 RequisitionLine KF_FrmIssueApply::lineOfRow(int row) const
 {
@@ -94,6 +117,10 @@ bool KF_FrmIssueApply::loadDocument(qint64 id)
 
 bool KF_FrmIssueApply::saveDocument()
 {
+    // A loaded requisition's warehouse passed no typed check: the save asks
+    // for the operator's right on it too.
+    if (EntryField *f = LrText(ReqFieldWarehouse); f && !keepsOperatorWarehouse(*f, headerTag(ReqFieldWarehouse)))
+        return false;
     const SaveMode mode = operStatus().trimmed() == u"2" ? SaveMode::New : SaveMode::Edit;
     RequisitionDraft d = draft();
     RequisitionStore store(conn(), ctx_);
