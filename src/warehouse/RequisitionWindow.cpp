@@ -2,6 +2,7 @@
 
 #include "basedata/WarehouseAccessField.h"
 #include "core/CodeLookup.h"
+#include "core/MessageSeam.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
@@ -105,8 +106,12 @@ bool KF_FrmIssueApply::loadDocument(qint64 id)
 {
     RequisitionStore store(conn(), ctx_);
     const std::optional<RequisitionDraft> loaded = store.load(id);
-    if (!loaded)
+    if (!loaded) {
+        // Told in the requisition's own words; the frame then blanks the window.
+        ShowMsg(kRequisitionVanishedMessage, MsgOk, IconInformation);
+        Bl_LoadRefusalTold = true;
         return false;
+    }
     setLoadedRowVersion(loaded->rowVersion);
     for (int i = 0; i < RequisitionFieldCount; ++i)
         setHeaderValue(i, loaded->header.fieldText(i), loaded->header.fieldTag(i));

@@ -203,3 +203,22 @@ TEST_F(DbRequisitionWindow, EditAndDeleteFromTheList)
     EXPECT_FALSE(store().load(id));
     EXPECT_EQ(w.billId(), 0);
 }
+
+// A requisition another user deleted meanwhile is told in its own words
+// when the window steps onto it.
+TEST_F(DbRequisitionWindow, AVanishedRequisitionIsTold)
+{
+    const long long first = saved({{"M1", "4"}});
+    const long long second = saved({{"M2", "1"}});
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = first;
+    how.Str_PassQueryCondi = {QStringLiteral(" WHERE 1=1"), {}};
+    KF_FrmIssueApply &w = open(how);
+    ASSERT_EQ(w.billId(), first);
+    ASSERT_TRUE(store().remove(second));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("next"));
+    EXPECT_EQ(ui->texts().value(0), kRequisitionVanishedMessage);
+    EXPECT_EQ(w.entry->lineCount(), 0);
+}
