@@ -20,6 +20,7 @@
 #include "warehouse/StockInDemo.h"
 #include "warehouse/NoSourceDemo.h"
 #include "warehouse/MaterialIssueDemo.h"
+#include "warehouse/RequisitionDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
@@ -340,6 +341,10 @@ void registerSalesOrderDemoSteps()
     // After the materials and warehouses; the finished goods are issued from.
     Admin::addDemoStep(QStringLiteral("产成品入库、其它入库与其它出库演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addNoSourceDemoData(conn, QDate::currentDate());
+    });
+    // After the materials, warehouses and warehouse settings; before the material issues made from them.
+    Admin::addDemoStep(QStringLiteral("领料申请单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addRequisitionDemoData(conn, QDate::currentDate());
     });
     // After the demo requisitions and the stock, which the issues are filled from.
     Admin::addDemoStep(QStringLiteral("材料出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {

@@ -1,5 +1,8 @@
 #include "warehouse/RequisitionWindow.h"
 
+#include "basedata/WarehouseAccessField.h"
+#include "core/CodeLookup.h"
+#include "core/MessageSeam.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
@@ -54,7 +57,28 @@ RequisitionSaveRules saveRules(const TextInputLayout &fields, const GridLayout &
 
 KF_FrmIssueApply::KF_FrmIssueApply(QWidget *parent) : DocumentWindow(requisitionDescription(), parent) {}
 
-void KF_FrmIssueApply::applyOperatorRules() { ctx_ = RequisitionContext::fromSession(); }
+void KF_FrmIssueApply::applyOperatorRules()
+{
+    ctx_ = RequisitionContext::fromSession();
+    // The layout's check knows every warehouse; a warehouse typed by hand is
+    // taken only among the operator's, as the lookup offers them.
+    if (EntryField *f = LrText(ReqFieldWarehouse))
+        limitToOperatorWarehouses(*f);
+    // Every lookup from a cell is asked within the header's warehouse.
+    entry->lookupQuery = [this](int col) {
+        return GetHelpFilter(conn(), entry->layout.col(col).Texts.Help_Code.trimmed(), QStringLiteral("whcode"),
+                             headerTag(ReqFieldWarehouse).trimmed());
+    };
+}
+
+StoredQuery KF_FrmIssueApply::headerLookupQuery(int index)
+{
+    EntryField *f = LrText(index);
+    if (!f || f->fieldLayout().lookupKind != LookupKind::CodeLookup)
+        return {};
+    return GetHelpFilter(conn(), f->fieldLayout().helpCode, QStringLiteral("czybm"),
+                         Session::current().ctx.Str_OperatorCode);
+}
 
 RequisitionLine KF_FrmIssueApply::lineOfRow(int row) const
 {
@@ -82,8 +106,12 @@ bool KF_FrmIssueApply::loadDocument(qint64 id)
 {
     RequisitionStore store(conn(), ctx_);
     const std::optional<RequisitionDraft> loaded = store.load(id);
-    if (!loaded)
+    if (!loaded) {
+        // Told in the requisition's own words; the frame then blanks the window.
+        ShowMsg(kRequisitionVanishedMessage, MsgOk, IconInformation);
+        Bl_LoadRefusalTold = true;
         return false;
+    }
     setLoadedRowVersion(loaded->rowVersion);
     for (int i = 0; i < RequisitionFieldCount; ++i)
         setHeaderValue(i, loaded->header.fieldText(i), loaded->header.fieldTag(i));
@@ -94,6 +122,10 @@ bool KF_FrmIssueApply::loadDocument(qint64 id)
 
 bool KF_FrmIssueApply::saveDocument()
 {
+    // A loaded requisition's warehouse passed no typed check: the save asks
+    // for the operator's right on it too.
+    if (EntryField *f = LrText(ReqFieldWarehouse); f && !keepsOperatorWarehouse(*f, headerTag(ReqFieldWarehouse)))
+        return false;
     const SaveMode mode = operStatus().trimmed() == u"2" ? SaveMode::New : SaveMode::Edit;
     RequisitionDraft d = draft();
     RequisitionStore store(conn(), ctx_);

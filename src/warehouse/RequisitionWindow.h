@@ -30,6 +30,7 @@ protected:
     bool runStateAction(StateAction action) override;
     CellCheck checkGridCell(int row, int col) override;
     void applyOperatorRules() override;
+    StoredQuery headerLookupQuery(int index) override;
 
 private:
     RequisitionContext ctx_;

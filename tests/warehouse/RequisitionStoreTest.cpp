@@ -239,3 +239,41 @@ TEST_F(RequisitionDbTest, UnauditWaitsForAnIssueHoldingTheRequisition)
     EXPECT_EQ(msg(store().unaudit(id)), ly::kRequisitionUsedUnauditMessage);
     EXPECT_EQ(reserved("M1"), QStringLiteral("4"));
 }
+
+// The save, the edit-save, the audit, the unaudit and the delete send as many
+// statements for 300 lines as for 10, but for the few more of the chunked
+// multi-row insert of the lines.
+TEST_F(RequisitionDbTest, StatementsDoNotGrowWithTheLines)
+{
+    for (int n = 4; n <= 300; ++n)
+        conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("X%1").arg(n)},
+                                                        {QStringLiteral("MName"), QStringLiteral("件%1").arg(n)}});
+    const auto counts = [&](int lines) {
+        RequisitionDraft d;
+        d = draft({});
+        for (int n = 1; n <= lines; ++n) {
+            ly::RequisitionLine l;
+            l.MNumber = n < 4 ? QStringLiteral("M%1").arg(n % 2 + 1) : QStringLiteral("X%1").arg(n);
+            l.IssueQuan = QStringLiteral("2");
+            d.lines.append(l);
+        }
+        QList<unsigned long long> out;
+        const auto count = [&](const std::function<BillOutcome()> &action) {
+            const unsigned long long before = conn().statementCount();
+            const BillOutcome o = action();
+            EXPECT_TRUE(o) << o.message.toStdString();
+            out << conn().statementCount() - before;
+        };
+        count([&] { return store().save(d, SaveMode::New, {}); });
+        RequisitionDraft e = *store().load(d.id);
+        count([&] { return store().save(e, SaveMode::Edit, {}); });
+        count([&] { return store().audit(d.id); });
+        count([&] { return store().unaudit(d.id); });
+        count([&] { return store().remove(d.id); });
+        return out;
+    };
+    const QList<unsigned long long> few = counts(10), many = counts(300);
+    ASSERT_EQ(few.size(), many.size());
+    for (qsizetype i = 0; i < few.size(); ++i)
+        EXPECT_LE(many[i], few[i] + 4) << "action " << i;
+}

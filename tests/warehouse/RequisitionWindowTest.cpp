@@ -158,3 +158,67 @@ TEST_F(DbRequisitionWindow, ListConditionsAndDelete)
     EXPECT_TRUE(store().remove(b));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_IssueSub WHERE IssueMainId = ?"), {b}).toInt(), 0);
 }
+
+// Opened from the list: edited (the editor becomes the maker) and saved over
+// the stored lines, a warehouse of another operator refused, then deleted.
+TEST_F(DbRequisitionWindow, EditAndDeleteFromTheList)
+{
+    const long long id = saved({{"M1", "4"}, {"M2", "1"}});
+    conn().execute(QStringLiteral("UPDATE Kf_IssueMain SET Maker = '王五' WHERE IssueMainId = ?"), {id});
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = id;
+    how.Str_PassQueryCondi = {QStringLiteral(" WHERE 1=1"), {}};
+    KF_FrmIssueApply &w = open(how);
+    ASSERT_EQ(w.billId(), id);
+    ASSERT_EQ(w.entry->lineCount(), 2);
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_EQ(w.headerText(ReqFieldMaker), QStringLiteral("张仓管"));
+    typeCell(w, 2, QStringLiteral("005"), QStringLiteral("6"));
+    ui->answer(ResultOk, 3);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'\n').toStdString();
+    std::optional<RequisitionDraft> stored = store().load(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->lines.at(1).IssueQuan, QStringLiteral("6"));
+    EXPECT_EQ(stored->header.fieldText(ReqFieldMaker), QStringLiteral("张仓管"));
+
+    // A warehouse the operator may not use is refused at the save.
+    conn().insertRow(QStringLiteral("gy_warehouse"),
+                     {{QStringLiteral("WhCode"), QStringLiteral("09")}, {QStringLiteral("WhName"), QStringLiteral("外库")}});
+    w.runToolbarAction(QStringLiteral("xg"));
+    w.setHeaderValue(ReqFieldWarehouse, QStringLiteral("外库"), QStringLiteral("09"));
+    ui->answer(ResultOk, 3);
+    const qsizetype told = ui->texts().size();
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    EXPECT_GT(ui->texts().size(), told);
+    EXPECT_EQ(store().load(id)->header.fieldTag(ReqFieldWarehouse), QStringLiteral("01"));
+    w.runToolbarAction(QStringLiteral("fq"));
+
+    ui->answer(ResultOk, 2);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_FALSE(store().load(id));
+    EXPECT_EQ(w.billId(), 0);
+}
+
+// A requisition another user deleted meanwhile is told in its own words
+// when the window steps onto it.
+TEST_F(DbRequisitionWindow, AVanishedRequisitionIsTold)
+{
+    const long long first = saved({{"M1", "4"}});
+    const long long second = saved({{"M2", "1"}});
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = first;
+    how.Str_PassQueryCondi = {QStringLiteral(" WHERE 1=1"), {}};
+    KF_FrmIssueApply &w = open(how);
+    ASSERT_EQ(w.billId(), first);
+    ASSERT_TRUE(store().remove(second));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("next"));
+    EXPECT_EQ(ui->texts().value(0), kRequisitionVanishedMessage);
+    EXPECT_EQ(w.entry->lineCount(), 0);
+}
