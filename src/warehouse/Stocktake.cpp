@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "basedata/BaseRecords.h"
@@ -585,6 +586,8 @@ BillOutcome StocktakeStore::post(long long id)
         // Under KF_Forbid the activation holds only while the freeze does.
         if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
             return BillOutcome::told(kStocktakeNotActivated);
+        if (WarehouseClosedInPeriod(conn_, wh, year, period))
+            return BillOutcome::refused(kWarehouseClosedMessage);
 
         RecordSet rs = conn_.query(QStringLiteral("SELECT InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve, "
                                                   "Price, PlanPrice, PlanMoney, EMoney FROM Kf_InventorySub "
