@@ -142,12 +142,15 @@ TEST_F(DbStocktake, EachStateAllowsItsActionsAndRefusesTheOthersWithTheirMessage
         for (const auto &[action, refusal] : row.refusals) {
             SCOPED_TRACE("state " + std::to_string(row.state) + ", " + action);
             const long long id = savedStocktake({{"M1", "A1", "", "21"}});
-            if (row.state >= Activated)
+            if (row.state >= Activated) {
                 ASSERT_TRUE(st().activate(id));
-            if (row.state >= Posted)
+            }
+            if (row.state >= Posted) {
                 ASSERT_TRUE(st().post(id));
-            if (row.state == Undone)
+            }
+            if (row.state == Undone) {
                 ASSERT_TRUE(st().undo(id));
+            }
             const BillOutcome o = actions.at(action)(id);
             if (refusal.isEmpty()) {
                 EXPECT_TRUE(o) << o.message.toStdString();
@@ -156,8 +159,9 @@ TEST_F(DbStocktake, EachStateAllowsItsActionsAndRefusesTheOthersWithTheirMessage
                 EXPECT_EQ(o.message, refusal);
             }
             // Leave no posting behind for the next row.
-            if (std::optional<StocktakeDraft> left = st().load(id); left && left->state() == StocktakeState::Posted)
+            if (std::optional<StocktakeDraft> left = st().load(id); left && left->state() == StocktakeState::Posted) {
                 ASSERT_TRUE(st().undo(id));
+            }
             st().remove(id);
             expectDocumentsAddUp("after the action");
         }
