@@ -37,6 +37,9 @@
 #include "sales/DeliveryList.h"
 #include "sales/DeliveryReceiptList.h"
 #include "warehouse/NoSourceWindow.h"
+#include "warehouse/MaterialPicker.h"
+#include "warehouse/StocktakeList.h"
+#include "warehouse/StocktakeWindow.h"
 
 namespace ly {
 
@@ -81,6 +84,9 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryListWindows(registry);
     registerDeliveryReceiptListWindows(registry);
     registerNoSourceWindows(registry);
+    registerMaterialPicker(registry);
+    registerStocktakeListWindows(registry);
+    registerStocktakeWindow(registry);
 }
 
 } // namespace ly
