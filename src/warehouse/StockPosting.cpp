@@ -239,6 +239,14 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     lock(made);
 }
 
+std::optional<Decimal> StockPosting::onHand(const QString &warehouse, const StockLine &place) const
+{
+    const auto found = places_.constFind(keyOf({warehouse, place.material, place.area, place.batch}));
+    if (found == places_.constEnd())
+        return std::nullopt;
+    return found->onHand;
+}
+
 void StockPosting::lockMaterials(const QVector<StockLine> &lines)
 {
     QVariantList keys;

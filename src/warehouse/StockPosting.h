@@ -124,6 +124,9 @@ public:
     // lock (receipt lines, then opening stock lines, each in key order),
     // after the materials.
     void lockBatchSources(const QString &warehouse, const QVector<StockLine> &lines);
+    // What a place locked by lockPlaces holds now, this posting's changes
+    // included; none when its place is not held.
+    std::optional<Decimal> onHand(const QString &warehouse, const StockLine &place) const;
 
     enum class Write { Now, WithPost };
     // Undoes the postings of the stored lines (from `stored`, never the

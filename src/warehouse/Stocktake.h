@@ -1,6 +1,7 @@
 #pragma once
 #include "core/BillOutcome.h"
 #include "db/Decimal.h"
+#include "warehouse/WarehouseDocumentSave.h"
 #include "warehouse/WarehouseDocumentState.h"
 
 #include <QDate>
@@ -40,8 +41,6 @@ inline const QString kStocktakeNotPosted = QStringLiteral("该盘点单尚未记
 inline const QString kStocktakeAlreadyActivated = QStringLiteral("该盘点单已经激活!");
 inline const QString kStocktakeDuplicateLine = QStringLiteral("同一物料、货区和批号的分录只能有一条!");
 inline const QString kStocktakeBatchIssued = QStringLiteral("盘盈的批次已有出库,不能恢复盘点记帐!");
-// While a stocktake holds its warehouse, no other document moves its stock.
-inline const QString kWarehouseFrozenMessage = QStringLiteral("该仓库正在盘点,不能出入库!");
 // A line whose book quantity no longer matches the stock on hand at posting:
 // "物料<code>的账面数量已发生变化,请刷新账面数量后再记帐!".
 QString stocktakeBookChangedMessage(const QString &material);
@@ -107,11 +106,6 @@ struct StocktakeDraft {
 // delete may have lifted the freeze), otherwise always.
 bool stocktakeActivationHolds(const StocktakeDraft &d, const std::array<int, 8> &stockOptions);
 
-// A stock row of the warehouse as a stocktake line takes it (book quantity,
-// the material's planned price and the planned money of the book quantity;
-// the counted quantity left 0 for the operator).
-using BookStockRow = StocktakeLine;
-
 // Saving, loading, deleting, activating, posting and undoing stocktakes
 // (Kf_InventoryMain, Kf_InventorySub). Every writing action is one
 // transaction that locks the stocktake's header, re-reads its state there and
@@ -125,9 +119,11 @@ class StocktakeStore {
 public:
     StocktakeStore(Connection &conn, WarehouseContext ctx);
 
-    // The business date posting dates its documents with; the session's
-    // when not set.
+    // The business date posting dates its documents with and the
+    // accounting year whose first open stock period must hold it; the
+    // session's when not set.
     void setBusinessDate(const QDate &date) { businessDate_ = date; }
+    void setAccountingYear(int year) { accYear_ = year; }
 
     // The stored stocktake with its lines in line order; none when it is gone.
     std::optional<StocktakeDraft> load(long long id);
@@ -182,11 +178,12 @@ public:
 private:
     Connection &conn_;
     WarehouseContext ctx_;
-    QDate businessDate_;
-};
+    QDate businessDate() const;
+    int accountingYear() const;
+    QString poster() const;
 
-// Whether `warehouse` is held by a stocktake (its freezeflag set); the
-// shared posting path refuses to move its stock with kWarehouseFrozenMessage.
-bool warehouseFrozen(Connection &conn, const QString &warehouse);
+    QDate businessDate_;
+    int accYear_ = 0;
+};
 
 } // namespace ly

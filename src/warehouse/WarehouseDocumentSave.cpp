@@ -65,6 +65,29 @@ BillOutcome recheckPeriod(Connection &conn, const QString &warehouse, int year, 
 
 } // namespace
 
+BillOutcome refuseFrozenWarehouses(Connection &conn, const QStringList &warehouses)
+{
+    QVariantList codes;
+    QStringList seen;
+    for (const QString &w : warehouses)
+        if (const QString code = w.trimmed(); !code.isEmpty() && !seen.contains(code, Qt::CaseInsensitive)) {
+            seen << code;
+            codes << code;
+        }
+    if (codes.isEmpty())
+        return BillOutcome::done();
+    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+    const RecordSet rs = conn.query(QStringLiteral("SELECT WhCode, freezeflag FROM gy_warehouse WHERE WhCode IN %1 "
+                                                   "ORDER BY WhCode")
+                                            .arg(Dialect::inList(int(codes.size()))) +
+                                        share,
+                                    codes);
+    for (int r = 0; r < rs.recordCount(); ++r)
+        if (rs.toInt64(r, 1) != 0)
+            return BillOutcome::refused(kWarehouseFrozenMessage);
+    return BillOutcome::done();
+}
+
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
                                   const WarehouseSaveSteps &steps, long long &savedId)
 {
@@ -78,6 +101,8 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
                 return o;
             stored = posting.readStored(id, steps.sourceColumn);
         }
+        if (BillOutcome o = refuseFrozenWarehouses(conn, {steps.warehouse, stored.warehouse}); !o)
+            return o;
         if (BillOutcome o = steps.lockSources(stored); !o)
             return o;
         if (steps.year != 0)
@@ -123,6 +148,8 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
         if (BillOutcome o = steps.guardStored(); !o)
             return o;
         const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
+        if (BillOutcome o = refuseFrozenWarehouses(conn, {stored.warehouse}); !o)
+            return o;
         if (stored.sourceId != 0)
             steps.lockSource(stored.sourceId);
         lockPostedRows(posting, stored.warehouse, {}, stored, steps);

@@ -4,12 +4,23 @@
 #include "warehouse/WarehouseDocumentState.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
 namespace ly {
 
 class Connection;
+
+// While a stocktake holds a warehouse (its freezeflag set), no other
+// document moves its stock.
+inline const QString kWarehouseFrozenMessage = QStringLiteral("该仓库正在盘点,不能出入库!");
+
+// The refusal of a document that would move stock in one of `warehouses`
+// while a stocktake holds it. The warehouse rows are share-locked in code
+// order (one statement), so that an activation, which updates the row,
+// waits for the documents under way or they for it.
+BillOutcome refuseFrozenWarehouses(Connection &conn, const QStringList &warehouses);
 
 // What a warehouse store's writing actions do their own way; the order of
 // the steps, the reversal of the stored lines and the failures are the same
