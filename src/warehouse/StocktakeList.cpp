@@ -1,5 +1,7 @@
 #include "warehouse/StocktakeList.h"
 
+#include "core/FieldChecks.h"
+#include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "warehouse/Stocktake.h"
@@ -80,6 +82,24 @@ void KF_FrmPDDCxtj::applyPresets()
 {
     QueryDialog::applyPresets();
     narrowWarehouseQueryFields(*this, Warehouse, Area, false);
+}
+
+bool KF_FrmPDDCxtj::checkRanges()
+{
+    // An upper bound of 0 (or none) is no bound: only texts compare as typed.
+    for (const QueryRangeCheck &r : design().ranges) {
+        const QString from = text(r.from), to = text(r.to);
+        const bool reversed = r.kind == QueryValueKind::Number
+                                  ? !leadingDecimal(to).isZero() && leadingDecimal(from) > leadingDecimal(to)
+                                  : !to.isEmpty() && from > to;
+        if (reversed) {
+            ShowMsg(r.message, MsgOk, IconInformation);
+            if (EntryField *f = field(r.from))
+                f->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 void KF_FrmPDDCxtj::addConditionTerms(QueryConditionBuilder &b)

@@ -25,6 +25,7 @@ public:
 
 protected:
     void applyPresets() override;
+    bool checkRanges() override;
     // Without a chosen warehouse: the operator's warehouses and stocktakes of none.
     void addConditionTerms(QueryConditionBuilder &builder) override;
 };
