@@ -319,20 +319,21 @@ void KF_FrmPDD::applyOperatorRules()
                            ctx_.stockOptions);
     if (const int c = entry->colOf(u"006"); c >= 0)
         WglrGrid->setColHidden(c, ctx_.stockOptions[KF_Batch] != 1);
-    // A changed warehouse takes its areas with it.
-    if (!std::exchange(areasFollowWarehouse_, true))
+    // Lines count one warehouse's stock: a changed warehouse takes them
+    // with it, typed or looked up.
+    if (!std::exchange(linesFollowWarehouse_, true))
         if (EntryField *f = LrText(Warehouse)) {
-            connect(f, &QLineEdit::textEdited, this, [this] { clearAreas(); });
-            connect(f, &EntryField::lookupChosen, this, [this] { clearAreas(); });
+            connect(f, &QLineEdit::textEdited, this, [this] { clearLines(); });
+            connect(f, &EntryField::lookupChosen, this, [this] { clearLines(); });
         }
 }
 
-void KF_FrmPDD::clearAreas()
+void KF_FrmPDD::clearLines()
 {
-    for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
-        entry->setCell(row, u"005", QString());
-        entry->setCell(row, kLineAreaCode, QString());
-    }
+    if (operStatus().trimmed() == u"1")
+        return;
+    entry->HideCellEditors();
+    showLines({});
 }
 
 void KF_FrmPDD::showBrowseKeys()

@@ -77,13 +77,13 @@ private:
     void reloadShown();
     bool stateAction(const BillOutcome &outcome);
     bool requireWarehouse();
-    void clearAreas();
+    void clearLines();
     bool mayAct(const QString &right);
     int tellTitled(const QString &prompt, int buttons, int icon);
 
     WarehouseContext ctx_;
     std::optional<StocktakeDraft> shown_;
-    bool areasFollowWarehouse_ = false;
+    bool linesFollowWarehouse_ = false;
 };
 
 inline constexpr WindowKind<DocumentOpen, DocumentResult> KF_FrmPDDKind{"KF_FrmPDD"};

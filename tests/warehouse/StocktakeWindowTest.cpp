@@ -1,5 +1,6 @@
 #include "core/AccountOptions.h"
 #include "core/DocumentOpen.h"
+#include "warehouse/MaterialPicker.h"
 #include "warehouse/SellOutFixture.h"
 #include "warehouse/StocktakeWindow.h"
 #include "warehouse/WarehouseWindowFixture.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QTreeWidget>
 
 using namespace ly;
 
@@ -238,4 +240,70 @@ TEST_F(DbStocktakeWindow, TypedLinesTakeTheirBookStockAndRefuseMixedSigns)
     ui->answer(ResultOk);
     typeCell(w, 2, QStringLiteral("001"), QStringLiteral("NOPE"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("此物料编码不存在!"));
+}
+
+TEST_F(DbStocktakeWindow, AStocktakeIsSavedAndAnEditSaveKeepsItsId)
+{
+    KF_FrmPDD &w = open({});
+    EXPECT_EQ(w.headerText(2), QStringLiteral("2024-04-15"));
+    EXPECT_EQ(w.headerText(9), QStringLiteral("张仓管"));
+    w.setHeaderValue(1, QStringLiteral("成品库"), QStringLiteral("01"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("98"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui->texts().last().startsWith(QStringLiteral("单据存盘完毕! 单据号:")));
+    const long long id = w.billId();
+    ASSERT_NE(id, 0);
+    const auto stored = st().load(id);
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->lines.size(), 1);
+    EXPECT_EQ(stored->lines[0].area, QStringLiteral("A1"));
+    EXPECT_EQ(stored->lines[0].bookQuantity.toString() + u'/' + stored->lines[0].countedQuantity.toString(),
+              QStringLiteral("100/98"));
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("99"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(w.billId(), id);
+    EXPECT_EQ(st().load(id)->lines[0].countedQuantity.toString(), QStringLiteral("99"));
+    EXPECT_TRUE(w.windowResult().changed);
+}
+
+TEST_F(DbStocktakeWindow, ChoiceHandsThePickersMaterialsToTheLinesAndAChangedWarehouseEmptiesThem)
+{
+    conn().insertRow(QStringLiteral("Kf_InvSort"), {{QStringLiteral("InvSortCode"), QStringLiteral("01")},
+                                                    {QStringLiteral("InvSortName"), QStringLiteral("元件")}});
+    conn().execute(QStringLiteral("UPDATE gy_material SET invsortcode = '01' WHERE MNumber IN ('M1', 'M2')"));
+    WindowRegistry registry;
+    registerMaterialPicker(registry);
+    WindowRegistryScope scope(registry);
+
+    KF_FrmPDD &w = open({});
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("choice"));
+    EXPECT_EQ(ui->texts().last(), kStocktakeNoWarehouse);
+    EXPECT_TRUE(ui->dialogs().isEmpty());
+
+    w.setHeaderValue(1, QStringLiteral("成品库"), QStringLiteral("01"));
+    ui->onDialog([](QDialog &d) {
+        auto &picker = dynamic_cast<KF_FrmMateChoice &>(d);
+        picker.classNode(QStringLiteral("01"))->setCheckState(0, Qt::Checked);
+        picker.setRowSelected(picker.vs->FixedRows(), false); // M1 left out
+        picker.choose();
+        return QDialog::Accepted;
+    });
+    w.runToolbarAction(QStringLiteral("choice"));
+    ASSERT_EQ(w.entry->lineCount(), 1);
+    EXPECT_EQ(cell(w, 1, "001") + u'/' + cell(w, 1, "006") + u'/' + cell(w, 1, "007"), QStringLiteral("M2/B1/50"));
+
+    EntryField *wh = w.LrText(1);
+    wh->setFocus();
+    QTest::keyClick(wh, Qt::Key_Backspace);
+    EXPECT_EQ(w.entry->lineCount(), 0);
+    for (const QString &kind : registry.liveKinds())
+        registry.release(kind);
 }
