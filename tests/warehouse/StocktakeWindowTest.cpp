@@ -6,9 +6,13 @@
 #include "warehouse/WarehouseWindowFixture.h"
 
 #include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
+#include "print/PrinterAccess.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 using namespace ly;
@@ -306,4 +310,44 @@ TEST_F(DbStocktakeWindow, ChoiceHandsThePickersMaterialsToTheLinesAndAChangedWar
     EXPECT_EQ(w.entry->lineCount(), 0);
     for (const QString &kind : registry.liveKinds())
         registry.release(kind);
+}
+
+// The print layouts of the design: plan prices for a warehouse priced by
+// plan, prices and money for any other.
+TEST_F(DbStocktakeWindow, PrintsWithThePlanOrTheDefaultLayout)
+{
+    const long long id = saved();
+    conn().execute(QStringLiteral("UPDATE Kf_InventorySub SET PlanPrice = 1.75, PlanMoney = -17.5, Price = 2.5, "
+                                  "EMoney = -25 WHERE InventoryMainId = ? AND InventorySubId = 1"),
+                   {id});
+    const auto printed = [&] {
+        test::RecordingPrinters printers;
+        ui->answer(ResultYes);
+        window_->runToolbarAction(QStringLiteral("dy"));
+        EXPECT_EQ(printers.documents.size(), 1);
+        if (printers.documents.isEmpty())
+            return QString();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("单据.pdf"));
+        EXPECT_TRUE(writePdf(printers.documents[0], pdf, 1, printers.documents[0].pageCount()));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = ? WHERE WhCode = '01'"),
+                   {QStringLiteral("计划价法")});
+    openStocktake(id);
+    QString text = printed();
+    for (const char *t : {"盘点单", "成品库", "账面数量", "盘点数量", "计划价", "1.75", "货区A1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("单价"))) << text.toStdString();
+
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = ? WHERE WhCode = '01'"),
+                   {QStringLiteral("移动平均法")});
+    openStocktake(id);
+    text = printed();
+    for (const char *t : {"单价", "金额", "2.5", "M1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("计划"))) << text.toStdString();
 }
