@@ -1,5 +1,6 @@
 #include "warehouse/StocktakeWindow.h"
 
+#include "basedata/WarehouseAccessField.h"
 #include "core/AccountOptions.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
@@ -136,6 +137,13 @@ KF_FrmPDD::KF_FrmPDD(QWidget *parent) : WarehouseDocumentWindow(describe(), pare
     Label1->setStyleSheet(QStringLiteral("color: red"));
     Label1->move(twipsToPixels(12100), twipsToPixels(800));
     Label1->hide();
+    // A batch-managed material is counted by batch while batches are kept.
+    entry->checkLine = [this](int row) {
+        if (ctx_.stockOptions[KF_Batch] == 1 && gridTextIsTrue(entry->cell(row, kLineBatchFlag)) &&
+            entry->cell(row, u"006").trimmed().isEmpty())
+            return CellCheck::refused(QStringLiteral("此物料是批次管理，批号不能为空！"), entry->colOf(u"006"));
+        return CellCheck::passed();
+    };
 }
 
 StocktakeStore KF_FrmPDD::store() const { return StocktakeStore(Session::current().DataConnect(), ctx_); }
@@ -292,6 +300,9 @@ bool KF_FrmPDD::saveDocument()
 {
     if (!CheckHeaderForSave())
         return false;
+    // A warehouse kept by a loaded stocktake passed no typed check.
+    if (EntryField *f = LrText(Warehouse); f && !keepsOperatorWarehouse(*f, warehouseCode()))
+        return false;
     StocktakeDraft d = draft();
     const BillOutcome outcome = store().save(d);
     showOutcome(outcome);
@@ -319,6 +330,10 @@ void KF_FrmPDD::applyOperatorRules()
                            ctx_.stockOptions);
     if (const int c = entry->colOf(u"006"); c >= 0)
         WglrGrid->setColHidden(c, ctx_.stockOptions[KF_Batch] != 1);
+    // The layout's check knows every warehouse; one typed by hand is taken
+    // only among the operator's, as the lookup offers them.
+    if (EntryField *f = LrText(Warehouse))
+        limitToOperatorWarehouses(*f);
     // Lines count one warehouse's stock: a changed warehouse takes them
     // with it, typed or looked up.
     if (!std::exchange(linesFollowWarehouse_, true))

@@ -351,3 +351,20 @@ TEST_F(DbStocktakeWindow, PrintsWithThePlanOrTheDefaultLayout)
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("计划"))) << text.toStdString();
 }
+
+TEST_F(DbStocktakeWindow, ABatchManagedMaterialNeedsItsBatchBeforeTheLineIsLeft)
+{
+    KF_FrmPDD &w = open({});
+    w.setHeaderValue(1, QStringLiteral("成品库"), QStringLiteral("01"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M2"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("50"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(w.FinishCellEdit());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此物料是批次管理，批号不能为空！"));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"006"));
+    w.entry->HideCellEditors();
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+    EXPECT_EQ(cell(w, 1, "007"), QStringLiteral("50"));
+    EXPECT_TRUE(w.FinishCellEdit());
+}
