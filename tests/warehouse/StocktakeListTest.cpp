@@ -7,6 +7,7 @@
 #include "templates/QueryDialog.h"
 #include "warehouse/Stocktake.h"
 #include "warehouse/StocktakeList.h"
+#include "warehouse/StocktakeWindow.h"
 #include "widgets/Grid.h"
 
 #include <QRadioButton>
@@ -199,4 +200,31 @@ TEST_F(DbStocktakeList, APostedStocktakeIsNotDeletedAndAnotherGoesWithAllItsRows
     EXPECT_FALSE(st().load(first_).has_value());
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT freezeflag FROM gy_warehouse WHERE WhCode = '01'")).toInt(), 0)
         << "no other activated stocktake holds the warehouse";
+}
+
+TEST_F(DbStocktakeList, AStocktakeOpensInItsWindowOverTheListsStocktakes)
+{
+    registerStocktakeWindow(registry_);
+    QueryDialog &q = openList();
+    expectCases(q, {{"not posted", {}, 1, ids({first_, first_, last_})}});
+    Grid &g = *list_->CxbbGrid;
+    g.setRow(g.FixedRows() + 2);
+    qint64 shown = 0;
+    QVector<qint64> navigation;
+    ui->onDialog([&](QDialog &d) {
+        auto &w = dynamic_cast<KF_FrmPDD &>(d);
+        shown = w.billId();
+        navigation = w.navigationSet();
+        return QDialog::Rejected;
+    });
+    list_->OpenSelectedBill();
+    EXPECT_EQ(shown, last_);
+    EXPECT_EQ(navigation, (QVector<qint64>{first_, last_}));
+
+    // Gone meanwhile: told, nothing opens.
+    ASSERT_TRUE(st().remove(last_));
+    g.setRow(g.FixedRows() + 2);
+    ui->answer(ResultOk);
+    list_->OpenSelectedBill();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此盘点单已被其他用户删除!"));
 }
