@@ -271,14 +271,16 @@ bool KF_FrmPDD::loadDocument(qint64 id)
     for (const StocktakeLine &l : d.lines)
         showLine(entry->appendLine(), l);
     showWarehouseColumns();
+    // Moving through the navigation set changes no operating state: the keys
+    // follow the stocktake shown here.
+    showBrowseKeys();
     return true;
 }
 
 void KF_FrmPDD::blankDocument()
 {
     shown_.reset();
-    if (Label1)
-        Label1->hide();
+    showBrowseKeys();
 }
 
 QVector<qint64> KF_FrmPDD::navigationIds(OpenMode mode)

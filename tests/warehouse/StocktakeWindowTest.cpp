@@ -122,6 +122,21 @@ TEST_F(DbStocktakeWindow, TheKeysFollowTheShownStocktakesState)
         EXPECT_EQ(keys(w), QString::fromUtf8(c.keys));
     }
 
+    // Moving through the navigation set, the keys follow each stocktake shown.
+    {
+        DocumentOpen how;
+        how.Str_CallParam = OpenMode::FromList;
+        how.Lng_OpenBillID = plain;
+        how.Str_PassQueryCondi = {QStringLiteral(" WHERE a.InventoryMainId IN (?, ?)"), {plain, posted}};
+        KF_FrmPDD &w = open(how);
+        EXPECT_EQ(keys(w), QStringLiteral("jh zb"));
+        w.runToolbarAction(QStringLiteral("next"));
+        EXPECT_EQ(w.billId(), posted);
+        EXPECT_EQ(keys(w), QStringLiteral("re zb"));
+        w.runToolbarAction(QStringLiteral("prev"));
+        EXPECT_EQ(keys(w), QStringLiteral("jh zb"));
+    }
+
     // Editing offers book stock and the picker, and 刷新 for a stored one;
     // a new stocktake has no 刷新 and nothing of the states.
     KF_FrmPDD &w = openStocktake(plain);
