@@ -383,3 +383,16 @@ TEST_F(DbStocktakeWindow, ABatchManagedMaterialNeedsItsBatchBeforeTheLineIsLeft)
     EXPECT_EQ(cell(w, 1, "007"), QStringLiteral("50"));
     EXPECT_TRUE(w.FinishCellEdit());
 }
+
+TEST_F(DbStocktakeWindow, RefreshReadsEveryBookQuantityAgainAndZeroWhereTheStockIsGone)
+{
+    KF_FrmPDD &w = openStocktake(saved());
+    EXPECT_FALSE(w.button(QStringLiteral("sx"))->isEnabled());
+    w.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_TRUE(w.button(QStringLiteral("sx"))->isEnabled());
+    conn().execute(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = 0 WHERE MNumber = 'M2'"));
+    conn().execute(QStringLiteral("UPDATE Kf_NowQuan SET EndQuan = 80 WHERE MNumber = 'M1' AND WhCode = '01'"));
+    w.runToolbarAction(QStringLiteral("sx"));
+    EXPECT_EQ(cell(w, 1, "007") + u'/' + cell(w, 1, "009"), QStringLiteral("80/10"));
+    EXPECT_EQ(cell(w, 2, "007") + u'/' + cell(w, 2, "009"), QStringLiteral("/55"));
+}
