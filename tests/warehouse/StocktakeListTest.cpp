@@ -228,3 +228,43 @@ TEST_F(DbStocktakeList, AStocktakeOpensInItsWindowOverTheListsStocktakes)
     list_->OpenSelectedBill();
     EXPECT_EQ(ui->texts().last(), QStringLiteral("此盘点单已被其他用户删除!"));
 }
+
+TEST_F(DbStocktakeList, TheDialogRefusesReversedRangesAndEmptiesTheAreaOfAnotherWarehouse)
+{
+    QueryDialog &q = openList();
+    using F = KF_FrmPDDCxtj;
+    struct Range {
+        int from, to;
+        const char *low, *high;
+        const char *message; // empty: accepted
+    };
+    const Range ranges[] = {
+        {F::DateFrom, F::DateTo, "2024-04-16", "2024-04-15", "查询单据日期应由小到大!"},
+        {F::DateFrom, F::DateTo, "2024-04-16", "", ""},
+        {F::NumberFrom, F::NumberTo, "9", "10", "查询单据范围应由小到大!"},
+        {F::QuantityFrom, F::QuantityTo, "5", "4", "查询数量范围应由小到大!"},
+        {F::QuantityFrom, F::QuantityTo, "5", "", ""},
+        {F::AmountFrom, F::AmountTo, "500", "0", ""},
+    };
+    for (const Range &r : ranges) {
+        SCOPED_TRACE(std::string(r.low) + ".." + r.high);
+        for (int i = 0; i < q.LrText.size(); ++i)
+            if (EntryField *f = q.field(i))
+                f->clearValue();
+        q.field(r.from)->setValue(QString::fromLatin1(r.low));
+        q.field(r.to)->setValue(QString::fromLatin1(r.high));
+        const bool refused = *r.message != 0;
+        if (refused)
+            ui->answer(ResultOk);
+        EXPECT_EQ(q.CheckQueryRanges(), !refused);
+        if (refused) {
+            EXPECT_EQ(ui->texts().last(), QString::fromUtf8(r.message));
+        }
+    }
+
+    q.field(F::Area)->setValue(QStringLiteral("货区A1"), QStringLiteral("A1"));
+    EntryField *wh = q.field(F::Warehouse);
+    wh->setFocus();
+    QTest::keyClicks(wh, QStringLiteral("0"));
+    EXPECT_EQ(q.text(F::Area), QString());
+}
