@@ -21,7 +21,6 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QLabel>
-#include <QRadioButton>
 #include <QScopeGuard>
 
 namespace ly {
@@ -245,26 +244,16 @@ bool KF_FrmPDD::loadDocument(qint64 id)
     setHeaderValue(Number, d.number);
     setHeaderValue(Warehouse, d.warehouseName, d.warehouse);
     setHeaderValue(Date, d.date.isValid() ? d.date.toString(u"yyyy-MM-dd") : QString());
-    const auto coded = [this](int index, const QString &code) {
-        // The names come with the stored header; a code shows as itself
-        // where the store gave no name.
-        setHeaderValue(index, code, code);
-    };
-    coded(Dept, d.dept);
-    coded(InClass, d.inClass);
-    coded(OutClass, d.outClass);
-    coded(Person, d.person);
-    // The view's names of the codes.
+    // The view's names of the header's codes (every stocktake has a line).
     RecordSet names = Session::current().DataConnect().query(
         QStringLiteral("SELECT DeptName, InClassName, OutClassName, PersonName FROM KF_V_PDD WHERE InventoryMainId = ?") +
             Dialect::limit(1),
         {id});
-    if (!names.eof()) {
-        setHeaderValue(Dept, names.trimmed(u"DeptName"), d.dept);
-        setHeaderValue(InClass, names.trimmed(u"InClassName"), d.inClass);
-        setHeaderValue(OutClass, names.trimmed(u"OutClassName"), d.outClass);
-        setHeaderValue(Person, names.trimmed(u"PersonName"), d.person);
-    }
+    const auto name = [&names](QStringView column) { return names.eof() ? QString() : names.trimmed(column); };
+    setHeaderValue(Dept, name(u"DeptName"), d.dept);
+    setHeaderValue(InClass, name(u"InClassName"), d.inClass);
+    setHeaderValue(OutClass, name(u"OutClassName"), d.outClass);
+    setHeaderValue(Person, name(u"PersonName"), d.person);
     setHeaderValue(Remark, d.remark);
     setHeaderValue(Poster, d.poster);
     setHeaderValue(Maker, d.maker);
