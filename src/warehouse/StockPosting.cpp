@@ -239,6 +239,17 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     lock(made);
 }
 
+void StockPosting::lockWarehousePlaces(const QString &warehouse)
+{
+    const QString wh = warehouse.trimmed();
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, MArea, MNumber, BatchNum, EndQuan FROM Kf_NowQuan "
+                                                    "WHERE WhCode = ? ORDER BY MNumber, MArea, BatchNum") +
+                                         conn_.dialect().forUpdate(),
+                                     {wh});
+    for (int r = 0; r < rs.recordCount(); ++r)
+        keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
+}
+
 std::optional<Decimal> StockPosting::onHand(const QString &warehouse, const StockLine &place) const
 {
     const auto found = places_.constFind(keyOf({warehouse, place.material, place.area, place.batch}));

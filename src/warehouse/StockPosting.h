@@ -114,6 +114,10 @@ public:
     // (the ones there, then the missing ones made in one statement), so that
     // two documents touching the same places queue instead of deadlocking.
     void lockPlaces(const QString &warehouse, const QVector<StockLine> &lines);
+    // Takes every stock row of `warehouse` under lock in the same key order,
+    // in one statement: a count of (nearly) the whole warehouse, which reads
+    // them all. lockPlaces then only makes the places still missing.
+    void lockWarehousePlaces(const QString &warehouse);
     // Takes the material rows whose NowStorage the lines move, in material
     // order, in one statement (after every warehouse's places): two documents
     // of different warehouses with the same materials in opposite line orders

@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
+#include "core/PeriodChecks.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "basedata/BaseRecords.h"
@@ -585,6 +586,8 @@ BillOutcome StocktakeStore::post(long long id)
         // Under KF_Forbid the activation holds only while the freeze does.
         if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
             return BillOutcome::told(kStocktakeNotActivated);
+        if (WarehouseClosedInPeriod(conn_, wh, year, period))
+            return BillOutcome::refused(kWarehouseClosedMessage);
 
         RecordSet rs = conn_.query(QStringLiteral("SELECT InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve, "
                                                   "Price, PlanPrice, PlanMoney, EMoney FROM Kf_InventorySub "
@@ -597,16 +600,17 @@ BillOutcome StocktakeStore::post(long long id)
         std::vector<Line> lines;
         lines.reserve(rs.recordCount());
         PostedLines posted;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            // InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve, Price, PlanPrice, PlanMoney, EMoney
             Line l;
-            l.book = rs.dec(u"AccQuan");
-            l.difference = (rs.dec(u"QuanInve") - l.book).rounded(kQuantityScale);
-            l.price = rs.dec(u"Price");
-            l.planPrice = rs.dec(u"PlanPrice");
-            l.planMoney = rs.dec(u"PlanMoney");
-            l.money = rs.dec(u"EMoney");
+            l.book = rs.dec(r, 4);
+            l.difference = (rs.dec(r, 5) - l.book).rounded(kQuantityScale);
+            l.price = rs.dec(r, 6);
+            l.planPrice = rs.dec(r, 7);
+            l.planMoney = rs.dec(r, 8);
+            l.money = rs.dec(r, 9);
             const int no = l.difference.sign() > 0 ? ++posted.gains : (l.difference.sign() < 0 ? -++posted.losses : 0);
-            l.stock = StockLine{no, rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"), rs.trimmed(u"BatchNum"),
+            l.stock = StockLine{no, rs.text(r, 1).trimmed(), rs.text(r, 2).trimmed(), rs.text(r, 3).trimmed(),
                                 l.difference, 0};
             posted.all.append(l.stock);
             if (no != 0)
@@ -618,6 +622,9 @@ BillOutcome StocktakeStore::post(long long id)
         // the batch sources the losses draw on; the book quantities checked
         // against what the places hold now.
         StockPosting posting(conn_, PostingRule{StockFlow::Receipt, {}});
+        // A count of many places reads the warehouse's stock rows at once.
+        if (posted.all.size() >= kChunk)
+            posting.lockWarehousePlaces(wh);
         posting.lockPlaces(wh, posted.all);
         posting.lockMaterials(posted.changed);
         posting.lockBatchSources(wh, posted.changed);

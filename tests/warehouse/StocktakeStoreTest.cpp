@@ -302,6 +302,9 @@ TEST_F(DbStocktake, APostingRefusesABookQuantityTheStockNoLongerHoldsAndAClosedP
     ly::StocktakeStore late = st();
     late.setBusinessDate(QDate(2024, 5, 2));
     EXPECT_EQ(late.post(id).message, QStringLiteral("系统登陆日期应在当前会计期间内!"));
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '01'"));
+    EXPECT_EQ(st().post(id).message, QStringLiteral("本仓库在所选会计期间已经结帐,不能再填制单据!"));
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0 WHERE WhCode = '01'"));
     ASSERT_TRUE(st().post(id));
     EXPECT_EQ(stock("M1"), QStringLiteral("25"));
     expectDocumentsAddUp("after posting");
