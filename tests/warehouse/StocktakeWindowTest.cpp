@@ -396,3 +396,31 @@ TEST_F(DbStocktakeWindow, RefreshReadsEveryBookQuantityAgainAndZeroWhereTheStock
     EXPECT_EQ(cell(w, 1, "007") + u'/' + cell(w, 1, "009"), QStringLiteral("80/10"));
     EXPECT_EQ(cell(w, 2, "007") + u'/' + cell(w, 2, "009"), QStringLiteral("/55"));
 }
+
+TEST_F(DbStocktakeWindow, ADeleteRefusesAPostedStocktakeAndLiftsTheFreezeOfAnActivatedOne)
+{
+    const long long active = saved();
+    ASSERT_TRUE(st().activate(active));
+    const long long posted = saved();
+    ASSERT_TRUE(st().activate(posted));
+    ASSERT_TRUE(st().post(posted));
+    const auto frozen = [this] {
+        return conn().scalar(QStringLiteral("SELECT freezeflag FROM gy_warehouse WHERE WhCode = '01'")).toInt();
+    };
+    ASSERT_EQ(frozen(), 1) << "the other activated stocktake still holds the warehouse";
+
+    KF_FrmPDD &p = openStocktake(posted);
+    ui->answer(ResultOk, 2);
+    p.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().last(), kStocktakePostedMessage);
+    EXPECT_TRUE(st().load(posted).has_value());
+
+    KF_FrmPDD &w = openStocktake(active);
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_FALSE(st().load(active).has_value());
+    EXPECT_EQ(frozen(), 0);
+    EXPECT_EQ(w.billId(), 0);
+    EXPECT_EQ(keys(w), QString()) << "nothing shown: no state key";
+    EXPECT_TRUE(w.windowResult().changed);
+}
