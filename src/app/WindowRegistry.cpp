@@ -42,6 +42,9 @@
 #include "sales/DeliveryExecutionReport.h"
 #include "warehouse/MaterialIssueWindow.h"
 #include "warehouse/MaterialIssueList.h"
+#include "warehouse/MaterialPicker.h"
+#include "warehouse/StocktakeList.h"
+#include "warehouse/StocktakeWindow.h"
 
 namespace ly {
 
@@ -91,6 +94,9 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialIssueListWindows(registry);
     registerRequisitionWindow(registry);
     registerRequisitionListWindows(registry);
+    registerMaterialPicker(registry);
+    registerStocktakeListWindows(registry);
+    registerStocktakeWindow(registry);
 }
 
 } // namespace ly
