@@ -219,8 +219,9 @@ TEST_F(DbStocktake, TheSaveKeepsTheIdOfAnEditedStocktakeAndRefusesFaultyLines)
         f.spoil(x);
         const BillOutcome o = st().save(x);
         EXPECT_FALSE(o);
-        if (!f.message.isEmpty())
+        if (!f.message.isEmpty()) {
             EXPECT_EQ(o.message, f.message);
+        }
         EXPECT_EQ(st().load(id)->lines.size(), 1);
     }
 }
