@@ -37,6 +37,7 @@
 #include "sales/DeliveryList.h"
 #include "sales/DeliveryReceiptList.h"
 #include "warehouse/NoSourceWindow.h"
+#include "warehouse/TransferWindow.h"
 
 namespace ly {
 
@@ -81,6 +82,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryListWindows(registry);
     registerDeliveryReceiptListWindows(registry);
     registerNoSourceWindows(registry);
+    registerTransferWindow(registry);
 }
 
 } // namespace ly
