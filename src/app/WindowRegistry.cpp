@@ -37,6 +37,7 @@
 #include "sales/DeliveryList.h"
 #include "sales/DeliveryReceiptList.h"
 #include "warehouse/NoSourceWindow.h"
+#include "warehouse/TransferList.h"
 #include "warehouse/TransferWindow.h"
 
 namespace ly {
@@ -83,6 +84,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryReceiptListWindows(registry);
     registerNoSourceWindows(registry);
     registerTransferWindow(registry);
+    registerTransferListWindows(registry);
 }
 
 } // namespace ly
