@@ -19,6 +19,7 @@
 #include "warehouse/StockQueryDemo.h"
 #include "warehouse/StockInDemo.h"
 #include "warehouse/NoSourceDemo.h"
+#include "warehouse/TransferDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
@@ -339,6 +340,10 @@ void registerSalesOrderDemoSteps()
     // After the materials and warehouses; the finished goods are issued from.
     Admin::addDemoStep(QStringLiteral("产成品入库、其它入库与其它出库演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addNoSourceDemoData(conn, QDate::currentDate());
+    });
+    // After the finished-goods receipt, whose stock the transfer moves on.
+    Admin::addDemoStep(QStringLiteral("调拨单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addTransferDemoData(conn, QDate::currentDate());
     });
 }
 
