@@ -305,6 +305,30 @@ void lockAllPlaces(Connection &conn, const PlacesByWarehouse &byWarehouse)
         locker.lockPlaces(of.first, of.second);
 }
 
+// The places of both sides taken in warehouse code order. Where no warehouse
+// is on both sides, each posting takes its own (and keeps what it read);
+// otherwise a posting of their own takes them all, and each side reads its
+// places again when it posts, the receipt after the issue has written.
+void lockSides(Connection &conn, StockPosting &issue, const PlacesByWarehouse &issueSide, StockPosting &receipt,
+               const PlacesByWarehouse &receiptSide)
+{
+    std::map<QString, std::pair<StockPosting *, const std::pair<QString, QVector<StockLine>> *>> order;
+    for (const auto &[folded, of] : issueSide)
+        order.emplace(folded, std::pair{&issue, &of});
+    for (const auto &[folded, of] : receiptSide)
+        if (!order.emplace(folded, std::pair{&receipt, &of}).second) {
+            PlacesByWarehouse all = issueSide;
+            for (const auto &[f, o] : receiptSide) {
+                all[f].first = o.first;
+                all[f].second += o.second;
+            }
+            lockAllPlaces(conn, all);
+            return;
+        }
+    for (const auto &[folded, side] : order)
+        side.first->lockPlaces(side.second->first, side.second->second);
+}
+
 void addPlaces(PlacesByWarehouse &byWarehouse, const QString &warehouse, const QVector<StockLine> &lines)
 {
     if (warehouse.trimmed().isEmpty() || lines.isEmpty())
@@ -487,14 +511,15 @@ BillOutcome TransferStore::save(TransferDraft &draft)
         if (BillOutcome o = recheckPeriods(next, year, period); !o)
             return o;
 
-        PlacesByWarehouse places;
-        addPlaces(places, next.warehouse1, outLines);
-        addPlaces(places, next.warehouse2, inLines);
-        addPlaces(places, stored.issue.warehouse, stored.issue.lines);
-        addPlaces(places, stored.receipt.warehouse, stored.receipt.lines);
-        lockAllPlaces(conn_, places);
-
+        PlacesByWarehouse issuePlaces, receiptPlaces;
+        addPlaces(issuePlaces, next.warehouse1, outLines);
+        addPlaces(issuePlaces, stored.issue.warehouse, stored.issue.lines);
+        addPlaces(receiptPlaces, next.warehouse2, inLines);
+        addPlaces(receiptPlaces, stored.receipt.warehouse, stored.receipt.lines);
         StockPosting issue(conn_, issueRule());
+        StockPosting receipt(conn_, receiptRule());
+        lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
+
         // The batches the stored issue gives back to and the new one draws
         // on, warehouse by warehouse in code order.
         if (stored.issue.warehouse.toLower() < next.warehouse1.trimmed().toLower()) {
@@ -515,10 +540,8 @@ BillOutcome TransferStore::save(TransferDraft &draft)
             conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
                           {stored.outId, stored.inId});
         }
-        // The receipt's reversal reads its places after the issue has
-        // written, so that a place both sides touch is judged on both; it
-        // takes its batch register rows away before its lines go.
-        StockPosting receipt(conn_, receiptRule());
+        // The receipt's reversal takes its batch register rows away before
+        // its lines go.
         writeHeaders(next, stored, year, period);
         writingLines = true;
         writeLines(next, false, next.outMainId);
@@ -583,21 +606,20 @@ BillOutcome TransferStore::remove(long long id)
         Stored stored;
         if (BillOutcome o = lockStored(id, -1, stored); !o)
             return o;
-        PlacesByWarehouse places;
-        addPlaces(places, stored.issue.warehouse, stored.issue.lines);
-        addPlaces(places, stored.receipt.warehouse, stored.receipt.lines);
-        lockAllPlaces(conn_, places);
+        PlacesByWarehouse issuePlaces, receiptPlaces;
+        addPlaces(issuePlaces, stored.issue.warehouse, stored.issue.lines);
+        addPlaces(receiptPlaces, stored.receipt.warehouse, stored.receipt.lines);
         StockPosting issue(conn_, issueRule());
+        StockPosting receipt(conn_, receiptRule());
+        lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
         issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
         if (stored.receipt.found)
             if (BillOutcome o = guardReceiptLines(stored.inId); !o)
                 return o;
         if (stored.issue.found)
             issue.reverse(stored.outId, stored.issue, StockPosting::Write::Now);
-        if (stored.receipt.found) {
-            StockPosting receipt(conn_, receiptRule());
+        if (stored.receipt.found)
             receipt.reverse(stored.inId, stored.receipt, StockPosting::Write::Now);
-        }
         conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
