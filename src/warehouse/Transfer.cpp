@@ -448,7 +448,7 @@ void insertLines(Connection &conn, const QString &table, const QStringList &colu
 
 } // namespace
 
-void TransferStore::writeLines(const TransferDraft &draft, bool receipt, long long documentId)
+void TransferStore::writeLines(const TransferDraft &draft, bool receipt, long long documentId, const QVector<int> *only)
 {
     const QStringList columns{QStringLiteral("InOutMainID"),
                               QStringLiteral("InOutSubID"),
@@ -464,6 +464,8 @@ void TransferStore::writeLines(const TransferDraft &draft, bool receipt, long lo
     QVector<QVariantList> rows;
     rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
+        if (only && !only->contains(i + 1))
+            continue;
         const TransferLine &l = draft.lines.at(i);
         rows.append({documentId, i + 1, l.material.trimmed(), textOrNull(receipt ? l.area2 : l.area1),
                      l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
@@ -472,7 +474,7 @@ void TransferStore::writeLines(const TransferDraft &draft, bool receipt, long lo
     insertLines(conn_, QStringLiteral("Gy_InoutSub"), columns, rows, lineNo_);
 }
 
-void TransferStore::writeTransferLines(const TransferDraft &draft)
+void TransferStore::writeTransferLines(const TransferDraft &draft, const QVector<int> *only)
 {
     const QStringList columns{QStringLiteral("MoveMainID"), QStringLiteral("MoveSubID"),  QStringLiteral("MNumber"),
                               QStringLiteral("MArea1"),     QStringLiteral("MArea2"),     QStringLiteral("BatchNum"),
@@ -482,6 +484,8 @@ void TransferStore::writeTransferLines(const TransferDraft &draft)
     QVector<QVariantList> rows;
     rows.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
+        if (only && !only->contains(i + 1))
+            continue;
         const TransferLine &l = draft.lines.at(i);
         rows.append({draft.id, i + 1, l.material.trimmed(), textOrNull(l.area1), textOrNull(l.area2),
                      l.batch.trimmed(), l.quantity.rounded(kQuantityScale).toVariant(), l.planPrice.toVariant(),
@@ -492,6 +496,69 @@ void TransferStore::writeTransferLines(const TransferDraft &draft)
 }
 
 // ---------------------------------------------------------------- save
+
+namespace {
+
+QVector<StockLine> linesNumbered(const QVector<StockLine> &lines, const QVector<int> &numbers)
+{
+    QVector<StockLine> out;
+    for (const StockLine &l : lines)
+        if (numbers.contains(l.lineNo))
+            out.append(l);
+    return out;
+}
+
+QString numberList(const QVector<int> &numbers) { return Dialect::inList(int(numbers.size())); }
+
+QVariantList numberValues(const QVector<int> &numbers)
+{
+    QVariantList v;
+    for (const int n : numbers)
+        v << n;
+    return v;
+}
+
+bool sameCode(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+// The lines an edit-save writes again: where both warehouses and every
+// line's material, areas and batch stay as stored, only the lines with a
+// changed value (none when nothing changed); otherwise every line (none
+// given). Read from the stored lines under the transfer's lock.
+std::optional<QVector<int>> TransferStore::changedLines(const TransferDraft &next, const Stored &stored)
+{
+    if (!stored.issue.found || !stored.receipt.found || !sameCode(stored.issue.warehouse, next.warehouse1) ||
+        !sameCode(stored.receipt.warehouse, next.warehouse2) || stored.issue.lines.size() != next.lines.size() ||
+        stored.receipt.lines.size() != next.lines.size())
+        return std::nullopt;
+    RecordSet rs = conn_.query(QStringLiteral("SELECT MoveSubID, MNumber, MArea1, MArea2, BatchNum, Quan, PlanPrice, "
+                                              "Price, PlanMoney, EMoney, InvalidDate FROM KF_MoveSub "
+                                              "WHERE MoveMainID = ? ORDER BY MoveSubID"),
+                               {next.id});
+    if (rs.recordCount() != next.lines.size())
+        return std::nullopt;
+    QVector<int> changed;
+    int i = 0;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++i) {
+        const TransferLine &l = next.lines.at(i);
+        if (rs.toInt(u"MoveSubID") != i + 1 || !sameCode(rs.trimmed(u"MNumber"), l.material) ||
+            !sameCode(rs.trimmed(u"MArea1"), l.area1) || !sameCode(rs.trimmed(u"MArea2"), l.area2) ||
+            !sameCode(rs.trimmed(u"BatchNum"), l.batch) ||
+            !sameCode(stored.issue.lines.at(i).material, l.material) ||
+            !sameCode(stored.receipt.lines.at(i).area, l.area2) || !sameCode(stored.issue.lines.at(i).area, l.area1))
+            return std::nullopt;
+        if (rs.dec(u"Quan") != l.quantity.rounded(kQuantityScale) || rs.dec(u"PlanPrice") != l.planPrice ||
+            rs.dec(u"Price") != l.price || rs.dec(u"PlanMoney") != l.planMoney || rs.dec(u"EMoney") != l.money ||
+            rs.date(u"InvalidDate") != l.invalidDate)
+            changed.append(i + 1);
+    }
+    // Past half the lines (or a few hundred) the whole document is written
+    // again as cheaply.
+    if (changed.size() * 2 > next.lines.size() || changed.size() > 300)
+        return std::nullopt;
+    return changed;
+}
 
 BillOutcome TransferStore::save(TransferDraft &draft)
 {
@@ -511,23 +578,34 @@ BillOutcome TransferStore::save(TransferDraft &draft)
         if (BillOutcome o = recheckPeriods(next, year, period); !o)
             return o;
 
+        // An edit that keeps every line's place rewrites and posts only the
+        // lines it changed; the postings net the reversal and the new line.
+        const std::optional<QVector<int>> only = draft.id != 0 ? changedLines(next, stored) : std::nullopt;
+        const QVector<StockLine> outNew = only ? linesNumbered(outLines, *only) : outLines;
+        const QVector<StockLine> inNew = only ? linesNumbered(inLines, *only) : inLines;
+        StoredDocument issueOld = stored.issue, receiptOld = stored.receipt;
+        if (only) {
+            issueOld.lines = linesNumbered(stored.issue.lines, *only);
+            receiptOld.lines = linesNumbered(stored.receipt.lines, *only);
+        }
+
         PlacesByWarehouse issuePlaces, receiptPlaces;
-        addPlaces(issuePlaces, next.warehouse1, outLines);
-        addPlaces(issuePlaces, stored.issue.warehouse, stored.issue.lines);
-        addPlaces(receiptPlaces, next.warehouse2, inLines);
-        addPlaces(receiptPlaces, stored.receipt.warehouse, stored.receipt.lines);
+        addPlaces(issuePlaces, next.warehouse1, outNew);
+        addPlaces(issuePlaces, issueOld.warehouse, issueOld.lines);
+        addPlaces(receiptPlaces, next.warehouse2, inNew);
+        addPlaces(receiptPlaces, receiptOld.warehouse, receiptOld.lines);
         StockPosting issue(conn_, issueRule());
         StockPosting receipt(conn_, receiptRule());
         lockSides(conn_, issue, issuePlaces, receipt, receiptPlaces);
 
         // The batches the stored issue gives back to and the new one draws
         // on, warehouse by warehouse in code order.
-        if (stored.issue.warehouse.toLower() < next.warehouse1.trimmed().toLower()) {
-            issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
-            issue.lockBatchSources(next.warehouse1, outLines);
+        if (issueOld.warehouse.toLower() < next.warehouse1.trimmed().toLower()) {
+            issue.lockBatchSources(issueOld.warehouse, issueOld.lines);
+            issue.lockBatchSources(next.warehouse1, outNew);
         } else {
-            issue.lockBatchSources(next.warehouse1, outLines);
-            issue.lockBatchSources(stored.issue.warehouse, stored.issue.lines);
+            issue.lockBatchSources(next.warehouse1, outNew);
+            issue.lockBatchSources(issueOld.warehouse, issueOld.lines);
         }
         if (stored.receipt.found)
             if (BillOutcome o = guardReceiptLines(stored.inId); !o)
@@ -535,25 +613,47 @@ BillOutcome TransferStore::save(TransferDraft &draft)
 
         // The issue side: its stored lines given back, the new ones taken.
         if (stored.issue.found) {
-            issue.reverse(stored.outId, stored.issue, StockPosting::Write::WithPost);
-            conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {draft.id});
-            conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
-                          {stored.outId, stored.inId});
+            issue.reverse(stored.outId, issueOld, StockPosting::Write::WithPost);
+            if (!only) {
+                conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ?"), {draft.id});
+                conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)"),
+                              {stored.outId, stored.inId});
+            } else if (!only->isEmpty()) {
+                conn_.execute(QStringLiteral("DELETE FROM KF_MoveSub WHERE MoveMainID = ? AND MoveSubID IN ") +
+                                  numberList(*only),
+                              QVariantList{draft.id} + numberValues(*only));
+                conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID IN (?, ?) AND InOutSubID IN ") +
+                                  numberList(*only),
+                              QVariantList{stored.outId, stored.inId} + numberValues(*only));
+            }
         }
-        // The receipt's reversal takes its batch register rows away before
-        // its lines go.
         writeHeaders(next, stored, year, period);
+        const QVector<int> *subset = only ? &*only : nullptr;
         writingLines = true;
-        writeLines(next, false, next.outMainId);
+        writeLines(next, false, next.outMainId, subset);
         writingLines = false;
-        issue.post(next.outMainId, next.warehouse1, 0, outLines);
-        if (stored.receipt.found)
-            receipt.reverse(stored.inId, stored.receipt, StockPosting::Write::WithPost);
+        issue.post(next.outMainId, next.warehouse1, 0, outNew);
+        // The receipt's reversal takes its batch register rows away before
+        // its lines go: all of them, or the changed lines' (their rows are
+        // registered again with the new lines).
+        if (stored.receipt.found) {
+            if (!only) {
+                receipt.reverse(stored.inId, receiptOld, StockPosting::Write::WithPost);
+            } else {
+                if (!only->isEmpty())
+                    conn_.execute(QStringLiteral("DELETE FROM KF_Batch WHERE FatherTableNum = ? AND isqc = 1 AND "
+                                                 "SubTableNum IN ") +
+                                      numberList(*only),
+                                  QVariantList{stored.inId} + numberValues(*only));
+                // Id 0 names no document: the rows of the lines kept stay.
+                receipt.reverse(0, receiptOld, StockPosting::Write::WithPost);
+            }
+        }
         writingLines = true;
-        writeLines(next, true, next.inMainId);
-        writeTransferLines(next);
+        writeLines(next, true, next.inMainId, subset);
+        writeTransferLines(next, subset);
         writingLines = false;
-        receipt.post(next.inMainId, next.warehouse2, 0, inLines);
+        receipt.post(next.inMainId, next.warehouse2, 0, inNew);
         t.commit();
     } catch (const StockShortage &e) {
         if (e.line() == 0)

@@ -121,8 +121,10 @@ private:
     BillOutcome recheckPeriods(const TransferDraft &draft, int year, int period);
     BillOutcome guardReceiptLines(long long receiptId);
     void writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period);
-    void writeLines(const TransferDraft &draft, bool receipt, long long documentId);
-    void writeTransferLines(const TransferDraft &draft);
+    std::optional<QVector<int>> changedLines(const TransferDraft &next, const Stored &stored);
+    // The lines numbered in `only`, or every line.
+    void writeLines(const TransferDraft &draft, bool receipt, long long documentId, const QVector<int> *only);
+    void writeTransferLines(const TransferDraft &draft, const QVector<int> *only);
     BillOutcome refusedState(long long id, bool auditing);
 
     Connection &conn_;

@@ -284,3 +284,30 @@ TEST_F(DbTransferStore, AStaleDraftIsRefused)
     EXPECT_EQ(trStore().save(stale).message, ly::kDocumentChangedMessage);
     EXPECT_EQ(stock("M1", "B1", "", "02"), QStringLiteral("2"));
 }
+
+// A re-save that keeps every line's place writes only what changed: one
+// quantity of three, then nothing at all; the untouched lines keep their
+// register rows and everything still adds up.
+TEST_F(DbTransferStore, AReSaveOfOneChangedLineOfManyAddsUp)
+{
+    receipt({{"M1", "10", "A2"}, {"M2", "5", "A2", "P2"}});
+    TransferDraft d = trDraft();
+    d.lines = {trLine("M1", "1"), trLine("M2", "2", "A1", "B1", "P1"), trLine("M2", "3", "A2", "B2", "P2"),
+               trLine("M1", "4", "A2", "B2")};
+    const long long id = trSaved(d);
+    d.lines[1].quantity = *ly::Decimal::parse(QStringLiteral("5"));
+    d.lines[1].money = *ly::Decimal::parse(QStringLiteral("10"));
+    ASSERT_TRUE(trStore().save(d));
+    EXPECT_EQ(stock("M2", "A1", "P1", "01"), QStringLiteral("3"));
+    EXPECT_EQ(stock("M2", "B1", "P1", "02"), QStringLiteral("5"));
+    EXPECT_EQ(stock("M2", "B2", "P2", "02"), QStringLiteral("3"));
+    EXPECT_EQ(issuedFromPurchase(2), QStringLiteral("5"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_Batch WHERE FatherTableNum = ?", {d.inMainId}), 2);
+    EXPECT_EQ(trStore().load(id)->lines[1].money.toString(), QStringLiteral("10"));
+    expectDocumentsAddUp("one line changed");
+    const auto before = stockTotals();
+    ASSERT_TRUE(trStore().save(d));
+    EXPECT_EQ(stockTotals(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KF_MoveSub WHERE MoveMainID = ?", {id}), 4);
+    expectDocumentsAddUp("nothing changed");
+}
