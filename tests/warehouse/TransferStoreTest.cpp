@@ -311,3 +311,27 @@ TEST_F(DbTransferStore, AReSaveOfOneChangedLineOfManyAddsUp)
     EXPECT_EQ(count("SELECT COUNT(*) FROM KF_MoveSub WHERE MoveMainID = ?", {id}), 4);
     expectDocumentsAddUp("nothing changed");
 }
+
+// A warehouse closed for the accounting period after the last closed one
+// refuses transfers of that period on its side, the sending side told first.
+TEST_F(DbTransferStore, AClosedWarehouseRefusesTransfersOfItsPeriodOnEitherSide)
+{
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period <= 3"));
+    const struct {
+        const char *closed;
+        QString message;
+    } cases[] = {
+        {"'01', '02'", QStringLiteral("调出仓库在所选会计期间已经结帐,不能再填制单据!")},
+        {"'02'", QStringLiteral("调入仓库在所选会计期间已经结帐,不能再填制单据!")},
+        {"''", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.closed);
+        conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = CASE WHEN WhCode IN (%1) THEN 1 ELSE 0 END")
+                           .arg(QString::fromLatin1(c.closed)));
+        TransferDraft d = trDraft();
+        d.lines = {trLine("M1", "1")};
+        const BillOutcome o = trStore().save(d);
+        EXPECT_EQ(o.message, c.message.isEmpty() ? QStringLiteral("单据存盘完毕! 单据号:") + d.number : c.message);
+    }
+}

@@ -115,3 +115,22 @@ TEST_F(DbTransferWindow, AStoredTransferShowsTheColumnsItsWarehousesCallFor)
     EXPECT_TRUE(w.button(QStringLiteral("shsh"))->isEnabled());
     EXPECT_FALSE(w.button(QStringLiteral("shqs"))->isEnabled());
 }
+
+// Another warehouse on one side empties that side's areas, and its area
+// column follows whether the new warehouse keeps areas.
+TEST_F(DbTransferWindow, AnotherWarehouseEmptiesItsSidesAreas)
+{
+    KF_FrmDBD &w = open({});
+    acceptField(w, TransferWarehouse1Field, QStringLiteral("01"));
+    acceptField(w, TransferWarehouse2Field, QStringLiteral("02"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("1"));
+    acceptField(w, TransferWarehouse2Field, QStringLiteral("03"));
+    EXPECT_TRUE(cell(w, 1, "006").isEmpty());
+    EXPECT_TRUE(cell(w, 1, "903").isEmpty());
+    EXPECT_EQ(cell(w, 1, "900"), QStringLiteral("A1"));
+    EXPECT_TRUE(hidden(w, "006"));
+    EXPECT_FALSE(hidden(w, "005"));
+}
