@@ -22,6 +22,7 @@
 #include "warehouse/MaterialIssueDemo.h"
 #include "warehouse/RequisitionDemo.h"
 #include "warehouse/StocktakeDemo.h"
+#include "warehouse/TransferDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
@@ -350,6 +351,10 @@ void registerSalesOrderDemoSteps()
     // After the demo requisitions and the stock, which the issues are filled from.
     Admin::addDemoStep(QStringLiteral("材料出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addMaterialIssueDemoData(conn, QDate::currentDate());
+    });
+    // After the finished-goods receipt, whose stock the transfer moves on.
+    Admin::addDemoStep(QStringLiteral("调拨单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addTransferDemoData(conn, QDate::currentDate());
     });
     // After the warehouse documents whose stock it counts.
     Admin::addDemoStep(QStringLiteral("盘点单演示数据"), [](Connection &conn, const AccountSetInfo &) {

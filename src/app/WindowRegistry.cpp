@@ -45,6 +45,8 @@
 #include "warehouse/MaterialPicker.h"
 #include "warehouse/StocktakeList.h"
 #include "warehouse/StocktakeWindow.h"
+#include "warehouse/TransferList.h"
+#include "warehouse/TransferWindow.h"
 
 namespace ly {
 
@@ -97,6 +99,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialPicker(registry);
     registerStocktakeListWindows(registry);
     registerStocktakeWindow(registry);
+    registerTransferWindow(registry);
+    registerTransferListWindows(registry);
 }
 
 } // namespace ly

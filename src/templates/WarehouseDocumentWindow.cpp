@@ -281,3 +281,171 @@ bool WarehouseDocumentWindow::stateActionResult(const BillOutcome &outcome)
 }
 
 } // namespace ly
+
+namespace ly {
+
+TwoWarehouseDocumentWindow::TwoWarehouseDocumentWindow(TwoWarehouseDocumentDescription description, QWidget *parent)
+    : DocumentWindow(description.document, parent), two_(std::move(description))
+{
+    entry->canEdit = [this] { return canEnterGrid(); };
+    entry->lookupQuery = [this](int col) { return gridLookupQuery(col); };
+    entry->gridKeysEnabled = [this] { return CanEditGrid(); };
+}
+
+QString TwoWarehouseDocumentWindow::warehouseCode(Side side) const
+{
+    return headerTag(side == Sending ? two_.sendingField : two_.receivingField).trimmed();
+}
+
+bool TwoWarehouseDocumentWindow::canEnterGrid()
+{
+    if (!CanEditGrid())
+        return false;
+    for (const Side side : {Sending, Receiving})
+        if (warehouseCode(side).isEmpty()) {
+            ShowMsg(QStringLiteral("请先输入仓库!"), MsgOk, IconStop);
+            focusHeaderField(side == Sending ? two_.sendingField : two_.receivingField);
+            return false;
+        }
+    return true;
+}
+
+StoredQuery TwoWarehouseDocumentWindow::headerLookupQuery(int index)
+{
+    EntryField *f = LrText(index);
+    if (!f || (index != two_.sendingField && index != two_.receivingField))
+        return {};
+    return GetHelpFilter(Session::current().DataConnect(), f->fieldLayout().helpCode, QStringLiteral("czybm"),
+                         Session::current().ctx.Str_OperatorCode);
+}
+
+StoredQuery TwoWarehouseDocumentWindow::gridLookupQuery(int col)
+{
+    const QString help = entry->layout.col(col).Texts.Help_Code.trimmed();
+    if (help.isEmpty())
+        return {};
+    // The receiving side's area within the receiving warehouse; every other
+    // lookup within the sending one.
+    const Side side = col == entry->colOf(two_.areaColumn2) ? Receiving : Sending;
+    return GetHelpFilter(Session::current().DataConnect(), help, QStringLiteral("whcode"), warehouseCode(side));
+}
+
+QString TwoWarehouseDocumentWindow::printLayoutCode() const
+{
+    return WarehouseDocumentWindow::isPlanPriceMode(priceMode2_) ? QStringLiteral("plan") : QStringLiteral("default");
+}
+
+void TwoWarehouseDocumentWindow::setColumnsHidden(const QStringList &keys, bool hidden)
+{
+    for (const QString &k : keys)
+        if (const int col = entry->colOf(k); col >= 0)
+            WglrGrid->setColHidden(col, hidden);
+}
+
+void TwoWarehouseDocumentWindow::showSideColumns(bool areas1, bool areas2, const QString &priceMode2)
+{
+    priceMode2_ = priceMode2.trimmed();
+    setColumnsHidden({two_.areaColumn1}, !areas1);
+    setColumnsHidden({two_.areaColumn2}, !areas2);
+    setColumnsHidden({two_.planPriceColumn, two_.planMoneyColumn},
+                     !WarehouseDocumentWindow::isPlanPriceMode(priceMode2_));
+    accepted1_ = warehouseCode(Sending);
+    accepted2_ = warehouseCode(Receiving);
+    entry->LayoutTotalsGrid();
+}
+
+void TwoWarehouseDocumentWindow::showOptionColumns()
+{
+    const bool areas = Session::current().params.StockOptions[KF_Area] != 0;
+    setColumnsHidden({two_.areaColumn1, two_.areaColumn2}, !areas);
+    accepted1_.clear();
+    accepted2_.clear();
+    entry->LayoutTotalsGrid();
+}
+
+void TwoWarehouseDocumentWindow::clearSideAreas(Side side)
+{
+    const QString name = side == Sending ? two_.areaColumn1 : two_.areaColumn2;
+    const QString code = side == Sending ? two_.areaCodeColumn1 : two_.areaCodeColumn2;
+    for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
+        entry->setCell(row, name, QString());
+        entry->setCell(row, code, QString());
+    }
+}
+
+void TwoWarehouseDocumentWindow::headerFieldChecked(int index)
+{
+    if (index != two_.sendingField && index != two_.receivingField)
+        return;
+    const Side side = index == two_.sendingField ? Sending : Receiving;
+    const QString code = warehouseCode(side);
+    const QString other = warehouseCode(side == Sending ? Receiving : Sending);
+    if (!code.isEmpty() && code.compare(other, Qt::CaseInsensitive) == 0) {
+        ShowMsg(side == Sending ? two_.sameAsReceivingMessage : two_.sameAsSendingMessage, MsgOk, IconStop);
+        setHeaderValue(index, QString(), QString());
+        focusHeaderField(index);
+        return;
+    }
+    QString &accepted = side == Sending ? accepted1_ : accepted2_;
+    if (code.compare(accepted, Qt::CaseInsensitive) != 0) {
+        // Areas typed for the other warehouse name nothing in this one.
+        clearSideAreas(side);
+        accepted = code;
+    }
+    const RecordSet rs = Session::current().DataConnect().query(
+        QStringLiteral("SELECT ishqgl, pricemode FROM gy_warehouse WHERE WhCode = ?"), {code});
+    if (!rs.eof()) {
+        if (Session::current().params.StockOptions[KF_Area] == 1)
+            setColumnsHidden({side == Sending ? two_.areaColumn1 : two_.areaColumn2}, rs.toInt(u"ishqgl") == 0);
+        if (side == Receiving)
+            priceMode2_ = rs.trimmed(u"pricemode");
+        setColumnsHidden({two_.planPriceColumn, two_.planMoneyColumn},
+                         !WarehouseDocumentWindow::isPlanPriceMode(rs.trimmed(u"pricemode")));
+        entry->LayoutTotalsGrid();
+    }
+    sideWarehouseChanged(side);
+}
+
+void TwoWarehouseDocumentWindow::printDocument(const QString &key)
+{
+    BillPrintRequest r;
+    r.gridCode = design.gridCode;
+    r.textGroupCode = design.textGroupCode;
+    r.reportCode = design.printCode;
+    r.printCode = printLayoutCode();
+    r.printNow = key == u"dy";
+    r.withSubtotals = true;
+    QHash<int, QString> fields;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (EntryField *f = LrText(i))
+            fields.insert(i, f->text());
+    PrintBill(*WglrGrid, fields, r, this);
+}
+
+DocumentWindow::DeleteResult TwoWarehouseDocumentWindow::deleteResult(const BillOutcome &outcome,
+                                                                      const QString &vanished)
+{
+    if (outcome)
+        return DeleteResult::Deleted;
+    ShowMsg(outcome.message, MsgOk, outcome.icon);
+    return outcome.message == vanished ? DeleteResult::Gone : DeleteResult::Refused;
+}
+
+bool TwoWarehouseDocumentWindow::editableResult(const BillOutcome &outcome)
+{
+    if (!outcome)
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+    return outcome.ok;
+}
+
+bool TwoWarehouseDocumentWindow::stateActionResult(const BillOutcome &outcome)
+{
+    if (!outcome.message.isEmpty())
+        ShowMsg(outcome.message, MsgOk, outcome.icon);
+    if (outcome)
+        setLoadedRowVersion(readRowVersion(Session::current().DataConnect(), description().headerTable,
+                                           description().idColumn, billId()));
+    return outcome.ok;
+}
+
+} // namespace ly

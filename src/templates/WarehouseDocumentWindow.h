@@ -131,3 +131,70 @@ private:
 };
 
 } // namespace ly
+
+namespace ly {
+
+// What a document between two warehouses adds to its document description:
+// the header fields of the sending and the receiving warehouse, each side's
+// storage-area name column with the hidden code column beside it, and the
+// plan price columns, which follow the receiving warehouse.
+struct TwoWarehouseDocumentDescription {
+    DocumentDescription document;
+    int sendingField = 4;
+    int receivingField = 5;
+    QString areaColumn1, areaCodeColumn1; // sending side: name, code
+    QString areaColumn2, areaCodeColumn2; // receiving side
+    QString planPriceColumn;
+    QString planMoneyColumn;
+    // The same warehouse on both sides, told at the field just checked.
+    QString sameAsReceivingMessage; // at the sending field
+    QString sameAsSendingMessage;   // at the receiving field
+};
+
+// The warehouse document template for a document that moves stock between
+// two warehouses (a transfer): a grid that opens no editor on a new document
+// before both warehouses are entered ("请先输入仓库!"), each side's area
+// column shown for a warehouse that keeps areas (while areas are managed),
+// its area lookup within that side's warehouse, a changed warehouse
+// clearing its side's areas, the same warehouse on both sides refused (the
+// field emptied), and the plan columns and print layout of the receiving
+// warehouse's price mode.
+class TwoWarehouseDocumentWindow : public DocumentWindow {
+    Q_OBJECT
+public:
+    TwoWarehouseDocumentWindow(TwoWarehouseDocumentDescription description, QWidget *parent = nullptr);
+
+    enum Side { Sending = 1, Receiving = 2 };
+    QString warehouseCode(Side side) const;
+    bool canEnterGrid();
+    StoredQuery headerLookupQuery(int index) override;
+    StoredQuery gridLookupQuery(int col);
+    // The receiving warehouse's price mode, as last loaded or accepted.
+    QString receivingPriceMode() const { return priceMode2_; }
+    QString printLayoutCode() const;
+
+protected:
+    // After a side's warehouse changed and its areas were cleared.
+    virtual void sideWarehouseChanged(Side side) { Q_UNUSED(side); }
+    // The columns of a loaded document: areas by what each warehouse keeps,
+    // plan prices by the receiving warehouse's price mode.
+    void showSideColumns(bool areas1, bool areas2, const QString &priceMode2);
+    // The area columns by the stock options (a new document).
+    void showOptionColumns();
+
+    void headerFieldChecked(int index) final;
+    void printDocument(const QString &key) override;
+    DeleteResult deleteResult(const BillOutcome &outcome, const QString &vanished);
+    bool editableResult(const BillOutcome &outcome);
+    bool stateActionResult(const BillOutcome &outcome);
+
+private:
+    void setColumnsHidden(const QStringList &keys, bool hidden);
+    void clearSideAreas(Side side);
+
+    TwoWarehouseDocumentDescription two_;
+    QString priceMode2_;
+    QString accepted1_, accepted2_; // the warehouses the areas were typed for
+};
+
+} // namespace ly

@@ -358,7 +358,8 @@ void StockPosting::know(const QString &warehouse, const QVector<StockLine> &line
     // A document's save has taken its rows already; a posting on its own
     // (the demo data, an opening) takes them here.
     lockPlaces(warehouse, lines);
-    lockMaterials(lines);
+    if (rule_.movesMaterialTotals)
+        lockMaterials(lines);
     lockBatchSources(warehouse, lines);
 }
 
@@ -384,11 +385,15 @@ void StockPosting::changeStock(const QString &warehouse, const StockLine &l, con
         throw DbError(DbError::Other, QStringLiteral("stock place not locked: ") + l.material);
     Place &p = *found;
     const Decimal after = (p.onHand + c).rounded(kQuantityScale);
-    if (c.sign() < 0 && after.sign() < 0 && !(l.batch.trimmed().isEmpty() && negativeAllowed()))
+    if (!rule_.checksNetStock && c.sign() < 0 && after.sign() < 0 &&
+        !(l.batch.trimmed().isEmpty() && negativeAllowed()))
         throw StockShortage(l.material, p.onHand, line);
+    if (c.sign() < 0)
+        p.line = line;
     p.onHand = after;
     p.change += c;
-    materialChanges_[folded(l.material)] += c;
+    if (rule_.movesMaterialTotals)
+        materialChanges_[folded(l.material)] += c;
 }
 
 // An issue (positive) or a give-back (negative) of a batch line over the
@@ -489,6 +494,10 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
 // What the document changed, one relative update per table.
 void StockPosting::write()
 {
+    if (rule_.checksNetStock)
+        for (const Place &p : std::as_const(places_))
+            if (p.change.sign() < 0 && p.onHand.sign() < 0 && !(p.batch.trimmed().isEmpty() && negativeAllowed()))
+                throw StockShortage(p.material, p.onHand - p.change, p.line);
     QVector<KeyedDelta> stock;
     for (Place &p : places_)
         if (!p.change.isZero()) {

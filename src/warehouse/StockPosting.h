@@ -84,6 +84,14 @@ struct PostingRule {
     StockFlow flow = StockFlow::Issue;
     using SourceCounter = std::function<void(Connection &, const QVector<SourceMove> &)>;
     SourceCounter sourceCounter;
+    // Whether the materials' NowStorage follows the stock changes: a move
+    // between two warehouses of the company leaves it as it is, so neither
+    // of its postings takes or writes the material rows.
+    bool movesMaterialTotals = true;
+    // Whether a place's stock is judged once, on what the whole write leaves
+    // it (a reversal and the new lines netted), rather than at each change:
+    // a receipt whose reversal comes before its new lines.
+    bool checksNetStock = false;
 };
 
 // The header of a stored document as the posting reads it under its lock.
@@ -147,6 +155,7 @@ private:
     struct Place {
         QString warehouse, area, material, batch;
         Decimal onHand, change;
+        int line = 0; // the last line that lowered it (a net check names it)
     };
     // A batch's source line: what it brought in, what has gone out of it,
     // and what the document moves.

@@ -1,0 +1,136 @@
+#include "warehouse/TransferFixture.h"
+
+#include "core/Session.h"
+#include "warehouse/TransferWindow.h"
+#include "warehouse/WarehouseWindowFixture.h"
+#include "widgets/Grid.h"
+
+#include <QAction>
+#include <QTest>
+
+using namespace ly;
+
+// The transfer window on the transfer fixture, the operator allowed every
+// warehouse.
+class DbTransferWindow : public WarehouseWindowTest<TransferDbTest, KF_FrmDBD> {
+protected:
+    void SetUp() override
+    {
+        WarehouseWindowTest::SetUp();
+        grantWarehouses({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")});
+    }
+    void acceptField(KF_FrmDBD &w, int index, const QString &text)
+    {
+        EntryField *f = w.LrText(index);
+        ASSERT_NE(f, nullptr);
+        f->setFocus();
+        f->clear();
+        QTest::keyClicks(f, text);
+        w.CheckHeaderField(index);
+    }
+    QString cell(KF_FrmDBD &w, int line, const char *key)
+    {
+        return w.entry->cell(w.entry->rowOfLine(line), QString::fromLatin1(key));
+    }
+    bool hidden(KF_FrmDBD &w, const char *key) { return w.WglrGrid->ColHidden(w.entry->colOf(QString::fromLatin1(key))); }
+};
+
+// Typed in the grid, saved, edited and deleted: the stock follows, and the
+// same warehouse on both sides is refused at the field.
+TEST_F(DbTransferWindow, ATransferTypedInTheGridIsSavedEditedAndDeleted)
+{
+    KF_FrmDBD &w = open({});
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    acceptField(w, TransferWarehouse1Field, QStringLiteral("01"));
+    ui->answer(ResultOk);
+    acceptField(w, TransferWarehouse2Field, QStringLiteral("01"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("所选仓库与转出仓库相同!"));
+    EXPECT_TRUE(w.headerText(TransferWarehouse2Field).isEmpty());
+    acceptField(w, TransferWarehouse2Field, QStringLiteral("02"));
+    EXPECT_EQ(w.warehouseCode(TwoWarehouseDocumentWindow::Receiving), QStringLiteral("02"));
+    EXPECT_FALSE(hidden(w, "005"));
+    EXPECT_FALSE(hidden(w, "006"));
+
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    EXPECT_EQ(cell(w, 1, "002"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    EXPECT_EQ(cell(w, 1, "900"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+    EXPECT_EQ(cell(w, 1, "903"), QStringLiteral("B1"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("4"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(TransferNumberField));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    const long long id = w.billId();
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(stock("M1", "B1", "", "02"), QStringLiteral("4"));
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(w.operStatus(), QStringLiteral("3"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("3"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(stock("M1", "B1", "", "02"), QStringLiteral("3"));
+    EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("7"));
+
+    w.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(w.headerText(TransferCheckerField), QStringLiteral("张仓管"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核或记帐,不能修改或删除!"));
+    w.runToolbarAction(QStringLiteral("shqs"));
+
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("请确认是否删除当前单据?"));
+    EXPECT_FALSE(trStore().load(id).has_value());
+    EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("10"));
+    expectDocumentsAddUp("after the window's delete");
+}
+
+// A stored transfer shows its header and lines, its area columns by what
+// each warehouse keeps and its plan columns by the receiving warehouse.
+TEST_F(DbTransferWindow, AStoredTransferShowsTheColumnsItsWarehousesCallFor)
+{
+    TransferDraft d = trDraft("01", "03");
+    d.lines = {trLine("M2", "2.5", "A1", "", "P1")};
+    const long long id = trSaved(d);
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = '计划价法' WHERE WhCode = '03'"));
+    DocumentOpen how;
+    how.Str_CallParam = OpenMode::FromList;
+    how.Lng_OpenBillID = id;
+    how.Str_PassQueryCondi = {QStringLiteral(" where 1=1"), {}};
+    KF_FrmDBD &w = open(how);
+    EXPECT_EQ(w.billId(), id);
+    EXPECT_EQ(w.headerText(TransferWarehouse1Field), QStringLiteral("成品库"));
+    EXPECT_EQ(w.headerTag(TransferWarehouse2Field), QStringLiteral("03"));
+    EXPECT_EQ(cell(w, 1, "008"), QStringLiteral("2.5"));
+    EXPECT_EQ(cell(w, 1, "007"), QStringLiteral("P1"));
+    EXPECT_EQ(cell(w, 1, "005"), QStringLiteral("货区A1"));
+    EXPECT_FALSE(hidden(w, "005"));
+    EXPECT_TRUE(hidden(w, "006"));
+    EXPECT_FALSE(hidden(w, "009"));
+    EXPECT_EQ(w.printLayoutCode(), QStringLiteral("plan"));
+    EXPECT_TRUE(w.button(QStringLiteral("shsh"))->isEnabled());
+    EXPECT_FALSE(w.button(QStringLiteral("shqs"))->isEnabled());
+}
+
+// Another warehouse on one side empties that side's areas, and its area
+// column follows whether the new warehouse keeps areas.
+TEST_F(DbTransferWindow, AnotherWarehouseEmptiesItsSidesAreas)
+{
+    KF_FrmDBD &w = open({});
+    acceptField(w, TransferWarehouse1Field, QStringLiteral("01"));
+    acceptField(w, TransferWarehouse2Field, QStringLiteral("02"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("1"));
+    acceptField(w, TransferWarehouse2Field, QStringLiteral("03"));
+    EXPECT_TRUE(cell(w, 1, "006").isEmpty());
+    EXPECT_TRUE(cell(w, 1, "903").isEmpty());
+    EXPECT_EQ(cell(w, 1, "900"), QStringLiteral("A1"));
+    EXPECT_TRUE(hidden(w, "006"));
+    EXPECT_FALSE(hidden(w, "005"));
+}
