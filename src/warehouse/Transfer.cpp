@@ -12,6 +12,7 @@
 #include "db/DbError.h"
 #include "warehouse/NoSource.h"
 #include "warehouse/StockPosting.h"
+#include "warehouse/WarehouseDocumentSave.h"
 
 #include <map>
 #include <set>
@@ -577,6 +578,11 @@ BillOutcome TransferStore::save(TransferDraft &draft)
                 return o;
         if (BillOutcome o = recheckPeriods(next, year, period); !o)
             return o;
+        // A warehouse being counted moves no stock, on either side, before or after.
+        if (BillOutcome o = refuseFrozenWarehouses(
+                conn_, {next.warehouse1, next.warehouse2, stored.issue.warehouse, stored.receipt.warehouse});
+            !o)
+            return o;
 
         // An edit that keeps every line's place rewrites and posts only the
         // lines it changed; the postings net the reversal and the new line.
@@ -705,6 +711,8 @@ BillOutcome TransferStore::remove(long long id)
         Transaction t(conn_);
         Stored stored;
         if (BillOutcome o = lockStored(id, -1, stored); !o)
+            return o;
+        if (BillOutcome o = refuseFrozenWarehouses(conn_, {stored.issue.warehouse, stored.receipt.warehouse}); !o)
             return o;
         PlacesByWarehouse issuePlaces, receiptPlaces;
         addPlaces(issuePlaces, stored.issue.warehouse, stored.issue.lines);

@@ -335,3 +335,24 @@ TEST_F(DbTransferStore, AClosedWarehouseRefusesTransfersOfItsPeriodOnEitherSide)
         EXPECT_EQ(o.message, c.message.isEmpty() ? QStringLiteral("单据存盘完毕! 单据号:") + d.number : c.message);
     }
 }
+
+// A warehouse being counted moves no stock, whichever side of a transfer it
+// is on; a saved transfer is neither re-saved nor deleted meanwhile.
+TEST_F(DbTransferStore, AWarehouseBeingCountedRefusesTransfersOnEitherSide)
+{
+    TransferDraft saved = trDraft();
+    saved.lines = {trLine("M1", "1")};
+    trSaved(saved);
+    for (const char *frozen : {"01", "02"}) {
+        SCOPED_TRACE(frozen);
+        conn().execute(QStringLiteral("UPDATE gy_warehouse SET freezeflag = CASE WHEN WhCode = ? THEN 1 ELSE 0 END"),
+                       {QString::fromLatin1(frozen)});
+        TransferDraft d = trDraft();
+        d.lines = {trLine("M1", "1")};
+        EXPECT_EQ(trStore().save(d).message, QStringLiteral("该仓库正在盘点,不能出入库!"));
+        EXPECT_EQ(trStore().remove(saved.id).message, QStringLiteral("该仓库正在盘点,不能出入库!"));
+    }
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET freezeflag = 0"));
+    EXPECT_TRUE(trStore().remove(saved.id));
+    expectDocumentsAddUp("after the freeze");
+}
