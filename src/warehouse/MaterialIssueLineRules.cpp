@@ -4,19 +4,13 @@
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseCellRules.h"
 
 namespace ly {
 
 namespace {
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
-
-QString flag(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
-
-bool isTrue(const QString &text) { return text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0; }
-
-// An empty flag counts as false; only a set, false flag clears a cell.
-bool flagFalse(const QString &text) { return !text.trimmed().isEmpty() && !isTrue(text); }
 
 QString k(const char *key) { return QString::fromLatin1(key); }
 
@@ -25,49 +19,10 @@ BillOutcome refuse(const QString &message, const char *column)
     return BillOutcome::refused(message).atCell(0, k(column));
 }
 
-// A money or price as the grid writes it: rounded, at least one digit
-// before the point, and a bare point with no decimals.
-QString numberText(const Decimal &value, int decimals)
-{
-    const QString text = value.rounded(decimals).toString(decimals);
-    return decimals <= 0 ? text + u'.' : text;
-}
-
-// A changed quantity keeps the amount and the plan amount and derives the
-// prices from them; only a line without a plan amount gets it from the plan
-// price. A price follows a changed amount, an amount a changed price.
 void recalcRow(MaterialIssueCells &c, const QString &key, const MaterialIssueLineContext &w)
 {
-    const Decimal q = num(c.value(k("011")));
-    const auto money = [&](const Decimal &v) { return numberText(v, w.amountDecimals); };
-    const auto price = [&](const Decimal &v) { return numberText(v, w.priceDecimals); };
-    const auto nonZero = [](const Decimal &v, int decimals) { return !v.rounded(decimals).isZero(); };
-    if (key == u"008") {
-        const Decimal m = num(c.value(k("008"))) * q;
-        if (nonZero(m, w.amountDecimals))
-            c[k("009")] = money(m);
-        else
-            c[k("008")].clear();
-        return;
-    }
-    if (q.isZero())
-        return;
-    if (key == u"009") {
-        const Decimal p = num(c.value(k("009"))) / q;
-        if (nonZero(p, w.priceDecimals))
-            c[k("008")] = price(p);
-        return;
-    }
-    if (key != u"011")
-        return;
-    const Decimal p = num(c.value(k("009"))) / q;
-    c[k("008")] = nonZero(p, w.priceDecimals) ? price(p) : QString();
-    const Decimal planPrice = num(c.value(k("013"))) / q;
-    if (nonZero(planPrice, w.priceDecimals)) {
-        c[k("012")] = price(planPrice);
-        return;
-    }
-    c[k("013")] = money(num(c.value(k("012"))) * q);
+    static const WarehouseMoneyCells columns{k("011"), k("008"), k("009"), k("012"), k("013")};
+    recalcWarehouseMoney(c, key, columns, w.priceDecimals, w.amountDecimals);
 }
 
 StockKey keyOf(const MaterialIssueLineContext &w, const MaterialIssueCells &c)
@@ -82,14 +37,10 @@ StockKey keyOf(const MaterialIssueLineContext &w, const MaterialIssueCells &c)
 BillOutcome checkStock(Connection &conn, const MaterialIssueContext &ctx, const MaterialIssueLineContext &w,
                        const MaterialIssueCells &c)
 {
+    if (BillOutcome o = checkIssueCellStock(conn, ctx.stockOptions, w.warehouse, c, k("011"), w.red, w.documentId); !o)
+        return o;
     const Decimal typed = num(c.value(k("011")));
     const Decimal q = w.red ? -typed : typed;
-    const StockAvailability a = CheckAvailableStock(conn, keyOf(w, c), q, w.documentId);
-    if (!a.covered) {
-        const bool batch = ctx.stockOptions[KF_Batch] == 1 && isTrue(c.value(k("901")));
-        if (batch || ctx.stockOptions[KF_Allow] != 1)
-            return refuse(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString(), "011");
-    }
     if (ctx.stockOptions[KF_Alart] == 1) {
         StockKey key = keyOf(w, c);
         key.batch.clear(); // the limits hold for the material and area over all batches
@@ -113,8 +64,8 @@ BillOutcome checkMaterial(Connection &conn, const MaterialIssueContext &ctx, con
                                         {text, text});
         if (rs.eof())
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
-        c[k("901")] = flag(rs.toInt(u"Ispcgl") != 0);
-        c[k("902")] = flag(rs.toInt(u"Isbzqgl") != 0);
+        c[k("901")] = cellFlag(rs.toInt(u"Ispcgl") != 0);
+        c[k("902")] = cellFlag(rs.toInt(u"Isbzqgl") != 0);
         c[k("001")] = rs.trimmed(u"MNumber");
         c[k("002")] = rs.trimmed(u"MName");
         c[k("003")] = rs.trimmed(u"Model");
@@ -122,9 +73,9 @@ BillOutcome checkMaterial(Connection &conn, const MaterialIssueContext &ctx, con
         const Decimal plan = rs.dec(u"PlanPrice");
         c[k("012")] = plan.toString();
         if (!c.value(k("011")).trimmed().isEmpty())
-            c[k("013")] = numberText(plan * num(c.value(k("011"))), w.amountDecimals);
+            c[k("013")] = cellNumberText(plan * num(c.value(k("011"))), w.amountDecimals);
     }
-    if (ctx.stockOptions[KF_Batch] == 1 && flagFalse(c.value(k("901"))))
+    if (ctx.stockOptions[KF_Batch] == 1 && cellFlagCleared(c.value(k("901"))))
         c[k("006")].clear();
     return BillOutcome::done();
 }
@@ -156,7 +107,7 @@ BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext 
     const std::array<int, 8> &opt = ctx.stockOptions;
     const QString text = c.value(key).trimmed();
     const bool noMaterial = c.value(k("001")).trimmed().isEmpty();
-    const bool batchManaged = opt[KF_Batch] == 1 && isTrue(c.value(k("901")));
+    const bool batchManaged = opt[KF_Batch] == 1 && cellFlagSet(c.value(k("901")));
     const Decimal quantity = num(c.value(k("011")));
     if (key == u"001")
         return checkMaterial(conn, ctx, w, c, text);
@@ -185,7 +136,7 @@ BillOutcome checkMaterialIssueCell(Connection &conn, const MaterialIssueContext 
             return BillOutcome::done();
         if (noMaterial)
             return refuse(QStringLiteral("请先输入物料!"), "001");
-        if (opt[KF_Batch] == 1 && flagFalse(c.value(k("901")))) {
+        if (opt[KF_Batch] == 1 && cellFlagCleared(c.value(k("901")))) {
             c[k("006")].clear();
             return BillOutcome::done();
         }
@@ -223,7 +174,7 @@ BillOutcome checkMaterialIssueLine(const MaterialIssueContext &ctx, bool areaCol
     const std::array<int, 8> &opt = ctx.stockOptions;
     if (opt[KF_Area] == 1 && areaColumnShown && c.value(k("005")).trimmed().isEmpty())
         return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
-    if (opt[KF_Batch] == 1 && isTrue(c.value(k("901"))) && c.value(k("006")).trimmed().isEmpty())
+    if (opt[KF_Batch] == 1 && cellFlagSet(c.value(k("901"))) && c.value(k("006")).trimmed().isEmpty())
         return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
     return BillOutcome::done();
 }

@@ -4,19 +4,13 @@
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseCellRules.h"
 
 namespace ly {
 
 namespace {
 
 Decimal num(const QString &text) { return leadingDecimal(text); }
-
-QString flag(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
-
-bool isTrue(const QString &text) { return text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0; }
-
-// An empty flag counts as false; only a set, false flag clears a cell.
-bool flagFalse(const QString &text) { return !text.trimmed().isEmpty() && !isTrue(text); }
 
 QString k(const char *key) { return QString::fromLatin1(key); }
 
@@ -25,49 +19,10 @@ BillOutcome refuse(const QString &message, const char *column)
     return BillOutcome::refused(message).atCell(0, k(column));
 }
 
-// A money or price as the grid writes it: rounded, at least one digit
-// before the point, and a bare point with no decimals.
-QString numberText(const Decimal &value, int decimals)
-{
-    const QString text = value.rounded(decimals).toString(decimals);
-    return decimals <= 0 ? text + u'.' : text;
-}
-
-// Money stays when the quantity changes (the price follows it), the money
-// follows a changed price, the price a changed money; plan money is kept
-// over plan price.
 void recalcRow(NoSourceCells &c, const QString &key, const NoSourceLineContext &w)
 {
-    const Decimal q = num(c.value(k("007")));
-    const auto money = [&](const Decimal &v) { return numberText(v, w.amountDecimals); };
-    const auto price = [&](const Decimal &v) { return numberText(v, w.priceDecimals); };
-    const auto nonZeroRounded = [](const Decimal &v, int decimals) { return !v.rounded(decimals).isZero(); };
-    if (key == u"008") {
-        const Decimal m = num(c.value(k("008"))) * q;
-        if (nonZeroRounded(m, w.amountDecimals))
-            c[k("009")] = money(m);
-        else
-            c[k("008")].clear(); // a price is kept only with a quantity
-        return;
-    }
-    if (q.isZero())
-        return;
-    if (key == u"009") {
-        const Decimal p = num(c.value(k("009"))) / q;
-        if (nonZeroRounded(p, w.priceDecimals))
-            c[k("008")] = price(p);
-        return;
-    }
-    if (key != u"007")
-        return;
-    const Decimal p = num(c.value(k("009"))) / q;
-    c[k("008")] = nonZeroRounded(p, w.priceDecimals) ? price(p) : QString();
-    const Decimal planPrice = num(c.value(k("012"))) / q;
-    if (nonZeroRounded(planPrice, w.priceDecimals)) {
-        c[k("011")] = price(planPrice);
-        return;
-    }
-    c[k("012")] = money(num(c.value(k("011"))) * q);
+    static const WarehouseMoneyCells columns{k("007"), k("008"), k("009"), k("011"), k("012")};
+    recalcWarehouseMoney(c, key, columns, w.priceDecimals, w.amountDecimals);
 }
 
 StockKey keyOf(const NoSourceLineContext &w, const NoSourceCells &c)
@@ -81,15 +36,7 @@ StockKey keyOf(const NoSourceLineContext &w, const NoSourceCells &c)
 BillOutcome checkIssueStock(Connection &conn, const NoSourceContext &ctx, const NoSourceLineContext &w,
                             const NoSourceCells &c)
 {
-    const Decimal typed = num(c.value(k("007")));
-    const Decimal requested = w.red ? -typed : typed;
-    const StockAvailability a = CheckAvailableStock(conn, keyOf(w, c), requested, w.documentId);
-    if (!a.covered) {
-        const bool batch = ctx.stockOptions[KF_Batch] == 1 && isTrue(c.value(k("901")));
-        if (batch || ctx.stockOptions[KF_Allow] != 1)
-            return refuse(QStringLiteral("您要出库的数量大于现存量,现存量为:") + a.available.toString(), "007");
-    }
-    return BillOutcome::done();
+    return checkIssueCellStock(conn, ctx.stockOptions, w.warehouse, c, k("007"), w.red, w.documentId);
 }
 
 void warnLimits(Connection &conn, const NoSourceDocumentKind &kind, const NoSourceContext &ctx,
@@ -116,19 +63,19 @@ BillOutcome checkMaterial(Connection &conn, const NoSourceDocumentKind &kind, co
         const std::optional<NoSourceMaterial> m = NoSourceStore(conn, ctx, kind).findMaterial(text);
         if (!m)
             return refuse(QStringLiteral("此物料编码不存在!"), "001");
-        c[k("901")] = flag(m->batch);
-        c[k("902")] = flag(m->shelfLife);
+        c[k("901")] = cellFlag(m->batch);
+        c[k("902")] = cellFlag(m->shelfLife);
         c[k("001")] = m->code;
         c[k("002")] = m->name;
         c[k("003")] = m->model;
         c[k("004")] = m->unit;
         c[k("011")] = m->planPrice.toString();
         if (!c.value(k("007")).trimmed().isEmpty())
-            c[k("012")] = numberText(m->planPrice * num(c.value(k("007"))), w.amountDecimals);
+            c[k("012")] = cellNumberText(m->planPrice * num(c.value(k("007"))), w.amountDecimals);
     }
-    if (opt[KF_Batch] == 1 && flagFalse(c.value(k("901"))))
+    if (opt[KF_Batch] == 1 && cellFlagCleared(c.value(k("901"))))
         c[k("006")].clear();
-    if (kind.flow == StockFlow::Receipt && opt[KF_Quan] == 1 && flagFalse(c.value(k("902"))))
+    if (kind.flow == StockFlow::Receipt && opt[KF_Quan] == 1 && cellFlagCleared(c.value(k("902"))))
         c[k("010")].clear();
     return BillOutcome::done();
 }
@@ -138,7 +85,7 @@ BillOutcome checkExpiry(const NoSourceDocumentKind &kind, const NoSourceContext 
 {
     if (kind.flow == StockFlow::Issue || ctx.stockOptions[KF_Quan] != 1)
         return BillOutcome::done();
-    if (!isTrue(c.value(k("902")))) {
+    if (!cellFlagSet(c.value(k("902")))) {
         c[k("010")].clear();
         return BillOutcome::done();
     }
@@ -165,7 +112,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
     const bool issue = kind.flow == StockFlow::Issue;
     const QString text = c.value(key).trimmed();
     const bool noMaterial = c.value(k("001")).trimmed().isEmpty();
-    const bool batchManaged = opt[KF_Batch] == 1 && isTrue(c.value(k("901")));
+    const bool batchManaged = opt[KF_Batch] == 1 && cellFlagSet(c.value(k("901")));
     const Decimal quantity = num(c.value(k("007")));
     if (key == u"001")
         return checkMaterial(conn, kind, ctx, w, c, text);
@@ -192,7 +139,7 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
     if (key == u"006") {
         if (issue && !text.isEmpty() && noMaterial)
             return refuse(QStringLiteral("请先输入物料!"), "001");
-        if (opt[KF_Batch] == 1 && flagFalse(c.value(k("901")))) {
+        if (opt[KF_Batch] == 1 && cellFlagCleared(c.value(k("901")))) {
             c[k("006")].clear();
             return BillOutcome::done();
         }
@@ -230,9 +177,9 @@ BillOutcome checkNoSourceLine(const NoSourceDocumentKind &kind, const NoSourceCo
     const std::array<int, 8> &opt = ctx.stockOptions;
     if (opt[KF_Area] == 1 && areaColumnShown && c.value(k("005")).trimmed().isEmpty())
         return refuse(QStringLiteral("仓库设置为货区管理,货区不能为空!"), "005");
-    if (opt[KF_Batch] == 1 && isTrue(c.value(k("901"))) && c.value(k("006")).trimmed().isEmpty())
+    if (opt[KF_Batch] == 1 && cellFlagSet(c.value(k("901"))) && c.value(k("006")).trimmed().isEmpty())
         return refuse(QStringLiteral("物料设置为批次管理,批号不能为空!"), "006");
-    if (kind.flow == StockFlow::Receipt && opt[KF_Quan] == 1 && isTrue(c.value(k("902"))) &&
+    if (kind.flow == StockFlow::Receipt && opt[KF_Quan] == 1 && cellFlagSet(c.value(k("902"))) &&
         c.value(k("010")).trimmed().isEmpty())
         return refuse(QStringLiteral("物料设置为保质期管理,失效日期不能为空!"), "010");
     return BillOutcome::done();

@@ -1,0 +1,46 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "db/Decimal.h"
+
+#include <QMap>
+#include <QString>
+#include <array>
+
+namespace ly {
+
+class Connection;
+
+// Widget-free helpers of the line rules every warehouse document's cells
+// share; the cells are a line's texts by layout code.
+using WarehouseCells = QMap<QString, QString>;
+
+// The working flags of a line ("True"/"False", as the grid keeps them).
+QString cellFlag(bool on);
+bool cellFlagSet(const QString &text);
+// An empty flag counts as false; only a set, false flag clears a cell.
+bool cellFlagCleared(const QString &text);
+
+// A money or price as the grid writes it: rounded, at least one digit
+// before the point, and a bare point with no decimals.
+QString cellNumberText(const Decimal &value, int decimals);
+
+// The layout codes of a line's quantity, price, money, plan price and plan
+// money.
+struct WarehouseMoneyCells {
+    QString quantity, price, money, planPrice, planMoney;
+};
+
+// After the cell `key` changed: money stays when the quantity changes (the
+// price follows it, plan money is kept over plan price), the money follows a
+// changed price, the price a changed money.
+void recalcWarehouseMoney(WarehouseCells &c, const QString &key, const WarehouseMoneyCells &columns,
+                          int priceDecimals, int amountDecimals);
+
+// An issue line's quantity (cell `quantityKey`; a red line returns it)
+// against the stock of its place (warehouse; area "900", material "001",
+// batch "006"): a shortage passes only where the options allow it and no
+// batch is involved; refused at the quantity's cell otherwise.
+BillOutcome checkIssueCellStock(Connection &conn, const std::array<int, 8> &stockOptions, const QString &warehouse,
+                                const WarehouseCells &c, const QString &quantityKey, bool red, long long documentId);
+
+} // namespace ly
