@@ -16,6 +16,7 @@
 #include "widgets/Twips.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
+#include "db/RowVersion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -960,6 +961,14 @@ bool DocumentWindow::tellOutcome(const BillOutcome &outcome)
 {
     if (!outcome.message.isEmpty())
         ShowMsg(outcome.message, MsgOk, outcome.icon);
+    return outcome.ok;
+}
+
+bool DocumentWindow::stateActionOutcome(const BillOutcome &outcome)
+{
+    tellOutcome(outcome);
+    if (outcome)
+        setLoadedRowVersion(readRowVersion(conn(), desc_.headerTable, desc_.idColumn, billId()));
     return outcome.ok;
 }
 

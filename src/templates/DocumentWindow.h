@@ -319,6 +319,9 @@ protected:
     // A store's outcome told when it has a message (a refusal, or a state
     // action's word); whether it went through.
     bool tellOutcome(const BillOutcome &outcome);
+    // An audit or unaudit a store answered, told; after one that went through
+    // the shown document's row version is read again.
+    bool stateActionOutcome(const BillOutcome &outcome);
     // Whether the document may be changed or deleted; tells the operator when
     // not. The default reads checkerColumn afresh ("该单据已审核确认,不能修改或删除!").
     virtual bool documentEditable(qint64 id);

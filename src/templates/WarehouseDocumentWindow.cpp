@@ -255,31 +255,6 @@ void WarehouseDocumentWindow::printDocument(const QString &key)
     PrintBill(*WglrGrid, fields, r, this);
 }
 
-DocumentWindow::DeleteResult WarehouseDocumentWindow::deleteResult(const BillOutcome &outcome, const QString &vanished)
-{
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == vanished ? DeleteResult::Gone : DeleteResult::Refused;
-}
-
-bool WarehouseDocumentWindow::editableResult(const BillOutcome &outcome)
-{
-    if (!outcome)
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
-}
-
-bool WarehouseDocumentWindow::stateActionResult(const BillOutcome &outcome)
-{
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        setLoadedRowVersion(readRowVersion(Session::current().DataConnect(), description().headerTable,
-                                           description().idColumn, billId()));
-    return outcome.ok;
-}
-
 } // namespace ly
 
 namespace ly {
@@ -420,32 +395,6 @@ void TwoWarehouseDocumentWindow::printDocument(const QString &key)
         if (EntryField *f = LrText(i))
             fields.insert(i, f->text());
     PrintBill(*WglrGrid, fields, r, this);
-}
-
-DocumentWindow::DeleteResult TwoWarehouseDocumentWindow::deleteResult(const BillOutcome &outcome,
-                                                                      const QString &vanished)
-{
-    if (outcome)
-        return DeleteResult::Deleted;
-    ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.message == vanished ? DeleteResult::Gone : DeleteResult::Refused;
-}
-
-bool TwoWarehouseDocumentWindow::editableResult(const BillOutcome &outcome)
-{
-    if (!outcome)
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    return outcome.ok;
-}
-
-bool TwoWarehouseDocumentWindow::stateActionResult(const BillOutcome &outcome)
-{
-    if (!outcome.message.isEmpty())
-        ShowMsg(outcome.message, MsgOk, outcome.icon);
-    if (outcome)
-        setLoadedRowVersion(readRowVersion(Session::current().DataConnect(), description().headerTable,
-                                           description().idColumn, billId()));
-    return outcome.ok;
 }
 
 } // namespace ly

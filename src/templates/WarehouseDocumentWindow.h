@@ -86,14 +86,6 @@ protected:
     // The new document's defaults besides the colour options.
     virtual void warehouseNewDefaults() {}
 
-    // The frame's hooks answered from what a copy's store said, told to the
-    // operator: a delete (Gone when the message is `vanished`, the store's
-    // word for a document removed meanwhile), an editability check, and an
-    // audit or unaudit (the shown document's row version read again after
-    // one that went through).
-    DeleteResult deleteResult(const BillOutcome &outcome, const QString &vanished);
-    bool editableResult(const BillOutcome &outcome);
-    bool stateActionResult(const BillOutcome &outcome);
 
     // The columns of the shown document's warehouse (after a load): areas
     // and plan prices as that warehouse keeps them.
@@ -184,9 +176,6 @@ protected:
 
     void headerFieldChecked(int index) final;
     void printDocument(const QString &key) override;
-    DeleteResult deleteResult(const BillOutcome &outcome, const QString &vanished);
-    bool editableResult(const BillOutcome &outcome);
-    bool stateActionResult(const BillOutcome &outcome);
 
 private:
     void setColumnsHidden(const QStringList &keys, bool hidden);

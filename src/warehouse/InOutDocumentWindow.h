@@ -224,16 +224,16 @@ protected:
 
     DeleteResult deleteDocument(qint64 id) override
     {
-        return deleteResult(store().remove(id), kWarehouseDocumentVanished);
+        return deleteOutcome(store().remove(id), kWarehouseDocumentVanished);
     }
 
-    bool documentEditable(qint64 id) override { return editableResult(store().editable(id)); }
+    bool documentEditable(qint64 id) override { return tellOutcome(store().editable(id)); }
 
     bool runStateAction(StateAction action) override
     {
         if (action != StateAction::Audit && action != StateAction::Unaudit)
             return false;
-        return stateActionResult(action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId()));
+        return stateActionOutcome(action == StateAction::Audit ? store().audit(billId()) : store().unaudit(billId()));
     }
 
     WarehouseContext ctx_;

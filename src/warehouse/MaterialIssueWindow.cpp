@@ -212,7 +212,7 @@ void KF_FrmMateOut::clearAreas()
 
 DocumentWindow::DeleteResult KF_FrmMateOut::deleteDocument(qint64 id)
 {
-    return deleteResult(store().remove(id), kMaterialIssueVanished);
+    return deleteOutcome(store().remove(id), kMaterialIssueVanished);
 }
 
 // --------------------------------------------------------------- the requisition

@@ -270,7 +270,7 @@ bool NoSourceDocumentWindow<Kind>::mayAskToDelete(qint64 id)
         return true;
     // The stored type decides, not the field: another user may have changed
     // the document since it was shown.
-    return this->editableResult(refuseSystemGenerated(this->connection(), id));
+    return this->tellOutcome(refuseSystemGenerated(this->connection(), id));
 }
 
 // --------------------------------------------------------------- line checks

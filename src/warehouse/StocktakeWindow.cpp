@@ -309,10 +309,10 @@ bool KF_FrmPDD::saveDocument()
 
 DocumentWindow::DeleteResult KF_FrmPDD::deleteDocument(qint64 id)
 {
-    return deleteResult(store().remove(id), kStocktakeVanished);
+    return deleteOutcome(store().remove(id), kStocktakeVanished);
 }
 
-bool KF_FrmPDD::documentEditable(qint64 id) { return editableResult(store().editable(id)); }
+bool KF_FrmPDD::documentEditable(qint64 id) { return tellOutcome(store().editable(id)); }
 
 void KF_FrmPDD::applyOperatorRules()
 {

@@ -174,17 +174,17 @@ bool KF_FrmDBD::saveDocument()
 
 DocumentWindow::DeleteResult KF_FrmDBD::deleteDocument(qint64 id)
 {
-    return deleteResult(store().remove(id), kTransferVanishedMessage);
+    return deleteOutcome(store().remove(id), kTransferVanishedMessage);
 }
 
-bool KF_FrmDBD::documentEditable(qint64 id) { return editableResult(store().editable(id)); }
+bool KF_FrmDBD::documentEditable(qint64 id) { return tellOutcome(store().editable(id)); }
 
 bool KF_FrmDBD::runStateAction(StateAction action)
 {
     if (action != StateAction::Audit && action != StateAction::Unaudit)
         return false;
     TransferStore s = store();
-    return stateActionResult(action == StateAction::Audit ? s.audit(billId()) : s.unaudit(billId()));
+    return stateActionOutcome(action == StateAction::Audit ? s.audit(billId()) : s.unaudit(billId()));
 }
 
 // A material typed by its code or its name (not stopped): its code, names
