@@ -418,23 +418,11 @@ BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
 
 BillOutcome MaterialIssueStore::guardStored(long long id, const MaterialIssueDraft *draft)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, "
-                                                    "IssueID, BillNum FROM Gy_InOutMain "
-                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
-                                         conn_.dialect().forUpdate(),
-                                     {id, kMaterialIssueBillCode});
-    if (rs.eof())
-        return BillOutcome::told(kMaterialIssueVanished);
-    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
-        return o;
-    if (!draft)
-        return BillOutcome::done();
-    if (draft->rowVer >= 0 && rs.toInt64(u"RowVer") != draft->rowVer)
-        return BillOutcome::told(kDocumentChangedMessage);
-    if (rs.trimmed(u"WhCode").compare(draft->warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
-        rs.toInt64(u"IssueID") != draft->issueId || rs.trimmed(u"BillNum") != draft->number.trimmed())
-        return BillOutcome::told(kMaterialIssueKeyFieldsChanged);
-    return BillOutcome::done();
+    std::optional<SourcedHeaderKeys> keys;
+    if (draft)
+        keys = SourcedHeaderKeys{draft->rowVer, draft->warehouse, draft->issueId, draft->number};
+    return guardSourcedHeader(conn_, id, kMaterialIssueBillCode, QStringLiteral("IssueID"), kMaterialIssueVanished,
+                              keys ? &*keys : nullptr, kMaterialIssueKeyFieldsChanged);
 }
 
 // The requisition locked (header, then lines in line order) and checked:

@@ -333,23 +333,11 @@ BillOutcome SellOutStore::checkLines(const SellOutDraft &draft)
 // row version it was loaded with and the fields a saved issue keeps.
 BillOutcome SellOutStore::guardStored(long long id, const SellOutDraft *draft)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, "
-                                                    "ConsignBillID, BillNum FROM Gy_InOutMain "
-                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
-                                         conn_.dialect().forUpdate(),
-                                     {id, kSellOutBillCode});
-    if (rs.eof())
-        return BillOutcome::told(kWarehouseDocumentVanished);
-    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
-        return o;
-    if (!draft)
-        return BillOutcome::done();
-    if (draft->rowVer >= 0 && rs.toInt64(u"RowVer") != draft->rowVer)
-        return BillOutcome::told(kDocumentChangedMessage);
-    if (rs.trimmed(u"WhCode").compare(draft->warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
-        rs.toInt64(u"ConsignBillID") != draft->consignBillId || rs.trimmed(u"BillNum") != draft->number.trimmed())
-        return BillOutcome::told(kKeyFieldsChanged);
-    return BillOutcome::done();
+    std::optional<SourcedHeaderKeys> keys;
+    if (draft)
+        keys = SourcedHeaderKeys{draft->rowVer, draft->warehouse, draft->consignBillId, draft->number};
+    return guardSourcedHeader(conn_, id, kSellOutBillCode, QStringLiteral("ConsignBillID"), kWarehouseDocumentVanished,
+                              keys ? &*keys : nullptr, kKeyFieldsChanged);
 }
 
 // The source locked (its header, the row its unaudit locks, then its lines

@@ -52,6 +52,29 @@ BillOutcome warehouseDocumentFrozen(const RecordSet &header)
     return BillOutcome::done();
 }
 
+BillOutcome guardSourcedHeader(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
+                               const QString &vanished, const SourcedHeaderKeys *keys, const QString &keysChanged)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, RowVer, WhCode, "
+                                                   "%1 AS SourceId, BillNum FROM Gy_InOutMain "
+                                                   "WHERE InOutMainID = ? AND BillCode = ?")
+                                            .arg(sourceColumn) +
+                                        conn.dialect().forUpdate(),
+                                    {id, billCode});
+    if (rs.eof())
+        return BillOutcome::told(vanished);
+    if (BillOutcome o = warehouseDocumentFrozen(rs); !o)
+        return o;
+    if (!keys)
+        return BillOutcome::done();
+    if (keys->rowVer >= 0 && rs.toInt64(u"RowVer") != keys->rowVer)
+        return BillOutcome::told(kDocumentChangedMessage);
+    if (rs.trimmed(u"WhCode").compare(keys->warehouse.trimmed(), Qt::CaseInsensitive) != 0 ||
+        rs.toInt64(u"SourceId") != keys->sourceId || rs.trimmed(u"BillNum") != keys->number.trimmed())
+        return BillOutcome::told(keysChanged);
+    return BillOutcome::done();
+}
+
 BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "

@@ -45,6 +45,19 @@ inline const QString kWarehousePlanPriceMode = QStringLiteral("计划价法");
 // accounting (ChalkitupMan) that `header` (a row holding those columns)
 // shows, as the refusal of an edit or delete; done when none.
 BillOutcome warehouseDocumentFrozen(const RecordSet &header);
+// The stored header of a document filled from a source (its bill code's
+// `sourceColumn`, this file's callers' fixed column names), locked and
+// checked: `vanished` when gone, then frozen; with `keys` (a save) also the
+// row version it was loaded with and the fields a saved document keeps
+// (warehouse, source, number), `keysChanged` when one differs.
+struct SourcedHeaderKeys {
+    long long rowVer = -1;
+    QString warehouse;
+    long long sourceId = 0;
+    QString number;
+};
+BillOutcome guardSourcedHeader(Connection &conn, long long id, const QString &billCode, const QString &sourceColumn,
+                               const QString &vanished, const SourcedHeaderKeys *keys, const QString &keysChanged);
 // The same read from the stored header of document `id` (no lock: the
 // window's early check); done when there is no such document.
 BillOutcome storedWarehouseDocumentFrozen(Connection &conn, long long id);
