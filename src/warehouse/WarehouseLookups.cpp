@@ -33,10 +33,14 @@ void registerWarehouseLookupContexts()
             return StoredQuery{QStringLiteral("SELECT DISTINCT BatchNum, MNumber FROM kf_V_Batch WHERE WhCode = ? "
                                               "AND IsCk = 0 AND BatchNum LIKE @ ORDER BY BatchNum, MNumber"),
                                {value}};
+        // The issue windows start this lookup from the line's material: it
+        // lists that material's batches with stock in the warehouse (a batch
+        // number never begins with its material's code), every batch there
+        // while the line names no material yet.
         if (help.compare(kStockBatchHelp, Qt::CaseInsensitive) == 0)
             return StoredQuery{QStringLiteral("SELECT BatchNum, MNumber, SUM(EndQuan) AS EndQuan FROM Kf_NowQuan "
                                               "WHERE WhCode = ? AND BatchNum <> '' AND EndQuan > 0 "
-                                              "AND BatchNum LIKE @ GROUP BY BatchNum, MNumber ORDER BY BatchNum, MNumber"),
+                                              "AND (@ = '' OR MNumber = @) GROUP BY BatchNum, MNumber ORDER BY BatchNum, MNumber"),
                                {value}};
         return StoredQuery{};
     });

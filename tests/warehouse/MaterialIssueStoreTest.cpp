@@ -1,6 +1,9 @@
 #include "warehouse/MaterialIssueFixture.h"
 
+#include "core/CodeLookup.h"
 #include "db/Connection.h"
+#include "db/StoredQuery.h"
+#include "warehouse/WarehouseLookups.h"
 
 #include <functional>
 
@@ -267,4 +270,28 @@ TEST_F(DbMaterialIssueStore, ChargedCostObjectAndProjectAreInUse)
                   }),
                   ly::DbError::InUse)
             << table;
+}
+
+// The batch lookup of an issue line starts from the line's material and lists
+// that material's batches with stock in the document's warehouse.
+TEST_F(DbMaterialIssueStore, TheBatchLookupListsTheLinesMaterialsBatchesInItsWarehouse)
+{
+    ly::registerLookupProcedures();
+    ly::registerWarehouseLookupContexts();
+    receipt({{"M1", "3"}, {"M2", "4", "A1", "B1"}, {"M2", "2", "A1", "B2"}});
+    const auto batches = [&](const char *warehouse, const char *material) {
+        const ly::StoredQuery q = ly::GetHelpFilter(conn(), ly::kStockBatchHelp, QStringLiteral("whcode"),
+                                                    QString::fromLatin1(warehouse));
+        const ly::BoundQuery b =
+            ly::bindStoredQuery(conn().dialect(), q, QString::fromLatin1(material), ly::AtPlaceholder::Prefix);
+        QStringList rows;
+        ly::RecordSet rs = conn().query(b.sql, b.args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            rows << rs.trimmed(u"BatchNum") + QLatin1Char(':') + rs.dec(u"EndQuan").toString();
+        return rows;
+    };
+    EXPECT_EQ(batches("01", "M2"), (QStringList{QStringLiteral("B1:4"), QStringLiteral("B2:2")}));
+    EXPECT_EQ(batches("01", "M1"), QStringList{});
+    EXPECT_EQ(batches("01", ""), (QStringList{QStringLiteral("B1:4"), QStringLiteral("B2:2")}));
+    EXPECT_EQ(batches("02", "M2"), QStringList{});
 }
