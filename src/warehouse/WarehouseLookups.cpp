@@ -29,9 +29,12 @@ void registerWarehouseLookupContexts()
             return StoredQuery{QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? "
                                               "AND endflag = 1 AND MArea LIKE @ ORDER BY MArea"),
                                {value}};
+        // Started from a typed batch, or (the sales issue) from the line's
+        // material, whose code no batch number begins with.
         if (help.compare(kWarehouseBatchHelp, Qt::CaseInsensitive) == 0)
             return StoredQuery{QStringLiteral("SELECT DISTINCT BatchNum, MNumber FROM kf_V_Batch WHERE WhCode = ? "
-                                              "AND IsCk = 0 AND BatchNum LIKE @ ORDER BY BatchNum, MNumber"),
+                                              "AND IsCk = 0 AND (BatchNum LIKE @ OR MNumber = @) "
+                                              "ORDER BY BatchNum, MNumber"),
                                {value}};
         // The issue windows start this lookup from the line's material: it
         // lists that material's batches with stock in the warehouse (a batch

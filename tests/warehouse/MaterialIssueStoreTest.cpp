@@ -295,3 +295,26 @@ TEST_F(DbMaterialIssueStore, TheBatchLookupListsTheLinesMaterialsBatchesInItsWar
     EXPECT_EQ(batches("01", ""), (QStringList{QStringLiteral("B1:4"), QStringLiteral("B2:2")}));
     EXPECT_EQ(batches("02", "M2"), QStringList{});
 }
+
+// The sales issue starts the warehouse's batch lookup from the line's
+// material, the other documents from a typed batch: both find the batches.
+TEST_F(DbMaterialIssueStore, TheWarehouseBatchLookupFindsBatchesByMaterialOrByNumber)
+{
+    ly::registerLookupProcedures();
+    ly::registerWarehouseLookupContexts();
+    receipt({{"M1", "3"}, {"M2", "4", "A1", "B1"}, {"M2", "2", "A1", "B2"}});
+    const auto batches = [&](const char *start) {
+        const ly::StoredQuery q =
+            ly::GetHelpFilter(conn(), ly::kWarehouseBatchHelp, QStringLiteral("whcode"), QStringLiteral("01"));
+        const ly::BoundQuery b =
+            ly::bindStoredQuery(conn().dialect(), q, QString::fromLatin1(start), ly::AtPlaceholder::Prefix);
+        QStringList rows;
+        ly::RecordSet rs = conn().query(b.sql, b.args);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            rows << rs.trimmed(u"BatchNum");
+        return rows;
+    };
+    EXPECT_EQ(batches("M2"), (QStringList{QStringLiteral("B1"), QStringLiteral("B2")}));
+    EXPECT_EQ(batches("B2"), QStringList{QStringLiteral("B2")});
+    EXPECT_EQ(batches("M1"), QStringList{});
+}
