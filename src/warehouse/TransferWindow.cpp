@@ -8,6 +8,8 @@
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 
+#include <QLineEdit>
+
 namespace ly {
 
 namespace {
@@ -58,6 +60,12 @@ KF_FrmDBD::KF_FrmDBD(QWidget *parent) : TwoWarehouseDocumentWindow(transferDescr
     entry->checkLine = [this](int row) {
         const BillOutcome o = checkTransferLine(sessionWarehouseContext(), lineCells(row));
         return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
+    };
+    // The batch lookup opens on the batches of the row's material.
+    entry->lookupText = [this](int row, int col) {
+        if (entry->layout.col(col).Texts.Help_Code.trimmed().toUpper() == u"KF_BATCHHELP")
+            return entry->cell(row, u"001").trimmed();
+        return entry->Ydtext->text().trimmed();
     };
 }
 

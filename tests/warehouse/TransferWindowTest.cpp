@@ -137,7 +137,7 @@ TEST_F(DbTransferWindow, AnotherWarehouseEmptiesItsSidesAreas)
 
 // A quantity is checked against the sending place's stock as it is typed,
 // the saved transfer's own issue counting back; a batch-managed line
-// leaves only with its batch.
+// leaves only with its batch, which its lookup offers.
 TEST_F(DbTransferWindow, TheGridChecksTheSendingStockAndTheBatch)
 {
     KF_FrmDBD &w = open({});
@@ -146,6 +146,9 @@ TEST_F(DbTransferWindow, TheGridChecksTheSendingStockAndTheBatch)
     typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
     typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
     typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+    // The batch lookup opens on the batches of the row's material.
+    ASSERT_TRUE(w.entry->lookupText);
+    EXPECT_EQ(w.entry->lookupText(w.entry->rowOfLine(1), w.entry->colOf(u"007")), QStringLiteral("M1"));
     ui->answer(ResultOk);
     typeCell(w, 1, QStringLiteral("008"), QStringLiteral("11"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("您要出库的数量大于现存量,现存量为:10"));
