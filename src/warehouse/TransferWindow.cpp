@@ -57,6 +57,7 @@ TwoWarehouseDocumentDescription KF_FrmDBD::transferDescription()
 
 KF_FrmDBD::KF_FrmDBD(QWidget *parent) : TwoWarehouseDocumentWindow(transferDescription(), parent)
 {
+    entry->layoutEmptyMessages = true;
     entry->checkLine = [this](int row) {
         const BillOutcome o = checkTransferLine(sessionWarehouseContext(), lineCells(row));
         return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));

@@ -137,7 +137,7 @@ TEST_F(DbTransferWindow, AnotherWarehouseEmptiesItsSidesAreas)
 
 // A quantity is checked against the sending place's stock as it is typed,
 // the saved transfer's own issue counting back; a batch-managed line
-// leaves only with its batch, which its lookup offers.
+// leaves only with its batch, which its lookup offers, and with its quantity.
 TEST_F(DbTransferWindow, TheGridChecksTheSendingStockAndTheBatch)
 {
     KF_FrmDBD &w = open({});
@@ -149,6 +149,13 @@ TEST_F(DbTransferWindow, TheGridChecksTheSendingStockAndTheBatch)
     // The batch lookup opens on the batches of the row's material.
     ASSERT_TRUE(w.entry->lookupText);
     EXPECT_EQ(w.entry->lookupText(w.entry->rowOfLine(1), w.entry->colOf(u"007")), QStringLiteral("M1"));
+    // A required column is told in the layout's own words.
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("数量不能为0!"));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"008"));
+    EXPECT_EQ(w.billId(), 0);
+    w.entry->HideCellEditors();
     ui->answer(ResultOk);
     typeCell(w, 1, QStringLiteral("008"), QStringLiteral("11"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("您要出库的数量大于现存量,现存量为:10"));
