@@ -453,11 +453,12 @@ bool EntryGrid::CheckCellRequired(int row)
     for (int c = beginCol(); c <= lastCol(); ++c) {
         const int rule = layout.col(c).Specs.NotAllowEmpty_Type;
         const QString text = WglrGrid->TextMatrix(row, c).trimmed();
+        const QString own = layoutEmptyMessages ? layout.col(c).Texts.EmptyMessage.trimmed() : QString();
         QString message;
         if (rule == 1 && text.isEmpty())
-            message = columnTitle(c) + QStringLiteral("不能为空!");
+            message = own.isEmpty() ? columnTitle(c) + QStringLiteral("不能为空!") : own;
         else if (rule == 2 && leadingDecimal(text).isZero())
-            message = columnTitle(c) + QStringLiteral("不能为零!");
+            message = own.isEmpty() ? columnTitle(c) + QStringLiteral("不能为零!") : own;
         int at = c;
         if (message.isEmpty() && c == beginCol() && checkLine) {
             const CellCheck line = checkLine(row);

@@ -102,6 +102,10 @@ public:
     // to the account set's amount and quantity widths as it does the signed
     // ones (default: to the column's own lengths, as any other type).
     bool plainNumbersTakeAccountWidths = false;
+    // A required column is refused in its layout's own words (EmptyMessage)
+    // where the layout has them (default: its title and "不能为空!" or
+    // "不能为零!").
+    bool layoutEmptyMessages = false;
     // The lines are the window's, loaded once: the operator neither adds nor
     // removes a row (Insert, Delete, an emptied last line, spare rows below).
     bool fixedRows = false;

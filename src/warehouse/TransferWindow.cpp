@@ -8,6 +8,8 @@
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 
+#include <QLineEdit>
+
 namespace ly {
 
 namespace {
@@ -53,7 +55,20 @@ TwoWarehouseDocumentDescription KF_FrmDBD::transferDescription()
     return t;
 }
 
-KF_FrmDBD::KF_FrmDBD(QWidget *parent) : TwoWarehouseDocumentWindow(transferDescription(), parent) {}
+KF_FrmDBD::KF_FrmDBD(QWidget *parent) : TwoWarehouseDocumentWindow(transferDescription(), parent)
+{
+    entry->layoutEmptyMessages = true;
+    entry->checkLine = [this](int row) {
+        const BillOutcome o = checkTransferLine(sessionWarehouseContext(), lineCells(row));
+        return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
+    };
+    // The batch lookup opens on the batches of the row's material.
+    entry->lookupText = [this](int row, int col) {
+        if (entry->layout.col(col).Texts.Help_Code.trimmed().toUpper() == u"KF_BATCHHELP")
+            return entry->cell(row, u"001").trimmed();
+        return entry->Ydtext->text().trimmed();
+    };
+}
 
 TransferStore KF_FrmDBD::store() const { return TransferStore(connection(), sessionWarehouseContext()); }
 
@@ -138,6 +153,7 @@ bool KF_FrmDBD::loadDocument(qint64 id)
                                                             : QString());
     }
     showSideColumns(d->areas1, d->areas2, d->priceMode2);
+    keepLoaded(d->outMainId, d->warehouse1);
     return true;
 }
 
@@ -154,7 +170,11 @@ QVector<qint64> KF_FrmDBD::navigationIds(OpenMode mode)
     return ids;
 }
 
-void KF_FrmDBD::newDocumentDefaults() { showOptionColumns(); }
+void KF_FrmDBD::newDocumentDefaults()
+{
+    keepLoaded(0, QString());
+    showOptionColumns();
+}
 
 bool KF_FrmDBD::saveDocument()
 {
@@ -167,6 +187,7 @@ bool KF_FrmDBD::saveDocument()
         return false;
     setBillId(d.id);
     setLoadedRowVersion(d.rowVer);
+    keepLoaded(d.outMainId, d.warehouse1);
     setHeaderValue(TransferNumberField, d.number);
     setHeaderValue(TransferMakerField, d.maker);
     return true;
@@ -187,99 +208,54 @@ bool KF_FrmDBD::runStateAction(StateAction action)
     return stateActionOutcome(action == StateAction::Audit ? s.audit(billId()) : s.unaudit(billId()));
 }
 
-// A material typed by its code or its name (not stopped): its code, names
-// and flags filled, its plan price where the receiving warehouse prices by
-// plan.
-CellCheck KF_FrmDBD::checkMaterial(int row, const QString &text)
+QMap<QString, QString> KF_FrmDBD::lineCells(int row) const
 {
-    if (text.isEmpty()) {
-        for (const char16_t *k : {u"002", u"003", u"004"})
-            entry->setCell(row, k, QString());
-        return CellCheck::passed();
-    }
-    const RecordSet m = connection().query(
-        QStringLiteral("SELECT MNumber, MName, Model, PrimaryUnitName, ispcgl, isbzqgl, planprice FROM gy_material "
-                       "WHERE COALESCE(stopflag, 0) = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber"),
-        {text, text});
-    if (m.eof())
-        return CellCheck::refused(QStringLiteral("此物料编码不存在!"));
-    entry->setCell(row, u"001", m.trimmed(u"MNumber"));
-    entry->setCell(row, u"002", m.trimmed(u"MName"));
-    entry->setCell(row, u"003", m.trimmed(u"Model"));
-    entry->setCell(row, u"004", m.trimmed(u"PrimaryUnitName"));
-    entry->setCell(row, u"901", QString::number(m.toInt(u"ispcgl")));
-    entry->setCell(row, u"902", QString::number(m.toInt(u"isbzqgl")));
-    if (const Decimal plan = m.dec(u"planprice");
-        !plan.isZero() && WarehouseDocumentWindow::isPlanPriceMode(receivingPriceMode()))
-        entry->setCell(row, u"009", plan.toString());
-    return CellCheck::passed();
+    QMap<QString, QString> cells;
+    for (int c = 1; c <= entry->layout.LastCol(); ++c)
+        if (const QString key = entry->layout.col(c).Texts.ColIndex.trimmed(); !key.isEmpty())
+            cells.insert(key, WglrGrid->TextMatrix(row, c));
+    return cells;
 }
 
-// A leaf area of the side's warehouse, by its code or its name.
-CellCheck KF_FrmDBD::checkArea(int row, Side side, const QString &text)
+TransferLineContext KF_FrmDBD::lineContext(int row) const
 {
-    const char16_t *name = side == Sending ? u"005" : u"006";
-    const char16_t *code = side == Sending ? u"900" : u"903";
-    if (text.isEmpty()) {
-        entry->setCell(row, code, QString());
-        return CellCheck::passed();
-    }
-    const RecordSet a = connection().query(QStringLiteral("SELECT MArea, MAreaName FROM KF_MArea WHERE WhCode = ? AND "
-                                                          "endflag = 1 AND (MArea = ? OR MAreaName = ?)"),
-                                           {warehouseCode(side), text, text});
-    if (a.eof())
-        return CellCheck::refused(kTransferAreaMessage);
-    entry->setCell(row, name, a.trimmed(u"MAreaName"));
-    entry->setCell(row, code, a.trimmed(u"MArea"));
-    return CellCheck::passed();
+    TransferLineContext w;
+    w.warehouse1 = warehouseCode(Sending);
+    w.warehouse2 = warehouseCode(Receiving);
+    w.priceMode2 = receivingPriceMode();
+    const auto shown = [this](QStringView key) {
+        const int c = entry->colOf(key);
+        return c >= 0 && !WglrGrid->ColHidden(c);
+    };
+    w.areaShown1 = shown(u"005");
+    w.areaShown2 = shown(u"006");
+    w.marked = entry->isMarked(row);
+    // What the stored issue took counts back only where it took it.
+    w.issueId = billId() != 0 && w.warehouse1 == storedWarehouse1_ ? outMainId_ : 0;
+    const Session &s = Session::current();
+    w.businessDate = s.ctx.Dat_BusinessDate;
+    w.priceDecimals = s.params.Int_PriceDecimals;
+    w.amountDecimals = s.params.Int_AmountDecimals;
+    return w;
+}
+
+void KF_FrmDBD::keepLoaded(long long outMainId, const QString &warehouse1)
+{
+    outMainId_ = outMainId;
+    storedWarehouse1_ = warehouse1.trimmed();
 }
 
 CellCheck KF_FrmDBD::checkGridCell(int row, int col)
 {
-    const QString key = entry->layout.col(col).Texts.ColIndex.trimmed();
-    const QString text = entry->cell(row, key).trimmed();
-    if (key == u"001")
-        return checkMaterial(row, text);
-    if (key == u"005")
-        return checkArea(row, Sending, text);
-    if (key == u"006")
-        return checkArea(row, Receiving, text);
-    if (key == u"008" && !text.isEmpty()) {
-        const std::optional<Decimal> q = storedNumber(text);
-        if (!q)
-            return CellCheck::refused(notANumberMessage(QStringLiteral("数量")));
-        if (q->isZero())
-            return CellCheck::refused(QStringLiteral("数量不能为0!"));
-        if (q->sign() < 0)
-            return CellCheck::refused(kTransferNegativeMessage);
-    }
-    return DocumentWindow::checkGridCell(row, col);
-}
-
-// A changed quantity keeps the amount and derives the price; a changed
-// price derives the amount; a changed amount derives the price; the plan
-// money follows the quantity.
-void KF_FrmDBD::recalcRow(int row, int col)
-{
-    const QString key = entry->layout.col(col).Texts.ColIndex.trimmed();
-    const AccountSetParams &p = Session::current().params;
-    const Decimal q = leadingDecimal(entry->cell(row, u"008"));
-    const Decimal price = leadingDecimal(entry->cell(row, u"010"));
-    const Decimal money = leadingDecimal(entry->cell(row, u"012"));
-    if ((key == u"008" || key == u"012") && !q.isZero()) {
-        const Decimal unit = (money / q).rounded(p.Int_PriceDecimals);
-        if (!unit.isZero())
-            entry->setCell(row, u"010", unit.toString(p.Int_PriceDecimals));
-        else if (key == u"008")
-            entry->setCell(row, u"010", QString());
-    } else if (key == u"010" && !q.isZero()) {
-        const Decimal amount = (q * price).rounded(p.Int_AmountDecimals);
-        entry->setCell(row, u"012", amount.isZero() ? QString() : amount.toString(p.Int_AmountDecimals));
-    }
-    if (key == u"008" || key == u"001") {
-        const Decimal plan = (q * leadingDecimal(entry->cell(row, u"009"))).rounded(p.Int_AmountDecimals);
-        entry->setCell(row, u"011", plan.isZero() ? QString() : plan.toString(p.Int_AmountDecimals));
-    }
+    QMap<QString, QString> cells = lineCells(row);
+    const BillOutcome o = checkTransferCell(connection(), sessionWarehouseContext(), lineContext(row), cells,
+                                            entry->layout.col(col).Texts.ColIndex.trimmed());
+    if (!o)
+        return CellCheck::refused(o.message, o.column.isEmpty() ? -1 : entry->colOf(o.column));
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        if (entry->cell(row, it.key()) != it.value())
+            entry->setCell(row, it.key(), it.value());
+    return CellCheck::passed();
 }
 
 void registerTransferWindow(WindowRegistry &registry)

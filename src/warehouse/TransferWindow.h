@@ -1,6 +1,7 @@
 #pragma once
 #include "templates/WarehouseDocumentWindow.h"
 #include "warehouse/Transfer.h"
+#include "warehouse/TransferLineRules.h"
 
 namespace ly {
 
@@ -15,8 +16,8 @@ class WindowRegistry;
 // "900" and "903"), "007" batch, "008" quantity, "009" plan price, "010"
 // price, "011" plan money, "012" money, "013" expiry date, and the
 // material's batch and shelf-life flags ("901", "902"). What a line must
-// hold, what the save writes and posts and which transfers may be changed
-// are TransferStore's.
+// hold as it is typed is the transfer's line rules'; what the save writes
+// and posts and which transfers may be changed are TransferStore's.
 class KF_FrmDBD final : public TwoWarehouseDocumentWindow {
     Q_OBJECT
 public:
@@ -34,12 +35,18 @@ protected:
     bool documentEditable(qint64 id) override;
     bool runStateAction(StateAction action) override;
     CellCheck checkGridCell(int row, int col) override;
-    void recalcRow(int row, int col) override;
 
 private:
     TransferStore store() const;
-    CellCheck checkMaterial(int row, const QString &text);
-    CellCheck checkArea(int row, Side side, const QString &text);
+    // The texts of grid row `row` by column key, and where its cells are checked.
+    QMap<QString, QString> lineCells(int row) const;
+    TransferLineContext lineContext(int row) const;
+    void keepLoaded(long long outMainId, const QString &warehouse1);
+
+    // The shown transfer's generated issue and the sending warehouse it
+    // was stored with (0 and '' for a transfer not saved).
+    long long outMainId_ = 0;
+    QString storedWarehouse1_;
 };
 
 inline constexpr WindowKind<DocumentOpen, DocumentResult> KF_FrmDBDKind{"KF_FrmDBD"};

@@ -134,3 +134,49 @@ TEST_F(DbTransferWindow, AnotherWarehouseEmptiesItsSidesAreas)
     EXPECT_TRUE(hidden(w, "006"));
     EXPECT_FALSE(hidden(w, "005"));
 }
+
+// A quantity is checked against the sending place's stock as it is typed,
+// the saved transfer's own issue counting back; a batch-managed line
+// leaves only with its batch, which its lookup offers, and with its quantity.
+TEST_F(DbTransferWindow, TheGridChecksTheSendingStockAndTheBatch)
+{
+    KF_FrmDBD &w = open({});
+    acceptField(w, TransferWarehouse1Field, QStringLiteral("01"));
+    acceptField(w, TransferWarehouse2Field, QStringLiteral("02"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+    // The batch lookup opens on the batches of the row's material.
+    ASSERT_TRUE(w.entry->lookupText);
+    EXPECT_EQ(w.entry->lookupText(w.entry->rowOfLine(1), w.entry->colOf(u"007")), QStringLiteral("M1"));
+    // A required column is told in the layout's own words.
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("数量不能为0!"));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"008"));
+    EXPECT_EQ(w.billId(), 0);
+    w.entry->HideCellEditors();
+    ui->answer(ResultOk);
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("11"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("您要出库的数量大于现存量,现存量为:10"));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"008"));
+    w.entry->HideCellEditors();
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("10"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_NE(w.billId(), 0);
+    EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("0"));
+
+    w.runToolbarAction(QStringLiteral("xg"));
+    const int before = int(ui->texts().size());
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("9"));
+    EXPECT_EQ(ui->texts().size(), before);
+    typeCell(w, 2, QStringLiteral("001"), QStringLiteral("M2"));
+    typeCell(w, 2, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 2, QStringLiteral("006"), QStringLiteral("B1"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此物料是批次管理，批号不能为空!"));
+    EXPECT_EQ(w.WglrGrid->Col(), w.entry->colOf(u"007"));
+    EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("0"));
+}
