@@ -221,6 +221,11 @@ TEST_F(DbMaterialReceipt, APreviewAndARefusedSaveLeaveTheCountersAlone)
     MaterialReceiptDraft big = copied(inv);
     big.lines[0].money = QStringLiteral("12345678901234567");
     EXPECT_EQ(store().save(big).message, QStringLiteral("单据中第  1 条分录录入数据超出允许范围!"));
+    MaterialReceiptDraft longRemark = copied(inv);
+    longRemark.remark = QString(300, u'备');
+    const BillOutcome header = store().save(longRemark);
+    EXPECT_EQ(header.message, QStringLiteral("单据表头录入数据超出允许范围!"));
+    EXPECT_EQ(header.line, 0);
     EXPECT_EQ(stamp(inv), QStringLiteral("  "));
     MaterialReceiptDraft d = copied(inv);
     ASSERT_TRUE(store().save(d));
