@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "widgets/EntryField.h"
 #include "settlement/SettlementFixture.h"
 
 #include <QLabel>
@@ -103,6 +104,11 @@ TEST_F(DbMaterialReceiptWindow, CopiesAnInvoiceSavesAuditsAndDeletesTheReceipt)
     KF_FrmMateIn &again = open({OpenMode::FromList, id, {QStringLiteral(" WHERE 1 = 1"), {}}});
     EXPECT_EQ(again.headerText(MrFieldInvoice), QStringLiteral("FP%1").arg(inv));
     EXPECT_EQ(again.entry->lineCount(), 2);
+    // An edit keeps the invoice: its field is closed.
+    again.runToolbarAction(QStringLiteral("xg"));
+    ASSERT_EQ(again.operStatus(), QStringLiteral("3"));
+    EXPECT_FALSE(again.LrText(MrFieldInvoice)->isEnabled());
+    again.runToolbarAction(QStringLiteral("fq"));
     again.runToolbarAction(QStringLiteral("shsh"));
     EXPECT_EQ(again.headerText(MrFieldChecker), QStringLiteral("张经理"));
     ui->answer(ResultOk);
