@@ -47,6 +47,7 @@
 #include "warehouse/StocktakeWindow.h"
 #include "warehouse/TransferList.h"
 #include "warehouse/TransferWindow.h"
+#include "warehouse/MaterialReceiptWindow.h"
 
 namespace ly {
 
@@ -101,6 +102,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStocktakeWindow(registry);
     registerTransferWindow(registry);
     registerTransferListWindows(registry);
+    registerMaterialReceiptWindows(registry);
 }
 
 } // namespace ly
