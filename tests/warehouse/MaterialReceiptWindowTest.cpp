@@ -141,7 +141,7 @@ TEST_F(DbMaterialReceiptWindow, AnInvoiceTakenOrUnknownCopiesNothing)
     d.invoiceNum = copy.invoiceNum;
     d.date = QDate(2024, 4, 15);
     d.warehouse = QStringLiteral("W1");
-    d.lines = {{QStringLiteral("P001"), {}, {}, {}, QStringLiteral("3"), QStringLiteral("3.3333"), QStringLiteral("10")}};
+    d.lines = {{QStringLiteral("P001"), {}, {}, {}, QStringLiteral("3"), QStringLiteral("3.3333"), QStringLiteral("10"), {}, {}}};
     ASSERT_TRUE(store.save(d));
 
     KF_FrmMateIn &w = open(DocumentOpen{});
