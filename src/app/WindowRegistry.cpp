@@ -46,6 +46,7 @@
 #include "warehouse/StocktakeList.h"
 #include "warehouse/StocktakeWindow.h"
 #include "warehouse/TransferList.h"
+#include "warehouse/MaterialReceiptList.h"
 #include "warehouse/TransferWindow.h"
 
 namespace ly {
@@ -101,6 +102,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStocktakeWindow(registry);
     registerTransferWindow(registry);
     registerTransferListWindows(registry);
+    registerMaterialReceiptListWindows(registry);
 }
 
 } // namespace ly
