@@ -48,6 +48,7 @@
 #include "warehouse/TransferList.h"
 #include "warehouse/MaterialReceiptList.h"
 #include "warehouse/TransferWindow.h"
+#include "warehouse/MaterialReceiptWindow.h"
 
 namespace ly {
 
@@ -103,6 +104,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferWindow(registry);
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
+    registerMaterialReceiptWindows(registry);
 }
 
 } // namespace ly

@@ -1,0 +1,118 @@
+#include "warehouse/MaterialReceiptWindow.h"
+
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "settlement/SettlementFixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace ly;
+
+// The material receipt window, offscreen, on the settlement account set with
+// a session of 001.
+class DbMaterialReceiptWindow : public SettlementDbTest {
+protected:
+    void SetUp() override
+    {
+        SettlementDbTest::SetUp();
+        conn().execute(QStringLiteral("UPDATE Gy_Czygl SET AuthorityID = ? WHERE czybm = '001'"), {QString(900, u'1')});
+        conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = 2024 AND Period < 4"));
+        session_.env.DataConnect().open(params());
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        session_.ctx.Int_AccYear = 2024;
+        session_.ctx.Int_AccPeriod = 4;
+        session_.params.Int_PriceDecimals = 4;
+        session_.params.Int_AmountDecimals = 2;
+        session_.params.Int_QuantityDecimals = 4;
+        scope_ = std::make_unique<SessionScope>(session_);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        scope_.reset();
+        session_.env.DataConnect().close();
+        SettlementDbTest::TearDown();
+    }
+    KF_FrmMateIn &open(const DocumentOpen &how)
+    {
+        window_ = std::make_unique<KF_FrmMateIn>();
+        window_->setWindowParams(how);
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        return *window_;
+    }
+    static QString cell(const DocumentWindow &w, int line, const QString &code)
+    {
+        return w.entry->cell(w.entry->rowOfLine(line), code);
+    }
+    // Whether the invoice carries the April stamp; false when it carries none.
+    bool stamped(long long invoice)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain WHERE InvoiceMainID = ? AND BanlanPeriod = 4 "
+                                    "AND BanlanKjYear = 2024 AND BanlanceDate IS NOT NULL"),
+                     {invoice}) == 1;
+    }
+
+    Session session_;
+    std::unique_ptr<SessionScope> scope_;
+    std::unique_ptr<KF_FrmMateIn> window_;
+};
+
+TEST_F(DbMaterialReceiptWindow, CopiesAnInvoiceSavesAuditsAndDeletesTheReceipt)
+{
+    const long long inv = invoice({{QStringLiteral("P001"), "3", "10"}, {QStringLiteral("P002"), "2", "0"}});
+    KF_FrmMateIn &w = open(DocumentOpen{});
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(w.Lab_Title->text(), QStringLiteral("材料入库单"));
+
+    // The copy fills the lines and the supplier; a line without amount gets
+    // the unit cost 0.
+    w.setHeaderValue(MrFieldInvoice, QStringLiteral("FP%1").arg(inv), QString::number(inv));
+    ASSERT_TRUE(w.FillFromSource());
+    ASSERT_EQ(w.entry->lineCount(), 2);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("P001"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("3.3333"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("005")), QStringLiteral("2"));
+    EXPECT_EQ(cell(w, 2, QStringLiteral("007")), QStringLiteral("0"));
+    EXPECT_EQ(w.headerTag(MrFieldSupplier), QStringLiteral("S001"));
+    EXPECT_TRUE(w.isCopied());
+
+    // Lines come before a warehouse; the warehouse previews the number.
+    w.setHeaderValue(MrFieldWarehouse, QStringLiteral("仓库W1"), QStringLiteral("W1"));
+    w.ApplyWarehouseSettings(MrFieldWarehouse);
+    EXPECT_FALSE(w.headerText(MrFieldNumber).isEmpty());
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_FALSE(ui->texts().isEmpty());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! 单据号:") + w.headerText(MrFieldNumber));
+    const qint64 id = w.billId();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(stamped(inv));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_NowQuan")), 0);
+
+    // Opened again from the list, audited, it refuses the edit.
+    window_.reset();
+    KF_FrmMateIn &again = open({OpenMode::FromList, id, {QStringLiteral(" WHERE 1 = 1"), {}}});
+    EXPECT_EQ(again.headerText(MrFieldInvoice), QStringLiteral("FP%1").arg(inv));
+    EXPECT_EQ(again.entry->lineCount(), 2);
+    again.runToolbarAction(QStringLiteral("shsh"));
+    EXPECT_EQ(again.headerText(MrFieldChecker), QStringLiteral("张经理"));
+    ui->answer(ResultOk);
+    again.runToolbarAction(QStringLiteral("xg"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核或记帐,不能修改或删除!"));
+    again.runToolbarAction(QStringLiteral("shqs"));
+    EXPECT_EQ(again.headerText(MrFieldChecker), QString());
+
+    // The delete clears the invoice's stamp.
+    ui->answer(ResultOk);
+    again.runToolbarAction(QStringLiteral("sc"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}), 0);
+    EXPECT_FALSE(stamped(inv));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cg_InvoiceMain WHERE InvoiceMainID = ? AND BanlanceDate IS NULL "
+                                   "AND BanlanPeriod IS NULL AND BanlanKjYear IS NULL"),
+                    {inv}),
+              1);
+}
