@@ -16,7 +16,7 @@ namespace ly {
 namespace {
 
 // Far below every engine's parameter limit.
-constexpr int kChunk = 500;
+constexpr int kChunk = 600;
 
 // What stops the action inside its transaction: rolled back, then told.
 struct Refusal {
@@ -150,23 +150,32 @@ BillOutcome PurchaseLineWriteOffStore::checkLines(const QVector<PurchaseLineKey>
     queryInChunks(
         conn_,
         QStringLiteral("SELECT m.InOutMainID, m.BillCode, m.KFChecker, s.InOutSubID, s.BalanceDate, s.BalanceYear, "
-                       "s.BalancePeriod, (SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InOutMainId = "
-                       "s.InOutMainID AND r.InOutSubId = s.InOutSubID) AS Links FROM Gy_InOutMain m JOIN Gy_InoutSub "
-                       "s ON s.InOutMainID = m.InOutMainID WHERE m.InOutMainID IN "),
+                       "s.BalancePeriod FROM Gy_InOutMain m JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID "
+                       "WHERE m.InOutMainID IN "),
         receiptIds(keys), QString(),
         [&](RecordSet &rs) {
             const int head = rs.fieldIndex(u"InOutMainID"), line = rs.fieldIndex(u"InOutSubID");
             const int code = rs.fieldIndex(u"BillCode"), checker = rs.fieldIndex(u"KFChecker");
-            const int date = rs.fieldIndex(u"BalanceDate"), links = rs.fieldIndex(u"Links");
+            const int date = rs.fieldIndex(u"BalanceDate");
             const int year = rs.fieldIndex(u"BalanceYear"), period = rs.fieldIndex(u"BalancePeriod");
             for (int i = 0; i < rs.recordCount(); ++i) {
                 const bool purchase = rs.text(i, code).trimmed() == u"1201";
                 const bool audited = !rs.text(i, checker).trimmed().isEmpty();
                 const bool stamped = !rs.isNull(i, date);
-                const bool fits = purchase && rs.toInt64(i, links) == 0 && (writeOff ? audited && !stamped : stamped);
+                const bool fits = purchase && (writeOff ? audited && !stamped : stamped);
                 found[{rs.toInt64(i, head), rs.toInt64(i, line)}] =
                     Line{fits, int(rs.toInt64(i, year)), int(rs.toInt64(i, period))};
             }
+        },
+        kChunk);
+    // The lines a settlement names, in a statement of its own after the locks.
+    queryInChunks(
+        conn_, QStringLiteral("SELECT InOutMainId, InOutSubId FROM Kf_BalanceRelation WHERE InOutMainId IN "),
+        receiptIds(keys), QString(),
+        [&](RecordSet &rs) {
+            for (int i = 0; i < rs.recordCount(); ++i)
+                if (const auto it = found.find({rs.toInt64(i, 0), rs.toInt64(i, 1)}); it != found.end())
+                    it->second.fits = false;
         },
         kChunk);
     std::set<std::pair<int, int>> periods;
@@ -190,25 +199,37 @@ BillOutcome PurchaseLineWriteOffStore::checkLines(const QVector<PurchaseLineKey>
     return BillOutcome::done();
 }
 
-// One conditional update for the chosen lines (a statement per thousand),
+// One conditional update for the chosen lines (a statement per few hundred),
 // its guard repeating what the check found; the caller compares the count.
+// The receipts' ids go beside the pairs so that the engines reach the rows
+// through the key's index.
 long long PurchaseLineWriteOffStore::writeStamp(const QVector<PurchaseLineKey> &keys, bool writeOff,
                                                 const QDate &date, int year, int period)
 {
-    QVariantList values;
-    values.reserve(keys.size() * 2);
-    for (const PurchaseLineKey &k : keys)
-        values << k.receipt << k.line;
-    const QString row = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS INTEGER))");
-    if (writeOff)
-        return executeRows(conn_,
-                           QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = ?, BalanceYear = ?, BalancePeriod = ? "
-                                          "WHERE BalanceDate IS NULL AND (InOutMainID, InOutSubID) IN (VALUES "),
-                           {date, year, period}, row, 2, values, QStringLiteral(")"), 1000);
-    return executeRows(conn_,
-                       QStringLiteral("UPDATE Gy_InoutSub SET BalanceDate = NULL, BalanceYear = NULL, BalancePeriod = "
-                                      "NULL WHERE BalanceDate IS NOT NULL AND (InOutMainID, InOutSubID) IN (VALUES "),
-                       {}, row, 2, values, QStringLiteral(")"), 1000);
+    const QString set = writeOff ? QStringLiteral("BalanceDate = ?, BalanceYear = ?, BalancePeriod = ? WHERE "
+                                                  "BalanceDate IS NULL")
+                                 : QStringLiteral("BalanceDate = NULL, BalanceYear = NULL, BalancePeriod = NULL WHERE "
+                                                  "BalanceDate IS NOT NULL");
+    const QString pair = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS INTEGER))");
+    long long changed = 0;
+    for (qsizetype from = 0; from < keys.size(); from += kChunk) {
+        const QVector<PurchaseLineKey> part = keys.mid(from, kChunk);
+        const QVariantList ids = receiptIds(part);
+        QVariantList args;
+        if (writeOff)
+            args << date << year << period;
+        args << ids;
+        QStringList pairs;
+        for (const PurchaseLineKey &k : part) {
+            pairs << pair;
+            args << k.receipt << k.line;
+        }
+        changed += conn_.execute(QStringLiteral("UPDATE Gy_InoutSub SET %1 AND InOutMainID IN %2 AND "
+                                                "(InOutMainID, InOutSubID) IN (VALUES %3)")
+                                     .arg(set, Dialect::inList(int(ids.size())), pairs.join(QStringLiteral(", "))),
+                                 args);
+    }
+    return changed;
 }
 
 } // namespace ly
