@@ -23,6 +23,7 @@
 #include "warehouse/RequisitionDemo.h"
 #include "warehouse/StocktakeDemo.h"
 #include "warehouse/TransferDemo.h"
+#include "warehouse/MaterialReceiptDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
@@ -359,6 +360,10 @@ void registerSalesOrderDemoSteps()
     // After the warehouse documents whose stock it counts.
     Admin::addDemoStep(QStringLiteral("盘点单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addStocktakeDemoData(conn, QDate::currentDate());
+    });
+    // After the purchase invoices and their settlement, which leaves the others open.
+    Admin::addDemoStep(QStringLiteral("材料入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addMaterialReceiptDemoData(conn, QDate::currentDate());
     });
 }
 

@@ -79,6 +79,11 @@ TEST_F(DbMaterialReceiptWindow, CopiesAnInvoiceSavesAuditsAndDeletesTheReceipt)
     EXPECT_EQ(cell(w, 2, QStringLiteral("007")), QStringLiteral("0"));
     EXPECT_EQ(w.headerTag(MrFieldSupplier), QStringLiteral("S001"));
     EXPECT_TRUE(w.isCopied());
+    // A copied receipt holds its invoice's lines and no more.
+    ui->answer(ResultOk);
+    EXPECT_FALSE(w.entry->doubleClickOpens(w.entry->rowOfLine(2) + 1));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("此单据为复制单据，不能再增加分录!"));
+    EXPECT_TRUE(w.entry->doubleClickOpens(w.entry->rowOfLine(1)));
 
     // Lines come before a warehouse; the warehouse previews the number.
     w.setHeaderValue(MrFieldWarehouse, QStringLiteral("仓库W1"), QStringLiteral("W1"));
@@ -115,4 +120,39 @@ TEST_F(DbMaterialReceiptWindow, CopiesAnInvoiceSavesAuditsAndDeletesTheReceipt)
                                    "AND BanlanPeriod IS NULL AND BanlanKjYear IS NULL"),
                     {inv}),
               1);
+}
+
+// An invoice that already gave a receipt, or none of the given number, copies
+// nothing; the taken one is no longer named by the new receipt.
+TEST_F(DbMaterialReceiptWindow, AnInvoiceTakenOrUnknownCopiesNothing)
+{
+    const long long inv = invoice({{QStringLiteral("P001"), "3", "10"}});
+    MaterialReceiptStore store(conn(), sessionWarehouseContext());
+    MaterialReceiptCopy copy;
+    ASSERT_TRUE(store.copyFromInvoice(inv, QStringLiteral("FP%1").arg(inv), copy));
+    MaterialReceiptDraft d;
+    d.invoiceId = inv;
+    d.invoiceNum = copy.invoiceNum;
+    d.date = QDate(2024, 4, 15);
+    d.warehouse = QStringLiteral("W1");
+    d.lines = {{QStringLiteral("P001"), {}, {}, {}, QStringLiteral("3"), QStringLiteral("3.3333"), QStringLiteral("10")}};
+    ASSERT_TRUE(store.save(d));
+
+    KF_FrmMateIn &w = open(DocumentOpen{});
+    const struct {
+        QString number;
+        QString message;
+        bool keepsInvoice;
+    } cases[] = {
+        {QStringLiteral("FP%1").arg(inv), QStringLiteral("此发票已生成材料入库单,不能重复入库!"), false},
+        {QStringLiteral("FP-NONE"), QStringLiteral("此材料不属于本仓库!"), true},
+    };
+    for (const auto &c : cases) {
+        w.setHeaderValue(MrFieldInvoice, c.number, QString::number(inv));
+        ui->answer(ResultOk);
+        EXPECT_FALSE(w.FillFromSource());
+        EXPECT_EQ(ui->texts().last(), c.message);
+        EXPECT_EQ(w.entry->lineCount(), 0);
+        EXPECT_EQ(w.isCopied(), c.keepsInvoice);
+    }
 }
