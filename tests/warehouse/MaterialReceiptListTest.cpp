@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "templates/QueryDialog.h"
+#include "warehouse/MaterialReceipt.h"
 #include "warehouse/MaterialReceiptList.h"
 #include "warehouse/PurchaseLineWriteOff.h"
 #include "widgets/Grid.h"
@@ -337,4 +338,59 @@ TEST_F(DbMaterialReceiptList, TheListKeepsToTheOperatorsWarehousesAndTheConditio
     EXPECT_EQ(ids({{F::Invoice, "FP1", "供应商S2"}}, 0), (QStringList{"33"}));
     EXPECT_EQ(ids({{F::Material, "M1", ""}}, 0), (QStringList{"31"}));
     EXPECT_EQ(ids({{F::DateFrom, "2024-04-11", ""}}, 0), (QStringList{}));
+}
+
+// The list deletes a receipt, from any of its rows, through the receipt's
+// store: all its rows leave the grid and the invoice its stored header names
+// loses its stamp, whatever the hidden cells say. An audited receipt or one a
+// settlement made stays, with the list's or the store's message.
+TEST_F(DbMaterialReceiptList, TheListDeletesThroughTheStoreAndClearsTheStoredInvoicesStamp)
+{
+    Connection &c = conn();
+    for (long long inv : {501, 502})
+        c.insertRow(QStringLiteral("Cg_InvoiceMain"), {{QStringLiteral("InvoiceMainID"), inv},
+                                                       {QStringLiteral("InvoiceNum"), QStringLiteral("FP%1").arg(inv)},
+                                                       {QStringLiteral("InvoiceDate"), QDate(2024, 4, 1)},
+                                                       {QStringLiteral("SupplierCode"), QStringLiteral("S1")},
+                                                       {QStringLiteral("BanlanceDate"), QDate(2024, 4, 10)},
+                                                       {QStringLiteral("BanlanKjYear"), 2024},
+                                                       {QStringLiteral("BanlanPeriod"), 4}});
+    document(41, "1212", "S1", {"M1", "M2", "M3"}, "01", false);
+    document(42, "1212", "S1", {"M1"});
+    document(43, "1212", "S1", {"M2"}, "01", false);
+    c.execute(QStringLiteral("UPDATE Gy_InOutMain SET InvoiceID = 501, InvoiceNum = 'FP501' WHERE InOutMainID = 41"));
+    c.execute(QStringLiteral("UPDATE Gy_InOutMain SET InvoiceID = 502, InvoiceNum = 'FP502' WHERE InOutMainID = 42"));
+    c.execute(QStringLiteral("UPDATE Gy_InOutMain SET BanlanceId = 7 WHERE InOutMainID = 43"));
+    list_ = std::make_unique<KF_FrmMateInCxjg>();
+    list_->show();
+    list_->queryDialog()->field(KF_FrmMateInCxtj::DateFrom)->setValue(QStringLiteral("2024-04-01"), {});
+    list_->Sub_Query(0);
+    Grid &g = *list_->CxbbGrid;
+    const auto ids = [&] {
+        QStringList out;
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << g.TextMatrix(r, 0);
+        return out;
+    };
+    ASSERT_EQ(ids(), (QStringList{"41", "41", "41", "42", "43"}));
+    // The hidden invoice cells name another invoice: the store goes by the header.
+    g.setTextMatrix(g.FixedRows() + 1, 1, QStringLiteral("502"));
+    g.setTextMatrix(g.FixedRows() + 1, 2, QStringLiteral("FP502"));
+
+    g.setRow(g.FixedRows() + 3); // 42, audited
+    ui->answer(ResultOk, 2);
+    list_->DeleteSelectedBill();
+    g.setRow(g.FixedRows() + 4); // 43, a settlement's
+    ui->answer(ResultOk, 2);
+    list_->DeleteSelectedBill();
+    g.setRow(g.FixedRows() + 1); // 41
+    ui->answer(ResultOk);
+    list_->DeleteSelectedBill();
+    EXPECT_EQ(ui->texts(), (QStringList{"请确认是否删除当前材料入库单?", "材料入库单已审核或记帐,不能删除!",
+                                        "请确认是否删除当前材料入库单?", kMaterialReceiptFromSettlement,
+                                        "请确认是否删除当前材料入库单?"}));
+    EXPECT_EQ(ids(), (QStringList{"42", "43"}));
+    const RecordSet rs = c.query(QStringLiteral("SELECT InvoiceMainID, BanlanceDate FROM Cg_InvoiceMain ORDER BY InvoiceMainID"));
+    EXPECT_TRUE(rs.isNull(0, 1));
+    EXPECT_FALSE(rs.isNull(1, 1));
 }
