@@ -79,7 +79,8 @@ QueryDialogDesign KF_FrmMateInCxtj::queryDesign()
         {.index = NumberTo, .label = QStringLiteral("-"), .besidePrevious = true, .column = QStringLiteral("a.BillNum"),
          .compare = C::AtMost},
         // The warehouse and the invoice add their terms in addConditionTerms.
-        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true},
+        {.index = Warehouse, .label = QStringLiteral("仓库:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.WhCode"), .compare = C::None, .source = S::Tag},
         {.index = Invoice, .label = QStringLiteral("发票号:"), .lookupButtonInDesign = true},
         {.index = Dept, .label = QStringLiteral("部门:"), .lookupButtonInDesign = true,
          .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},

@@ -394,3 +394,28 @@ TEST_F(DbMaterialReceiptList, TheListDeletesThroughTheStoreAndClearsTheStoredInv
     EXPECT_TRUE(rs.isNull(0, 1));
     EXPECT_FALSE(rs.isNull(1, 1));
 }
+
+// The dialog keeps its dates in order (only them) and takes a warehouse
+// typed by hand only among the operator's own.
+TEST_F(DbMaterialReceiptList, TheDialogChecksTheDateOrderAndTheOperatorsWarehouse)
+{
+    KF_FrmMateInCxtj q;
+    using F = KF_FrmMateInCxtj;
+    q.field(F::DateFrom)->setText(QStringLiteral("2024-04-20"));
+    q.field(F::DateTo)->setText(QStringLiteral("2024-04-01"));
+    q.field(F::AmountFrom)->setText(QStringLiteral("50"));
+    q.field(F::AmountTo)->setText(QStringLiteral("5"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(q.CheckQueryRanges());
+    EXPECT_EQ(ui->texts().value(0), QStringLiteral("查询订单日期范围应由小到大!"));
+    q.field(F::DateTo)->setText(QStringLiteral(""));
+    EXPECT_TRUE(q.CheckQueryRanges());
+
+    q.field(F::Warehouse)->setText(QStringLiteral("02"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(q.CheckQueryRanges());
+    EXPECT_EQ(ui->texts().value(1), QStringLiteral("此仓库不存在!"));
+    q.field(F::Warehouse)->setText(QStringLiteral("01"));
+    EXPECT_TRUE(q.CheckQueryRanges());
+    EXPECT_EQ(q.tag(F::Warehouse), QStringLiteral("01"));
+}
