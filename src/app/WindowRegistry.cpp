@@ -46,6 +46,7 @@
 #include "warehouse/StocktakeList.h"
 #include "warehouse/StocktakeWindow.h"
 #include "warehouse/TransferList.h"
+#include "warehouse/MaterialReceiptList.h"
 #include "warehouse/TransferWindow.h"
 #include "warehouse/MaterialReceiptWindow.h"
 
@@ -102,6 +103,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStocktakeWindow(registry);
     registerTransferWindow(registry);
     registerTransferListWindows(registry);
+    registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
 }
 

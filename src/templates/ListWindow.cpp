@@ -270,7 +270,7 @@ void ListWindow::fillGrid(const RecordSet &rs)
     if (const int id = design_.idField.isEmpty() ? -1 : rs.fieldIndex(design_.idField); id >= 0)
         map.bind(0, id);
     for (const ListColumn &c : gridColumns()) {
-        const int gridCol = layout_.ColOf(c.code);
+        const int gridCol = c.position > 0 ? c.position : layout_.ColOf(c.code);
         const int field = rs.fieldIndex(c.field);
         if (gridCol > 0 && field >= 0)
             map.bind(gridCol, field);

@@ -88,6 +88,9 @@ struct ListColumn {
     QString code{};
     QString field{};
     ListCell cell = ListCell::Text;
+    // A hidden column before the layout's BeginCol, written by its position
+    // (a key the copy reads back); 0: the column of `code`.
+    int position = 0;
 };
 
 // A button of the copy's own on SzToolbar (the receipt list's 核销 "hx"):

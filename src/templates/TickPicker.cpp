@@ -115,6 +115,8 @@ void TickPicker::LoadLines()
         QString sql = QStringLiteral("SELECT * FROM %1").arg(design_.view);
         if (!Now_FilterCondition.isEmpty())
             sql += QStringLiteral(" WHERE ") + Now_FilterCondition.sql;
+        if (!design_.order.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + design_.order;
         const RecordSet rs = Session::current().DataConnect().query(sql, Now_FilterCondition.args);
         const int head = rs.fieldIndex(design_.headerField);
         const int line = rs.fieldIndex(design_.lineField);
@@ -143,10 +145,10 @@ void TickPicker::LoadLines()
 
 bool TickPicker::isTicked(int row) const
 {
-    return CxbbGrid->TextMatrix(row, layout.ColOf(u"001")).trimmed() == kTick;
+    return CxbbGrid->TextMatrix(row, layout.ColOf(design_.tickCode)).trimmed() == kTick;
 }
 
-void TickPicker::setTick(int row, bool on) { CxbbGrid->setTextMatrix(row, layout.ColOf(u"001"), on ? kTick : QString()); }
+void TickPicker::setTick(int row, bool on) { CxbbGrid->setTextMatrix(row, layout.ColOf(design_.tickCode), on ? kTick : QString()); }
 
 void TickPicker::toggle(int row)
 {

@@ -34,6 +34,8 @@ struct TickPickerDesign {
     // the clicked line alone.
     QString groupCode;
     QString cancelCaption = QStringLiteral("取消(&C)");
+    QString tickCode = QStringLiteral("001"); // the column that holds the tick
+    QString order;                            // the lines' order (the view's columns); empty: the view's
 };
 
 // One ticked line: the ids of grid positions 0 and 1.
@@ -43,7 +45,7 @@ struct TickedLine {
 };
 
 // A modal list of open lines to tick, without header fields or quantities:
-// a double click ticks ("√" in column "001") or unticks a line (or its whole
+// a double click ticks ("√" in the design's tick column, "001") or unticks a line (or its whole
 // group), "全选"/"全消" tick or clear every line, OK hands the ticked lines
 // over in grid order and hides the dialog. The list belongs to the condition
 // it was read with: shown again with the same condition it keeps its lines

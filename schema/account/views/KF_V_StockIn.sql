@@ -4,7 +4,8 @@
 -- the material's name, model, unit, class and batch and shelf-life flags.
 -- Every join but the header's is a left join, so no line drops out when a
 -- code it names is gone. The receipt window loads from it; its list and
--- navigation filter on it.
+-- navigation filter on it; the write-off's chooser shows a line's material
+-- as its code and name (MaterialText).
 SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, m.OperType,
        m.RedBlueFlag, m.ReceiptID, m.ReceiptNum,
        m.WhCode, COALESCE(w.WhName, '') AS WhName,
@@ -21,7 +22,8 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, m.O
        COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
        s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, s.BatchNum, s.InvalidDate,
        s.QuanReceipt, s.FactReceiptQuan, s.Price, s.EMoney, s.PlanPrice, s.PlanMoney,
-       s.pinpai, s.fengzhuang, s.baozhuang, s.BalanceDate, s.AddupIssueQuan, s.ReceiptSubID
+       s.pinpai, s.fengzhuang, s.baozhuang, s.BalanceDate, s.AddupIssueQuan, s.ReceiptSubID,
+       TRIM(CAST(s.MNumber AS VARCHAR(40))) || '-' || TRIM(COALESCE(g.MName, '')) AS MaterialText
 FROM Gy_InOutMain m
 LEFT JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID
 LEFT JOIN gy_warehouse w ON w.WhCode = m.WhCode
