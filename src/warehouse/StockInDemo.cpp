@@ -31,7 +31,19 @@ void addStockInDemoData(Connection &conn, const QDate &today)
                                         {kReceiptNoticeCode});
     if (!notice.isValid())
         return;
-    StockInStore store(conn, accountSetWarehouseContext(conn, QStringLiteral("004"), QStringLiteral("刘总")));
+    const WarehouseContext ctx = accountSetWarehouseContext(conn, QStringLiteral("004"), QStringLiteral("刘总"));
+    StockInStore store(conn, ctx);
+    // A batch only where the account set keeps batches and the material is
+    // batch-managed: elsewhere no window shows one, and stock held under a
+    // batch could not be issued.
+    const auto batchOf = [&](const QString &material, const QString &batch) {
+        if (ctx.stockOptions[KF_Batch] != 1)
+            return QString();
+        return conn.scalar(QStringLiteral("SELECT Ispcgl FROM gy_material WHERE MNumber = ?"), {material.trimmed()})
+                       .toInt() != 0
+                   ? batch
+                   : QString();
+    };
 
     StockInDraft d;
     d.date = today;
@@ -50,7 +62,7 @@ void addStockInDemoData(Connection &conn, const QDate &today)
     const QString batch = QStringLiteral("P") + today.toString(QStringLiteral("yyMMdd"));
     for (StockInLine &l : d.lines) {
         l.area = area.isValid() ? area.toString().trimmed() : QString();
-        l.batch = batch;
+        l.batch = batchOf(l.material, batch);
         l.invalidDate = today.addYears(2);
         l.price = *Decimal::parse(QStringLiteral("0.35"));
         l.money = l.price * l.quantity;
@@ -65,7 +77,7 @@ void addStockInDemoData(Connection &conn, const QDate &today)
     byHand.supplier = d.supplier;
     StockInLine l = d.lines.first();
     l.noticeSubId = 0;
-    l.batch = QStringLiteral("H") + today.toString(QStringLiteral("yyMMdd"));
+    l.batch = batchOf(l.material, QStringLiteral("H") + today.toString(QStringLiteral("yyMMdd")));
     l.quantity = Decimal(100);
     l.quantityDue = l.quantity;
     l.money = l.price * l.quantity;

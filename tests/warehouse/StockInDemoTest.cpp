@@ -15,8 +15,9 @@
 
 class DbStockInDemo : public DbTest {};
 
-// After the notices: the audited one received in full with batches and
-// audited, a receipt typed by hand; made once, stock equal to the documents.
+// After the notices: the audited one received in full (with batches where
+// the account set and the material keep them) and audited, a receipt typed
+// by hand; made once, stock equal to the documents.
 TEST_F(DbStockInDemo, TheDemoReceiptsAreMadeOnceFromTheAuditedNotice)
 {
     ly::ScriptedResponder ui;
@@ -43,7 +44,7 @@ TEST_F(DbStockInDemo, TheDemoReceiptsAreMadeOnceFromTheAuditedNotice)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM KF_Batch b JOIN Gy_InOutMain m ON m.InOutMainID = "
                                     "b.FatherTableNum WHERE m.BillCode = '1201' AND b.isqc = 1")),
               number(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = "
-                                    "s.InOutMainID WHERE m.BillCode = '1201'")));
+                                    "s.InOutMainID WHERE m.BillCode = '1201' AND s.BatchNum <> ''")));
     const auto total = [&](const QString &sql) { return ly::Decimal::fromVariant(conn().scalar(sql)); };
     EXPECT_EQ(total(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan")),
               total(QStringLiteral("SELECT SUM(s.FactReceiptQuan) FROM Gy_InoutSub s JOIN Gy_InOutMain m "
