@@ -136,8 +136,6 @@ void printIssueRatios()
     issueSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
-
 void require(const ly::BillOutcome &o, const char *what)
 {
     if (!o)
@@ -366,36 +364,13 @@ void BM_MaterialIssue(benchmark::State &state, ly::Engine e, std::string engine)
     ly::MaterialIssueStore store(c, bench::stockOperator());
     BareResave bare(c);
     long long kept = 0;
-    // Every resave, by either side, changes every line: 24 and 25 by turns.
-    int resaves = 0;
-    const auto nextQuantity = [&] { return ly::Decimal(++resaves % 2 ? 24 : 25); };
-    const auto storeResave = [&] {
-        std::optional<ly::MaterialIssueDraft> d = store.load(kept);
-        if (!d)
-            throw std::runtime_error("the issue is gone");
-        const ly::Decimal q = nextQuantity();
-        for (ly::MaterialIssueLine &l : d->lines) {
-            l.quantity = q;
-            l.money = l.price * q;
-        }
-        QElapsedTimer t;
-        t.start();
-        require(store.save(*d), "resave");
-        return seconds(t);
-    };
-    const auto bareResave = [&] {
-        const ly::Decimal q = nextQuantity();
-        QElapsedTimer t;
-        t.start();
-        bare.run(kept, q);
-        return seconds(t);
-    };
     try {
         for (auto _ : state) {
             ly::MaterialIssueDraft d = newDraft(store, kLines);
             require(store.save(d), "save");
             kept = d.id;
-            const auto [a, b] = bench::alternate(kSamples, storeResave, bareResave);
+            const auto [a, b] = bench::alternateResaves(
+                kSamples, store, kept, [&](long long id, const ly::Decimal &q) { bare.run(id, q); });
             issueTimes()[bench::benchName(kEditSave, "store", engine)] = a;
             issueTimes()[bench::benchName(kEditSave, "bare", engine)] = b;
             require(store.remove(kept), "delete");

@@ -104,8 +104,6 @@ void printNoSourceRatios()
     noSourceSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
-
 void require(const ly::BillOutcome &o, const char *what)
 {
     if (!o)
@@ -295,36 +293,13 @@ void BM_NoSource(benchmark::State &state, ly::Engine e, std::string engine)
     ly::NoSourceStore store = storeOf(c);
     BareResave bare(c);
     long long kept = 0;
-    // Every resave, by either side, changes every line: 24 and 25 by turns.
-    int resaves = 0;
-    const auto nextQuantity = [&] { return ly::Decimal(++resaves % 2 ? 24 : 25); };
-    const auto storeResave = [&] {
-        std::optional<ly::NoSourceDraft> d = store.load(kept);
-        if (!d)
-            throw std::runtime_error("the receipt is gone");
-        const ly::Decimal q = nextQuantity();
-        for (ly::NoSourceLine &l : d->lines) {
-            l.quantity = q;
-            l.money = l.price * q;
-        }
-        QElapsedTimer t;
-        t.start();
-        require(store.save(*d), "resave");
-        return seconds(t);
-    };
-    const auto bareResave = [&] {
-        const ly::Decimal q = nextQuantity();
-        QElapsedTimer t;
-        t.start();
-        bare.run(kept, q);
-        return seconds(t);
-    };
     try {
         for (auto _ : state) {
             ly::NoSourceDraft d = newDraft(kLines);
             require(store.save(d), "save");
             kept = d.id;
-            const auto [a, b] = bench::alternate(kSamples, storeResave, bareResave);
+            const auto [a, b] = bench::alternateResaves(
+                kSamples, store, kept, [&](long long id, const ly::Decimal &q) { bare.run(id, q); });
             noSourceTimes()[bench::benchName(kEditSave, "store", engine)] = a;
             noSourceTimes()[bench::benchName(kEditSave, "bare", engine)] = b;
             require(store.remove(kept), "delete");

@@ -5,10 +5,13 @@
 #include "BenchSupport.h"
 #include "warehouse/WarehouseDocumentState.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace ly::bench {
 
@@ -39,5 +42,41 @@ private:
 // whose update of a column no index holds writes no index entry anyway.
 void measureMaterialPageUpdates(Connection &c, const std::string &what, const std::function<void()> &post);
 void printMaterialPageUpdates();
+
+// A store's re-save of document `id` against its bare side `bareRun(id, q)`,
+// measured alternately (`samples` rounds each, medians): every round, by
+// either side, gives every line the quantity 24 or 25 by turns, the store's
+// through the draft it loads (money following the price).
+template <class Store, class BareRun>
+std::pair<double, double> alternateResaves(int samples, Store &store, long long id, BareRun bareRun)
+{
+    int resaves = 0;
+    const auto nextQuantity = [&] { return Decimal(++resaves % 2 ? 24 : 25); };
+    const auto timed = [](const auto &run) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    const auto storeResave = [&] {
+        auto d = store.load(id);
+        if (!d)
+            throw std::runtime_error("the document is gone");
+        const Decimal q = nextQuantity();
+        for (auto &l : d->lines) {
+            l.quantity = q;
+            l.money = l.price * q;
+        }
+        return timed([&] {
+            if (const BillOutcome o = store.save(*d); !o)
+                throw std::runtime_error("resave: " + o.message.toStdString());
+        });
+    };
+    const auto bareResave = [&] {
+        const Decimal q = nextQuantity();
+        return timed([&] { bareRun(id, q); });
+    };
+    return alternate(samples, storeResave, bareResave);
+}
 
 } // namespace ly::bench

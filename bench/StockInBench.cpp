@@ -456,30 +456,6 @@ void BM_StockIn(benchmark::State &state, ly::Engine e, std::string engine)
         require(store.remove(bareId), "delete of the bare receipt");
         return sec;
     };
-    // Every resave, by either side, changes every line: 24 and 25 by turns.
-    int resaves = 0;
-    const auto nextQuantity = [&] { return ly::Decimal(++resaves % 2 ? 24 : 25); };
-    const auto storeResave = [&] {
-        std::optional<ly::StockInDraft> d = store.load(kept);
-        if (!d)
-            throw std::runtime_error("the receipt is gone");
-        const ly::Decimal q = nextQuantity();
-        for (ly::StockInLine &l : d->lines) {
-            l.quantity = q;
-            l.money = l.price * q;
-        }
-        QElapsedTimer t;
-        t.start();
-        require(store.save(*d), "resave");
-        return seconds(t);
-    };
-    const auto bareResave = [&] {
-        const ly::Decimal q = nextQuantity();
-        QElapsedTimer t;
-        t.start();
-        bare.resave(kept, q);
-        return seconds(t);
-    };
     try {
         for (auto _ : state) {
             const auto [a, b] = bench::alternate(kSamples, storeFillSave, bareFillSave);
@@ -488,7 +464,8 @@ void BM_StockIn(benchmark::State &state, ly::Engine e, std::string engine)
             ly::StockInDraft d = filledDraft(store, kLines);
             require(store.save(d), "save");
             kept = d.id;
-            const auto [ra, rb] = bench::alternate(kSamples, storeResave, bareResave);
+            const auto [ra, rb] = bench::alternateResaves(
+                kSamples, store, kept, [&](long long id, const ly::Decimal &q) { bare.resave(id, q); });
             stockInTimes()[bench::benchName(kResave, "store", engine)] = ra;
             stockInTimes()[bench::benchName(kResave, "bare", engine)] = rb;
             require(store.remove(kept), "delete");
