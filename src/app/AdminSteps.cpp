@@ -24,6 +24,7 @@
 #include "warehouse/StocktakeDemo.h"
 #include "warehouse/TransferDemo.h"
 #include "warehouse/MaterialReceiptDemo.h"
+#include "warehouse/OpeningPurchaseReceiptDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
@@ -324,6 +325,11 @@ void registerSalesOrderDemoSteps()
     // After the deliveries, which the issues are made from.
     Admin::addDemoStep(QStringLiteral("销售出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addSellOutDemoData(conn, QDate::currentDate());
+    });
+    // After the receipt notices, and before the purchase receipts take
+    // them in full: the opening receipt is filled from the open one.
+    Admin::addDemoStep(QStringLiteral("期初采购入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addOpeningPurchaseReceiptDemoData(conn, QDate::currentDate());
     });
     // After the receipt notices, which the receipts are filled from.
     Admin::addDemoStep(QStringLiteral("采购入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {

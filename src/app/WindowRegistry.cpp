@@ -30,6 +30,8 @@
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
+#include "warehouse/OpeningPurchaseReceiptList.h"
+#include "warehouse/OpeningPurchaseReceiptWindow.h"
 #include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
@@ -105,6 +107,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
+    registerOpeningPurchaseReceiptWindows(registry);
+    registerOpeningPurchaseReceiptListWindows(registry);
 }
 
 } // namespace ly
