@@ -58,10 +58,17 @@ KF_FrmStartStockIn::KF_FrmStartStockIn(QWidget *parent) : InOutDocumentWindow(op
             checkStockInLine(ctx_, area >= 0 && !WglrGrid->ColHidden(area), warehouseLineCells(*entry, row));
         return o ? CellCheck::passed() : CellCheck::refused(o.message, entry->colOf(o.column));
     };
+}
+
+void KF_FrmStartStockIn::applyOperatorRules()
+{
+    InOutDocumentWindow::applyOperatorRules();
     // The areas were typed for the warehouse the field held: a change of it,
     // typed or looked up, empties them at once.
-    if (EntryField *f = LrText(OrWarehouse))
+    if (EntryField *f = LrText(OrWarehouse); f && !areasFollowWarehouse_) {
+        areasFollowWarehouse_ = true;
         connect(f, &QLineEdit::textChanged, this, [this] { clearAreas(); });
+    }
 }
 
 // --------------------------------------------------------------- the receipt on screen

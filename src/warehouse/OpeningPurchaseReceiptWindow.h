@@ -40,12 +40,15 @@ protected:
     bool loadDocument(qint64 id) override;
     bool mayStartNew() override;
     DeleteResult deleteDocument(qint64 id) override;
+    void applyOperatorRules() override;
 
 private:
     void clearAreas();
     // Plan amounts in the amount format, as the line checks write them.
     void formatPlanMoney();
     void keepNoticeLineOfMaterial(int row, const QString &material);
+
+    bool areasFollowWarehouse_ = false;
 };
 
 void registerOpeningPurchaseReceiptWindows(WindowRegistry &registry);
