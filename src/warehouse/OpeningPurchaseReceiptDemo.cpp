@@ -26,7 +26,13 @@ void addOpeningPurchaseReceiptDemoData(Connection &conn, const QDate &today)
     OpeningPurchaseReceiptStore store(conn, ctx);
     OpeningReceiptDraft d;
     d.date = today;
-    if (!store.fillFromNotice(notice.toLongLong(), d) || d.lines.isEmpty() || d.warehouse.isEmpty())
+    if (!store.fillFromNotice(notice.toLongLong(), d))
+        return;
+    // A notice that names no warehouse is received into the first one.
+    if (d.warehouse.isEmpty())
+        d.warehouse =
+            conn.scalar(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode") + Dialect::limit(1)).toString();
+    if (d.lines.isEmpty() || d.warehouse.isEmpty())
         return;
     // What the options ask of a line: an area of an area-managed warehouse,
     // a batch of a batch-managed material, an expiry of a shelf-life one.
