@@ -420,3 +420,44 @@ TEST_F(DbOpeningReceipt, ACompletionUnderWayHoldsTheSaveOffAndThenRefusesIt)
     EXPECT_EQ(storeOn(*impatient).save(fresh).message, ly::kOpeningEntryClosedMessage);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1211'")).toInt(), 1);
 }
+
+// A receipt of 300 lines of 300 materials is saved, re-saved, audited,
+// unaudited and deleted in about as many statements as one of 10: lines go
+// many to a statement and the materials are read a few hundred at a time.
+TEST_F(DbOpeningReceipt, ItsActionsSendAboutAsManyStatementsForManyLinesAsForFew)
+{
+    {
+        ly::Transaction t(conn());
+        for (int i = 1; i <= 300; ++i)
+            conn().insertRow(QStringLiteral("gy_material"),
+                             {{QStringLiteral("MNumber"), QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))},
+                              {QStringLiteral("MName"), QStringLiteral("P%1").arg(i)}});
+        t.commit();
+    }
+    const auto counts = [&](int lines) {
+        OpeningReceiptDraft d = inDraft();
+        for (int i = 1; i <= lines; ++i) {
+            d.lines.append(inLine("M1", "2"));
+            d.lines.last().material = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
+        }
+        std::vector<unsigned long long> sent;
+        const auto counted = [&](const std::function<BillOutcome()> &action) {
+            const unsigned long long before = conn().statementCount();
+            const BillOutcome o = action();
+            EXPECT_TRUE(o) << s(o.message);
+            sent.push_back(conn().statementCount() - before);
+        };
+        counted([&] { return store().save(d); });
+        OpeningReceiptDraft again = *store().load(d.id);
+        counted([&] { return store().save(again); });
+        counted([&] { return store().audit(d.id); });
+        counted([&] { return store().unaudit(d.id); });
+        counted([&] { return store().remove(d.id); });
+        return sent;
+    };
+    const std::vector<unsigned long long> few = counts(10);
+    const std::vector<unsigned long long> many = counts(300);
+    ASSERT_EQ(few.size(), many.size());
+    for (size_t i = 0; i < few.size(); ++i)
+        EXPECT_LE(many[i], few[i] + 4) << "action " << i;
+}
