@@ -274,6 +274,24 @@ BillOutcome OpeningPurchaseReceiptStore::refuseSettled(long long id)
     return BillOutcome::done();
 }
 
+// A new receipt names an audited notice of its colour, as the notice field
+// found it; the number stored is the notice's own. Nothing of the notice
+// changes, so it is share-locked only, against an unaudit under way.
+BillOutcome OpeningPurchaseReceiptStore::checkNotice(OpeningReceiptDraft &draft)
+{
+    if (draft.noticeId == 0)
+        return BillOutcome::done();
+    const QString share = conn_.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+    const RecordSet head = conn_.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker FROM Cg_PurReciptMain "
+                                                      "WHERE PurReciptMainID = ?") +
+                                           share,
+                                       {draft.noticeId});
+    if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(draft.red))
+        return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);
+    draft.noticeNum = head.trimmed(u"PurReciptNum");
+    return BillOutcome::done();
+}
+
 // ---------------------------------------------------------------- save
 
 BillOutcome OpeningPurchaseReceiptStore::writeHeader(OpeningReceiptDraft &draft, int year, int period)
@@ -365,6 +383,8 @@ BillOutcome OpeningPurchaseReceiptStore::save(OpeningReceiptDraft &draft)
             if (BillOutcome o = guardStored(next.id, next.rowVer); !o)
                 return o;
             conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {next.id});
+        } else if (BillOutcome o = checkNotice(next); !o) {
+            return o;
         }
         if (BillOutcome o = writeHeader(next, year, period); !o)
             return o;

@@ -6,6 +6,8 @@
 #include "db/Connection.h"
 #include "warehouse/OpeningPurchaseReceipt.h"
 
+#include <tuple>
+
 using ly::BillOutcome;
 using ly::Decimal;
 using ly::OpeningPurchaseReceiptStore;
@@ -303,6 +305,26 @@ TEST_F(DbOpeningReceipt, GuardsRefuseInOrderWithTheirMessages)
         EXPECT_EQ(lines(id), stored);
         conn().execute(QStringLiteral("DELETE FROM Kf_BalanceRelation"));
     }
+
+    // A new receipt names an audited notice of its colour, checked where it is saved.
+    const long long open = notice({{"M1", "10"}});
+    const long long unaudited = notice({{"M1", "10"}}, false, false);
+    for (const auto &[what, id, red] : {std::tuple{"unaudited", unaudited, false},
+                                        std::tuple{"of the other colour", open, true}}) {
+        SCOPED_TRACE(what);
+        OpeningReceiptDraft named = inDraft(red);
+        named.noticeId = id;
+        named.noticeNum = QStringLiteral("typed");
+        named.lines = {inLine("M1", "5")};
+        const BillOutcome o = store().save(named);
+        EXPECT_EQ(o.message, ly::kStockInNoticeNotOpenMessage);
+        EXPECT_EQ(o.field, 0);
+    }
+    OpeningReceiptDraft named = inDraft();
+    named.noticeId = open;
+    named.noticeNum = QStringLiteral("typed");
+    named.lines = {inLine("M1", "5")};
+    EXPECT_EQ(header(saved(named), "ReceiptID, ReceiptNum"), QStringLiteral("%1|SL%1").arg(open));
 
     // Saved by someone else since it was loaded.
     OpeningReceiptDraft d = inDraft();
