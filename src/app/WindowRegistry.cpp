@@ -87,6 +87,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerSettlementWindows(registry);
     registerStockInWindows(registry);
     registerStockInListWindows(registry);
+    registerOpeningPurchaseReceiptWindows(registry);
+    registerOpeningPurchaseReceiptListWindows(registry);
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
     registerRoadLadingWindow(registry);
@@ -107,8 +109,6 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
-    registerOpeningPurchaseReceiptWindows(registry);
-    registerOpeningPurchaseReceiptListWindows(registry);
 }
 
 } // namespace ly
