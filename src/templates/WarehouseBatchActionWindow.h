@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <stdexcept>
 
 class QLabel;
 class QListWidget;
@@ -23,6 +24,19 @@ class Connection;
 struct WarehouseEntry {
     QString code;
     QString name;
+};
+
+// What an action throws to refuse one warehouse with a reason of its own:
+// the run is rolled back and the operator reads the tab's failure message
+// with the reason below it.
+class WarehouseActionRefused : public std::runtime_error {
+public:
+    explicit WarehouseActionRefused(const QString &reason)
+        : std::runtime_error(reason.toStdString()), reason_(reason) {}
+    const QString &reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
 // One tab of a warehouse batch action: what it lists and what its run does
@@ -62,9 +76,11 @@ struct WarehouseRunEntry {
 // then `act` for every chosen entry in list order, telling `progress` after
 // every entry, chosen or not (position + 1 of the entry count), and commits.
 // Nothing chosen: the no-choice refusal, no transaction begun. Any failure
-// rolls everything back and answers the tab's failure message; a lock that
-// waits too long or a deadlock answers kDocumentBusyMessage. Success answers
-// the tab's done message, told after the commit.
+// rolls everything back and answers the tab's failure message (with the
+// reason of a WarehouseActionRefused on a line below); a lock that waits too
+// long or a deadlock answers kDocumentBusyMessage, a lost connection
+// kConnectionFailedMessage. Success answers the tab's done message, told
+// after the commit.
 using WarehouseRunProgress = std::function<void(int done, int total)>;
 BillOutcome runWarehouseBatch(Connection &conn, const LoginContext &ctx, const WarehouseBatchActionDesign &design,
                               int tab, const QVector<WarehouseRunEntry> &entries,
