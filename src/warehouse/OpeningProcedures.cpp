@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/OpeningStock.h"
 
 namespace ly {
 
@@ -91,13 +92,13 @@ RecordSet KF_SP_JudgeStart(Connection &conn, const QVariantList &args)
     const QString op = args.size() > 1 ? argText(args, 1)
                        : Session::hasCurrent() ? Session::current().ctx.Str_OperatorCode.trimmed()
                                                : QString();
+    // The same refusals as the opening stock save's under its locks.
     if (initialisationDone(conn))
-        throw refusal(QStringLiteral("系统已经完成初始化操作,不允许进行期初数据录入操作!"));
-    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"), {wh});
-    if (rs.eof())
+        throw refusal(kOpeningStockInitDoneMessage);
+    if (!conn.scalar(QStringLiteral("SELECT 1 FROM gy_warehouse WHERE WhCode = ?"), {wh}).isValid())
         throw refusal(QStringLiteral("仓库") + wh + QStringLiteral("不存在!"));
-    if (rs.toInt(u"EndDealFlagWh") != 0)
-        throw refusal(QStringLiteral("仓库") + wh + QStringLiteral("的期初已经结帐,不允许进行期初数据录入操作!"));
+    if (warehouseOpeningClosed(conn, wh))
+        throw refusal(kOpeningStockWarehouseClosedMessage);
     if (!op.isEmpty() && !WarehouseAccess(conn).mayUse(op, wh))
         throw refusal(QStringLiteral("您没有仓库") + wh + QStringLiteral("的操作权限!"));
     return RecordSet();
