@@ -27,6 +27,8 @@
 #include "sales/RoadLadingWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
+#include "warehouse/OpeningStockList.h"
+#include "warehouse/OpeningStockWindow.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
@@ -105,6 +107,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
+    registerOpeningStockWindow(registry);
+    registerOpeningStockListWindows(registry);
 }
 
 } // namespace ly
