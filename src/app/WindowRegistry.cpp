@@ -27,6 +27,8 @@
 #include "sales/RoadLadingWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
+#include "warehouse/OpeningStockList.h"
+#include "warehouse/OpeningStockWindow.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
@@ -107,6 +109,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
     registerOpeningCloseWindows(registry);
+    registerOpeningStockWindow(registry);
+    registerOpeningStockListWindows(registry);
 }
 
 } // namespace ly

@@ -109,13 +109,14 @@ public:
 private:
     struct Stored;
     BillOutcome lockStored(long long id, long long rowVer, Stored &stored);
-    BillOutcome recheckLines(const OpeningStockDraft &draft);
+    BillOutcome recheckLines(OpeningStockDraft &draft, bool warehouseAreas);
     void writeHeader(OpeningStockDraft &draft);
     void writeLines(const OpeningStockDraft &draft);
     void deleteLines(long long id);
 
     Connection &conn_;
     WarehouseContext ctx_;
+    int lineNo_ = 0; // the line being written, for a refusal of its values
 };
 
 } // namespace ly
