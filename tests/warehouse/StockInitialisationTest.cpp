@@ -283,3 +283,24 @@ TEST_F(DbStockInitialisationDemo, TheDemoCompletesWithItsOpeningStock)
     EXPECT_EQ(stock(), expectedText);
     t.rollback();
 }
+
+// While another workstation holds the initialisation flag (an opening save,
+// a close; on SQLite its writing transaction holds the whole file), a close and a completion that wait too long are told to try
+// again, and nothing moved.
+TEST_F(DbStockInitialisation, ALockHeldTooLongTellsTryAgain)
+{
+    ASSERT_EQ(run(1, {"01"}), QStringLiteral("结帐成功!"));
+    const std::unique_ptr<Connection> holder = openSecond();
+    const std::unique_ptr<Connection> impatient = openImpatient();
+    {
+        ly::Transaction t(*holder);
+        holder->query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+                                     "AND ItemCode = 'KFInit'") +
+                      holder->dialect().forUpdate());
+        EXPECT_EQ(run(1, {"02"}, impatient.get()), ly::kDocumentBusyMessage);
+        EXPECT_EQ(complete(impatient.get()), ly::kDocumentBusyMessage);
+        t.rollback();
+    }
+    EXPECT_EQ(flags(), "01=1 02=0");
+    EXPECT_EQ(initFlag(), "0");
+}
