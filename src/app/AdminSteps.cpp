@@ -25,6 +25,7 @@
 #include "warehouse/StocktakeDemo.h"
 #include "warehouse/TransferDemo.h"
 #include "warehouse/MaterialReceiptDemo.h"
+#include "warehouse/OpeningStockDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
@@ -370,6 +371,10 @@ void registerSalesOrderDemoSteps()
     // After the purchase invoices and their settlement, which leaves the others open.
     Admin::addDemoStep(QStringLiteral("材料入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addMaterialReceiptDemoData(conn, QDate::currentDate());
+    });
+    // After the warehouses, areas and materials; left for the desktop to close and complete.
+    Admin::addDemoStep(QStringLiteral("期初库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addOpeningStockDemoData(conn, QDate::currentDate());
     });
 }
 

@@ -27,6 +27,8 @@
 #include "sales/RoadLadingWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
+#include "warehouse/OpeningStockList.h"
+#include "warehouse/OpeningStockWindow.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
@@ -51,6 +53,7 @@
 #include "warehouse/MaterialReceiptList.h"
 #include "warehouse/TransferWindow.h"
 #include "warehouse/MaterialReceiptWindow.h"
+#include "warehouse/KF_FrmStartEnd.h"
 
 namespace ly {
 
@@ -109,6 +112,9 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
+    registerOpeningCloseWindows(registry);
+    registerOpeningStockWindow(registry);
+    registerOpeningStockListWindows(registry);
 }
 
 } // namespace ly
