@@ -2,6 +2,7 @@
 #include "core/BillOutcome.h"
 #include "core/PeriodChecks.h"
 #include "settlement/SettlementRecords.h"
+#include "warehouse/MaterialReceipt.h"
 
 namespace ly {
 
@@ -12,12 +13,8 @@ inline const QString kCostedNoLines = QStringLiteral("单据分录行数不能�
 inline const QString kCostedWarehouseClosed = kWarehouseClosedMessage;
 inline const QString kCostedPeriodClosed = kStockPeriodClosedMessage;
 
-// A line as typed: the numbers are the cells' texts (blank = 0), which the
-// store reads exactly or refuses.
-struct CostingReceiptLine {
-    QString material;
-    QString quantity, price, money, planPrice, planMoney;
-};
+// A line as typed, as every "1212" receipt has it.
+using CostingReceiptLine = MaterialReceiptLine;
 
 // A costing receipt as the window holds it: codes, not names.
 struct CostingReceiptDraft {
@@ -46,8 +43,6 @@ public:
     BillOutcome save(CostingReceiptDraft &draft);
 
 private:
-    BillOutcome checkPeriod(const CostingReceiptDraft &draft, int &year, int &period);
-
     Connection &conn_;
     SettlementContext ctx_;
 };

@@ -175,7 +175,7 @@ TEST_F(DbMaterialReceipt, TheCopyTakesOnlyAnOpenAuditedInvoice)
         d.invoiceNum = c.number;
         d.date = QDate(2024, 4, 15);
         d.warehouse = QStringLiteral("W1");
-        d.lines = {{QStringLiteral("P001"), {}, {}, {}, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), {}, {}}};
+        d.lines = {{QStringLiteral("P001"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}};
         // An open invoice without lines is no copy, but a receipt typed for it may carry it.
         if (c.id != empty) {
             EXPECT_EQ(store().save(d).message, c.message) << c.id;
