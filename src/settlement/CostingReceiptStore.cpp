@@ -27,7 +27,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kCostedNoLines).atGrid();
     QVector<MaterialReceiptNumbers> numbers;
-    if (BillOutcome o = readMaterialReceiptLines(draft.lines, numbers); !o)
+    if (BillOutcome o = readMaterialReceiptLines(draft.lines, {ctx_.digits.quantity, ctx_.digits.price, ctx_.digits.amount}, numbers); !o)
         return o;
     int line = 0;
     const bool isNew = draft.id == 0;

@@ -34,9 +34,10 @@ struct CostingReceiptDraft {
 // closed (year, period). An edit locks the header first and re-checks that
 // the receipt is still neither made by a settlement or an invoice nor
 // audited or posted. A new receipt takes its number and id inside the
-// transaction. A number cell that cannot be read exactly ("1e15", "abc", more
-// digits than a decimal holds) is refused with its column's caption +
-// "必须为数字!" before anything is written.
+// transaction. Numbers are written with the account set's decimals; a number
+// cell that cannot be read exactly ("1e15", "abc", more digits than a decimal
+// holds) is refused with its column's caption + "必须为数字!" before anything
+// is written.
 class CostingReceiptStore {
 public:
     CostingReceiptStore(Connection &conn, SettlementContext ctx);

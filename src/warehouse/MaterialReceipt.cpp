@@ -64,7 +64,8 @@ bool namesInvoice(long long invoiceId, const QString &invoiceNum)
 
 } // namespace
 
-BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, QVector<MaterialReceiptNumbers> &read)
+BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, const MaterialReceiptDigits &digits,
+                                     QVector<MaterialReceiptNumbers> &read)
 {
     read.clear();
     read.reserve(lines.size());
@@ -74,18 +75,19 @@ BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, 
         const struct {
             const QString *text;
             Decimal *value;
+            int decimals;
             const char16_t *column, *caption;
-        } cells[] = {{&l.quantity, &r.quantity, u"005", u"数量"},
-                     {&l.planPrice, &r.planPrice, u"006", u"计划单价"},
-                     {&l.price, &r.price, u"007", u"单价"},
-                     {&l.planMoney, &r.planMoney, u"008", u"计划金额"},
-                     {&l.money, &r.money, u"009", u"金额"}};
+        } cells[] = {{&l.quantity, &r.quantity, digits.quantity, u"005", u"数量"},
+                     {&l.planPrice, &r.planPrice, digits.price, u"006", u"计划单价"},
+                     {&l.price, &r.price, digits.price, u"007", u"单价"},
+                     {&l.planMoney, &r.planMoney, digits.amount, u"008", u"计划金额"},
+                     {&l.money, &r.money, digits.amount, u"009", u"金额"}};
         for (const auto &c : cells) {
             const std::optional<Decimal> v = storedNumber(*c.text);
             if (!v)
                 return BillOutcome::refused(lineMessage(int(n) + 1, notANumberMessage(QString::fromUtf16(c.caption))))
                     .atCell(int(n) + 1, QString::fromUtf16(c.column));
-            *c.value = *v;
+            *c.value = v->rounded(c.decimals);
         }
         read.append(r);
     }
@@ -112,7 +114,10 @@ BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, cons
     return BillOutcome::done();
 }
 
-MaterialReceiptStore::MaterialReceiptStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+MaterialReceiptStore::MaterialReceiptStore(Connection &conn, WarehouseContext ctx, MaterialReceiptDigits digits)
+    : conn_(conn), ctx_(std::move(ctx)), digits_(digits)
+{
+}
 
 std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
 {
@@ -240,7 +245,7 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kMaterialReceiptNoLines).atGrid();
     QVector<MaterialReceiptNumbers> numbers;
-    if (BillOutcome o = readMaterialReceiptLines(draft.lines, numbers); !o)
+    if (BillOutcome o = readMaterialReceiptLines(draft.lines, digits_, numbers); !o)
         return o;
     int line = 0;
     const bool isNew = draft.id == 0;

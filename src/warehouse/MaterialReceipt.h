@@ -50,9 +50,20 @@ struct MaterialReceiptNumbers {
     Decimal quantity, price, money, planPrice, planMoney;
 };
 
-// The typed numbers of every line, read exactly, or the refusal at the first
-// cell that holds none (its caption + "必须为数字!", at its line and column).
-BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, QVector<MaterialReceiptNumbers> &read);
+// The decimals a receipt's numbers are written with: the account set's, or
+// by default what the columns hold.
+struct MaterialReceiptDigits {
+    int quantity = 6;
+    int price = 8;
+    int amount = 4;
+};
+
+// The typed numbers of every line, read exactly and rounded to `digits`
+// (prices with the price's, plan money and money with the amount's), or the
+// refusal at the first cell that holds none (its caption + "必须为数字!", at
+// its line and column).
+BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, const MaterialReceiptDigits &digits,
+                                     QVector<MaterialReceiptNumbers> &read);
 
 // The accounting year and period of a receipt's date, refused at the header
 // field `dateField` when the calendar has none ("所选年度不正确!") or stock is
@@ -103,7 +114,7 @@ struct MaterialReceiptCopy {
 // it. Audit and unaudit are one conditional update each.
 class MaterialReceiptStore {
 public:
-    MaterialReceiptStore(Connection &conn, WarehouseContext ctx);
+    MaterialReceiptStore(Connection &conn, WarehouseContext ctx, MaterialReceiptDigits digits = {});
 
     // The stored receipt with its lines and the names of their materials;
     // none when there is no such receipt a settlement did not make.
@@ -136,6 +147,7 @@ private:
 
     Connection &conn_;
     WarehouseContext ctx_;
+    MaterialReceiptDigits digits_;
 };
 
 } // namespace ly

@@ -17,7 +17,12 @@ namespace {
 
 Connection &conn() { return Session::current().DataConnect(); }
 
-MaterialReceiptStore sessionStore() { return MaterialReceiptStore(conn(), sessionWarehouseContext()); }
+MaterialReceiptStore sessionStore()
+{
+    const auto &p = Session::current().params;
+    return MaterialReceiptStore(conn(), sessionWarehouseContext(),
+                                {p.Int_QuantityDecimals, p.Int_PriceDecimals, p.Int_AmountDecimals});
+}
 
 QString blankZero(const Decimal &v) { return v.isZero() ? QString() : v.toString(); }
 
