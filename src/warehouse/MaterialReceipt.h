@@ -41,8 +41,8 @@ inline const QString kMaterialReceiptCopiedNoNewLine = QStringLiteral("此单据
 // exactly or refuse.
 struct MaterialReceiptLine {
     QString material;
-    QString quantity, price, money, planPrice, planMoney;
-    QString name, model, unit; // shown only; the store writes the code
+    QString quantity, price, money, planPrice = {}, planMoney = {};
+    QString name = {}, model = {}, unit = {}; // shown only; the store writes the code
 };
 
 // The numbers of a line as they are written.
