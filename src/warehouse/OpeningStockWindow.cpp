@@ -343,7 +343,8 @@ bool KF_StartInput::saveDocument()
     setHeaderValue(OpeningNumberField, d.number);
     // What the store kept: a batch, expiry date or area the material or the
     // warehouse does not keep is gone.
-    showLines(d.lines);
+    const std::optional<OpeningStockDraft> stored = store().load(d.id);
+    showLines(stored ? stored->lines : d.lines);
     return true;
 }
 
