@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/Procedures.h"
 #include "db/RecordSet.h"
+#include "print/BillPrint.h"
 #include "warehouse/OpeningStockLineRules.h"
 #include "warehouse/StockServices.h"
 #include "warehouse/WarehouseCellRules.h"
@@ -399,6 +400,22 @@ QString KF_StartInput::currentStockMessage(int row)
                        entry->cell(row, u"006").trimmed()};
     return CurrentStockMessage(conn(), key, headerText(OpeningWarehouseField), entry->cell(row, u"005"),
                                entry->cell(row, u"002"), 0);
+}
+
+void KF_StartInput::printDocument(const QString &key)
+{
+    BillPrintRequest r;
+    r.gridCode = design.gridCode;
+    r.textGroupCode = design.textGroupCode;
+    r.reportCode = design.printCode;
+    r.printCode = QStringLiteral("default");
+    r.printNow = key == u"dy";
+    r.withSubtotals = true;
+    QHash<int, QString> fields;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (EntryField *f = LrText(i))
+            fields.insert(i, f->text());
+    PrintBill(*WglrGrid, fields, r, this);
 }
 
 void registerOpeningStockWindow(WindowRegistry &registry)

@@ -4,7 +4,12 @@
 #include "warehouse/OpeningStockWindow.h"
 #include "warehouse/WarehouseWindowFixture.h"
 
+#include "print/PrintTestSupport.h"
+#include "print/PrinterAccess.h"
+
 #include <QAction>
+#include <QProcess>
+#include <QTemporaryDir>
 
 using namespace ly;
 
@@ -125,4 +130,26 @@ TEST_F(DbOpeningStockWindow, PostedBillsAndACompletedInitialisationKeepTheWindow
     setOption("KFInit", 1);
     KF_StartInput &after = openBill(id);
     EXPECT_EQ(keys(after), QStringLiteral("dy first next"));
+}
+
+// The bill prints with the installed layout, its header and lines, also in
+// a warehouse priced by plan (opening stock has no plan layout).
+TEST_F(DbOpeningStockWindow, TheBillPrintsWithTheDefaultLayout)
+{
+    const long long id = storedBill();
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = ? WHERE WhCode = '01'"), {QStringLiteral("计划价法")});
+    openBill(id);
+    test::RecordingPrinters printers;
+    ui->answer(ResultYes);
+    window_->runToolbarAction(QStringLiteral("dy"));
+    ASSERT_EQ(printers.documents.size(), 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("单据.pdf"));
+    ASSERT_TRUE(writePdf(printers.documents[0], pdf, 1, printers.documents[0].pageCount()));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *t : {"期初数据录入", "成品库", "物料M2", "货区A1", "B1", "数量", "10"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }
