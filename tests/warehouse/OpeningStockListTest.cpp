@@ -99,3 +99,45 @@ TEST_F(DbOpeningStockList, ACompletedInitialisationLeavesTheListToViewing)
     EXPECT_FALSE(l.action(QStringLiteral("sc"))->isEnabled());
     EXPECT_TRUE(l.action(QStringLiteral("Bill"))->isEnabled());
 }
+
+// The dialog's conditions narrow the list: warehouse, material, batch, area,
+// quantity from; ranges in the wrong order are told (bill numbers compared
+// as text, so "10" to "9" is in order), an upper bound of 0 is none.
+TEST_F(DbOpeningStockList, TheDialogsConditionsNarrowTheListAndItsRangesAreChecked)
+{
+    const long long a = billOf("01", {line("M1", "5"), line("M2", "12", "A2", "B1")});
+    const long long b = billOf("01", {line("M2", "30", "A1", "B2")});
+    KF_FrmStartcxjg &l = list();
+    QueryDialog &q = *l.queryDialog();
+    using F = KF_FrmStartCxtj;
+    const auto query = [&](std::initializer_list<std::tuple<int, const char *, const char *>> set) {
+        for (int i = 0; i <= F::Area; ++i)
+            if (EntryField *f = q.field(i))
+                f->clearValue();
+        for (const auto &[field, text, tag] : set)
+            q.field(field)->setValue(QString::fromUtf8(text), QString::fromUtf8(tag));
+        l.Sub_Query(0);
+        return column(QStringLiteral("id"));
+    };
+    const QString sa = QString::number(a), sb = QString::number(b);
+    EXPECT_EQ(query({}), (QStringList{sa, sa, sb}));
+    EXPECT_EQ(query({{F::Batch, "B1", ""}}), (QStringList{sa}));
+    EXPECT_EQ(query({{F::QuantityFrom, "10", ""}}), (QStringList{sa, sb}));
+    EXPECT_EQ(query({{F::Area, "货区A1", "A1"}}), (QStringList{sa, sb}));
+    EXPECT_EQ(query({{F::Warehouse, "成品库", "01"}, {F::Material, "M1", ""}}), (QStringList{sa}));
+
+    query({{F::QuantityFrom, "10", ""}, {F::QuantityTo, "5", ""}});
+    ui->answer(ResultOk);
+    EXPECT_FALSE(q.CheckQueryRanges());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("查询数量范围应由小到大!"));
+    q.field(F::QuantityTo)->setValue(QStringLiteral("0"));
+    EXPECT_TRUE(q.CheckQueryRanges());
+    q.field(F::NumberFrom)->setValue(QStringLiteral("10"));
+    q.field(F::NumberTo)->setValue(QStringLiteral("9"));
+    EXPECT_TRUE(q.CheckQueryRanges());
+    q.field(F::NumberFrom)->setValue(QStringLiteral("QCK2"));
+    q.field(F::NumberTo)->setValue(QStringLiteral("QCK1"));
+    ui->answer(ResultOk);
+    EXPECT_FALSE(q.CheckQueryRanges());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("查询单据范围应由小到大!"));
+}
