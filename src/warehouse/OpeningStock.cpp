@@ -383,6 +383,7 @@ BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
     if (BillOutcome o = checkLines(draft); !o)
         return o;
     OpeningStockDraft next = draft;
+    lineNo_ = 0;
     try {
         Transaction t(conn_);
         OpeningWarehouse w;
