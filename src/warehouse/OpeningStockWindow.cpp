@@ -310,14 +310,16 @@ void KF_StartInput::warehouseFieldChecked(int index)
     if (!f || !f->isEnabled() || wh.isEmpty())
         return;
     if (judgeWarehouse(wh)) {
-        // The warehouse's areas were typed for another one.
-        for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
-            const QString area = entry->cell(row, kLineAreaCode).trimmed();
-            if (!area.isEmpty() && !CheckStorageArea(conn(), wh, area)) {
+        // Areas typed for another warehouse go; those of this one stay.
+        QStringList areas;
+        for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row)
+            areas << entry->cell(row, kLineAreaCode);
+        const QSet<QString> leaves = warehouseLeafAreas(conn(), wh, areas);
+        for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row)
+            if (!leaves.contains(entry->cell(row, kLineAreaCode).trimmed().toLower())) {
                 entry->setCell(row, u"005", QString());
                 entry->setCell(row, kLineAreaCode, QString());
             }
-        }
         return;
     }
     setHeaderValue(index, QString(), QString());

@@ -153,3 +153,19 @@ TEST_F(DbOpeningStockWindow, TheBillPrintsWithTheDefaultLayout)
     for (const char *t : {"期初数据录入", "成品库", "物料M2", "货区A1", "B1", "数量", "10"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }
+
+// Areas belong to the warehouse they were typed for: choosing another one
+// takes them off the lines.
+TEST_F(DbOpeningStockWindow, AnotherWarehouseTakesTheLinesAreasAway)
+{
+    KF_StartInput &w = open({});
+    ASSERT_TRUE(typedWarehouse(w, QStringLiteral("01")));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("3"));
+    EXPECT_EQ(cell(w, 1, "005"), QStringLiteral("货区A1"));
+    ASSERT_TRUE(typedWarehouse(w, QStringLiteral("02")));
+    EXPECT_EQ(cell(w, 1, "005"), QString());
+    EXPECT_EQ(cell(w, 1, "900"), QString());
+    EXPECT_EQ(cell(w, 1, "001"), QStringLiteral("M1"));
+}
