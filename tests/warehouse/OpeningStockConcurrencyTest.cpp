@@ -60,12 +60,13 @@ TEST_F(DbOpeningStockConcurrency, ASaveRacingTheWarehouseCloseFindsItClosed)
         edit.lines[0].quantity = ly::Decimal(8);
         return s.save(edit);
     });
-    if (isPostgres()) // the save is queued behind the close before it commits
+    if (isPostgres()) { // the save is queued behind the close before it commits
         EXPECT_TRUE(waitUntil([&] {
             return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                                 "AND wait_event_type = 'Lock'"))
                        .toInt() >= 1;
         }));
+    }
     closer->commitTrans();
     const BillOutcome o = saving.get();
     EXPECT_EQ(o.message, ly::kOpeningStockWarehouseClosedMessage);
