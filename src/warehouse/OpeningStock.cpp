@@ -10,7 +10,8 @@
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
 
-#include <QHash>
+#include <QSet>
+
 
 namespace ly {
 
@@ -85,11 +86,6 @@ BillOutcome lockOpening(Connection &conn, const QString &warehouse, OpeningWareh
         return BillOutcome::refused(kOpeningStockWarehouseClosedMessage).atField(OpeningWarehouseField);
     return BillOutcome::done();
 }
-
-struct MaterialFlags {
-    bool batch = false;
-    bool shelfLife = false;
-};
 
 } // namespace
 
@@ -231,64 +227,61 @@ BillOutcome OpeningStockStore::lockStored(long long id, long long rowVer, Stored
     return BillOutcome::done();
 }
 
-// Every line against its material and the warehouse as they stand now (one
-// read each): a material in use, a batch for a batch-managed material and an
-// expiry date for a shelf-life one while those are managed, an area of the
-// warehouse (a leaf) and one on every line of an area-managed warehouse
-// while areas are managed. What a material or warehouse does not keep is
-// dropped, as the grid drops it.
-BillOutcome OpeningStockStore::recheckLines(OpeningStockDraft &draft, bool warehouseAreas)
+// The stored lines against their materials and the warehouse's areas as
+// they stand now, in one statement that finds the lines at fault and those
+// holding what their material does not keep: a material in use, an area on
+// every line of an area-managed warehouse (while areas are managed) that is
+// a leaf of it, a batch for a batch-managed material and an expiry date for
+// a shelf-life one while those are managed. The first line at fault is
+// refused; otherwise what a material does not keep is dropped, as the grid
+// drops it (a statement only when a line holds such a value).
+BillOutcome OpeningStockStore::recheckLines(long long id, const QString &warehouse, bool areasManaged)
 {
     const std::array<int, 8> &opt = ctx_.stockOptions;
-    QVariantList codes;
-    QStringList areas;
-    QSet<QString> seen;
-    for (const OpeningStockLine &l : draft.lines) {
-        if (const QString f = folded(l.material); !seen.contains(f)) {
-            seen.insert(f);
-            codes << l.material.trimmed();
-        }
-        areas << l.area;
-    }
-    QHash<QString, MaterialFlags> materials;
-    queryInChunks(conn_, QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE stopflag = 0 AND MNumber IN "),
-                  {}, codes, {}, {},
-                  [&](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          materials.insert(folded(rs.trimmed(u"MNumber")),
-                                           {rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0});
-                  },
-                  300);
-    const bool areasManaged = opt[KF_Area] != 0 && warehouseAreas;
-    const QSet<QString> leaves = areasManaged ? warehouseLeafAreas(conn_, draft.warehouse, areas) : QSet<QString>();
-    for (int i = 0; i < draft.lines.size(); ++i) {
-        OpeningStockLine &l = draft.lines[i];
-        const int n = i + 1;
-        const auto m = materials.constFind(folded(l.material));
-        if (m == materials.constEnd())
+    const bool batches = opt[KF_Batch] != 0, expiries = opt[KF_Quan] != 0;
+    QString asked = QStringLiteral("g.MNumber IS NULL OR g.stopflag <> 0");
+    if (areasManaged)
+        asked += QStringLiteral(" OR s.MArea IS NULL OR a.MArea IS NULL");
+    if (batches)
+        asked += QStringLiteral(" OR (g.ispcgl <> 0 AND s.BatchNum = '') OR (g.ispcgl = 0 AND s.BatchNum <> '')");
+    if (expiries)
+        asked += QStringLiteral(" OR (g.isbzqgl <> 0 AND s.InvalidDate IS NULL) "
+                                "OR (g.isbzqgl = 0 AND s.InvalidDate IS NOT NULL)");
+    RecordSet rs = conn_.query(
+        QStringLiteral("SELECT s.StartSubId, s.MArea, s.BatchNum, s.InvalidDate, g.MNumber AS Known, g.stopflag, "
+                       "g.ispcgl, g.isbzqgl, a.MArea AS Leaf FROM Kf_StartSub s "
+                       "LEFT JOIN gy_material g ON g.MNumber = s.MNumber "
+                       "LEFT JOIN KF_MArea a ON a.WhCode = ? AND a.MArea = s.MArea AND a.endflag = 1 "
+                       "WHERE s.StartMainId = ? AND (") +
+            asked + QStringLiteral(") ORDER BY s.StartSubId"),
+        {warehouse.trimmed(), id});
+    bool dropBatches = false, dropExpiries = false;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const int n = rs.toInt(u"StartSubId");
+        const bool batch = !rs.trimmed(u"BatchNum").isEmpty(), expiry = !rs.isNull(u"InvalidDate");
+        if (rs.isNull(u"Known") || rs.toInt(u"stopflag") != 0)
             return lineRefusal(n, kUnknownMaterial, QStringLiteral("001"));
-        l.batchManaged = m->batch;
-        l.shelfLife = m->shelfLife;
-        if (!areasManaged) {
-            l.area.clear();
-        } else if (l.area.trimmed().isEmpty()) {
+        if (areasManaged && rs.trimmed(u"MArea").isEmpty())
             return lineRefusal(n, kAreaMissing, QStringLiteral("005"));
-        } else if (!leaves.contains(folded(l.area))) {
+        if (areasManaged && rs.isNull(u"Leaf"))
             return lineRefusal(n, kAreaInvalid, QStringLiteral("005"));
-        }
-        if (opt[KF_Batch] != 0) {
-            if (!m->batch)
-                l.batch.clear();
-            else if (l.batch.trimmed().isEmpty())
-                return lineRefusal(n, kBatchMissing, QStringLiteral("006"));
-        }
-        if (opt[KF_Quan] != 0) {
-            if (!m->shelfLife)
-                l.invalidDate = QDate();
-            else if (!l.invalidDate.isValid())
-                return lineRefusal(n, kExpiryMissing, QStringLiteral("010"));
-        }
+        const bool batchManaged = rs.toInt(u"ispcgl") != 0, shelfLife = rs.toInt(u"isbzqgl") != 0;
+        if (batches && batchManaged && !batch)
+            return lineRefusal(n, kBatchMissing, QStringLiteral("006"));
+        if (expiries && shelfLife && !expiry)
+            return lineRefusal(n, kExpiryMissing, QStringLiteral("010"));
+        dropBatches = dropBatches || (batches && !batchManaged && batch);
+        dropExpiries = dropExpiries || (expiries && !shelfLife && expiry);
     }
+    if (dropBatches)
+        conn_.execute(QStringLiteral("UPDATE Kf_StartSub SET BatchNum = '' WHERE StartMainId = ? AND BatchNum <> '' "
+                                     "AND MNumber IN (SELECT MNumber FROM gy_material WHERE ispcgl = 0)"),
+                      {id});
+    if (dropExpiries)
+        conn_.execute(QStringLiteral("UPDATE Kf_StartSub SET InvalidDate = NULL WHERE StartMainId = ? "
+                                     "AND InvalidDate IS NOT NULL "
+                                     "AND MNumber IN (SELECT MNumber FROM gy_material WHERE isbzqgl = 0)"),
+                      {id});
     return BillOutcome::done();
 }
 
@@ -324,34 +317,65 @@ void OpeningStockStore::writeHeader(OpeningStockDraft &draft)
     conn_.updateRow(QStringLiteral("Kf_StartMain"), {{QStringLiteral("StartMainId"), draft.id}}, header, -1);
 }
 
-// The lines numbered from 1 in order, and one opening row of the batch
-// register for each line with a batch; both set-based.
-void OpeningStockStore::writeLines(const OpeningStockDraft &draft)
+// The lines numbered from 1 in order, by multi-row inserts; an area only
+// where the warehouse keeps them.
+void OpeningStockStore::writeLines(const OpeningStockDraft &draft, bool areasManaged)
 {
     static const QStringList lineColumns{QStringLiteral("StartMainId"), QStringLiteral("StartSubId"),
                                          QStringLiteral("MNumber"),     QStringLiteral("MArea"),
                                          QStringLiteral("BatchNum"),    QStringLiteral("Quan"),
                                          QStringLiteral("Price"),       QStringLiteral("EMoney"),
                                          QStringLiteral("InvalidDate")};
-    static const QStringList batchColumns{QStringLiteral("FatherTableNum"), QStringLiteral("SubTableNum"),
-                                          QStringLiteral("isqc"),           QStringLiteral("WhCode"),
-                                          QStringLiteral("MNumber"),        QStringLiteral("BatchNum")};
-    QVector<QVariantList> lines, batches;
+    QVector<QVariantList> lines;
     lines.reserve(draft.lines.size());
     for (int i = 0; i < draft.lines.size(); ++i) {
         const OpeningStockLine &l = draft.lines.at(i);
-        lines.append({draft.id, i + 1, l.material.trimmed(), codeOrNull(l.area), l.batch.trimmed(),
-                      l.quantity.toVariant(), l.price.toVariant(), l.money.toVariant(), dateOrNull(l.invalidDate)});
-        if (!l.batch.trimmed().isEmpty())
-            batches.append({draft.id, i + 1, 0, draft.warehouse.trimmed(), l.material.trimmed(), l.batch.trimmed()});
+        lines.append({draft.id, i + 1, l.material.trimmed(), areasManaged ? codeOrNull(l.area) : QVariant(),
+                      l.batch.trimmed(), l.quantity.toVariant(), l.price.toVariant(), l.money.toVariant(),
+                      dateOrNull(l.invalidDate)});
     }
     lineNo_ = 0;
     insertValueRows(conn_, QStringLiteral("Kf_StartSub"), lineColumns, lines, lineNo_);
     lineNo_ = 0;
-    if (!batches.isEmpty()) {
-        int ignored = 0;
-        insertValueRows(conn_, QStringLiteral("KF_Batch"), batchColumns, batches, ignored);
+}
+
+// The lines written under a savepoint: a material that no longer exists
+// (its foreign key refuses the insert) is told at its line, found among the
+// materials only then.
+BillOutcome OpeningStockStore::writeLinesOfKnownMaterials(const OpeningStockDraft &draft, bool areasManaged)
+{
+    try {
+        Transaction savepoint(conn_);
+        writeLines(draft, areasManaged);
+        savepoint.commit();
+        return BillOutcome::done();
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::InUse)
+            throw;
     }
+    QVariantList codes;
+    for (const OpeningStockLine &l : draft.lines)
+        codes << l.material.trimmed();
+    QSet<QString> known;
+    queryInChunks(conn_, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "), codes, {},
+                  [&](RecordSet &rs) {
+                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                          known.insert(folded(rs.trimmed(u"MNumber")));
+                  },
+                  300);
+    for (int i = 0; i < draft.lines.size(); ++i)
+        if (!known.contains(folded(draft.lines.at(i).material)))
+            return lineRefusal(i + 1, kUnknownMaterial, QStringLiteral("001"));
+    return BillOutcome::refused(kWarehouseSaveFailed);
+}
+
+// One opening row of the batch register for each stored line with a batch.
+void OpeningStockStore::registerBatches(long long id, const QString &warehouse)
+{
+    conn_.execute(QStringLiteral("INSERT INTO KF_Batch (FatherTableNum, SubTableNum, isqc, WhCode, MNumber, BatchNum) "
+                                 "SELECT StartMainId, StartSubId, 0, ?, MNumber, BatchNum FROM Kf_StartSub "
+                                 "WHERE StartMainId = ? AND BatchNum <> ''"),
+                  {warehouse.trimmed(), id});
 }
 
 BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
@@ -359,6 +383,7 @@ BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
     if (BillOutcome o = checkLines(draft); !o)
         return o;
     OpeningStockDraft next = draft;
+    lineNo_ = 0;
     try {
         Transaction t(conn_);
         OpeningWarehouse w;
@@ -369,10 +394,13 @@ BillOutcome OpeningStockStore::save(OpeningStockDraft &draft)
             if (BillOutcome o = lockStored(next.id, next.rowVer, stored); !o)
                 return o;
         }
-        if (BillOutcome o = recheckLines(next, w.areas); !o)
-            return o;
+        const bool areasManaged = ctx_.stockOptions[KF_Area] != 0 && w.areas;
         writeHeader(next);
-        writeLines(next);
+        if (BillOutcome o = writeLinesOfKnownMaterials(next, areasManaged); !o)
+            return o;
+        if (BillOutcome o = recheckLines(next.id, next.warehouse, areasManaged); !o)
+            return o;
+        registerBatches(next.id, next.warehouse);
         next.rowVer = RecordSet::variantInt64(
             conn_.scalar(QStringLiteral("SELECT RowVer FROM Kf_StartMain WHERE StartMainId = ?"), {next.id}));
         t.commit();

@@ -172,8 +172,13 @@ void KF_FrmStartcxjg::listLoaded(Connection &conn)
 // the rank of its id among the ids the condition lets through.
 RecordSet KF_FrmStartcxjg::queryRows(Connection &conn, const QueryCondition &condition)
 {
-    return conn.query(QStringLiteral("SELECT r.*, DENSE_RANK() OVER (ORDER BY r.StartMainId) AS BillSeq FROM (") +
-                          listSelect() + condition.sql + QStringLiteral(") r ORDER BY r.StartMainId, r.StartSubId"),
+    QStringList items{QStringLiteral("a.StartMainId"), QStringLiteral("a.StartSubId")};
+    for (const ListColumn &c : design().columns)
+        if (c.position == 0)
+            items << columnExpression(c);
+    return conn.query(QStringLiteral("SELECT r.*, DENSE_RANK() OVER (ORDER BY r.StartMainId) AS BillSeq FROM (SELECT ") +
+                          items.join(QStringLiteral(", ")) + QStringLiteral(" FROM KF_V_Start a") + condition.sql +
+                          QStringLiteral(") r ORDER BY r.StartMainId, r.StartSubId"),
                       condition.args);
 }
 

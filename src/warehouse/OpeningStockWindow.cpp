@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/Procedures.h"
 #include "db/RecordSet.h"
+#include "print/BillPrint.h"
 #include "warehouse/OpeningStockLineRules.h"
 #include "warehouse/StockServices.h"
 #include "warehouse/WarehouseCellRules.h"
@@ -309,14 +310,16 @@ void KF_StartInput::warehouseFieldChecked(int index)
     if (!f || !f->isEnabled() || wh.isEmpty())
         return;
     if (judgeWarehouse(wh)) {
-        // The warehouse's areas were typed for another one.
-        for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row) {
-            const QString area = entry->cell(row, kLineAreaCode).trimmed();
-            if (!area.isEmpty() && !CheckStorageArea(conn(), wh, area)) {
+        // Areas typed for another warehouse go; those of this one stay.
+        QStringList areas;
+        for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row)
+            areas << entry->cell(row, kLineAreaCode);
+        const QSet<QString> leaves = warehouseLeafAreas(conn(), wh, areas);
+        for (int row = WglrGrid->FixedRows(); row < WglrGrid->Rows(); ++row)
+            if (!leaves.contains(entry->cell(row, kLineAreaCode).trimmed().toLower())) {
                 entry->setCell(row, u"005", QString());
                 entry->setCell(row, kLineAreaCode, QString());
             }
-        }
         return;
     }
     setHeaderValue(index, QString(), QString());
@@ -343,7 +346,8 @@ bool KF_StartInput::saveDocument()
     setHeaderValue(OpeningNumberField, d.number);
     // What the store kept: a batch, expiry date or area the material or the
     // warehouse does not keep is gone.
-    showLines(d.lines);
+    const std::optional<OpeningStockDraft> stored = store().load(d.id);
+    showLines(stored ? stored->lines : d.lines);
     return true;
 }
 
@@ -398,6 +402,22 @@ QString KF_StartInput::currentStockMessage(int row)
                        entry->cell(row, u"006").trimmed()};
     return CurrentStockMessage(conn(), key, headerText(OpeningWarehouseField), entry->cell(row, u"005"),
                                entry->cell(row, u"002"), 0);
+}
+
+void KF_StartInput::printDocument(const QString &key)
+{
+    BillPrintRequest r;
+    r.gridCode = design.gridCode;
+    r.textGroupCode = design.textGroupCode;
+    r.reportCode = design.printCode;
+    r.printCode = QStringLiteral("default");
+    r.printNow = key == u"dy";
+    r.withSubtotals = true;
+    QHash<int, QString> fields;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (EntryField *f = LrText(i))
+            fields.insert(i, f->text());
+    PrintBill(*WglrGrid, fields, r, this);
 }
 
 void registerOpeningStockWindow(WindowRegistry &registry)

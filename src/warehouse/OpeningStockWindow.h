@@ -37,6 +37,8 @@ protected:
     void enableDocumentControls(bool editing) override;
     void blankDocument() override;
     QString currentStockMessage(int row) override;
+    // Always the default layout: opening stock knows no plan prices.
+    void printDocument(const QString &key) override;
 
 private:
     OpeningStockStore store() const;

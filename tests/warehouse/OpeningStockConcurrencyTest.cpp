@@ -60,14 +60,34 @@ TEST_F(DbOpeningStockConcurrency, ASaveRacingTheWarehouseCloseFindsItClosed)
         edit.lines[0].quantity = ly::Decimal(8);
         return s.save(edit);
     });
-    if (isPostgres()) // the save is queued behind the close before it commits
+    if (isPostgres()) { // the save is queued behind the close before it commits
         EXPECT_TRUE(waitUntil([&] {
             return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                                 "AND wait_event_type = 'Lock'"))
                        .toInt() >= 1;
         }));
+    }
     closer->commitTrans();
     const BillOutcome o = saving.get();
     EXPECT_EQ(o.message, ly::kOpeningStockWarehouseClosedMessage);
+    EXPECT_EQ(storedLines(id), QStringList{"1|M1|A1||5|2|10|"});
+}
+
+// A bill another workstation holds, or a lost connection, is told by the
+// documents' shared messages, whichever action meets it.
+TEST_F(DbOpeningStockConcurrency, AHeldBillAndALostConnectionAreToldByTheSharedMessages)
+{
+    OpeningStockDraft d = bill();
+    d.lines = {line("M1", "5")};
+    const long long id = saved(d);
+    const ly::WarehouseContext ctx = context();
+    expectSharedFailureMessages(QStringLiteral("Kf_StartMain"), QStringLiteral("StartMainId"), id, {
+        {"edit",
+         [&](ly::Connection &c) {
+             OpeningStockDraft mine = d;
+             return ly::OpeningStockStore(c, ctx).save(mine).message;
+         }},
+        {"delete", [&](ly::Connection &c) { return ly::OpeningStockStore(c, ctx).remove(id).message; }},
+    });
     EXPECT_EQ(storedLines(id), QStringList{"1|M1|A1||5|2|10|"});
 }

@@ -94,6 +94,13 @@ TEST_F(DbOpeningStockStore, EveryLineIsCheckedAgainstItsMaterialAndWarehouse)
         EXPECT_EQ(o.line, 2) << c.what;
         EXPECT_EQ(o.column, QString::fromLatin1(c.column)) << c.what;
     }
+    // A value its column cannot hold is told at its line.
+    OpeningStockDraft tooLong = bill();
+    tooLong.lines = {line("M1", "1"), line("M2", "1", "A1", "B")};
+    tooLong.lines[1].batch = QString(41, u'B');
+    const BillOutcome o = store().save(tooLong);
+    EXPECT_EQ(o.message, QStringLiteral("单据中第  2 条分录录入数据超出允许范围!"));
+    EXPECT_EQ(o.line, 2);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_StartMain")).toInt(), 0);
 }
 
