@@ -41,18 +41,6 @@ void addTotals(std::map<TotalKey, StockTotal> &totals, const RecordSet &rs)
 
 } // namespace
 
-const QStringList &stockReceiptBillCodes()
-{
-    static const QStringList codes{QStringLiteral("1201"), QStringLiteral("1202"), QStringLiteral("1203")};
-    return codes;
-}
-
-const QStringList &stockIssueBillCodes()
-{
-    static const QStringList codes{QStringLiteral("1204"), QStringLiteral("1205"), QStringLiteral("1206")};
-    return codes;
-}
-
 RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
 {
     if (!args.isEmpty())
