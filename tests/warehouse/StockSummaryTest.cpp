@@ -4,10 +4,14 @@
 #include "core/SummaryReport.h"
 #include "db/Connection.h"
 #include "support/DbSessionTest.h"
+#include "support/ScriptedResponder.h"
+#include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -399,4 +403,92 @@ TEST_F(DbStockSummary, WindowPagesSectionsAndSwitchesViewsByKey)
     w.runReport(none);
     EXPECT_EQ(g.Rows(), g.FixedRows());
     EXPECT_EQ(s(w.label(QStringLiteral("Label1"))->text()), "仓库名称: 无此仓");
+}
+
+// --- the condition dialogs ---------------------------------------------------------------------
+
+class DbStockSummaryDialog : public DbStockSummary {
+protected:
+    void SetUp() override
+    {
+        DbStockSummary::SetUp();
+        session_.ctx.Int_AccYear = 2026;
+        session_.ctx.Int_AccPeriod = 3;
+        session_.ctx.Str_OperatorCode = QStringLiteral("demo");
+        session_.ctx.Dat_BusinessDate = QDate(2026, 2, 10);
+    }
+};
+
+TEST_F(DbStockSummaryDialog, PeriodDialogHandsOverCodesAndRefusesABackwardRange)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 2);
+    KF_SumInoutQuery d(KF_SumInoutQuery::InOutClass);
+    ASSERT_TRUE(d.periods);
+    d.fieldLayout(); // the first use loads the dialog
+    EXPECT_EQ(d.periods->Combo_Kjqj1->count(), 2) << "2026.01 closed, then 2026.02";
+    EXPECT_EQ(s(d.periods->Combo_Kjqj2->currentText()), "2026.03");
+
+    // Names typed without a lookup find their codes through the field checks.
+    d.field(0)->setValue(QStringLiteral("仓库01"));
+    d.field(2)->setValue(QStringLiteral("名M1"));
+    d.field(3)->setValue(QStringLiteral("其他入"));
+    ASSERT_TRUE(d.CheckQueryRanges());
+    const SummaryConditions c = d.conditions();
+    EXPECT_EQ(s(c.whCode), "01");
+    EXPECT_EQ(s(c.whName), "仓库01");
+    EXPECT_EQ(s(c.mnumber), "M1");
+    EXPECT_EQ(s(c.classOrTypeCode), "R2");
+    EXPECT_EQ(c.from, (YearPeriod{2026, 1}));
+    EXPECT_EQ(c.to, (YearPeriod{2026, 3}));
+
+    d.field(3)->setValue(QStringLiteral("无此类"));
+    EXPECT_FALSE(d.CheckQueryRanges());
+    d.field(3)->setValue(QString());
+    d.periods->Combo_Kjqj1->setCurrentIndex(1);
+    d.periods->Combo_Kjqj2->setCurrentIndex(0);
+    EXPECT_FALSE(d.CheckQueryRanges());
+    EXPECT_EQ(ui.texts(), (QStringList{"无此收发类别!", "日期范围应由小到大!"}));
+}
+
+TEST_F(DbStockSummaryDialog, WarehouseListKeepsCodesAsItemDataAndAsksForOne)
+{
+    conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "demo"}, {"czymc", "演示"}});
+    for (const char *wh : {"01", "02"})
+        conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "demo"}, {"whcode", wh}});
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 2);
+    SummaryQueryDesign design = KF_SumInoutQuery::queryDesign(KF_SumInoutQuery::InOut);
+    design.warehouseList = true;
+    SummaryQueryDialog d(design);
+    ASSERT_TRUE(d.CheckQueryRanges());
+    ASSERT_TRUE(d.warehouses);
+    // An entry's text is for the eye only: the code comes with the item.
+    d.warehouses->Lst_Check->item(0)->setText(QStringLiteral("改过的文字"));
+    d.warehouses->Lst_Check->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(d.conditions().whCodes, QStringList{"01"});
+    d.warehouses->tickAll(false);
+    EXPECT_FALSE(d.CheckQueryRanges());
+    EXPECT_FALSE(d.readyForRun()) << "刷新 asks for a warehouse as OK does";
+    EXPECT_EQ(ui.texts(), (QStringList{"请选择仓库!", "请选择仓库!"}));
+}
+
+TEST_F(DbStockSummaryDialog, DailyDialogNeedsADayWhosePreviousDayHasAPeriod)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 2);
+    KF_FrmDayReportCxtj d;
+    EXPECT_EQ(s(d.text(KF_FrmDayReportCxtj::Date)), "2026-02-10") << "the business date at load";
+    d.field(KF_FrmDayReportCxtj::Material)->setValue(QStringLiteral("M2"));
+    ASSERT_TRUE(d.CheckQueryRanges());
+    EXPECT_EQ(s(d.Label2->text()), "名M2") << "the material's name beside its code";
+    const SummaryConditions c = d.conditions();
+    EXPECT_EQ(c.date, QDate(2026, 2, 10));
+    EXPECT_EQ(s(c.mnumber), "M2");
+
+    d.field(KF_FrmDayReportCxtj::Date)->setValue(QStringLiteral("2026-01-01"));
+    EXPECT_FALSE(d.CheckQueryRanges()) << "the calendar's first day has no day before it";
+    d.field(KF_FrmDayReportCxtj::Date)->setValue(QString());
+    EXPECT_FALSE(d.CheckQueryRanges());
+    EXPECT_EQ(ui.texts(), (QStringList{"所选年度不正确!", "日期不能为空!"}));
 }
