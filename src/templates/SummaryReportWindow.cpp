@@ -110,7 +110,7 @@ void SummaryReportWindow::build()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(1);
-    connect(Timer1, &QTimer::timeout, this, guarded(this, &SummaryReportWindow::timerRun));
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &SummaryReportWindow::runFromDialog));
 }
 
 QAction *SummaryReportWindow::action(const QString &key) const
@@ -186,7 +186,7 @@ SummaryConditions SummaryReportWindow::dialogConditions()
     return d ? d->conditions() : SummaryConditions{};
 }
 
-void SummaryReportWindow::timerRun()
+void SummaryReportWindow::runFromDialog()
 {
     Timer1->stop();
     loadWindow();
@@ -216,7 +216,7 @@ void SummaryReportWindow::refreshReport()
         SummaryQueryDialog *d = queryDialog();
         if (d && !d->readyForRun())
             return;
-        timerRun();
+        runFromDialog();
         return;
     }
     if (!conditions_ || pager_.isEmpty())

@@ -7,6 +7,7 @@
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -491,4 +492,35 @@ TEST_F(DbStockSummaryDialog, DailyDialogNeedsADayWhosePreviousDayHasAPeriod)
     d.field(KF_FrmDayReportCxtj::Date)->setValue(QString());
     EXPECT_FALSE(d.CheckQueryRanges());
     EXPECT_EQ(ui.texts(), (QStringList{"所选年度不正确!", "日期不能为空!"}));
+}
+
+TEST_F(DbStockSummaryDialog, TheWindowKeepsTheConditionsOfItsRunForRefresh)
+{
+    WindowRegistry registry;
+    registerStockSummaryWindows(registry);
+    WindowRegistryScope scope(registry);
+    auto *w = registry.instance<KF_SumInout>(QStringLiteral("KF_SumInout"));
+    ASSERT_TRUE(w);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->loadWindow();
+    auto *d = registry.instance<SummaryQueryDialog>(QStringLiteral("KF_SumInoutQuery"));
+    ASSERT_TRUE(d);
+    d->field(0)->setValue(QStringLiteral("仓库01"), QStringLiteral("01"));
+    d->periods->Combo_Kjqj1->setCurrentIndex(1);
+    d->periods->Combo_Kjqj2->setCurrentIndex(1);
+    ASSERT_TRUE(d->CheckQueryRanges());
+    w->runFromDialog();
+    ASSERT_EQ(w->pager().size(), 1);
+    EXPECT_EQ(rowsOf(w->table()).value(0), "M1 opening=10 in:R1=3 in:R2=2 in_total=5 out:I1=6 out_total=6 closing=9");
+
+    // Entries changed after the run count only at the dialog's next OK.
+    d->field(0)->setValue(QString());
+    d->periods->Combo_Kjqj2->setCurrentIndex(2);
+    w->runAction(QStringLiteral("sx"));
+    EXPECT_EQ(w->pager().size(), 1);
+    EXPECT_EQ(s(w->conditions()->toText), "2026.02");
+    w->runFromDialog();
+    EXPECT_EQ(w->pager().size(), 2);
+    EXPECT_EQ(s(w->label(QStringLiteral("Label2"))->text()), "会计期间: 2026.02----2026.03");
+    registry.release(QStringLiteral("KF_SumInout"));
 }
