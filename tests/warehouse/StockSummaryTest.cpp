@@ -417,13 +417,15 @@ protected:
         session_.ctx.Int_AccPeriod = 3;
         session_.ctx.Str_OperatorCode = QStringLiteral("demo");
         session_.ctx.Dat_BusinessDate = QDate(2026, 2, 10);
+        conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "demo"}, {"czymc", "演示"}});
+        conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "demo"}, {"whcode", "01"}});
     }
 };
 
 TEST_F(DbStockSummaryDialog, PeriodDialogHandsOverCodesAndRefusesABackwardRange)
 {
     ScriptedResponder ui;
-    ui.answer(ResultOk, 2);
+    ui.answer(ResultOk, 3);
     KF_SumInoutQuery d(KF_SumInoutQuery::InOutClass);
     ASSERT_TRUE(d.periods);
     d.fieldLayout(); // the first use loads the dialog
@@ -443,20 +445,22 @@ TEST_F(DbStockSummaryDialog, PeriodDialogHandsOverCodesAndRefusesABackwardRange)
     EXPECT_EQ(c.from, (YearPeriod{2026, 1}));
     EXPECT_EQ(c.to, (YearPeriod{2026, 3}));
 
+    // A warehouse the operator may not use is no warehouse to him.
+    d.field(0)->setValue(QStringLiteral("仓库02"));
+    EXPECT_FALSE(d.CheckQueryRanges());
+    d.field(0)->setValue(QStringLiteral("仓库01"));
     d.field(3)->setValue(QStringLiteral("无此类"));
     EXPECT_FALSE(d.CheckQueryRanges());
     d.field(3)->setValue(QString());
     d.periods->Combo_Kjqj1->setCurrentIndex(1);
     d.periods->Combo_Kjqj2->setCurrentIndex(0);
     EXPECT_FALSE(d.CheckQueryRanges());
-    EXPECT_EQ(ui.texts(), (QStringList{"无此收发类别!", "日期范围应由小到大!"}));
+    EXPECT_EQ(ui.texts(), (QStringList{"此仓库不存在!", "无此收发类别!", "日期范围应由小到大!"}));
 }
 
 TEST_F(DbStockSummaryDialog, WarehouseListKeepsCodesAsItemDataAndAsksForOne)
 {
-    conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "demo"}, {"czymc", "演示"}});
-    for (const char *wh : {"01", "02"})
-        conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "demo"}, {"whcode", wh}});
+    conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "demo"}, {"whcode", "02"}});
     ScriptedResponder ui;
     ui.answer(ResultOk, 2);
     SummaryQueryDesign design = KF_SumInoutQuery::queryDesign(KF_SumInoutQuery::InOut);
