@@ -528,3 +528,52 @@ TEST_F(DbStockSummaryDialog, TheWindowKeepsTheConditionsOfItsRunForRefresh)
     EXPECT_EQ(s(w->label(QStringLiteral("Label2"))->text()), "会计期间: 2026.02----2026.03");
     registry.release(QStringLiteral("KF_SumInout"));
 }
+
+namespace {
+
+// A one-block report with a merged warehouse column and closing rows, as the
+// batch summaries build on the engine.
+class BlockReport : public SummaryDefinition {
+public:
+    bool paged() const override { return false; }
+    QString mergedColumnKey() const override { return QStringLiteral("wh"); }
+    SummaryTable section(Connection &, const SummaryConditions &, const SummaryKey &) const override
+    {
+        SummaryColumns cols;
+        cols.text("wh", "仓库").text("m", "物料").quantity("q", "数量");
+        SummaryTable t(cols);
+        for (const auto &[wh, m, q] : {std::tuple{"01", "M1", 2}, {"01", "M2", 2}, {"02", "M1", 5}}) {
+            const int r = t.addRow();
+            t.setText(r, u"wh", wh);
+            t.setText(r, u"m", m);
+            t.setValue(r, u"q", q);
+        }
+        t.addSubtotals(u"wh", u"m", QStringLiteral("小计"));
+        t.addTotal(u"wh");
+        return t;
+    }
+};
+
+} // namespace
+
+TEST_F(DbStockSummary, ABlockReportMergesItsBlockColumnOnlyAndShowsItsClosingRows)
+{
+    SummaryReportDesign design;
+    design.name = QStringLiteral("BlockReport");
+    design.reportCode = QStringLiteral("no_layout");
+    design.keys = blockReportKeys();
+    design.quantityDecimals = 0;
+    SummaryReportWindow w(design, std::make_unique<BlockReport>());
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.runReport(SummaryConditions{});
+    Grid &g = *w.CxbbGrid;
+    QStringList shown;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        shown << g.TextMatrix(r, g.ColIndex(u"wh")) + u'|' + g.TextMatrix(r, g.ColIndex(u"m")) + u'|' +
+                     g.TextMatrix(r, g.ColIndex(u"q"));
+    EXPECT_EQ(shown, (QStringList{"01|M1|2.", "01|M2|2.", "01|小计|4.", "02|M1|5.", "02|小计|5.", "合计||9."}));
+    EXPECT_TRUE(g.MergeCol(g.ColIndex(u"wh")));
+    EXPECT_FALSE(g.MergeCol(g.ColIndex(u"q"))) << "equal quantities never join";
+    EXPECT_TRUE(g.CellFontBold(g.Rows() - 1, g.ColIndex(u"q")));
+    EXPECT_EQ(w.action(QStringLiteral("next")), nullptr) << "a block report has no paging keys";
+}
