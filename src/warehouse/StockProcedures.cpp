@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/MonthEndClose.h"
 #include "warehouse/StockAlerts.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/WarehouseLookups.h"
@@ -93,6 +94,7 @@ void registerWarehouseProcedures()
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ModiNowQuan"), &KF_SP_ModiNowQuan);
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_DZJY_Judge"), &KF_SP_DZJY_Judge);
     registerStockPostingProcedures();
+    registerMonthEndCloseProcedures();
     registerWarehouseLookupContexts();
 }
 
