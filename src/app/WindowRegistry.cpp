@@ -50,6 +50,7 @@
 #include "warehouse/TransferWindow.h"
 #include "warehouse/MaterialReceiptWindow.h"
 #include "warehouse/KF_FrmStartEnd.h"
+#include "warehouse/KF_FrmCheck.h"
 
 namespace ly {
 
@@ -107,6 +108,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
     registerOpeningCloseWindows(registry);
+    registerMonthEndCloseWindows(registry);
 }
 
 } // namespace ly
