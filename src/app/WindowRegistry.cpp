@@ -50,6 +50,8 @@
 #include "warehouse/MaterialReceiptList.h"
 #include "warehouse/TransferWindow.h"
 #include "warehouse/MaterialReceiptWindow.h"
+#include "warehouse/KF_FrmStartEnd.h"
+#include "warehouse/KF_FrmCheck.h"
 
 namespace ly {
 
@@ -107,6 +109,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
     registerStockSummaryWindows(registry);
+    registerOpeningCloseWindows(registry);
+    registerMonthEndCloseWindows(registry);
 }
 
 } // namespace ly

@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/MonthEndClose.h"
+#include "warehouse/OpeningProcedures.h"
 #include "warehouse/StockAlerts.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/WarehouseLookups.h"
@@ -39,6 +41,17 @@ void addTotals(std::map<TotalKey, StockTotal> &totals, const RecordSet &rs)
     }
 }
 
+bool openingStockTakenIn(Connection &conn)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
+                                                   "WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
+    if (rs.eof())
+        return false;
+    const QString v = rs.trimmed(u"ItemValue");
+    bool ok = false;
+    return v.compare(u"true", Qt::CaseInsensitive) == 0 || (v.toDouble(&ok) != 0.0 && ok);
+}
+
 } // namespace
 
 RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
@@ -64,12 +77,15 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
                                         "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")
                              .arg(Dialect::inList(int(in.size())), Dialect::inList(int(in.size() + out.size()))),
                          docArgs));
-    addTotals(totals,
-              conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
-                                        "SUM(s.Quan) AS Quan "
-                                        "FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
-                                        "WHERE m.WhCode IS NOT NULL "
-                                        "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")));
+    // Opening stock is in stock only from the initialisation's completion on.
+    if (openingStockTakenIn(conn)) {
+        addTotals(totals,
+                  conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
+                                            "SUM(s.Quan) AS Quan "
+                                            "FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
+                                            "WHERE m.WhCode IS NOT NULL "
+                                            "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")));
+    }
 
     // Rows stay (they carry the warehouse's limits); those no document
     // reaches end at 0.
@@ -93,6 +109,8 @@ void registerWarehouseProcedures()
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ModiNowQuan"), &KF_SP_ModiNowQuan);
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_DZJY_Judge"), &KF_SP_DZJY_Judge);
     registerStockPostingProcedures();
+    registerMonthEndCloseProcedures();
+    registerOpeningProcedures();
     registerWarehouseLookupContexts();
 }
 

@@ -12,7 +12,8 @@ class Connection;
 // KF_SP_ModiNowQuan, no arguments: recomputes the stock on hand from the
 // stored documents inside the caller's transaction: Kf_NowQuan.EndQuan of
 // every warehouse, area, material and batch becomes the opening stock
-// documents' quantities plus the receipts minus the issues there (rows that
+// documents' quantities (once the initialisation has taken them in) plus the
+// receipts minus the issues there (rows that
 // no document reaches any more keep their limits and fall to 0), and every
 // material's NowStorage the sum of its stock on hand.
 RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args);

@@ -321,6 +321,9 @@ TEST_F(DbStock, TwoWorkstationsNeverOverConsumeASourceLine)
 // limits at 0; every material's total follows.
 TEST_F(DbStock, RebuildEqualsTheSumOfTheDocuments)
 {
+    // The opening documents count once the initialisation has taken them in.
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' "
+                                  "AND ItemCode = 'KFInit'"));
     material(QStringLiteral("M2"), "0", "0", "55");
     opening(30, 1, "5", QStringLiteral("B1"));
     opening(30, 2, "2", {}, QStringLiteral("A01"));
