@@ -1,5 +1,7 @@
 #include "warehouse/StockSummaries.h"
 #include "warehouse/StockSummaryWindows.h"
+#include "warehouse/MonthEndClose.h"
+#include "warehouse/StockProcedures.h"
 
 #include "core/SummaryReport.h"
 #include "db/Connection.h"
@@ -576,4 +578,35 @@ TEST_F(DbStockSummary, ABlockReportMergesItsBlockColumnOnlyAndShowsItsClosingRow
     EXPECT_FALSE(g.MergeCol(g.ColIndex(u"q"))) << "equal quantities never join";
     EXPECT_TRUE(g.CellFontBold(g.Rows() - 1, g.ColIndex(u"q")));
     EXPECT_EQ(w.action(QStringLiteral("next")), nullptr) << "a block report has no paging keys";
+}
+
+// The figures of a range stay what they were when the month-end close moves
+// a period's movements into the ledger: the summaries and the close agree.
+TEST_F(DbStockSummary, FiguresStayWhenTheCloseWritesTheLedger)
+{
+    registerWarehouseProcedures();
+    registerMonthEndCloseProcedures();
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' "
+                                  "AND ItemCode = 'KFInit'"));
+    const PeriodSummary inout(SummaryPivot::ReceiveIssueClass, PeriodSummary::Opening::Shown);
+    const DailyStockReport daily;
+    SummaryConditions day;
+    day.date = QDate(2026, 3, 2);
+    const auto figures = [&] {
+        QStringList all;
+        for (const auto &[from, to] : {std::pair{2, 3}, {3, 3}, {3, 4}})
+            for (const SummaryKey &k : inout.keys(conn(), range(from, to)))
+                all << k.code + u':' + rowsOf(inout.section(conn(), range(from, to), k)).join(u';');
+        return all << rowsOf(daily.section(conn(), day, {}));
+    };
+    const QStringList before = figures();
+    {
+        Transaction t(conn());
+        for (const char *wh : {"01", "02"})
+            closeWarehouseMonth(conn(), QStringLiteral("演示"), StockPeriod{2026, 2}, QString::fromLatin1(wh));
+        t.commit();
+    }
+    ASSERT_EQ(conn().scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = 2026 AND Period = 2")).toInt(), 1);
+    ASSERT_GT(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_Ledger WHERE Period = 3")).toInt(), 0);
+    EXPECT_EQ(figures(), before);
 }
