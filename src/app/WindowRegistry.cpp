@@ -30,6 +30,7 @@
 #include "warehouse/OpeningStockList.h"
 #include "warehouse/OpeningStockWindow.h"
 #include "warehouse/SellOutList.h"
+#include "warehouse/StockSummaryWindows.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
 #include "warehouse/OpeningPurchaseReceiptList.h"
@@ -54,6 +55,7 @@
 #include "warehouse/TransferWindow.h"
 #include "warehouse/MaterialReceiptWindow.h"
 #include "warehouse/KF_FrmStartEnd.h"
+#include "warehouse/KF_FrmCheck.h"
 
 namespace ly {
 
@@ -112,9 +114,11 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
+    registerStockSummaryWindows(registry);
     registerOpeningCloseWindows(registry);
     registerOpeningStockWindow(registry);
     registerOpeningStockListWindows(registry);
+    registerMonthEndCloseWindows(registry);
 }
 
 } // namespace ly

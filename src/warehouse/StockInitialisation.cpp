@@ -2,6 +2,7 @@
 
 #include "core/DocumentFailure.h"
 #include "db/Connection.h"
+#include "warehouse/MonthEndClose.h"
 #include "warehouse/OpeningProcedures.h"
 
 namespace ly {
@@ -70,6 +71,15 @@ void StockInitialisation::takeOpeningStockIn()
     conn_.callProc(QStringLiteral("KF_SP_StartIntoQuan"));
 }
 
-void StockInitialisation::startLedgers() {}
+void StockInitialisation::startLedgers()
+{
+    // The account set's first stock period starts from the opening stock;
+    // a calendar without one has no period to start.
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
+                                                    "ORDER BY KjYear, Period") +
+                                     Dialect::limit(1));
+    if (!rs.eof())
+        writeOpeningLedger(conn_, {rs.toInt(u"KjYear"), rs.toInt(u"Period")});
+}
 
 } // namespace ly

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/MonthEndClose.h"
 #include "warehouse/OpeningProcedures.h"
 #include "warehouse/StockAlerts.h"
 #include "warehouse/StockPosting.h"
@@ -41,18 +42,6 @@ void addTotals(std::map<TotalKey, StockTotal> &totals, const RecordSet &rs)
 }
 
 } // namespace
-
-const QStringList &stockReceiptBillCodes()
-{
-    static const QStringList codes{QStringLiteral("1201"), QStringLiteral("1202"), QStringLiteral("1203")};
-    return codes;
-}
-
-const QStringList &stockIssueBillCodes()
-{
-    static const QStringList codes{QStringLiteral("1204"), QStringLiteral("1205"), QStringLiteral("1206")};
-    return codes;
-}
 
 RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
 {
@@ -109,6 +98,7 @@ void registerWarehouseProcedures()
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ModiNowQuan"), &KF_SP_ModiNowQuan);
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_DZJY_Judge"), &KF_SP_DZJY_Judge);
     registerStockPostingProcedures();
+    registerMonthEndCloseProcedures();
     registerOpeningProcedures();
     registerWarehouseLookupContexts();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/RecordSet.h"
+#include "warehouse/StockBillCodes.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -7,12 +8,6 @@
 namespace ly {
 
 class Connection;
-
-// Warehouse documents whose save moves stock: receipts add their
-// FactReceiptQuan, issues take away their FactIssueQuan. Opening purchase
-// receipts ("1211") and costing receipts ("1212") never move stock.
-const QStringList &stockReceiptBillCodes();
-const QStringList &stockIssueBillCodes();
 
 // KF_SP_ModiNowQuan, no arguments: recomputes the stock on hand from the
 // stored documents inside the caller's transaction: Kf_NowQuan.EndQuan of
