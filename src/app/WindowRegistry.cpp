@@ -49,6 +49,7 @@
 #include "warehouse/MaterialReceiptList.h"
 #include "warehouse/TransferWindow.h"
 #include "warehouse/MaterialReceiptWindow.h"
+#include "warehouse/StockPeriodWindows.h"
 
 namespace ly {
 
@@ -105,6 +106,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
+    registerStockPeriodWindows(registry);
 }
 
 } // namespace ly

@@ -1,5 +1,6 @@
 #include "warehouse/StockProcedures.h"
 
+#include "core/AccountOptions.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
@@ -8,6 +9,7 @@
 #include "warehouse/WarehouseLookups.h"
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace ly {
@@ -66,6 +68,16 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
     for (const QString &c : in + out)
         docArgs << c;
 
+    // A caller without a transaction gets one: the recount is never half
+    // written. No posting moves stock while it is recounted: one that began
+    // earlier is waited for (and then counted), one that begins later waits
+    // for the rebuild. SQLite holds the write lock from BEGIN IMMEDIATE.
+    std::optional<Transaction> own;
+    if (!conn.inTransaction())
+        own.emplace(conn);
+    if (conn.dialect().isPostgres())
+        conn.execute(QStringLiteral("LOCK TABLE Kf_NowQuan IN EXCLUSIVE MODE"));
+
     std::map<TotalKey, StockTotal> totals;
     addTotals(totals,
               conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
@@ -76,7 +88,10 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
                                         "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")
                              .arg(Dialect::inList(int(in.size())), Dialect::inList(int(in.size() + out.size()))),
                          docArgs));
-    addTotals(totals,
+    // Opening stock enters stock on hand when the initialisation completes;
+    // before that its documents are still being entered and count nothing.
+    if (IsStockInitDone(conn))
+        addTotals(totals,
               conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
                                         "SUM(s.Quan) AS Quan "
                                         "FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
@@ -97,6 +112,8 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
 
     conn.execute(QStringLiteral("UPDATE gy_material SET NowStorage = COALESCE((SELECT SUM(q.EndQuan) "
                                 "FROM Kf_NowQuan q WHERE q.MNumber = gy_material.MNumber), 0)"));
+    if (own)
+        own->commit();
     return RecordSet();
 }
 

@@ -17,9 +17,11 @@ const QStringList &stockIssueBillCodes();
 // KF_SP_ModiNowQuan, no arguments: recomputes the stock on hand from the
 // stored documents inside the caller's transaction: Kf_NowQuan.EndQuan of
 // every warehouse, area, material and batch becomes the opening stock
-// documents' quantities plus the receipts minus the issues there (rows that
-// no document reaches any more keep their limits and fall to 0), and every
-// material's NowStorage the sum of its stock on hand.
+// documents' quantities (once the warehouse initialisation is complete)
+// plus the receipts minus the issues there (rows that no document reaches
+// any more keep their limits and fall to 0), and every material's
+// NowStorage the sum of its stock on hand. Stock is locked against postings
+// from before the documents are read until the caller commits.
 RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args);
 
 void registerWarehouseProcedures();
