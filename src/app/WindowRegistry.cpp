@@ -49,6 +49,7 @@
 #include "warehouse/MaterialReceiptList.h"
 #include "warehouse/TransferWindow.h"
 #include "warehouse/MaterialReceiptWindow.h"
+#include "warehouse/KF_FrmStartEnd.h"
 #include "warehouse/StockPeriodWindows.h"
 
 namespace ly {
@@ -106,6 +107,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
+    registerOpeningCloseWindows(registry);
     registerStockPeriodWindows(registry);
 }
 

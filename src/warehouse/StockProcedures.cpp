@@ -1,9 +1,10 @@
 #include "warehouse/StockProcedures.h"
 
-#include "core/AccountOptions.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/MonthEndClose.h"
+#include "warehouse/OpeningProcedures.h"
 #include "warehouse/StockAlerts.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/WarehouseLookups.h"
@@ -41,19 +42,18 @@ void addTotals(std::map<TotalKey, StockTotal> &totals, const RecordSet &rs)
     }
 }
 
+bool openingStockTakenIn(Connection &conn)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
+                                                   "WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
+    if (rs.eof())
+        return false;
+    const QString v = rs.trimmed(u"ItemValue");
+    bool ok = false;
+    return v.compare(u"true", Qt::CaseInsensitive) == 0 || (v.toDouble(&ok) != 0.0 && ok);
+}
+
 } // namespace
-
-const QStringList &stockReceiptBillCodes()
-{
-    static const QStringList codes{QStringLiteral("1201"), QStringLiteral("1202"), QStringLiteral("1203")};
-    return codes;
-}
-
-const QStringList &stockIssueBillCodes()
-{
-    static const QStringList codes{QStringLiteral("1204"), QStringLiteral("1205"), QStringLiteral("1206")};
-    return codes;
-}
 
 RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
 {
@@ -88,15 +88,15 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
                                         "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")
                              .arg(Dialect::inList(int(in.size())), Dialect::inList(int(in.size() + out.size()))),
                          docArgs));
-    // Opening stock enters stock on hand when the initialisation completes;
-    // before that its documents are still being entered and count nothing.
-    if (IsStockInitDone(conn))
+    // Opening stock is in stock only from the initialisation's completion on.
+    if (openingStockTakenIn(conn)) {
         addTotals(totals,
-              conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
-                                        "SUM(s.Quan) AS Quan "
-                                        "FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
-                                        "WHERE m.WhCode IS NOT NULL "
-                                        "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")));
+                  conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
+                                            "SUM(s.Quan) AS Quan "
+                                            "FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
+                                            "WHERE m.WhCode IS NOT NULL "
+                                            "GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, s.BatchNum")));
+    }
 
     // Rows stay (they carry the warehouse's limits); those no document
     // reaches end at 0.
@@ -122,6 +122,8 @@ void registerWarehouseProcedures()
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ModiNowQuan"), &KF_SP_ModiNowQuan);
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_DZJY_Judge"), &KF_SP_DZJY_Judge);
     registerStockPostingProcedures();
+    registerMonthEndCloseProcedures();
+    registerOpeningProcedures();
     registerWarehouseLookupContexts();
 }
 

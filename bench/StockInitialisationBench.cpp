@@ -1,0 +1,188 @@
+// The completion of the warehouse initialisation over 20,000 opening lines in
+// 50 warehouses (30% of them batch lines) through StockInitialisation (the
+// flag and the warehouses locked and re-checked, the flag's conditional
+// update, the warehouses reopened, the opening stock taken in by
+// KF_SP_StartIntoQuan), measured alternately with the fewest set-based
+// statements that leave the same stock rows, in one transaction: one insert
+// of the grouped opening quantities into Kf_NowQuan and one update of the
+// materials' NowStorage. Each round starts untimed from the same state: no
+// stock, every warehouse closed, the flag 0.
+//
+// SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
+// credentials are set (scripts/bench.sh starts a server).
+#include "BenchSupport.h"
+#include "StockBenchSupport.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "warehouse/StockInitialisation.h"
+#include "warehouse/StockProcedures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+namespace bench = ly::bench;
+
+constexpr int kWarehouses = 50;
+constexpr int kLinesPerWarehouse = 400; // 20,000 in all
+constexpr int kMaterials = 1000;
+constexpr int kSamples = 7;
+const char *const kWhat = "opening initialise";
+
+bench::Times &initialisationTimes()
+{
+    static bench::Times times;
+    return times;
+}
+
+QString warehouse(int w) { return QStringLiteral("W%1").arg(w, 2, 10, QLatin1Char('0')); }
+
+void fill(ly::Session &s)
+{
+    ly::Connection &c = s.DataConnect();
+    ly::registerWarehouseProcedures();
+    bench::startStockAccountSet(c, QStringLiteral("成品库"));
+    ly::Transaction t(c);
+    QVector<QVariantList> materials;
+    for (int n = 1; n <= kMaterials; ++n)
+        materials.append({bench::stockMaterial(n), QStringLiteral("PART%1").arg(n), n % 3 == 0 ? 1 : 0});
+    int row = 0;
+    ly::insertValueRows(c, QStringLiteral("gy_material"),
+                        {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("ispcgl")}, materials, row);
+    QVector<QVariantList> warehouses, heads, lines, batches;
+    for (int w = 1; w <= kWarehouses; ++w) {
+        warehouses.append({warehouse(w), QStringLiteral("仓库%1").arg(w)});
+        heads.append({w, QStringLiteral("1213"), QStringLiteral("QC%1").arg(w), warehouse(w)});
+        for (int i = 1; i <= kLinesPerWarehouse; ++i) {
+            const int m = (w * 37 + i) % kMaterials + 1;
+            // Three lines in ten carry a batch.
+            const QString batch = i % 10 < 3 ? QStringLiteral("B%1").arg(i % 7) : QString();
+            lines.append({w, i, bench::stockMaterial(m), batch, QStringLiteral("%1.25").arg(i % 50 + 1)});
+            if (!batch.isEmpty())
+                batches.append({w, i, 0, warehouse(w), bench::stockMaterial(m), batch});
+        }
+    }
+    ly::insertValueRows(c, QStringLiteral("gy_warehouse"), {QStringLiteral("WhCode"), QStringLiteral("WhName")},
+                        warehouses, row);
+    ly::insertValueRows(c, QStringLiteral("Kf_StartMain"),
+                        {QStringLiteral("StartMainId"), QStringLiteral("BillCode"), QStringLiteral("BillNum"),
+                         QStringLiteral("WhCode")},
+                        heads, row);
+    ly::insertValueRows(c, QStringLiteral("Kf_StartSub"),
+                        {QStringLiteral("StartMainId"), QStringLiteral("StartSubId"), QStringLiteral("MNumber"),
+                         QStringLiteral("BatchNum"), QStringLiteral("Quan")},
+                        lines, row);
+    ly::insertValueRows(c, QStringLiteral("KF_Batch"),
+                        {QStringLiteral("FatherTableNum"), QStringLiteral("SubTableNum"), QStringLiteral("isqc"),
+                         QStringLiteral("WhCode"), QStringLiteral("MNumber"), QStringLiteral("BatchNum")},
+                        batches, row);
+    t.commit();
+}
+
+bench::BenchAccountSets &initialisationSets()
+{
+    static bench::BenchAccountSets sets(QStringLiteral("initbench"), "initialisation", fill);
+    return sets;
+}
+
+void printInitialisationRatios()
+{
+    bench::printRatio(initialisationTimes(), kWhat, "store", "bare", 3);
+    std::fflush(stdout);
+    initialisationSets().close();
+}
+
+// No stock, every warehouse closed, the initialisation not done.
+void reset(ly::Connection &c)
+{
+    ly::Transaction t(c);
+    c.execute(QStringLiteral("DELETE FROM Kf_NowQuan"));
+    c.execute(QStringLiteral("UPDATE gy_material SET NowStorage = 0"));
+    c.execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1"));
+    c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '0' WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
+    t.commit();
+    bench::settle(c);
+}
+
+QString stockSum(ly::Connection &c)
+{
+    return ly::RecordSet::variantDecimal(c.scalar(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan"))).toString() +
+           u'/' +
+           ly::RecordSet::variantDecimal(c.scalar(QStringLiteral("SELECT SUM(NowStorage) FROM gy_material"))).toString() +
+           u'/' + c.scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_NowQuan")).toString();
+}
+
+void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine)
+{
+    ly::Session *s = initialisationSets().session(e);
+    if (!bench::engineAvailable(state, s))
+        return;
+    ly::Connection &c = s->DataConnect();
+    const ly::SessionScope scope(*s);
+    ly::registerWarehouseProcedures();
+    bench::PreparedSet prepared(c.rawDatabase());
+    const QString grouped = QStringLiteral(
+        "SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, COALESCE(s.BatchNum, '') AS BatchNum, "
+        "SUM(s.Quan) AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
+        "WHERE m.WhCode IS NOT NULL GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, COALESCE(s.BatchNum, '')");
+    const QString insert = QStringLiteral("INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum, EndQuan) "
+                                          "SELECT o.WhCode, o.MArea, o.MNumber, o.BatchNum, o.Quan FROM (") +
+                           grouped + QStringLiteral(") o");
+    const QString totals = QStringLiteral("UPDATE gy_material SET NowStorage = %1 FROM (SELECT s.MNumber, SUM(s.Quan) "
+                                          "AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = "
+                                          "s.StartMainId GROUP BY s.MNumber) o WHERE gy_material.MNumber = o.MNumber")
+                               .arg(c.dialect().round(QStringLiteral("gy_material.NowStorage + o.Quan"), 6));
+    QString storeRows, bareRows;
+    const auto storeSide = [&] {
+        reset(c);
+        QElapsedTimer t;
+        t.start();
+        const ly::BillOutcome o = ly::StockInitialisation(c).complete();
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        if (!o)
+            throw std::runtime_error("completion: " + o.message.toStdString());
+        storeRows = stockSum(c);
+        return seconds;
+    };
+    const auto bareSide = [&] {
+        reset(c);
+        const double seconds = bench::timedTransaction(c.rawDatabase(), [&] {
+            prepared.run(insert, {});
+            prepared.run(totals, {});
+        });
+        bareRows = stockSum(c);
+        return seconds;
+    };
+    try {
+        for (auto _ : state) {
+            const auto [a, b] = bench::alternate(kSamples, storeSide, bareSide);
+            if (storeRows != bareRows)
+                throw std::runtime_error("the sides leave different stock: " + storeRows.toStdString() + " / " +
+                                         bareRows.toStdString());
+            bench::keepPair(initialisationTimes(), kWhat, "store", "bare", engine.c_str(), {a, b});
+        }
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
+}
+
+struct InitialisationRegistrar {
+    InitialisationRegistrar()
+    {
+        qAddPostRoutine(printInitialisationRatios);
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName(kWhat, "alternated", eng.name).c_str(), BM_Initialisation,
+                                         eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    }
+};
+
+const InitialisationRegistrar initialisationRegistrar;
+
+} // namespace
