@@ -28,6 +28,7 @@
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutList.h"
+#include "warehouse/StockSummaryWindows.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
 #include "warehouse/StockInList.h"
@@ -109,6 +110,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialReceiptWindows(registry);
     registerOpeningCloseWindows(registry);
     registerStockPeriodWindows(registry);
+    registerStockSummaryWindows(registry);
 }
 
 } // namespace ly

@@ -60,6 +60,11 @@ struct SummaryReportDesign {
     QVector<QPair<QString, QString>> labels{};
     // The quantity decimals: -1 takes the account set's.
     int quantityDecimals = -1;
+    // The caption before the range in Label2 ("会计期间: " or "日期范围: ").
+    QString rangeCaption = QStringLiteral("会计期间: ");
+    // 刷新 reads the dialog's present entries (after its run checks) instead
+    // of rerunning the kept conditions.
+    bool refreshRunsDialog = false;
 };
 
 // The thirteen keys of a paged summary, and the keys of a one-block report.
@@ -211,6 +216,9 @@ public:
 
     // The conditions of the present entries.
     virtual SummaryConditions conditions();
+    // The checks a run from the present entries needs without OK (刷新):
+    // false after the message (no warehouse ticked: kChooseWarehouseMessage).
+    virtual bool readyForRun();
 
 protected:
     void applyPresets() override;

@@ -1,0 +1,621 @@
+#include "templates/SummaryReportWindow.h"
+
+#include "core/MessageSeam.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "db/RecordSet.h"
+#include "print/PageSetupWindow.h"
+#include "templates/GridWindowParts.h"
+#include "widgets/ActionGuard.h"
+#include "widgets/Grid.h"
+#include "widgets/Help.h"
+#include "widgets/WaitWindows.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+#include <QToolBar>
+
+namespace ly {
+
+namespace {
+
+struct KeyButton {
+    const char *key;
+    const char *caption;
+};
+// The frame's buttons in their order, in five groups.
+const KeyButton kButtons[] = {
+    {"ymsz", "设置"}, {"dy", "打印"},   {"yl", "预览"},   {"cx", "查询"},   {"sx", "刷新"},
+    {"Sum", "汇总"},  {"List", "明细"}, {"first", "首张"}, {"prev", "上张"}, {"next", "下张"},
+    {"last", "末张"}, {"bz", "帮助"},   {"fh", "退出"},
+};
+
+bool groupEndsAfter(const QString &key)
+{
+    return key == u"yl" || key == u"sx" || key == u"List" || key == u"last";
+}
+
+} // namespace
+
+QStringList allSummaryKeys()
+{
+    QStringList keys;
+    for (const KeyButton &b : kButtons)
+        keys << QString::fromLatin1(b.key);
+    return keys;
+}
+
+QStringList blockReportKeys()
+{
+    return {QStringLiteral("ymsz"), QStringLiteral("dy"), QStringLiteral("yl"),
+            QStringLiteral("cx"),   QStringLiteral("bz"), QStringLiteral("fh")};
+}
+
+// --- the window ---------------------------------------------------------------------
+
+SummaryReportWindow::SummaryReportWindow(SummaryReportDesign design, std::unique_ptr<SummaryDefinition> definition,
+                                         QWidget *parent)
+    : QWidget(parent), design_(std::move(design)), definition_(std::move(definition))
+{
+    build();
+}
+
+SummaryReportWindow::~SummaryReportWindow() = default;
+
+void SummaryReportWindow::build()
+{
+    setObjectName(design_.name);
+    setWindowTitle(design_.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(960, 600);
+
+    SzToolbar = new QToolBar(this);
+    SzToolbar->setObjectName(QStringLiteral("SzToolbar"));
+    SzToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const KeyButton &b : kButtons) {
+        const QString key = QString::fromLatin1(b.key);
+        if (!design_.keys.contains(key))
+            continue;
+        QAction *a = SzToolbar->addAction(QString::fromUtf8(b.caption));
+        a->setObjectName(key);
+        connect(a, &QAction::triggered, this, guarded([this, key] { runAction(key); }));
+        if (groupEndsAfter(key))
+            SzToolbar->addSeparator();
+    }
+
+    CxbbGrid = new Grid(this);
+    CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
+    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.reportCode, &layout_, GridFormatButtons::All, this);
+    GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
+
+    const TitleStrip title = makeTitleStrip(this, design_.title, QStringLiteral("Lab_Title"));
+    Pic_Title = title.frame;
+    Lab_Title = title.label;
+    if (auto *row = qobject_cast<QBoxLayout *>(Pic_Title->layout()))
+        for (const auto &[name, caption] : std::as_const(design_.labels)) {
+            auto *l = new QLabel(caption, Pic_Title);
+            l->setObjectName(name);
+            row->addWidget(l);
+            labels_ << l;
+        }
+    layOutGridWindow(this, SzToolbar, GsToolbar, Pic_Title, CxbbGrid);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &SummaryReportWindow::timerRun));
+}
+
+QAction *SummaryReportWindow::action(const QString &key) const
+{
+    return SzToolbar->findChild<QAction *>(key, Qt::FindDirectChildrenOnly);
+}
+
+QLabel *SummaryReportWindow::label(const QString &name) const
+{
+    for (QLabel *l : labels_)
+        if (l->objectName() == name)
+            return l;
+    return nullptr;
+}
+
+bool SummaryReportWindow::summaryView() const
+{
+    const QAction *sum = action(QStringLiteral("Sum"));
+    return sum && !sum->isEnabled();
+}
+
+void SummaryReportWindow::loadWindow()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    try {
+        if (!pageSetup_)
+            pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+        LoadGridFormat(*CxbbGrid, design_.reportCode, layout_);
+        queryDialog();
+    } catch (...) {
+        loaded_ = false;
+        throw;
+    }
+}
+
+SummaryQueryDialog *SummaryReportWindow::queryDialog()
+{
+    if (dialog_ || design_.queryKind.isEmpty() || !WindowRegistry::hasCurrent())
+        return dialog_;
+    dialog_ = WindowRegistry::current().instance<SummaryQueryDialog>(design_.queryKind);
+    if (dialog_) {
+        dialog_->handOverToTimer(Timer1, this);
+        dialogUnloaded_ = false;
+    }
+    return dialog_;
+}
+
+void SummaryReportWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!loaded_)
+        runGuarded([this] { loadWindow(); });
+}
+
+void SummaryReportWindow::closeEvent(QCloseEvent *event)
+{
+    // The dialog only hides itself; the window's unload takes it along.
+    if (dialog_ && !dialogUnloaded_) {
+        dialogUnloaded_ = true;
+        Timer1->stop();
+        unloadQueryDialog(design_.queryKind);
+    }
+    QWidget::closeEvent(event);
+}
+
+// --- runs and sections ---------------------------------------------------------------
+
+SummaryConditions SummaryReportWindow::dialogConditions()
+{
+    SummaryQueryDialog *d = queryDialog();
+    return d ? d->conditions() : SummaryConditions{};
+}
+
+void SummaryReportWindow::timerRun()
+{
+    Timer1->stop();
+    loadWindow();
+    const SummaryConditions c = dialogConditions();
+    WaitScope wait(this);
+    runReport(c);
+}
+
+void SummaryReportWindow::runReport(const SummaryConditions &c)
+{
+    loadWindow();
+    conditions_ = c;
+    Connection &conn = Session::current().DataConnect();
+    pager_.reset(definition_->keys(conn, c));
+    if (const std::optional<SummaryKey> first = pager_.first()) {
+        showSection(*first);
+        return;
+    }
+    table_ = SummaryTable{};
+    setConditionLabels(c, nullptr);
+    clearRows();
+}
+
+void SummaryReportWindow::refreshReport()
+{
+    if (design_.refreshRunsDialog) {
+        SummaryQueryDialog *d = queryDialog();
+        if (d && !d->readyForRun())
+            return;
+        timerRun();
+        return;
+    }
+    if (!conditions_ || pager_.isEmpty())
+        return;
+    const SummaryConditions c = *conditions_;
+    runReport(c);
+}
+
+void SummaryReportWindow::showSection(const SummaryKey &key)
+{
+    table_ = definition_->section(Session::current().DataConnect(), *conditions_, key);
+    setConditionLabels(*conditions_, &key);
+    showTable();
+}
+
+void SummaryReportWindow::ShowFirstSection()
+{
+    if (const auto k = pager_.first())
+        showSection(*k);
+}
+
+void SummaryReportWindow::ShowLastSection()
+{
+    if (const auto k = pager_.last())
+        showSection(*k);
+}
+
+void SummaryReportWindow::ShowPreviousSection()
+{
+    if (const auto k = pager_.previous())
+        showSection(*k);
+}
+
+void SummaryReportWindow::ShowNextSection()
+{
+    if (const auto k = pager_.next())
+        showSection(*k);
+}
+
+void SummaryReportWindow::showSummaryView()
+{
+    if (QAction *a = action(QStringLiteral("Sum")))
+        a->setEnabled(false);
+    if (QAction *a = action(QStringLiteral("List")))
+        a->setEnabled(true);
+    applyView();
+}
+
+void SummaryReportWindow::showDetailView()
+{
+    if (QAction *a = action(QStringLiteral("List")))
+        a->setEnabled(false);
+    if (QAction *a = action(QStringLiteral("Sum")))
+        a->setEnabled(true);
+    if (const auto k = pager_.settle())
+        showSection(*k);
+}
+
+void SummaryReportWindow::setConditionLabels(const SummaryConditions &c, const SummaryKey *key)
+{
+    const auto set = [this](const QString &name, const QString &text) {
+        if (QLabel *l = label(name))
+            l->setText(text);
+    };
+    set(QStringLiteral("Label3"), QStringLiteral("仓库编码: ") + (key ? key->code : c.whCode));
+    set(QStringLiteral("Label1"), QStringLiteral("仓库名称: ") + (key ? key->name : c.whName));
+    set(QStringLiteral("Label2"), design_.rangeCaption + c.fromText + QStringLiteral("----") + c.toText);
+}
+
+void SummaryReportWindow::clearRows()
+{
+    Grid &g = *CxbbGrid;
+    GridRedrawOff off(g);
+    g.setRows(g.FixedRows());
+}
+
+// Lays the section's columns out and writes its rows. Columns that name a
+// stored layout column stand in it (the layout keeps their places, titles
+// and widths); the others are laid out from BeginCol in the section's order,
+// their headings written and their keys kept on the grid column, so that the
+// summary view and any reader find them by key.
+void SummaryReportWindow::showTable()
+{
+    Grid &g = *CxbbGrid;
+    GridRedrawOff off(g);
+    const SummaryColumns &cols = table_.columns();
+    const int begin = std::max(layout_.Settings.BeginCol, 0);
+    const int rowHeight = layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : 300;
+    bool keyed = cols.size() > 0;
+    for (int i = 0; i < cols.size() && keyed; ++i)
+        keyed = !cols.at(i).layoutKey.isEmpty() && layout_.ColOf(cols.at(i).layoutKey) >= 0;
+
+    QVector<int> at(cols.size());
+    g.setRows(g.FixedRows());
+    if (keyed) {
+        for (int i = 0; i < cols.size(); ++i)
+            at[i] = layout_.ColOf(cols.at(i).layoutKey);
+    } else {
+        g.setCols(begin + cols.size());
+        for (int i = 0; i < cols.size(); ++i) {
+            const int c = begin + i;
+            at[i] = c;
+            const SummaryColumn &sc = cols.at(i);
+            g.setColKey(c, sc.key);
+            g.setColHidden(c, false);
+            for (int r = 0; r < g.FixedRows(); ++r)
+                g.setTextMatrix(r, c, sc.heading);
+            if (sc.wide)
+                g.setColWidth(c, 6 * rowHeight);
+            if (sc.quantity) {
+                g.setColAlignment(c, 8);  // right, top
+                g.setFixedAlignment(c, -1);
+                g.setMergeCol(c, true);   // one title over every heading row
+            }
+        }
+        for (int r = 0; r < g.FixedRows(); ++r) {
+            g.setMergeRow(r, true);
+            g.setRowHeight(r, int(1.8 * rowHeight + 0.5));
+        }
+    }
+    if (!definition_->mergedColumnKey().isEmpty())
+        if (const int m = cols.indexOf(definition_->mergedColumnKey()); m >= 0)
+            g.setMergeCol(at[m], true);
+
+    const int decimals = design_.quantityDecimals >= 0 ? design_.quantityDecimals
+                                                       : Session::current().params.Int_QuantityDecimals;
+    for (const SummaryRow &row : table_.rows()) {
+        const int r = g.AddItem();
+        g.setRowHeight(r, rowHeight);
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString text = cols.at(i).quantity ? formatSummaryQuantity(row.values.at(i), decimals)
+                                                     : row.texts.at(i).trimmed();
+            g.setTextMatrix(r, at[i], text);
+            if (row.kind != SummaryRowKind::Data)
+                g.setCellFontBold(r, at[i], true);
+        }
+    }
+    applyView();
+}
+
+void SummaryReportWindow::applyView()
+{
+    Grid &g = *CxbbGrid;
+    const SummaryColumns &cols = table_.columns();
+    const bool summary = summaryView();
+    for (int i = 0; i < cols.size(); ++i) {
+        const SummaryColumn &sc = cols.at(i);
+        const int c = sc.layoutKey.isEmpty() || layout_.ColOf(sc.layoutKey) < 0 ? g.ColIndex(sc.key)
+                                                                                 : layout_.ColOf(sc.layoutKey);
+        if (c < 0)
+            continue;
+        bool hidden = sc.view == SummaryView::Never || (summary && sc.view == SummaryView::DetailOnly);
+        if (sc.shownWhenFilled && !table_.anyValue(sc.key))
+            hidden = true;
+        g.setColHidden(c, hidden);
+    }
+}
+
+// --- printing and the toolbar --------------------------------------------------------------
+
+QVector<ReportLine> SummaryReportWindow::printedHeading() const { return {ReportLine{QString(), 0}}; }
+
+void SummaryReportWindow::PrintList(bool preview)
+{
+    loadWindow();
+    if (!pageSetup_)
+        pageSetup_ = new DY_Dyymsz(design_.reportCode, this);
+    printGridWindow(*CxbbGrid, *pageSetup_, design_.title, preview, this, printedHeading());
+}
+
+void SummaryReportWindow::ShowQueryDialog()
+{
+    loadWindow();
+    SummaryQueryDialog *d = queryDialog();
+    if (!d)
+        return;
+    d->handOverToTimer(Timer1, this);
+    WindowRegistry &reg = WindowRegistry::current();
+    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind));
+}
+
+void SummaryReportWindow::runAction(const QString &key)
+{
+    if (key == u"ymsz") {
+        loadWindow();
+        if (pageSetup_)
+            pageSetup_->showModal();
+    } else if (key == u"dy") {
+        PrintList(false);
+    } else if (key == u"yl") {
+        PrintList(true);
+    } else if (key == u"cx") {
+        ShowQueryDialog();
+    } else if (key == u"sx") {
+        refreshReport();
+    } else if (key == u"Sum") {
+        showSummaryView();
+    } else if (key == u"List") {
+        showDetailView();
+    } else if (key == u"first") {
+        ShowFirstSection();
+    } else if (key == u"prev") {
+        ShowPreviousSection();
+    } else if (key == u"next") {
+        ShowNextSection();
+    } else if (key == u"last") {
+        ShowLastSection();
+    } else if (key == u"bz") {
+        showHelpFor(design_.helpContext);
+    } else if (key == u"fh") {
+        close();
+    }
+}
+
+// --- the dialog parts -------------------------------------------------------------------------
+
+PeriodRangePart::PeriodRangePart(QWidget *parent, QLayout *into)
+{
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new QLabel(QStringLiteral("会计期间:"), row));
+    Combo_Kjqj1 = new QComboBox(row);
+    Combo_Kjqj1->setObjectName(QStringLiteral("Combo_Kjqj1"));
+    Combo_Kjqj2 = new QComboBox(row);
+    Combo_Kjqj2->setObjectName(QStringLiteral("Combo_Kjqj2"));
+    h->addWidget(Combo_Kjqj1);
+    h->addWidget(new QLabel(QStringLiteral("—"), row));
+    h->addWidget(Combo_Kjqj2);
+    if (auto *box = qobject_cast<QBoxLayout *>(into))
+        box->insertWidget(0, row);
+    else if (into)
+        into->addWidget(row);
+}
+
+void PeriodRangePart::fill(Connection &conn, int year, int loginPeriod)
+{
+    const PeriodChoices first = firstPeriodChoices(conn, year);
+    Combo_Kjqj1->clear();
+    Combo_Kjqj1->addItems(first.items);
+    Combo_Kjqj1->setCurrentIndex(first.selected);
+    const PeriodChoices last = lastPeriodChoices(year, loginPeriod);
+    Combo_Kjqj2->clear();
+    Combo_Kjqj2->addItems(last.items);
+    Combo_Kjqj2->setCurrentIndex(last.selected);
+}
+
+bool PeriodRangePart::check()
+{
+    if (const auto refusal = periodRangeRefusal(Combo_Kjqj1->currentText(), Combo_Kjqj2->currentText())) {
+        ShowMsg(*refusal, MsgOk, IconInformation);
+        Combo_Kjqj1->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
+void PeriodRangePart::readInto(SummaryConditions &c) const
+{
+    c.fromText = Combo_Kjqj1->currentText().trimmed();
+    c.toText = Combo_Kjqj2->currentText().trimmed();
+    const std::optional<YearPeriod> to = parsePeriodItem(c.toText);
+    const std::optional<YearPeriod> from = parsePeriodItem(c.fromText);
+    if (to)
+        c.to = *to;
+    // The range lies in the last period's year.
+    if (from)
+        c.from = YearPeriod{c.to.year, from->period};
+}
+
+WarehouseCheckList::WarehouseCheckList(QWidget *parent, QLayout *into)
+{
+    Lst_Check = new QListWidget(parent);
+    Lst_Check->setObjectName(QStringLiteral("Lst_Check"));
+    if (auto *box = qobject_cast<QBoxLayout *>(into))
+        box->insertWidget(std::max(box->count() - 1, 0), Lst_Check);
+    else if (into)
+        into->addWidget(Lst_Check);
+}
+
+void WarehouseCheckList::fill(Connection &conn, const QString &operatorCode)
+{
+    const RecordSet rs = conn.query(
+        QStringLiteral("SELECT whcode, whname FROM kf_v_whlimit WHERE czybm = ? ORDER BY whcode"), {operatorCode});
+    Lst_Check->clear();
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        const QString code = rs.text(r, rs.fieldIndex(u"whcode")).trimmed();
+        const QString name = rs.text(r, rs.fieldIndex(u"whname")).trimmed();
+        auto *item = new QListWidgetItem(code + u'-' + name, Lst_Check);
+        item->setData(Qt::UserRole, code);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+}
+
+void WarehouseCheckList::tickAll(bool ticked)
+{
+    for (int i = 0; i < Lst_Check->count(); ++i)
+        Lst_Check->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+QStringList WarehouseCheckList::tickedCodes() const
+{
+    QStringList codes;
+    for (int i = 0; i < Lst_Check->count(); ++i)
+        if (Lst_Check->item(i)->checkState() == Qt::Checked)
+            codes << Lst_Check->item(i)->data(Qt::UserRole).toString();
+    return codes;
+}
+
+bool WarehouseCheckList::check()
+{
+    if (!tickedCodes().isEmpty())
+        return true;
+    ShowMsg(kChooseWarehouseMessage, MsgOk, IconInformation);
+    return false;
+}
+
+// --- the summary dialog ---------------------------------------------------------------------------
+
+SummaryQueryDialog::SummaryQueryDialog(SummaryQueryDesign design, QWidget *parent)
+    : QueryDialog(design.query, parent), summary_(std::move(design))
+{
+    if (summary_.periodRange)
+        periods = std::make_unique<PeriodRangePart>(this, layout());
+    if (summary_.warehouseList)
+        warehouses = std::make_unique<WarehouseCheckList>(this, layout());
+}
+
+SummaryQueryDialog::~SummaryQueryDialog() = default;
+
+void SummaryQueryDialog::applyPresets()
+{
+    QueryDialog::applyPresets();
+    Session &s = Session::current();
+    if (periods)
+        periods->fill(s.DataConnect(), s.ctx.Int_AccYear, s.ctx.Int_AccPeriod);
+    if (warehouses)
+        warehouses->fill(s.DataConnect(), s.ctx.Str_OperatorCode.trimmed());
+}
+
+void SummaryQueryDialog::clearConditions()
+{
+    QueryDialog::clearConditions();
+    if (warehouses)
+        warehouses->tickAll(false);
+}
+
+bool SummaryQueryDialog::checkRanges()
+{
+    if (!QueryDialog::checkRanges())
+        return false;
+    // A coded field typed without its code would filter on nothing, or on a
+    // stale code: it is refused, with the field's own message where it has one.
+    for (const int i : std::as_const(summary_.codedFields)) {
+        EntryField *f = field(i);
+        if (!f || text(i).isEmpty() || !tag(i).isEmpty())
+            continue;
+        QString message = fieldLayout().field(i) ? fieldLayout().field(i)->errorMessage.trimmed() : QString();
+        if (message.isEmpty()) {
+            QString caption = Label1.value(i) ? Label1.value(i)->text().trimmed() : QString();
+            if (caption.endsWith(u':') || caption.endsWith(u'：'))
+                caption.chop(1);
+            message = caption + QStringLiteral("不存在,请重新选择!");
+        }
+        ShowMsg(message, MsgOk, IconStop);
+        f->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (periods && !periods->check())
+        return false;
+    return !warehouses || warehouses->check();
+}
+
+bool SummaryQueryDialog::readyForRun()
+{
+    ensureLoaded();
+    return !warehouses || warehouses->check();
+}
+
+SummaryConditions SummaryQueryDialog::conditions()
+{
+    ensureLoaded();
+    SummaryConditions c;
+    if (periods)
+        periods->readInto(c);
+    if (warehouses)
+        c.whCodes = warehouses->tickedCodes();
+    const auto codeOf = [this](int i) { return i >= 0 && field(i) && !text(i).isEmpty() ? tag(i) : QString(); };
+    c.whCode = codeOf(summary_.warehouseField);
+    if (!c.whCode.isEmpty())
+        c.whName = text(summary_.warehouseField);
+    c.invSortCode = codeOf(summary_.classField);
+    c.mnumber = codeOf(summary_.materialField);
+    if (summary_.classOrTypeField >= 0 && field(summary_.classOrTypeField)) {
+        c.classOrType = text(summary_.classOrTypeField);
+        c.classOrTypeCode = tag(summary_.classOrTypeField);
+    }
+    return c;
+}
+
+} // namespace ly

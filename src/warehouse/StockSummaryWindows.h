@@ -1,0 +1,77 @@
+#pragma once
+// The warehouse's period summaries and daily stock report: each a summary
+// report window (templates/SummaryReportWindow.h) over its definition
+// (warehouse/StockSummaries.h), with its condition dialog.
+#include "templates/SummaryReportWindow.h"
+
+namespace ly {
+
+class WindowRegistry;
+
+// The condition dialog of the three period summaries: the period range, a
+// warehouse, a material class and a material, each keeping its code behind
+// the field, and in two of them a receive/issue category or a business type.
+class KF_SumInoutQuery : public SummaryQueryDialog {
+    Q_OBJECT
+public:
+    enum Variant { InOut, InOutClass, BusinessType };
+    explicit KF_SumInoutQuery(Variant variant = InOut, QWidget *parent = nullptr);
+    static SummaryQueryDesign queryDesign(Variant variant);
+};
+
+// 收发存汇总表, 收发类别汇总表, 业务类型汇总表.
+class KF_SumInout : public SummaryReportWindow {
+    Q_OBJECT
+public:
+    KF_SumInout();
+    static SummaryReportDesign design();
+};
+
+class KF_FrmInoutSum : public SummaryReportWindow {
+    Q_OBJECT
+public:
+    KF_FrmInoutSum();
+    static SummaryReportDesign design();
+};
+
+class KF_FrmOptypeSum : public SummaryReportWindow {
+    Q_OBJECT
+public:
+    KF_FrmOptypeSum();
+    static SummaryReportDesign design();
+};
+
+// "统计分析_库存日报查询条件": the day (the business date at load), a
+// warehouse, a material class and a material code. OK refuses an empty day
+// ("日期不能为空!") and a day whose day before lies in no period of the
+// calendar ("所选年度不正确!").
+class KF_FrmDayReportCxtj : public SummaryQueryDialog {
+    Q_OBJECT
+public:
+    enum Field { Warehouse = 0, Date = 1, MaterialClass = 2, Material = 3 };
+    explicit KF_FrmDayReportCxtj(QWidget *parent = nullptr);
+    static SummaryQueryDesign queryDesign();
+    SummaryConditions conditions() override;
+
+    QLabel *Label2 = nullptr; // the material's name beside "物料名称:"
+
+protected:
+    bool checkRanges() override;
+    void clearConditions() override;
+};
+
+// 库存日报.
+class KF_FrmDayReport : public SummaryReportWindow {
+    Q_OBJECT
+public:
+    KF_FrmDayReport();
+    static SummaryReportDesign design();
+
+protected:
+    void setConditionLabels(const SummaryConditions &c, const SummaryKey *key) override;
+    QVector<ReportLine> printedHeading() const override;
+};
+
+void registerStockSummaryWindows(WindowRegistry &registry);
+
+} // namespace ly
