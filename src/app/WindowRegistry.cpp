@@ -52,6 +52,7 @@
 #include "warehouse/MaterialReceiptWindow.h"
 #include "warehouse/KF_FrmStartEnd.h"
 #include "warehouse/StockPeriodWindows.h"
+#include "warehouse/StockListSummaryWindows.h"
 
 namespace ly {
 
@@ -110,6 +111,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialReceiptWindows(registry);
     registerOpeningCloseWindows(registry);
     registerStockPeriodWindows(registry);
+    registerStockListSummaryWindows(registry);
     registerStockSummaryWindows(registry);
 }
 
