@@ -53,6 +53,7 @@
 #include "warehouse/KF_FrmStartEnd.h"
 #include "warehouse/StockPeriodWindows.h"
 #include "warehouse/StockListSummaryWindows.h"
+#include "warehouse/KF_FrmCheck.h"
 
 namespace ly {
 
@@ -113,6 +114,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockPeriodWindows(registry);
     registerStockListSummaryWindows(registry);
     registerStockSummaryWindows(registry);
+    registerMonthEndCloseWindows(registry);
 }
 
 } // namespace ly

@@ -108,6 +108,14 @@ int warehouseFlag(Connection &conn, const QString &warehouse)
     return rs.toInt(u"EndDealFlagWh");
 }
 
+// Before a change of every warehouse's mark: the rows locked in code order,
+// as the document saves take them, never in the order an update finds them.
+void lockAllWarehouses(Connection &conn)
+{
+    if (conn.dialect().isPostgres())
+        conn.query(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode FOR UPDATE"));
+}
+
 // The periods before the account set's first one hold no ledger rows: their
 // close moves only the flags, and carries nothing into the first period,
 // whose start rows the opening completion wrote.
@@ -306,11 +314,14 @@ RecordSet KF_SP_Check(Connection &conn, const QVariantList &args)
         warehouseFlag(conn, a.warehouse); // refuses a missing one by name
         refuse(QStringLiteral("仓库%1在会计期间%2已经结帐!").arg(a.warehouse, a.period.text()));
     }
+    // The documents first: marking them waits for any edit or delete that
+    // holds one, and refuses those that come after, so the movements read
+    // next are the period's final ones.
+    markDocuments(conn, a.warehouse, a.period, true);
     if (keepsLedger(conn, a.period)) {
         writeMovements(conn, stockSide(), a.warehouse, a.period);
         carryForward(conn, stockSide(), a.warehouse, a.period);
     }
-    markDocuments(conn, a.warehouse, a.period, true);
     return RecordSet();
 }
 
@@ -330,6 +341,7 @@ RecordSet KF_SP_MateCheck(Connection &conn, const QVariantList &args)
     if (warehousesFlagged(conn, 0) == 0) {
         conn.execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = ? AND Period = ? AND kfjzbz = 0"),
                      {a.period.year, a.period.period});
+        lockAllWarehouses(conn);
         conn.execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0 WHERE EndDealFlagWh <> 0"));
     }
     return RecordSet();
@@ -356,6 +368,7 @@ RecordSet KF_SP_UnCheck(Connection &conn, const QVariantList &args)
             refuse(QStringLiteral("会计期间%1未结帐!").arg(a.period.text()));
         // Every other warehouse stays closed in the reopened period, also
         // those the operator may not use.
+        lockAllWarehouses(conn);
         conn.execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode <> ?"), {a.warehouse});
     } else {
         if (!isFirstOpenPeriod(conn, a.period))
