@@ -110,7 +110,7 @@ void SummaryReportWindow::build()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(1);
-    connect(Timer1, &QTimer::timeout, this, guarded(this, &SummaryReportWindow::timerRun));
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &SummaryReportWindow::runFromDialog));
 }
 
 QAction *SummaryReportWindow::action(const QString &key) const
@@ -186,7 +186,7 @@ SummaryConditions SummaryReportWindow::dialogConditions()
     return d ? d->conditions() : SummaryConditions{};
 }
 
-void SummaryReportWindow::timerRun()
+void SummaryReportWindow::runFromDialog()
 {
     Timer1->stop();
     loadWindow();
@@ -216,7 +216,7 @@ void SummaryReportWindow::refreshReport()
         SummaryQueryDialog *d = queryDialog();
         if (d && !d->readyForRun())
             return;
-        timerRun();
+        runFromDialog();
         return;
     }
     if (!conditions_ || pager_.isEmpty())
@@ -305,6 +305,10 @@ void SummaryReportWindow::showTable()
     const SummaryColumns &cols = table_.columns();
     const int begin = std::max(layout_.Settings.BeginCol, 0);
     const int rowHeight = layout_.Settings.DataRowHeight > 0 ? layout_.Settings.DataRowHeight : 300;
+    // A block column merges its equal data cells; without one only the
+    // heading merges, so equal quantities never join.
+    const int merged = definition_->mergedColumnKey().isEmpty() ? -1 : cols.indexOf(definition_->mergedColumnKey());
+    g.setMergeCells(merged >= 0 ? MergeFree : MergeFixedOnly);
     bool keyed = cols.size() > 0;
     for (int i = 0; i < cols.size() && keyed; ++i)
         keyed = !cols.at(i).layoutKey.isEmpty() && layout_.ColOf(cols.at(i).layoutKey) >= 0;
@@ -329,7 +333,7 @@ void SummaryReportWindow::showTable()
             if (sc.quantity) {
                 g.setColAlignment(c, 8);  // right, top
                 g.setFixedAlignment(c, -1);
-                g.setMergeCol(c, true);   // one title over every heading row
+                g.setMergeCol(c, merged < 0); // one title over every heading row
             }
         }
         for (int r = 0; r < g.FixedRows(); ++r) {
@@ -337,9 +341,8 @@ void SummaryReportWindow::showTable()
             g.setRowHeight(r, int(1.8 * rowHeight + 0.5));
         }
     }
-    if (!definition_->mergedColumnKey().isEmpty())
-        if (const int m = cols.indexOf(definition_->mergedColumnKey()); m >= 0)
-            g.setMergeCol(at[m], true);
+    if (merged >= 0)
+        g.setMergeCol(at[merged], true);
 
     const int decimals = design_.quantityDecimals >= 0 ? design_.quantityDecimals
                                                        : Session::current().params.Int_QuantityDecimals;

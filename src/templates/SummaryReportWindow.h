@@ -106,6 +106,9 @@ public:
     void loadWindow(); // Form_Load: page setup, grid layout; once
     // A run with new conditions: the key set, then the first key's section.
     void runReport(const SummaryConditions &c);
+    // What Timer1 runs after the dialog's OK: the dialog's conditions,
+    // kept, under the wait window.
+    void runFromDialog();
     // 刷新: the last run again with its conditions; nothing before a run.
     void refreshReport();
     void ShowFirstSection();
@@ -133,7 +136,6 @@ protected:
 
 private:
     void build();
-    void timerRun();
     void showSection(const SummaryKey &key);
     void showTable();
     void clearRows();

@@ -7,6 +7,7 @@
 #include "db/RecordSet.h"
 #include "print/TextWidth.h"
 #include "warehouse/StockSummaries.h"
+#include "warehouse/WarehouseQueryFields.h"
 #include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
 
@@ -92,6 +93,12 @@ SummaryQueryDesign KF_SumInoutQuery::queryDesign(Variant variant)
 KF_SumInoutQuery::KF_SumInoutQuery(Variant variant, QWidget *parent)
     : SummaryQueryDialog(queryDesign(variant), parent)
 {
+}
+
+void KF_SumInoutQuery::applyPresets()
+{
+    SummaryQueryDialog::applyPresets();
+    narrowWarehouseQueryFields(*this, 0, -1, true);
 }
 
 // --- the period summaries ---------------------------------------------------------------------
@@ -183,6 +190,12 @@ KF_FrmDayReportCxtj::KF_FrmDayReportCxtj(QWidget *parent) : SummaryQueryDialog(q
     };
     connect(material, &EntryField::lookupChosen, Label2, showName);
     connect(material, &EntryField::contentAccepted, Label2, showName);
+}
+
+void KF_FrmDayReportCxtj::applyPresets()
+{
+    SummaryQueryDialog::applyPresets();
+    narrowWarehouseQueryFields(*this, Warehouse, -1, true);
 }
 
 bool KF_FrmDayReportCxtj::checkRanges()

@@ -17,6 +17,10 @@ public:
     enum Variant { InOut, InOutClass, BusinessType };
     explicit KF_SumInoutQuery(Variant variant = InOut, QWidget *parent = nullptr);
     static SummaryQueryDesign queryDesign(Variant variant);
+
+protected:
+    // The warehouse among the operator's own; the other lookups within it.
+    void applyPresets() override;
 };
 
 // 收发存汇总表, 收发类别汇总表, 业务类型汇总表.
@@ -56,6 +60,7 @@ public:
     QLabel *Label2 = nullptr; // the material's name beside "物料名称:"
 
 protected:
+    void applyPresets() override;
     bool checkRanges() override;
     void clearConditions() override;
 };

@@ -1,13 +1,20 @@
 #include "warehouse/StockSummaries.h"
 #include "warehouse/StockSummaryWindows.h"
+#include "warehouse/MonthEndClose.h"
+#include "warehouse/StockProcedures.h"
 
 #include "core/SummaryReport.h"
 #include "db/Connection.h"
 #include "support/DbSessionTest.h"
+#include "support/ScriptedResponder.h"
+#include "widgets/EntryField.h"
 #include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -399,4 +406,207 @@ TEST_F(DbStockSummary, WindowPagesSectionsAndSwitchesViewsByKey)
     w.runReport(none);
     EXPECT_EQ(g.Rows(), g.FixedRows());
     EXPECT_EQ(s(w.label(QStringLiteral("Label1"))->text()), "仓库名称: 无此仓");
+}
+
+// --- the condition dialogs ---------------------------------------------------------------------
+
+class DbStockSummaryDialog : public DbStockSummary {
+protected:
+    void SetUp() override
+    {
+        DbStockSummary::SetUp();
+        session_.ctx.Int_AccYear = 2026;
+        session_.ctx.Int_AccPeriod = 3;
+        session_.ctx.Str_OperatorCode = QStringLiteral("demo");
+        session_.ctx.Dat_BusinessDate = QDate(2026, 2, 10);
+        conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "demo"}, {"czymc", "演示"}});
+        conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "demo"}, {"whcode", "01"}});
+    }
+};
+
+TEST_F(DbStockSummaryDialog, PeriodDialogHandsOverCodesAndRefusesABackwardRange)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 3);
+    KF_SumInoutQuery d(KF_SumInoutQuery::InOutClass);
+    ASSERT_TRUE(d.periods);
+    d.fieldLayout(); // the first use loads the dialog
+    EXPECT_EQ(d.periods->Combo_Kjqj1->count(), 2) << "2026.01 closed, then 2026.02";
+    EXPECT_EQ(s(d.periods->Combo_Kjqj2->currentText()), "2026.03");
+
+    // Names typed without a lookup find their codes through the field checks.
+    d.field(0)->setValue(QStringLiteral("仓库01"));
+    d.field(2)->setValue(QStringLiteral("名M1"));
+    d.field(3)->setValue(QStringLiteral("其他入"));
+    ASSERT_TRUE(d.CheckQueryRanges());
+    const SummaryConditions c = d.conditions();
+    EXPECT_EQ(s(c.whCode), "01");
+    EXPECT_EQ(s(c.whName), "仓库01");
+    EXPECT_EQ(s(c.mnumber), "M1");
+    EXPECT_EQ(s(c.classOrTypeCode), "R2");
+    EXPECT_EQ(c.from, (YearPeriod{2026, 1}));
+    EXPECT_EQ(c.to, (YearPeriod{2026, 3}));
+
+    // A warehouse the operator may not use is no warehouse to him.
+    d.field(0)->setValue(QStringLiteral("仓库02"));
+    EXPECT_FALSE(d.CheckQueryRanges());
+    d.field(0)->setValue(QStringLiteral("仓库01"));
+    d.field(3)->setValue(QStringLiteral("无此类"));
+    EXPECT_FALSE(d.CheckQueryRanges());
+    d.field(3)->setValue(QString());
+    d.periods->Combo_Kjqj1->setCurrentIndex(1);
+    d.periods->Combo_Kjqj2->setCurrentIndex(0);
+    EXPECT_FALSE(d.CheckQueryRanges());
+    EXPECT_EQ(ui.texts(), (QStringList{"此仓库不存在!", "无此收发类别!", "日期范围应由小到大!"}));
+}
+
+TEST_F(DbStockSummaryDialog, WarehouseListKeepsCodesAsItemDataAndAsksForOne)
+{
+    conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "demo"}, {"whcode", "02"}});
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 2);
+    SummaryQueryDesign design = KF_SumInoutQuery::queryDesign(KF_SumInoutQuery::InOut);
+    design.warehouseList = true;
+    SummaryQueryDialog d(design);
+    ASSERT_TRUE(d.CheckQueryRanges());
+    ASSERT_TRUE(d.warehouses);
+    // An entry's text is for the eye only: the code comes with the item.
+    d.warehouses->Lst_Check->item(0)->setText(QStringLiteral("改过的文字"));
+    d.warehouses->Lst_Check->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(d.conditions().whCodes, QStringList{"01"});
+    d.warehouses->tickAll(false);
+    EXPECT_FALSE(d.CheckQueryRanges());
+    EXPECT_FALSE(d.readyForRun()) << "刷新 asks for a warehouse as OK does";
+    EXPECT_EQ(ui.texts(), (QStringList{"请选择仓库!", "请选择仓库!"}));
+}
+
+TEST_F(DbStockSummaryDialog, DailyDialogNeedsADayWhosePreviousDayHasAPeriod)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 2);
+    KF_FrmDayReportCxtj d;
+    EXPECT_EQ(s(d.text(KF_FrmDayReportCxtj::Date)), "2026-02-10") << "the business date at load";
+    d.field(KF_FrmDayReportCxtj::Material)->setValue(QStringLiteral("M2"));
+    ASSERT_TRUE(d.CheckQueryRanges());
+    EXPECT_EQ(s(d.Label2->text()), "名M2") << "the material's name beside its code";
+    const SummaryConditions c = d.conditions();
+    EXPECT_EQ(c.date, QDate(2026, 2, 10));
+    EXPECT_EQ(s(c.mnumber), "M2");
+
+    d.field(KF_FrmDayReportCxtj::Date)->setValue(QStringLiteral("2026-01-01"));
+    EXPECT_FALSE(d.CheckQueryRanges()) << "the calendar's first day has no day before it";
+    d.field(KF_FrmDayReportCxtj::Date)->setValue(QString());
+    EXPECT_FALSE(d.CheckQueryRanges());
+    EXPECT_EQ(ui.texts(), (QStringList{"所选年度不正确!", "日期不能为空!"}));
+}
+
+TEST_F(DbStockSummaryDialog, TheWindowKeepsTheConditionsOfItsRunForRefresh)
+{
+    WindowRegistry registry;
+    registerStockSummaryWindows(registry);
+    WindowRegistryScope scope(registry);
+    auto *w = registry.instance<KF_SumInout>(QStringLiteral("KF_SumInout"));
+    ASSERT_TRUE(w);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->loadWindow();
+    auto *d = registry.instance<SummaryQueryDialog>(QStringLiteral("KF_SumInoutQuery"));
+    ASSERT_TRUE(d);
+    d->field(0)->setValue(QStringLiteral("仓库01"), QStringLiteral("01"));
+    d->periods->Combo_Kjqj1->setCurrentIndex(1);
+    d->periods->Combo_Kjqj2->setCurrentIndex(1);
+    ASSERT_TRUE(d->CheckQueryRanges());
+    w->runFromDialog();
+    ASSERT_EQ(w->pager().size(), 1);
+    EXPECT_EQ(rowsOf(w->table()).value(0), "M1 opening=10 in:R1=3 in:R2=2 in_total=5 out:I1=6 out_total=6 closing=9");
+
+    // Entries changed after the run count only at the dialog's next OK.
+    d->field(0)->setValue(QString());
+    d->periods->Combo_Kjqj2->setCurrentIndex(2);
+    w->runAction(QStringLiteral("sx"));
+    EXPECT_EQ(w->pager().size(), 1);
+    EXPECT_EQ(s(w->conditions()->toText), "2026.02");
+    w->runFromDialog();
+    EXPECT_EQ(w->pager().size(), 2);
+    EXPECT_EQ(s(w->label(QStringLiteral("Label2"))->text()), "会计期间: 2026.02----2026.03");
+    registry.release(QStringLiteral("KF_SumInout"));
+}
+
+namespace {
+
+// A one-block report with a merged warehouse column and closing rows, as the
+// batch summaries build on the engine.
+class BlockReport : public SummaryDefinition {
+public:
+    bool paged() const override { return false; }
+    QString mergedColumnKey() const override { return QStringLiteral("wh"); }
+    SummaryTable section(Connection &, const SummaryConditions &, const SummaryKey &) const override
+    {
+        SummaryColumns cols;
+        cols.text("wh", "仓库").text("m", "物料").quantity("q", "数量");
+        SummaryTable t(cols);
+        for (const auto &[wh, m, q] : {std::tuple{"01", "M1", 2}, {"01", "M2", 2}, {"02", "M1", 5}}) {
+            const int r = t.addRow();
+            t.setText(r, u"wh", wh);
+            t.setText(r, u"m", m);
+            t.setValue(r, u"q", q);
+        }
+        t.addSubtotals(u"wh", u"m", QStringLiteral("小计"));
+        t.addTotal(u"wh");
+        return t;
+    }
+};
+
+} // namespace
+
+TEST_F(DbStockSummary, ABlockReportMergesItsBlockColumnOnlyAndShowsItsClosingRows)
+{
+    SummaryReportDesign design;
+    design.name = QStringLiteral("BlockReport");
+    design.reportCode = QStringLiteral("no_layout");
+    design.keys = blockReportKeys();
+    design.quantityDecimals = 0;
+    SummaryReportWindow w(design, std::make_unique<BlockReport>());
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.runReport(SummaryConditions{});
+    Grid &g = *w.CxbbGrid;
+    QStringList shown;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        shown << g.TextMatrix(r, g.ColIndex(u"wh")) + u'|' + g.TextMatrix(r, g.ColIndex(u"m")) + u'|' +
+                     g.TextMatrix(r, g.ColIndex(u"q"));
+    EXPECT_EQ(shown, (QStringList{"01|M1|2.", "01|M2|2.", "01|小计|4.", "02|M1|5.", "02|小计|5.", "合计||9."}));
+    EXPECT_TRUE(g.MergeCol(g.ColIndex(u"wh")));
+    EXPECT_FALSE(g.MergeCol(g.ColIndex(u"q"))) << "equal quantities never join";
+    EXPECT_TRUE(g.CellFontBold(g.Rows() - 1, g.ColIndex(u"q")));
+    EXPECT_EQ(w.action(QStringLiteral("next")), nullptr) << "a block report has no paging keys";
+}
+
+// The figures of a range stay what they were when the month-end close moves
+// a period's movements into the ledger: the summaries and the close agree.
+TEST_F(DbStockSummary, FiguresStayWhenTheCloseWritesTheLedger)
+{
+    registerWarehouseProcedures();
+    registerMonthEndCloseProcedures();
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' "
+                                  "AND ItemCode = 'KFInit'"));
+    const PeriodSummary inout(SummaryPivot::ReceiveIssueClass, PeriodSummary::Opening::Shown);
+    const DailyStockReport daily;
+    SummaryConditions day;
+    day.date = QDate(2026, 3, 2);
+    const auto figures = [&] {
+        QStringList all;
+        for (const auto &[from, to] : {std::pair{2, 3}, {3, 3}, {3, 4}})
+            for (const SummaryKey &k : inout.keys(conn(), range(from, to)))
+                all << k.code + u':' + rowsOf(inout.section(conn(), range(from, to), k)).join(u';');
+        return all << rowsOf(daily.section(conn(), day, {}));
+    };
+    const QStringList before = figures();
+    {
+        Transaction t(conn());
+        for (const char *wh : {"01", "02"})
+            closeWarehouseMonth(conn(), QStringLiteral("演示"), StockPeriod{2026, 2}, QString::fromLatin1(wh));
+        t.commit();
+    }
+    ASSERT_EQ(conn().scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = 2026 AND Period = 2")).toInt(), 1);
+    ASSERT_GT(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_Ledger WHERE Period = 3")).toInt(), 0);
+    EXPECT_EQ(figures(), before);
 }
