@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -151,9 +153,20 @@ TEST_F(DbStockListSummaryWindows, BatchSummaryFromItsDialog)
     d->field(BatchSummaryQuery::Warehouse)->setText(QStringLiteral("仓库W2"));
     EXPECT_EQ(ok(), "passed");
     EXPECT_EQ(s(d->tag(BatchSummaryQuery::Warehouse)), "W2");
+    // The material's checked code shows its name beside it until 全清.
+    d->field(BatchSummaryQuery::Material)->setText(QStringLiteral("M1"));
+    EXPECT_EQ(ok(), "passed");
+    EXPECT_EQ(s(d->Label2->text()), "料一");
+    const SummaryConditions withMaterial = d->conditions();
+    EXPECT_EQ(s(withMaterial.mnumber), "M1");
+    QTest::mousePress(d->Cmd_Clear, Qt::LeftButton);
+    EXPECT_EQ(s(d->Label2->text()), "");
+    EXPECT_TRUE(d->conditions().mnumber.isEmpty());
 
     KF_FrmMateBatch w;
-    w.runReport(d->conditions());
+    SummaryConditions c = withMaterial;
+    c.mnumber.clear();
+    w.runReport(c);
     EXPECT_EQ(grid(*w.CxbbGrid, {"001", "005", "006", "007", "008", "009", "010"}),
               (std::vector<std::string>{"M1|B1|仓库W2||8.00||8.00", "小计||||8.00||8.00", "合计||||8.00||8.00"}));
     EXPECT_EQ(s(w.label(QStringLiteral("Label1"))->text()), "日期范围:   2025.01----2025.02");
