@@ -54,11 +54,20 @@ BillOutcome readLines(const QVector<CostingReceiptLine> &lines, QVector<ReadLine
 
 CostingReceiptStore::CostingReceiptStore(Connection &conn, SettlementContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
+// Inside the save's transaction: the period's calendar row share-locked,
+// so that a month-end close, which locks it first, waits for the save under
+// way or the save for the close (and then reads its marks).
+static QString stockPeriodShare(Connection &conn)
+{
+    return conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+}
+
 BillOutcome CostingReceiptStore::checkPeriod(const CostingReceiptDraft &draft, int &year, int &period)
 {
     const RecordSet rs = draft.date.isValid()
                              ? conn_.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
-                                                          "AND zzrq >= ? ORDER BY KjYear, Period"),
+                                                          "AND zzrq >= ? ORDER BY KjYear, Period") +
+                                               stockPeriodShare(conn_),
                                            {draft.date, draft.date})
                              : RecordSet();
     if (rs.eof())

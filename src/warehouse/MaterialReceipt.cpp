@@ -219,11 +219,20 @@ QString MaterialReceiptStore::previewNumber(const QDate &date)
     return NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Preview, {}, date).number;
 }
 
+// Inside the save's transaction: the period's calendar row share-locked,
+// so that a month-end close, which locks it first, waits for the save under
+// way or the save for the close (and then reads its marks).
+static QString stockPeriodShare(Connection &conn)
+{
+    return conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+}
+
 BillOutcome MaterialReceiptStore::checkPeriod(const MaterialReceiptDraft &draft, int &year, int &period)
 {
     const RecordSet rs = draft.date.isValid()
                              ? conn_.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
-                                                          "AND zzrq >= ? ORDER BY KjYear, Period"),
+                                                          "AND zzrq >= ? ORDER BY KjYear, Period") +
+                                               stockPeriodShare(conn_),
                                            {draft.date, draft.date})
                              : RecordSet();
     if (rs.eof())

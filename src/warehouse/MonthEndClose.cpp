@@ -108,8 +108,10 @@ int warehouseFlag(Connection &conn, const QString &warehouse)
     return rs.toInt(u"EndDealFlagWh");
 }
 
-// Before a change of every warehouse's mark: the rows locked in code order,
-// as the document saves take them, never in the order an update finds them.
+// After the calendar row, every warehouse row in code order, as the
+// document saves take them: a run changes its warehouses' marks and, when
+// it closes or reopens the period as a whole, every other's, and must never
+// hold one that a save holds while waiting for another.
 void lockAllWarehouses(Connection &conn)
 {
     if (conn.dialect().isPostgres())
@@ -304,6 +306,7 @@ RecordSet KF_SP_Check(Connection &conn, const QVariantList &args)
 {
     const CloseArgs a = closeArgs("KF_SP_Check", args);
     const RecordSet calendar = lockCalendarRow(conn, a.period);
+    lockAllWarehouses(conn);
     checkOpenForClose(conn, a, calendar);
     if (!IsStockInitDone(conn))
         refuse(kMonthCloseNeedsInit);
@@ -341,7 +344,6 @@ RecordSet KF_SP_MateCheck(Connection &conn, const QVariantList &args)
     if (warehousesFlagged(conn, 0) == 0) {
         conn.execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 1 WHERE KjYear = ? AND Period = ? AND kfjzbz = 0"),
                      {a.period.year, a.period.period});
-        lockAllWarehouses(conn);
         conn.execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0 WHERE EndDealFlagWh <> 0"));
     }
     return RecordSet();
@@ -351,6 +353,7 @@ RecordSet KF_SP_UnCheck(Connection &conn, const QVariantList &args)
 {
     const CloseArgs a = closeArgs("KF_SP_UnCheck", args);
     const RecordSet calendar = lockCalendarRow(conn, a.period);
+    lockAllWarehouses(conn);
     // Read again under the lock: a costing close that committed since the
     // window looked refuses the undo here.
     if (!calendar.isNull(u"ChhsJzbz") && calendar.toInt(u"ChhsJzbz") != 0)
@@ -368,7 +371,6 @@ RecordSet KF_SP_UnCheck(Connection &conn, const QVariantList &args)
             refuse(QStringLiteral("会计期间%1未结帐!").arg(a.period.text()));
         // Every other warehouse stays closed in the reopened period, also
         // those the operator may not use.
-        lockAllWarehouses(conn);
         conn.execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode <> ?"), {a.warehouse});
     } else {
         if (!isFirstOpenPeriod(conn, a.period))
