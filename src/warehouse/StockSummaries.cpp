@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
+#include "warehouse/StockBillCodes.h"
 
 #include <QMap>
 #include <algorithm>
@@ -124,10 +125,20 @@ QVector<SummaryKey> PeriodSummary::keys(Connection &conn, const SummaryCondition
     const QueryCondition materials = materialTerms(d, c);
     const QueryCondition warehouse =
         summaryFilter(d, c, QString(), SummaryTerms{.periods = false, .materialClass = false, .material = false});
+    // Without a material condition the documents' headers tell which
+    // warehouses moved: no line needs reading to list them.
+    QString moved = QStringLiteral("KF_V_InOutClass WHERE 1 = 1");
+    QVariantList movedArgs;
+    if (materials.isEmpty()) {
+        const QStringList codes = stockMovingBillCodes();
+        moved = QStringLiteral("Gy_InOutMain WHERE BillCode IN %1").arg(Dialect::inList(int(codes.size())));
+        for (const QString &code : codes)
+            movedArgs << code;
+    }
     QString sql = QStringLiteral("SELECT k.WhCode, MAX(w.WhName) AS WhName FROM (");
     QVariantList args;
-    append(sql, args, QStringLiteral("SELECT WhCode FROM KF_V_InOutClass WHERE KjYear = ? AND Period BETWEEN ? AND ?"),
-           {c.to.year, c.from.period, c.to.period});
+    append(sql, args, QStringLiteral("SELECT WhCode FROM %1 AND KjYear = ? AND Period BETWEEN ? AND ?").arg(moved),
+           movedArgs + QVariantList{c.to.year, c.from.period, c.to.period});
     append(sql, args, warehouse);
     append(sql, args, materials);
     if (opening_ == Opening::Shown)
@@ -140,9 +151,10 @@ QVector<SummaryKey> PeriodSummary::keys(Connection &conn, const SummaryCondition
             append(sql, args, materials);
             if (src->movementsBefore) {
                 append(sql, args,
-                       QStringLiteral(" UNION SELECT WhCode FROM KF_V_InOutClass WHERE (KjYear * 100 + Period) >= ? "
-                                      "AND (KjYear * 100 + Period) < ?"),
-                       {serial(src->base), serial(c.from)});
+                       QStringLiteral(" UNION SELECT WhCode FROM %1 AND (KjYear * 100 + Period) >= ? "
+                                      "AND (KjYear * 100 + Period) < ?")
+                           .arg(moved),
+                       movedArgs + QVariantList{serial(src->base), serial(c.from)});
                 append(sql, args, warehouse);
                 append(sql, args, materials);
             }
@@ -187,36 +199,40 @@ SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c
     const QString name = classes ? QStringLiteral("InOutClassName") : QStringLiteral("COALESCE(OperType, '')");
     const QString side = classes ? QStringLiteral("InOutFlag") : QStringLiteral("OperFlag");
 
+    // Each branch groups its own rows, so that the material file is joined
+    // to the groups rather than to every line; a material may come back in
+    // several rows (its opening in two), which the reading adds up.
     QString sql = QStringLiteral("SELECT x.MNumber, g.MName, g.model AS Model, g.primaryunitname AS Unit, x.Part, "
-                                 "x.Code, x.Name, x.Side, SUM(x.Opening) AS Opening, SUM(x.InQ) AS InQ, "
-                                 "SUM(x.OutQ) AS OutQ, SUM(x.Hits) AS Hits FROM (");
+                                 "x.Code, x.Name, x.Side, x.Opening, x.InQ, x.OutQ, x.Hits FROM (");
     QVariantList args;
     append(sql, args,
-           QStringLiteral("SELECT MNumber, 1 AS Part, %1 AS Code, %2 AS Name, %3 AS Side, 0 AS Opening, %4 AS InQ, "
-                          "%5 AS OutQ, %6 AS Hits FROM KF_V_InOutClass WHERE WhCode = ? AND KjYear = ? "
+           QStringLiteral("SELECT MNumber, 1 AS Part, %1 AS Code, %2 AS Name, %3 AS Side, 0 AS Opening, SUM(%4) AS InQ, "
+                          "SUM(%5) AS OutQ, SUM(%6) AS Hits FROM KF_V_InOutClass WHERE WhCode = ? AND KjYear = ? "
                           "AND Period BETWEEN ? AND ?")
                .arg(code, name, side, counted(QStringLiteral("FactReceiptQuan")),
                     counted(QStringLiteral("FactIssueQuan")), counted(QStringLiteral("1"))),
            selectArgs + QVariantList{key.code, c.to.year, c.from.period, c.to.period});
     append(sql, args, materials);
+    sql += QStringLiteral(" GROUP BY MNumber, %1, %2, %3").arg(code, name, side);
     if (opening_ == Opening::Shown)
         if (const auto src = openingSource(StockCalendar::read(conn), c)) {
             append(sql, args,
-                   QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, StartQuan, 0, 0, 0 FROM KF_V_Ledger "
+                   QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, SUM(StartQuan), 0, 0, 0 FROM KF_V_Ledger "
                                   "WHERE WhCode = ? AND KjYear = ? AND Period = ?"),
                    {key.code, src->base.year, src->base.period});
             append(sql, args, materials);
+            sql += QStringLiteral(" GROUP BY MNumber");
             if (src->movementsBefore) {
                 append(sql, args,
-                       QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, FactReceiptQuan - FactIssueQuan, 0, 0, 0 "
-                                      "FROM KF_V_InOutClass WHERE WhCode = ? AND (KjYear * 100 + Period) >= ? "
+                       QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, SUM(FactReceiptQuan - FactIssueQuan), "
+                                      "0, 0, 0 FROM KF_V_InOutClass WHERE WhCode = ? AND (KjYear * 100 + Period) >= ? "
                                       "AND (KjYear * 100 + Period) < ?"),
                        {key.code, serial(src->base), serial(c.from)});
                 append(sql, args, materials);
+                sql += QStringLiteral(" GROUP BY MNumber");
             }
         }
-    sql += QStringLiteral(") x LEFT JOIN gy_material g ON g.MNumber = x.MNumber "
-                          "GROUP BY x.MNumber, g.MName, g.model, g.primaryunitname, x.Part, x.Code, x.Name, x.Side");
+    sql += QStringLiteral(") x LEFT JOIN gy_material g ON g.MNumber = x.MNumber");
     const RecordSet rs = conn.query(sql, args);
 
     struct Material {
@@ -362,6 +378,10 @@ SummaryTable DailyStockReport::section(Connection &conn, const SummaryConditions
         branch.sql += QStringLiteral(" AND MNumber = ?");
         branch.args << c.mnumber;
     }
+    // Only the materials that moved that day need an opening.
+    QueryCondition moved{QStringLiteral(" AND MNumber IN (SELECT MNumber FROM kf_v_inout WHERE MovesStock = 1 "
+                                        "AND BillDate = ?") + branch.sql + u')',
+                         QVariantList{c.date} + branch.args};
     QString sql = QStringLiteral("SELECT x.MNumber, g.MName, g.model AS Model, g.primaryunitname AS Unit, "
                                  "SUM(x.Opening) AS Opening, SUM(x.InQ) AS InQ, SUM(x.OutQ) AS OutQ FROM (");
     QVariantList args;
@@ -370,12 +390,14 @@ SummaryTable DailyStockReport::section(Connection &conn, const SummaryConditions
                           "WHERE KjYear = ? AND Period = ?"),
            {base->yp.year, base->yp.period});
     append(sql, args, branch);
+    append(sql, args, moved);
     if (base->first < c.date) {
         append(sql, args,
                QStringLiteral(" UNION ALL SELECT MNumber, FactReceiptQuan - FactIssueQuan, 0, 0, 0 FROM kf_v_inout "
                               "WHERE MovesStock = 1 AND BillDate >= ? AND BillDate < ?"),
                {base->first, c.date});
         append(sql, args, branch);
+        append(sql, args, moved);
     }
     append(sql, args,
            QStringLiteral(" UNION ALL SELECT MNumber, 0, FactReceiptQuan, FactIssueQuan, 1 FROM kf_v_inout "

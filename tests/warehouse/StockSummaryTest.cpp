@@ -610,3 +610,19 @@ TEST_F(DbStockSummary, FiguresStayWhenTheCloseWritesTheLedger)
     ASSERT_GT(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM KF_Ledger WHERE Period = 3")).toInt(), 0);
     EXPECT_EQ(figures(), before);
 }
+
+TEST_F(DbStockSummary, BusinessTypeWindowShowsANoTypeColumnOnlyOnceItHoldsAQuantity)
+{
+    KF_FrmOptypeSum w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.runReport(range(2, 2));
+    const Grid &g = *w.CxbbGrid;
+    const struct {
+        const char *key;
+        bool hidden;
+    } columns[] = {{"opening", true}, {"closing", true}, {"in-none", false}, {"out-none", true}, {"in:调拨", false},
+                   {"out_total", false}};
+    for (const auto &c : columns)
+        EXPECT_EQ(g.ColHidden(g.ColIndex(QString::fromUtf8(c.key))), c.hidden) << c.key;
+    EXPECT_EQ(s(w.label(QStringLiteral("Label2"))->text()), "日期范围: 2026.02----2026.02");
+}
