@@ -55,6 +55,8 @@
 #include "warehouse/TransferWindow.h"
 #include "warehouse/MaterialReceiptWindow.h"
 #include "warehouse/KF_FrmStartEnd.h"
+#include "warehouse/StockPeriodWindows.h"
+#include "warehouse/StockListSummaryWindows.h"
 #include "warehouse/KF_FrmCheck.h"
 
 namespace ly {
@@ -114,10 +116,12 @@ void registerAllWindows(WindowRegistry &registry)
     registerTransferListWindows(registry);
     registerMaterialReceiptListWindows(registry);
     registerMaterialReceiptWindows(registry);
-    registerStockSummaryWindows(registry);
     registerOpeningCloseWindows(registry);
     registerOpeningStockWindow(registry);
     registerOpeningStockListWindows(registry);
+    registerStockPeriodWindows(registry);
+    registerStockListSummaryWindows(registry);
+    registerStockSummaryWindows(registry);
     registerMonthEndCloseWindows(registry);
 }
 

@@ -97,9 +97,13 @@ BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, 
 BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, const QString &warehouse, int dateField,
                                        int warehouseField, int &year, int &period)
 {
+    // The period's calendar row share-locked: a month-end close, which locks
+    // it first, waits for the save under way or the save for the close (and
+    // then reads its marks).
     const RecordSet rs = date.isValid()
                              ? conn.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
-                                                         "AND zzrq >= ? ORDER BY KjYear, Period"),
+                                                         "AND zzrq >= ? ORDER BY KjYear, Period") +
+                                              (conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString()),
                                           {date, date})
                              : RecordSet();
     if (rs.eof())

@@ -108,6 +108,16 @@ int warehouseFlag(Connection &conn, const QString &warehouse)
     return rs.toInt(u"EndDealFlagWh");
 }
 
+// After the calendar row, every warehouse row in code order, as the
+// document saves take them: a run changes its warehouses' marks and, when
+// it closes or reopens the period as a whole, every other's, and must never
+// hold one that a save holds while waiting for another.
+void lockAllWarehouses(Connection &conn)
+{
+    if (conn.dialect().isPostgres())
+        conn.query(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode FOR UPDATE"));
+}
+
 // The periods before the account set's first one hold no ledger rows: their
 // close moves only the flags, and carries nothing into the first period,
 // whose start rows the opening completion wrote.
@@ -296,6 +306,7 @@ RecordSet KF_SP_Check(Connection &conn, const QVariantList &args)
 {
     const CloseArgs a = closeArgs("KF_SP_Check", args);
     const RecordSet calendar = lockCalendarRow(conn, a.period);
+    lockAllWarehouses(conn);
     checkOpenForClose(conn, a, calendar);
     if (!IsStockInitDone(conn))
         refuse(kMonthCloseNeedsInit);
@@ -306,11 +317,14 @@ RecordSet KF_SP_Check(Connection &conn, const QVariantList &args)
         warehouseFlag(conn, a.warehouse); // refuses a missing one by name
         refuse(QStringLiteral("仓库%1在会计期间%2已经结帐!").arg(a.warehouse, a.period.text()));
     }
+    // The documents first: marking them waits for any edit or delete that
+    // holds one, and refuses those that come after, so the movements read
+    // next are the period's final ones.
+    markDocuments(conn, a.warehouse, a.period, true);
     if (keepsLedger(conn, a.period)) {
         writeMovements(conn, stockSide(), a.warehouse, a.period);
         carryForward(conn, stockSide(), a.warehouse, a.period);
     }
-    markDocuments(conn, a.warehouse, a.period, true);
     return RecordSet();
 }
 
@@ -339,6 +353,7 @@ RecordSet KF_SP_UnCheck(Connection &conn, const QVariantList &args)
 {
     const CloseArgs a = closeArgs("KF_SP_UnCheck", args);
     const RecordSet calendar = lockCalendarRow(conn, a.period);
+    lockAllWarehouses(conn);
     // Read again under the lock: a costing close that committed since the
     // window looked refuses the undo here.
     if (!calendar.isNull(u"ChhsJzbz") && calendar.toInt(u"ChhsJzbz") != 0)

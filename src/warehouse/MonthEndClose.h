@@ -69,7 +69,8 @@ void writeOpeningLedger(Connection &conn, const StockPeriod &p);
 // The four procedures, each (operator name, year, period, warehouse code)
 // on the caller's connection and transaction; a refusal is thrown as a
 // DbError whose text says why.
-//   KF_SP_Check      locks the calendar row, then the warehouse; refuses a
+//   KF_SP_Check      locks the calendar row, then every warehouse in code
+//                    order; refuses a
 //                    period that is not the first open one, a warehouse
 //                    already closed in it and an account set not yet
 //                    initialised; writes the period's movements of the
@@ -80,7 +81,8 @@ void writeOpeningLedger(Connection &conn, const StockPeriod &p);
 //                    the warehouse; when no warehouse is left open the
 //                    period is closed as a whole and every warehouse's mark
 //                    goes back to 0.
-//   KF_SP_UnCheck    locks the calendar row; refuses a period costing has
+//   KF_SP_UnCheck    locks the calendar row, then every warehouse in code
+//                    order; refuses a period costing has
 //                    closed, one followed by a closed period (or by closed
 //                    warehouses), and a warehouse not closed in it; takes
 //                    the warehouse's movements and next start rows back out

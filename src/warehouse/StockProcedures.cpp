@@ -10,6 +10,7 @@
 #include "warehouse/WarehouseLookups.h"
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace ly {
@@ -56,6 +57,16 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
     for (const QString &c : in + out)
         docArgs << c;
 
+    // A caller without a transaction gets one: the recount is never half
+    // written. No posting moves stock while it is recounted: one that began
+    // earlier is waited for (and then counted), one that begins later waits
+    // for the rebuild. SQLite holds the write lock from BEGIN IMMEDIATE.
+    std::optional<Transaction> own;
+    if (!conn.inTransaction())
+        own.emplace(conn);
+    if (conn.dialect().isPostgres())
+        conn.execute(QStringLiteral("LOCK TABLE Kf_NowQuan IN EXCLUSIVE MODE"));
+
     std::map<TotalKey, StockTotal> totals;
     addTotals(totals,
               conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
@@ -90,6 +101,8 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
 
     conn.execute(QStringLiteral("UPDATE gy_material SET NowStorage = COALESCE((SELECT SUM(q.EndQuan) "
                                 "FROM Kf_NowQuan q WHERE q.MNumber = gy_material.MNumber), 0)"));
+    if (own)
+        own->commit();
     return RecordSet();
 }
 

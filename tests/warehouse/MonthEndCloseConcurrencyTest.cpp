@@ -132,6 +132,24 @@ TEST_F(DbMonthEndCloseRace, ACloseWaitsForASaveUnderWayAndCountsIt)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT CheckFlag FROM Gy_InOutMain")).toInt(), 1);
 }
 
+// A delete under way when the close starts: the close waits for the
+// document it marks and leaves the deleted one out of the ledger.
+TEST_F(DbMonthEndCloseRace, ACloseWaitsForADeleteUnderWayAndLeavesItOut)
+{
+    NoSourceDraft kept = receiptOf("2");
+    nsSaved(otherInKind(), kept);
+    NoSourceDraft gone = receiptOf("9");
+    const long long id = nsSaved(otherInKind(), gone);
+    auto deleting = openSecond();
+    Transaction t(*deleting);
+    ASSERT_TRUE(nsStoreOn(*deleting, otherInKind()).remove(id));
+    auto closed = workstation([](Connection &c) { return runOn(c, true, {QStringLiteral("01")}); });
+    waitForLockWaiter(conn());
+    t.commit();
+    EXPECT_EQ(closed.get(), QString());
+    EXPECT_EQ(aprilReceipts("01").toString(), QStringLiteral("2"));
+}
+
 // An undo that passed the window's costing check waits for the costing close
 // under way and is refused by it; the period stays closed.
 TEST_F(DbMonthEndCloseRace, AnUndoRacingACostingCloseIsRefused)

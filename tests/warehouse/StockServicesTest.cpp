@@ -45,6 +45,11 @@ protected:
             conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", wh}, {"WhName", wh}});
     }
 
+    void initialised()
+    {
+        conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' "
+                                      "WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
+    }
     void material(const QString &code, const char *high = "0", const char *low = "0", const char *now = "0")
     {
         conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", code}, {"MName", code}, {"HighStorage", high},
@@ -321,9 +326,7 @@ TEST_F(DbStock, TwoWorkstationsNeverOverConsumeASourceLine)
 // limits at 0; every material's total follows.
 TEST_F(DbStock, RebuildEqualsTheSumOfTheDocuments)
 {
-    // The opening documents count once the initialisation has taken them in.
-    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' "
-                                  "AND ItemCode = 'KFInit'"));
+    initialised();
     material(QStringLiteral("M2"), "0", "0", "55");
     opening(30, 1, "5", QStringLiteral("B1"));
     opening(30, 2, "2", {}, QStringLiteral("A01"));
@@ -362,6 +365,49 @@ TEST_F(DbStock, RebuildEqualsTheSumOfTheDocuments)
     };
     EXPECT_EQ(now("M1"), "17.75");
     EXPECT_EQ(now("M2"), "0");
+}
+
+// Opening stock documents are still being entered until the initialisation
+// completes: the rebuild counts them only from then on, and only once.
+TEST_F(DbStock, RebuildCountsOpeningStockOnceTheInitialisationIsComplete)
+{
+    opening(30, 1, "5");
+    document(1, QStringLiteral("1201"));
+    receiptLine(1, 1, "10");
+    const auto rebuild = [&] {
+        Transaction t(conn());
+        conn().callProc(QStringLiteral("KF_SP_ModiNowQuan"));
+        t.commit();
+        return q(RecordSet::variantDecimal(conn().scalar(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan"))));
+    };
+    EXPECT_EQ(rebuild(), "10");
+    initialised();
+    EXPECT_EQ(rebuild(), "15");
+    EXPECT_EQ(rebuild(), "15");
+}
+
+// While the rebuild recounts, no posting moves stock, not even at a place
+// that has no stock row yet: it waits for the rebuild's commit (and a
+// workstation that waits only briefly is told to try again), so nothing
+// posted meanwhile is lost to the recount.
+TEST_F(DbStock, RebuildHoldsStockAgainstPostings)
+{
+    const auto post = [](Connection &c) {
+        Transaction t(c);
+        c.callProc(QStringLiteral("KF_SP_ChangeQuan"),
+                   {W1, QString(), M1, QString(), QStringLiteral("3"), 0});
+        t.commit();
+    };
+    const auto rebuilding = openSecond();
+    {
+        Transaction t(*rebuilding);
+        rebuilding->callProc(QStringLiteral("KF_SP_ModiNowQuan"));
+        const auto impatient = openImpatient();
+        EXPECT_EQ(failureOf([&] { post(*impatient); }), DbError::Busy);
+        t.commit();
+    }
+    post(conn());
+    EXPECT_EQ(q(RecordSet::variantDecimal(conn().scalar(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan")))), "3");
 }
 
 // The desktop action: asks first, runs behind the wait window, reports the

@@ -1,0 +1,254 @@
+// The month-end close of one warehouse whose stock ledger holds 50,000 keys
+// (5,000 materials in 10 batches; 40,000 of them with a start row, 10,000
+// new in the period) and whose period holds 200,000 document lines (2,000
+// documents: receipts, issues and costed material receipts), through the
+// close's two procedures in one transaction (the calendar row and the
+// warehouse locked and checked, both ledgers' movements and the next
+// period's start rows, the documents marked), measured alternately with the
+// fewest set-based statements that leave the same rows: for each ledger one
+// insert of the grouped movements and the next period's start rows taken
+// from them, and one update of the documents. Each round starts untimed from
+// the same state: the period open, only its start rows in the ledgers.
+//
+// SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
+// credentials are set (scripts/bench.sh starts a server).
+#include "BenchSupport.h"
+#include "StockBenchSupport.h"
+#include "db/BulkRows.h"
+#include "db/Connection.h"
+#include "warehouse/MonthEndClose.h"
+#include "warehouse/StockProcedures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+namespace bench = ly::bench;
+
+constexpr int kMaterials = 5000;
+constexpr int kBatches = 10; // 50,000 keys
+constexpr int kKeys = kMaterials * kBatches;
+constexpr int kStarted = 40000;
+constexpr int kDocuments = 2000;
+constexpr int kLinesPerDocument = 100; // 200,000 lines
+constexpr int kSamples = 5;
+const char *const kWhat = "stock-summary close";
+const ly::StockPeriod kPeriod{2026, 1};
+
+bench::Times &closeTimes()
+{
+    static bench::Times times;
+    return times;
+}
+
+QString batchOf(int key) { return QStringLiteral("B%1").arg(key % kBatches); }
+QString materialOf(int key) { return bench::stockMaterial(key / kBatches + 1); }
+
+void fill(ly::Session &s)
+{
+    ly::Connection &c = s.DataConnect();
+    ly::registerWarehouseProcedures();
+    bench::startStockAccountSet(c, QStringLiteral("成品库"));
+    ly::Transaction t(c);
+    c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
+    int row = 0;
+    QVector<QVariantList> materials;
+    for (int n = 1; n <= kMaterials; ++n)
+        materials.append({bench::stockMaterial(n), QStringLiteral("PART%1").arg(n), QStringLiteral("PART%1").arg(n)});
+    ly::insertValueRows(c, QStringLiteral("gy_material"),
+                        {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials")}, materials,
+                        row);
+    QVector<QVariantList> starts, mateStarts;
+    for (int k = 0; k < kStarted; ++k)
+        starts.append({QStringLiteral("01"), kPeriod.year, kPeriod.period, materialOf(k), QString(""), batchOf(k),
+                       QStringLiteral("%1.5").arg(k % 90 + 10)});
+    for (int n = 1; n <= kMaterials; ++n)
+        mateStarts.append({QStringLiteral("01"), kPeriod.year, kPeriod.period, bench::stockMaterial(n), QString(""),
+                           QStringLiteral("%1").arg(n % 70 + 5)});
+    const QStringList ledgerColumns{QStringLiteral("WhCode"), QStringLiteral("KjYear"), QStringLiteral("Period"),
+                                    QStringLiteral("MNumber"), QStringLiteral("MArea")};
+    ly::insertValueRows(c, QStringLiteral("KF_Ledger"),
+                        ledgerColumns + QStringList{QStringLiteral("BatchNum"), QStringLiteral("StartQuan")}, starts, row);
+    ly::insertValueRows(c, QStringLiteral("KF_MateLedger"), ledgerColumns + QStringList{QStringLiteral("StartQuan")},
+                        mateStarts, row);
+    const QStringList codes{QStringLiteral("1201"), QStringLiteral("1202"), QStringLiteral("1205"),
+                            QStringLiteral("1212"), QStringLiteral("1204")};
+    QVector<QVariantList> heads, lines;
+    for (int d = 1; d <= kDocuments; ++d) {
+        const QString code = codes.at(d % codes.size());
+        const bool receipt = code == u"1201" || code == u"1202" || code == u"1212";
+        heads.append({d, code, QStringLiteral("D%1").arg(d), QDate(2026, 1, 1 + d % 28), kPeriod.year, kPeriod.period,
+                      QStringLiteral("01"), receipt ? 1 : 0});
+        for (int i = 1; i <= kLinesPerDocument; ++i) {
+            const int key = (d * 7919 + i * 104729) % kKeys;
+            const QString q = QStringLiteral("%1.25").arg((d + i) % 40 + 1);
+            lines.append({d, i, materialOf(key), batchOf(key), receipt ? q : QString("0"), receipt ? QString("0") : q});
+        }
+    }
+    ly::insertValueRows(c, QStringLiteral("Gy_InOutMain"),
+                        {QStringLiteral("InOutMainID"), QStringLiteral("BillCode"), QStringLiteral("BillNum"),
+                         QStringLiteral("BillDate"), QStringLiteral("kjYear"), QStringLiteral("Period"),
+                         QStringLiteral("WhCode"), QStringLiteral("InOutFlag")},
+                        heads, row);
+    ly::insertValueRows(c, QStringLiteral("Gy_InoutSub"),
+                        {QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"), QStringLiteral("MNumber"),
+                         QStringLiteral("BatchNum"), QStringLiteral("FactReceiptQuan"), QStringLiteral("FactIssueQuan")},
+                        lines, row);
+    t.commit();
+    if (c.dialect().isPostgres())
+        c.executeDirect(QStringLiteral("ANALYZE"));
+}
+
+bench::BenchAccountSets &closeSets()
+{
+    static bench::BenchAccountSets sets(QStringLiteral("closebench"), "month-end close", fill);
+    return sets;
+}
+
+void printCloseRatios()
+{
+    bench::printRatio(closeTimes(), kWhat, "close", "bare", 2);
+    std::fflush(stdout);
+    closeSets().close();
+}
+
+// The period open again with only its start rows.
+void reset(ly::Connection &c)
+{
+    ly::Transaction t(c);
+    for (const char *table : {"KF_Ledger", "KF_MateLedger"}) {
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE KjYear = 2026 AND Period = 2").arg(QLatin1String(table)));
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE StartQuan = 0").arg(QLatin1String(table)));
+        c.execute(QStringLiteral("UPDATE %1 SET ReceiptQuan = 0, IssueQuan = 0").arg(QLatin1String(table)));
+    }
+    c.execute(QStringLiteral("UPDATE Gy_InOutMain SET CheckFlag = 0"));
+    c.execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0"));
+    c.execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 0"));
+    t.commit();
+    bench::settle(c);
+}
+
+QString ledgerSums(ly::Connection &c)
+{
+    QString out;
+    for (const char *table : {"KF_Ledger", "KF_MateLedger"}) {
+        const ly::RecordSet rs = c.query(QStringLiteral("SELECT COUNT(*), SUM(StartQuan), SUM(ReceiptQuan), SUM(IssueQuan), "
+                                                        "SUM(Period * StartQuan) FROM %1")
+                                             .arg(QLatin1String(table)));
+        for (int i = 0; i < 5; ++i)
+            out += rs.dec(0, i).toString() + u'/';
+    }
+    return out + c.scalar(QStringLiteral("SELECT SUM(CheckFlag) FROM Gy_InOutMain")).toString();
+}
+
+// One ledger's close in one statement: the period's grouped movements, and
+// the next period's start rows from the period's start plus them.
+QString bareLedgerClose(const ly::Dialect &d, const QString &table, const QString &batch, const QString &receipts,
+                        const QString &codes)
+{
+    const QString keys = QStringLiteral("MNumber, MArea") + (batch.isEmpty() ? QString() : QStringLiteral(", BatchNum"));
+    const QString g = QStringLiteral(
+                          "SELECT s.MNumber, COALESCE(s.MArea, '') AS MArea%1, "
+                          "%2 AS R, %3 AS I FROM Gy_InOutMain m JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID "
+                          "WHERE m.WhCode = '01' AND m.kjYear = 2026 AND m.Period = 1 AND m.BillCode IN %4 "
+                          "GROUP BY s.MNumber, s.MArea%5")
+                          .arg(batch.isEmpty() ? QString() : QStringLiteral(", s.BatchNum"),
+                               d.round(QStringLiteral("SUM(CASE WHEN m.BillCode IN %1 THEN s.FactReceiptQuan ELSE 0 END)")
+                                           .arg(receipts),
+                                       6),
+                               d.round(QStringLiteral("SUM(CASE WHEN m.BillCode IN %1 THEN 0 ELSE s.FactIssueQuan END)")
+                                           .arg(receipts),
+                                       6),
+                               codes, batch.isEmpty() ? QString() : QStringLiteral(", s.BatchNum"));
+    QString on = QStringLiteral("l.MNumber = g.MNumber AND l.MArea = g.MArea");
+    if (!batch.isEmpty())
+        on += QStringLiteral(" AND l.BatchNum = g.BatchNum");
+    QString gk = QStringLiteral("g.MNumber, g.MArea") + (batch.isEmpty() ? QString() : QStringLiteral(", g.BatchNum"));
+    QString lk = QStringLiteral("l.MNumber, l.MArea") + (batch.isEmpty() ? QString() : QStringLiteral(", l.BatchNum"));
+    return QStringLiteral(
+               "WITH g AS MATERIALIZED (%1) INSERT INTO %2 (WhCode, KjYear, Period, %3, StartQuan, ReceiptQuan, IssueQuan) "
+               "SELECT '01', 2026, 1, %4, 0, g.R, g.I FROM g WHERE true "
+               "UNION ALL SELECT '01', 2026, 2, %4, %6, 0, 0 FROM g LEFT JOIN %2 l ON l.WhCode = '01' AND "
+               "l.KjYear = 2026 AND l.Period = 1 AND %7 WHERE COALESCE(l.StartQuan, 0) + g.R - g.I <> 0 "
+               "UNION ALL SELECT '01', 2026, 2, %5, l.StartQuan, 0, 0 FROM %2 l WHERE l.WhCode = '01' AND "
+               "l.KjYear = 2026 AND l.Period = 1 AND l.StartQuan <> 0 AND NOT EXISTS (SELECT 1 FROM g WHERE %7) "
+               "ON CONFLICT (WhCode, KjYear, Period, %3) DO UPDATE SET ReceiptQuan = excluded.ReceiptQuan, "
+               "IssueQuan = excluded.IssueQuan")
+        .arg(g, table, keys, gk, lk,
+             d.round(QStringLiteral("COALESCE(l.StartQuan, 0) + g.R - g.I"), 6), on);
+}
+
+void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
+{
+    ly::Session *s = closeSets().session(e);
+    if (!bench::engineAvailable(state, s))
+        return;
+    ly::Connection &c = s->DataConnect();
+    const ly::SessionScope scope(*s);
+    ly::registerWarehouseProcedures();
+    bench::PreparedSet prepared(c.rawDatabase());
+    const ly::Dialect &d = c.dialect();
+    const QString stock = bareLedgerClose(d, QStringLiteral("KF_Ledger"), QStringLiteral("BatchNum"),
+                                          QStringLiteral("('1201', '1202', '1203')"),
+                                          QStringLiteral("('1201', '1202', '1203', '1204', '1205', '1206')"));
+    const QString material = bareLedgerClose(d, QStringLiteral("KF_MateLedger"), QString(), QStringLiteral("('1212')"),
+                                             QStringLiteral("('1212', '1204', '1205', '1206')"));
+    const QString documents = QStringLiteral("UPDATE Gy_InOutMain SET CheckFlag = 1, RowVer = RowVer + 1 "
+                                             "WHERE WhCode = '01' AND kjYear = 2026 AND Period = 1 AND CheckFlag = 0");
+    QString closeRows, bareRows;
+    const auto closeSide = [&] {
+        reset(c);
+        QElapsedTimer t;
+        t.start();
+        {
+            ly::Transaction tx(c);
+            ly::closeWarehouseMonth(c, QStringLiteral("张仓管"), kPeriod, QStringLiteral("01"));
+            tx.commit();
+        }
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        closeRows = ledgerSums(c);
+        return seconds;
+    };
+    const auto bareSide = [&] {
+        reset(c);
+        const double seconds = bench::timedTransaction(c.rawDatabase(), [&] {
+            prepared.run(stock, {});
+            prepared.run(material, {});
+            prepared.run(documents, {});
+        });
+        bareRows = ledgerSums(c);
+        return seconds;
+    };
+    try {
+        for (auto _ : state) {
+            const auto [a, b] = bench::alternate(kSamples, closeSide, bareSide);
+            if (closeRows != bareRows)
+                throw std::runtime_error("the sides leave different rows: " + closeRows.toStdString() + " / " +
+                                         bareRows.toStdString());
+            bench::keepPair(closeTimes(), kWhat, "close", "bare", engine.c_str(), {a, b});
+        }
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
+}
+
+struct CloseRegistrar {
+    CloseRegistrar()
+    {
+        qAddPostRoutine(printCloseRatios);
+        for (const bench::EngineName &eng : bench::kEngines)
+            benchmark::RegisterBenchmark(bench::benchName(kWhat, "alternated", eng.name).c_str(), BM_MonthEndClose,
+                                         eng.engine, std::string(eng.name))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    }
+};
+
+const CloseRegistrar closeRegistrar;
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "warehouse/StockListSummaryWindows.h"
+
+#include "db/Connection.h"
+#include "support/DbSessionTest.h"
+#include "support/ScriptedResponder.h"
+#include "widgets/EntryField.h"
+#include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ly;
+
+namespace {
+
+std::string s(const QString &t) { return t.toStdString(); }
+
+} // namespace
+
+// Operator 007 may use warehouses W1 and W2 (not W3); one issue and one
+// receipt of 2025.02, each with a batch.
+class DbStockListSummaryWindows : public DbSessionTest {
+protected:
+    void SetUp() override
+    {
+        DbSessionTest::SetUp();
+        session_.ctx.Str_OperatorCode = QStringLiteral("007");
+        session_.ctx.Int_AccYear = 2025;
+        session_.ctx.Int_AccPeriod = 2;
+        session_.params.Int_QuantityDecimals = 2;
+        registerStockListSummaryWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+        conn().execute(QStringLiteral("DELETE FROM gy_kjrlb"));
+        for (int p = 1; p <= 12; ++p)
+            conn().insertRow(QStringLiteral("gy_kjrlb"), {{"KjYear", 2025}, {"Period", p}, {"qsrq", QDate(2025, p, 1)},
+                                                         {"zzrq", QDate(2025, p, 1).addMonths(1).addDays(-1)},
+                                                         {"BeginFlag", p == 1 ? 1 : 0}});
+        for (const char *w : {"W1", "W2", "W3"})
+            conn().insertRow(QStringLiteral("gy_warehouse"), {{"WhCode", w}, {"WhName", QStringLiteral("仓库") + w}});
+        conn().insertRow(QStringLiteral("Gy_Czygl"), {{"czybm", "007"}, {"czymc", "王"}});
+        for (const char *w : {"W1", "W2"})
+            conn().insertRow(QStringLiteral("gy_whlimit"), {{"czybm", "007"}, {"whcode", w}});
+        conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "M1"}, {"MName", "料一"}});
+        document(1, "1205", "W1", "3", "30");
+        document(2, "1201", "W2", "8", "80");
+    }
+    void document(long long id, const char *bill, const char *wh, const char *quantity, const char *money)
+    {
+        const bool receipt = QString::fromLatin1(bill) < QStringLiteral("1204");
+        conn().insertRow(QStringLiteral("Gy_InOutMain"),
+                         {{"InOutMainID", id}, {"BillCode", bill}, {"BillNum", QString::number(id)},
+                          {"BillDate", QDate(2025, 2, 10)}, {"kjYear", 2025}, {"Period", 2}, {"WhCode", wh},
+                          {"InOutFlag", receipt ? 1 : 0}});
+        conn().insertRow(QStringLiteral("Gy_InoutSub"),
+                         {{"InOutMainID", id}, {"InOutSubID", 1}, {"MNumber", "M1"}, {"BatchNum", "B1"},
+                          {receipt ? "FactReceiptQuan" : "FactIssueQuan", quantity},
+                          {receipt ? "EMoney" : "IssueMoney", money}});
+    }
+    template <class D> D *dialog(const QString &kind) { return registry_.instance<D>(kind); }
+    static std::vector<std::string> grid(const Grid &g, std::initializer_list<const char *> keys)
+    {
+        std::vector<std::string> out;
+        for (int r = g.FixedRows(); r < g.Rows(); ++r) {
+            QStringList cells;
+            for (const char *k : keys)
+                cells << g.TextMatrix(r, g.ColIndex(QString::fromLatin1(k)));
+            out.push_back(s(cells.join(u'|')));
+        }
+        return out;
+    }
+
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+};
+
+// The issue summary runs from its dialog's entries: the operator's
+// warehouses ticked at load, the grouping chosen; 刷新 with no warehouse
+// ticked asks for one and leaves the grid; the title strip and the printed
+// heading carry the period range.
+TEST_F(DbStockListSummaryWindows, IssueSummaryRunsFromTheDialog)
+{
+    KF_FrmOutList w;
+    w.loadWindow();
+    auto *d = dialog<KF_FrmOutListQuery>(QStringLiteral("KF_FrmOutListQuery"));
+    ASSERT_TRUE(d);
+    w.runAction(QStringLiteral("sx"));
+    EXPECT_EQ(d->warehouses->Lst_Check->count(), 2);
+    EXPECT_EQ(grid(*w.CxbbGrid, {"003", "004", "007", "008"}),
+              (std::vector<std::string>{"M1|料一|3.00|30.00", "合计||3.00|30.00"}));
+    EXPECT_EQ(s(w.label(QStringLiteral("Label1"))->text()), "会计期间:   2025.01----2025.02");
+
+    d->warehouses->tickAll(false);
+    ScriptedResponder ui;
+    ui.answer(ResultOk);
+    w.runAction(QStringLiteral("sx"));
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("请选择仓库!")});
+    EXPECT_EQ(w.CxbbGrid->Rows() - w.CxbbGrid->FixedRows(), 2) << "the last run stays on screen";
+}
+
+// The receipt dialog's OK refuses in its order, each with its message.
+TEST_F(DbStockListSummaryWindows, ReceiptDialogRefusals)
+{
+    auto *d = dialog<KF_FrmInListQuery>(QStringLiteral("KF_FrmInListQuery"));
+    ASSERT_TRUE(d);
+    d->conditions(); // loads the dialog
+    const auto ok = [&] {
+        ScriptedResponder ui;
+        ui.answer(ResultOk, 2);
+        const bool passed = d->CheckQueryRanges();
+        return passed ? std::string("passed") : s(ui.texts().value(0));
+    };
+    d->warehouses->tickAll(false);
+    EXPECT_EQ(ok(), "请选择仓库!");
+    d->warehouses->tickAll(true);
+    d->periods->Combo_Kjqj2->setCurrentIndex(0);
+    d->periods->Combo_Kjqj1->addItem(QStringLiteral("2025.03"));
+    d->periods->Combo_Kjqj1->setCurrentIndex(d->periods->Combo_Kjqj1->count() - 1);
+    EXPECT_EQ(ok(), "会计期间范围应由小到大!");
+    d->periods->Combo_Kjqj1->setCurrentIndex(0);
+    d->field(InOutListQuery::Partner)->setText(QStringLiteral("没有的供应商"));
+    EXPECT_EQ(ok(), "此供应商不存在!");
+    d->field(InOutListQuery::Partner)->clear();
+    d->field(InOutListQuery::DateFrom)->setText(QStringLiteral("2025-03-01"));
+    d->field(InOutListQuery::DateTo)->setText(QStringLiteral("2025-02-01"));
+    EXPECT_EQ(ok(), "查询日期范围应由小到大!");
+    d->field(InOutListQuery::DateTo)->clear();
+    EXPECT_EQ(ok(), "passed");
+    const SummaryConditions c = d->conditions();
+    EXPECT_EQ(c.own.value(QStringLiteral("dateFrom")).toDate(), QDate(2025, 3, 1));
+    EXPECT_FALSE(c.own.contains(QStringLiteral("dateTo")));
+}
+
+// The batch dialog takes a warehouse only among the operator's; the window
+// shows the batch rows by layout key with the material merged over its block.
+TEST_F(DbStockListSummaryWindows, BatchSummaryFromItsDialog)
+{
+    auto *d = dialog<KF_FrmMateBatchQuery>(QStringLiteral("KF_FrmMateBatchQuery"));
+    ASSERT_TRUE(d);
+    d->conditions();
+    const auto ok = [&] {
+        ScriptedResponder ui;
+        ui.answer(ResultOk, 2);
+        const bool passed = d->CheckQueryRanges();
+        return passed ? std::string("passed") : s(ui.texts().value(0));
+    };
+    d->field(BatchSummaryQuery::Warehouse)->setText(QStringLiteral("W3"));
+    EXPECT_EQ(ok(), "此仓库不存在!");
+    d->field(BatchSummaryQuery::Warehouse)->setText(QStringLiteral("仓库W2"));
+    EXPECT_EQ(ok(), "passed");
+    EXPECT_EQ(s(d->tag(BatchSummaryQuery::Warehouse)), "W2");
+    // The material's checked code shows its name beside it until 全清.
+    d->field(BatchSummaryQuery::Material)->setText(QStringLiteral("M1"));
+    EXPECT_EQ(ok(), "passed");
+    EXPECT_EQ(s(d->Label2->text()), "料一");
+    const SummaryConditions withMaterial = d->conditions();
+    EXPECT_EQ(s(withMaterial.mnumber), "M1");
+    QTest::mousePress(d->Cmd_Clear, Qt::LeftButton);
+    EXPECT_EQ(s(d->Label2->text()), "");
+    EXPECT_TRUE(d->conditions().mnumber.isEmpty());
+
+    KF_FrmMateBatch w;
+    SummaryConditions c = withMaterial;
+    c.mnumber.clear();
+    w.runReport(c);
+    EXPECT_EQ(grid(*w.CxbbGrid, {"001", "005", "006", "007", "008", "009", "010"}),
+              (std::vector<std::string>{"M1|B1|仓库W2||8.00||8.00", "小计||||8.00||8.00", "合计||||8.00||8.00"}));
+    EXPECT_EQ(s(w.label(QStringLiteral("Label1"))->text()), "日期范围:   2025.01----2025.02");
+}
