@@ -50,10 +50,12 @@ void fill(ly::Session &s)
     ly::Transaction t(c);
     QVector<QVariantList> materials;
     for (int n = 1; n <= kMaterials; ++n)
-        materials.append({bench::stockMaterial(n), QStringLiteral("PART%1").arg(n), n % 3 == 0 ? 1 : 0});
+        materials.append({bench::stockMaterial(n), QStringLiteral("PART%1").arg(n), QStringLiteral("PART%1").arg(n),
+                          n % 3 == 0 ? 1 : 0});
     int row = 0;
     ly::insertValueRows(c, QStringLiteral("gy_material"),
-                        {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("ispcgl")}, materials, row);
+                        {QStringLiteral("MNumber"), QStringLiteral("MName"), QStringLiteral("MNameInitials"),
+                         QStringLiteral("ispcgl")}, materials, row);
     QVector<QVariantList> warehouses, heads, lines, batches;
     for (int w = 1; w <= kWarehouses; ++w) {
         warehouses.append({warehouse(w), QStringLiteral("仓库%1").arg(w)});

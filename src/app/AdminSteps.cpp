@@ -19,11 +19,13 @@
 #include "warehouse/StockQueryDemo.h"
 #include "warehouse/StockInDemo.h"
 #include "warehouse/NoSourceDemo.h"
+#include "warehouse/OpeningPurchaseReceiptDemo.h"
 #include "warehouse/MaterialIssueDemo.h"
 #include "warehouse/RequisitionDemo.h"
 #include "warehouse/StocktakeDemo.h"
 #include "warehouse/TransferDemo.h"
 #include "warehouse/MaterialReceiptDemo.h"
+#include "warehouse/OpeningStockDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
@@ -325,6 +327,11 @@ void registerSalesOrderDemoSteps()
     Admin::addDemoStep(QStringLiteral("销售出库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addSellOutDemoData(conn, QDate::currentDate());
     });
+    // After the receipt notices, and before the purchase receipts take
+    // them in full: the opening receipt is filled from the open one.
+    Admin::addDemoStep(QStringLiteral("期初采购入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addOpeningPurchaseReceiptDemoData(conn, QDate::currentDate());
+    });
     // After the receipt notices, which the receipts are filled from.
     Admin::addDemoStep(QStringLiteral("采购入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addStockInDemoData(conn, QDate::currentDate());
@@ -364,6 +371,10 @@ void registerSalesOrderDemoSteps()
     // After the purchase invoices and their settlement, which leaves the others open.
     Admin::addDemoStep(QStringLiteral("材料入库单演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addMaterialReceiptDemoData(conn, QDate::currentDate());
+    });
+    // After the warehouses, areas and materials; left for the desktop to close and complete.
+    Admin::addDemoStep(QStringLiteral("期初库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addOpeningStockDemoData(conn, QDate::currentDate());
     });
 }
 

@@ -27,9 +27,13 @@
 #include "sales/RoadLadingWindow.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
+#include "warehouse/OpeningStockList.h"
+#include "warehouse/OpeningStockWindow.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
+#include "warehouse/OpeningPurchaseReceiptList.h"
+#include "warehouse/OpeningPurchaseReceiptWindow.h"
 #include "warehouse/StockInList.h"
 #include "warehouse/StockInWindow.h"
 #include "warehouse/SellOutWindow.h"
@@ -87,6 +91,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerSettlementWindows(registry);
     registerStockInWindows(registry);
     registerStockInListWindows(registry);
+    registerOpeningPurchaseReceiptWindows(registry);
+    registerOpeningPurchaseReceiptListWindows(registry);
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
     registerRoadLadingWindow(registry);
@@ -109,6 +115,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerMaterialReceiptWindows(registry);
     registerOpeningCloseWindows(registry);
     registerMonthEndCloseWindows(registry);
+    registerOpeningStockWindow(registry);
+    registerOpeningStockListWindows(registry);
 }
 
 } // namespace ly

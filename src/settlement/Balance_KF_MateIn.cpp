@@ -1,10 +1,8 @@
 #include "settlement/Balance_KF_MateIn.h"
 
 #include "basedata/WarehouseAccessField.h"
-#include "core/CodeLookup.h"
 #include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
-#include "core/Numbering.h"
 #include "core/PeriodChecks.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -20,68 +18,33 @@ Connection &conn() { return Session::current().DataConnect(); }
 
 const QString kCostingReceiptCode = QStringLiteral("1212");
 
-DocumentDescription receiptDescription()
+WarehouseDocumentDescription receiptDescription()
 {
-    DocumentDescription d = simpleDocumentDescription();
+    WarehouseDocumentDescription w;
+    DocumentDescription &d = w.document;
+    d = simpleDocumentDescription();
     d.windowName = QStringLiteral("Balance_KF_MateIn");
     d.billCode = QStringLiteral("1214");
     d.numberingCode = kCostingReceiptCode;
     d.rightEdit = QStringLiteral("Kf_BalanceMateIn");
     d.rightCheck = QStringLiteral("Kf_BalanceMateIn");
-    d.headerTable = QStringLiteral("Gy_InOutMain");
-    d.lineTable = QStringLiteral("Gy_InoutSub");
-    d.idColumn = QStringLiteral("InOutMainId");
-    d.dateColumn = QStringLiteral("BillDate");
-    d.view = QStringLiteral("KF_V_MateIn");
-    d.checkerColumn = QStringLiteral("KFChecker");
-    d.numberField = CrFieldNumber;
-    d.dateField = CrFieldDate;
     d.makerField = CrFieldMaker;
     d.checkerField = CrFieldChecker;
-    d.enterTabLimit = 7;
-    return d;
+    return w;
 }
 
 } // namespace
 
-Balance_KF_MateIn::Balance_KF_MateIn(QWidget *parent) : DocumentWindow(receiptDescription(), parent) {}
-
-bool Balance_KF_MateIn::planColumnsShown() const
+Balance_KF_MateIn::Balance_KF_MateIn(QWidget *parent)
+    : MaterialReceiptDocumentWindow(receiptDescription(),
+                                    {.date = CrFieldDate, .number = CrFieldNumber, .warehouse = CrFieldWarehouse,
+                                     .supplier = CrFieldSupplier, .inoutClass = CrFieldClass,
+                                     .department = CrFieldDepartment, .person = CrFieldPerson, .remark = CrFieldRemark},
+                                    parent)
 {
-    const int col = entry->colOf(u"006");
-    return col >= 0 && !WglrGrid->ColHidden(col);
 }
 
-CostingReceiptDraft Balance_KF_MateIn::draft() const
-{
-    CostingReceiptDraft d;
-    d.id = operStatus().trimmed() == u"2" ? 0 : billId();
-    d.number = headerText(CrFieldNumber).trimmed();
-    d.date = QDate::fromString(headerText(CrFieldDate).trimmed(), Qt::ISODate);
-    d.warehouse = headerTag(CrFieldWarehouse).trimmed();
-    // A code field whose text was emptied names nothing, whatever its tag kept.
-    const auto code = [this](int index) {
-        return headerText(index).trimmed().isEmpty() ? QString() : headerTag(index).trimmed();
-    };
-    d.supplier = code(CrFieldSupplier);
-    d.inoutClass = code(CrFieldClass);
-    d.department = code(CrFieldDepartment);
-    d.person = code(CrFieldPerson);
-    d.remark = headerText(CrFieldRemark).trimmed();
-    d.planColumnsShown = planColumnsShown();
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int row = entry->rowOfLine(n);
-        CostingReceiptLine l;
-        l.material = entry->cell(row, u"001").trimmed();
-        l.quantity = entry->cell(row, u"005").trimmed();
-        l.price = entry->cell(row, u"007").trimmed();
-        l.money = entry->cell(row, u"009").trimmed();
-        l.planPrice = entry->cell(row, u"006").trimmed();
-        l.planMoney = entry->cell(row, u"008").trimmed();
-        d.lines.append(l);
-    }
-    return d;
-}
+CostingReceiptDraft Balance_KF_MateIn::draft() const { return shownDraft<CostingReceiptDraft>(); }
 
 // --------------------------------------------------------------- loading and new
 
@@ -106,26 +69,29 @@ bool Balance_KF_MateIn::loadDocument(qint64 id)
     // warehouse check that shows them later then shows the stored values
     // rather than blanks a save would write as zero. While hidden, a save
     // keeps the stored values whatever the cells hold.
+    QVector<CostingReceiptLine> lines;
     for (; !rs.eof(); rs.moveNext()) {
-        const int row = entry->appendLine();
-        entry->setCell(row, u"001", rs.trimmed(u"MNumber"));
-        entry->setCell(row, u"002", rs.trimmed(u"MName"));
-        entry->setCell(row, u"003", rs.trimmed(u"Model"));
-        entry->setCell(row, u"004", rs.trimmed(u"PrimaryUnitName"));
+        CostingReceiptLine l;
+        l.material = rs.trimmed(u"MNumber");
+        l.name = rs.trimmed(u"MName");
+        l.model = rs.trimmed(u"Model");
+        l.unit = rs.trimmed(u"PrimaryUnitName");
         const Decimal quantity = rs.dec(u"FactReceiptQuan");
-        entry->setCell(row, u"005", blankZeroText(rs.dec(u"FactReceiptQuan")));
-        entry->setCell(row, u"006", blankZeroText(rs.dec(u"PlanPrice")));
-        entry->setCell(row, u"008", blankZeroText(rs.dec(u"PlanMoney")));
-        entry->setCell(row, u"009", blankZeroText(rs.dec(u"EMoney")));
+        l.quantity = quantity.toString();
+        l.planPrice = rs.dec(u"PlanPrice").toString();
+        l.planMoney = rs.dec(u"PlanMoney").toString();
+        l.money = rs.dec(u"EMoney").toString();
         if (!quantity.isZero() && !rs.isNull(u"EMoney"))
-            entry->setCell(row, u"007", (rs.dec(u"EMoney") / quantity).toString());
+            l.price = (rs.dec(u"EMoney") / quantity).toString();
+        lines.append(l);
     }
+    showLines(lines);
     return true;
 }
 
 bool Balance_KF_MateIn::mayStartNew() { return CheckLoginPeriod(); }
 
-void Balance_KF_MateIn::newDocumentDefaults()
+void Balance_KF_MateIn::warehouseNewDefaults()
 {
     // Materials are typed on a new receipt.
     const int col = entry->colOf(u"001");
@@ -148,17 +114,6 @@ QVector<qint64> Balance_KF_MateIn::navigationIds(OpenMode mode)
 
 // --------------------------------------------------------------- header fields
 
-void Balance_KF_MateIn::headerFieldChecked(int index) { ApplyWarehouseSettings(index); }
-
-StoredQuery Balance_KF_MateIn::headerLookupQuery(int index)
-{
-    EntryField *f = index == CrFieldWarehouse ? LrText(index) : nullptr;
-    if (!f)
-        return {};
-    return GetHelpFilter(conn(), f->fieldLayout().helpCode, QStringLiteral("czybm"),
-                         Session::current().ctx.Str_OperatorCode);
-}
-
 void Balance_KF_MateIn::applyOperatorRules()
 {
     // The layout's check knows every warehouse; a warehouse typed by hand is
@@ -167,89 +122,7 @@ void Balance_KF_MateIn::applyOperatorRules()
         limitToOperatorWarehouses(*f);
 }
 
-void Balance_KF_MateIn::ApplyWarehouseSettings(int index)
-{
-    if (index != CrFieldWarehouse)
-        return;
-    const QString text = headerText(CrFieldWarehouse).trimmed();
-    const RecordSet rs = conn().query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ? OR WhName = ?"),
-                                      {text, text});
-    if (!rs.eof()) {
-        const bool plan = rs.trimmed(u"pricemode") == QStringLiteral("计划价法");
-        for (const QStringView code : {QStringView(u"006"), QStringView(u"008")})
-            if (const int col = entry->colOf(code); col >= 0)
-                WglrGrid->setColHidden(col, !plan);
-    }
-    // A stored receipt keeps its number.
-    if (operStatus().trimmed() == u"2") {
-        QDate date = QDate::fromString(headerText(CrFieldDate).trimmed(), Qt::ISODate);
-        if (!date.isValid())
-            date = Session::current().ctx.Dat_BusinessDate;
-        setHeaderValue(CrFieldNumber, NextBillNumber(conn(), kCostingReceiptCode, NumberTake::Preview, {}, date).number);
-    }
-    entry->LayoutTotalsGrid();
-}
-
-// --------------------------------------------------------------- lines
-
-CellCheck Balance_KF_MateIn::checkGridCell(int row, int col)
-{
-    if (entry->layout.col(col).Texts.ColIndex != u"001")
-        return CellCheck::passed();
-    const QString text = entry->cell(row, u"001").trimmed();
-    if (text.isEmpty()) {
-        for (const QStringView code : {QStringView(u"002"), QStringView(u"003"), QStringView(u"004")})
-            entry->setCell(row, code, QString());
-        return CellCheck::passed();
-    }
-    const RecordSet rs = conn().query(QStringLiteral("SELECT MNumber, MName, model, primaryunitname, planprice FROM gy_material "
-                                                     "WHERE COALESCE(stopflag, 0) = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber"),
-                                      {text, text});
-    if (rs.eof())
-        return CellCheck::refused(QStringLiteral("此物料编码不存在!"));
-    entry->setCell(row, u"001", rs.trimmed(u"MNumber"));
-    entry->setCell(row, u"002", rs.trimmed(u"MName"));
-    entry->setCell(row, u"003", rs.trimmed(u"model"));
-    entry->setCell(row, u"004", rs.trimmed(u"primaryunitname"));
-    entry->setCell(row, u"006", rs.dec(u"planprice").toString());
-    recalc(row, u"005");
-    recalc(row, u"007");
-    return CellCheck::passed();
-}
-
-void Balance_KF_MateIn::recalcRow(int row, int col) { recalc(row, entry->layout.col(col).Texts.ColIndex); }
-
-void Balance_KF_MateIn::recalc(int row, QStringView changedColumn)
-{
-    CostingLineCells line{entry->cell(row, u"005"), entry->cell(row, u"006"), entry->cell(row, u"007"),
-                          entry->cell(row, u"008"), entry->cell(row, u"009")};
-    recalcCostingLine(line, changedColumn, settlementSessionContext().digits);
-    entry->setCell(row, u"007", line.price);
-    entry->setCell(row, u"008", line.planMoney);
-    entry->setCell(row, u"009", line.money);
-}
-
 // --------------------------------------------------------------- save
-
-bool Balance_KF_MateIn::checkLinesForSave()
-{
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int row = entry->rowOfLine(n);
-        for (int c = entry->beginCol(); c <= entry->lastCol(); ++c) {
-            const GridColumn &col = entry->layout.col(c);
-            const QString text = WglrGrid->TextMatrix(row, c).trimmed();
-            const int rule = col.Specs.NotAllowEmpty_Type;
-            if ((rule == 1 && text.isEmpty()) || (rule == 2 && leadingDecimal(text).isZero())) {
-                ShowMsg(QStringLiteral("(第 ") + QString::number(n) + QStringLiteral(" 条单据分录)-") +
-                            col.Texts.EmptyMessage,
-                        MsgOk, IconStop);
-                focusLineCell(n, col.Texts.ColIndex);
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 bool Balance_KF_MateIn::saveDocument()
 {

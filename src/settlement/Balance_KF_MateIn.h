@@ -1,6 +1,6 @@
 #pragma once
 #include "settlement/CostingReceiptStore.h"
-#include "templates/DocumentWindow.h"
+#include "templates/WarehouseDocumentWindow.h"
 
 namespace ly {
 
@@ -24,39 +24,26 @@ enum CostingReceiptField {
 // The costing receipt window "材料入库单" (design "1214", documents "1212"):
 // material receipts that carry the purchase cost, kept without moving stock.
 // Saving is CostingReceiptStore's; audit, unaudit, the edit guard and
-// deletion are CostingReceiptActions'. The warehouse decides whether the
-// plan price columns show.
-class Balance_KF_MateIn final : public DocumentWindow {
+// deletion are CostingReceiptActions'. A loaded receipt shows its plan
+// columns as the window last had them until its warehouse is checked.
+class Balance_KF_MateIn final : public MaterialReceiptDocumentWindow {
     Q_OBJECT
 public:
     explicit Balance_KF_MateIn(QWidget *parent = nullptr);
 
     // What the window holds, as the store saves it.
     CostingReceiptDraft draft() const;
-    // Shows or hides the plan price columns by the warehouse of field 2 and,
-    // for a new receipt, previews its number. Other fields: nothing.
-    void ApplyWarehouseSettings(int index);
-    bool planColumnsShown() const;
-    // The warehouse lookup offers only the operator's warehouses.
-    StoredQuery headerLookupQuery(int index) override;
 
 protected:
     bool loadDocument(qint64 id) override;
     bool mayStartNew() override;
-    void newDocumentDefaults() override;
+    void warehouseNewDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
     bool documentEditable(qint64 id) override;
     bool runStateAction(StateAction action) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     void applyOperatorRules() override;
-    void headerFieldChecked(int index) override;
-    CellCheck checkGridCell(int row, int col) override;
-    void recalcRow(int row, int col) override;
-
-private:
-    bool checkLinesForSave();
-    void recalc(int row, QStringView changedColumn);
 };
 
 } // namespace ly

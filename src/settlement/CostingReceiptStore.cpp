@@ -18,76 +18,16 @@ QVariant dec(const Decimal &d)
     return QVariant::fromValue(d);
 }
 
-struct ReadLine {
-    Decimal quantity, price, money, planPrice, planMoney;
-};
-
-// The typed numbers of every line, read exactly, or the refusal at the first
-// cell that holds no number.
-BillOutcome readLines(const QVector<CostingReceiptLine> &lines, QVector<ReadLine> &read)
-{
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const CostingReceiptLine &l = lines[n];
-        ReadLine r;
-        const struct {
-            const QString *text;
-            Decimal *value;
-            const char16_t *column, *caption;
-        } cells[] = {{&l.quantity, &r.quantity, u"005", u"数量"},
-                     {&l.planPrice, &r.planPrice, u"006", u"计划单价"},
-                     {&l.price, &r.price, u"007", u"单价"},
-                     {&l.planMoney, &r.planMoney, u"008", u"计划金额"},
-                     {&l.money, &r.money, u"009", u"金额"}};
-        for (const auto &c : cells) {
-            const std::optional<Decimal> v = storedNumber(*c.text);
-            if (!v)
-                return BillOutcome::refused(lineMessage(int(n) + 1, notANumberMessage(QString::fromUtf16(c.caption))))
-                    .atCell(int(n) + 1, QString::fromUtf16(c.column));
-            *c.value = *v;
-        }
-        read.append(r);
-    }
-    return BillOutcome::done();
-}
-
 } // namespace
 
 CostingReceiptStore::CostingReceiptStore(Connection &conn, SettlementContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
-
-// Inside the save's transaction: the period's calendar row share-locked,
-// so that a month-end close, which locks it first, waits for the save under
-// way or the save for the close (and then reads its marks).
-static QString stockPeriodShare(Connection &conn)
-{
-    return conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-}
-
-BillOutcome CostingReceiptStore::checkPeriod(const CostingReceiptDraft &draft, int &year, int &period)
-{
-    const RecordSet rs = draft.date.isValid()
-                             ? conn_.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
-                                                          "AND zzrq >= ? ORDER BY KjYear, Period") +
-                                               stockPeriodShare(conn_),
-                                           {draft.date, draft.date})
-                             : RecordSet();
-    if (rs.eof())
-        return BillOutcome::refused(kNoPeriodOfDate).atField(0);
-    if (rs.toInt(u"kfjzbz") != 0)
-        return BillOutcome::refused(kCostedPeriodClosed).atField(0);
-    year = rs.toInt(u"KjYear");
-    period = rs.toInt(u"Period");
-    // The same rule as every warehouse document's, from the one place it is kept.
-    if (WarehouseClosedInPeriod(conn_, draft.warehouse, year, period))
-        return BillOutcome::told(kCostedWarehouseClosed).atField(2);
-    return BillOutcome::done();
-}
 
 BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
 {
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kCostedNoLines).atGrid();
-    QVector<ReadLine> numbers;
-    if (BillOutcome o = readLines(draft.lines, numbers); !o)
+    QVector<MaterialReceiptNumbers> numbers;
+    if (BillOutcome o = readMaterialReceiptLines(draft.lines, {ctx_.digits.quantity, ctx_.digits.price, ctx_.digits.amount}, numbers); !o)
         return o;
     int line = 0;
     const bool isNew = draft.id == 0;
@@ -109,7 +49,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
                 return BillOutcome::told(kCostedAuditedOrPosted);
         }
         int year = 0, period = 0;
-        if (BillOutcome o = checkPeriod(draft, year, period); !o)
+        if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)
             return o;
         const QVariantList values{draft.warehouse, draft.date, year, period, draft.department, draft.supplier,
                                   draft.inoutClass, draft.remark, draft.person, ctx_.operatorName};
@@ -146,7 +86,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
         QVariantList together;
         together.reserve(draft.lines.size() * columns.size());
         for (const CostingReceiptLine &l : draft.lines) {
-            const ReadLine &n = numbers[line];
+            const MaterialReceiptNumbers &n = numbers[line];
             ++line;
             QVariant planPrice = dec(n.planPrice), planMoney = dec(n.planMoney);
             if (!draft.planColumnsShown) {

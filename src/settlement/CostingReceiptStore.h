@@ -2,6 +2,7 @@
 #include "core/BillOutcome.h"
 #include "core/PeriodChecks.h"
 #include "settlement/SettlementRecords.h"
+#include "warehouse/MaterialReceipt.h"
 
 namespace ly {
 
@@ -12,12 +13,8 @@ inline const QString kCostedNoLines = QStringLiteral("单据分录行数不能�
 inline const QString kCostedWarehouseClosed = kWarehouseClosedMessage;
 inline const QString kCostedPeriodClosed = kStockPeriodClosedMessage;
 
-// A line as typed: the numbers are the cells' texts (blank = 0), which the
-// store reads exactly or refuses.
-struct CostingReceiptLine {
-    QString material;
-    QString quantity, price, money, planPrice, planMoney;
-};
+// A line as typed, as every "1212" receipt has it.
+using CostingReceiptLine = MaterialReceiptLine;
 
 // A costing receipt as the window holds it: codes, not names.
 struct CostingReceiptDraft {
@@ -37,17 +34,16 @@ struct CostingReceiptDraft {
 // closed (year, period). An edit locks the header first and re-checks that
 // the receipt is still neither made by a settlement or an invoice nor
 // audited or posted. A new receipt takes its number and id inside the
-// transaction. A number cell that cannot be read exactly ("1e15", "abc", more
-// digits than a decimal holds) is refused with its column's caption +
-// "必须为数字!" before anything is written.
+// transaction. Numbers are written with the account set's decimals; a number
+// cell that cannot be read exactly ("1e15", "abc", more digits than a decimal
+// holds) is refused with its column's caption + "必须为数字!" before anything
+// is written.
 class CostingReceiptStore {
 public:
     CostingReceiptStore(Connection &conn, SettlementContext ctx);
     BillOutcome save(CostingReceiptDraft &draft);
 
 private:
-    BillOutcome checkPeriod(const CostingReceiptDraft &draft, int &year, int &period);
-
     Connection &conn_;
     SettlementContext ctx_;
 };

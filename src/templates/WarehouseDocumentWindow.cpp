@@ -25,7 +25,8 @@ namespace ly {
 
 WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription description, QWidget *parent)
     : DocumentWindow(std::move(description.document), parent), warehouseField_(description.warehouseField),
-      sourceField_(description.sourceField), areaColumns_(std::move(description.areaColumns)),
+      sourceField_(description.sourceField), colourOptions_(description.colourOptions),
+      gridNeedsWarehouse_(description.gridNeedsWarehouse), areaColumns_(std::move(description.areaColumns)),
       planPriceColumn_(std::move(description.planPriceColumn)), planMoneyColumn_(std::move(description.planMoneyColumn)),
       materialColumn_(std::move(description.materialColumn)),
       planQuantityColumn_(std::move(description.planQuantityColumn))
@@ -44,6 +45,8 @@ WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription de
     OptRed->setEnabled(false);
     colours->move(twipsToPixels(12100), twipsToPixels(700));
     colours->adjustSize();
+    if (!colourOptions_)
+        colours->hide();
     // A click (never a selection by code) starts the new document afresh.
     connect(OptBlue, &QRadioButton::clicked, this, [this] { colourClicked(false); });
     connect(OptRed, &QRadioButton::clicked, this, [this] { colourClicked(true); });
@@ -62,7 +65,7 @@ WarehouseDocumentWindow::WarehouseDocumentWindow(WarehouseDocumentDescription de
     entry->gridKeysEnabled = [this] { return CanEditGrid(); };
 }
 
-bool WarehouseDocumentWindow::isRed() const { return OptRed->isChecked(); }
+bool WarehouseDocumentWindow::isRed() const { return colourOptions_ && OptRed->isChecked(); }
 
 void WarehouseDocumentWindow::setRed(bool red)
 {
@@ -87,7 +90,7 @@ bool WarehouseDocumentWindow::canEnterGrid()
 {
     if (!CanEditGrid())
         return false;
-    if (operStatus() == u"2" && warehouseCode().isEmpty()) {
+    if (gridNeedsWarehouse_ && operStatus() == u"2" && warehouseCode().isEmpty()) {
         ShowMsg(QStringLiteral("请先输入仓库!"), MsgOk, IconStop);
         focusHeaderField(warehouseField_);
         return false;
@@ -124,23 +127,29 @@ StoredQuery WarehouseDocumentWindow::gridLookupQuery(int col)
 
 void WarehouseDocumentWindow::newDocumentDefaults()
 {
-    OptBlue->setEnabled(true);
-    OptRed->setEnabled(true);
+    OptBlue->setEnabled(colourOptions_);
+    OptRed->setEnabled(colourOptions_);
     warehouseNewDefaults();
 }
 
 void WarehouseDocumentWindow::headerFieldChecked(int index)
 {
-    // The number series runs per warehouse: a preview once it is known.
-    if (index == warehouseField_ && operStatus() == u"2" && description().numberField >= 0 &&
-        !warehouseCode().isEmpty())
-        setHeaderValue(description().numberField,
-                       NextBillNumber(Session::current().DataConnect(), description().billCode, NumberTake::Preview,
-                                      warehouseCode())
-                           .number);
-    if (index == warehouseField_ && !headerText(warehouseField_).trimmed().isEmpty())
-        applyWarehouseSettings();
+    if (index == warehouseField_)
+        warehouseChecked();
     warehouseFieldChecked(index);
+}
+
+void WarehouseDocumentWindow::warehouseChecked()
+{
+    // The number series runs per warehouse: a preview once it is known.
+    const DocumentDescription &d = description();
+    if (operStatus() == u"2" && d.numberField >= 0 && !warehouseCode().isEmpty())
+        setHeaderValue(d.numberField, NextBillNumber(Session::current().DataConnect(),
+                                                     d.numberingCode.isEmpty() ? d.billCode : d.numberingCode,
+                                                     NumberTake::Preview, warehouseCode())
+                                          .number);
+    if (!headerText(warehouseField_).trimmed().isEmpty())
+        applyWarehouseSettings();
 }
 
 bool WarehouseDocumentWindow::isPlanPriceMode(const QString &mode) { return mode.trimmed() == u"计划价法"; }
@@ -395,6 +404,152 @@ void TwoWarehouseDocumentWindow::printDocument(const QString &key)
         if (EntryField *f = LrText(i))
             fields.insert(i, f->text());
     PrintBill(*WglrGrid, fields, r, this);
+}
+
+} // namespace ly
+
+namespace ly {
+
+namespace {
+
+WarehouseDocumentDescription materialReceiptDescription(WarehouseDocumentDescription d, const MaterialReceiptFields &f)
+{
+    DocumentDescription &doc = d.document;
+    doc.headerTable = QStringLiteral("Gy_InOutMain");
+    doc.lineTable = QStringLiteral("Gy_InoutSub");
+    doc.idColumn = QStringLiteral("InOutMainId");
+    doc.dateColumn = QStringLiteral("BillDate");
+    doc.view = QStringLiteral("KF_V_MateIn");
+    doc.checkerColumn = QStringLiteral("KFChecker");
+    doc.numberField = f.number;
+    doc.dateField = f.date;
+    doc.enterTabLimit = 7;
+    d.warehouseField = f.warehouse;
+    d.colourOptions = false;
+    d.gridNeedsWarehouse = false;
+    d.planPriceColumn = QStringLiteral("006");
+    d.planMoneyColumn = QStringLiteral("008");
+    // The plan price comes with the material, not with the warehouse.
+    d.materialColumn.clear();
+    return d;
+}
+
+} // namespace
+
+MaterialReceiptDocumentWindow::MaterialReceiptDocumentWindow(WarehouseDocumentDescription description,
+                                                             MaterialReceiptFields fields, QWidget *parent)
+    : WarehouseDocumentWindow(materialReceiptDescription(std::move(description), fields), parent),
+      fields_(fields)
+{
+    // Nothing here moves stock, so there is no stock to query.
+    WglrGrid->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+bool MaterialReceiptDocumentWindow::planColumnsShown() const
+{
+    const int col = entry->colOf(u"006");
+    return col >= 0 && !WglrGrid->ColHidden(col);
+}
+
+QString MaterialReceiptDocumentWindow::headerCode(int index) const
+{
+    return headerText(index).trimmed().isEmpty() ? QString() : headerTag(index).trimmed();
+}
+
+void MaterialReceiptDocumentWindow::ApplyWarehouseSettings(int index)
+{
+    if (index == warehouseField())
+        warehouseChecked();
+}
+
+StoredQuery MaterialReceiptDocumentWindow::headerLookupQuery(int index)
+{
+    EntryField *f = LrText(index);
+    if (!f || f->fieldLayout().lookupKind == LookupKind::Calendar)
+        return {};
+    return GetHelpFilter(Session::current().DataConnect(), f->fieldLayout().helpCode, QStringLiteral("czybm"),
+                         Session::current().ctx.Str_OperatorCode);
+}
+
+QString MaterialReceiptDocumentWindow::currentStockMessage(int row)
+{
+    Q_UNUSED(row);
+    return {};
+}
+
+void MaterialReceiptDocumentWindow::showLine(int row, const QStringList &cells)
+{
+    static const char16_t *const codes[] = {u"001", u"002", u"003", u"004", u"005", u"006", u"007", u"008", u"009"};
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const QString text = cells[i].trimmed();
+        // The numbers from "005" on: a zero shows as an empty cell.
+        entry->setCell(row, QStringView(codes[i]), i >= 4 && leadingDecimal(text).isZero() ? QString() : text);
+    }
+}
+
+CellCheck MaterialReceiptDocumentWindow::checkGridCell(int row, int col)
+{
+    if (entry->layout.col(col).Texts.ColIndex != u"001")
+        return CellCheck::passed();
+    const QString text = entry->cell(row, u"001").trimmed();
+    if (text.isEmpty()) {
+        for (const QStringView c : {QStringView(u"002"), QStringView(u"003"), QStringView(u"004")})
+            entry->setCell(row, c, QString());
+        return CellCheck::passed();
+    }
+    const RecordSet rs = Session::current().DataConnect().query(
+        QStringLiteral("SELECT MNumber, MName, model, primaryunitname, planprice FROM gy_material "
+                       "WHERE COALESCE(stopflag, 0) = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber"),
+        {text, text});
+    if (rs.eof())
+        return CellCheck::refused(QStringLiteral("此物料编码不存在!"));
+    entry->setCell(row, u"001", rs.trimmed(u"MNumber"));
+    entry->setCell(row, u"002", rs.trimmed(u"MName"));
+    entry->setCell(row, u"003", rs.trimmed(u"model"));
+    entry->setCell(row, u"004", rs.trimmed(u"primaryunitname"));
+    entry->setCell(row, u"006", rs.dec(u"planprice").toString());
+    recalc(row, u"005");
+    recalc(row, u"007");
+    return CellCheck::passed();
+}
+
+void MaterialReceiptDocumentWindow::recalcRow(int row, int col) { recalc(row, entry->layout.col(col).Texts.ColIndex); }
+
+void MaterialReceiptDocumentWindow::recalc(int row, QStringView changedColumn)
+{
+    const auto &digits = Session::current().params;
+    const Decimal q = leadingDecimal(entry->cell(row, u"005"));
+    const Decimal p = leadingDecimal(entry->cell(row, u"007"));
+    const auto amount = [&](const Decimal &v) { return v.isZero() ? QString() : v.toString(digits.Int_AmountDecimals); };
+    if (changedColumn == u"005") {
+        entry->setCell(row, u"009", amount(q * p));
+        entry->setCell(row, u"008", amount(q * leadingDecimal(entry->cell(row, u"006"))));
+    } else if (changedColumn == u"007") {
+        entry->setCell(row, u"009", amount(q * p));
+    } else if (changedColumn == u"009") {
+        // The unit cost of the amount; a zero quantity divides nothing.
+        const Decimal m = leadingDecimal(entry->cell(row, u"009"));
+        if (!q.isZero() && !(m / q).isZero())
+            entry->setCell(row, u"007", (m / q).toString(digits.Int_PriceDecimals));
+    }
+}
+
+bool MaterialReceiptDocumentWindow::checkLinesForSave()
+{
+    for (int n = 1; n <= entry->lineCount(); ++n) {
+        const int row = entry->rowOfLine(n);
+        for (int c = entry->beginCol(); c <= entry->lastCol(); ++c) {
+            const GridColumn &col = entry->layout.col(c);
+            const QString text = WglrGrid->TextMatrix(row, c).trimmed();
+            const int rule = col.Specs.NotAllowEmpty_Type;
+            if ((rule == 1 && text.isEmpty()) || (rule == 2 && leadingDecimal(text).isZero())) {
+                ShowMsg(lineMessage(n, col.Texts.EmptyMessage), MsgOk, IconStop);
+                focusLineCell(n, col.Texts.ColIndex);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace ly

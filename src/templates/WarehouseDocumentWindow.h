@@ -24,6 +24,12 @@ struct WarehouseDocumentDescription {
     QString planMoneyColumn;
     QString materialColumn;
     QString planQuantityColumn;
+    // The colour options 蓝字/红字 on a new document; false: hidden, and the
+    // document is never red.
+    bool colourOptions = true;
+    // The grid opens no editor on a new document before its warehouse is
+    // entered; false: lines may come first.
+    bool gridNeedsWarehouse = true;
 };
 
 // The template of every warehouse receipt and issue: the document window
@@ -76,7 +82,7 @@ public:
     static bool isPlanPriceMode(const QString &mode);
     // The print layout of the shown document: "plan" for a warehouse priced
     // by plan, else "default".
-    QString printLayoutCode() const;
+    virtual QString printLayoutCode() const;
 
 protected:
     // The stock of the cursor's line as the operator is told it.
@@ -93,6 +99,9 @@ protected:
     // A warehouse accepted on a new document: its columns, and the lines
     // re-priced at plan price when it is priced by plan.
     void applyWarehouseSettings();
+    // The warehouse field passed its check: the number previewed for it (a
+    // new document), then its settings.
+    void warehouseChecked();
 
     void newDocumentDefaults() final;
     void showEvent(QShowEvent *event) override;
@@ -112,6 +121,8 @@ private:
 
     int warehouseField_;
     int sourceField_;
+    bool colourOptions_;
+    bool gridNeedsWarehouse_;
     QStringList areaColumns_;
     QString planPriceColumn_;
     QString planMoneyColumn_;
@@ -185,5 +196,111 @@ private:
     QString priceMode2_;
     QString accepted1_, accepted2_; // the warehouses the areas were typed for
 };
+
+} // namespace ly
+
+namespace ly {
+
+// The header fields every material receipt ("1212") window has, by index.
+struct MaterialReceiptFields {
+    int date, number, warehouse, supplier, inoutClass, department, person, remark;
+};
+
+// The window of a material receipt ("1212"): a warehouse document that
+// carries a cost into the warehouse's books and moves no stock. No colours,
+// lines typed before a warehouse, the plan price "006" and plan money "008"
+// shown by the warehouse's price mode, the material looked up in "001", the
+// amounts worked from quantity "005", unit cost "007" and amount "009", the
+// operator's restriction on every header lookup but the calendar's, no
+// stock query, and the print layout "default" whatever the price mode.
+class MaterialReceiptDocumentWindow : public WarehouseDocumentWindow {
+    Q_OBJECT
+public:
+    // The description's colours, gate, warehouse field and plan columns are
+    // this window's own.
+    MaterialReceiptDocumentWindow(WarehouseDocumentDescription description, MaterialReceiptFields fields,
+                                  QWidget *parent = nullptr);
+
+    bool planColumnsShown() const;
+    // The warehouse field checked: its plan columns and, for a new receipt,
+    // the number previewed. Other fields: nothing.
+    void ApplyWarehouseSettings(int index);
+    StoredQuery headerLookupQuery(int index) override;
+    QString printLayoutCode() const override { return QStringLiteral("default"); }
+
+    // The receipt on screen as `Draft` (id, number, date, the codes of
+    // warehouse, supplier, class, department and person, remark, whether the
+    // plan columns show, and the lines): 0 as id for a new receipt.
+    template <class Draft>
+    Draft shownDraft() const;
+    // The lines on screen as `Line` (members material, quantity, price,
+    // money, planPrice, planMoney: the cells' trimmed texts).
+    template <class Line>
+    QVector<Line> shownLines() const;
+    // Shows stored lines (members as above, with name, model and unit); a
+    // zero number is an empty cell.
+    template <class Line>
+    void showLines(const QVector<Line> &lines);
+
+protected:
+    CellCheck checkGridCell(int row, int col) override;
+    void recalcRow(int row, int col) override;
+    QString currentStockMessage(int row) override;
+    // The required cells of every line, as the layout asks for them; false
+    // with the first refusal told and its cell focused.
+    bool checkLinesForSave();
+
+private:
+    // A code field whose text was emptied names nothing, whatever its tag kept.
+    QString headerCode(int index) const;
+    void recalc(int row, QStringView changedColumn);
+    void showLine(int row, const QStringList &cells);
+
+    MaterialReceiptFields fields_;
+};
+
+template <class Draft>
+Draft MaterialReceiptDocumentWindow::shownDraft() const
+{
+    Draft d;
+    d.id = operStatus().trimmed() == u"2" ? 0 : billId();
+    d.number = headerText(fields_.number).trimmed();
+    d.date = QDate::fromString(headerText(fields_.date).trimmed(), Qt::ISODate);
+    d.warehouse = headerTag(fields_.warehouse).trimmed();
+    d.supplier = headerCode(fields_.supplier);
+    d.inoutClass = headerCode(fields_.inoutClass);
+    d.department = headerCode(fields_.department);
+    d.person = headerCode(fields_.person);
+    d.remark = headerText(fields_.remark).trimmed();
+    d.planColumnsShown = planColumnsShown();
+    d.lines = shownLines<typename decltype(d.lines)::value_type>();
+    return d;
+}
+
+template <class Line>
+QVector<Line> MaterialReceiptDocumentWindow::shownLines() const
+{
+    QVector<Line> lines;
+    for (int n = 1; n <= entry->lineCount(); ++n) {
+        const int row = entry->rowOfLine(n);
+        Line l;
+        l.material = entry->cell(row, u"001").trimmed();
+        l.quantity = entry->cell(row, u"005").trimmed();
+        l.planPrice = entry->cell(row, u"006").trimmed();
+        l.price = entry->cell(row, u"007").trimmed();
+        l.planMoney = entry->cell(row, u"008").trimmed();
+        l.money = entry->cell(row, u"009").trimmed();
+        lines.append(l);
+    }
+    return lines;
+}
+
+template <class Line>
+void MaterialReceiptDocumentWindow::showLines(const QVector<Line> &lines)
+{
+    for (const Line &l : lines)
+        showLine(entry->appendLine(),
+                 {l.material, l.name, l.model, l.unit, l.quantity, l.planPrice, l.price, l.planMoney, l.money});
+}
 
 } // namespace ly

@@ -16,38 +16,6 @@ QVariant dec(const Decimal &d)
     return QVariant::fromValue(d);
 }
 
-struct ReadLine {
-    Decimal quantity, price, money, planPrice, planMoney;
-};
-
-// The typed numbers of every line, read exactly, or the refusal at the first
-// cell that holds no number.
-BillOutcome readLines(const QVector<MaterialReceiptLine> &lines, QVector<ReadLine> &read)
-{
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const MaterialReceiptLine &l = lines[n];
-        ReadLine r;
-        const struct {
-            const QString *text;
-            Decimal *value;
-            const char16_t *column, *caption;
-        } cells[] = {{&l.quantity, &r.quantity, u"005", u"数量"},
-                     {&l.planPrice, &r.planPrice, u"006", u"计划单价"},
-                     {&l.price, &r.price, u"007", u"单价"},
-                     {&l.planMoney, &r.planMoney, u"008", u"计划金额"},
-                     {&l.money, &r.money, u"009", u"金额"}};
-        for (const auto &c : cells) {
-            const std::optional<Decimal> v = storedNumber(*c.text);
-            if (!v)
-                return BillOutcome::refused(lineMessage(int(n) + 1, notANumberMessage(QString::fromUtf16(c.caption))))
-                    .atCell(int(n) + 1, QString::fromUtf16(c.column));
-            *c.value = *v;
-        }
-        read.append(r);
-    }
-    return BillOutcome::done();
-}
-
 // The header of a stored material receipt, locked.
 struct LockedHeader {
     bool found = false;
@@ -96,7 +64,66 @@ bool namesInvoice(long long invoiceId, const QString &invoiceNum)
 
 } // namespace
 
-MaterialReceiptStore::MaterialReceiptStore(Connection &conn, WarehouseContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
+BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, const MaterialReceiptDigits &digits,
+                                     QVector<MaterialReceiptNumbers> &read)
+{
+    read.clear();
+    read.reserve(lines.size());
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const MaterialReceiptLine &l = lines[n];
+        MaterialReceiptNumbers r;
+        const struct {
+            const QString *text;
+            Decimal *value;
+            int decimals;
+            const char16_t *column, *caption;
+        } cells[] = {{&l.quantity, &r.quantity, digits.quantity, u"005", u"数量"},
+                     {&l.planPrice, &r.planPrice, digits.price, u"006", u"计划单价"},
+                     {&l.price, &r.price, digits.price, u"007", u"单价"},
+                     {&l.planMoney, &r.planMoney, digits.amount, u"008", u"计划金额"},
+                     {&l.money, &r.money, digits.amount, u"009", u"金额"}};
+        for (const auto &c : cells) {
+            const std::optional<Decimal> v = storedNumber(*c.text);
+            if (!v)
+                return BillOutcome::refused(lineMessage(int(n) + 1, notANumberMessage(QString::fromUtf16(c.caption))))
+                    .atCell(int(n) + 1, QString::fromUtf16(c.column));
+            *c.value = v->rounded(c.decimals);
+        }
+        read.append(r);
+    }
+    return BillOutcome::done();
+}
+
+BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, const QString &warehouse, int dateField,
+                                       int warehouseField, int &year, int &period)
+{
+    // Inside the save's transaction the period's calendar row is
+    // share-locked, so that a month-end close, which locks it first, waits
+    // for the save under way or the save for the close (and then reads its
+    // marks).
+    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+    const RecordSet rs = date.isValid()
+                             ? conn.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
+                                                         "AND zzrq >= ? ORDER BY KjYear, Period") +
+                                              share,
+                                          {date, date})
+                             : RecordSet();
+    if (rs.eof())
+        return BillOutcome::refused(QStringLiteral("所选年度不正确!")).atField(dateField);
+    if (rs.toInt(u"kfjzbz") != 0)
+        return BillOutcome::refused(kStockPeriodClosedMessage).atField(dateField);
+    year = rs.toInt(u"KjYear");
+    period = rs.toInt(u"Period");
+    // The warehouse's own close, by the accounting period the date falls in.
+    if (WarehouseClosedInPeriod(conn, warehouse, year, period))
+        return BillOutcome::told(kWarehouseClosedMessage).atField(warehouseField);
+    return BillOutcome::done();
+}
+
+MaterialReceiptStore::MaterialReceiptStore(Connection &conn, WarehouseContext ctx, MaterialReceiptDigits digits)
+    : conn_(conn), ctx_(std::move(ctx)), digits_(digits)
+{
+}
 
 std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
 {
@@ -219,40 +246,12 @@ QString MaterialReceiptStore::previewNumber(const QDate &date)
     return NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Preview, {}, date).number;
 }
 
-// Inside the save's transaction: the period's calendar row share-locked,
-// so that a month-end close, which locks it first, waits for the save under
-// way or the save for the close (and then reads its marks).
-static QString stockPeriodShare(Connection &conn)
-{
-    return conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-}
-
-BillOutcome MaterialReceiptStore::checkPeriod(const MaterialReceiptDraft &draft, int &year, int &period)
-{
-    const RecordSet rs = draft.date.isValid()
-                             ? conn_.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
-                                                          "AND zzrq >= ? ORDER BY KjYear, Period") +
-                                               stockPeriodShare(conn_),
-                                           {draft.date, draft.date})
-                             : RecordSet();
-    if (rs.eof())
-        return BillOutcome::refused(QStringLiteral("所选年度不正确!")).atField(1);
-    if (rs.toInt(u"kfjzbz") != 0)
-        return BillOutcome::refused(kStockPeriodClosedMessage).atField(1);
-    year = rs.toInt(u"KjYear");
-    period = rs.toInt(u"Period");
-    // The warehouse's own close, by the accounting period the date falls in.
-    if (WarehouseClosedInPeriod(conn_, draft.warehouse, year, period))
-        return BillOutcome::told(kWarehouseClosedMessage).atField(3);
-    return BillOutcome::done();
-}
-
 BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
 {
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kMaterialReceiptNoLines).atGrid();
-    QVector<ReadLine> numbers;
-    if (BillOutcome o = readLines(draft.lines, numbers); !o)
+    QVector<MaterialReceiptNumbers> numbers;
+    if (BillOutcome o = readMaterialReceiptLines(draft.lines, digits_, numbers); !o)
         return o;
     int line = 0;
     const bool isNew = draft.id == 0;
@@ -271,7 +270,7 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
             number = h.number;
         }
         int year = 0, period = 0;
-        if (BillOutcome o = checkPeriod(draft, year, period); !o)
+        if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 1, 3, year, period); !o)
             return o;
         const bool stamps = namesInvoice(invoiceId, invoiceNum);
         if (stamps) {
@@ -303,7 +302,7 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
         QVector<QVariantList> rows;
         rows.reserve(draft.lines.size());
         for (qsizetype n = 0; n < draft.lines.size(); ++n) {
-            const ReadLine &r = numbers[n];
+            const MaterialReceiptNumbers &r = numbers[n];
             const QVariant zero = dec(Decimal());
             rows.append({id, int(n) + 1, draft.lines[n].material.trimmed(), dec(r.quantity), dec(r.price), dec(r.money),
                          draft.planColumnsShown ? dec(r.planPrice) : zero,

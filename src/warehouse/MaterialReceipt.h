@@ -36,13 +36,41 @@ inline const QString kMaterialReceiptInvoiceNotOpen = QStringLiteral("此发票�
 inline const QString kMaterialReceiptNoInvoiceLines = QStringLiteral("此材料不属于本仓库!");
 inline const QString kMaterialReceiptCopiedNoNewLine = QStringLiteral("此单据为复制单据，不能再增加分录!");
 
-// A line as typed: the numbers are the cells' texts (blank = 0), which the
-// store reads exactly or refuses.
+// A line of a "1212" receipt as typed (the settlement's costing receipts
+// too): the numbers are the cells' texts (blank = 0), which the stores read
+// exactly or refuse.
 struct MaterialReceiptLine {
     QString material;
-    QString name, model, unit; // shown only; the store writes the code
-    QString quantity, price, money, planPrice, planMoney;
+    QString quantity, price, money, planPrice = {}, planMoney = {};
+    QString name = {}, model = {}, unit = {}; // shown only; the store writes the code
 };
+
+// The numbers of a line as they are written.
+struct MaterialReceiptNumbers {
+    Decimal quantity, price, money, planPrice, planMoney;
+};
+
+// The decimals a receipt's numbers are written with: the account set's, or
+// by default what the columns hold.
+struct MaterialReceiptDigits {
+    int quantity = 6;
+    int price = 8;
+    int amount = 4;
+};
+
+// The typed numbers of every line, read exactly and rounded to `digits`
+// (prices with the price's, plan money and money with the amount's), or the
+// refusal at the first cell that holds none (its caption + "必须为数字!", at
+// its line and column).
+BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, const MaterialReceiptDigits &digits,
+                                     QVector<MaterialReceiptNumbers> &read);
+
+// The accounting year and period of a receipt's date, refused at the header
+// field `dateField` when the calendar has none ("所选年度不正确!") or stock is
+// closed for it, and at `warehouseField` when the warehouse closed that
+// period of its own. Inside the save's transaction.
+BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, const QString &warehouse, int dateField,
+                                       int warehouseField, int &year, int &period);
 
 // A material receipt as the window holds it: codes, not names. The invoice
 // is named by its id and number together; a blank number names none.
@@ -86,7 +114,7 @@ struct MaterialReceiptCopy {
 // it. Audit and unaudit are one conditional update each.
 class MaterialReceiptStore {
 public:
-    MaterialReceiptStore(Connection &conn, WarehouseContext ctx);
+    MaterialReceiptStore(Connection &conn, WarehouseContext ctx, MaterialReceiptDigits digits = {});
 
     // The stored receipt with its lines and the names of their materials;
     // none when there is no such receipt a settlement did not make.
@@ -115,11 +143,11 @@ public:
     BillOutcome unaudit(long long id);
 
 private:
-    BillOutcome checkPeriod(const MaterialReceiptDraft &draft, int &year, int &period);
     BillOutcome lockInvoice(long long invoiceId, const QString &invoiceNum, long long receiptId, bool stampAllowed);
 
     Connection &conn_;
     WarehouseContext ctx_;
+    MaterialReceiptDigits digits_;
 };
 
 } // namespace ly

@@ -17,36 +17,39 @@ namespace {
 
 Connection &conn() { return Session::current().DataConnect(); }
 
-MaterialReceiptStore sessionStore() { return MaterialReceiptStore(conn(), sessionWarehouseContext()); }
+MaterialReceiptStore sessionStore()
+{
+    const auto &p = Session::current().params;
+    return MaterialReceiptStore(conn(), sessionWarehouseContext(),
+                                {p.Int_QuantityDecimals, p.Int_PriceDecimals, p.Int_AmountDecimals});
+}
 
 QString blankZero(const Decimal &v) { return v.isZero() ? QString() : v.toString(); }
 
-DocumentDescription receiptDescription()
+WarehouseDocumentDescription receiptDescription()
 {
-    DocumentDescription d = simpleDocumentDescription();
+    WarehouseDocumentDescription w;
+    DocumentDescription &d = w.document;
+    d = simpleDocumentDescription();
     d.windowName = QStringLiteral("KF_FrmMateIn");
     d.billCode = kMaterialReceiptBillCode;
     d.rightEdit = kMaterialReceiptRightEdit;
     d.rightCheck = kMaterialReceiptRightCheck;
-    d.headerTable = QStringLiteral("Gy_InOutMain");
-    d.lineTable = QStringLiteral("Gy_InoutSub");
-    d.idColumn = QStringLiteral("InOutMainId");
-    d.dateColumn = QStringLiteral("BillDate");
-    d.view = QStringLiteral("KF_V_MateIn");
-    d.checkerColumn = QStringLiteral("KFChecker");
-    d.numberField = MrFieldNumber;
-    d.dateField = MrFieldDate;
     d.makerField = MrFieldMaker;
     d.checkerField = MrFieldChecker;
     d.postedField = MrFieldPoster;
     d.editorBecomesMaker = true;
-    d.enterTabLimit = 7;
-    return d;
+    return w;
 }
 
 } // namespace
 
-KF_FrmMateIn::KF_FrmMateIn(QWidget *parent) : DocumentWindow(receiptDescription(), parent)
+KF_FrmMateIn::KF_FrmMateIn(QWidget *parent)
+    : MaterialReceiptDocumentWindow(receiptDescription(),
+                                    {.date = MrFieldDate, .number = MrFieldNumber, .warehouse = MrFieldWarehouse,
+                                     .supplier = MrFieldSupplier, .inoutClass = MrFieldClass,
+                                     .department = MrFieldDepartment, .person = MrFieldPerson, .remark = MrFieldRemark},
+                                    parent)
 {
     // A copied receipt holds exactly its invoice's lines.
     entry->doubleClickOpens = [this](int row) {
@@ -58,44 +61,13 @@ KF_FrmMateIn::KF_FrmMateIn(QWidget *parent) : DocumentWindow(receiptDescription(
     };
 }
 
-bool KF_FrmMateIn::planColumnsShown() const
-{
-    const int col = entry->colOf(u"006");
-    return col >= 0 && !WglrGrid->ColHidden(col);
-}
-
 bool KF_FrmMateIn::isCopied() const { return !headerText(MrFieldInvoice).trimmed().isEmpty(); }
 
 MaterialReceiptDraft KF_FrmMateIn::draft() const
 {
-    MaterialReceiptDraft d;
-    d.id = operStatus().trimmed() == u"2" ? 0 : billId();
-    d.number = headerText(MrFieldNumber).trimmed();
+    MaterialReceiptDraft d = shownDraft<MaterialReceiptDraft>();
     d.invoiceNum = headerText(MrFieldInvoice).trimmed();
     d.invoiceId = d.invoiceNum.isEmpty() ? 0 : headerTag(MrFieldInvoice).trimmed().toLongLong();
-    d.date = QDate::fromString(headerText(MrFieldDate).trimmed(), Qt::ISODate);
-    d.warehouse = headerTag(MrFieldWarehouse).trimmed();
-    // A code field whose text was emptied names nothing, whatever its tag kept.
-    const auto code = [this](int index) {
-        return headerText(index).trimmed().isEmpty() ? QString() : headerTag(index).trimmed();
-    };
-    d.supplier = code(MrFieldSupplier);
-    d.inoutClass = code(MrFieldClass);
-    d.department = code(MrFieldDepartment);
-    d.person = code(MrFieldPerson);
-    d.remark = headerText(MrFieldRemark).trimmed();
-    d.planColumnsShown = planColumnsShown();
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int row = entry->rowOfLine(n);
-        MaterialReceiptLine l;
-        l.material = entry->cell(row, u"001").trimmed();
-        l.quantity = entry->cell(row, u"005").trimmed();
-        l.price = entry->cell(row, u"007").trimmed();
-        l.money = entry->cell(row, u"009").trimmed();
-        l.planPrice = entry->cell(row, u"006").trimmed();
-        l.planMoney = entry->cell(row, u"008").trimmed();
-        d.lines.append(l);
-    }
     return d;
 }
 
@@ -126,20 +98,8 @@ bool KF_FrmMateIn::loadDocument(qint64 id)
     setHeaderValue(MrFieldMaker, d->maker);
     setHeaderValue(MrFieldChecker, d->checker);
     setHeaderValue(MrFieldPoster, d->posted);
-    for (const MaterialReceiptLine &l : d->lines) {
-        const int row = entry->appendLine();
-        entry->setCell(row, u"001", l.material);
-        entry->setCell(row, u"002", l.name);
-        entry->setCell(row, u"003", l.model);
-        entry->setCell(row, u"004", l.unit);
-        const auto blank = [](const QString &t) { return leadingDecimal(t).isZero() ? QString() : t; };
-        entry->setCell(row, u"005", blank(l.quantity));
-        entry->setCell(row, u"006", blank(l.planPrice));
-        entry->setCell(row, u"007", blank(l.price));
-        entry->setCell(row, u"008", blank(l.planMoney));
-        entry->setCell(row, u"009", blank(l.money));
-    }
-    ApplyWarehouseSettings(MrFieldWarehouse);
+    showLines(d->lines);
+    showWarehouseColumns();
     return true;
 }
 
@@ -151,7 +111,7 @@ void KF_FrmMateIn::setMaterialEditable(bool editable)
         entry->layout.col(col).Flags.Edit_Flag = editable;
 }
 
-void KF_FrmMateIn::newDocumentDefaults()
+void KF_FrmMateIn::warehouseNewDefaults()
 {
     // Materials are typed on a new receipt until a copy fills them.
     setMaterialEditable(true);
@@ -159,6 +119,7 @@ void KF_FrmMateIn::newDocumentDefaults()
 
 void KF_FrmMateIn::enableDocumentControls(bool editing)
 {
+    MaterialReceiptDocumentWindow::enableDocumentControls(editing);
     // An edited receipt keeps its purchase invoice.
     if (EntryField *f = LrText(MrFieldInvoice); f && editing && operStatus().trimmed() == u"3")
         f->setEnabled(false);
@@ -179,49 +140,16 @@ QVector<qint64> KF_FrmMateIn::navigationIds(OpenMode mode)
 
 // --------------------------------------------------------------- header fields
 
-void KF_FrmMateIn::headerFieldChecked(int index)
+void KF_FrmMateIn::warehouseFieldChecked(int index)
 {
     if (index == MrFieldInvoice && !headerText(MrFieldInvoice).trimmed().isEmpty() && operStatus().trimmed() == u"2")
         FillFromSource();
-    ApplyWarehouseSettings(index);
-}
-
-StoredQuery KF_FrmMateIn::headerLookupQuery(int index)
-{
-    EntryField *f = LrText(index);
-    if (!f || index == MrFieldDate)
-        return {};
-    return GetHelpFilter(conn(), f->fieldLayout().helpCode, QStringLiteral("czybm"),
-                         Session::current().ctx.Str_OperatorCode);
 }
 
 void KF_FrmMateIn::applyOperatorRules()
 {
     if (EntryField *f = LrText(MrFieldWarehouse))
         limitToOperatorWarehouses(*f);
-}
-
-void KF_FrmMateIn::ApplyWarehouseSettings(int index)
-{
-    if (index != MrFieldWarehouse)
-        return;
-    const QString text = headerText(MrFieldWarehouse).trimmed();
-    const RecordSet rs = conn().query(QStringLiteral("SELECT pricemode FROM gy_warehouse WHERE WhCode = ? OR WhName = ?"),
-                                      {text, text});
-    if (!rs.eof()) {
-        const bool plan = rs.trimmed(u"pricemode") == QStringLiteral("计划价法");
-        for (const QStringView code : {QStringView(u"006"), QStringView(u"008")})
-            if (const int col = entry->colOf(code); col >= 0)
-                WglrGrid->setColHidden(col, !plan);
-    }
-    // A stored receipt keeps its number; a new one shows what it would take.
-    if (operStatus().trimmed() == u"2") {
-        QDate date = QDate::fromString(headerText(MrFieldDate).trimmed(), Qt::ISODate);
-        if (!date.isValid())
-            date = Session::current().ctx.Dat_BusinessDate;
-        setHeaderValue(MrFieldNumber, sessionStore().previewNumber(date));
-    }
-    entry->LayoutTotalsGrid();
 }
 
 bool KF_FrmMateIn::FillFromSource()
@@ -242,6 +170,7 @@ bool KF_FrmMateIn::FillFromSource()
             f->setEnabled(true);
         setHeaderValue(MrFieldSupplier, copy.supplierName, copy.supplierCode);
         const bool plan = planColumnsShown();
+        const auto &digits = Session::current().params;
         for (const MaterialReceiptInvoiceLine &l : copy.lines) {
             const int row = entry->appendLine();
             entry->setCell(row, u"001", l.material);
@@ -251,14 +180,17 @@ bool KF_FrmMateIn::FillFromSource()
             entry->setCell(row, u"005", blankZero(l.quantity));
             if (plan) {
                 entry->setCell(row, u"006", blankZero(l.planPrice));
-                entry->setCell(row, u"008", l.planPrice.isZero() ? QString() : (l.planPrice * l.quantity).toString());
+                // Worked out here, so written with the amount's decimals as a typed quantity gives it.
+                entry->setCell(row, u"008", l.planPrice.isZero()
+                                                ? QString()
+                                                : (l.planPrice * l.quantity).toString(digits.Int_AmountDecimals));
             }
             entry->setCell(row, u"009", blankZero(l.money));
             // The unit cost of the line's amount; never a division by zero.
             entry->setCell(row, u"007",
                            l.quantity.isZero()
                                ? QString()
-                               : (l.money / l.quantity).rounded(Session::current().params.Int_PriceDecimals).toString());
+                               : (l.money / l.quantity).rounded(digits.Int_PriceDecimals).toString());
         }
     }
     entry->PadGridRows();
@@ -268,78 +200,7 @@ bool KF_FrmMateIn::FillFromSource()
     return o.ok;
 }
 
-// --------------------------------------------------------------- lines
-
-CellCheck KF_FrmMateIn::checkGridCell(int row, int col)
-{
-    const QString code = entry->layout.col(col).Texts.ColIndex;
-    if (code != u"001") {
-        if (code == u"005" || code == u"007" || code == u"009")
-            recalc(row, code);
-        return CellCheck::passed();
-    }
-    const QString text = entry->cell(row, u"001").trimmed();
-    if (text.isEmpty()) {
-        for (const QStringView c : {QStringView(u"002"), QStringView(u"003"), QStringView(u"004")})
-            entry->setCell(row, c, QString());
-        return CellCheck::passed();
-    }
-    const RecordSet rs = conn().query(QStringLiteral("SELECT MNumber, MName, model, primaryunitname, planprice FROM gy_material "
-                                                     "WHERE COALESCE(stopflag, 0) = 0 AND (MNumber = ? OR MName = ?) ORDER BY MNumber"),
-                                      {text, text});
-    if (rs.eof())
-        return CellCheck::refused(QStringLiteral("此物料编码不存在!"));
-    entry->setCell(row, u"001", rs.trimmed(u"MNumber"));
-    entry->setCell(row, u"002", rs.trimmed(u"MName"));
-    entry->setCell(row, u"003", rs.trimmed(u"model"));
-    entry->setCell(row, u"004", rs.trimmed(u"primaryunitname"));
-    entry->setCell(row, u"006", rs.dec(u"planprice").toString());
-    recalc(row, u"005");
-    recalc(row, u"007");
-    return CellCheck::passed();
-}
-
-void KF_FrmMateIn::recalcRow(int row, int col) { recalc(row, entry->layout.col(col).Texts.ColIndex); }
-
-void KF_FrmMateIn::recalc(int row, QStringView changedColumn)
-{
-    const auto &ctx = Session::current().params;
-    const Decimal q = leadingDecimal(entry->cell(row, u"005"));
-    const Decimal p = leadingDecimal(entry->cell(row, u"007"));
-    const auto amount = [&](const Decimal &v) { return v.isZero() ? QString() : v.toString(ctx.Int_AmountDecimals); };
-    if (changedColumn == u"005") {
-        entry->setCell(row, u"009", amount(q * p));
-        entry->setCell(row, u"008", amount(q * leadingDecimal(entry->cell(row, u"006"))));
-    } else if (changedColumn == u"007") {
-        entry->setCell(row, u"009", amount(q * p));
-    } else if (changedColumn == u"009") {
-        const Decimal m = leadingDecimal(entry->cell(row, u"009"));
-        if (!q.isZero() && !(m / q).isZero())
-            entry->setCell(row, u"007", (m / q).toString(ctx.Int_PriceDecimals));
-    }
-}
-
 // --------------------------------------------------------------- save
-
-bool KF_FrmMateIn::checkLinesForSave()
-{
-    for (int n = 1; n <= entry->lineCount(); ++n) {
-        const int row = entry->rowOfLine(n);
-        for (int c = entry->beginCol(); c <= entry->lastCol(); ++c) {
-            const GridColumn &col = entry->layout.col(c);
-            const QString text = WglrGrid->TextMatrix(row, c).trimmed();
-            const int rule = col.Specs.NotAllowEmpty_Type;
-            if ((rule == 1 && text.isEmpty()) || (rule == 2 && leadingDecimal(text).isZero())) {
-                ShowMsg(QStringLiteral("(第 ") + QString::number(n) + QStringLiteral(" 条单据分录)-") +
-                            col.Texts.EmptyMessage,
-                        MsgOk, IconStop);
-                focusLineCell(n, col.Texts.ColIndex);
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 bool KF_FrmMateIn::saveDocument()
 {

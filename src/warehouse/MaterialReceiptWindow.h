@@ -1,5 +1,5 @@
 #pragma once
-#include "templates/DocumentWindow.h"
+#include "templates/WarehouseDocumentWindow.h"
 #include "warehouse/MaterialReceipt.h"
 
 namespace ly {
@@ -27,40 +27,32 @@ enum MaterialReceiptField {
 // The material receipt window "材料入库单" (design and documents "1212"):
 // receipts that carry a purchase invoice's cost into the warehouse books and
 // move no stock. Choosing an invoice copies its lines and supplier; a copied
-// receipt takes no further lines. Lines may be typed before a warehouse is
-// chosen; the warehouse's price mode shows or hides the plan columns.
-// Saving, deleting, audit and unaudit are MaterialReceiptStore's.
-class KF_FrmMateIn final : public DocumentWindow {
+// receipt takes no further lines. Saving, deleting, audit and unaudit are
+// MaterialReceiptStore's.
+class KF_FrmMateIn final : public MaterialReceiptDocumentWindow {
     Q_OBJECT
 public:
     explicit KF_FrmMateIn(QWidget *parent = nullptr);
 
     MaterialReceiptDraft draft() const;
-    void ApplyWarehouseSettings(int index);
     // The copy from the invoice of field 0; false with the message shown.
     bool FillFromSource();
-    bool planColumnsShown() const;
     bool isCopied() const;
-    StoredQuery headerLookupQuery(int index) override;
 
 protected:
     bool loadDocument(qint64 id) override;
     bool mayStartNew() override;
-    void newDocumentDefaults() override;
+    void warehouseNewDefaults() override;
     bool saveDocument() override;
     DeleteResult deleteDocument(qint64 id) override;
     bool documentEditable(qint64 id) override;
     bool runStateAction(StateAction action) override;
     QVector<qint64> navigationIds(OpenMode mode) override;
     void applyOperatorRules() override;
-    void headerFieldChecked(int index) override;
+    void warehouseFieldChecked(int index) override;
     void enableDocumentControls(bool editing) override;
-    CellCheck checkGridCell(int row, int col) override;
-    void recalcRow(int row, int col) override;
 
 private:
-    bool checkLinesForSave();
-    void recalc(int row, QStringView changedColumn);
     void setMaterialEditable(bool editable);
 };
 

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Procedures.h"
+#include "warehouse/OpeningStock.h"
 
 namespace ly {
 
@@ -41,34 +42,31 @@ bool optionOn(Connection &conn, const QString &item)
                .recordCount() > 0;
 }
 
-bool initialisationDone(Connection &conn)
-{
-    const QVariant v = conn.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
-                                                  "WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
-    if (!v.isValid())
-        throw refusal(QStringLiteral("公用信息表中未有库存初始化标识!"));
-    return flagIsSet(RecordSet::variantText(v));
-}
-
 // The warehouse row under its lock: whether its opening is closed and
 // whether it keeps stock by area; nothing when there is no such warehouse.
 struct LockedWarehouse {
     bool found = false;
-    bool closed = false;
     bool areaManaged = false;
 };
 
 LockedWarehouse lockWarehouse(Connection &conn, const QString &code)
 {
-    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh, ishqgl FROM gy_warehouse WHERE WhCode = ?") +
+    const RecordSet rs = conn.query(QStringLiteral("SELECT ishqgl FROM gy_warehouse WHERE WhCode = ?") +
                                         conn.dialect().forUpdate(),
                                     {code});
     if (rs.eof())
         return {};
-    return {true, rs.toInt(u"EndDealFlagWh") != 0, rs.toInt(u"ishqgl") == 1};
+    return {true, rs.toInt(u"ishqgl") == 1};
 }
 
 } // namespace
+
+bool stockInitialisationDone(Connection &conn)
+{
+    const QVariant v = conn.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
+                                                  "WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
+    return v.isValid() && flagIsSet(RecordSet::variantText(v));
+}
 
 InitialisationFlag lockInitialisationFlag(Connection &conn)
 {
@@ -91,13 +89,13 @@ RecordSet KF_SP_JudgeStart(Connection &conn, const QVariantList &args)
     const QString op = args.size() > 1 ? argText(args, 1)
                        : Session::hasCurrent() ? Session::current().ctx.Str_OperatorCode.trimmed()
                                                : QString();
-    if (initialisationDone(conn))
-        throw refusal(QStringLiteral("系统已经完成初始化操作,不允许进行期初数据录入操作!"));
-    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh FROM gy_warehouse WHERE WhCode = ?"), {wh});
-    if (rs.eof())
+    // The same refusals as the opening stock save's under its locks.
+    if (stockInitialisationDone(conn))
+        throw refusal(kOpeningStockInitDoneMessage);
+    if (!conn.scalar(QStringLiteral("SELECT 1 FROM gy_warehouse WHERE WhCode = ?"), {wh}).isValid())
         throw refusal(QStringLiteral("仓库") + wh + QStringLiteral("不存在!"));
-    if (rs.toInt(u"EndDealFlagWh") != 0)
-        throw refusal(QStringLiteral("仓库") + wh + QStringLiteral("的期初已经结帐,不允许进行期初数据录入操作!"));
+    if (warehouseOpeningClosed(conn, wh))
+        throw refusal(kOpeningStockWarehouseClosedMessage);
     if (!op.isEmpty() && !WarehouseAccess(conn).mayUse(op, wh))
         throw refusal(QStringLiteral("您没有仓库") + wh + QStringLiteral("的操作权限!"));
     return RecordSet();
@@ -111,7 +109,7 @@ RecordSet KF_SP_InitWareHouse(Connection &conn, const QVariantList &args)
     const int kind = argText(args, 1).toInt();
     // Nothing is closed or reopened once the initialisation is complete: the
     // flags then belong to the month-end close.
-    if (initialisationDone(conn))
+    if (stockInitialisationDone(conn))
         return conn.query(QStringLiteral("SELECT WhCode AS whcode, WhName AS whname FROM gy_warehouse WHERE 1 = 0"));
     if (kind == 1)
         return conn.query(QStringLiteral("SELECT w.WhCode AS whcode, w.WhName AS whname FROM gy_warehouse w "
@@ -181,7 +179,7 @@ RecordSet KF_SP_StartIntoQuan(Connection &conn, const QVariantList &args)
         throw refusal(QStringLiteral("KF_SP_StartIntoQuan takes no arguments"));
     // Only the completion takes opening stock in, once, after setting the
     // flag in its own transaction.
-    if (!initialisationDone(conn))
+    if (!stockInitialisationDone(conn))
         throw refusal(QStringLiteral("系统未完成初始化操作,不能将期初数据记入现存量!"));
     // The opening quantities are never negative when saved; a row that is
     // would make stock out of nothing on the way.

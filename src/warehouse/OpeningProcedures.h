@@ -46,6 +46,10 @@ RecordSet KF_SP_StartCheck(Connection &conn, const QVariantList &args);
 // receipts never reach stock.
 RecordSet KF_SP_StartIntoQuan(Connection &conn, const QVariantList &args);
 
+// Whether the initialisation is complete (KF/KFInit a number not 0, or
+// True), read without a lock; no row counts as not complete.
+bool stockInitialisationDone(Connection &conn);
+
 // The completion flag (KF/KFInit) read under its row lock: whether the
 // initialisation is complete, and the text stored, for a conditional update
 // of it. Throws OpeningRefusal when the row is missing.

@@ -87,7 +87,8 @@ BillOutcome lockOpeningWarehouse(Connection &conn, const QString &warehouse);
 // writing action is one transaction: KFInit and the warehouse locked and
 // checked, the bill's header locked and re-read (vanished, posted, row
 // version), its stored batch lines checked for issues, then the lines
-// written set-based; the number and id of a new bill taken inside.
+// written set-based and checked where they stand against the materials and
+// areas; the number and id of a new bill taken inside.
 class OpeningStockStore {
 public:
     OpeningStockStore(Connection &conn, WarehouseContext ctx);
@@ -102,20 +103,24 @@ public:
     // again from the materials read inside it).
     BillOutcome checkLines(const OpeningStockDraft &draft);
     // On success the draft holds its id, number and row version and the
-    // message is "单据存盘完毕! 单据号:" with the number.
+    // message is "单据存盘完毕! 单据号:" with the number; its lines are as
+    // typed (load shows what was kept of them).
     BillOutcome save(OpeningStockDraft &draft);
     BillOutcome remove(long long id);
 
 private:
     struct Stored;
     BillOutcome lockStored(long long id, long long rowVer, Stored &stored);
-    BillOutcome recheckLines(const OpeningStockDraft &draft);
+    BillOutcome recheckLines(long long id, const QString &warehouse, bool areasManaged);
     void writeHeader(OpeningStockDraft &draft);
-    void writeLines(const OpeningStockDraft &draft);
+    void writeLines(const OpeningStockDraft &draft, bool areasManaged);
+    BillOutcome writeLinesOfKnownMaterials(const OpeningStockDraft &draft, bool areasManaged);
+    void registerBatches(long long id, const QString &warehouse);
     void deleteLines(long long id);
 
     Connection &conn_;
     WarehouseContext ctx_;
+    int lineNo_ = 0; // the line being written, for a refusal of its values
 };
 
 } // namespace ly

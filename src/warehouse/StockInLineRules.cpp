@@ -81,10 +81,10 @@ BillOutcome checkStockInCell(Connection &conn, const StockInContext &ctx, const 
         } else {
             // The purchase attribute is required for a name as for a code.
             const RecordSet m = conn.query(QStringLiteral("SELECT MNumber, MName, model, primaryunitname, ispcgl, "
-                                                          "isbzqgl, planprice FROM gy_material WHERE ispurchase = 1 "
-                                                          "AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
+                                                          "isbzqgl, planprice FROM gy_material WHERE (ispurchase = 1 "
+                                                          "OR ? = 0) AND (MNumber = ? OR MName = ?) ORDER BY MNumber") +
                                                Dialect::limit(1),
-                                           {text, text});
+                                           {where.purchasableOnly ? 1 : 0, text, text});
             if (m.eof())
                 return refuse(QStringLiteral("此物料编码不存在!"), "001");
             c[k("901")] = flag(m.toInt(u"ispcgl") != 0);
@@ -138,13 +138,13 @@ BillOutcome checkStockInCell(Connection &conn, const StockInContext &ctx, const 
         return BillOutcome::done();
     }
     if (key == u"011") {
-        if (c.value(k("001")).trimmed().isEmpty())
+        if (where.quantityNeedsMaterial && c.value(k("001")).trimmed().isEmpty())
             return refuse(QStringLiteral("请先输入物料!"), "001");
         const Decimal q = num(c.value(k("011")));
         if (q.isZero())
             return refuse(QStringLiteral("实收数量不能为0!"), "011");
         // The limits only warn: the line passes either way.
-        if (opt[KF_Alart] == 1)
+        if (where.warnStockLimits && opt[KF_Alart] == 1)
             WarnStockLimits(conn, stockLimitSource(opt[KF_HLFlag]),
                             StockKey{where.warehouse.trimmed(), c.value(k("900")).trimmed(),
                                      c.value(k("001")).trimmed(), QString()},

@@ -27,6 +27,12 @@ struct StockInLineContext {
     int priceDecimals = 4;
     int amountDecimals = 2;
     QDate today = QDate::currentDate();
+    // A purchase receipt takes purchasable materials only, a received
+    // quantity only after its material, and warns of stock limits; an
+    // opening receipt, which moves no stock, does none of these.
+    bool purchasableOnly = true;
+    bool quantityNeedsMaterial = true;
+    bool warnStockLimits = true;
 };
 
 // The check of the cell `key` after the operator changed it: fills the

@@ -41,17 +41,6 @@ void addTotals(std::map<TotalKey, StockTotal> &totals, const RecordSet &rs)
     }
 }
 
-bool openingStockTakenIn(Connection &conn)
-{
-    const RecordSet rs = conn.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation "
-                                                   "WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
-    if (rs.eof())
-        return false;
-    const QString v = rs.trimmed(u"ItemValue");
-    bool ok = false;
-    return v.compare(u"true", Qt::CaseInsensitive) == 0 || (v.toDouble(&ok) != 0.0 && ok);
-}
-
 } // namespace
 
 RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
@@ -78,7 +67,7 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
                              .arg(Dialect::inList(int(in.size())), Dialect::inList(int(in.size() + out.size()))),
                          docArgs));
     // Opening stock is in stock only from the initialisation's completion on.
-    if (openingStockTakenIn(conn)) {
+    if (stockInitialisationDone(conn)) {
         addTotals(totals,
                   conn.query(QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, s.BatchNum, "
                                             "SUM(s.Quan) AS Quan "

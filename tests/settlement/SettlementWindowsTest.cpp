@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -202,6 +203,10 @@ TEST_F(DbSettlementWindows, TheCostingReceiptWindowEntersSavesAndAuditsAReceipt)
     EXPECT_EQ(w.Lab_Title->text(), QStringLiteral("材料入库单"));
     EXPECT_EQ(w.headerText(CrFieldDate), QStringLiteral("2024-04-15"));
     EXPECT_FALSE(w.planColumnsShown());
+    // No colours, and lines may come before the warehouse.
+    EXPECT_FALSE(w.OptBlue->isVisibleTo(&w));
+    EXPECT_TRUE(w.canEnterGrid());
+    EXPECT_TRUE(ui->texts().isEmpty());
 
     // The warehouse decides the plan columns; other fields do nothing.
     w.setHeaderValue(CrFieldWarehouse, QStringLiteral("仓库W2"), QStringLiteral("W2"));

@@ -175,7 +175,7 @@ TEST_F(DbMaterialReceipt, TheCopyTakesOnlyAnOpenAuditedInvoice)
         d.invoiceNum = c.number;
         d.date = QDate(2024, 4, 15);
         d.warehouse = QStringLiteral("W1");
-        d.lines = {{QStringLiteral("P001"), {}, {}, {}, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), {}, {}}};
+        d.lines = {{QStringLiteral("P001"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}};
         // An open invoice without lines is no copy, but a receipt typed for it may carry it.
         if (c.id != empty) {
             EXPECT_EQ(store().save(d).message, c.message) << c.id;
@@ -236,6 +236,27 @@ TEST_F(DbMaterialReceipt, APreviewAndARefusedSaveLeaveTheCountersAlone)
     EXPECT_EQ(loaded->invoiceId, inv);
     EXPECT_EQ(loaded->lines.size(), 1);
     EXPECT_EQ(loaded->lines[0].price, QStringLiteral("2"));
+}
+
+// Typed numbers are written with the account set's decimals, whatever the
+// columns would hold.
+TEST_F(DbMaterialReceipt, NumbersAreWrittenWithTheAccountSetsDecimals)
+{
+    MaterialReceiptDraft d;
+    d.date = QDate(2024, 4, 15);
+    d.warehouse = QStringLiteral("W1");
+    d.planColumnsShown = true;
+    MaterialReceiptLine l;
+    l.material = QStringLiteral("P001");
+    l.quantity = QStringLiteral("1.23456");
+    l.price = QStringLiteral("3.333333");
+    l.money = QStringLiteral("10.126");
+    l.planPrice = QStringLiteral("2.000049");
+    l.planMoney = QStringLiteral("2.469");
+    d.lines = {l};
+    const BillOutcome o = MaterialReceiptStore(conn(), wctx(), {4, 4, 2}).save(d);
+    ASSERT_TRUE(o) << o.message.toStdString();
+    EXPECT_EQ(lines(d.id), QStringLiteral("1 P001 1.2346 3.3333 10.13 2 2.47"));
 }
 
 // Two workstations, each a thread with its own connection.

@@ -6,6 +6,7 @@
 #include "settlement/SettlementFixture.h"
 
 #include <QLabel>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace ly;
@@ -141,7 +142,7 @@ TEST_F(DbMaterialReceiptWindow, AnInvoiceTakenOrUnknownCopiesNothing)
     d.invoiceNum = copy.invoiceNum;
     d.date = QDate(2024, 4, 15);
     d.warehouse = QStringLiteral("W1");
-    d.lines = {{QStringLiteral("P001"), {}, {}, {}, QStringLiteral("3"), QStringLiteral("3.3333"), QStringLiteral("10"), {}, {}}};
+    d.lines = {{QStringLiteral("P001"), QStringLiteral("3"), QStringLiteral("3.3333"), QStringLiteral("10")}};
     ASSERT_TRUE(store.save(d));
 
     KF_FrmMateIn &w = open(DocumentOpen{});
@@ -161,4 +162,62 @@ TEST_F(DbMaterialReceiptWindow, AnInvoiceTakenOrUnknownCopiesNothing)
         EXPECT_EQ(w.entry->lineCount(), 0);
         EXPECT_EQ(w.isCopied(), c.keepsInvoice);
     }
+}
+
+// A receipt has no colours and takes lines before its warehouse; the
+// warehouse's price mode shows the plan columns, and a save while they are
+// hidden writes no plan values whatever their cells hold.
+TEST_F(DbMaterialReceiptWindow, LinesComeBeforeTheWarehouseWhosePriceModeShowsThePlanColumns)
+{
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET pricemode = '计划价法' WHERE WhCode = 'W2'"));
+    conn().execute(QStringLiteral("UPDATE gy_material SET planprice = 3 WHERE MNumber = 'P001'"));
+    KF_FrmMateIn &w = open(DocumentOpen{});
+    ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_FALSE(w.OptRed->isVisibleTo(&w));
+    EXPECT_FALSE(w.OptRed->isEnabled());
+    EXPECT_FALSE(w.isRed());
+    const qsizetype told = ui->texts().size();
+    EXPECT_TRUE(w.canEnterGrid());
+    EXPECT_EQ(ui->texts().size(), told);
+
+    w.entry->clearRows();
+    const int row = w.entry->appendLine();
+    w.entry->PadGridRows();
+    w.entry->setCell(row, u"005", QStringLiteral("3"));
+    w.entry->setCell(row, u"007", QStringLiteral("1.5"));
+    w.entry->setCell(row, u"001", QStringLiteral("P001"));
+    ASSERT_TRUE(w.entry->checkCell(row, w.entry->colOf(u"001")).ok);
+    EXPECT_EQ(cell(w, 1, QStringLiteral("009")), QStringLiteral("4.50"));
+    EXPECT_EQ(Decimal::fromString(cell(w, 1, QStringLiteral("006"))), Decimal(3));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("008")), QStringLiteral("9.00"));
+    // A changed amount gives the unit cost; a zero quantity divides nothing.
+    w.entry->setCell(row, u"009", QStringLiteral("10"));
+    w.entry->recalcRow(row, w.entry->colOf(u"009"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("3.3333"));
+    w.entry->setCell(row, u"005", QString());
+    w.entry->setCell(row, u"009", QStringLiteral("7"));
+    w.entry->recalcRow(row, w.entry->colOf(u"009"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("3.3333"));
+    w.entry->setCell(row, u"005", QStringLiteral("3"));
+    w.entry->setCell(row, u"009", QStringLiteral("10"));
+
+    const struct {
+        const char *warehouse;
+        bool plan;
+    } warehouses[] = {{"W2", true}, {"W1", false}};
+    for (const auto &c : warehouses) {
+        const QString code = QString::fromLatin1(c.warehouse);
+        w.setHeaderValue(MrFieldWarehouse, QStringLiteral("仓库") + code, code);
+        w.ApplyWarehouseSettings(MrFieldWarehouse);
+        EXPECT_EQ(w.planColumnsShown(), c.plan) << c.warehouse;
+        // Its only print layout, whatever the price mode.
+        EXPECT_EQ(w.printLayoutCode(), QStringLiteral("default")) << c.warehouse;
+    }
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("bc"));
+    ASSERT_GT(w.billId(), 0) << ui->texts().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE InOutMainID = ? AND MNumber = 'P001' AND "
+                                   "FactReceiptQuan = 3 AND EMoney = 10 AND PlanPrice = 0 AND PlanMoney = 0"),
+                    {w.billId()}),
+              1);
 }

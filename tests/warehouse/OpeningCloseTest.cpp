@@ -128,7 +128,7 @@ TEST_F(DbOpeningClose, JudgeStartRefusesClosedForeignAndCompleted)
     ASSERT_EQ(run(1, {"02"}), QStringLiteral("结帐成功!"));
     EXPECT_EQ(judge(conn(), "01"), "ok");
     EXPECT_EQ(judge(conn(), " 01 "), "ok"); // codes are trimmed
-    EXPECT_EQ(judge(conn(), "02"), QStringLiteral("仓库02的期初已经结帐,不允许进行期初数据录入操作!"));
+    EXPECT_EQ(judge(conn(), "02"), QStringLiteral("该仓库期初数据已经结帐,不允许进行期初数据录入操作!"));
     EXPECT_EQ(judge(conn(), "03"), QStringLiteral("您没有仓库03的操作权限!"));
     EXPECT_EQ(judge(conn(), "09"), QStringLiteral("仓库09不存在!"));
     // Without an operator argument the logged-in one counts.

@@ -1,5 +1,6 @@
 #include "warehouse/OpeningFixture.h"
 
+#include "core/AccountOptions.h"
 #include "db/Connection.h"
 #include "templates/WarehouseBatchActionWindow.h"
 #include "warehouse/KF_FrmStartEnd.h"
@@ -54,6 +55,31 @@ void OpeningDbTest::openingBill(long long id, const char *warehouse, const QVect
                                                      {QStringLiteral("BatchNum"), QString::fromLatin1(l.batch)}});
     }
     t.commit();
+}
+
+long long OpeningDbTest::savedBill(const char *warehouse, const QVector<OpeningLine> &lines)
+{
+    ly::OpeningStockDraft d;
+    d.warehouse = QString::fromLatin1(warehouse);
+    d.date = QDate(2024, 1, 1);
+    for (const OpeningLine &l : lines) {
+        ly::OpeningStockLine line;
+        line.material = QString::fromLatin1(l.material);
+        line.area = QString::fromLatin1(l.area);
+        line.batch = QString::fromLatin1(l.batch);
+        line.quantity = *ly::Decimal::parse(QString::fromLatin1(l.quantity));
+        line.price = ly::Decimal(2);
+        line.money = line.quantity * line.price;
+        d.lines.append(line);
+    }
+    ly::WarehouseContext ctx;
+    ctx.operatorCode = session_.ctx.Str_OperatorCode;
+    ctx.operatorName = session_.ctx.Str_OperatorName;
+    ctx.stockOptions[ly::KF_Area] = 1;
+    ctx.stockOptions[ly::KF_Batch] = 1;
+    const ly::BillOutcome o = ly::OpeningStockStore(conn(), ctx).save(d);
+    EXPECT_TRUE(o) << o.message.toStdString();
+    return d.id;
 }
 
 QStringList OpeningDbTest::listed(int kind, Connection *c)

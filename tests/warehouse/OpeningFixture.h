@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Session.h"
+#include "warehouse/OpeningStock.h"
 #include "warehouse/SellOutFixture.h"
 
 #include <QStringList>
@@ -21,9 +22,12 @@ protected:
         const char *area = "";
         const char *batch = "";
     };
-    // An opening stock bill "QC<id>" of the warehouse, with a register row
-    // (isqc 0) for every batch line.
+    // An opening stock bill "QC<id>" of the warehouse written straight into
+    // the tables (lines the store would refuse), with a register row (isqc 0)
+    // for every batch line.
     void openingBill(long long id, const char *warehouse, const QVector<OpeningLine> &lines);
+    // The same saved through the opening stock store; its id.
+    long long savedBill(const char *warehouse, const QVector<OpeningLine> &lines);
 
     // The warehouses KF_SP_InitWareHouse offers 001 for the kind, as codes.
     QStringList listed(int kind, ly::Connection *c = nullptr);

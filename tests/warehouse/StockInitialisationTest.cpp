@@ -1,6 +1,19 @@
 #include "warehouse/OpeningFixture.h"
 
+#include "app/AdminSteps.h"
+#include "basedata/ClassificationDemo.h"
+#include "basedata/CodeTableWindows.h"
+#include "basedata/CustomerDemo.h"
+#include "basedata/MaterialDemo.h"
+#include "basedata/OrgDemo.h"
 #include "db/Connection.h"
+#include "sales/SalesOrderDemo.h"
+#include "templates/WarehouseBatchActionWindow.h"
+#include "warehouse/KF_FrmStartEnd.h"
+#include "warehouse/NoSourceDemo.h"
+#include "warehouse/OpeningStockDemo.h"
+#include "warehouse/StockProcedures.h"
+#include "warehouse/WarehouseSettings.h"
 #include "warehouse/KF_FrmStartFinish.h"
 #include "warehouse/OpeningProcedures.h"
 #include "warehouse/StockInitialisation.h"
@@ -10,6 +23,7 @@
 #include <future>
 #include <mutex>
 #include <latch>
+#include <map>
 
 using ly::Connection;
 
@@ -23,6 +37,13 @@ QString outcomeOf(const std::function<void()> &call)
     } catch (const ly::DbError &e) {
         return e.message();
     }
+}
+
+QString initFlagOf(Connection &c)
+{
+    return c.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"))
+        .toString()
+        .trimmed();
 }
 
 } // namespace
@@ -45,8 +66,8 @@ protected:
                                                          {QStringLiteral("MNumber"), QStringLiteral("M1")},
                                                          {QStringLiteral("MArea"), QStringLiteral("A1")},
                                                          {QStringLiteral("FactReceiptQuan"), QStringLiteral("50")}});
-        openingBill(1, "01", {{"M1", "10", "A1"}, {"M2", "5", "A1", "B1"}, {"M2", "3", "A2", "B2"}, {"M2", "2", "A1", "B1"}});
-        openingBill(2, "02", {{"M1", "4"}, {"M3", "7.5"}});
+        savedBill("01", {{"M1", "10", "A1"}, {"M2", "5", "A1", "B1"}, {"M2", "3", "A2", "B2"}, {"M2", "2", "A1", "B1"}});
+        savedBill("02", {{"M1", "4"}, {"M3", "7.5"}});
     }
     QString complete(Connection *c = nullptr) { return ly::StockInitialisation(c ? *c : conn()).complete().message; }
     // Stock on hand and the materials' totals, for comparing states.
@@ -99,9 +120,9 @@ TEST_F(DbStockInitialisation, RoundTripTakesOpeningStockInOnce)
 // the failure leaves nothing behind.
 TEST_F(DbStockInitialisation, ANegativeOpeningLineRefusesTheCompletion)
 {
-    openingBill(3, "02", {{"M1", "-1"}});
+    openingBill(900, "02", {{"M1", "-1"}});
     ASSERT_EQ(run(1, {"01", "02"}), QStringLiteral("结帐成功!"));
-    EXPECT_EQ(complete(), QStringLiteral("期初单据QC3中物料M1的数量小于零!"));
+    EXPECT_EQ(complete(), QStringLiteral("期初单据QC900中物料M1的数量小于零!"));
     EXPECT_EQ(initFlag(), "0");
     EXPECT_EQ(flags(), "01=1 02=1");
     EXPECT_EQ(stockNow(), QStringLiteral("6 0 0 0 0 0 | 6 0 0"));
@@ -196,4 +217,90 @@ TEST_F(DbStockInitialisation, ACompletionRacingAnUndo)
     EXPECT_EQ(initFlag(), "0");
     EXPECT_EQ(flags(), "01=1 02=0");
     EXPECT_EQ(stockNow(), QStringLiteral("6 0 0 0 0 0 | 6 0 0"));
+}
+
+class DbStockInitialisationDemo : public DbTest {};
+
+// The demo account set leaves its initialisation open with opening bills and
+// stock its documents have moved: every warehouse closes, the completion
+// adds exactly the opening lines to that stock, and the rebuild agrees.
+TEST_F(DbStockInitialisationDemo, TheDemoCompletesWithItsOpeningStock)
+{
+    ly::ScriptedResponder ui;
+    ly::registerWarehouseProcedures();
+    const QDate today(2024, 1, 10);
+    ly::addDemoData(conn(), today);
+    ly::addClassificationDemoData(conn());
+    ly::addSalesDemoReferenceData(conn());
+    ly::addOrgDemoData(conn());
+    ly::addMaterialDemoData(conn());
+    ly::addWarehouseSettingsDemoData(conn());
+    ly::addCodeTableDemoData(conn());
+    ly::addCustomerDemoData(conn());
+    ly::addNoSourceDemoData(conn(), today);
+    ly::addOpeningStockDemoData(conn(), today);
+    ASSERT_EQ(initFlagOf(conn()), "0");
+
+    const auto stock = [&] {
+        std::map<QString, ly::Decimal> s;
+        ly::RecordSet rs = conn().query(QStringLiteral("SELECT WhCode, MArea, MNumber, BatchNum, EndQuan FROM Kf_NowQuan"));
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            s[rs.trimmed(u"WhCode") + u'|' + rs.trimmed(u"MArea") + u'|' + rs.trimmed(u"MNumber") + u'|' +
+              rs.trimmed(u"BatchNum")] += rs.dec(u"EndQuan");
+        std::map<QString, QString> out;
+        for (const auto &[k, v] : s)
+            if (!v.isZero())
+                out[k] = v.toString();
+        return out;
+    };
+    std::map<QString, ly::Decimal> expected;
+    for (const auto &[k, v] : stock())
+        expected[k] += *ly::Decimal::parse(v);
+    ly::RecordSet lines = conn().query(QStringLiteral("SELECT m.WhCode, s.MArea, s.MNumber, s.BatchNum, s.Quan "
+                                                      "FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId"));
+    ASSERT_GT(lines.recordCount(), 0);
+    for (lines.moveFirst(); !lines.eof(); lines.moveNext())
+        expected[lines.trimmed(u"WhCode") + u'|' + lines.trimmed(u"MArea") + u'|' + lines.trimmed(u"MNumber") + u'|' +
+                 lines.trimmed(u"BatchNum")] += lines.dec(u"Quan");
+    std::map<QString, QString> expectedText;
+    for (const auto &[k, v] : expected)
+        if (!v.isZero())
+            expectedText[k] = v.toString();
+
+    ly::LoginContext ctx;
+    ctx.Str_OperatorName = QStringLiteral("管理员");
+    QVector<ly::WarehouseRunEntry> all;
+    ly::RecordSet whs = conn().query(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode"));
+    for (whs.moveFirst(); !whs.eof(); whs.moveNext())
+        all.append({whs.trimmed(u"WhCode"), true});
+    ASSERT_EQ(ly::runWarehouseBatch(conn(), ctx, ly::KF_FrmStartEnd::description(), 0, all).message,
+              QStringLiteral("结帐成功!"));
+    EXPECT_EQ(ly::StockInitialisation(conn()).complete().message, QStringLiteral("初始化完成设置成功!"));
+    EXPECT_EQ(stock(), expectedText);
+
+    ly::Transaction t(conn());
+    conn().callProc(QStringLiteral("KF_SP_ModiNowQuan"));
+    EXPECT_EQ(stock(), expectedText);
+    t.rollback();
+}
+
+// While another workstation holds the initialisation flag (an opening save,
+// a close; on SQLite its writing transaction holds the whole file), a close and a completion that wait too long are told to try
+// again, and nothing moved.
+TEST_F(DbStockInitialisation, ALockHeldTooLongTellsTryAgain)
+{
+    ASSERT_EQ(run(1, {"01"}), QStringLiteral("结帐成功!"));
+    const std::unique_ptr<Connection> holder = openSecond();
+    const std::unique_ptr<Connection> impatient = openImpatient();
+    {
+        ly::Transaction t(*holder);
+        holder->query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+                                     "AND ItemCode = 'KFInit'") +
+                      holder->dialect().forUpdate());
+        EXPECT_EQ(run(1, {"02"}, impatient.get()), ly::kDocumentBusyMessage);
+        EXPECT_EQ(complete(impatient.get()), ly::kDocumentBusyMessage);
+        t.rollback();
+    }
+    EXPECT_EQ(flags(), "01=1 02=0");
+    EXPECT_EQ(initFlag(), "0");
 }

@@ -1,0 +1,59 @@
+#include "warehouse/OpeningPurchaseReceiptDemo.h"
+
+#include "core/AccountOptions.h"
+#include "db/Connection.h"
+#include "warehouse/OpeningPurchaseReceipt.h"
+
+#include <stdexcept>
+
+namespace ly {
+
+void addOpeningPurchaseReceiptDemoData(Connection &conn, const QDate &today)
+{
+    if (conn.scalar(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? "
+                                   "AND COALESCE(ReceiptID, 0) <> 0"), {kOpeningReceiptBillCode})
+            .isValid() ||
+        IsStockInitDone(conn))
+        return;
+    const QVariant notice = conn.scalar(QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE BillCode = ? "
+                                                       "AND Checker <> '' AND ReceiptFlag = 0 "
+                                                       "ORDER BY PurReciptMainId") +
+                                            Dialect::limit(1),
+                                        {kReceiptNoticeCode});
+    if (!notice.isValid())
+        return;
+    const WarehouseContext ctx = accountSetWarehouseContext(conn, QStringLiteral("004"), QStringLiteral("刘总"));
+    OpeningPurchaseReceiptStore store(conn, ctx);
+    OpeningReceiptDraft d;
+    d.date = today;
+    if (!store.fillFromNotice(notice.toLongLong(), d))
+        return;
+    // A notice that names no warehouse is received into the first one.
+    if (d.warehouse.isEmpty())
+        d.warehouse =
+            conn.scalar(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode") + Dialect::limit(1)).toString();
+    if (d.lines.isEmpty() || d.warehouse.isEmpty())
+        return;
+    // What the options ask of a line: an area of an area-managed warehouse,
+    // a batch of a batch-managed material, an expiry of a shelf-life one.
+    const QVariant area = conn.scalar(QStringLiteral("SELECT a.MArea FROM KF_MArea a JOIN gy_warehouse w ON w.WhCode = "
+                                                     "a.WhCode WHERE a.WhCode = ? AND a.endflag = 1 AND w.ishqgl = 1 "
+                                                     "ORDER BY a.MArea") +
+                                          Dialect::limit(1),
+                                      {d.warehouse});
+    for (OpeningReceiptLine &l : d.lines) {
+        const RecordSet m = conn.query(QStringLiteral("SELECT ispcgl FROM gy_material WHERE MNumber = ?"), {l.material});
+        if (ctx.stockOptions[KF_Area] == 1 && area.isValid())
+            l.area = area.toString().trimmed();
+        if (ctx.stockOptions[KF_Batch] == 1 && !m.eof() && m.toInt(u"ispcgl") != 0)
+            l.batch = QStringLiteral("QC") + today.toString(QStringLiteral("yyMMdd"));
+        l.invalidDate = today.addYears(2);
+        l.price = *Decimal::parse(QStringLiteral("0.32"));
+        l.money = l.price * l.quantity;
+    }
+    d.remark = QStringLiteral("建帐前已到货未开票");
+    if (const BillOutcome o = store.save(d); !o)
+        throw std::runtime_error(("opening purchase receipt demo: " + o.message).toStdString());
+}
+
+} // namespace ly

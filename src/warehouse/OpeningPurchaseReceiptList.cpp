@@ -1,0 +1,111 @@
+#include "warehouse/OpeningPurchaseReceiptList.h"
+
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "warehouse/OpeningPurchaseReceipt.h"
+#include "warehouse/WarehouseQueryFields.h"
+
+#include <QTabWidget>
+
+namespace ly {
+
+namespace {
+
+const QString kDeleteFailed = QStringLiteral("删除期初采购入库单过程中出现未知错误,程序自动恢复删除前状态!");
+
+WarehouseListNames names()
+{
+    return {
+        .document = QStringLiteral("期初采购入库单"),
+        .form = QStringLiteral("KF_FrmStartStockIn"),
+        .gridCode = QStringLiteral("Kf_StartStockInList"),
+        .view = QStringLiteral("KF_V_StartStockIn"),
+        .rightCode = kRightOpeningReceiptEdit,
+        .dateLabel = QStringLiteral("入库日期:"),
+        .sourceColumn = QStringLiteral("ReceiptID"),
+        .sourceNumberColumn = QStringLiteral("ReceiptNum"),
+        .sourceLabel = QStringLiteral("收料通知单号:"),
+        .partnerColumn = QStringLiteral("SupplierCode"),
+        .partnerNameColumn = QStringLiteral("SupplierName"),
+        .partnerLabel = QStringLiteral("供应商:"),
+        .amountColumn = QStringLiteral("EMoney"),
+        .quantityColumn = QStringLiteral("FactReceiptQuan"),
+        .materialLookupButton = true,
+        .deptField = true,
+    };
+}
+
+} // namespace
+
+QueryDialogDesign KF_FrmStartStockInQuery::openingReceiptQueryDesign()
+{
+    QueryDialogDesign d = warehouseQueryDesign(names());
+    d.fieldGroup = QStringLiteral("KF_StartStockInQuery");
+    return d;
+}
+
+KF_FrmStartStockInQuery::KF_FrmStartStockInQuery(QWidget *parent) : QueryDialog(openingReceiptQueryDesign(), parent)
+{
+    SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, Material},
+                                              {QStringLiteral("辅助条件"), AmountFrom, Area}});
+    clearAreaOnWarehouseChange(*this, Warehouse, Area);
+}
+
+void KF_FrmStartStockInQuery::applyPresets()
+{
+    QueryDialog::applyPresets();
+    narrowWarehouseQueryFields(*this, Warehouse, Area, true);
+}
+
+ListWindowDesign KF_FrmStartStockInList::openingReceiptListDesign()
+{
+    ListWindowDesign d = warehouseListDesign(names());
+    // The list shows the receipt's department where the purchase receipt's
+    // shows its notice.
+    for (ListColumn &c : d.columns)
+        if (c.code == u"005")
+            c.field = QStringLiteral("DeptName");
+    d.lineTable = QStringLiteral("Gy_InoutSub");
+    d.canDelete = true;
+    d.messages = {
+        .vanished = kOpeningReceiptVanished,
+        .refresh = QStringLiteral("期初采购入库单发生变化,是否刷新期初采购入库单列表?"),
+        .confirmDelete = QStringLiteral("请确认是否删除当前期初采购入库单?"),
+        .audited = kWarehouseDocumentAudited,
+        .deleteFailed = kDeleteFailed,
+    };
+    return d;
+}
+
+KF_FrmStartStockInList::KF_FrmStartStockInList(QWidget *parent)
+    : WarehouseDocumentList(openingReceiptListDesign(), parent)
+{
+}
+
+std::optional<QString> KF_FrmStartStockInList::deleteRefusal(Connection &conn, qint64 id)
+{
+    const BillOutcome o = OpeningPurchaseReceiptStore(conn, sessionWarehouseContext()).editable(id);
+    if (o)
+        return std::nullopt;
+    return o.message;
+}
+
+ListDeleteOutcome KF_FrmStartStockInList::deleteRecord(Connection &conn, qint64 id)
+{
+    const BillOutcome o = OpeningPurchaseReceiptStore(conn, sessionWarehouseContext()).remove(id);
+    if (o)
+        return {};
+    if (o.message == kOpeningReceiptVanished)
+        return {ListDeleteOutcome::Gone, kOpeningReceiptVanished, IconInformation};
+    if (o.message == kWarehouseDeleteFailed)
+        return {ListDeleteOutcome::Refused, kDeleteFailed, IconStop};
+    return {ListDeleteOutcome::Refused, o.message, o.icon};
+}
+
+void registerOpeningPurchaseReceiptListWindows(WindowRegistry &registry)
+{
+    registry.registerKind(KF_FrmStartStockInListKind, [] { return new KF_FrmStartStockInList; }, Placement::Workspace);
+    registry.registerKind(KF_FrmStartStockInQueryKind, [] { return new KF_FrmStartStockInQuery; });
+}
+
+} // namespace ly

@@ -1,0 +1,38 @@
+#include "app/AdminSteps.h"
+#include "basedata/ClassificationDemo.h"
+#include "basedata/MaterialDemo.h"
+#include "basedata/OrgDemo.h"
+#include "core/AccountOptions.h"
+#include "db/Connection.h"
+#include "sales/SalesOrderDemo.h"
+#include "support/DbTest.h"
+#include "support/ScriptedResponder.h"
+#include "warehouse/OpeningStockDemo.h"
+#include "warehouse/WarehouseSettings.h"
+
+class DbOpeningStockDemo : public DbTest {};
+
+// Made once, saved through the store (so every line passed its checks),
+// and the initialisation left open for the desktop.
+TEST_F(DbOpeningStockDemo, TheDemoBillsAreMadeOnceAndLeaveTheInitialisationOpen)
+{
+    ly::ScriptedResponder ui;
+    const QDate today(2024, 1, 10);
+    for (int run = 0; run < 2; ++run) {
+        ly::addDemoData(conn(), today);
+        ly::addClassificationDemoData(conn());
+        ly::addSalesDemoReferenceData(conn());
+        ly::addOrgDemoData(conn());
+        ly::addMaterialDemoData(conn());
+        ly::addWarehouseSettingsDemoData(conn());
+        ly::addOpeningStockDemoData(conn(), today);
+    }
+    const auto number = [&](const char *sql) { return conn().scalar(QString::fromUtf8(sql)).toInt(); };
+    EXPECT_GE(number("SELECT COUNT(*) FROM Kf_StartMain"), 1);
+    EXPECT_LE(number("SELECT COUNT(*) FROM Kf_StartMain"), 2);
+    EXPECT_GE(number("SELECT COUNT(*) FROM Kf_StartSub"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Kf_StartSub WHERE BatchNum <> ''"),
+              number("SELECT COUNT(*) FROM KF_Batch WHERE isqc = 0"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM KF_V_Start"), number("SELECT COUNT(*) FROM Kf_StartSub"));
+    EXPECT_FALSE(ly::IsStockInitDone(conn()));
+}
