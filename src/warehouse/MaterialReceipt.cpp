@@ -97,13 +97,15 @@ BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, 
 BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, const QString &warehouse, int dateField,
                                        int warehouseField, int &year, int &period)
 {
-    // The period's calendar row share-locked: a month-end close, which locks
-    // it first, waits for the save under way or the save for the close (and
-    // then reads its marks).
+    // Inside the save's transaction the period's calendar row is
+    // share-locked, so that a month-end close, which locks it first, waits
+    // for the save under way or the save for the close (and then reads its
+    // marks).
+    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
     const RecordSet rs = date.isValid()
                              ? conn.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
                                                          "AND zzrq >= ? ORDER BY KjYear, Period") +
-                                              (conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString()),
+                                              share,
                                           {date, date})
                              : RecordSet();
     if (rs.eof())

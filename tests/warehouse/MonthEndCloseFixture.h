@@ -66,7 +66,8 @@ protected:
                  const QString &batch = {})
     {
         const long long id = ++lastId_;
-        conn().insertRow(QStringLiteral("Kf_StartMain"), {{"StartMainId", id}, {"BillCode", "1213"}, {"WhCode", wh}});
+        conn().insertRow(QStringLiteral("Kf_StartMain"), {{"StartMainId", id}, {"BillCode", "1213"},
+                                                          {"BillNum", QStringLiteral("QC%1").arg(id)}, {"WhCode", wh}});
         conn().insertRow(QStringLiteral("Kf_StartSub"),
                          {{"StartMainId", id}, {"StartSubId", 1}, {"MNumber", m}, {"MArea", area},
                           {"BatchNum", batch.isNull() ? QStringLiteral("") : batch}, {"Quan", quantity}});
