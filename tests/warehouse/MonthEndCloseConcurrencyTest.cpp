@@ -19,12 +19,13 @@ const QString kName = QStringLiteral("张仓管");
 // waits for a lock.
 void waitForLockWaiter(Connection &c)
 {
-    if (c.dialect().isPostgres())
+    if (c.dialect().isPostgres()) {
         EXPECT_TRUE(waitUntil([&] {
             return c.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                            "AND wait_event_type = 'Lock'"))
                        .toInt() >= 1;
         }));
+    }
 }
 
 // A run of the close or undo on a connection of its own: what it threw, or

@@ -54,12 +54,13 @@ TEST_F(DbMonthEndCloseMaterialReceipt, AReceiptWaitingForACloseIsRefused)
         MaterialReceiptDraft mine = d;
         return MaterialReceiptStore(c, ctx).save(mine);
     });
-    if (conn().dialect().isPostgres())
+    if (conn().dialect().isPostgres()) {
         EXPECT_TRUE(waitUntil([&] {
             return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
                                                 "current_database() AND wait_event_type = 'Lock'"))
                        .toInt() >= 1;
         }));
+    }
     t.commit();
     const BillOutcome o = saved.get();
     EXPECT_EQ(o.message, kWarehouseClosedMessage);
