@@ -452,6 +452,7 @@ void DocumentWindow::SetAuditButtons()
     const bool live = made && !posted && !(desc_.viewNeverAudits && Lab_Djclzt->text().trimmed() == u"3");
     setButtonEnabled(QStringLiteral("shsh"), live && !audited);
     setButtonEnabled(QStringLiteral("shqs"), live && audited);
+    afterAuditButtons();
 }
 
 void DocumentWindow::SetOpenCloseButtons()

@@ -404,6 +404,8 @@ protected:
     // A document posted or settled by a mark its header does not show: as a
     // filled postedField, neither 审核 nor 弃审.
     virtual bool heldByAnotherDocument() const { return false; }
+    // After SetAuditButtons: a copy with state buttons of its own sets them.
+    virtual void afterAuditButtons() {}
 
     // A document of several kinds (one window, one design per kind) switches
     // its own design, numbering and right codes: before it loads, for the

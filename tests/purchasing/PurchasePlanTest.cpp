@@ -228,7 +228,7 @@ TEST_F(DbPurchasePlan, SaveRefusalsNameTheirRuleAndWriteNothing)
          QStringLiteral("会计年度和会计月份不能小于当前系统日期!")},
         {"material not purchasable", cell(1, u"001", "P003"),
          QStringLiteral("(第 2 条单据分录)-此物料编码不存在或不具备采购属性!")},
-        {"negative quantity", cell(1, u"005", "-1"), QStringLiteral("(第 2 条单据分录)-数量不能小于零!")},
+        {"negative quantity", cell(1, u"005", "-1"), QStringLiteral("(第 2 条单据分录)-计划数量不能小于零!")},
         {"quantity not a number", cell(0, u"005", "1e15"), QStringLiteral("(第 1 条单据分录)-数量必须为数字!")},
         {"arrival before the plan", cell(0, u"006", "2024-04-09"), QStringLiteral("计划到货日期不能小于计划日期")},
         {"arrival no date", cell(0, u"006", "2024-13-01"), ly::invalidDateMessage(QDate::currentDate())},
