@@ -24,7 +24,7 @@ inline const QString kRightPlanCheck = QStringLiteral("Cg_planinput_check");
 inline const QString kRightPlanExec = QStringLiteral("Cg_planinput_exec");
 inline const QString kRightPlanClose = QStringLiteral("Cg_planinput_close");
 inline const QString kRightPlanList = QStringLiteral("Cg_planlist");
-inline const QString kRightRequirementsList = QStringLiteral("Cg_ScxqList");
+inline const QString kRightRequirementsList = QStringLiteral("Cg_scxqcx");
 
 // Plan types, as PurPlanType stores them.
 inline const QString kPlanTypeManual = QStringLiteral("手工录入");

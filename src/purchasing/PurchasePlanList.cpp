@@ -243,7 +243,7 @@ ListWindowDesign Cg_ScxqList::requirementsListDesign()
     d.printTitle = QStringLiteral("采购计划（MRP生成）列表");
     d.gridCode = QStringLiteral("Cg_PlanList");
     d.reportCode = QStringLiteral("Cg_ScxqList");
-    d.rightCode = QStringLiteral("Cg_scxqcx");
+    d.rightCode = kRightRequirementsList;
     d.queryKind = QStringLiteral("Cg_ScxqListQuery");
     d.documentKind = QStringLiteral("Cg_planinput");
     d.idField = QStringLiteral("PurPlanMainID");

@@ -131,10 +131,7 @@ bool Cg_planinput::loadDocument(qint64 id)
     }
     Chk_JJPlan->setChecked(loaded->urgent);
     Chk_JJPlan->setEnabled(false);
-    const auto state = readPlanState(conn(), id);
-    splitUniteFlag_ = state ? state->splitUniteFlag : 0;
-    setButtonPressed(kExec, !loaded->header.t(PpFieldTransmitter).isEmpty());
-    setButtonPressed(kClose, state && state->finishFlag != 0);
+    state_ = readPlanState(conn(), id);
     for (const PurchasePlanLine &line : loaded->lines)
         showLineCells(entry->appendLine(), line, purchasePlanColumnCodes());
     return true;
@@ -143,7 +140,7 @@ bool Cg_planinput::loadDocument(qint64 id)
 void Cg_planinput::newDocumentDefaults()
 {
     Chk_JJPlan->setChecked(false);
-    splitUniteFlag_ = 0;
+    state_.reset();
     setHeaderValue(PpFieldType, kPlanTypeManual);
     setHeaderValue(PpFieldUrgency, kPlanNormalText);
     setHeaderValue(PpFieldChecker, QString());
@@ -162,7 +159,7 @@ void Cg_planinput::newDocumentDefaults()
 void Cg_planinput::blankDocument()
 {
     Chk_JJPlan->setChecked(false);
-    splitUniteFlag_ = 0;
+    state_.reset();
     setButtonPressed(kExec, false);
     setButtonPressed(kClose, false);
 }
@@ -193,30 +190,14 @@ void Cg_planinput::afterAuditButtons()
             enable(QString::fromLatin1(key), false);
         return;
     }
-    const bool audit = button(QStringLiteral("shsh"))->isEnabled();
-    const bool unaudit = button(QStringLiteral("shqs"))->isEnabled();
-    if (unaudit && !audit) {
-        enable(kExec, true);
-        enable(kClose, true);
-    } else if (audit && !unaudit) {
-        setButtonPressed(kExec, false);
-        setButtonPressed(kClose, false);
-        enable(kExec, false);
-        enable(kClose, false);
-    }
-    if (buttonPressed(kClose)) {
-        enable(QStringLiteral("shqs"), false);
-        enable(QStringLiteral("shsh"), false);
-        enable(kExec, false);
-    }
-    if (!headerText(PpFieldTransmitter).trimmed().isEmpty()) {
-        enable(QStringLiteral("shqs"), false);
-        enable(QStringLiteral("shsh"), false);
-    } else if (splitUniteFlag_ != 0) {
-        // Used up by a split or merge: nothing more is issued from it.
-        enable(kExec, false);
-        enable(QStringLiteral("shqs"), false);
-    }
+    // The stored state decides, as the plan was last read.
+    const PlanButtons b = state_ && billId() != 0 ? planButtons(*state_) : PlanButtons{};
+    enable(QStringLiteral("shsh"), b.audit);
+    enable(QStringLiteral("shqs"), b.unaudit);
+    setButtonPressed(kExec, b.execPressed);
+    setButtonPressed(kClose, b.closePressed);
+    enable(kExec, b.exec);
+    enable(kClose, b.close);
 }
 
 // --------------------------------------------------------------- open modes
@@ -299,6 +280,7 @@ bool Cg_planinput::saveDocument()
         entry->setCell(entry->rowOfLine(n), u"006", d.lines[n - 1].cell(u"006"));
     if (!takeSaveOutcome(outcome, d.id, -1))
         return false;
+    state_ = readPlanState(conn(), d.id);
     for (int i : {PpFieldNumber, PpFieldMaker, PpFieldChecker, PpFieldTransmitter, PpFieldUrgency})
         setHeaderValue(i, d.header.t(i));
     for (int n = 1; n <= entry->lineCount(); ++n)
@@ -338,6 +320,7 @@ bool Cg_planinput::runStateAction(StateAction action)
         tellPlanOutcome(o);
         return false;
     }
+    state_ = readPlanState(conn(), billId());
     return true;
 }
 

@@ -65,7 +65,7 @@ private:
     bool tellPlanOutcome(const BillOutcome &o);
 
     PurchasePlanContext ctx_;
-    int splitUniteFlag_ = 0;
+    std::optional<PlanStateRow> state_; // as the shown plan was last read
 };
 
 // The buyer picker "采购员": one field (group "Cg_PlanExecMan") whose lookup
