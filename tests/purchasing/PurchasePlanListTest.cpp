@@ -121,3 +121,30 @@ TEST_F(DbPurchasePlanList, TheRequirementsListShowsOnlyItsPlansReleasedOrNot)
     EXPECT_EQ(list_->windowTitle(), QStringLiteral("采购计划（MRP生成）列表"));
     EXPECT_EQ(ids(), QStringList{QString::number(mrp_)});
 }
+
+TEST_F(DbPurchasePlanList, TheQueryRefusesAMonthOutOfRangeAndADateRangeTheWrongWayRound)
+{
+    struct Case {
+        const char *name;
+        int field;
+        const char *text;
+        QString message;
+    };
+    const Case cases[] = {
+        {"month 13", Cg_PlanListQuery::Month, "13", QStringLiteral("会计月份应该在1到12之间!")},
+        {"dates reversed", Cg_PlanListQuery::DateFrom, "2024-05-01", QStringLiteral("查询计划日期范围应由小到大!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cg_PlanListQuery q;
+        q.field(Cg_PlanListQuery::DateTo)->setValue(QStringLiteral("2024-04-30"));
+        q.field(c.field)->setValue(QString::fromLatin1(c.text));
+        ui->answer(ResultOk);
+        q.show();
+        q.QdCommand->click();
+        ASSERT_FALSE(ui->texts().isEmpty());
+        EXPECT_EQ(ui->texts().last(), c.message);
+        EXPECT_TRUE(q.isVisible());
+        q.hide();
+    }
+}
