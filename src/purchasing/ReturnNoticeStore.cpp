@@ -1,5 +1,4 @@
 #include "purchasing/ReturnNoticeStore.h"
-#include "purchasing/PurchasePlan.h"
 
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
@@ -341,7 +340,11 @@ BillOutcome ReturnNoticeStore::lockSources(const ReceiptNoticeDraft &draft)
         // Locked, so that the plan's recall, which takes the same lock, sees
         // this notice. A plan that arrived with a receipt notice or an order
         // was checked with that source; only a plan named on its own must be issued.
-        const bool usable = !lockPlanForUse(conn_, leadingDecimal(plan).toInt64()).has_value();
+        RecordSet named = conn_.query(QStringLiteral("SELECT SplitUniteFlag, transmitter FROM Cg_PurPlanMain "
+                                                     "WHERE PurPlanMainID = ?") +
+                                          conn_.dialect().forUpdate(),
+                                      {leadingDecimal(plan).toInt64()});
+        const bool usable = !named.eof() && named.toInt(u"SplitUniteFlag") == 0 && !named.trimmed(u"transmitter").isEmpty();
         if (!usable && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
             return BillOutcome::refused(kRtPlanRefused).atField(RtFieldPlan);
     }
