@@ -121,12 +121,20 @@ TEST_F(DbPurchasePlanWindow, TheRequirementsListOpensPlansReadOnly)
     ASSERT_GT(id, 0);
     window_.reset();
 
-    Cg_planinput &w = open({.Str_CallParam = OpenMode::Process, .Lng_OpenBillID = id,
-                            .Str_PassQueryCondi = {QStringLiteral(" WHERE a.PurPlanMainID = ?"), {id}}});
-    EXPECT_EQ(w.billId(), id);
-    EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("3"));
-    for (const char *key : {"xz", "xg", "sc", "bc", "shsh", "shqs", "exec", "close"})
-        EXPECT_FALSE(on(w, key)) << key;
-    EXPECT_TRUE(on(w, "first"));
-    EXPECT_TRUE(on(w, "last"));
+    // From the split and merge list ("3") and from the requirements list ("4").
+    for (OpenMode mode : {OpenMode::View, OpenMode::Process}) {
+        SCOPED_TRACE(int(mode));
+        Cg_planinput &w = open({.Str_CallParam = mode, .Lng_OpenBillID = id,
+                                .Str_PassQueryCondi = {QStringLiteral(" WHERE a.PurPlanMainID >= ?"), {id}}});
+        EXPECT_EQ(w.billId(), id);
+        EXPECT_EQ(cell(w, 1, QStringLiteral("005")), QStringLiteral("3"));
+        EXPECT_EQ(w.navigationSet(), QVector<qint64>{id});
+        for (const char *key : {"xz", "xg", "sc", "bc", "shsh", "shqs", "exec", "close"})
+            EXPECT_FALSE(on(w, key)) << key;
+        EXPECT_TRUE(on(w, "first"));
+        EXPECT_TRUE(on(w, "last"));
+        w.runToolbarAction(QStringLiteral("first"));
+        EXPECT_FALSE(on(w, "shsh"));
+        window_.reset();
+    }
 }
