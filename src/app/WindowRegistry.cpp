@@ -15,6 +15,7 @@
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
+#include "purchasing/PurchasePlanWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
@@ -79,6 +80,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerOrderListWindows(registry);
     registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerPurchasePlanWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerReturnNoticeWindows(registry);
     registerQuotationWindows(registry);

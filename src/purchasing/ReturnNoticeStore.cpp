@@ -337,12 +337,15 @@ BillOutcome ReturnNoticeStore::lockSources(const ReceiptNoticeDraft &draft)
         if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(order).toInt64(), draft.lines, RtFieldOrder, false); !o)
             return o;
     if (const QString plan = h.code(RtFieldPlan); !plan.isEmpty()) {
-        const QVariant issued = conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurPlanMain WHERE PurPlanMainID = ? "
-                                                            "AND SplitUniteFlag = 0 AND transmitter <> ''"),
-                                             {leadingDecimal(plan).toInt64()});
-        // A plan that arrived with a receipt notice or an order was checked
-        // with that source; only a plan named on its own must be issued.
-        if (!issued.isValid() && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
+        // Locked, so that the plan's recall, which takes the same lock, sees
+        // this notice. A plan that arrived with a receipt notice or an order
+        // was checked with that source; only a plan named on its own must be issued.
+        RecordSet named = conn_.query(QStringLiteral("SELECT SplitUniteFlag, transmitter FROM Cg_PurPlanMain "
+                                                     "WHERE PurPlanMainID = ?") +
+                                          conn_.dialect().forUpdate(),
+                                      {leadingDecimal(plan).toInt64()});
+        const bool usable = !named.eof() && named.toInt(u"SplitUniteFlag") == 0 && !named.trimmed(u"transmitter").isEmpty();
+        if (!usable && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
             return BillOutcome::refused(kRtPlanRefused).atField(RtFieldPlan);
     }
     return BillOutcome::done();

@@ -1,0 +1,144 @@
+#pragma once
+#include "core/BillOutcome.h"
+#include "core/DocumentFailure.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <optional>
+
+namespace ly {
+
+class Connection;
+
+// The purchase plan (bill code "1101") as its window holds it: 13 header
+// fields by index with the text shown and the hidden code of a code field,
+// the urgency box, and the lines with their cells by column code. Everything
+// is text, as shown; the store checks and writes plans from these values.
+
+inline const QString kPurchasePlanBillCode = QStringLiteral("1101");
+inline const QString kRightPlanEdit = QStringLiteral("Cg_planinput_edit");
+inline const QString kRightPlanCheck = QStringLiteral("Cg_planinput_check");
+inline const QString kRightPlanExec = QStringLiteral("Cg_planinput_exec");
+inline const QString kRightPlanClose = QStringLiteral("Cg_planinput_close");
+inline const QString kRightPlanList = QStringLiteral("Cg_planlist");
+inline const QString kRightRequirementsList = QStringLiteral("Cg_scxqcx");
+
+// Plan types, as PurPlanType stores them.
+inline const QString kPlanTypeManual = QStringLiteral("手工录入");
+inline const QString kPlanTypeSplit = QStringLiteral("拆分生成");
+inline const QString kPlanTypeMerge = QStringLiteral("合并生成");
+inline const QString kPlanTypeMrp = QStringLiteral("MRP生成");
+
+inline const QString kPlanUrgentText = QStringLiteral("紧急计划");
+inline const QString kPlanNormalText = QStringLiteral("正常计划");
+
+inline const QString kPlanAuditedMessage = QStringLiteral("该单据已审核确认,不能修改或删除!");
+inline const QString kPlanNotManualMessage = QStringLiteral("该计划不是手工录入,不能修改或删除!");
+inline const QString kPlanListAuditedMessage = QStringLiteral("该采购计划已审核确认,不能删除!");
+inline const QString kPlanListNotManualMessage = QStringLiteral("该计划不是手工录入,不能删除!");
+inline const QString kPlanVanishedMessage = QStringLiteral("此采购计划已被其他用户删除!");
+inline const QString kPlanStateChangedMessage = QStringLiteral("单据状态已被其他用户改变,请刷新!");
+inline const QString kPlanGeneratedUnauditMessage = QStringLiteral("该计划是合并或拆分生成，不能放弃审核!");
+inline const QString kPlanUsedByOrderMessage = QStringLiteral("该采购计划已被订单使用，不能收回!");
+inline const QString kPlanUsedByNoticeMessage = QStringLiteral("该采购计划已被收料通知单使用，不能收回!");
+inline const QString kPlanUsedByFeedbackMessage = QStringLiteral("该采购计划已生成采购情况反馈单，不能收回!");
+// A document filled from a plan that is no longer issued and open, or that
+// was used up by a split or merge.
+inline const QString kPlanNotIssuedMessage = QStringLiteral("该采购计划未下达或已关闭,不能使用!");
+inline const QString kPlanSplitMergedMessage = QStringLiteral("该采购计划已被合并或拆分,不能使用!");
+
+enum PurchasePlanField {
+    PpFieldYear = 0,
+    PpFieldPeriod = 1,
+    PpFieldNumber = 2,
+    PpFieldDate = 3,
+    PpFieldType = 4,
+    PpFieldDepartment = 5, // tag: DeptCode
+    PpFieldPerson = 6,     // tag: PersonCode
+    PpFieldSupplier = 7,   // tag: SupplierCode
+    PpFieldRemark = 8,
+    PpFieldMaker = 9,
+    PpFieldChecker = 10,
+    PpFieldTransmitter = 11,
+    PpFieldUrgency = 12,
+    PurchasePlanFieldCount = 13
+};
+
+struct PurchasePlanHeader {
+    std::array<QString, PurchasePlanFieldCount> text;
+    std::array<QString, PurchasePlanFieldCount> tag;
+
+    QString t(int index) const;
+    QString code(int index) const;
+    void set(int index, const QString &text, const QString &tag = {});
+};
+
+// Grid column codes "001".."009" of a line: material, name, model, purchase
+// unit, quantity, arrival date, manufacturer, remark, buyer name.
+const QStringList &purchasePlanColumnCodes();
+
+struct PurchasePlanLine {
+    std::array<QString, 9> cells;
+    QString buyerCode; // as stored; not written by the save
+
+    QString cell(QStringView code) const;
+    bool setCell(QStringView code, const QString &text);
+    QString material() const { return cells[0].trimmed(); }
+};
+
+struct PurchasePlanDraft {
+    long long id = 0; // 0 for a plan not saved yet
+    PurchasePlanHeader header;
+    bool urgent = false;
+    QVector<PurchasePlanLine> lines;
+};
+
+struct PurchasePlanContext {
+    QString operatorCode;
+    QString operatorName;
+    QDate businessDate;
+    int quantityDecimals = 4;
+
+    static PurchasePlanContext fromSession();
+};
+
+// The stored state columns of one plan, from which its state, what may be
+// done with it and the window's buttons follow.
+struct PlanStateRow {
+    QString checker;
+    QString transmitter;
+    int finishFlag = 0;
+    QString type;
+    int splitUniteNum = 0;
+    int splitUniteFlag = 0;
+    int style = 2;
+};
+
+enum class PlanState { Entered, Audited, Issued, Closed };
+PlanState planState(const PlanStateRow &row);
+
+// Which state buttons the plan window offers for a stored plan, and how the
+// two-state buttons stand (exec pressed = 收回, close pressed = 恢复).
+struct PlanButtons {
+    bool edit = false;   // 修改 and 删除
+    bool audit = false;
+    bool unaudit = false;
+    bool exec = false;
+    bool execPressed = false;
+    bool close = false;
+    bool closePressed = false;
+};
+PlanButtons planButtons(const PlanStateRow &row);
+
+std::optional<PlanStateRow> readPlanState(Connection &conn, long long id);
+
+// A document made from a plan (purchase order, receipt or return notice)
+// calls this inside its save's transaction: the plan header is locked and
+// re-read; an empty result means it is still issued, open and unused by a
+// split or merge, otherwise the refusal to tell.
+std::optional<BillOutcome> lockPlanForUse(Connection &conn, long long planId);
+
+} // namespace ly
