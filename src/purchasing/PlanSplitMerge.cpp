@@ -170,7 +170,7 @@ QVariantList headerRow(const NewBill &bill, const NewHeader &h, const SourceHead
             ctx.operatorName,
             ctx.operatorName,
             remark,
-            QString(),
+            QStringLiteral(""),
             0,
             0,
             2,
@@ -181,7 +181,7 @@ QVariantList headerRow(const NewBill &bill, const NewHeader &h, const SourceHead
 QVariantList lineRow(long long planId, int lineNo, const QString &material, const Decimal &qty,
                      const QString &factory, const QVariant &arrive = {})
 {
-    return {planId, lineNo, material, qty.toVariant(), factory, arrive, QString(), QVariant()};
+    return {planId, lineNo, material, qty.toVariant(), factory, arrive, QStringLiteral(""), QVariant()};
 }
 
 void writeBatch(Connection &conn, const QVector<QVariantList> &headers, const QVector<QVariantList> &lines,
@@ -340,7 +340,7 @@ BillOutcome PlanSplitGenerator::generate(long long sourceId, const QVector<Split
             const QString material = r.material.trimmed();
             headers << headerRow(bills[i], {codeOrNull(r.supplierCode), ctx_.businessDate}, src, kPlanTypeSplit,
                                  src.remark, number, ctx_);
-            lines << lineRow(bills[i].id, 1, material, r.quantity, QString());
+            lines << lineRow(bills[i].id, 1, material, r.quantity, QStringLiteral(""));
             links << QVariantList{number, bills[i].id, 1, sourceId, totals[material].firstLine};
         }
         if (remainder) {
@@ -351,7 +351,7 @@ BillOutcome PlanSplitGenerator::generate(long long sourceId, const QVector<Split
             for (const auto &[material, tot] : totals) {
                 if (tot.given == tot.total)
                     continue;
-                lines << lineRow(bill.id, lineNo, material, tot.total - tot.given, QString());
+                lines << lineRow(bill.id, lineNo, material, tot.total - tot.given, QStringLiteral(""));
                 links << QVariantList{number, bill.id, lineNo, sourceId, tot.firstLine};
                 ++lineNo;
             }
@@ -498,7 +498,7 @@ BillOutcome PlanMerger::merge(QVector<long long> sourceIds, MergeGrouping groupi
                 h.supplier = codeOrNull(grp.key);
             if (grouping == MergeGrouping::PlanDate)
                 h.date = QDate::fromString(grp.key, Qt::ISODate);
-            headers << headerRow(bills[g], h, first, kPlanTypeMerge, QString(), number, ctx_);
+            headers << headerRow(bills[g], h, first, kPlanTypeMerge, QStringLiteral(""), number, ctx_);
             const QVariant arrive = grouping == MergeGrouping::ArriveDate && !grp.key.isEmpty()
                                         ? QVariant(QDate::fromString(grp.key, Qt::ISODate))
                                         : QVariant();
