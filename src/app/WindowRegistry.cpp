@@ -14,6 +14,7 @@
 #include "sales/InvoiceList.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
+#include "purchasing/PlanSplitMergeWindows.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeWindow.h"
@@ -77,6 +78,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseOrderWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerReturnNoticeWindows(registry);
+    registerPlanSplitMergeWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
     registerContractWindows(registry);
