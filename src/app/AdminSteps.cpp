@@ -14,6 +14,7 @@
 #include "purchasing/PurchaseInvoiceDemo.h"
 #include "settlement/SettlementDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
+#include "purchasing/PurchasePlanDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
 #include "warehouse/StockQueryDemo.h"
@@ -308,6 +309,9 @@ void registerSalesOrderDemoSteps()
     // After the sales orders' suppliers and components, which they buy.
     Admin::addDemoStep(QStringLiteral("采购订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
+    // After the purchase orders, whose components they plan.
+    Admin::addDemoStep(QStringLiteral("采购计划演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPurchasePlanDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("收料通知单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addReceiptNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("退货通知单演示数据"),

@@ -16,6 +16,7 @@
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PlanSplitMergeWindows.h"
 #include "purchasing/PurchaseOrderWindow.h"
+#include "purchasing/PurchasePlanWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
@@ -76,6 +77,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerOrderListWindows(registry);
     registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerPurchasePlanWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerReturnNoticeWindows(registry);
     registerPlanSplitMergeWindows(registry);

@@ -11,6 +11,7 @@
 #include "db/RowVersion.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 #include "purchasing/PurchaseOrderLineRules.h"
+#include "purchasing/PurchasePlan.h"
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
@@ -267,7 +268,21 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             return BillOutcome::refused(kCurrencyMissing).atField(PoFieldCurrency);
         const QString flag = QString::number(currency.toInt(u"ConvertFlag"));
 
+        // The plan the order is filled from is locked after the order itself,
+        // so that its recall, which takes the same lock, sees this order; a
+        // new order needs the plan still issued, open and not used up.
+        const QString planId = h.code(PoFieldPlan);
+        const auto lockPlan = [&]() -> std::optional<BillOutcome> {
+            if (planId.isEmpty())
+                return std::nullopt;
+            auto refusal = lockPlanForUse(conn_, leadingDecimal(planId).toInt64());
+            if (refusal && mode == SaveMode::New)
+                return refusal->atField(PoFieldPlan);
+            return std::nullopt;
+        };
         if (mode == SaveMode::New) {
+            if (auto refusal = lockPlan())
+                return *refusal;
             const NewBill bill = takeNewBill(conn_, kPurchaseOrderBillCode);
             number = bill.number;
             id = bill.id;
@@ -287,6 +302,7 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
                 return BillOutcome::told(kPurchaseOrderVanishedMessage);
             if (!state.trimmed(u"Checker").isEmpty())
                 return BillOutcome::told(kPurchaseOrderAuditedMessage);
+            lockPlan();
             header.insert(QStringLiteral("OrderFormNum"), number);
             conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {id});

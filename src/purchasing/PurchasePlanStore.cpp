@@ -23,7 +23,7 @@ const QString kDateAfterYear = QStringLiteral("计划日期不能大于会计年
 const QString kBeforeBusinessMonth = QStringLiteral("会计年度和会计月份不能小于当前系统日期!");
 const QString kMaterialNotPurchasable = QStringLiteral("此物料编码不存在或不具备采购属性!");
 const QString kArrivalBeforePlan = QStringLiteral("计划到货日期不能小于计划日期");
-const QString kNegativeQuantity = QStringLiteral("数量不能小于零!");
+const QString kNegativeQuantity = QStringLiteral("计划数量不能小于零!");
 
 QString lineOutOfRange(int line)
 {
@@ -278,6 +278,47 @@ BillOutcome PurchasePlanStore::checkEditable(long long id)
         return BillOutcome::done();
     if (auto why = notEditable(s->checker, s->splitUniteNum != 0 ? QString() : s->type, false))
         return BillOutcome::told(*why);
+    return BillOutcome::done();
+}
+
+BillOutcome PurchasePlanStore::checkCell(PurchasePlanLine &line, QStringView code, const QString &planDate)
+{
+    const QString text = line.cell(code).trimmed();
+    if (code == u"001") {
+        if (text.isEmpty()) {
+            for (const char16_t *c : {u"002", u"003", u"004"})
+                line.setCell(c, QString());
+            return BillOutcome::done();
+        }
+        RecordSet rs = conn_.query(QStringLiteral("SELECT MNumber, MName, model, purunitname FROM gy_material "
+                                                  "WHERE (MNumber = ? OR MName = ?) AND ispurchase = 1 "
+                                                  "ORDER BY CASE WHEN MNumber = ? THEN 0 ELSE 1 END, MNumber"),
+                                   {text, text, text});
+        if (rs.eof())
+            return BillOutcome::refused(kMaterialNotPurchasable);
+        line.setCell(u"001", rs.trimmed(u"MNumber"));
+        line.setCell(u"002", rs.trimmed(u"MName"));
+        line.setCell(u"003", rs.trimmed(u"model"));
+        line.setCell(u"004", rs.trimmed(u"purunitname"));
+    } else if (code == u"005") {
+        if (text.isEmpty())
+            return BillOutcome::done();
+        const auto q = storedNumber(text);
+        if (!q)
+            return BillOutcome::refused(QStringLiteral("请输入数字!"));
+        line.setCell(u"005", q->toString());
+        if (q->sign() < 0)
+            return BillOutcome::refused(kNegativeQuantity);
+    } else if (code == u"006") {
+        if (text.isEmpty())
+            return BillOutcome::done();
+        const QString date = normalizedArrivalDate(text);
+        if (date.isEmpty())
+            return BillOutcome::refused(invalidDateMessage(QDate::currentDate()));
+        line.setCell(u"006", date);
+        if (!planDate.trimmed().isEmpty() && date < planDate.trimmed())
+            return BillOutcome::refused(kArrivalBeforePlan + QStringLiteral("!"));
+    }
     return BillOutcome::done();
 }
 

@@ -39,6 +39,12 @@ public:
     BillOutcome checkEditable(long long id);
     bool exists(long long id);
 
+    // The check of one edited cell of `line` by its column code: a material
+    // found by code or exact name among purchasable ones fills "001" to
+    // "004"; a quantity is a number not below zero, rewritten plainly; an
+    // arrival date is a date not before `planDate`, rewritten yyyy-mm-dd.
+    BillOutcome checkCell(PurchasePlanLine &line, QStringView code, const QString &planDate);
+
 private:
     BillOutcome checkLines(PurchasePlanDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome guardStored(long long id, bool fromList);

@@ -1,4 +1,5 @@
 #include "purchasing/ReceiptNoticeStore.h"
+#include "purchasing/PurchasePlan.h"
 
 #include "core/Conversions.h"
 #include "core/FieldChecks.h"
@@ -257,6 +258,13 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
                                                 RnFieldOrder, kind_.sign > 0);
                 !o)
                 return o;
+        // The plan after the order: its recall takes the same lock and then
+        // sees this notice. A plan named on its own must still be issued,
+        // open and not used up; one that came with its order was checked there.
+        if (const QString planId = h.code(RnFieldPlan); !planId.isEmpty())
+            if (auto refusal = lockPlanForUse(conn_, leadingDecimal(planId).toInt64());
+                refusal && !fromOrder && mode == SaveMode::New)
+                return refusal->atField(RnFieldPlan);
 
         QHash<QString, QVariant> received; // material -> what warehouse receipts booked on its line
         if (mode == SaveMode::New) {

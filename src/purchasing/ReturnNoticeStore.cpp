@@ -1,4 +1,5 @@
 #include "purchasing/ReturnNoticeStore.h"
+#include "purchasing/PurchasePlan.h"
 
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
@@ -337,12 +338,11 @@ BillOutcome ReturnNoticeStore::lockSources(const ReceiptNoticeDraft &draft)
         if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(order).toInt64(), draft.lines, RtFieldOrder, false); !o)
             return o;
     if (const QString plan = h.code(RtFieldPlan); !plan.isEmpty()) {
-        const QVariant issued = conn_.scalar(QStringLiteral("SELECT 1 FROM Cg_PurPlanMain WHERE PurPlanMainID = ? "
-                                                            "AND SplitUniteFlag = 0 AND transmitter <> ''"),
-                                             {leadingDecimal(plan).toInt64()});
-        // A plan that arrived with a receipt notice or an order was checked
-        // with that source; only a plan named on its own must be issued.
-        if (!issued.isValid() && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
+        // Locked, so that the plan's recall, which takes the same lock, sees
+        // this notice. A plan that arrived with a receipt notice or an order
+        // was checked with that source; only a plan named on its own must be issued.
+        const bool usable = !lockPlanForUse(conn_, leadingDecimal(plan).toInt64()).has_value();
+        if (!usable && h.code(RtFieldReceipt).isEmpty() && h.code(RtFieldOrder).isEmpty())
             return BillOutcome::refused(kRtPlanRefused).atField(RtFieldPlan);
     }
     return BillOutcome::done();

@@ -206,6 +206,7 @@ void DocumentWindow::buildToolbar()
         } else {
             a = Tlb_Action->addAction(b.caption);
             a->setToolTip(b.tooltip.isEmpty() ? b.caption : b.tooltip);
+            a->setCheckable(!b.pressedCaption.isEmpty());
             const QString key = b.key;
             connect(a, &QAction::triggered, this, [this, key] { runToolbarAction(key); });
         }
@@ -223,6 +224,26 @@ QAction *DocumentWindow::button(const QString &key) const
         if (a->objectName() == key)
             return a;
     return nullptr;
+}
+
+bool DocumentWindow::buttonPressed(const QString &key) const
+{
+    const QAction *a = button(key);
+    return a && a->isCheckable() && a->isChecked();
+}
+
+void DocumentWindow::setButtonPressed(const QString &key, bool pressed)
+{
+    QAction *a = button(key);
+    if (!a || !a->isCheckable())
+        return;
+    for (const DocumentButton &b : desc_.toolbar)
+        if (b.key == key) {
+            a->setChecked(pressed);
+            a->setText(pressed ? b.pressedCaption : b.caption);
+            a->setToolTip(a->text());
+            return;
+        }
 }
 
 void DocumentWindow::setButtonEnabled(const QString &key, bool on)
@@ -431,6 +452,7 @@ void DocumentWindow::SetAuditButtons()
     const bool live = made && !posted && !(desc_.viewNeverAudits && Lab_Djclzt->text().trimmed() == u"3");
     setButtonEnabled(QStringLiteral("shsh"), live && !audited);
     setButtonEnabled(QStringLiteral("shqs"), live && audited);
+    afterAuditButtons();
 }
 
 void DocumentWindow::SetOpenCloseButtons()

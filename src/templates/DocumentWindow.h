@@ -38,6 +38,10 @@ struct DocumentButton {
     QString caption{};
     QString tooltip{};
     ButtonRule rule = ButtonRule::Browse;
+    // Set: a two-state button that shows `caption` released and this caption
+    // pressed. A click toggles it before extraToolbarAction runs, which reads
+    // the new state (buttonPressed) and may set it back (setButtonPressed).
+    QString pressedCaption{};
 };
 
 // The toolbar of the sales order, which most documents share: 打印 "dy",
@@ -134,6 +138,9 @@ public:
     EntryGrid *entry = nullptr;         // the grid's editors, rows and totals (HjGrid, Ydtext, ...)
 
     QAction *button(const QString &key) const; // nullptr for a key the toolbar lacks
+    // A two-state button's state, and its state set with the caption that goes with it.
+    bool buttonPressed(const QString &key) const;
+    void setButtonPressed(const QString &key, bool pressed);
     EntryField *LrText(int index) const;       // nullptr for an index without a field
     QLabel *TsLabel(int index) const;
     FieldGroup *headerFields() const { return header_; }
@@ -397,6 +404,8 @@ protected:
     // A document posted or settled by a mark its header does not show: as a
     // filled postedField, neither 审核 nor 弃审.
     virtual bool heldByAnotherDocument() const { return false; }
+    // After SetAuditButtons: a copy with state buttons of its own sets them.
+    virtual void afterAuditButtons() {}
 
     // A document of several kinds (one window, one design per kind) switches
     // its own design, numbering and right codes: before it loads, for the

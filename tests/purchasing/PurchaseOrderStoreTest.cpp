@@ -20,7 +20,9 @@ protected:
                                                             {QStringLiteral("PurPlanDate"), date},
                                                             {QStringLiteral("SupplierCode"), QStringLiteral("S001")},
                                                             {QStringLiteral("DeptCode"), QStringLiteral("2")},
-                                                            {QStringLiteral("PersonCode"), QStringLiteral("B01")}});
+                                                            {QStringLiteral("PersonCode"), QStringLiteral("B01")},
+                                                            {QStringLiteral("Checker"), QStringLiteral("李审核")},
+                                                            {QStringLiteral("transmitter"), QStringLiteral("李审核")}});
     }
 };
 
