@@ -14,6 +14,7 @@
 #include "purchasing/PurchaseInvoiceDemo.h"
 #include "settlement/SettlementDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
+#include "purchasing/PlanSplitDemo.h"
 #include "purchasing/PurchasePlanDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
@@ -312,6 +313,9 @@ void registerSalesOrderDemoSteps()
     // After the purchase orders, whose components they plan.
     Admin::addDemoStep(QStringLiteral("采购计划演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchasePlanDemoData(conn); });
+    // After the plans, one of which it splits.
+    Admin::addDemoStep(QStringLiteral("采购计划拆分演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPlanSplitDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("收料通知单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addReceiptNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("退货通知单演示数据"),

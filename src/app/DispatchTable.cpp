@@ -122,7 +122,7 @@ QVector<DispatchRow> buildTable()
         {.id = "P10", .code = "Cg_account", .right = R::Own, .action = A::ClosePurchaseOpening},
         {.id = "P11", .code = "Cg_cancelaccount", .right = R::Silent, .action = A::UndoPurchaseOpening},
         {.id = "P12", .code = "Cg_planinput", .right = R::Code, .rightCode = "Cg_planinput_edit", .open = O::Modeless, .window = "Cg_planinput"},
-        {.id = "P13", .code = "Cg_planch", .right = R::Own, .open = O::ModelessPair, .window = "Cg_PlanUnitSplit", .second = "Cg_PlanUnitSplitQuery"},
+        {.id = "P13", .code = "Cg_planch", .right = R::Own, .open = O::ListQuery, .window = "Cg_PlanUnitSplit", .second = "Cg_PlanUnitSplitQuery"},
         {.id = "P14", .code = "Cg_planlist", .right = R::Own, .open = O::ListQuery, .window = "Cg_planlist", .second = "Cg_PlanListQuery"},
         {.id = "P15", .code = "Cg_scxqcx", .right = R::Own, .open = O::ListQuery, .window = "Cg_ScxqList", .second = "Cg_ScxqListQuery"},
         {.id = "P16", .code = "Cg_zjys", .right = R::Own, .open = O::ListQuery, .window = "Cg_FundCmptList", .second = "Cg_FundCmptListQuery"},

@@ -14,6 +14,7 @@
 #include "sales/InvoiceList.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
+#include "purchasing/PlanSplitMergeWindows.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/PurchasePlanWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
@@ -83,6 +84,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchasePlanWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerReturnNoticeWindows(registry);
+    registerPlanSplitMergeWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
     registerContractWindows(registry);

@@ -1,0 +1,511 @@
+#include "purchasing/PlanSplitMergeWindows.h"
+
+#include "core/FieldChecks.h"
+#include "core/MessageSeam.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "db/Connection.h"
+#include "db/RecordSet.h"
+#include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ly {
+
+namespace {
+
+const QString kTicked = QStringLiteral("True");
+const QString kUnticked = QStringLiteral("False");
+const QString kRefreshQuestion = QStringLiteral("采购计划发生变化,是否刷新采购计划列表?");
+
+bool allowed()
+{
+    return CheckRight(kRightPlanSplitMerge, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true);
+}
+
+void tell(const BillOutcome &o)
+{
+    if (!o.message.isEmpty())
+        ShowMsg(o.message, MsgOk, o.icon);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+ListWindowDesign Cg_PlanUnitSplit::unitSplitDesign()
+{
+    using L = ListCell;
+    ListWindowDesign d;
+    d.name = QStringLiteral("Cg_PlanUnitSplit");
+    d.caption = d.printTitle = QStringLiteral("采购计划拆合生成列表");
+    d.gridCode = d.reportCode = QStringLiteral("Cg_PlanUnitSplit");
+    d.rightCode = kRightPlanSplitMerge;
+    d.queryKind = QStringLiteral("Cg_PlanUnitSplitQuery");
+    d.documentKind = QStringLiteral("Cg_planinput");
+    d.source = QStringLiteral("Cg_V_PlanBill");
+    d.order = QStringLiteral("a.PurPlanDate DESC, a.PurPlanMainID, a.PurPlanSubID");
+    d.mainTable = QStringLiteral("Cg_PurPlanMain");
+    d.lineTable = QStringLiteral("Cg_PurPlanSub");
+    d.idField = QStringLiteral("PurPlanMainID");
+    d.columns = {{QStringLiteral("002"), QStringLiteral("KjYear")},
+                 {QStringLiteral("003"), QStringLiteral("Period")},
+                 {QStringLiteral("004"), QStringLiteral("PurPlanDate"), L::Date},
+                 {QStringLiteral("005"), QStringLiteral("PurPlanNum")},
+                 {QStringLiteral("006"), QStringLiteral("PurPlanType")},
+                 {QStringLiteral("007"), QStringLiteral("ExigenceFlag")},
+                 {QStringLiteral("008"), QStringLiteral("DeptName")},
+                 {QStringLiteral("009"), QStringLiteral("PersonName")},
+                 {QStringLiteral("010"), QStringLiteral("SupplierName")},
+                 {QStringLiteral("011"), QStringLiteral("MNumber")},
+                 {QStringLiteral("012"), QStringLiteral("MName")},
+                 {QStringLiteral("013"), QStringLiteral("PurUnitName")},
+                 {QStringLiteral("014"), QStringLiteral("Quantity")},
+                 {QStringLiteral("015"), QStringLiteral("PlanArriveDate"), L::Date},
+                 {QStringLiteral("016"), QStringLiteral("Maker")},
+                 {QStringLiteral("017"), QStringLiteral("Checker")},
+                 {QStringLiteral("018"), QStringLiteral("PurSortName")}};
+    d.messages.vanished = kPlanVanishedMessage;
+    d.messages.refresh = kRefreshQuestion;
+    d.openMode = OpenMode::View;
+    d.ownKeys = {{QStringLiteral("dj"), QStringLiteral("查看")},     {QStringLiteral("fullselect"), QStringLiteral("全选")},
+                 {QStringLiteral("noselect"), QStringLiteral("全消")}, {QStringLiteral("split"), QStringLiteral("拆分")},
+                 {QStringLiteral("unit"), QStringLiteral("合并")},     {QStringLiteral("hf"), QStringLiteral("恢复")}};
+    d.canAdd = false;
+    d.canDelete = false;
+    return d;
+}
+
+Cg_PlanUnitSplit::Cg_PlanUnitSplit(QWidget *parent) : ListWindow(unitSplitDesign(), parent) {}
+
+int Cg_PlanUnitSplit::tickCol() const
+{
+    return gridLayout().ColOf(u"001");
+}
+
+QueryCondition Cg_PlanUnitSplit::dialogCondition()
+{
+    // Only plans that may still be split or merged: audited, not issued,
+    // open, and not already taken by a split or merge.
+    QueryCondition c = ListWindow::dialogCondition();
+    c.sql += QStringLiteral(" AND a.Checker <> '' AND a.transmitter = '' AND a.FinishFlag = 0 "
+                            "AND a.SplitUniteFlag = 0");
+    return c;
+}
+
+void Cg_PlanUnitSplit::gridFilled()
+{
+    const int col = tickCol();
+    if (col < 0)
+        return;
+    for (int r = CxbbGrid->FixedRows(); r < CxbbGrid->Rows(); ++r)
+        CxbbGrid->setTextMatrix(r, col, kUnticked);
+}
+
+bool Cg_PlanUnitSplit::isTicked(int row) const
+{
+    const int col = tickCol();
+    return col >= 0 && gridTextIsTrue(CxbbGrid->TextMatrix(row, col));
+}
+
+void Cg_PlanUnitSplit::tickPlan(int row, bool on)
+{
+    const int col = tickCol();
+    if (col < 0)
+        return;
+    const QString id = CxbbGrid->TextMatrix(row, 0).trimmed();
+    for (int r = CxbbGrid->FixedRows(); r < CxbbGrid->Rows(); ++r)
+        if (CxbbGrid->TextMatrix(r, 0).trimmed() == id)
+            CxbbGrid->setTextMatrix(r, col, on ? kTicked : kUnticked);
+}
+
+void Cg_PlanUnitSplit::tickAll(bool on)
+{
+    const int col = tickCol();
+    if (col < 0)
+        return;
+    for (int r = CxbbGrid->FixedRows(); r < CxbbGrid->Rows(); ++r)
+        CxbbGrid->setTextMatrix(r, col, on ? kTicked : kUnticked);
+}
+
+QVector<long long> Cg_PlanUnitSplit::tickedPlans() const
+{
+    QVector<long long> ids;
+    for (int r = CxbbGrid->FixedRows(); r < CxbbGrid->Rows(); ++r) {
+        const long long id = CxbbGrid->TextMatrix(r, 0).trimmed().toLongLong();
+        if (id != 0 && isTicked(r) && !ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+DocumentResult Cg_PlanUnitSplit::openDocument(const DocumentOpen &open)
+{
+    // A double click in the tick column ticks or unticks the whole plan;
+    // anywhere else, and 查看, shows the plan read-only.
+    if (!viewing_ && CxbbGrid->Col() == tickCol()) {
+        tickPlan(CxbbGrid->Row(), !isTicked(CxbbGrid->Row()));
+        return {};
+    }
+    return ListWindow::openDocument(open);
+}
+
+void Cg_PlanUnitSplit::ownAction(const QString &key)
+{
+    if (key == u"dj") {
+        viewing_ = true;
+        OpenSelectedBill();
+        viewing_ = false;
+    } else if (key == u"fullselect" || key == u"noselect") {
+        tickAll(key == u"fullselect");
+    } else if (key == u"split") {
+        SplitPlan();
+    } else if (key == u"unit") {
+        MergePlans();
+    } else if (key == u"hf") {
+        RestorePlans();
+    }
+}
+
+void Cg_PlanUnitSplit::refreshAfterChange()
+{
+    if (ShowMsg(kRefreshQuestion, MsgOkCancel, IconQuestion) == ResultOk)
+        runQuery(1);
+}
+
+void Cg_PlanUnitSplit::MergePlans()
+{
+    loadWindow();
+    if (!allowed())
+        return;
+    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
+        ShowMsg(QStringLiteral("没有要生成的计划!"), MsgOk, IconStop);
+        return;
+    }
+    const QVector<long long> plans = tickedPlans();
+    if (plans.size() < 2) {
+        ShowMsg(QStringLiteral("应选择两个或两个以上的采购计划!"), MsgOk, IconInformation);
+        return;
+    }
+    Cg_FrmPlanUnitType dialog(plans, this);
+    execModal(dialog);
+    if (dialog.merged())
+        refreshAfterChange();
+}
+
+void Cg_PlanUnitSplit::SplitPlan()
+{
+    loadWindow();
+    if (!allowed())
+        return;
+    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
+        ShowMsg(QStringLiteral("没有要拆分的计划!"), MsgOk, IconStop);
+        return;
+    }
+    const long long id = currentId();
+    if (id == 0)
+        return;
+    tickPlan(CxbbGrid->Row(), true);
+    Connection &c = Session::current().DataConnect();
+    if (c.query(QStringLiteral("SELECT PurPlanSubID FROM Cg_PurPlanSub WHERE PurPlanMainID = ? AND ProcFactory = ''") +
+                    Dialect::limit(1),
+                {id})
+            .eof()) {
+        ShowMsg(kSplitAllFactoryMessage, MsgOk, IconInformation);
+        return;
+    }
+    Cg_FrmPlanSplit split(id, this);
+    execModal(split);
+    if (split.saved())
+        refreshAfterChange();
+}
+
+void Cg_PlanUnitSplit::RestorePlans()
+{
+    loadWindow();
+    if (!allowed())
+        return;
+    if (CxbbGrid->Rows() <= CxbbGrid->FixedRows()) {
+        ShowMsg(QStringLiteral("没有要恢复的计划!"), MsgOk, IconStop);
+        return;
+    }
+    const BillOutcome o = PlanBatchRestorer(Session::current().DataConnect()).restore(currentId());
+    ShowMsg(o.message, MsgOk, IconInformation);
+    if (o)
+        runQuery(1);
+}
+
+// ---------------------------------------------------------------------------
+
+QueryDialogDesign Cg_PlanUnitSplitQuery::unitSplitQueryDesign()
+{
+    using C = QueryCompare;
+    using S = QueryValueSource;
+    using K = QueryValueKind;
+    QueryDialogDesign d;
+    d.name = QStringLiteral("Cg_PlanUnitSplitQuery");
+    d.fieldGroup = QStringLiteral("Cg_UnitSplitQuery");
+    d.caption = QStringLiteral("采购计划拆合查询条件");
+    d.columns = {QStringLiteral("a.KjYear"),      QStringLiteral("a.Period"),      QStringLiteral("a.PurPlanDate"),
+                 QStringLiteral("a.PurPlanNum"),  QStringLiteral("a.PurSortCode"), QStringLiteral("a.MNumber"),
+                 QStringLiteral("a.ExigenceFlag"), QStringLiteral("a.PurPlanType"), QStringLiteral("a.SupplierCode"),
+                 QStringLiteral("a.DeptCode"),    QStringLiteral("a.PersonCode"),  QStringLiteral("a.Buyer")};
+    d.fields = {
+        {.index = 0, .label = QStringLiteral("会计年度:"), .column = QStringLiteral("a.KjYear"), .compare = C::Equal,
+         .kind = K::Number},
+        {.index = 1, .label = QStringLiteral("会计月份:"), .besidePrevious = true, .column = QStringLiteral("a.Period"),
+         .compare = C::Equal, .kind = K::Number},
+        {.index = 2, .label = QStringLiteral("计划日期:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.PurPlanDate"), .compare = C::AtLeast, .kind = K::Date},
+        {.index = 3, .label = QStringLiteral("-"), .lookupButtonInDesign = true, .besidePrevious = true,
+         .column = QStringLiteral("a.PurPlanDate"), .compare = C::AtMost, .kind = K::Date},
+        {.index = 4, .label = QStringLiteral("计划单号:"), .column = QStringLiteral("a.PurPlanNum"), .compare = C::Equal},
+        {.index = 5, .label = QStringLiteral("采购物料分类:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.PurSortCode"), .compare = C::CodePrefix, .source = S::Tag},
+        {.index = 6, .label = QStringLiteral("物料编码:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.MNumber"), .compare = C::Equal, .source = S::Tag},
+        {.index = 7, .label = QStringLiteral("供应商:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.SupplierCode"), .compare = C::Equal, .source = S::Tag},
+        {.index = 8, .label = QStringLiteral("计划部门:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.DeptCode"), .compare = C::Equal, .source = S::Tag},
+        {.index = 9, .label = QStringLiteral("计划人:"), .lookupButtonInDesign = true,
+         .column = QStringLiteral("a.PersonCode"), .compare = C::Equal, .source = S::Tag},
+    };
+    d.combos = {{.label = QStringLiteral("计划类型:"),
+                 .comboCode = QStringLiteral("Cg_PlanType"),
+                 .column = QStringLiteral("a.PurPlanType"),
+                 .itemTextFrom = 1}};
+    d.optionGroups = {{.caption = QStringLiteral("是否紧急计划"),
+                       .options = {QStringLiteral("全部"), QStringLiteral("正常"), QStringLiteral("紧急")},
+                       .column = QStringLiteral("a.ExigenceFlag"),
+                       .rules = {{},
+                                 {.compare = C::Equal, .value = 0, .kind = K::Number},
+                                 {.compare = C::Equal, .value = 1, .kind = K::Number}}}};
+    d.ranges = {{.from = 2, .to = 3, .kind = K::Date, .message = QStringLiteral("查询计划日期范围应由小到大!")}};
+    return d;
+}
+
+Cg_PlanUnitSplitQuery::Cg_PlanUnitSplitQuery(QWidget *parent) : QueryDialog(unitSplitQueryDesign(), parent) {}
+
+// ---------------------------------------------------------------------------
+
+Cg_FrmPlanUnitType::Cg_FrmPlanUnitType(QVector<long long> plans, QWidget *parent)
+    : QDialog(parent), plans_(std::move(plans))
+{
+    setObjectName(QStringLiteral("Cg_FrmPlanUnitType"));
+    setWindowTitle(QStringLiteral("合并生成采购计划方式"));
+    auto *frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto *grid = new QGridLayout(frame);
+    auto *group = new QButtonGroup(this);
+    const QStringList captions = mergeGroupingCaptions();
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = new QRadioButton(captions[i], frame);
+        b->setObjectName(QStringLiteral("Opt_CreateType_%1").arg(i));
+        group->addButton(b, i);
+        grid->addWidget(b, i / 2, i % 2);
+        Opt_CreateType << b;
+    }
+    Opt_CreateType.front()->setChecked(true);
+    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("Cmd_OK"));
+    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("Cmd_Cancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(frame);
+    v->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &Cg_FrmPlanUnitType::Cmd_OK_Click);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Cg_FrmPlanUnitType::Cmd_OK_Click()
+{
+    int option = 0;
+    for (int i = 0; i < Opt_CreateType.size(); ++i)
+        if (Opt_CreateType[i]->isChecked()) {
+            option = i;
+            break;
+        }
+    const BillOutcome o = PlanMerger(Session::current().DataConnect(), PlanSplitMergeContext::fromSession())
+                              .merge(plans_, MergeGrouping(option));
+    tell(o);
+    // A year, period or urgency that differs leaves the dialog open for
+    // another choice of plans; anything else closes it.
+    if (!o && (o.message == kMergePeriodMessage || o.message == kMergeUrgencyMessage))
+        return;
+    merged_ = o.ok;
+    if (merged_)
+        accept();
+    else
+        reject();
+}
+
+// ---------------------------------------------------------------------------
+
+Cg_FrmPlanSplit::Cg_FrmPlanSplit(long long planId, QWidget *parent) : QDialog(parent), planId_(planId)
+{
+    setObjectName(QStringLiteral("Cg_FrmPlanSplit"));
+    setWindowTitle(QStringLiteral("采购计划拆分"));
+    resize(900, 500);
+    Tlb_Action = new QToolBar(this);
+    Tlb_Action->setObjectName(QStringLiteral("Tlb_Action"));
+    grid_ = new Grid(this);
+    grid_->setObjectName(QStringLiteral("WglrGrid"));
+    entry_ = new EntryGrid(grid_, this);
+    entry_->layoutEmptyMessages = true;
+    entry_->checkCell = [this](int row, int col) { return checkCell(row, col); };
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(Tlb_Action);
+    v->addWidget(grid_, 1);
+    auto add = [this](const QString &key, const QString &caption, auto slot) {
+        QAction *a = Tlb_Action->addAction(caption);
+        a->setObjectName(key);
+        a->setData(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(QStringLiteral("zh"), QStringLiteral("增行"), [this] { entry_->AddRow(); });
+    add(QStringLiteral("sh"), QStringLiteral("删行"), [this] { entry_->DeleteRow(); });
+    add(QStringLiteral("bc"), QStringLiteral("保存"), [this] {
+        if (entry_->FinishCellEdit())
+            SaveBill();
+    });
+    add(QStringLiteral("fh"), QStringLiteral("退出"), [this] { saved_ ? accept() : reject(); });
+
+    entry_->load(QStringLiteral("Cg_PlanSplit"));
+    entry_->BlankGrid();
+    // The first row starts with the plan's first material; the totals are
+    // what each material may be given.
+    Connection &c = Session::current().DataConnect();
+    RecordSet rs = c.query(QStringLiteral("SELECT MNumber, MName, Model, PurUnitName, SUM(Quantity) AS SumQuantity "
+                                          "FROM Cg_V_PlanBill WHERE PurPlanMainID = ? AND ProcFactory = '' "
+                                          "GROUP BY MNumber, MName, Model, PurUnitName ORDER BY MNumber"),
+                           {planId_});
+    for (; !rs.eof(); rs.moveNext())
+        totals_.insert(rs.trimmed(u"MNumber"), rs.dec(u"SumQuantity"));
+    rs.moveFirst();
+    if (!rs.eof()) {
+        const int row = grid_->FixedRows();
+        grid_->setTextMatrix(row, 0, QStringLiteral("*"));
+        entry_->setCell(row, u"001", rs.trimmed(u"MNumber"));
+        entry_->setCell(row, u"002", rs.trimmed(u"MName"));
+        entry_->setCell(row, u"003", rs.trimmed(u"Model"));
+        entry_->setCell(row, u"004", rs.trimmed(u"PurUnitName"));
+    }
+    setEntryState(true);
+}
+
+Cg_FrmPlanSplit::~Cg_FrmPlanSplit() = default;
+
+void Cg_FrmPlanSplit::setEntryState(bool entry)
+{
+    for (QAction *a : Tlb_Action->actions()) {
+        const QString key = a->data().toString();
+        if (key == u"zh" || key == u"sh" || key == u"bc")
+            a->setEnabled(entry);
+    }
+    entry_->canEdit = [entry] { return entry; };
+    grid_->setEnabled(entry);
+}
+
+CellCheck Cg_FrmPlanSplit::checkCell(int row, int col)
+{
+    const QString code = col >= 0 && col < entry_->layout.Columns.size() ? entry_->layout.Columns[col].Texts.ColIndex : QString();
+    Connection &c = Session::current().DataConnect();
+    if (code == u"001") {
+        const QString m = grid_->TextMatrix(row, col).trimmed();
+        if (m.isEmpty())
+            return CellCheck::refused(QString());
+        RecordSet rs = c.query(QStringLiteral("SELECT MName, Model, PurUnitName FROM Cg_V_PlanBill WHERE MNumber = ? "
+                                              "AND PurPlanMainID = ? AND ProcFactory = ''"),
+                               {m, planId_});
+        if (rs.eof())
+            return CellCheck::refused(kSplitMaterialMessage);
+        entry_->setCell(row, u"002", rs.trimmed(u"MName"));
+        entry_->setCell(row, u"003", rs.trimmed(u"Model"));
+        entry_->setCell(row, u"004", rs.trimmed(u"PurUnitName"));
+    } else if (code == u"005") {
+        const QString s = grid_->TextMatrix(row, col).trimmed();
+        if (s.isEmpty()) {
+            grid_->setTextMatrix(row, 1, QString());
+            return CellCheck::passed();
+        }
+        RecordSet rs = c.query(QStringLiteral("SELECT SupplierCode, SupplierName FROM Gy_Supplier WHERE "
+                                              "(SupplierCode = ? OR SupplierName = ?) AND StopFlag = 0"),
+                               {s, s});
+        if (rs.eof())
+            return CellCheck::refused(kSplitSupplierMessage);
+        grid_->setTextMatrix(row, 1, rs.trimmed(u"SupplierCode"));
+        grid_->setTextMatrix(row, col, rs.trimmed(u"SupplierName"));
+    } else if (code == u"006") {
+        const QString m = entry_->cell(row, u"001").trimmed();
+        if (m.isEmpty())
+            return CellCheck::refused(QString());
+        const QString text = grid_->TextMatrix(row, col).trimmed();
+        if (text.isEmpty())
+            return CellCheck::passed();
+        const std::optional<Decimal> q = storedNumber(text);
+        if (!q)
+            return CellCheck::refused(QStringLiteral("请输入数字!"));
+        grid_->setTextMatrix(row, col, q->toString());
+        if (q->sign() < 0)
+            return CellCheck::refused(kSplitNegativeMessage);
+        Decimal sum;
+        for (int r = grid_->FixedRows(); r <= row; ++r)
+            if (entry_->cell(r, u"001").trimmed() == m)
+                sum += Decimal::fromString(entry_->cell(r, u"006").trimmed());
+        if (sum > totals_.value(m))
+            return CellCheck::refused(QStringLiteral("数量已经超过原计划数量!"));
+    }
+    return CellCheck::passed();
+}
+
+QVector<SplitRow> Cg_FrmPlanSplit::rows() const
+{
+    QVector<SplitRow> out;
+    for (int line = 1; line <= entry_->lineCount(); ++line) {
+        const int r = entry_->rowOfLine(line);
+        out.push_back({entry_->cell(r, u"001").trimmed(), grid_->TextMatrix(r, 1).trimmed(),
+                       Decimal::fromString(entry_->cell(r, u"006").trimmed())});
+    }
+    return out;
+}
+
+bool Cg_FrmPlanSplit::SaveBill()
+{
+    const QVector<SplitRow> r = rows();
+    const BillOutcome o = PlanSplitGenerator(Session::current().DataConnect(), PlanSplitMergeContext::fromSession())
+                              .generate(planId_, r);
+    if (!o) {
+        tell(o);
+        if (o.focus == BillOutcome::LineCell && o.line > 0)
+            entry_->selectQuietly(entry_->rowOfLine(o.line), std::max(entry_->colOf(o.column), entry_->beginCol()));
+        return false;
+    }
+    ShowMsg(o.message, MsgOk, IconInformation);
+    saved_ = true;
+    // A saved split is done: the window offers nothing more but printing and leaving.
+    setEntryState(false);
+    return true;
+}
+
+void registerPlanSplitMergeWindows(WindowRegistry &registry)
+{
+    registry.registerKind(Cg_PlanUnitSplitKind, [] { return new Cg_PlanUnitSplit; }, Placement::Workspace);
+    registry.registerKind(Cg_PlanUnitSplitQueryKind, [] { return new Cg_PlanUnitSplitQuery; });
+}
+
+} // namespace ly

@@ -1,0 +1,108 @@
+#pragma once
+#include "purchasing/PlanSplitMerge.h"
+#include "templates/DocumentEntryGrid.h"
+#include "templates/ListWindow.h"
+#include "templates/QueryDialog.h"
+
+#include <QDialog>
+
+class QRadioButton;
+class QToolBar;
+
+namespace ly {
+
+class WindowRegistry;
+
+// The split/merge list "采购计划拆合生成列表": one row per line of the plans
+// that are audited, not issued, open and not yet used by a split or merge,
+// newest plan date first, column 0 the plan id and "001" the tick. Whole
+// plans are ticked (a double click in the tick column, 全选, 全消), merged
+// (合并), split (拆分: the current row's plan), a generated plan's batch undone
+// (恢复), and any plan viewed read-only (查看, or a double click elsewhere).
+class Cg_PlanUnitSplit : public ListWindow {
+    Q_OBJECT
+public:
+    explicit Cg_PlanUnitSplit(QWidget *parent = nullptr);
+    static ListWindowDesign unitSplitDesign();
+
+    bool isTicked(int row) const;
+    // Ticks or unticks every row of the plan of `row`.
+    void tickPlan(int row, bool on);
+    void tickAll(bool on);
+    // The distinct plan ids of the ticked rows, in row order.
+    QVector<long long> tickedPlans() const;
+
+    void MergePlans();
+    void SplitPlan();
+    void RestorePlans();
+
+protected:
+    QueryCondition dialogCondition() override;
+    DocumentResult openDocument(const DocumentOpen &open) override;
+    void gridFilled() override;
+    void ownAction(const QString &key) override;
+
+private:
+    void refreshAfterChange();
+    int tickCol() const;
+    bool viewing_ = false;
+};
+
+inline constexpr WindowKind<ListWindowParams> Cg_PlanUnitSplitKind{"Cg_PlanUnitSplit"};
+
+// Its query dialog "采购计划拆合查询条件".
+class Cg_PlanUnitSplitQuery : public QueryDialog {
+    Q_OBJECT
+public:
+    explicit Cg_PlanUnitSplitQuery(QWidget *parent = nullptr);
+    static QueryDialogDesign unitSplitQueryDesign();
+};
+
+inline constexpr WindowKind<NoParams, QueryDialogResult> Cg_PlanUnitSplitQueryKind{"Cg_PlanUnitSplitQuery"};
+
+// "合并生成采购计划方式": the seven groupings; OK merges the plans given.
+class Cg_FrmPlanUnitType : public QDialog {
+    Q_OBJECT
+public:
+    explicit Cg_FrmPlanUnitType(QVector<long long> plans, QWidget *parent = nullptr);
+
+    QVector<QRadioButton *> Opt_CreateType;
+    // The merge's outcome once OK ran it (told already).
+    bool merged() const { return merged_; }
+    void Cmd_OK_Click();
+
+private:
+    QVector<long long> plans_;
+    bool merged_ = false;
+};
+
+// "采购计划拆分": the entry grid of one audited plan's materials, each row a
+// material, a supplier and a quantity; 保存 writes the split batch. There is
+// no header, number or navigation, and a saved split offers no further one.
+class Cg_FrmPlanSplit : public QDialog {
+    Q_OBJECT
+public:
+    explicit Cg_FrmPlanSplit(long long planId, QWidget *parent = nullptr);
+    ~Cg_FrmPlanSplit() override;
+
+    EntryGrid *entry() const { return entry_; }
+    QToolBar *Tlb_Action = nullptr;
+    bool saved() const { return saved_; }
+    // The grid's marked rows as the split's rows.
+    QVector<SplitRow> rows() const;
+    bool SaveBill();
+
+private:
+    CellCheck checkCell(int row, int col);
+    void setEntryState(bool entry);
+
+    long long planId_;
+    Grid *grid_ = nullptr;
+    EntryGrid *entry_ = nullptr;
+    QMap<QString, Decimal> totals_; // per material of the lines without a manufacturer
+    bool saved_ = false;
+};
+
+void registerPlanSplitMergeWindows(WindowRegistry &registry);
+
+} // namespace ly

@@ -1,0 +1,168 @@
+#include "purchasing/PlanSplitMergeFixture.h"
+
+#include "app/Dispatcher.h"
+#include "core/Session.h"
+#include "purchasing/PlanSplitMergeWindows.h"
+#include "support/ScriptedResponder.h"
+#include "widgets/Grid.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <iostream>
+
+using namespace ly;
+
+class DbPlanSplitMergeWindow : public PlanSplitMergeDbTest {
+protected:
+    void SetUp() override
+    {
+        PlanSplitMergeDbTest::SetUp();
+        ui = std::make_unique<ScriptedResponder>();
+        conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES (?, ?, ?)"),
+                       {QStringLiteral("001"), QStringLiteral("张经理"), QString(1000, u'1')});
+        session_.env.DataConnect().open(params());
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 15);
+        sessionScope_ = std::make_unique<SessionScope>(session_);
+        registerPlanSplitMergeWindows(registry_);
+        registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        if (list_)
+            list_->close();
+        registryScope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        sessionScope_.reset();
+        session_.env.DataConnect().close();
+        ui.reset();
+        PlanSplitMergeDbTest::TearDown();
+    }
+
+    // The plan ids of the list's rows, in order.
+    QStringList ids()
+    {
+        QStringList out;
+        for (int r = list_->CxbbGrid->FixedRows(); r < list_->CxbbGrid->Rows(); ++r)
+            out << list_->CxbbGrid->TextMatrix(r, 0);
+        return out;
+    }
+    int rowOf(long long id) { return list_->CxbbGrid->FindRow(QString::number(id), -1, 0); }
+
+    std::unique_ptr<ScriptedResponder> ui;
+    Session session_;
+    std::unique_ptr<SessionScope> sessionScope_;
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> registryScope_;
+    QPointer<Cg_PlanUnitSplit> list_;
+};
+
+// From the desktop: the list shows only plans that can still be split or
+// merged, ticks whole plans, merges the ticked ones, undoes the batch.
+TEST_F(DbPlanSplitMergeWindow, ListTicksMergesAndUndoes)
+{
+    const long long a = addPlan({QStringLiteral("S1"), {{"M1", "10", "", ""}}});
+    const long long b = addPlan({QStringLiteral("S2"), {{"M1", "5", "", ""}, {"M2", "3", "", ""}}});
+    Plan issued{QStringLiteral("S1"), {{"M1", "1", "", ""}}};
+    issued.transmitter = QStringLiteral("王采购");
+    addPlan(issued);
+    Plan merged{QStringLiteral("S1"), {{"M1", "1", "", ""}}};
+    merged.flag = 1;
+    addPlan(merged);
+    Plan unaudited{QStringLiteral("S1"), {{"M1", "1", "", ""}}};
+    unaudited.checker.clear();
+    addPlan(unaudited);
+
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_PlanUnitSplitQuery &>(d);
+        EXPECT_EQ(q.windowTitle(), QStringLiteral("采购计划拆合查询条件"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_planch")), DispatchOutcome::Done);
+    list_ = registry_.existing<Cg_PlanUnitSplit>(QStringLiteral("Cg_PlanUnitSplit"));
+    ASSERT_TRUE(list_);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !list_->Timer1->isActive(); }));
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+    QStringList want{QString::number(a), QString::number(b), QString::number(b)};
+    QStringList got = ids();
+    got.sort();
+    want.sort();
+    EXPECT_EQ(got, want);
+
+    // A double click in the tick column ticks and unticks the whole plan.
+    const int tick = list_->gridLayout().ColOf(u"001");
+    list_->CxbbGrid->Select(rowOf(b), tick);
+    list_->OpenSelectedBill();
+    EXPECT_EQ(list_->tickedPlans(), QVector<long long>{b});
+    int ticked = 0;
+    for (int r = list_->CxbbGrid->FixedRows(); r < list_->CxbbGrid->Rows(); ++r)
+        ticked += list_->isTicked(r);
+    EXPECT_EQ(ticked, 2);
+
+    ui->answer(ResultOk);
+    list_->MergePlans();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("应选择两个或两个以上的采购计划!"));
+
+    list_->tickAll(true);
+    ui->onDialog([](QDialog &d) {
+        auto &m = dynamic_cast<Cg_FrmPlanUnitType &>(d);
+        EXPECT_EQ(m.windowTitle(), QStringLiteral("合并生成采购计划方式"));
+        EXPECT_TRUE(m.Opt_CreateType[0]->isChecked());
+        m.Opt_CreateType[6]->setChecked(true);
+        m.Cmd_OK_Click();
+        return m.result();
+    });
+    ui->answer(ResultOk).answer(ResultOk);
+    list_->MergePlans();
+    EXPECT_EQ(ui->texts().mid(ui->texts().size() - 2),
+              (QStringList{QStringLiteral("合并生成完毕!"), QStringLiteral("采购计划发生变化,是否刷新采购计划列表?")}));
+    // The sources left the list; the merged plans (M1 15, M2 3) stand in it.
+    EXPECT_EQ(rowOf(a), -1);
+    EXPECT_EQ(rowOf(b), -1);
+    EXPECT_EQ(ids().size(), 2);
+
+    list_->CxbbGrid->setRow(list_->CxbbGrid->FixedRows());
+    ui->answer(ResultOk);
+    list_->RestorePlans();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("恢复成功!"));
+    got = ids();
+    got.sort();
+    EXPECT_EQ(got, want);
+}
+
+// The split window: rows checked by cell, saved once, then closed for entry.
+TEST_F(DbPlanSplitMergeWindow, SplitWindowSavesOnceAndStaysShut)
+{
+    const long long src = addPlan({QStringLiteral("S2"), {{"M1", "10", "", ""}, {"M3", "2", "TI", ""}}});
+    Cg_FrmPlanSplit w(src);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("采购计划拆分"));
+    EntryGrid &e = *w.entry();
+    const int row = e.WglrGrid->FixedRows();
+    EXPECT_EQ(e.cell(row, u"001"), QStringLiteral("M1"));
+    EXPECT_EQ(e.cell(row, u"002"), QStringLiteral("M1芯片"));
+    e.setCell(row, u"005", QStringLiteral("S1"));
+    e.setCell(row, u"006", QStringLiteral("4"));
+    e.WglrGrid->setTextMatrix(row, 1, QStringLiteral("S1"));
+    ASSERT_EQ(w.rows().size(), 1);
+
+    ui->answer(ResultOk);
+    ASSERT_TRUE(w.SaveBill()) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! "));
+    EXPECT_TRUE(w.saved());
+    for (QAction *act : w.Tlb_Action->actions())
+        if (act->data().toString() == u"bc")
+            EXPECT_FALSE(act->isEnabled());
+    // The rest (M1 6) and the manufacturer's line went to the remainder plan.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cg_PurPlanMain WHERE SplitUniteNum = 1")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT SplitUniteFlag FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {src}), 2);
+}
