@@ -22,7 +22,7 @@ protected:
         QString supplier; // empty: NULL
         QVector<Line> lines;
         QString checker = QStringLiteral("张经理");
-        QString transmitter;
+        QString transmitter = {};
         int finish = 0;
         int flag = 0;
         int urgent = 0;

@@ -222,10 +222,12 @@ TEST_F(PlanSplitMergeDbTest, MergeGroupings)
             EXPECT_EQ(h.trimmed(u"PurPlanType"), QStringLiteral("合并生成"));
             EXPECT_EQ(h.trimmed(u"Checker"), QStringLiteral("张经理"));
             EXPECT_EQ(h.toInt(u"SplitUniteNum"), batch.number);
-            if (c.grouping != MergeGrouping::PlanDate)
+            if (c.grouping != MergeGrouping::PlanDate) {
                 EXPECT_EQ(h.date(u"PurPlanDate"), QDate(2024, 4, 15));
-            if (c.grouping != MergeGrouping::SupplierMaterial && c.grouping != MergeGrouping::Supplier)
+            }
+            if (c.grouping != MergeGrouping::SupplierMaterial && c.grouping != MergeGrouping::Supplier) {
                 EXPECT_TRUE(h.isNull(u"SupplierCode"));
+            }
         }
         got.sort();
         QStringList want = c.plans;

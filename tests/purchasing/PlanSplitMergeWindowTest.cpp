@@ -160,8 +160,9 @@ TEST_F(DbPlanSplitMergeWindow, SplitWindowSavesOnceAndStaysShut)
     EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! "));
     EXPECT_TRUE(w.saved());
     for (QAction *act : w.Tlb_Action->actions())
-        if (act->data().toString() == u"bc")
+        if (act->data().toString() == u"bc") {
             EXPECT_FALSE(act->isEnabled());
+        }
     // The rest (M1 6) and the manufacturer's line went to the remainder plan.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cg_PurPlanMain WHERE SplitUniteNum = 1")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT SplitUniteFlag FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {src}), 2);
