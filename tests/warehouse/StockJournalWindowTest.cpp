@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -132,6 +133,47 @@ TEST_F(DbStockJournalWindow, ALineOpensItsDocumentReadOnlyAndAVanishedOneIsTold)
     w->CxbbGrid->setRow(w->CxbbGrid->FixedRows() + 2);
     w->OpenSelectedBill();
     EXPECT_EQ(ui().texts().size(), 1);
+}
+
+TEST_F(DbStockJournalWindow, TheDialogRefusesBackwardRangesAndClearsAllButTheDocumentTypes)
+{
+    KF_FrmGliadCxtj d;
+    d.fieldLayout();
+    struct Case {
+        const char *dateFrom, *dateTo, *numberFrom, *numberTo;
+        const char *message; // nothing: OK passes
+    };
+    const Case cases[] = {
+        {"2024-03-06", "2024-03-05", "", "", "查询单据日期应由小到大!"},
+        {"2024-03-06", "", "", "", nullptr},
+        {"", "2024-03-05", "", "", nullptr},
+        {"2024-03-05", "2024-03-05", "9", "10", "查询单据范围应由小到大!"},
+        {"2024-03-05", "2024-03-05", "10", "9", nullptr}, // as text "10" comes first
+        {"2024-03-05", "2024-03-05", "10", "10", nullptr},
+        {"1800-03-15", "2024-03-05", "", "", nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.dateFrom) + " " + k.dateTo + " " + k.numberFrom + " " + k.numberTo);
+        d.field(KF_FrmGliadCxtj::DateFrom)->setValue(QString::fromLatin1(k.dateFrom));
+        d.field(KF_FrmGliadCxtj::DateTo)->setValue(QString::fromLatin1(k.dateTo));
+        d.field(KF_FrmGliadCxtj::NumberFrom)->setValue(QString::fromLatin1(k.numberFrom));
+        d.field(KF_FrmGliadCxtj::NumberTo)->setValue(QString::fromLatin1(k.numberTo));
+        const qsizetype told = ui().texts().size();
+        if (k.message)
+            ui().answer(ResultOk);
+        EXPECT_EQ(d.CheckQueryRanges(), k.message == nullptr);
+        EXPECT_EQ(ui().texts().mid(told), k.message ? QStringList{QString::fromUtf8(k.message)} : QStringList{});
+    }
+    EXPECT_EQ(d.conditions().dateFrom, QDate(1900, 3, 15));
+
+    d.Check1.at(3)->setChecked(false);
+    d.field(KF_FrmGliadCxtj::Maker)->setValue(QStringLiteral("王五"));
+    QTest::mousePress(d.Cmd_Clear, Qt::LeftButton);
+    const StockJournalConditions c = d.conditions();
+    EXPECT_FALSE(c.dateFrom.isValid());
+    EXPECT_FALSE(c.dateTo.isValid());
+    EXPECT_EQ(c.maker, "");
+    EXPECT_EQ(c.billCodes, (QStringList{"1201", "1204", "1202", "1203", "1206"}));
 }
 
 } // namespace
