@@ -96,7 +96,32 @@ SummaryReportDesign KF_FrmCollate::design()
     return d;
 }
 
-KF_FrmCollate::KF_FrmCollate() : SummaryReportWindow(design(), std::make_unique<StockReconciliation>()) {}
+KF_FrmCollate::KF_FrmCollate() : SummaryReportWindow(design(), std::make_unique<StockReconciliation>())
+{
+    // After the template has paged: a step past either end keeps the page
+    // and turns off the two keys of its direction.
+    for (const char *key : {"first", "prev", "next", "last"}) {
+        const QString k = QString::fromLatin1(key);
+        if (QAction *a = action(k))
+            connect(a, &QAction::triggered, this, [this, k] { afterPaging(k); });
+    }
+}
+
+void KF_FrmCollate::afterPaging(const QString &key)
+{
+    if (pager().isEmpty() || (conditions() && !conditions()->whCode.isEmpty()))
+        return;
+    const auto set = [this](const char *a, const char *b, bool on) {
+        for (const char *k : {a, b})
+            if (QAction *x = action(QString::fromLatin1(k)))
+                x->setEnabled(on);
+    };
+    const bool backward = key == u"first" || key == u"prev";
+    set(backward ? "next" : "first", backward ? "last" : "prev", true);
+    const bool atEnd = key == u"first" || key == u"last" || (key == u"prev" && pager().position() < 0) ||
+                       (key == u"next" && pager().position() >= pager().size());
+    set(backward ? "first" : "next", backward ? "prev" : "last", !atEnd);
+}
 
 void KF_FrmCollate::setPageKeysEnabled(bool enabled)
 {

@@ -46,6 +46,9 @@ protected:
     void setConditionLabels(const SummaryConditions &c, const SummaryKey *key) override;
     // The warehouse and the period side by side, then a blank line.
     QVector<ReportLine> printedHeading() const override;
+
+private:
+    void afterPaging(const QString &key);
 };
 
 void registerStockReconciliationWindows(WindowRegistry &registry);

@@ -110,8 +110,27 @@ TEST_F(DbStockReconciliation, AnEmptyRunClearsThePageShowsItsHeadingsAndTurnsThe
     EXPECT_EQ(label("Label1"), "仓库:   01--一号库");
     EXPECT_EQ(label("Label2"), "会计期间:2024.03");
     EXPECT_EQ(keysOn(), 4);
-    w->ShowNextSection();
+    // Past either end the page stays and the keys of that direction go off;
+    // the other way then shows the neighbour of the page on screen.
+    const auto on = [w] {
+        QStringList keys;
+        for (const char *k : {"first", "prev", "next", "last"})
+            if (w->action(QString::fromLatin1(k))->isEnabled())
+                keys << QString::fromLatin1(k);
+        return keys;
+    };
+    w->action(QStringLiteral("prev"))->trigger();
+    EXPECT_EQ(label("Label1"), "仓库:   01--一号库");
+    EXPECT_EQ(on(), (QStringList{"next", "last"}));
+    w->action(QStringLiteral("next"))->trigger();
     EXPECT_EQ(label("Label1"), "仓库:   02--二号库");
+    EXPECT_EQ(on(), (QStringList{"first", "prev", "next", "last"}));
+    w->action(QStringLiteral("next"))->trigger();
+    EXPECT_EQ(label("Label1"), "仓库:   02--二号库");
+    EXPECT_EQ(on(), (QStringList{"first", "prev"}));
+    w->action(QStringLiteral("first"))->trigger();
+    EXPECT_EQ(label("Label1"), "仓库:   01--一号库");
+    EXPECT_EQ(on(), (QStringList{"next", "last"}));
 
     w->runReport(period(4));
     EXPECT_EQ(w->CxbbGrid->Rows(), w->CxbbGrid->FixedRows());
