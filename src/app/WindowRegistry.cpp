@@ -33,6 +33,8 @@
 #include "warehouse/OpeningStockWindow.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockSummaryWindows.h"
+#include "warehouse/StockJournalWindows.h"
+#include "warehouse/StockReconciliationWindows.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
 #include "warehouse/OpeningPurchaseReceiptList.h"
@@ -127,6 +129,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockListSummaryWindows(registry);
     registerStockSummaryWindows(registry);
     registerMonthEndCloseWindows(registry);
+    registerStockJournalWindows(registry);
+    registerStockReconciliationWindows(registry);
 }
 
 } // namespace ly

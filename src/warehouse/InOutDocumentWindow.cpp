@@ -24,6 +24,8 @@ WarehouseDocumentDescription inOutDescription(const InOutDocumentNames &names, c
     d.closerField = -1;
     d.toolbar = documentToolbarWithout({QStringLiteral("dk"), QStringLiteral("gb")});
     d.enterTabLimit = 11;
+    // Opened read-only from a ledger or the journal, a document is only read.
+    d.viewNeverAudits = true;
     w.warehouseField = fields.warehouse;
     w.sourceField = fields.source;
     w.areaColumns = {QStringLiteral("005")};

@@ -39,6 +39,7 @@ WarehouseDocumentDescription receiptDescription()
     d.checkerField = MrFieldChecker;
     d.postedField = MrFieldPoster;
     d.editorBecomesMaker = true;
+    d.viewNeverAudits = true;
     return w;
 }
 

@@ -21,6 +21,7 @@ DocumentDescription requisitionDescription()
     DocumentDescription d = simpleDocumentDescription();
     d.windowName = QStringLiteral("KF_FrmIssueApply");
     d.billCode = kRequisitionBillCode;
+    d.viewNeverAudits = true;
     d.rightEdit = kRightRequisitionEdit;
     d.rightCheck = kRightRequisitionCheck;
     d.headerTable = QStringLiteral("Kf_IssueMain");

@@ -27,6 +27,7 @@ TwoWarehouseDocumentDescription KF_FrmDBD::transferDescription()
     d = simpleDocumentDescription();
     d.windowName = QStringLiteral("KF_FrmDBD");
     d.billCode = kTransferBillCode;
+    d.viewNeverAudits = true;
     d.rightEdit = kTransferRightEdit;
     d.rightCheck = kTransferRightCheck;
     d.headerTable = QStringLiteral("KF_MoveMain");
