@@ -58,6 +58,7 @@
 #include "warehouse/StockPeriodWindows.h"
 #include "warehouse/StockListSummaryWindows.h"
 #include "warehouse/KF_FrmCheck.h"
+#include "warehouse/StockLedgerWindows.h"
 
 namespace ly {
 
@@ -123,6 +124,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockListSummaryWindows(registry);
     registerStockSummaryWindows(registry);
     registerMonthEndCloseWindows(registry);
+    registerStockLedgerWindows(registry);
 }
 
 } // namespace ly
