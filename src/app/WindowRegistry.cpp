@@ -31,6 +31,8 @@
 #include "warehouse/OpeningStockWindow.h"
 #include "warehouse/SellOutList.h"
 #include "warehouse/StockSummaryWindows.h"
+#include "warehouse/StockJournalWindows.h"
+#include "warehouse/StockReconciliationWindows.h"
 #include "warehouse/StockAlertWindows.h"
 #include "warehouse/StockQueryWindows.h"
 #include "warehouse/OpeningPurchaseReceiptList.h"
@@ -125,6 +127,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockSummaryWindows(registry);
     registerMonthEndCloseWindows(registry);
     registerStockLedgerWindows(registry);
+    registerStockJournalWindows(registry);
+    registerStockReconciliationWindows(registry);
 }
 
 } // namespace ly

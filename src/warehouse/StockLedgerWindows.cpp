@@ -1,11 +1,7 @@
 #include "warehouse/StockLedgerWindows.h"
 
-#include "warehouse/MaterialIssueWindow.h"
-#include "warehouse/MaterialReceiptWindow.h"
-#include "warehouse/NoSourceWindow.h"
-#include "warehouse/SellOutWindow.h"
-#include "warehouse/StockInWindow.h"
 #include "warehouse/StockLedger.h"
+#include "warehouse/WarehouseDocumentOpen.h"
 #include "widgets/WindowRegistry.h"
 
 namespace ly {
@@ -87,24 +83,9 @@ KF_FrmMateAcc::KF_FrmMateAcc()
 
 bool openLedgerDocument(const QString &billCode, qint64 billId)
 {
-    const WindowKind<DocumentOpen, DocumentResult> *kind = nullptr;
-    if (billCode == u"1201")
-        kind = &KF_FrmStockInKind;
-    else if (billCode == u"1202")
-        kind = &KF_FrmProductInKind;
-    else if (billCode == u"1203")
-        kind = &KF_FrmOtherInKind;
-    else if (billCode == u"1204")
-        kind = &KF_FrmMateOutKind;
-    else if (billCode == u"1205")
-        kind = &KF_FrmSellOutKind;
-    else if (billCode == u"1206")
-        kind = &KF_FrmOtherOutKind;
-    else if (billCode == u"1212")
-        kind = &KF_FrmMateInKind;
-    if (!kind)
+    if (!warehouseDocumentKind(billCode))
         return false;
-    return execWindow(*kind, DocumentOpen{.Str_CallParam = OpenMode::View, .Lng_OpenBillID = billId}).changed;
+    return viewWarehouseDocument(billCode, billId).changed;
 }
 
 void registerStockLedgerWindows(WindowRegistry &registry)

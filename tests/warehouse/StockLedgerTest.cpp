@@ -1,5 +1,7 @@
 #include "warehouse/StockLedger.h"
 #include "warehouse/StockLedgerWindows.h"
+#include "warehouse/MaterialIssueWindow.h"
+#include "warehouse/MaterialReceiptWindow.h"
 #include "warehouse/BatchSummary.h"
 #include "warehouse/StockSummaries.h"
 
@@ -363,4 +365,33 @@ TEST_F(DbStockLedgerWindow, DigestChoiceIsEachLedgersOwn)
     EXPECT_EQ(batch->summarySlots(), QStringList(7, QString()));
     delete stock;
     delete batch;
+}
+
+// Through the registry, a line opens its bill code's window modally with that
+// one document: a costed material receipt of the material ledger opens
+// KF_FrmMateIn, an issue KF_FrmMateOut.
+TEST_F(DbStockLedgerWindow, DrillDownOpensTheLinesWindowThroughTheRegistry)
+{
+    registerMaterialReceiptWindows(registry_);
+    registerMaterialIssueWindows(registry_);
+    LedgerWindow *w = window(QStringLiteral("KF_FrmMateAcc"));
+    w->runQuery(range(2, 4));
+    ASSERT_EQ(w->keys().size(), 2);
+    ScriptedResponder ui;
+    QStringList shown;
+    const auto record = [&](QDialog &d) {
+        shown << d.objectName();
+        return int(QDialog::Rejected);
+    };
+    ui.onDialog(record).onDialog(record);
+    w->CxbbGrid->setRow(w->gridRowOf(2)); // the costed material receipt
+    w->OpenLineDocument();
+    w->CxbbGrid->setRow(w->gridRowOf(1)); // the material issue
+    w->OpenLineDocument();
+    EXPECT_EQ(shown, (QStringList{"KF_FrmMateIn", "KF_FrmMateOut"}));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
+    for (const QString &kind : registry_.liveKinds())
+        if (kind != u"KF_FrmMateAcc")
+            registry_.release(kind);
+    delete w;
 }
