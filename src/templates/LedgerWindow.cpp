@@ -204,9 +204,10 @@ void LedgerWindow::closeEvent(QCloseEvent *event)
         Timer1->stop();
         unloadQueryDialog(design_.queryKind);
     }
+    // The choice's ticks end with the ledger that closes; the other ledgers
+    // keep their slots.
     if (WindowRegistry::hasCurrent())
-        if (QWidget *digest = WindowRegistry::current().existing(design_.digestKind))
-            digest->deleteLater();
+        WindowRegistry::current().release(design_.digestKind);
     QWidget::closeEvent(event);
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -394,4 +395,37 @@ TEST_F(DbStockLedgerWindow, DrillDownOpensTheLinesWindowThroughTheRegistry)
         if (kind != u"KF_FrmMateAcc")
             registry_.release(kind);
     delete w;
+}
+
+// The batch ledger's dialog: the closed periods and the next one, the twelve
+// periods with the login period chosen; the conditions it hands over; a
+// warehouse of someone else's and a range that runs backwards are refused.
+TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
+{
+    ScriptedResponder ui;
+    ui.answer(ResultOk, 2);
+    KF_FrmBatchAccCxtj d;
+    d.fieldLayout();
+    ASSERT_TRUE(d.periods);
+    EXPECT_EQ(d.periods->Combo_Kjqj1->count(), 2) << "2025.01 closed, then 2025.02";
+    EXPECT_EQ(d.periods->Combo_Kjqj2->count(), 12);
+    EXPECT_EQ(d.periods->Combo_Kjqj2->currentText(), "2025.04");
+    d.field(LedgerQueryDialog::Warehouse)->setValue(QStringLiteral("仓库W1"));
+    d.field(LedgerQueryDialog::Material)->setValue(M2);
+    d.field(LedgerQueryDialog::Batch)->setValue(QStringLiteral("B2"));
+    d.periods->Combo_Kjqj1->setCurrentIndex(1);
+    ASSERT_TRUE(d.CheckQueryRanges());
+    const LedgerConditions c = d.ledgerConditions();
+    EXPECT_EQ(c.from, (YearPeriod{2025, 2}));
+    EXPECT_EQ(c.to, (YearPeriod{2025, 4}));
+    EXPECT_EQ(c.whCode, W1);
+    EXPECT_EQ(c.mnumber, M2);
+    EXPECT_EQ(c.batch, "B2");
+
+    d.field(LedgerQueryDialog::Warehouse)->setValue(QStringLiteral("仓库W3"));
+    EXPECT_FALSE(d.CheckQueryRanges());
+    d.field(LedgerQueryDialog::Warehouse)->setValue(QString());
+    d.periods->Combo_Kjqj2->setCurrentIndex(0);
+    EXPECT_FALSE(d.CheckQueryRanges());
+    EXPECT_EQ(ui.texts(), (QStringList{"此仓库不存在!", "日期范围应由小到大!"}));
 }
