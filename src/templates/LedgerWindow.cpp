@@ -417,8 +417,8 @@ void LedgerWindow::ChooseSummaryFields()
     auto *digest = reg.instance<KF_FrmDigest>(design_.digestKind);
     if (!digest)
         return;
-    reg.showModal(design_.digestKind, reg.prepare(design_.digestKind));
-    if (!digest->chosen())
+    // Cancel, or the close box, leaves the page as it is.
+    if (reg.showModal(design_.digestKind, reg.prepare(design_.digestKind)) != QDialog::Accepted)
         return;
     setSummarySlots(digest->choice());
     if (!pager_.current())
@@ -690,15 +690,8 @@ KF_FrmDigest::KF_FrmDigest(QWidget *parent) : QDialog(parent)
     h->addWidget(ok);
     h->addWidget(cancel);
     v->addLayout(h);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        chosen_ = true;
-        hide();
-        done(QDialog::Accepted);
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        chosen_ = false;
-        done(QDialog::Rejected);
-    });
+    connect(ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(vsDigest, &Grid::DblClick, this, [this] {
         const int r = vsDigest->Row();
         if (r >= 1 && r <= ledgerSummaryFields().size())

@@ -188,7 +188,8 @@ private:
 };
 
 // "摘要": the seven document fields a ledger's summary may be made of,
-// ticked in vsDigest; OK gives the ticked fields in list order, one per slot.
+// ticked in vsDigest; OK (Accepted) gives the ticked fields in list order,
+// one per slot; Cancel changes nothing.
 // One instance serves every ledger; its ticks stay until it is unloaded.
 class KF_FrmDigest : public QDialog {
     Q_OBJECT
@@ -199,10 +200,6 @@ public:
     QStringList choice() const;
     void setTicked(int row, bool ticked); // row 1 .. 7
     bool ticked(int row) const;
-    bool chosen() const { return chosen_; } // OK (not Cancel) closed the last showing
-
-private:
-    bool chosen_ = false;
 };
 
 } // namespace ly

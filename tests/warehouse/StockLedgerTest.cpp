@@ -360,9 +360,21 @@ TEST_F(DbStockLedgerWindow, DigestChoiceIsEachLedgersOwn)
     d.setTicked(3, true);
     d.setTicked(2, true);
     EXPECT_EQ(d.choice(), (QStringList{"", "opertype", "deptname", "", "", "", ""}));
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET OperType = '领用'"));
     LedgerWindow *stock = window();
     LedgerWindow *batch = window(QStringLiteral("KF_FrmBatchAcc"));
-    stock->setSummarySlots(d.choice());
+    stock->runQuery(range(2, 4));
+    ScriptedResponder ui;
+    ui.onDialog([](QDialog &dialog) {
+        auto &digest = dynamic_cast<KF_FrmDigest &>(dialog);
+        digest.setTicked(2, true);
+        return int(QDialog::Rejected);
+    });
+    stock->runAction(QStringLiteral("zy"));
+    EXPECT_EQ(stock->cell(stock->gridRowOf(1), QStringLiteral("003")), "") << "Cancel leaves the page";
+    ui.onDialog([](QDialog &) { return int(QDialog::Accepted); }); // the tick stayed
+    stock->runAction(QStringLiteral("zy"));
+    EXPECT_EQ(stock->cell(stock->gridRowOf(1), QStringLiteral("003")), "领用,");
     EXPECT_EQ(batch->summarySlots(), QStringList(7, QString()));
     delete stock;
     delete batch;
