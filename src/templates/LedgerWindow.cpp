@@ -71,6 +71,8 @@ void LedgerWindow::build()
     setWindowTitle(design_.caption);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(960, 600);
+    if (design_.helpContext)
+        setHelpContext(this, design_.helpContext);
 
     SzToolbar = new QToolBar(this);
     SzToolbar->setObjectName(QStringLiteral("SzToolbar"));

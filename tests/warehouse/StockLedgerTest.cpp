@@ -416,7 +416,10 @@ TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
 {
     ScriptedResponder ui;
     ui.answer(ResultOk, 2);
-    KF_FrmBatchAccCxtj d;
+    LedgerWindow *w = window(QStringLiteral("KF_FrmBatchAcc"));
+    auto *dialog = registry_.instance<LedgerQueryDialog>(QStringLiteral("KF_FrmBatchAccCxtj"));
+    ASSERT_TRUE(dialog);
+    LedgerQueryDialog &d = *dialog;
     d.fieldLayout();
     ASSERT_TRUE(d.periods);
     EXPECT_EQ(d.periods->Combo_Kjqj1->count(), 2) << "2025.01 closed, then 2025.02";
@@ -433,6 +436,11 @@ TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
     EXPECT_EQ(c.whCode, W1);
     EXPECT_EQ(c.mnumber, M2);
     EXPECT_EQ(c.batch, "B2");
+    // What Timer1 runs after OK: the dialog's conditions, kept for the paging.
+    w->runFromDialog();
+    ASSERT_EQ(w->keys().size(), 1);
+    EXPECT_EQ(w->Label6->text(), "批号:       B2");
+    EXPECT_EQ(w->conditions()->from, (YearPeriod{2025, 2}));
 
     d.field(LedgerQueryDialog::Warehouse)->setValue(QStringLiteral("仓库W3"));
     EXPECT_FALSE(d.CheckQueryRanges());
@@ -440,4 +448,5 @@ TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
     d.periods->Combo_Kjqj2->setCurrentIndex(0);
     EXPECT_FALSE(d.CheckQueryRanges());
     EXPECT_EQ(ui.texts(), (QStringList{"此仓库不存在!", "日期范围应由小到大!"}));
+    delete w;
 }
