@@ -282,8 +282,15 @@ TEST_F(DbStockLedgerWindow, PagesSummaryAndDrillDown)
     w->runAction(QStringLiteral("Bill"));
     w->CxbbGrid->setRow(line);
     w->runAction(QStringLiteral("Bill"));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("1204:%1").arg(w->page().rows.at(1).billId)});
-    EXPECT_EQ(ui.texts(), (QStringList{"此项目不能显示!", "单据发生变化,是否刷新单据列表?"}));
+    const qint64 id = w->page().rows.at(1).billId;
+    EXPECT_EQ(opened, QStringList{QStringLiteral("1204:%1").arg(id)});
+    // A document deleted since the page was filled opens nothing.
+    conn().execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
+    conn().execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});
+    ui.answer(ResultOk);
+    w->runAction(QStringLiteral("Bill"));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(ui.texts(), (QStringList{"此项目不能显示!", "单据发生变化,是否刷新单据列表?", "此单据已被其它用户删除!"}));
 
     w->runAction(QStringLiteral("next"));
     EXPECT_EQ(w->Label2->text(), "物料编码:   M2");
