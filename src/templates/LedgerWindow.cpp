@@ -603,6 +603,15 @@ LedgerQueryDialog::LedgerQueryDialog(LedgerQueryDesign design, QWidget *parent)
     h->addWidget(Label2, 1);
     if (auto *box = qobject_cast<QBoxLayout *>(layout()))
         box->insertWidget(1, row);
+    // Every change of the warehouse empties the storage area: an area
+    // belongs to one warehouse.
+    EntryField *warehouse = LrText.value(Warehouse);
+    EntryField *area = LrText.value(Area);
+    if (warehouse && area)
+        connect(warehouse, &QLineEdit::textChanged, area, [area] {
+            if (!area->text().isEmpty() || !area->tag().isEmpty())
+                area->setValue(QString());
+        });
     EntryField *material = LrText.value(Material);
     if (material) {
         const auto showName = [this, material] { Label2->setText(material->tag().trimmed()); };
@@ -623,22 +632,28 @@ bool LedgerQueryDialog::checkRanges()
 {
     if (!SummaryQueryDialog::checkRanges())
         return false;
+    const auto refuse = [this](int f, const QString &fallback) {
+        const FieldLayout *row = fieldLayout().field(f);
+        ShowMsg(row && !row->errorMessage.trimmed().isEmpty() ? row->errorMessage.trimmed() : fallback, MsgOk,
+                IconStop);
+        field(f)->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
     // The field's own check may find any warehouse; only the operator's count.
     const QString wh = text(Warehouse).isEmpty() ? QString() : tag(Warehouse);
-    if (wh.isEmpty())
-        return true;
-    Session &s = Session::current();
-    const QVariant found = s.DataConnect().scalar(
-        QStringLiteral("SELECT COUNT(*) FROM KF_V_WhLimit WHERE czybm = ? AND WhCode = ?"),
-        {s.ctx.Str_OperatorCode.trimmed(), wh});
-    if (found.toLongLong() > 0)
-        return true;
-    const FieldLayout *row = fieldLayout().field(Warehouse);
-    const QString message = row && !row->errorMessage.trimmed().isEmpty() ? row->errorMessage.trimmed()
-                                                                           : QStringLiteral("此仓库不存在!");
-    ShowMsg(message, MsgOk, IconStop);
-    field(Warehouse)->setFocus(Qt::OtherFocusReason);
-    return false;
+    Connection &conn = Session::current().DataConnect();
+    if (!wh.isEmpty() &&
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM KF_V_WhLimit WHERE czybm = ? AND WhCode = ?"),
+                    {Session::current().ctx.Str_OperatorCode.trimmed(), wh})
+                .toLongLong() == 0)
+        return refuse(Warehouse, QStringLiteral("此仓库不存在!"));
+    // A storage area counts only in the chosen warehouse.
+    const QString area = field(Area) && !text(Area).isEmpty() ? tag(Area) : QString();
+    if (!wh.isEmpty() && !area.isEmpty() &&
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM KF_MArea WHERE WhCode = ? AND MArea = ?"), {wh, area})
+                .toLongLong() == 0)
+        return refuse(Area, QStringLiteral("此货区不存在!"));
+    return true;
 }
 
 void LedgerQueryDialog::clearConditions()

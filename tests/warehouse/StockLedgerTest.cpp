@@ -421,8 +421,12 @@ TEST_F(DbStockLedgerWindow, DrillDownOpensTheLinesWindowThroughTheRegistry)
 // warehouse of someone else's and a range that runs backwards are refused.
 TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
 {
+    conn().insertRow(QStringLiteral("KF_MArea"),
+                     {{"WhCode", W1}, {"MArea", "A1"}, {"MAreaName", "一区"}, {"CodeLevel", 1}});
+    conn().insertRow(QStringLiteral("KF_MArea"),
+                     {{"WhCode", W2}, {"MArea", "A2"}, {"MAreaName", "二区"}, {"CodeLevel", 1}});
     ScriptedResponder ui;
-    ui.answer(ResultOk, 2);
+    ui.answer(ResultOk, 3);
     LedgerWindow *w = window(QStringLiteral("KF_FrmBatchAcc"));
     auto *dialog = registry_.instance<LedgerQueryDialog>(QStringLiteral("KF_FrmBatchAccCxtj"));
     ASSERT_TRUE(dialog);
@@ -449,11 +453,18 @@ TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
     EXPECT_EQ(w->Label6->text(), "批号:       B2");
     EXPECT_EQ(w->conditions()->from, (YearPeriod{2025, 2}));
 
+    // A storage area counts in its own warehouse only; a new warehouse empties it.
+    d.field(LedgerQueryDialog::Area)->setValue(QStringLiteral("二区"));
+    EXPECT_FALSE(d.CheckQueryRanges());
+    d.field(LedgerQueryDialog::Area)->setValue(QStringLiteral("一区"));
+    ASSERT_TRUE(d.CheckQueryRanges());
+    EXPECT_EQ(d.ledgerConditions().area, "A1");
     d.field(LedgerQueryDialog::Warehouse)->setValue(QStringLiteral("仓库W3"));
+    EXPECT_TRUE(d.field(LedgerQueryDialog::Area)->text().isEmpty());
     EXPECT_FALSE(d.CheckQueryRanges());
     d.field(LedgerQueryDialog::Warehouse)->setValue(QString());
     d.periods->Combo_Kjqj2->setCurrentIndex(0);
     EXPECT_FALSE(d.CheckQueryRanges());
-    EXPECT_EQ(ui.texts(), (QStringList{"此仓库不存在!", "日期范围应由小到大!"}));
+    EXPECT_EQ(ui.texts(), (QStringList{"此货区不存在!", "此仓库不存在!", "日期范围应由小到大!"}));
     delete w;
 }
