@@ -217,8 +217,12 @@ void ReportWindow::appendPagedRows()
         return;
     const RecordSet &first = paged_->rows->firstPage();
     GridFieldMap map;
+    // Column 0 holds each row's record id, as a list filled at once does:
+    // the drill-down reads it.
+    if (const int id = design().idField.isEmpty() ? -1 : first.fieldIndex(design().idField); id >= 0)
+        map.bind(0, id);
     for (const ListColumn &c : gridColumns()) {
-        const int gridCol = gridLayout().ColOf(c.code);
+        const int gridCol = c.position > 0 ? c.position : gridLayout().ColOf(c.code);
         const int field = first.fieldIndex(c.field);
         if (gridCol > 0 && field >= 0)
             map.bind(gridCol, field);

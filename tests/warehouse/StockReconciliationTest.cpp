@@ -6,7 +6,9 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace ly;
@@ -121,6 +123,37 @@ TEST_F(DbStockReconciliation, AnEmptyRunClearsThePageShowsItsHeadingsAndTurnsThe
     EXPECT_EQ(w->CxbbGrid->Rows(), w->CxbbGrid->FixedRows());
     EXPECT_EQ(label("Label1"), "仓库:   03--三号库");
     EXPECT_EQ(keysOn(), 0);
+    delete w;
+}
+
+TEST_F(DbStockReconciliation, TheDialogGivesItsPeriodAndWarehouseAndItsCancelTurnsPagingOff)
+{
+    session_.ctx.Int_AccYear = 2024;
+    session_.ctx.Int_AccPeriod = 12;
+    WindowRegistry registry;
+    WindowRegistryScope scope(registry);
+    registerStockReconciliationWindows(registry);
+    auto *w = registry.instance<KF_FrmCollate>(KF_FrmCollateKind.id());
+    auto *d = registry.instance<KF_FrmCollateCxtj>(KF_FrmCollateCxtjKind.id());
+    ASSERT_TRUE(w && d);
+    w->show();
+    d->fieldLayout();
+    ASSERT_EQ(d->Combo_Kjqj1->count(), 12);
+    EXPECT_EQ(d->Combo_Kjqj1->currentText(), "2024.12");
+    SummaryConditions c = d->conditions();
+    EXPECT_EQ((std::pair{c.to.year, c.to.period}), (std::pair{2024, 12}));
+    EXPECT_EQ(c.whCode, "");
+    d->field(0)->setValue(QStringLiteral("一号库"), QStringLiteral("01"));
+    d->Combo_Kjqj1->setCurrentIndex(2);
+    c = d->conditions();
+    EXPECT_EQ((std::pair{c.to.period, c.whCode}), (std::pair{3, QStringLiteral("01")}));
+
+    w->runReport(period(3));
+    d->QxCommand->click();
+    for (const char *k : {"first", "prev", "next", "last"})
+        EXPECT_FALSE(w->action(QString::fromLatin1(k))->isEnabled()) << k;
+    EXPECT_EQ(w->label(QStringLiteral("Label1"))->text(), "仓库:   01--一号库");
+    delete d;
     delete w;
 }
 
