@@ -623,9 +623,8 @@ LedgerQueryDialog::LedgerQueryDialog(LedgerQueryDesign design, QWidget *parent)
 void LedgerQueryDialog::applyPresets()
 {
     SummaryQueryDialog::applyPresets();
-    if (ledger_.focusOnOk)
-        if (auto *ok = findChild<QPushButton *>(QStringLiteral("QdCommand")))
-            ok->setFocus(Qt::OtherFocusReason);
+    if (ledger_.focusOnOk && QdCommand)
+        QdCommand->setFocus(Qt::OtherFocusReason);
 }
 
 bool LedgerQueryDialog::checkRanges()
