@@ -62,6 +62,7 @@
 #include "warehouse/StockPeriodWindows.h"
 #include "warehouse/StockListSummaryWindows.h"
 #include "warehouse/KF_FrmCheck.h"
+#include "warehouse/StockLedgerWindows.h"
 
 namespace ly {
 
@@ -129,6 +130,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockListSummaryWindows(registry);
     registerStockSummaryWindows(registry);
     registerMonthEndCloseWindows(registry);
+    registerStockLedgerWindows(registry);
     registerStockJournalWindows(registry);
     registerStockReconciliationWindows(registry);
 }
