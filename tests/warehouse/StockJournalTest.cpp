@@ -55,12 +55,13 @@ protected:
         if (!wh.isNull())
             row.insert(QStringLiteral("WhCode"), wh);
         conn().insertRow(QStringLiteral("Gy_InOutMain"), row);
-        if (wh.isNull())
+        if (wh.isNull()) {
             EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE InOutMainID = ? AND "
                                                    "WhCode IS NULL"),
                                     {id})
                           .toInt(),
                       1);
+        }
     }
     void line(qint64 id, int sub, const char *m, double in, double out, double price, double emoney, double imoney)
     {
