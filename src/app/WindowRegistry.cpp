@@ -14,6 +14,7 @@
 #include "sales/InvoiceList.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
+#include "purchasing/AskPriceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeWindow.h"
@@ -75,6 +76,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerOrderListWindows(registry);
     registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerAskPriceWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerReturnNoticeWindows(registry);
     registerQuotationWindows(registry);
