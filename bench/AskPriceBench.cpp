@@ -1,7 +1,8 @@
 // A new request for quotation of 300 lines saved through its store (checks,
 // the materials read once, number and id, header, lines) against the same
 // rows written by the fewest set-based statements in one transaction on the
-// bare Qt SQL layer: the header insert and multi-row inserts of the lines.
+// bare Qt SQL layer: the two counters' advances, the header insert and
+// multi-row inserts of the lines.
 // The two sides are measured alternately, several rounds each, compared by
 // medians; the statements the save sends at 10 and 300 lines are printed.
 //
@@ -108,9 +109,20 @@ void printApRatios()
 
 constexpr int kLineWidth = 14;
 
-// The bare save: the header, then the lines in multi-row inserts.
+// The bare save: the number counter and the id counter advanced and read
+// back (the rows a save moves besides its own), the header, then the lines in
+// multi-row inserts.
 void bareSave(bench::PreparedSet &prepared, const ly::AskPriceDraft &d, long long id)
 {
+    const QDate clock = QDate::currentDate();
+    bench::readEveryValue(prepared.run(
+        QStringLiteral("INSERT INTO Gy_Maxnum (BillCode, KjYear, Period, WhCode, NowNumber) VALUES (?, ?, ?, ?, 2) "
+                       "ON CONFLICT (BillCode, KjYear, Period, WhCode) DO UPDATE SET NowNumber = Gy_Maxnum.NowNumber + 1 "
+                       "RETURNING NowNumber"),
+        {QStringLiteral("1103"), clock.year(), clock.month(), QStringLiteral("")}));
+    bench::readEveryValue(prepared.run(
+        QStringLiteral("UPDATE Gy_BillNumber SET IDNow = IDNow + 1 WHERE BillCode = ? RETURNING IDNow"),
+        {QStringLiteral("1103")}));
     prepared.run(QStringLiteral("INSERT INTO Cg_AskPriceMain (AskPriceMainID, AskPriceNum, AskPriceDate, SupplierCode, "
                                 "Maker) VALUES (?, ?, ?, ?, ?)"),
                  {id, QStringLiteral("B%1").arg(id), kDate.toString(Qt::ISODate), QStringLiteral("S001"),

@@ -3,7 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
-#include "db/BulkRows.h"
+#include "core/DocumentSaveRules.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/RowVersion.h"
@@ -220,6 +220,7 @@ BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode)
             id = taken.id;
             header.insert(kIdColumn, id);
             header.insert(QStringLiteral("AskPriceNum"), number);
+            header.insert(QStringLiteral("RowVer"), 0); // so that the new row's version needs no read
             conn_.insertRow(kHeaderTable, header);
         } else {
             // Claimed with the version its editor loaded: a save by another
@@ -230,9 +231,16 @@ BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode)
             conn_.execute(QStringLiteral("DELETE FROM Cg_AskPriceSub WHERE AskPriceMainID = ?"), {id});
         }
 
+        // The lines as one flat list of values in the columns' order, written
+        // by multi-row inserts.
+        static const QString insertHead = QStringLiteral(
+            "INSERT INTO Cg_AskPriceSub (AskPriceSubID, AskPriceMainID, MNumber, Quantity, TaxMoney, Price, GiveDate, "
+            "AvailPeriod, Consent, pinpai, fengzhuang, baozhuang, batch, huoqi) VALUES ");
+        constexpr int width = 14;
         const int qd = ctx_.quantityDecimals, ad = ctx_.amountDecimals, pd = ctx_.priceDecimals;
-        QVector<QVariantMap> lines;
-        lines.reserve(draft.lines.size());
+        QVariantList rows;
+        rows.reserve(draft.lines.size() * width);
+        int n = 0;
         for (const AskPriceLine &l : draft.lines) {
             const auto num = [&l](const char16_t *c, int scale) {
                 return storedNumber(l.cell(c)).value_or(Decimal()).rounded(scale).toVariant();
@@ -241,24 +249,15 @@ BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode)
                 const QString d = l.cell(c).trimmed();
                 return d.isEmpty() ? QVariant() : QVariant(QDate::fromString(d, QStringLiteral("yyyy-MM-dd")));
             };
-            QVariantMap line{
-                {QStringLiteral("AskPriceSubID"), int(lines.size()) + 1},
-                {kIdColumn, id},
-                {QStringLiteral("MNumber"), l.cell(u"001").trimmed()},
-                {QStringLiteral("Quantity"), num(u"005", qd)},
-                {QStringLiteral("TaxMoney"), num(u"006", ad)},
-                {QStringLiteral("Price"), num(u"007", pd)},
-                {QStringLiteral("GiveDate"), date(u"008")},
-                {QStringLiteral("AvailPeriod"), date(u"009")},
-            };
+            rows << ++n << id << l.cell(u"001").trimmed() << num(u"005", qd) << num(u"006", ad) << num(u"007", pd)
+                 << date(u"008") << date(u"009");
             for (const auto &[c, column] : textColumns())
-                line.insert(QString::fromUtf16(column), l.cell(c).trimmed());
-            lines.append(line);
+                rows << l.cell(c).trimmed();
         }
         writingLines = true;
-        insertRows(conn_, QStringLiteral("Cg_AskPriceSub"), lines, lineNo);
+        insertLineValues(conn_, insertHead, width, rows, lineNo);
         writingLines = false;
-        const long long version = readRowVersion(conn_, kHeaderTable, kIdColumn, id);
+        const long long version = mode == AskPriceSaveMode::New ? 0 : readRowVersion(conn_, kHeaderTable, kIdColumn, id);
         t.commit();
         draft.rowVersion = version;
     } catch (const std::exception &e) {

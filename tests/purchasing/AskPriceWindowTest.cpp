@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "purchasing/AskPriceWindow.h"
+#include "support/DocumentLayoutCheck.h"
 #include "support/ScriptedResponder.h"
 
 #include <QPointer>
@@ -67,6 +68,7 @@ TEST_F(DbAskPriceWindow, ABuyerEntersAndSavesARequestWithItsContactCheckedAgains
     EXPECT_TRUE(preview.startsWith(u"XJD"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_AskPriceMain")).toInt(), 0);
     EXPECT_FALSE(w.button(QStringLiteral("shsh")));
+    expectLinesBelowHeader(w);
 
     type(w, AFieldSupplier, QStringLiteral("S001"), AFieldDepartment);
     EXPECT_EQ(w.headerText(AFieldSupplier), QStringLiteral("艾睿电子"));
