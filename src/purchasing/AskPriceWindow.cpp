@@ -115,9 +115,14 @@ CellCheck Cg_AskPriceInput::checkGridCell(int row, int col)
     AskPriceLineRules rules(conn());
     AskPriceCellCheck r = rules.checkCell(line, code, askPriceHeader());
     if (r.openLookup) {
-        // A name several materials share: the operator picks one of them.
+        // A name several materials share: the column's lookup lists just
+        // those, and the operator picks one of them.
         const GridColumn &gc = entry->layout.col(col);
-        const LookupResult picked = OpenFieldLookup(LookupKind::CodeLookup, gc.Texts.Help_Code, line.cell(code).trimmed());
+        const StoredQuery ofThatName{QStringLiteral("SELECT MNumber, MName, model, purunitname FROM gy_material "
+                                                    "WHERE ispurchase = 1 AND MName = @ ORDER BY MNumber"),
+                                     {}};
+        const LookupResult picked =
+            OpenFieldLookup(LookupKind::CodeLookup, gc.Texts.Help_Code, line.cell(code).trimmed(), ofThatName);
         if (!picked.code.isEmpty()) {
             line.setCell(code, picked.code);
             r = rules.checkCell(line, code, askPriceHeader());

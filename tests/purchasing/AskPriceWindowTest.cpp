@@ -8,6 +8,7 @@
 #include "purchasing/AskPriceWindow.h"
 #include "support/DocumentLayoutCheck.h"
 #include "support/ScriptedResponder.h"
+#include "widgets/CodeLookupWindow.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -99,6 +100,33 @@ TEST_F(DbAskPriceWindow, ABuyerEntersAndSavesARequestWithItsContactCheckedAgains
               QStringLiteral("张三"));
     EXPECT_EQ(Decimal::fromVariant(value(QStringLiteral("SELECT Quantity FROM Cg_AskPriceSub WHERE AskPriceMainID = ?"), {id})),
               Decimal::parse(u"12.5").value());
+}
+
+// A name two purchasable materials share opens the material lookup on the
+// typed text; the operator's choice fills the line, no choice refuses it.
+TEST_F(DbAskPriceWindow, ASharedMaterialNameOpensTheLookupOnTheTypedText)
+{
+    Cg_AskPriceInput &w = showNewWindow(window_, DocumentOpen{});
+    QStringList listed;
+    ui->onDialog([&listed](QDialog &d) {
+        auto &lookup = static_cast<XT_TybmczFrm &>(d);
+        EXPECT_TRUE(QTest::qWaitFor([&lookup] { return !lookup.Timer1->isActive(); }));
+        for (int r = 0; r < lookup.list().rowCount(); ++r)
+            listed << lookup.list().code(r);
+        lookup.CodeText->setText(QStringLiteral("T002"));
+        QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+        return d.result();
+    });
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("TWIN"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("T001"), QStringLiteral("T002")}));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("001")), QStringLiteral("T002"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("003")), QStringLiteral("DIP8"));
+    EXPECT_TRUE(ui->texts().isEmpty());
+
+    ui->onDialog([](QDialog &d) { return int(QDialog::Rejected) + 0 * d.result(); });
+    ui->answer(ResultOk);
+    typeCell(w, 2, QStringLiteral("001"), QStringLiteral("TWIN"));
+    EXPECT_EQ(ui->texts().value(0), QStringLiteral("此物料编码不存在或不具备采购属性!"));
 }
 
 // A request removed by another workstation while this one shows it: loading
