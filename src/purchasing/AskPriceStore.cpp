@@ -107,7 +107,8 @@ std::optional<AskPriceDraft> AskPriceStore::load(long long id)
 
 // ---------------------------------------------------------------- checks
 
-BillOutcome AskPriceStore::checkLines(AskPriceDraft &draft, const QVector<LineColumnRule> &rules)
+BillOutcome AskPriceStore::checkLines(AskPriceDraft &draft, const QVector<LineColumnRule> &rules,
+                                      QVector<LineValues> &values)
 {
     // The purchasable materials of all lines in one read.
     QStringList codes;
@@ -131,11 +132,21 @@ BillOutcome AskPriceStore::checkLines(AskPriceDraft &draft, const QVector<LineCo
     }
 
     const QDate asked = draft.header.date();
-    static const QList<std::pair<const char16_t *, const char16_t *>> numbers = {
-        {u"005", u"需求数量"}, {u"006", u"税额"}, {u"007", u"单价"}};
+    struct NumberColumn {
+        const char16_t *code;
+        const char16_t *caption;
+        int scale;
+        QVariant LineValues::*value;
+    };
+    const NumberColumn numbers[] = {{u"005", u"需求数量", ctx_.quantityDecimals, &LineValues::quantity},
+                                    {u"006", u"税额", ctx_.amountDecimals, &LineValues::taxMoney},
+                                    {u"007", u"单价", ctx_.priceDecimals, &LineValues::price}};
+    values.clear();
+    values.reserve(draft.lines.size());
     int n = 0;
     for (AskPriceLine &l : draft.lines) {
         ++n;
+        LineValues &v = values.emplace_back();
         for (const LineColumnRule &r : rules) {
             const QString cell = l.cell(r.code).trimmed();
             if ((r.notAllowEmpty == 1 && cell.isEmpty()) || (r.notAllowEmpty == 2 && leadingDecimal(cell).isZero()))
@@ -144,19 +155,25 @@ BillOutcome AskPriceStore::checkLines(AskPriceDraft &draft, const QVector<LineCo
         if (!purchasable.contains(l.cell(u"001").trimmed().toLower()))
             return BillOutcome::refused(lineMessage(n, kAskPriceMaterialMissing)).atCell(n, QStringLiteral("001"));
         // A number the column cannot hold as typed is refused, never stored as what it starts with.
-        for (const auto &[code, caption] : numbers)
-            if (!storedNumber(l.cell(code)))
-                return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(caption))))
-                    .atCell(n, QString::fromUtf16(code));
+        for (const NumberColumn &c : numbers) {
+            const std::optional<Decimal> number = storedNumber(l.cell(c.code));
+            if (!number)
+                return BillOutcome::refused(lineMessage(n, notANumberMessage(QString::fromUtf16(c.caption))))
+                    .atCell(n, QString::fromUtf16(c.code));
+            v.*c.value = number->rounded(c.scale).toVariant();
+        }
         for (const char16_t *code : {u"008", u"009"}) {
             const QString text = l.cell(code).trimmed();
             if (text.isEmpty())
                 continue;
-            const std::optional<QString> d = askPriceLineDate(text);
-            if (!d)
+            std::optional<QDate> d = readTypedDate(text);
+            if (!d || !d->isValid())
                 return BillOutcome::refused(invalidDateMessage(QDate::currentDate()), IconInformation);
-            l.setCell(code, *d);
-            if (asked.isValid() && QDate::fromString(*d, QStringLiteral("yyyy-MM-dd")) < asked)
+            if (d->year() < 1753)
+                d = QDate(1900, 1, 1);
+            l.setCell(code, d->toString(Qt::ISODate));
+            (QStringView(code) == u"008" ? v.giveDate : v.availPeriod) = *d;
+            if (asked.isValid() && *d < asked)
                 return BillOutcome::refused(QStringView(code) == u"008" ? kAskPriceGiveBeforeAsk : kAskPriceValidBeforeAsk,
                                             IconInformation);
         }
@@ -181,12 +198,13 @@ BillOutcome AskPriceStore::save(AskPriceDraft &draft, AskPriceSaveMode mode, con
         return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(AFieldDate);
     if (date < ctx_.businessDate)
         return BillOutcome::refused(kAskPriceDateBeforeBusiness, IconInformation).atField(AFieldDate);
-    if (BillOutcome o = checkLines(draft, rules.columns); !o)
+    QVector<LineValues> values;
+    if (BillOutcome o = checkLines(draft, rules.columns, values); !o)
         return o;
-    return write(draft, mode);
+    return write(draft, mode, values);
 }
 
-BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode)
+BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode, const QVector<LineValues> &values)
 {
     AskPriceHeader &h = draft.header;
     const auto text = [&h](int field) { return h.fieldText(field).trimmed(); };
@@ -237,20 +255,13 @@ BillOutcome AskPriceStore::write(AskPriceDraft &draft, AskPriceSaveMode mode)
             "INSERT INTO Cg_AskPriceSub (AskPriceSubID, AskPriceMainID, MNumber, Quantity, TaxMoney, Price, GiveDate, "
             "AvailPeriod, Consent, pinpai, fengzhuang, baozhuang, batch, huoqi) VALUES ");
         constexpr int width = 14;
-        const int qd = ctx_.quantityDecimals, ad = ctx_.amountDecimals, pd = ctx_.priceDecimals;
         QVariantList rows;
         rows.reserve(draft.lines.size() * width);
-        int n = 0;
-        for (const AskPriceLine &l : draft.lines) {
-            const auto num = [&l](const char16_t *c, int scale) {
-                return storedNumber(l.cell(c)).value_or(Decimal()).rounded(scale).toVariant();
-            };
-            const auto date = [&l](const char16_t *c) {
-                const QString d = l.cell(c).trimmed();
-                return d.isEmpty() ? QVariant() : QVariant(QDate::fromString(d, QStringLiteral("yyyy-MM-dd")));
-            };
-            rows << ++n << id << l.cell(u"001").trimmed() << num(u"005", qd) << num(u"006", ad) << num(u"007", pd)
-                 << date(u"008") << date(u"009");
+        for (qsizetype i = 0; i < draft.lines.size(); ++i) {
+            const AskPriceLine &l = draft.lines[i];
+            const LineValues &v = values[i];
+            rows << int(i + 1) << id << l.cell(u"001").trimmed() << v.quantity << v.taxMoney << v.price << v.giveDate
+                 << v.availPeriod;
             for (const auto &[c, column] : textColumns())
                 rows << l.cell(c).trimmed();
         }

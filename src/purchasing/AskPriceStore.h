@@ -53,8 +53,13 @@ public:
     BillOutcome remove(long long id);
 
 private:
-    BillOutcome checkLines(AskPriceDraft &draft, const QVector<LineColumnRule> &rules);
-    BillOutcome write(AskPriceDraft &draft, AskPriceSaveMode mode);
+    // A line's values as the checks read them, so that the write reads no cell twice.
+    struct LineValues {
+        QVariant quantity, taxMoney, price; // rounded, as the columns take them
+        QVariant giveDate, availPeriod;     // NULL for none
+    };
+    BillOutcome checkLines(AskPriceDraft &draft, const QVector<LineColumnRule> &rules, QVector<LineValues> &values);
+    BillOutcome write(AskPriceDraft &draft, AskPriceSaveMode mode, const QVector<LineValues> &values);
 
     Connection &conn_;
     AskPriceContext ctx_;
