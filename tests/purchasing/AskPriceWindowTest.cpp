@@ -5,6 +5,9 @@
 #include "core/InputFilters.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "print/DocumentPrintService.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 #include "purchasing/AskPriceWindow.h"
 #include "support/DocumentLayoutCheck.h"
 #include "support/ScriptedResponder.h"
@@ -127,6 +130,49 @@ TEST_F(DbAskPriceWindow, ASharedMaterialNameOpensTheLookupOnTheTypedText)
     ui->answer(ResultOk);
     typeCell(w, 2, QStringLiteral("001"), QStringLiteral("TWIN"));
     EXPECT_EQ(ui->texts().value(0), QStringLiteral("此物料编码不存在或不具备采购属性!"));
+}
+
+// 预览 shows the request from its print layouts without a question; 打印
+// asks first and Cancel prints nothing.
+TEST_F(DbAskPriceWindow, PreviewShowsTheRequestAndPrintAsksFirst)
+{
+    DocumentPrinting *before = DocumentPrinting::installed();
+    installDocumentPrintService();
+    test::RecordingPrinters printers;
+    AskPriceDraft d = draft({QStringLiteral("P001"), QStringLiteral("P002")});
+    DocumentOpen open;
+    open.Str_CallParam = OpenMode::FromList;
+    open.Lng_OpenBillID = saveNew(d);
+    Cg_AskPriceInput &w = showNewWindow(window_, open);
+
+    PageDocument previewed;
+    QString caption;
+    ui->onDialog([&](QDialog &dlg) {
+        auto &preview = dynamic_cast<DY_Tybbyldy &>(dlg);
+        caption = preview.windowTitle();
+        previewed = preview.document();
+        return int(QDialog::Rejected);
+    });
+    w.runToolbarAction(QStringLiteral("yl"));
+    EXPECT_EQ(caption, QStringLiteral("报表预览_采购询价单"));
+    ASSERT_EQ(previewed.pageCount(), 1);
+    EXPECT_NE(test::findText(previewed.pages.first(), QStringLiteral("采购询价单")), nullptr);
+    EXPECT_NE(test::findText(previewed.pages.first(), QStringLiteral("艾睿电子")), nullptr);
+    // The lines, and the quantity's page subtotal.
+    QStringList cells;
+    for (const PageItem &item : previewed.pages.first().items)
+        if (const auto *table = std::get_if<TableItem>(&item))
+            for (const QStringList &row : table->rows)
+                cells << row;
+    for (const QString &t : {QStringLiteral("P001"), QStringLiteral("NE555DR"), QStringLiteral("小计:"), QStringLiteral("20")})
+        EXPECT_TRUE(cells.contains(t)) << t.toStdString() << ": " << cells.join(u'|').toStdString();
+    EXPECT_TRUE(ui->texts().isEmpty());
+
+    ui->answer(ResultCancel);
+    w.runToolbarAction(QStringLiteral("dy"));
+    EXPECT_EQ(ui->texts().value(0), QStringLiteral("请确认是否打印当前单据?"));
+    EXPECT_TRUE(printers.documents.isEmpty());
+    DocumentPrinting::install(before);
 }
 
 // A request removed by another workstation while this one shows it: loading
