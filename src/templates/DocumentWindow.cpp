@@ -680,9 +680,10 @@ void DocumentWindow::LoadBill()
         if (id != 0 && !std::exchange(Bl_LoadRefusalTold, false))
             ShowMsg(desc_.vanishedMessage.isEmpty() ? kVanished : desc_.vanishedMessage, MsgOk, IconInformation);
         if (const qsizetype at = nav_.indexOf(id); id != 0 && desc_.dropVanishedFromNavigation && at >= 0) {
-            // The position stands on the one before it, so that 下张 shows the one after.
+            // Paging goes on in the direction it came: the position stands
+            // next to the gap, on the side already seen.
             nav_.remove(at);
-            navPos_ = int(at) - 1;
+            navPos_ = navBackward_ ? int(at) : int(at) - 1;
         }
         setBillId(0);
         BlankWindow();
@@ -759,6 +760,7 @@ void DocumentWindow::MoveFirstBill()
 {
     if (nav_.isEmpty())
         return;
+    navBackward_ = false;
     navPos_ = 0;
     setBillId(nav_.first());
     LoadBill();
@@ -768,6 +770,7 @@ void DocumentWindow::MovePrevBill()
 {
     if (nav_.isEmpty())
         return;
+    navBackward_ = true;
     if (navPos_ >= 0)
         --navPos_;
     if (navPos_ < 0)
@@ -781,6 +784,7 @@ void DocumentWindow::MoveNextBill()
 {
     if (nav_.isEmpty())
         return;
+    navBackward_ = false;
     if (navPos_ < nav_.size())
         ++navPos_;
     if (navPos_ >= nav_.size())
@@ -794,6 +798,7 @@ void DocumentWindow::MoveLastBill()
 {
     if (nav_.isEmpty())
         return;
+    navBackward_ = false;
     navPos_ = int(nav_.size()) - 1;
     setBillId(nav_.last());
     LoadBill();

@@ -437,6 +437,7 @@ private:
     QPointer<QDialog> pageSetup_;
     QVector<qint64> nav_;
     int navPos_ = 0;
+    bool navBackward_ = false; // the last move through the navigation set was 上张
     long long loadedRowVersion_ = -1;
     OpenMode navMode_ = OpenMode::New;
     bool loaded_ = false;

@@ -199,6 +199,17 @@ TEST_F(DbAskPriceWindow, ARequestDeletedElsewhereIsToldAndLeavesTheNavigationSet
     w.runToolbarAction(QStringLiteral("next"));
     EXPECT_EQ(w.billId(), ids[2]);
     EXPECT_EQ(ui->texts().size(), 1);
+    w.runToolbarAction(QStringLiteral("prev"));
+    EXPECT_EQ(w.billId(), ids[0]);
+
+    // Paging back onto a removed request drops it too.
+    ASSERT_TRUE(store(*other).remove(ids[0]));
+    w.runToolbarAction(QStringLiteral("last"));
+    ui->answer(ResultOk);
+    w.runToolbarAction(QStringLiteral("prev"));
+    EXPECT_EQ(ui->texts().size(), 2);
+    EXPECT_EQ(w.navigationSet(), QVector<qint64>{ids[2]});
+    EXPECT_EQ(w.billId(), 0);
 }
 
 // The list and its query dialog from the desktop.
