@@ -13,6 +13,7 @@
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseInvoiceDemo.h"
 #include "settlement/SettlementDemo.h"
+#include "purchasing/AskPriceDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "purchasing/PlanSplitDemo.h"
 #include "purchasing/PurchasePlanDemo.h"
@@ -316,6 +317,9 @@ void registerSalesOrderDemoSteps()
     // After the plans, one of which it splits.
     Admin::addDemoStep(QStringLiteral("采购计划拆分演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPlanSplitDemoData(conn); });
+    // After the purchase orders, which make the components purchasable.
+    Admin::addDemoStep(QStringLiteral("采购询价单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addAskPriceDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("收料通知单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addReceiptNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("退货通知单演示数据"),

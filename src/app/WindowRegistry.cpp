@@ -15,6 +15,7 @@
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PlanSplitMergeWindows.h"
+#include "purchasing/AskPriceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/PurchasePlanWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
@@ -85,6 +86,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
     registerPurchasePlanWindows(registry);
+    registerAskPriceWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerReturnNoticeWindows(registry);
     registerPlanSplitMergeWindows(registry);

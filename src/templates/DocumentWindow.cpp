@@ -700,7 +700,13 @@ void DocumentWindow::LoadBill()
             WglrGrid->setRedraw(true);
         // A document removed meanwhile leaves nothing of another one on screen.
         if (id != 0 && !std::exchange(Bl_LoadRefusalTold, false))
-            ShowMsg(kVanished, MsgOk, IconInformation);
+            ShowMsg(desc_.vanishedMessage.isEmpty() ? kVanished : desc_.vanishedMessage, MsgOk, IconInformation);
+        if (const qsizetype at = nav_.indexOf(id); id != 0 && desc_.dropVanishedFromNavigation && at >= 0) {
+            // Paging goes on in the direction it came: the position stands
+            // next to the gap, on the side already seen.
+            nav_.remove(at);
+            navPos_ = navBackward_ ? int(at) : int(at) - 1;
+        }
         setBillId(0);
         BlankWindow();
     } else if (desc_.hasLines) {
@@ -776,6 +782,7 @@ void DocumentWindow::MoveFirstBill()
 {
     if (nav_.isEmpty())
         return;
+    navBackward_ = false;
     navPos_ = 0;
     setBillId(nav_.first());
     LoadBill();
@@ -785,6 +792,7 @@ void DocumentWindow::MovePrevBill()
 {
     if (nav_.isEmpty())
         return;
+    navBackward_ = true;
     if (navPos_ >= 0)
         --navPos_;
     if (navPos_ < 0)
@@ -798,6 +806,7 @@ void DocumentWindow::MoveNextBill()
 {
     if (nav_.isEmpty())
         return;
+    navBackward_ = false;
     if (navPos_ < nav_.size())
         ++navPos_;
     if (navPos_ >= nav_.size())
@@ -811,6 +820,7 @@ void DocumentWindow::MoveLastBill()
 {
     if (nav_.isEmpty())
         return;
+    navBackward_ = false;
     navPos_ = int(nav_.size()) - 1;
     setBillId(nav_.last());
     LoadBill();
