@@ -143,8 +143,8 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
         w.equal(QStringLiteral("a.PersonCode"), f.person);
         w.equal(QStringLiteral("a.TransferWayCode"), f.transferWay);
         values << w.args();
-        return QStringLiteral("SELECT %1 AS GroupCode, a.MNumber AS MNumber, %2 FROM %3 a%4 GROUP BY %1, a.MNumber")
-            .arg(key, sums, source, w.sql());
+        return QStringLiteral("SELECT %1 AS GroupCode, a.MNumber AS MNumber, %2 FROM %3 a%4 GROUP BY %5a.MNumber")
+            .arg(key, sums, source, w.sql(), group ? key + QStringLiteral(", ") : QString());
     };
     const QString receipts = branch(
         QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("a.PurReciptDate"),
@@ -348,6 +348,126 @@ QVector<MaterialPriceRow> queryMaterialPrices(Connection &conn, const MaterialPr
         out.append(r);
     }
     return out;
+}
+
+// ---------------------------------------------------------------- quotation comparison
+
+QuotationMode quotationModeOf(const QString &itemText)
+{
+    const QString t = itemText.trimmed();
+    if (t == u"全部")
+        return QuotationMode::All;
+    if (t == u"与参考报价比")
+        return QuotationMode::Reference;
+    if (t == u"与平均报价比")
+        return QuotationMode::Average;
+    return QuotationMode::Lowest;
+}
+
+QString quotationModeText(QuotationMode mode)
+{
+    switch (mode) {
+    case QuotationMode::All:
+        return QStringLiteral("全部");
+    case QuotationMode::Reference:
+        return QStringLiteral("与参考报价比");
+    case QuotationMode::Average:
+        return QStringLiteral("与平均报价比");
+    case QuotationMode::Lowest:
+        break;
+    }
+    return QStringLiteral("与最小报价比");
+}
+
+QStringList quotationShownKeys(QuotationMode mode)
+{
+    switch (mode) {
+    case QuotationMode::All:
+        return {QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("007"),
+                QStringLiteral("008"), QStringLiteral("009"), QStringLiteral("010")};
+    case QuotationMode::Reference:
+        return {QStringLiteral("005"), QStringLiteral("008")};
+    case QuotationMode::Average:
+        return {QStringLiteral("006"), QStringLiteral("009")};
+    case QuotationMode::Lowest:
+        break;
+    }
+    return {QStringLiteral("007"), QStringLiteral("010")};
+}
+
+QStringList quotationHiddenKeys(QuotationMode mode)
+{
+    QStringList hidden;
+    const QStringList shown = quotationShownKeys(mode);
+    for (int i = 5; i <= 10; ++i)
+        if (const QString k = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')); !shown.contains(k))
+            hidden << k;
+    return hidden;
+}
+
+Decimal QuotationRow::toReference() const { return price.value_or(Decimal()) - consultCost; }
+Decimal QuotationRow::toAverage() const { return price.value_or(Decimal()) - average.value_or(Decimal()); }
+Decimal QuotationRow::toLowest() const { return price.value_or(Decimal()) - lowest.value_or(Decimal()); }
+
+QVector<QuotationRow> queryQuotations(Connection &conn, const QuotationFilter &f)
+{
+    Where w(conn.dialect());
+    w.add(QStringLiteral("1 = 1"));
+    w.equal(QStringLiteral("a.AskPriceNum"), f.requestNumber);
+    w.from(QStringLiteral("a.AskPriceDate"), f.dateFrom);
+    w.to(QStringLiteral("a.AskPriceDate"), f.dateTo);
+    w.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
+    w.equal(QStringLiteral("a.MNumber"), f.material);
+    // A line quoted without a price (or at 0) is no quotation of a price: it
+    // counts in neither figure, so it never becomes the lowest.
+    RecordSet figures = conn.query(QStringLiteral("SELECT a.MNumber, MIN(NULLIF(a.Price, 0)) AS MinPrice, "
+                                                  "AVG(NULLIF(a.Price, 0)) AS AvgPrice FROM Cg_V_AskPriceBill a") +
+                                       w.sql() + QStringLiteral(" GROUP BY a.MNumber"),
+                                   w.args());
+    RecordSet rs = conn.query(QStringLiteral("SELECT a.AskPriceMainID, a.AskPriceSubID, a.SupplierName, a.MNumber, a.Price, "
+                                             "a.Quantity, a.GiveDate, a.ConsultCost, a.Consent, a.TransferWayName, "
+                                             "a.PayName FROM Cg_V_AskPriceBill a") +
+                                  w.sql() + QStringLiteral(" ORDER BY a.AskPriceMainID, a.AskPriceSubID"),
+                              w.args());
+    struct Figures {
+        std::optional<Decimal> lowest, average;
+    };
+    QHash<QString, Figures> byMaterial;
+    for (figures.moveFirst(); !figures.eof(); figures.moveNext())
+        byMaterial.insert(figures.trimmed(u"MNumber").toUpper(),
+                          {decOrNull(figures, u"MinPrice"), decOrNull(figures, u"AvgPrice")});
+    QVector<QuotationRow> out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QuotationRow r;
+        r.requestId = rs.toInt64(u"AskPriceMainID");
+        r.lineId = int(rs.toInt64(u"AskPriceSubID"));
+        r.supplierName = rs.trimmed(u"SupplierName");
+        r.material = rs.trimmed(u"MNumber");
+        r.price = decOrNull(rs, u"Price");
+        r.quantity = decOrNull(rs, u"Quantity");
+        r.giveDate = rs.date(u"GiveDate");
+        r.consultCost = rs.dec(u"ConsultCost");
+        r.consent = rs.trimmed(u"Consent");
+        r.transferWayName = rs.trimmed(u"TransferWayName");
+        r.payName = rs.trimmed(u"PayName");
+        const Figures fig = byMaterial.value(r.material.toUpper());
+        r.average = fig.average;
+        r.lowest = fig.lowest;
+        out.append(r);
+    }
+    return out;
+}
+
+std::optional<PurchaseMaterial> findPurchaseMaterial(Connection &conn, const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return std::nullopt;
+    RecordSet rs = conn.query(QStringLiteral("SELECT MNumber, MName, Model, PurUnitName FROM Cg_V_Material WHERE MNumber = ?"),
+                              {code.trimmed()});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    return PurchaseMaterial{rs.trimmed(u"MNumber"), rs.trimmed(u"MName"), rs.trimmed(u"Model"), rs.trimmed(u"PurUnitName")};
 }
 
 } // namespace ly

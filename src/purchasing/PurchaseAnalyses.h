@@ -130,4 +130,42 @@ struct MaterialPriceRow {
 };
 QVector<MaterialPriceRow> queryMaterialPrices(Connection &conn, const MaterialPriceFilter &f);
 
+// ---------------------------------------------------------------- quotation comparison
+
+// The comparison modes of the mode list, by the item's trimmed text; any
+// other text is the lowest-price mode.
+enum class QuotationMode { All = 0, Reference = 1, Average = 2, Lowest = 3 };
+QuotationMode quotationModeOf(const QString &itemText);
+QString quotationModeText(QuotationMode mode);
+// The figure columns ("005" to "010") a mode shows and those it hides.
+QStringList quotationShownKeys(QuotationMode mode);
+QStringList quotationHiddenKeys(QuotationMode mode);
+
+struct QuotationFilter {
+    QString requestNumber; // equal
+    QDate dateFrom, dateTo;
+    QString purSort, material; // codes
+};
+struct QuotationRow {
+    qint64 requestId = 0;
+    int lineId = 0;
+    QString supplierName, material, consent, transferWayName, payName;
+    std::optional<Decimal> price, quantity;
+    QDate giveDate;
+    Decimal consultCost;                   // 0 when the material has none
+    std::optional<Decimal> average, lowest; // over the material's lines with a price not 0
+    Decimal toReference() const;           // price - reference cost (no price counts 0)
+    Decimal toAverage() const;             // price - average (no figure counts 0)
+    Decimal toLowest() const;              // price - lowest
+};
+// Every request line that meets the conditions, by request id and line id,
+// each set against the figures of its own material.
+QVector<QuotationRow> queryQuotations(Connection &conn, const QuotationFilter &f);
+
+// A material as the purchasing side names it (code, name, model, purchase unit).
+struct PurchaseMaterial {
+    QString code, name, model, unit;
+};
+std::optional<PurchaseMaterial> findPurchaseMaterial(Connection &conn, const QString &code);
+
 } // namespace ly
