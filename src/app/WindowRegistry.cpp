@@ -13,6 +13,7 @@
 #include "sales/SalesOrderWindow.h"
 #include "sales/InvoiceList.h"
 #include "sales/OrderList.h"
+#include "purchasing/PurchaseAnalysisWindows.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
@@ -76,6 +77,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
     registerReceiptNoticeWindows(registry);
+    registerPurchaseAnalysisWindows(registry);
     registerReturnNoticeWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
