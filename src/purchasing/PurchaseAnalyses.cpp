@@ -128,33 +128,46 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
     const QString key = group ? QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(group->key)) : QStringLiteral("''");
     const QString none = d.castDecimal(QStringLiteral("NULL"));
 
-    // One branch per kind of document: its own audit, dates and supplier,
-    // then the line terms both share.
+    // One branch per kind of document, on its own tables: its audit, dates
+    // and supplier, then the line terms both share. A class is matched
+    // through the material file, so no branch joins it.
     QVariantList values;
-    const auto branch = [&](const QString &source, const QString &dateColumn, const QString &sums) {
+    const auto branch = [&](const QString &from, const QString &dateColumn, const QString &materialColumn,
+                            const QString &sums) {
         Where w(d);
-        w.add(kAudited);
+        w.add(QStringLiteral("a.Checker <> ''"));
         w.from(dateColumn, f.dateFrom);
         w.to(dateColumn, f.dateTo);
         w.equal(QStringLiteral("a.SupplierCode"), f.supplier);
-        w.prefix(QStringLiteral("a.PurSortCode"), f.purSort);
-        w.equal(QStringLiteral("a.MNumber"), f.material);
+        if (!f.purSort.trimmed().isEmpty())
+            w.add(materialColumn + QStringLiteral(" IN (SELECT MNumber FROM gy_material WHERE ") +
+                      d.likeClause(QStringLiteral("pursortcode")) + u')',
+                  {Dialect::likePrefix(f.purSort.trimmed())});
+        w.equal(materialColumn, f.material);
         w.equal(QStringLiteral("a.DeptCode"), f.department);
         w.equal(QStringLiteral("a.PersonCode"), f.person);
         w.equal(QStringLiteral("a.TransferWayCode"), f.transferWay);
         values << w.args();
-        return QStringLiteral("SELECT %1 AS GroupCode, a.MNumber AS MNumber, %2 FROM %3 a%4 GROUP BY %5a.MNumber")
-            .arg(key, sums, source, w.sql(), group ? key + QStringLiteral(", ") : QString());
+        return QStringLiteral("SELECT %1 AS GroupCode, %2 AS MNumber, %3 FROM %4%5 GROUP BY %6%2")
+            .arg(key, materialColumn, sums, from, w.sql(), group ? key + QStringLiteral(", ") : QString());
     };
+    // Receipt money in the standard currency at the rate stored on the
+    // notice's order; a notice without an order (or whose order has no rate)
+    // is in the standard currency already.
     const QString receipts = branch(
-        QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("a.PurReciptDate"),
-        QStringLiteral("SUM(a.Quantity) AS RQ, SUM(COALESCE(a.MoneyBb, a.PurReciptMoney)) AS RM, "
-                       "%1 AS IQ, %1 AS IY, %1 AS IB")
+        QStringLiteral("Cg_PurReciptSub s JOIN Cg_PurReciptMain a ON a.PurReciptMainID = s.PurReciptMainID "
+                       "LEFT JOIN Cg_OrderFormMain o ON o.OrderFormMainID = a.OrderFormMainID "
+                       "LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = o.ForeignCurrCode"),
+        QStringLiteral("a.PurReciptDate"), QStringLiteral("s.MNumber"),
+        QStringLiteral("SUM(s.Quantity) AS RQ, SUM(COALESCE(CASE WHEN o.OrderFormMainID IS NULL THEN NULL "
+                       "WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.PurReciptMoney * 1.0 / NULLIF(o.AccRate, 0) "
+                       "ELSE s.PurReciptMoney * o.AccRate END, s.PurReciptMoney)) AS RM, %1 AS IQ, %1 AS IY, %1 AS IB")
             .arg(none));
-    const QString invoices = branch(QStringLiteral("Cg_V_InvoiceBill"), QStringLiteral("a.InvoiceDate"),
-                                    QStringLiteral("%1 AS RQ, %1 AS RM, SUM(a.Quantity) AS IQ, SUM(a.MoneyYb) AS IY, "
-                                                   "SUM(a.MoneyBb) AS IB")
-                                        .arg(none));
+    const QString invoices =
+        branch(QStringLiteral("Cg_InvoiceSub s JOIN Cg_InvoiceMain a ON a.InvoiceMainID = s.InvoiceMainID"),
+               QStringLiteral("a.InvoiceDate"), QStringLiteral("s.Mnumber"),
+               QStringLiteral("%1 AS RQ, %1 AS RM, SUM(s.Quantity) AS IQ, SUM(s.MoneyYb) AS IY, SUM(s.MoneyBb) AS IB")
+                   .arg(none));
 
     QString names, joins;
     if (group) {
