@@ -128,9 +128,9 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
     const QString key = group ? QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(group->key)) : QStringLiteral("''");
     const QString none = d.castDecimal(QStringLiteral("NULL"));
 
-    // One branch per kind of document, on its own tables: its audit, dates
-    // and supplier, then the line terms both share. A class is matched
-    // through the material file, so no branch joins it.
+    // One branch per kind of document, on its own tables, a row per line:
+    // its audit, dates and supplier, then the line terms both share. A class
+    // is matched through the material file, so no branch joins it.
     QVariantList values;
     const auto branch = [&](const QString &from, const QString &dateColumn, const QString &materialColumn,
                             const QString &sums) {
@@ -148,8 +148,8 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
         w.equal(QStringLiteral("a.PersonCode"), f.person);
         w.equal(QStringLiteral("a.TransferWayCode"), f.transferWay);
         values << w.args();
-        return QStringLiteral("SELECT %1 AS GroupCode, %2 AS MNumber, %3 FROM %4%5 GROUP BY %6%2")
-            .arg(key, materialColumn, sums, from, w.sql(), group ? key + QStringLiteral(", ") : QString());
+        return QStringLiteral("SELECT %1 AS GroupCode, %2 AS MNumber, %3 FROM %4%5")
+            .arg(key, materialColumn, sums, from, w.sql());
     };
     // Receipt money in the standard currency at the rate stored on the
     // notice's order; a notice without an order (or whose order has no rate)
@@ -159,14 +159,14 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
                        "LEFT JOIN Cg_OrderFormMain o ON o.OrderFormMainID = a.OrderFormMainID "
                        "LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = o.ForeignCurrCode"),
         QStringLiteral("a.PurReciptDate"), QStringLiteral("s.MNumber"),
-        QStringLiteral("SUM(s.Quantity) AS RQ, SUM(COALESCE(CASE WHEN o.OrderFormMainID IS NULL THEN NULL "
+        QStringLiteral("s.Quantity AS RQ, (COALESCE(CASE WHEN o.OrderFormMainID IS NULL THEN NULL "
                        "WHEN COALESCE(fc.ConvertFlag, 0) = 1 THEN s.PurReciptMoney * 1.0 / NULLIF(o.AccRate, 0) "
                        "ELSE s.PurReciptMoney * o.AccRate END, s.PurReciptMoney)) AS RM, %1 AS IQ, %1 AS IY, %1 AS IB")
             .arg(none));
     const QString invoices =
         branch(QStringLiteral("Cg_InvoiceSub s JOIN Cg_InvoiceMain a ON a.InvoiceMainID = s.InvoiceMainID"),
                QStringLiteral("a.InvoiceDate"), QStringLiteral("s.Mnumber"),
-               QStringLiteral("%1 AS RQ, %1 AS RM, SUM(s.Quantity) AS IQ, SUM(s.MoneyYb) AS IY, SUM(s.MoneyBb) AS IB")
+               QStringLiteral("%1 AS RQ, %1 AS RM, s.Quantity AS IQ, s.MoneyYb AS IY, s.MoneyBb AS IB")
                    .arg(none));
 
     QString names, joins;

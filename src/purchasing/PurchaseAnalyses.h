@@ -50,9 +50,11 @@ struct IntegrationFilter {
 };
 
 // CG_SP_Integration: audited receipt and return notice lines and audited
-// invoice lines, each grouped by (group key, material) on its own, joined by
-// UNION ALL and grouped once more; the names of the group and the material
-// are joined after, and the rows come ordered by group key and material.
+// invoice lines, each read from its own tables, joined by UNION ALL and
+// grouped once by (group key, material) (on PostgreSQL grouping each side
+// first and then again costs half as much once more); the names of the group
+// and the material are joined after, and the rows come ordered by group key
+// and material.
 // Columns: SupplierCode/SupplierName, DeptCode/DeptName or
 // PersonCode/PersonName by the grouping (none for grouping 4), MNumber,
 // MName, Model, PurUnitName, SumReciptQuan, TotalReciptMoney (standard
