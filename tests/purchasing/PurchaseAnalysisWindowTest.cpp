@@ -3,6 +3,8 @@
 #include "purchasing/PurchaseAnalysisWindows.h"
 #include "app/Dispatcher.h"
 #include "core/Session.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -117,6 +119,20 @@ TEST_F(DbPurchaseAnalysisWindows, IntegrationLaysTheGridOutForEachRunsGrouping)
     EXPECT_EQ(column(*w, "005"), (QStringList{"", "15", "4"}));
     EXPECT_EQ(column(*w, "009"), (QStringList{"5", "150", "64"}));
     EXPECT_EQ(labels(*w), (QStringList{"2024-03-01", "2024-03-31", "", "", "", "", "按物料"}));
+
+    // The printed page repeats the strip, each piece padded to its display
+    // width ("—" and the Chinese characters count two) and never cut.
+    test::RecordingPrinters printers;
+    QStringList texts;
+    ui->onDialog([&](QDialog &d) {
+        texts = dynamic_cast<DY_Tybbyldy &>(d).document().texts(0);
+        return int(QDialog::Rejected);
+    });
+    w->action(QStringLiteral("yl"))->trigger();
+    for (const QString want : {QStringLiteral("日期:2024-03-01—2024-03-31        供应商:             物料名称:"),
+                               QStringLiteral("部门:               业务员:             统计方式:按物料")})
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); }))
+            << want.toStdString() << " in " << texts.join(u'|').toStdString();
 
     requery<Q>(*w, [](Q &q) { q.Opt_Check[0]->setChecked(true); });
     EXPECT_EQ(w->design().gridCode, QStringLiteral("Cg_Integration1"));
