@@ -13,6 +13,7 @@
 #include "sales/SalesOrderDemo.h"
 #include "purchasing/PurchaseInvoiceDemo.h"
 #include "settlement/SettlementDemo.h"
+#include "purchasing/AskPriceDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
@@ -308,6 +309,9 @@ void registerSalesOrderDemoSteps()
     // After the sales orders' suppliers and components, which they buy.
     Admin::addDemoStep(QStringLiteral("采购订单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseOrderDemoData(conn); });
+    // After the purchase orders, which make the components purchasable.
+    Admin::addDemoStep(QStringLiteral("采购询价单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addAskPriceDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("收料通知单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addReceiptNoticeDemoData(conn); });
     Admin::addDemoStep(QStringLiteral("退货通知单演示数据"),

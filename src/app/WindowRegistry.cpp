@@ -15,6 +15,7 @@
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseAnalysisWindows.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
+#include "purchasing/AskPriceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeWindow.h"
@@ -76,6 +77,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerOrderListWindows(registry);
     registerInvoiceListWindows(registry);
     registerPurchaseOrderWindows(registry);
+    registerAskPriceWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerPurchaseAnalysisWindows(registry);
     registerReturnNoticeWindows(registry);

@@ -144,7 +144,7 @@ std::optional<QString> requiredFieldMessage(const FieldLayout &field, const QStr
 }
 
 FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, const QString &text,
-                                    const QDate &today)
+                                    const QDate &today, const std::optional<QString> &atValue)
 {
     FieldCheckOutcome out;
     const QString value = trimBlanks(text);
@@ -154,7 +154,10 @@ FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, 
     }
     switch (field.check) {
     case ContentCheck::Exists: {
-        const BoundQuery q = bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, value, AtPlaceholder::Text);
+        const BoundQuery q =
+            atValue ? bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, atValue->trimmed(),
+                                      AtPlaceholder::Text, value)
+                    : bindStoredQuery(conn.dialect(), StoredQuery{field.judgeBase, {}}, value, AtPlaceholder::Text);
         RecordSet rs = conn.query(q.sql, q.args);
         if (rs.recordCount() == 0) {
             out.passed = false;

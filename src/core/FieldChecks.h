@@ -31,9 +31,12 @@ struct FieldCheckOutcome {
 //  - Date: see normalizedDateText; a text that is no date fails with
 //    invalidDateMessage(today);
 //  - None and WindowAction pass unchanged (the window runs its own action).
+// With `atValue` (a field checked against another one, such as a contact
+// against its supplier), "@" binds that value and "#" the field's own text.
 // Database errors reach the caller.
 FieldCheckOutcome checkFieldContent(Connection &conn, const FieldLayout &field, const QString &text,
-                                    const QDate &today = QDate::currentDate());
+                                    const QDate &today = QDate::currentDate(),
+                                    const std::optional<QString> &atValue = std::nullopt);
 
 // "非法公历日期!(格式:" + today as yyyy-mm-dd + ")".
 QString invalidDateMessage(const QDate &today);

@@ -17,7 +17,7 @@ bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'
 } // namespace
 
 BoundQuery bindStoredQuery(const Dialect &dialect, const StoredQuery &query, const QString &text,
-                           AtPlaceholder meaning)
+                           AtPlaceholder meaning, const std::optional<QString> &hashText)
 {
     const QString &sql = query.sql;
     BoundQuery out;
@@ -77,7 +77,8 @@ BoundQuery bindStoredQuery(const Dialect &dialect, const StoredQuery &query, con
             lastWord.clear();
             continue;
         }
-        if (c == u'@') {
+        if (c == u'@' || (c == u'#' && hashText)) {
+            const QString &value = c == u'@' ? text : *hashText;
             const bool afterLike = lastWord == QLatin1String("LIKE") || lastWord == QLatin1String("ILIKE");
             if (afterLike) {
                 if (dialect.isPostgres()) {
@@ -86,11 +87,11 @@ BoundQuery bindStoredQuery(const Dialect &dialect, const StoredQuery &query, con
                     out.sql += QStringLiteral("ILIKE") + between;
                 }
                 out.sql += u'?';
-                out.args << (meaning == AtPlaceholder::Prefix ? Dialect::likePrefix(text) : Dialect::escapeLike(text));
+                out.args << (meaning == AtPlaceholder::Prefix ? Dialect::likePrefix(value) : Dialect::escapeLike(value));
                 out.sql += QStringLiteral(" ESCAPE '\\'");
             } else {
                 out.sql += u'?';
-                out.args << text;
+                out.args << value;
             }
             ++i;
             lastWord.clear();

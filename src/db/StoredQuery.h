@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "Dialect.h"
 
 #include <QString>
@@ -42,7 +43,11 @@ struct BoundQuery {
 // lookups always did. Throws DbError(Other) when the
 // query's '?' placeholders and `args` do not pair up, or a literal, name or
 // comment is left open.
+//
+// With `hashText`, a check that names a second value binds every "#" outside
+// quotes to it the same way (a contact checked by its supplier: "@" the
+// supplier's code, "#" the contact typed); without it "#" stays as written.
 BoundQuery bindStoredQuery(const Dialect &dialect, const StoredQuery &query, const QString &text,
-                           AtPlaceholder meaning);
+                           AtPlaceholder meaning, const std::optional<QString> &hashText = std::nullopt);
 
 } // namespace ly

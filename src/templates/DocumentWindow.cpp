@@ -678,7 +678,12 @@ void DocumentWindow::LoadBill()
             WglrGrid->setRedraw(true);
         // A document removed meanwhile leaves nothing of another one on screen.
         if (id != 0 && !std::exchange(Bl_LoadRefusalTold, false))
-            ShowMsg(kVanished, MsgOk, IconInformation);
+            ShowMsg(desc_.vanishedMessage.isEmpty() ? kVanished : desc_.vanishedMessage, MsgOk, IconInformation);
+        if (const qsizetype at = nav_.indexOf(id); id != 0 && desc_.dropVanishedFromNavigation && at >= 0) {
+            // The position stands on the one before it, so that 下张 shows the one after.
+            nav_.remove(at);
+            navPos_ = int(at) - 1;
+        }
         setBillId(0);
         BlankWindow();
     } else if (desc_.hasLines) {

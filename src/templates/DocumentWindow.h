@@ -88,6 +88,11 @@ struct DocumentDescription {
     // Asked (OK/Cancel) before 打印 prints; Cancel prints nothing. Empty: a
     // document whose print asks its own questions.
     QString printQuestion = QStringLiteral("请确认是否打印当前单据?");
+    // What loading a document another user removed tells (empty: the
+    // frame's "该单据可能被其他用户删除!"), and whether its id then leaves the
+    // navigation set, so that paging no longer stops on it.
+    QString vanishedMessage{};
+    bool dropVanishedFromNavigation = false;
 };
 
 // The simple document: a header and a grid, never closed, with the simple

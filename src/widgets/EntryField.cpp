@@ -115,7 +115,8 @@ bool EntryField::checkContent()
     }
     FieldCheckOutcome outcome;
     try {
-        outcome = checkFieldContent(Session::current().DataConnect(), layout_, text());
+        outcome = checkFieldContent(Session::current().DataConnect(), layout_, text(), QDate::currentDate(),
+                                    checkValueSource_ ? std::optional<QString>(checkValueSource_()) : std::nullopt);
     } catch (const std::exception &e) {
         // A lost connection reads as everywhere else; a check query that
         // fails by itself names the field whose row holds it.

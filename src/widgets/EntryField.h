@@ -82,6 +82,9 @@ public:
     // The refusal of a date field's text that is no date, when a window words
     // it its own way (given today's date).
     void setDateRefusal(std::function<QString(const QDate &)> refusal) { dateRefusal_ = std::move(refusal); }
+    // A field checked against another one: the check query's "@" takes what
+    // `source` gives (the other field's code) and "#" this field's text.
+    void setCheckValueSource(std::function<QString()> source) { checkValueSource_ = std::move(source); }
 
     // The save's required check: shows "<caption>不能为空!" or "<caption>不能为零!"
     // (OK, stop icon), puts the focus back and returns false.
@@ -108,6 +111,7 @@ private:
     std::function<void(EntryField &)> lookupHandler_;
     std::function<bool(EntryField &)> ownCheck_;
     std::function<QString(const QDate &)> dateRefusal_;
+    std::function<QString()> checkValueSource_;
 };
 
 // The fields of one field group in a window. Document windows create a field

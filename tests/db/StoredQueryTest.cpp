@@ -35,6 +35,20 @@ TEST(StoredQuery, PlaceholdersOutsideQuotesAndCommentsBecomeBoundValues)
     }
 }
 
+// A check against another field: "@" is that field's value, "#" the checked
+// text; without a second value "#" stays as written.
+TEST(StoredQuery, ASecondValueBindsTheHashPlaceholders)
+{
+    const QString stored = QStringLiteral("SELECT n FROM t WHERE owner = @ AND n = # AND x <> '#'");
+    const BoundQuery two = bindStoredQuery(kSqlite, StoredQuery{stored, {}}, QStringLiteral("S1"), AtPlaceholder::Text,
+                                           QStringLiteral("Li"));
+    EXPECT_EQ(two.sql, QStringLiteral("SELECT n FROM t WHERE owner = ? AND n = ? AND x <> '#'"));
+    EXPECT_EQ(two.args, (QVariantList{QStringLiteral("S1"), QStringLiteral("Li")}));
+    const BoundQuery one = bindStoredQuery(kSqlite, StoredQuery{QStringLiteral("SELECT # FROM t WHERE a = @"), {}},
+                                           QStringLiteral("S1"), AtPlaceholder::Text);
+    EXPECT_EQ(one.sql, QStringLiteral("SELECT # FROM t WHERE a = ?"));
+}
+
 TEST(StoredQuery, LikeTakesAnEscapedPatternWithTheDialectsEscapeClause)
 {
     const QString typed = QStringLiteral("5%_\\'");
