@@ -1,6 +1,7 @@
 #include "app/Procedures.h"
 
 #include "core/CodeLookup.h"
+#include "purchasing/PurchaseAnalyses.h"
 #include "purchasing/ReceiptNoticeProc.h"
 #include "purchasing/StartAccountProc.h"
 #include "settlement/SettlementRecords.h"
@@ -13,6 +14,7 @@ void registerAllProcedures()
     registerLookupProcedures();
     registerPurchasingProcedures();
     registerReceiptNoticeProcedures();
+    registerPurchaseAnalysisProcedures();
     registerWarehouseProcedures();
     registerSettlementProcedures();
 }

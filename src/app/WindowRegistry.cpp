@@ -13,6 +13,7 @@
 #include "sales/SalesOrderWindow.h"
 #include "sales/InvoiceList.h"
 #include "sales/OrderList.h"
+#include "purchasing/PurchaseAnalysisWindows.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PlanSplitMergeWindows.h"
 #include "purchasing/AskPriceWindow.h"
@@ -88,6 +89,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchasePlanWindows(registry);
     registerAskPriceWindows(registry);
     registerReceiptNoticeWindows(registry);
+    registerPurchaseAnalysisWindows(registry);
     registerReturnNoticeWindows(registry);
     registerPlanSplitMergeWindows(registry);
     registerQuotationWindows(registry);

@@ -48,4 +48,20 @@ QString PadToWidth(const QString &text, int width)
     return copy + QString(std::max(0, width - kept), QLatin1Char(' '));
 }
 
+QString PadWholeToWidth(const QString &text, int width)
+{
+    const QString t = text.trimmed();
+    int used = 0;
+    bool straddles = false;
+    for (const char32_t ch : t.toUcs4()) {
+        const int w = charDisplayWidth(ch);
+        if (used < width && used + w > width)
+            straddles = true;
+        used += w;
+    }
+    if (used >= width)
+        return t + (straddles ? QStringLiteral(" ") : QString());
+    return t + QString(width - used, u' ');
+}
+
 } // namespace ly

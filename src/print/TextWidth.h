@@ -18,4 +18,9 @@ int FitToWidth(QString &text, int maxWidth);
 // width (a double-width character that does not fit is dropped whole).
 QString PadToWidth(const QString &text, int width);
 
+// The trimmed text filled with blanks to the width; a wider text stays whole,
+// with one blank more when a double-width character straddles the width
+// (printed condition lines never lose a value).
+QString PadWholeToWidth(const QString &text, int width);
+
 } // namespace ly

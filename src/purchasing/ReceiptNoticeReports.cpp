@@ -151,21 +151,7 @@ std::optional<Decimal> ReceiptTotalRow::averagePrice() const
     return v;
 }
 
-QString padWholeToWidth(const QString &text, int width)
-{
-    const QString t = text.trimmed();
-    int used = 0;
-    bool straddles = false;
-    for (const char32_t ch : t.toUcs4()) {
-        const int w = charDisplayWidth(ch);
-        if (used < width && used + w > width)
-            straddles = true;
-        used += w;
-    }
-    if (used >= width)
-        return t + (straddles ? QStringLiteral(" ") : QString());
-    return t + QString(width - used, u' ');
-}
+QString padWholeToWidth(const QString &text, int width) { return PadWholeToWidth(text, width); }
 
 QString reportHeadingLine(const QVector<HeadingPiece> &pieces)
 {

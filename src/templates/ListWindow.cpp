@@ -117,6 +117,19 @@ bool ListWindow::redesign(ListWindowDesign design)
     return true;
 }
 
+void ListWindow::relayoutGrid(const QString &gridCode)
+{
+    LoadGridFormat(*CxbbGrid, gridCode, layout_);
+    if (gridCode == design_.gridCode)
+        return;
+    design_.gridCode = gridCode;
+    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
+    bar->setObjectName(QStringLiteral("GsToolbar"));
+    delete layout()->replaceWidget(GsToolbar, bar);
+    delete GsToolbar;
+    GsToolbar = bar;
+}
+
 QAction *ListWindow::action(const QString &key) const
 {
     return SzToolbar->findChild<QAction *>(key, Qt::FindDirectChildrenOnly);

@@ -247,6 +247,10 @@ protected:
     // toolbar keeps the buttons it was made with. False, and nothing
     // changed, once the window has loaded.
     bool redesign(ListWindowDesign design);
+    // Lays the grid out again from another layout code (a report whose query
+    // chooses its layout), dropping its data rows; the format buttons then
+    // act on that code.
+    void relayoutGrid(const QString &gridCode);
 
     // --- the copy's hooks -----------------------------------------------------------
     // After Form_Load's own steps (values the copy reads once, e.g. the

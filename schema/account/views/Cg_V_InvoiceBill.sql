@@ -3,6 +3,10 @@
 -- invoice window loads an invoice from it, the invoice lists and reports
 -- filter on it. A code that names nothing still lists the invoice, its name
 -- then empty; purchase types have no table yet, so their name is empty.
+-- The purchase analyses read Checker, InvoiceDate, SupplierCode,
+-- SupplierName, PurSortCode, MNumber, MName, Model, PurUnitName, DeptCode,
+-- PersonCode, PayCode, TransferWayCode, ForeignCurrCode, Quantity, MoneyYb,
+-- MoneyBb, DistributeCharge and ConsultCost (the material's reference cost).
 SELECT m.InvoiceMainID, m.InvoiceNum, m.InvoiceDate, m.InvoiceNumZs,
        m.InvoiceCode, m.OrderFormMainID, m.OrderFormNum, m.SupplierCode,
        m.PurTypeCode, m.DeptCode, m.PersonCode, m.SSCode, m.PayCode,
@@ -28,7 +32,8 @@ SELECT m.InvoiceMainID, m.InvoiceNum, m.InvoiceDate, m.InvoiceNumZs,
        COALESCE(fc.ForeignCurrName, '') AS ForeignCurrName,
        fc.ConvertFlag AS ConVertFlag,
        COALESCE(cd.DeptName, '') AS ChargeDeptName,
-       g.MName, g.model AS Model, g.purunitname AS PurUnitName
+       g.MName, g.model AS Model, g.purunitname AS PurUnitName,
+       g.pursortcode AS PurSortCode, g.consultcost AS ConsultCost
 FROM Cg_InvoiceSub s
 JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID
 LEFT JOIN gy_material g ON g.MNumber = s.Mnumber

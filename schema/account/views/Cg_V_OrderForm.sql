@@ -6,6 +6,8 @@
 -- order, its name then empty. Cess is the material's tax rate in percent;
 -- IsCharge marks a charge item and ConVertFlag is the currency's conversion
 -- flag, which the purchase invoice takes over when it is filled from an order.
+-- The order material analysis reads Checker, OrderFormDate, OrderTypeCode,
+-- MNumber, CloseMan, SupplierCode, SupplierName, Quantity and MoneyTotalBb.
 SELECT m.OrderFormMainID, m.OrderFormNum, m.OrderFormDate, m.PurPlanMainID,
        m.PurPlanNum, m.OldOrderNum, m.SupplierCode, m.ElseSupplier, m.DeptCode,
        m.PersonCode, m.OrderTypeCode, m.SSCode, m.PayCode, m.TransferWayCode,

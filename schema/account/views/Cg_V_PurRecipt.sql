@@ -7,6 +7,9 @@
 -- a notice without an order (or whose order's rate is 0).
 -- Nothing records inspection results yet: GradeName and CheckResult are
 -- empty texts.
+-- The integrated statistics read Checker, PurReciptDate, SupplierCode,
+-- PurSortCode, MNumber, DeptCode, PersonCode, TransferWayCode, Quantity,
+-- MoneyBb and PurReciptMoney (for a notice without an order).
 SELECT m.PurReciptMainID, m.PurReciptNum, m.PurReciptDate, m.BillCode,
        m.PurPlanMainID, m.PurPlanNum, m.OrderFormMainID, m.OrderFormNum,
        m.SupplierCode, m.PurTypeCode, m.DeptCode, m.PersonCode, m.WhCode,
