@@ -99,7 +99,7 @@ struct PurchasePlanDraft {
 struct PurchasePlanContext {
     QString operatorCode;
     QString operatorName;
-    QDate businessDate;
+    QDate businessDate = {};
     int quantityDecimals = 4;
 
     static PurchasePlanContext fromSession();

@@ -129,7 +129,7 @@ TEST_F(DbPurchaseAnalysisWindows, IntegrationLaysTheGridOutForEachRunsGrouping)
         return int(QDialog::Rejected);
     });
     w->action(QStringLiteral("yl"))->trigger();
-    for (const QString want : {QStringLiteral("日期:2024-03-01—2024-03-31        供应商:             物料名称:"),
+    for (const QString &want : {QStringLiteral("日期:2024-03-01—2024-03-31        供应商:             物料名称:"),
                                QStringLiteral("部门:               业务员:             统计方式:按物料")})
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); }))
             << want.toStdString() << " in " << texts.join(u'|').toStdString();
