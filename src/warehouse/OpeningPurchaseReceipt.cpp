@@ -21,9 +21,6 @@ namespace {
 
 constexpr int kQuantityScale = 6;
 
-const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
-                                           QStringLiteral("EMoney")};
-
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
@@ -71,27 +68,7 @@ OpeningPurchaseReceiptStore::OpeningPurchaseReceiptStore(Connection &conn, Wareh
 
 std::optional<OpeningReceiptDraft> OpeningPurchaseReceiptStore::load(long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_StartStockIn WHERE InOutMainID = ? ORDER BY InOutSubID"),
-                               {id});
-    if (rs.recordCount() == 0)
-        return std::nullopt;
-    rs.moveFirst();
-    OpeningReceiptDraft d;
-    readWarehouseHeader(rs, id, d);
-    d.noticeId = rs.toInt64(u"ReceiptID");
-    d.noticeNum = rs.trimmed(u"ReceiptNum");
-    d.supplier = rs.trimmed(u"SupplierCode");
-    d.person = rs.trimmed(u"PersonCode");
-    d.posted = rs.trimmed(u"ChalkitupMan");
-    for (; !rs.eof(); rs.moveNext()) {
-        if (rs.isNull(u"InOutSubID"))
-            continue; // a receipt without lines
-        OpeningReceiptLine l;
-        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kReceiptColumns);
-        l.noticeSubId = rs.toInt64(u"ReceiptSubID");
-        d.lines.append(l);
-    }
-    return d;
+    return loadReceiptDraft(conn_, QStringLiteral("KF_V_StartStockIn"), id);
 }
 
 std::optional<long long> OpeningPurchaseReceiptStore::findNotice(const QString &number, bool red, bool newReceipt)

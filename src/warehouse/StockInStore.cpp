@@ -57,10 +57,11 @@ StockInStore::StockInStore(Connection &conn, StockInContext ctx) : conn_(conn), 
 
 // ---------------------------------------------------------------- load, fill
 
-std::optional<StockInDraft> StockInStore::load(long long id)
+std::optional<StockInDraft> loadReceiptDraft(Connection &conn, const QString &view, long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_StockIn WHERE InOutMainID = ? ORDER BY InOutSubID"),
-                               {id});
+    RecordSet rs =
+        conn.query(QStringLiteral("SELECT * FROM ") + view + QStringLiteral(" WHERE InOutMainID = ? ORDER BY InOutSubID"),
+                   {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
     rs.moveFirst();
@@ -80,6 +81,11 @@ std::optional<StockInDraft> StockInStore::load(long long id)
         d.lines.append(l);
     }
     return d;
+}
+
+std::optional<StockInDraft> StockInStore::load(long long id)
+{
+    return loadReceiptDraft(conn_, QStringLiteral("KF_V_StockIn"), id);
 }
 
 std::optional<long long> StockInStore::findNotice(const QString &number, bool red, bool newReceipt)

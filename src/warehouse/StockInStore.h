@@ -53,6 +53,10 @@ struct StockInDraft {
 
 using StockInContext = WarehouseContext;
 
+// A purchase receipt, or a receipt stored like one, with its lines as `view`
+// (one of the receipt views, one row per line) shows them.
+std::optional<StockInDraft> loadReceiptDraft(Connection &conn, const QString &view, long long id);
+
 // Loading, filling from a notice, checking, saving, deleting, auditing and
 // unauditing purchase receipts (bill code "1201") in Gy_InOutMain and
 // Gy_InoutSub. Each writing action is one transaction that locks the
