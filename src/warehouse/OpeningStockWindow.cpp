@@ -121,12 +121,7 @@ OpeningStockLine KF_StartInput::lineOfRow(int row) const
 {
     const EntryGrid &e = *entry;
     OpeningStockLine l;
-    const auto num = [&](QStringView key) {
-        const std::optional<Decimal> v = storedNumber(e.cell(row, key));
-        if (!v && l.unreadNumber.isEmpty())
-            l.unreadNumber = key.toString();
-        return v.value_or(Decimal());
-    };
+    const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
     l.material = e.cell(row, u"001").trimmed();
     l.materialName = e.cell(row, u"002").trimmed();
     l.model = e.cell(row, u"003").trimmed();
