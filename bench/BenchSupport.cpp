@@ -197,6 +197,17 @@ std::pair<double, double> alternate(int samples, const std::function<double()> &
     return {median(ta), median(tb)};
 }
 
+std::pair<double, double> alternateSameRows(int samples, const std::function<double(QString &)> &a,
+                                            const std::function<double(QString &)> &b, const std::string &rowsWord)
+{
+    QString aRows, bRows;
+    const std::pair<double, double> seconds = alternate(samples, [&] { return a(aRows); }, [&] { return b(bRows); });
+    if (aRows != bRows)
+        throw std::runtime_error("the sides leave different " + rowsWord + ": " + aRows.toStdString() + " / " +
+                                 bRows.toStdString());
+    return seconds;
+}
+
 std::pair<StepSeconds, StepSeconds> alternateSteps(int samples, const std::function<StepSeconds()> &a,
                                                    const std::function<StepSeconds()> &b)
 {

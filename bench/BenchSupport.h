@@ -134,6 +134,12 @@ void registerRatioPair(const std::string &what, const char *bare, PairedBench ba
 // each function returns the seconds of its measured part. Gives the medians.
 std::pair<double, double> alternate(int samples, const std::function<double()> &a, const std::function<double()> &b);
 
+// alternate() for two sides that must leave the same rows behind: each
+// returns its seconds and writes what it left (as text) into its argument;
+// throws, naming `rowsWord`, when the last rounds of the two differ.
+std::pair<double, double> alternateSameRows(int samples, const std::function<double(QString &)> &a,
+                                            const std::function<double(QString &)> &b, const std::string &rowsWord);
+
 // Registers one benchmark per engine, "<what>/alternated/<engine>" (blanks
 // as '-'), run once in milliseconds: it measures both sides of its ratios
 // itself (with alternate) and keeps their medians with keepPair.

@@ -200,8 +200,7 @@ void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
                                              QStringLiteral("('1212', '1204', '1205', '1206')"));
     const QString documents = QStringLiteral("UPDATE Gy_InOutMain SET CheckFlag = 1, RowVer = RowVer + 1 "
                                              "WHERE WhCode = '01' AND kjYear = 2026 AND Period = 1 AND CheckFlag = 0");
-    QString closeRows, bareRows;
-    const auto closeSide = [&] {
+    const auto closeSide = [&](QString &rows) {
         reset(c);
         QElapsedTimer t;
         t.start();
@@ -211,27 +210,23 @@ void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
             tx.commit();
         }
         const double seconds = double(t.nsecsElapsed()) / 1e9;
-        closeRows = ledgerSums(c);
+        rows = ledgerSums(c);
         return seconds;
     };
-    const auto bareSide = [&] {
+    const auto bareSide = [&](QString &rows) {
         reset(c);
         const double seconds = bench::timedTransaction(c.rawDatabase(), [&] {
             prepared.run(stock, {});
             prepared.run(material, {});
             prepared.run(documents, {});
         });
-        bareRows = ledgerSums(c);
+        rows = ledgerSums(c);
         return seconds;
     };
     try {
-        for (auto _ : state) {
-            const auto [a, b] = bench::alternate(kSamples, closeSide, bareSide);
-            if (closeRows != bareRows)
-                throw std::runtime_error("the sides leave different rows: " + closeRows.toStdString() + " / " +
-                                         bareRows.toStdString());
-            bench::keepPair(closeTimes(), kWhat, "close", "bare", engine.c_str(), {a, b});
-        }
+        for (auto _ : state)
+            bench::keepPair(closeTimes(), kWhat, "close", "bare", engine.c_str(),
+                            bench::alternateSameRows(kSamples, closeSide, bareSide, "rows"));
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());
     }
@@ -241,11 +236,7 @@ struct CloseRegistrar {
     CloseRegistrar()
     {
         qAddPostRoutine(printCloseRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName(kWhat, "alternated", eng.name).c_str(), BM_MonthEndClose,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated(kWhat, BM_MonthEndClose);
     }
 };
 

@@ -178,8 +178,7 @@ void BM_OpeningStock(benchmark::State &state, ly::Engine e, std::string engine)
             const auto [a, b] = bench::alternateResaves(kSamples, store, kept.id, [&](long long id, const ly::Decimal &q) {
                 bench::timedTransaction(db, [&] { bareResave(prepared, id, q); });
             });
-            openingTimes()[bench::benchName(kResave, "store", engine)] = a;
-            openingTimes()[bench::benchName(kResave, "bare", engine)] = b;
+            bench::keepPair(openingTimes(), kResave, "store", "bare", engine.c_str(), {a, b});
             require(store.remove(kept.id), "delete");
         }
     } catch (const std::exception &ex) {
@@ -191,11 +190,7 @@ struct OpeningStockRegistrar {
     OpeningStockRegistrar()
     {
         qAddPostRoutine(printOpeningRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName("opening stock 2000", "alternated", eng.name).c_str(),
-                                         BM_OpeningStock, eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated("opening stock 2000", BM_OpeningStock);
     }
 };
 

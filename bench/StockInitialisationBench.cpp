@@ -139,8 +139,7 @@ void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine
                                           "AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = "
                                           "s.StartMainId GROUP BY s.MNumber) o WHERE gy_material.MNumber = o.MNumber")
                                .arg(c.dialect().round(QStringLiteral("gy_material.NowStorage + o.Quan"), 6));
-    QString storeRows, bareRows;
-    const auto storeSide = [&] {
+    const auto storeSide = [&](QString &rows) {
         reset(c);
         QElapsedTimer t;
         t.start();
@@ -148,26 +147,22 @@ void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine
         const double seconds = double(t.nsecsElapsed()) / 1e9;
         if (!o)
             throw std::runtime_error("completion: " + o.message.toStdString());
-        storeRows = stockSum(c);
+        rows = stockSum(c);
         return seconds;
     };
-    const auto bareSide = [&] {
+    const auto bareSide = [&](QString &rows) {
         reset(c);
         const double seconds = bench::timedTransaction(c.rawDatabase(), [&] {
             prepared.run(insert, {});
             prepared.run(totals, {});
         });
-        bareRows = stockSum(c);
+        rows = stockSum(c);
         return seconds;
     };
     try {
-        for (auto _ : state) {
-            const auto [a, b] = bench::alternate(kSamples, storeSide, bareSide);
-            if (storeRows != bareRows)
-                throw std::runtime_error("the sides leave different stock: " + storeRows.toStdString() + " / " +
-                                         bareRows.toStdString());
-            bench::keepPair(initialisationTimes(), kWhat, "store", "bare", engine.c_str(), {a, b});
-        }
+        for (auto _ : state)
+            bench::keepPair(initialisationTimes(), kWhat, "store", "bare", engine.c_str(),
+                            bench::alternateSameRows(kSamples, storeSide, bareSide, "stock"));
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());
     }
@@ -177,11 +172,7 @@ struct InitialisationRegistrar {
     InitialisationRegistrar()
     {
         qAddPostRoutine(printInitialisationRatios);
-        for (const bench::EngineName &eng : bench::kEngines)
-            benchmark::RegisterBenchmark(bench::benchName(kWhat, "alternated", eng.name).c_str(), BM_Initialisation,
-                                         eng.engine, std::string(eng.name))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        bench::registerAlternated(kWhat, BM_Initialisation);
     }
 };
 

@@ -127,11 +127,8 @@ BillOutcome checkNoSourceCell(Connection &conn, const NoSourceDocumentKind &kind
             return BillOutcome::done();
         if (issue && noMaterial)
             return refuse(QStringLiteral("请先输入物料!"), "001");
-        const std::optional<StorageArea> a = CheckStorageArea(conn, w.warehouse, text);
-        if (!a)
-            return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
-        c[k("005")] = a->name.trimmed();
-        c[k("900")] = a->code.trimmed();
+        if (const BillOutcome o = takeAreaCell(conn, w.warehouse, c); !o)
+            return o;
         if (issue && !quantity.isZero() && (!batchManaged || !c.value(k("006")).trimmed().isEmpty()))
             return checkIssueStock(conn, ctx, w, c);
         return BillOutcome::done();

@@ -77,12 +77,7 @@ NoSourceLine NoSourceDocumentWindow<Kind>::lineOfRow(int row) const
 {
     const EntryGrid &e = *this->entry;
     NoSourceLine l;
-    const auto num = [&](QStringView key) {
-        const std::optional<Decimal> v = storedNumber(e.cell(row, key));
-        if (!v && l.unreadNumber.isEmpty())
-            l.unreadNumber = key.toString();
-        return v.value_or(Decimal());
-    };
+    const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
     l.material = e.cell(row, u"001").trimmed();
     // An area counts only while its name shows: a warehouse changed since
     // emptied the names.

@@ -21,24 +21,10 @@ namespace {
 
 constexpr int kQuantityScale = 6;
 
-const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanReceipt"),
-                                           QStringLiteral("EMoney")};
-
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据已经弃审,不能再弃审!");
 const QString kAuditFailed = QStringLiteral("审核时出错，数据被恢复！");
 const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
-
-// The captions of the receipt's number columns, as its refusals name them.
-QString numberCaption(const QString &key)
-{
-    static const std::map<QString, QString> captions{
-        {QStringLiteral("007"), QStringLiteral("应收数量")}, {QStringLiteral("008"), QStringLiteral("单价")},
-        {QStringLiteral("009"), QStringLiteral("金额")},     {QStringLiteral("011"), QStringLiteral("实收数量")},
-        {QStringLiteral("012"), QStringLiteral("计划价")},   {QStringLiteral("013"), QStringLiteral("计划金额")}};
-    const auto c = captions.find(key);
-    return c == captions.end() ? key : c->second;
-}
 
 // The first number of a line below zero, by its column key: the colour
 // gives a receipt its sign, the operator types every figure positive.
@@ -71,27 +57,7 @@ OpeningPurchaseReceiptStore::OpeningPurchaseReceiptStore(Connection &conn, Wareh
 
 std::optional<OpeningReceiptDraft> OpeningPurchaseReceiptStore::load(long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_StartStockIn WHERE InOutMainID = ? ORDER BY InOutSubID"),
-                               {id});
-    if (rs.recordCount() == 0)
-        return std::nullopt;
-    rs.moveFirst();
-    OpeningReceiptDraft d;
-    readWarehouseHeader(rs, id, d);
-    d.noticeId = rs.toInt64(u"ReceiptID");
-    d.noticeNum = rs.trimmed(u"ReceiptNum");
-    d.supplier = rs.trimmed(u"SupplierCode");
-    d.person = rs.trimmed(u"PersonCode");
-    d.posted = rs.trimmed(u"ChalkitupMan");
-    for (; !rs.eof(); rs.moveNext()) {
-        if (rs.isNull(u"InOutSubID"))
-            continue; // a receipt without lines
-        OpeningReceiptLine l;
-        static_cast<WarehouseLine &>(l) = storedWarehouseLine(rs, d.red, kReceiptColumns);
-        l.noticeSubId = rs.toInt64(u"ReceiptSubID");
-        d.lines.append(l);
-    }
-    return d;
+    return loadReceiptDraft(conn_, QStringLiteral("KF_V_StartStockIn"), id);
 }
 
 std::optional<long long> OpeningPurchaseReceiptStore::findNotice(const QString &number, bool red, bool newReceipt)
@@ -182,25 +148,7 @@ BillOutcome OpeningPurchaseReceiptStore::checkLines(const OpeningReceiptDraft &d
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
-    struct Flags {
-        bool batch = false;
-        bool shelfLife = false;
-    };
-    std::map<QString, Flags> materials;
-    {
-        std::set<QString> codes;
-        for (const OpeningReceiptLine &l : draft.lines)
-            codes.insert(l.material.trimmed());
-        QVariantList keys;
-        for (const QString &c : codes)
-            keys << c;
-        queryInChunks(conn_, QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE MNumber IN "), keys,
-                      QString(), [&materials](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                              materials[rs.trimmed(u"MNumber").toUpper()] =
-                                  Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
-                      }, 300);
-    }
+    const std::map<QString, ReceiptMaterialFlags> materials = receiptMaterialFlags(conn_, draft.lines, false);
     QStringList named;
     for (const OpeningReceiptLine &l : draft.lines)
         if (!l.area.trimmed().isEmpty())
@@ -216,9 +164,9 @@ BillOutcome OpeningPurchaseReceiptStore::checkLines(const OpeningReceiptDraft &d
         if (m == materials.end())
             return refuse(QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
         if (!l.unreadNumber.isEmpty())
-            return refuse(notANumberMessage(numberCaption(l.unreadNumber)), l.unreadNumber);
+            return refuse(notANumberMessage(stockInNumberCaption(l.unreadNumber)), l.unreadNumber);
         if (const QString key = negativeNumber(l); !key.isEmpty())
-            return refuse(numberCaption(key) + QStringLiteral("不能为负数!"), key);
+            return refuse(stockInNumberCaption(key) + QStringLiteral("不能为负数!"), key);
         if (l.quantity.isZero())
             return refuse(QStringLiteral("实收数量不能为0!"), QStringLiteral("011"));
         if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)

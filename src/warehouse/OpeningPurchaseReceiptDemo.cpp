@@ -3,6 +3,7 @@
 #include "core/AccountOptions.h"
 #include "db/Connection.h"
 #include "warehouse/OpeningPurchaseReceipt.h"
+#include "warehouse/StockInDemo.h"
 
 #include <stdexcept>
 
@@ -15,11 +16,7 @@ void addOpeningPurchaseReceiptDemoData(Connection &conn, const QDate &today)
             .isValid() ||
         IsStockInitDone(conn))
         return;
-    const QVariant notice = conn.scalar(QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE BillCode = ? "
-                                                       "AND Checker <> '' AND ReceiptFlag = 0 "
-                                                       "ORDER BY PurReciptMainId") +
-                                            Dialect::limit(1),
-                                        {kReceiptNoticeCode});
+    const QVariant notice = firstOpenReceiptNotice(conn);
     if (!notice.isValid())
         return;
     const WarehouseContext ctx = accountSetWarehouseContext(conn, QStringLiteral("004"), QStringLiteral("刘总"));
@@ -28,19 +25,12 @@ void addOpeningPurchaseReceiptDemoData(Connection &conn, const QDate &today)
     d.date = today;
     if (!store.fillFromNotice(notice.toLongLong(), d))
         return;
-    // A notice that names no warehouse is received into the first one.
-    if (d.warehouse.isEmpty())
-        d.warehouse =
-            conn.scalar(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode") + Dialect::limit(1)).toString();
+    d.warehouse = demoReceiptWarehouse(conn, d.warehouse);
     if (d.lines.isEmpty() || d.warehouse.isEmpty())
         return;
     // What the options ask of a line: an area of an area-managed warehouse,
     // a batch of a batch-managed material, an expiry of a shelf-life one.
-    const QVariant area = conn.scalar(QStringLiteral("SELECT a.MArea FROM KF_MArea a JOIN gy_warehouse w ON w.WhCode = "
-                                                     "a.WhCode WHERE a.WhCode = ? AND a.endflag = 1 AND w.ishqgl = 1 "
-                                                     "ORDER BY a.MArea") +
-                                          Dialect::limit(1),
-                                      {d.warehouse});
+    const QVariant area = firstDemoArea(conn, d.warehouse);
     for (OpeningReceiptLine &l : d.lines) {
         const RecordSet m = conn.query(QStringLiteral("SELECT ispcgl FROM gy_material WHERE MNumber = ?"), {l.material});
         if (ctx.stockOptions[KF_Area] == 1 && area.isValid())

@@ -15,24 +15,9 @@ const QString kDeleteFailed = QStringLiteral("删除期初采购入库单过程�
 
 WarehouseListNames names()
 {
-    return {
-        .document = QStringLiteral("期初采购入库单"),
-        .form = QStringLiteral("KF_FrmStartStockIn"),
-        .gridCode = QStringLiteral("Kf_StartStockInList"),
-        .view = QStringLiteral("KF_V_StartStockIn"),
-        .rightCode = kRightOpeningReceiptEdit,
-        .dateLabel = QStringLiteral("入库日期:"),
-        .sourceColumn = QStringLiteral("ReceiptID"),
-        .sourceNumberColumn = QStringLiteral("ReceiptNum"),
-        .sourceLabel = QStringLiteral("收料通知单号:"),
-        .partnerColumn = QStringLiteral("SupplierCode"),
-        .partnerNameColumn = QStringLiteral("SupplierName"),
-        .partnerLabel = QStringLiteral("供应商:"),
-        .amountColumn = QStringLiteral("EMoney"),
-        .quantityColumn = QStringLiteral("FactReceiptQuan"),
-        .materialLookupButton = true,
-        .deptField = true,
-    };
+    return purchaseReceiptListNames(QStringLiteral("期初采购入库单"), QStringLiteral("KF_FrmStartStockIn"),
+                                    QStringLiteral("Kf_StartStockInList"), QStringLiteral("KF_V_StartStockIn"),
+                                    kRightOpeningReceiptEdit);
 }
 
 } // namespace
@@ -44,17 +29,9 @@ QueryDialogDesign KF_FrmStartStockInQuery::openingReceiptQueryDesign()
     return d;
 }
 
-KF_FrmStartStockInQuery::KF_FrmStartStockInQuery(QWidget *parent) : QueryDialog(openingReceiptQueryDesign(), parent)
+KF_FrmStartStockInQuery::KF_FrmStartStockInQuery(QWidget *parent)
+    : PurchaseReceiptQuery(openingReceiptQueryDesign(), parent)
 {
-    SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, Material},
-                                              {QStringLiteral("辅助条件"), AmountFrom, Area}});
-    clearAreaOnWarehouseChange(*this, Warehouse, Area);
-}
-
-void KF_FrmStartStockInQuery::applyPresets()
-{
-    QueryDialog::applyPresets();
-    narrowWarehouseQueryFields(*this, Warehouse, Area, true);
 }
 
 ListWindowDesign KF_FrmStartStockInList::openingReceiptListDesign()

@@ -1,19 +1,12 @@
 #pragma once
-#include "warehouse/InOutDocumentWindow.h"
 #include "warehouse/OpeningPurchaseReceipt.h"
+#include "warehouse/PurchaseReceiptWindow.h"
 
 namespace ly {
 
 class WindowRegistry;
 
 inline constexpr WindowKind<DocumentOpen, DocumentResult> KF_FrmStartStockInKind{"KF_FrmStartStockIn"};
-
-struct OpeningReceiptWindowTraits {
-    using Store = OpeningPurchaseReceiptStore;
-    using Draft = OpeningReceiptDraft;
-    using Line = OpeningReceiptLine;
-    static constexpr long long StockInLine::*sourceLine = &StockInLine::noticeSubId;
-};
 
 // The opening purchase receipt window "期初采购入库单" (bill code "1211"): the
 // purchase receipt's header fields (0 notice number, its hidden value the
@@ -24,19 +17,13 @@ struct OpeningReceiptWindowTraits {
 // there is no stock query and no stock-limit warning. A new warehouse clears
 // the lines' storage areas. Once the warehouse initialisation is complete
 // no receipt is started, edited or deleted any more.
-class KF_FrmStartStockIn final : public InOutDocumentWindow<OpeningReceiptWindowTraits> {
+class KF_FrmStartStockIn final : public PurchaseReceiptWindow<OpeningPurchaseReceiptStore> {
     Q_OBJECT
 public:
     explicit KF_FrmStartStockIn(QWidget *parent = nullptr);
 
-    OpeningReceiptDraft draft() const override;
-    void FillFromSource() override;
-
 protected:
-    void showHeader(const OpeningReceiptDraft &d) override;
-    void enableDocumentControls(bool editing) override;
-    StoredQuery headerLookupQuery(int index) override;
-    CellCheck checkGridCell(int row, int col) override;
+    void noticeLinesShown() override;
     bool loadDocument(qint64 id) override;
     bool mayStartNew() override;
     DeleteResult deleteDocument(qint64 id) override;
@@ -46,7 +33,6 @@ private:
     void clearAreas();
     // Plan amounts in the amount format, as the line checks write them.
     void formatPlanMoney();
-    void keepNoticeLineOfMaterial(int row, const QString &material);
 
     bool areasFollowWarehouse_ = false;
 };

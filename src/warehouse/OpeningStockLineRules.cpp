@@ -102,12 +102,7 @@ BillOutcome checkOpeningStockCell(Connection &conn, const std::array<int, 8> &op
     if (key == u"005") {
         if (text.isEmpty())
             return BillOutcome::done();
-        const std::optional<StorageArea> a = CheckStorageArea(conn, w.warehouse, text);
-        if (!a)
-            return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
-        c[k("005")] = a->name.trimmed();
-        c[k("900")] = a->code.trimmed();
-        return BillOutcome::done();
+        return takeAreaCell(conn, w.warehouse, c);
     }
     if (key == u"006") {
         if (c.value(k("001")).trimmed().isEmpty()) {

@@ -83,32 +83,9 @@ void KF_FrmStartCxtj::applyPresets()
     narrowWarehouseQueryFields(*this, Warehouse, Area, false);
 }
 
-bool KF_FrmStartCxtj::checkRanges()
-{
-    // An upper bound of 0 (or none) is no bound: only texts compare as typed.
-    for (const QueryRangeCheck &r : design().ranges) {
-        const QString from = text(r.from), to = text(r.to);
-        const bool reversed = r.kind == QueryValueKind::Number
-                                  ? !leadingDecimal(to).isZero() && leadingDecimal(from) > leadingDecimal(to)
-                                  : !to.isEmpty() && from > to;
-        if (reversed) {
-            ShowMsg(r.message, MsgOk, IconInformation);
-            if (EntryField *f = field(r.from))
-                f->setFocus();
-            return false;
-        }
-    }
-    return true;
-}
+bool KF_FrmStartCxtj::checkRanges() { return checkRangesOpenAtZero(*this); }
 
-void KF_FrmStartCxtj::addConditionTerms(QueryConditionBuilder &b)
-{
-    if (const QString wh = tag(Warehouse); !text(Warehouse).isEmpty() && !wh.isEmpty())
-        b.addRaw({QStringLiteral("a.WhCode = ?"), {wh}});
-    else
-        b.addRaw({QStringLiteral("a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?)"),
-                  {Session::current().ctx.Str_OperatorCode.trimmed()}});
-}
+void KF_FrmStartCxtj::addConditionTerms(QueryConditionBuilder &b) { addWarehouseTerm(*this, b, Warehouse, false); }
 
 ListWindowDesign KF_FrmStartcxjg::listDesign()
 {

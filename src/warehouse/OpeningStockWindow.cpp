@@ -10,7 +10,6 @@
 #include "db/DbError.h"
 #include "db/Procedures.h"
 #include "db/RecordSet.h"
-#include "print/BillPrint.h"
 #include "warehouse/OpeningStockLineRules.h"
 #include "warehouse/StockServices.h"
 #include "warehouse/WarehouseCellRules.h"
@@ -27,30 +26,11 @@ QString dateText(const QDate &d) { return d.isValid() ? d.toString(u"yyyy-MM-dd"
 
 Connection &conn() { return Session::current().DataConnect(); }
 
+// Nothing to audit, open or close: the standard toolbar without those.
 QVector<DocumentButton> openingToolbar()
 {
-    return {
-        {QStringLiteral("dy"), QStringLiteral("打印"), QStringLiteral("打印当前单据或Ctrl+P")},
-        {QStringLiteral("yl"), QStringLiteral("预览")},
-        {QStringLiteral("fgh0")},
-        {QStringLiteral("xz"), QStringLiteral("新增"), QStringLiteral("新增加一张单据或F5")},
-        {QStringLiteral("xg"), QStringLiteral("修改"), QStringLiteral("修改当前单据或F3")},
-        {QStringLiteral("sc"), QStringLiteral("删除"), QStringLiteral("删除当前单据")},
-        {QStringLiteral("fgh1")},
-        {QStringLiteral("zh"), QStringLiteral("增行"), QStringLiteral("插入一行或Insert")},
-        {QStringLiteral("sh"), QStringLiteral("删行"), QStringLiteral("删除当前记录行或Delete")},
-        {QStringLiteral("fgh2")},
-        {QStringLiteral("bc"), QStringLiteral("保存"), QStringLiteral("保存单据或F6")},
-        {QStringLiteral("fq"), QStringLiteral("放弃"), QStringLiteral("放弃此次操作")},
-        {QStringLiteral("fgh3")},
-        {QStringLiteral("first"), QStringLiteral("首张")},
-        {QStringLiteral("prev"), QStringLiteral("上张")},
-        {QStringLiteral("next"), QStringLiteral("下张")},
-        {QStringLiteral("last"), QStringLiteral("末张")},
-        {QStringLiteral("fgh5")},
-        {QStringLiteral("bz"), QStringLiteral("帮助")},
-        {QStringLiteral("fh"), QStringLiteral("退出")},
-    };
+    return documentToolbarWithout({QStringLiteral("shsh"), QStringLiteral("shqs"), QStringLiteral("fgh4"),
+                                   QStringLiteral("dk"), QStringLiteral("gb")});
 }
 
 WarehouseDocumentDescription describe()
@@ -121,12 +101,7 @@ OpeningStockLine KF_StartInput::lineOfRow(int row) const
 {
     const EntryGrid &e = *entry;
     OpeningStockLine l;
-    const auto num = [&](QStringView key) {
-        const std::optional<Decimal> v = storedNumber(e.cell(row, key));
-        if (!v && l.unreadNumber.isEmpty())
-            l.unreadNumber = key.toString();
-        return v.value_or(Decimal());
-    };
+    const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
     l.material = e.cell(row, u"001").trimmed();
     l.materialName = e.cell(row, u"002").trimmed();
     l.model = e.cell(row, u"003").trimmed();
@@ -402,22 +377,6 @@ QString KF_StartInput::currentStockMessage(int row)
                        entry->cell(row, u"006").trimmed()};
     return CurrentStockMessage(conn(), key, headerText(OpeningWarehouseField), entry->cell(row, u"005"),
                                entry->cell(row, u"002"), 0);
-}
-
-void KF_StartInput::printDocument(const QString &key)
-{
-    BillPrintRequest r;
-    r.gridCode = design.gridCode;
-    r.textGroupCode = design.textGroupCode;
-    r.reportCode = design.printCode;
-    r.printCode = QStringLiteral("default");
-    r.printNow = key == u"dy";
-    r.withSubtotals = true;
-    QHash<int, QString> fields;
-    for (int i = 0; i < fieldCount(); ++i)
-        if (EntryField *f = LrText(i))
-            fields.insert(i, f->text());
-    PrintBill(*WglrGrid, fields, r, this);
 }
 
 void registerOpeningStockWindow(WindowRegistry &registry)

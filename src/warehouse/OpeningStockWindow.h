@@ -38,7 +38,7 @@ protected:
     void blankDocument() override;
     QString currentStockMessage(int row) override;
     // Always the default layout: opening stock knows no plan prices.
-    void printDocument(const QString &key) override;
+    QString printLayoutCode() const override { return QStringLiteral("default"); }
 
 private:
     OpeningStockStore store() const;

@@ -18,17 +18,36 @@ void require(const BillOutcome &o)
 
 } // namespace
 
+QVariant firstOpenReceiptNotice(Connection &conn)
+{
+    return conn.scalar(QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE BillCode = ? "
+                                      "AND Checker <> '' AND ReceiptFlag = 0 ORDER BY PurReciptMainId") +
+                           Dialect::limit(1),
+                       {kReceiptNoticeCode});
+}
+
+QString demoReceiptWarehouse(Connection &conn, const QString &noticeWarehouse)
+{
+    if (!noticeWarehouse.isEmpty())
+        return noticeWarehouse;
+    return conn.scalar(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode") + Dialect::limit(1)).toString();
+}
+
+QVariant firstDemoArea(Connection &conn, const QString &warehouse)
+{
+    return conn.scalar(QStringLiteral("SELECT a.MArea FROM KF_MArea a JOIN gy_warehouse w ON w.WhCode = a.WhCode "
+                                      "WHERE a.WhCode = ? AND a.endflag = 1 AND w.ishqgl = 1 ORDER BY a.MArea") +
+                           Dialect::limit(1),
+                       {warehouse});
+}
+
 void addStockInDemoData(Connection &conn, const QDate &today)
 {
     if (conn.scalar(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillCode = ? AND ReceiptID <> 0"),
                     {kStockInBillCode})
             .isValid())
         return;
-    const QVariant notice = conn.scalar(QStringLiteral("SELECT PurReciptMainId FROM kf_V_PurRecipt WHERE BillCode = ? "
-                                                       "AND Checker <> '' AND ReceiptFlag = 0 "
-                                                       "ORDER BY PurReciptMainId") +
-                                            Dialect::limit(1),
-                                        {kReceiptNoticeCode});
+    const QVariant notice = firstOpenReceiptNotice(conn);
     if (!notice.isValid())
         return;
     const WarehouseContext ctx = accountSetWarehouseContext(conn, QStringLiteral("004"), QStringLiteral("刘总"));
@@ -48,17 +67,10 @@ void addStockInDemoData(Connection &conn, const QDate &today)
     StockInDraft d;
     d.date = today;
     require(store.fillFromNotice(notice.toLongLong(), d));
-    // A notice that names no warehouse is received into the first one.
-    if (d.warehouse.isEmpty())
-        d.warehouse =
-            conn.scalar(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode") + Dialect::limit(1)).toString();
+    d.warehouse = demoReceiptWarehouse(conn, d.warehouse);
     if (d.lines.isEmpty() || d.warehouse.isEmpty())
         return;
-    const QVariant area = conn.scalar(QStringLiteral("SELECT a.MArea FROM KF_MArea a JOIN gy_warehouse w ON w.WhCode = "
-                                                     "a.WhCode WHERE a.WhCode = ? AND a.endflag = 1 AND w.ishqgl = 1 "
-                                                     "ORDER BY a.MArea") +
-                                          Dialect::limit(1),
-                                      {d.warehouse});
+    const QVariant area = firstDemoArea(conn, d.warehouse);
     const QString batch = QStringLiteral("P") + today.toString(QStringLiteral("yyMMdd"));
     for (StockInLine &l : d.lines) {
         l.area = area.isValid() ? area.toString().trimmed() : QString();

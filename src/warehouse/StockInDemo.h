@@ -1,5 +1,7 @@
 #pragma once
 #include <QDate>
+#include <QString>
+#include <QVariant>
 
 namespace ly {
 
@@ -12,5 +14,13 @@ class Connection;
 // hand and left unaudited. Needs the receipt notice demo; does nothing when
 // receipts made by this window exist already or no audited notice is open.
 void addStockInDemoData(Connection &conn, const QDate &today);
+
+// What the receipt demos start from: the first audited receipt notice still
+// open (invalid when none); the warehouse of a receipt whose notice names
+// none (the first); the first leaf area of `warehouse` when it keeps areas
+// (invalid otherwise).
+QVariant firstOpenReceiptNotice(Connection &conn);
+QString demoReceiptWarehouse(Connection &conn, const QString &noticeWarehouse);
+QVariant firstDemoArea(Connection &conn, const QString &warehouse);
 
 } // namespace ly

@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
 #include "warehouse/StockServices.h"
+#include "warehouse/WarehouseCellRules.h"
 
 namespace ly {
 
@@ -108,12 +109,7 @@ BillOutcome checkStockInCell(Connection &conn, const StockInContext &ctx, const 
     if (key == u"005") {
         if (text.isEmpty())
             return BillOutcome::done();
-        const std::optional<StorageArea> a = CheckStorageArea(conn, where.warehouse, text);
-        if (!a)
-            return refuse(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"), "005");
-        c[k("005")] = a->name.trimmed();
-        c[k("900")] = a->code.trimmed();
-        return BillOutcome::done();
+        return takeAreaCell(conn, where.warehouse, c);
     }
     if (key == u"006") {
         if (opt[KF_Batch] == 1 && flagFalse(c.value(k("901"))))

@@ -26,12 +26,22 @@ namespace {
 // Read when a design is built, after every constant it names.
 WarehouseListNames names()
 {
+    return purchaseReceiptListNames(QStringLiteral("采购入库单"), QStringLiteral("KF_FrmStockIn"),
+                                    QStringLiteral("kf_StockInList"), QStringLiteral("KF_V_StockIn"),
+                                    kRightStockInEdit);
+}
+
+} // namespace
+
+WarehouseListNames purchaseReceiptListNames(const QString &document, const QString &form, const QString &gridCode,
+                                            const QString &view, const QString &rightCode)
+{
     return {
-        .document = QStringLiteral("采购入库单"),
-        .form = QStringLiteral("KF_FrmStockIn"),
-        .gridCode = QStringLiteral("kf_StockInList"),
-        .view = QStringLiteral("KF_V_StockIn"),
-        .rightCode = kRightStockInEdit,
+        .document = document,
+        .form = form,
+        .gridCode = gridCode,
+        .view = view,
+        .rightCode = rightCode,
         .dateLabel = QStringLiteral("入库日期:"),
         .sourceColumn = QStringLiteral("ReceiptID"),
         .sourceNumberColumn = QStringLiteral("ReceiptNum"),
@@ -46,27 +56,23 @@ WarehouseListNames names()
     };
 }
 
-} // namespace
-
-QueryDialogDesign KF_FrmStockInQuery::stockInQueryDesign() { return warehouseQueryDesign(names()); }
-
-KF_FrmStockInQuery::KF_FrmStockInQuery(QWidget *parent) : QueryDialog(stockInQueryDesign(), parent)
-{
-    placeOnPages();
-    clearAreaOnWarehouseChange(*this, Warehouse, Area);
-}
-
-void KF_FrmStockInQuery::placeOnPages()
+PurchaseReceiptQuery::PurchaseReceiptQuery(QueryDialogDesign design, QWidget *parent)
+    : QueryDialog(std::move(design), parent)
 {
     SSTab1 = placeQueryFieldsOnPages(Frame1, {{QStringLiteral("基本条件"), DateFrom, Material},
                                               {QStringLiteral("辅助条件"), AmountFrom, Area}});
+    clearAreaOnWarehouseChange(*this, Warehouse, Area);
 }
 
-void KF_FrmStockInQuery::applyPresets()
+void PurchaseReceiptQuery::applyPresets()
 {
     QueryDialog::applyPresets();
     narrowWarehouseQueryFields(*this, Warehouse, Area, true);
 }
+
+QueryDialogDesign KF_FrmStockInQuery::stockInQueryDesign() { return warehouseQueryDesign(names()); }
+
+KF_FrmStockInQuery::KF_FrmStockInQuery(QWidget *parent) : PurchaseReceiptQuery(stockInQueryDesign(), parent) {}
 
 ListWindowDesign KF_FrmStockInList::stockInListDesign()
 {

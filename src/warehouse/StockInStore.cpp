@@ -31,16 +31,6 @@ const WarehouseLineColumns kReceiptColumns{QStringLiteral("FactReceiptQuan"), QS
 const WarehouseSaveFields kSaveFields{.warehouseField = 3, .dateField = 1,
                                       .noWarehouse = QStringLiteral("仓库不能为空!")};
 
-// The captions of the receipt's number columns, as its refusals name them.
-QString stockInNumberCaption(const QString &key)
-{
-    static const std::map<QString, QString> captions{
-        {QStringLiteral("007"), QStringLiteral("应收数量")}, {QStringLiteral("008"), QStringLiteral("单价")},
-        {QStringLiteral("009"), QStringLiteral("金额")},     {QStringLiteral("011"), QStringLiteral("实收数量")},
-        {QStringLiteral("012"), QStringLiteral("计划价")},   {QStringLiteral("013"), QStringLiteral("计划金额")}};
-    const auto c = captions.find(key);
-    return c == captions.end() ? key : c->second;
-}
 
 // The posting moves stock only: the receipt moves its notice lines' received
 // quantities itself, every line of a notice in one update.
@@ -53,14 +43,48 @@ StockLine stockLineOf(const StockInLine &l, int lineNo, bool red, long long noti
 
 } // namespace
 
+// The captions of the receipt's number columns, as its refusals name them.
+QString stockInNumberCaption(const QString &key)
+{
+    static const std::map<QString, QString> captions{
+        {QStringLiteral("007"), QStringLiteral("应收数量")}, {QStringLiteral("008"), QStringLiteral("单价")},
+        {QStringLiteral("009"), QStringLiteral("金额")},     {QStringLiteral("011"), QStringLiteral("实收数量")},
+        {QStringLiteral("012"), QStringLiteral("计划价")},   {QStringLiteral("013"), QStringLiteral("计划金额")}};
+    const auto c = captions.find(key);
+    return c == captions.end() ? key : c->second;
+}
+
+std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, const QVector<StockInLine> &lines,
+                                                             bool purchasableOnly)
+{
+    std::set<QString> codes;
+    for (const StockInLine &l : lines)
+        codes.insert(l.material.trimmed());
+    QVariantList keys;
+    for (const QString &c : codes)
+        keys << c;
+    std::map<QString, ReceiptMaterialFlags> materials;
+    queryInChunks(conn,
+                  purchasableOnly ? QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material "
+                                                   "WHERE ispurchase = 1 AND MNumber IN ")
+                                  : QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material WHERE MNumber IN "),
+                  keys, QString(), [&materials](RecordSet &rs) {
+                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                          materials[rs.trimmed(u"MNumber").toUpper()] =
+                              ReceiptMaterialFlags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
+                  }, 300);
+    return materials;
+}
+
 StockInStore::StockInStore(Connection &conn, StockInContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
 // ---------------------------------------------------------------- load, fill
 
-std::optional<StockInDraft> StockInStore::load(long long id)
+std::optional<StockInDraft> loadReceiptDraft(Connection &conn, const QString &view, long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_StockIn WHERE InOutMainID = ? ORDER BY InOutSubID"),
-                               {id});
+    RecordSet rs =
+        conn.query(QStringLiteral("SELECT * FROM ") + view + QStringLiteral(" WHERE InOutMainID = ? ORDER BY InOutSubID"),
+                   {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
     rs.moveFirst();
@@ -80,6 +104,11 @@ std::optional<StockInDraft> StockInStore::load(long long id)
         d.lines.append(l);
     }
     return d;
+}
+
+std::optional<StockInDraft> StockInStore::load(long long id)
+{
+    return loadReceiptDraft(conn_, QStringLiteral("KF_V_StockIn"), id);
 }
 
 std::optional<long long> StockInStore::findNotice(const QString &number, bool red, bool newReceipt)
@@ -186,28 +215,7 @@ BillOutcome StockInStore::checkLines(const StockInDraft &draft)
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
-    // The purchasable materials of the lines with their batch and shelf-life
-    // flags, read a chunk at a time.
-    struct Flags {
-        bool batch = false;
-        bool shelfLife = false;
-    };
-    std::map<QString, Flags> materials;
-    {
-        std::set<QString> codes;
-        for (const StockInLine &l : draft.lines)
-            codes.insert(l.material.trimmed());
-        QVariantList keys;
-        for (const QString &c : codes)
-            keys << c;
-        queryInChunks(conn_, QStringLiteral("SELECT MNumber, ispcgl, isbzqgl FROM gy_material "
-                                            "WHERE ispurchase = 1 AND MNumber IN "),
-                      keys, QString(), [&materials](RecordSet &rs) {
-                          for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                              materials[rs.trimmed(u"MNumber").toUpper()] =
-                                  Flags{rs.toInt(u"ispcgl") != 0, rs.toInt(u"isbzqgl") != 0};
-                      }, 300);
-    }
+    const std::map<QString, ReceiptMaterialFlags> materials = receiptMaterialFlags(conn_, draft.lines, true);
     // The leaf areas of the warehouse among those the lines name (codes are
     // unique over all warehouses), read a chunk at a time.
     std::set<QString> leafAreas;

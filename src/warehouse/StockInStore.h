@@ -53,6 +53,24 @@ struct StockInDraft {
 
 using StockInContext = WarehouseContext;
 
+// The caption of a receipt's number column by its key ("007" 应收数量 to
+// "013" 计划金额), as its refusals name it; an unknown key is itself.
+QString stockInNumberCaption(const QString &key);
+
+// The batch and shelf-life flags of the lines' materials, by code in upper
+// case, read a chunk at a time; with `purchasableOnly` only the materials
+// marked for purchase.
+struct ReceiptMaterialFlags {
+    bool batch = false;
+    bool shelfLife = false;
+};
+std::map<QString, ReceiptMaterialFlags> receiptMaterialFlags(Connection &conn, const QVector<StockInLine> &lines,
+                                                             bool purchasableOnly);
+
+// A purchase receipt, or a receipt stored like one, with its lines as `view`
+// (one of the receipt views, one row per line) shows them.
+std::optional<StockInDraft> loadReceiptDraft(Connection &conn, const QString &view, long long id);
+
 // Loading, filling from a notice, checking, saving, deleting, auditing and
 // unauditing purchase receipts (bill code "1201") in Gy_InOutMain and
 // Gy_InoutSub. Each writing action is one transaction that locks the

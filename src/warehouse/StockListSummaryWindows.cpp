@@ -6,6 +6,7 @@
 #include "print/TextWidth.h"
 #include "warehouse/BatchSummary.h"
 #include "warehouse/InOutListSummary.h"
+#include "warehouse/StockSummaryWindows.h"
 #include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
 
@@ -74,18 +75,7 @@ SummaryQueryDesign BatchSummaryQuery::queryDesign(Variant variant)
 BatchSummaryQuery::BatchSummaryQuery(Variant variant, QWidget *parent)
     : SummaryQueryDialog(queryDesign(variant), parent)
 {
-    auto *row = new QWidget(this);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto *caption = new QLabel(QStringLiteral("物料名称:"), row);
-    caption->setObjectName(QStringLiteral("Label3"));
-    Label2 = new QLabel(row);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFrameShape(QFrame::StyledPanel);
-    h->addWidget(caption);
-    h->addWidget(Label2, 1);
-    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
-        box->insertWidget(1, row);
+    Label2 = addMaterialNameRow(*this);
     EntryField *material = LrText.at(Material);
     const auto showName = [this, material] { Label2->setText(material->tag().trimmed()); };
     connect(material, &EntryField::lookupChosen, Label2, showName);

@@ -11,6 +11,7 @@
 #include "widgets/EntryField.h"
 #include "widgets/WindowRegistry.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLayout>
 
@@ -168,20 +169,26 @@ SummaryQueryDesign KF_FrmDayReportCxtj::queryDesign()
     return d;
 }
 
-KF_FrmDayReportCxtj::KF_FrmDayReportCxtj(QWidget *parent) : SummaryQueryDialog(queryDesign(), parent)
+QLabel *addMaterialNameRow(SummaryQueryDialog &dialog)
 {
-    auto *row = new QWidget(this);
+    auto *row = new QWidget(&dialog);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto *caption = new QLabel(QStringLiteral("物料名称:"), row);
     caption->setObjectName(QStringLiteral("Label3"));
-    Label2 = new QLabel(row);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFrameShape(QFrame::StyledPanel);
+    auto *name = new QLabel(row);
+    name->setObjectName(QStringLiteral("Label2"));
+    name->setFrameShape(QFrame::StyledPanel);
     h->addWidget(caption);
-    h->addWidget(Label2, 1);
-    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+    h->addWidget(name, 1);
+    if (auto *box = qobject_cast<QBoxLayout *>(dialog.layout()))
         box->insertWidget(1, row);
+    return name;
+}
+
+KF_FrmDayReportCxtj::KF_FrmDayReportCxtj(QWidget *parent) : SummaryQueryDialog(queryDesign(), parent)
+{
+    Label2 = addMaterialNameRow(*this);
     // The material's name follows its code wherever a lookup or a check put it.
     EntryField *material = LrText.at(Material);
     const auto showName = [this, material] {

@@ -8,6 +8,11 @@ namespace ly {
 
 class WindowRegistry;
 
+// Puts a row "物料名称:" (label Label3) below the first row of a summary's
+// condition dialog and gives its framed label Label2, which the dialog fills
+// with the chosen material's name.
+QLabel *addMaterialNameRow(SummaryQueryDialog &dialog);
+
 // The condition dialog of the three period summaries: the period range, a
 // warehouse, a material class and a material, each keeping its code behind
 // the field, and in two of them a receive/issue category or a business type.

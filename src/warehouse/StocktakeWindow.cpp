@@ -181,12 +181,7 @@ StocktakeLine KF_FrmPDD::lineOfRow(int row) const
 {
     const EntryGrid &e = *entry;
     StocktakeLine l;
-    const auto num = [&](QStringView key) {
-        const std::optional<Decimal> v = storedNumber(e.cell(row, key));
-        if (!v && l.unreadNumber.isEmpty())
-            l.unreadNumber = key.toString();
-        return v.value_or(Decimal());
-    };
+    const auto num = [&](QStringView key) { return gridNumber(e, row, key, l.unreadNumber); };
     l.material = e.cell(row, u"001").trimmed();
     // An area counts only while its name shows.
     l.area = e.cell(row, u"005").trimmed().isEmpty() ? QString() : e.cell(row, kLineAreaCode).trimmed();

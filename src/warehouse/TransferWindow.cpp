@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
+#include "warehouse/WarehouseLineCells.h"
 
 #include <QLineEdit>
 
@@ -90,12 +91,7 @@ TransferDraft KF_FrmDBD::draft() const
     d.remark = headerText(TransferRemarkField).trimmed();
     readShownLines(d.lines, [this](int row) {
         TransferLine l;
-        const auto num = [&](QStringView key) {
-            const std::optional<Decimal> v = storedNumber(entry->cell(row, key));
-            if (!v && l.unreadNumber.isEmpty())
-                l.unreadNumber = key.toString();
-            return v.value_or(Decimal());
-        };
+        const auto num = [&](QStringView key) { return gridNumber(*entry, row, key, l.unreadNumber); };
         l.material = entry->cell(row, u"001").trimmed();
         // An emptied area name leaves no stale code behind.
         l.area1 = entry->cell(row, u"005").trimmed().isEmpty() ? QString() : entry->cell(row, u"900").trimmed();

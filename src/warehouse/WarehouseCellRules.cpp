@@ -71,4 +71,15 @@ BillOutcome checkIssueCellStock(Connection &conn, const std::array<int, 8> &stoc
     return BillOutcome::done();
 }
 
+BillOutcome takeAreaCell(Connection &conn, const QString &warehouse, WarehouseCells &c)
+{
+    const std::optional<StorageArea> a = CheckStorageArea(conn, warehouse, c.value(QStringLiteral("005")).trimmed());
+    if (!a)
+        return BillOutcome::refused(QStringLiteral("此货区不存在或不属于本仓库或不是末级货区!"))
+            .atCell(0, QStringLiteral("005"));
+    c[QStringLiteral("005")] = a->name.trimmed();
+    c[QStringLiteral("900")] = a->code.trimmed();
+    return BillOutcome::done();
+}
+
 } // namespace ly

@@ -36,6 +36,10 @@ struct WarehouseMoneyCells {
 void recalcWarehouseMoney(WarehouseCells &c, const QString &key, const WarehouseMoneyCells &columns,
                           int priceDecimals, int amountDecimals);
 
+// The area typed in "005" (not empty) as a last-level area of `warehouse`:
+// its name in "005" and its code in "900"; refused at "005" otherwise.
+BillOutcome takeAreaCell(Connection &conn, const QString &warehouse, WarehouseCells &c);
+
 // An issue line's quantity (cell `quantityKey`; a red line returns it)
 // against the stock of its place (warehouse; area "900", material "001",
 // batch "006"): a shortage passes only where the options allow it and no

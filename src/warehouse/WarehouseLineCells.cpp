@@ -46,15 +46,18 @@ void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QStrin
     entry.setCell(row, u"016", l.baozhuang);
 }
 
+Decimal gridNumber(const EntryGrid &entry, int row, QStringView key, QString &unread)
+{
+    const std::optional<Decimal> v = storedNumber(entry.cell(row, key));
+    if (!v && unread.isEmpty())
+        unread = key.toString();
+    return v.value_or(Decimal());
+}
+
 WarehouseLine readWarehouseLine(const EntryGrid &entry, int row)
 {
     WarehouseLine l;
-    const auto num = [&](QStringView key) {
-        const std::optional<Decimal> v = storedNumber(entry.cell(row, key));
-        if (!v && l.unreadNumber.isEmpty())
-            l.unreadNumber = key.toString();
-        return v.value_or(Decimal());
-    };
+    const auto num = [&](QStringView key) { return gridNumber(entry, row, key, l.unreadNumber); };
     l.material = entry.cell(row, u"001").trimmed();
     l.area = entry.cell(row, u"005").trimmed().isEmpty() ? QString() : entry.cell(row, kLineAreaCode).trimmed();
     l.batch = entry.cell(row, u"006").trimmed();

@@ -22,6 +22,10 @@ void showWarehouseLine(Connection &conn, EntryGrid &entry, int row, const QStrin
 // number cell the line cannot read exactly is named in `unreadNumber` (and
 // read as 0).
 WarehouseLine readWarehouseLine(const EntryGrid &entry, int row);
+// The number in cell `key` of grid row `row` as a store writes it: a cell
+// that holds no exact number reads 0 and, the first such cell, names itself
+// in `unread`.
+Decimal gridNumber(const EntryGrid &entry, int row, QStringView key, QString &unread);
 // The texts of grid row `row` that the line rules check and set, by column
 // key: "001" to "016" and the working columns.
 QMap<QString, QString> warehouseLineCells(const EntryGrid &entry, int row);

@@ -2,6 +2,7 @@
 
 #include "basedata/WarehouseAccessField.h"
 #include "core/CodeLookup.h"
+#include "core/FieldChecks.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -113,6 +114,36 @@ void clearAreaOnWarehouseChange(QueryDialog &dialog, int warehouseField, int are
     const auto clearArea = [area] { area->clearValue(); };
     QObject::connect(warehouse, &QLineEdit::textEdited, area, clearArea);
     QObject::connect(warehouse, &EntryField::lookupChosen, area, clearArea);
+}
+
+bool checkRangesOpenAtZero(QueryDialog &dialog)
+{
+    for (const QueryRangeCheck &r : dialog.design().ranges) {
+        const QString from = dialog.text(r.from), to = dialog.text(r.to);
+        const bool reversed = r.kind == QueryValueKind::Number
+                                  ? !leadingDecimal(to).isZero() && leadingDecimal(from) > leadingDecimal(to)
+                                  : !to.isEmpty() && from > to;
+        if (reversed) {
+            ShowMsg(r.message, MsgOk, IconInformation);
+            if (EntryField *f = dialog.field(r.from))
+                f->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, bool withoutWarehouse)
+{
+    if (const QString wh = dialog.tag(warehouseField); !dialog.text(warehouseField).isEmpty() && !wh.isEmpty())
+        builder.addRaw({QStringLiteral("a.WhCode = ?"), {wh}});
+    else if (withoutWarehouse)
+        builder.addRaw({QStringLiteral("(a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?) "
+                                       "OR a.WhCode IS NULL OR a.WhCode = '')"),
+                        {Session::current().ctx.Str_OperatorCode.trimmed()}});
+    else
+        builder.addRaw({QStringLiteral("a.WhCode IN (SELECT WhCode FROM KF_V_WhLimit WHERE czybm = ?)"),
+                        {Session::current().ctx.Str_OperatorCode.trimmed()}});
 }
 
 } // namespace ly

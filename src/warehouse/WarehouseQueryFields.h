@@ -7,6 +7,7 @@ class QWidget;
 
 namespace ly {
 
+class QueryConditionBuilder;
 class QueryDialog;
 
 // One tab of a warehouse query dialog: its caption and the field indexes
@@ -31,5 +32,14 @@ QTabWidget *placeQueryFieldsOnPages(QWidget *frame, const QVector<QueryPage> &pa
 void narrowWarehouseQueryFields(QueryDialog &dialog, int warehouseField, int areaField, bool narrowEveryLookup);
 // A new warehouse empties the chosen area. Call once, from the constructor.
 void clearAreaOnWarehouseChange(QueryDialog &dialog, int warehouseField, int areaField);
+
+
+// The range checks of a dialog whose upper bound of 0 (or none) is no bound:
+// only texts compare as typed. The first reversed range is told and its
+// field focused.
+bool checkRangesOpenAtZero(QueryDialog &dialog);
+// The chosen warehouse, or without one the operator's own warehouses (with
+// `withoutWarehouse` also the rows that name none).
+void addWarehouseTerm(QueryDialog &dialog, QueryConditionBuilder &builder, int warehouseField, bool withoutWarehouse);
 
 } // namespace ly

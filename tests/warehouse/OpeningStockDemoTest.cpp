@@ -1,11 +1,8 @@
-#include "app/AdminSteps.h"
-#include "basedata/ClassificationDemo.h"
-#include "basedata/MaterialDemo.h"
-#include "basedata/OrgDemo.h"
 #include "core/AccountOptions.h"
 #include "db/Connection.h"
 #include "sales/SalesOrderDemo.h"
 #include "support/DbTest.h"
+#include "support/DemoReference.h"
 #include "support/ScriptedResponder.h"
 #include "warehouse/OpeningStockDemo.h"
 #include "warehouse/WarehouseSettings.h"
@@ -19,11 +16,7 @@ TEST_F(DbOpeningStockDemo, TheDemoBillsAreMadeOnceAndLeaveTheInitialisationOpen)
     ly::ScriptedResponder ui;
     const QDate today(2024, 1, 10);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
-        ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
-        ly::addOrgDemoData(conn());
-        ly::addMaterialDemoData(conn());
+        addDemoReferenceData(conn(), today);
         ly::addWarehouseSettingsDemoData(conn());
         ly::addOpeningStockDemoData(conn(), today);
     }
