@@ -104,6 +104,8 @@ void reset(ly::Connection &c)
 {
     ly::Transaction t(c);
     c.execute(QStringLiteral("DELETE FROM Kf_NowQuan"));
+    c.execute(QStringLiteral("DELETE FROM KF_Ledger"));
+    c.execute(QStringLiteral("DELETE FROM KF_MateLedger"));
     c.execute(QStringLiteral("UPDATE gy_material SET NowStorage = 0"));
     c.execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1"));
     c.execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '0' WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'"));
@@ -116,7 +118,9 @@ QString stockSum(ly::Connection &c)
     return ly::RecordSet::variantDecimal(c.scalar(QStringLiteral("SELECT SUM(EndQuan) FROM Kf_NowQuan"))).toString() +
            u'/' +
            ly::RecordSet::variantDecimal(c.scalar(QStringLiteral("SELECT SUM(NowStorage) FROM gy_material"))).toString() +
-           u'/' + c.scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_NowQuan")).toString();
+           u'/' + c.scalar(QStringLiteral("SELECT COUNT(*) FROM Kf_NowQuan")).toString() + u'/' +
+           c.scalar(QStringLiteral("SELECT COUNT(*) FROM KF_Ledger")).toString() + u'/' +
+           c.scalar(QStringLiteral("SELECT COUNT(*) FROM KF_MateLedger")).toString();
 }
 
 void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine)
@@ -139,6 +143,25 @@ void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine
                                           "AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = "
                                           "s.StartMainId GROUP BY s.MNumber) o WHERE gy_material.MNumber = o.MNumber")
                                .arg(c.dialect().round(QStringLiteral("gy_material.NowStorage + o.Quan"), 6));
+    // The completion also starts both ledgers in the first stock period:
+    // one grouped insert each gives the same rows.
+    const ly::RecordSet first = c.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
+                                                       "ORDER BY KjYear, Period") +
+                                        ly::Dialect::limit(1));
+    const QVariantList firstPeriod{first.eof() ? 0 : first.toInt(u"KjYear"), first.eof() ? 0 : first.toInt(u"Period")};
+    const QString sum = c.dialect().round(QStringLiteral("SUM(s.Quan)"), 6);
+    const QString stockLedger =
+        QStringLiteral("INSERT INTO KF_Ledger (WhCode, KjYear, Period, MNumber, MArea, BatchNum, StartQuan, ReceiptQuan, "
+                       "IssueQuan) SELECT m.WhCode, ?, ?, s.MNumber, COALESCE(s.MArea, ''), s.BatchNum, %1, 0, 0 FROM "
+                       "Kf_StartMain m JOIN Kf_StartSub s ON s.StartMainId = m.StartMainId WHERE m.WhCode IS NOT NULL "
+                       "GROUP BY m.WhCode, s.MNumber, s.MArea, s.BatchNum HAVING SUM(s.Quan) <> 0")
+            .arg(sum);
+    const QString materialLedger =
+        QStringLiteral("INSERT INTO KF_MateLedger (WhCode, KjYear, Period, MNumber, MArea, StartQuan, ReceiptQuan, "
+                       "IssueQuan) SELECT m.WhCode, ?, ?, s.MNumber, COALESCE(s.MArea, ''), %1, 0, 0 FROM Kf_StartMain m "
+                       "JOIN Kf_StartSub s ON s.StartMainId = m.StartMainId WHERE m.WhCode IS NOT NULL "
+                       "GROUP BY m.WhCode, s.MNumber, s.MArea HAVING SUM(s.Quan) <> 0")
+            .arg(sum);
     const auto storeSide = [&](QString &rows) {
         reset(c);
         QElapsedTimer t;
@@ -155,6 +178,10 @@ void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine
         const double seconds = bench::timedTransaction(c.rawDatabase(), [&] {
             prepared.run(insert, {});
             prepared.run(totals, {});
+            if (!first.eof()) {
+                prepared.run(stockLedger, firstPeriod);
+                prepared.run(materialLedger, firstPeriod);
+            }
         });
         rows = stockSum(c);
         return seconds;
