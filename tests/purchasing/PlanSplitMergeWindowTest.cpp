@@ -3,6 +3,9 @@
 #include "app/Dispatcher.h"
 #include "core/Session.h"
 #include "purchasing/PlanSplitMergeWindows.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintOptionsDialog.h"
+#include "print/PrintTestSupport.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
@@ -140,13 +143,39 @@ TEST_F(DbPlanSplitMergeWindow, ListTicksMergesAndUndoes)
     EXPECT_EQ(got, want);
 }
 
-// The split window: rows checked by cell, saved once, then closed for entry.
-TEST_F(DbPlanSplitMergeWindow, SplitWindowSavesOnceAndStaysShut)
+// The split window: the document window reduced to its grid, rows checked
+// by cell, saved once, then shut for entry with only its printing and 退出
+// left; 预览 prints the entered lines under the window's title.
+TEST_F(DbPlanSplitMergeWindow, SplitWindowSavesOnceThenOnlyPrints)
 {
+    test::RecordingPrinters printers;
     const long long src = addPlan({QStringLiteral("S2"), {{"M1", "10", "", ""}, {"M3", "2", "TI", ""}}});
     Cg_FrmPlanSplit w(src);
+    w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("采购计划拆分"));
-    EntryGrid &e = *w.entry();
+    EXPECT_TRUE(w.printSetup());
+
+    // Only the grid's own buttons are offered; no header, number or navigation.
+    QStringList shown;
+    for (QAction *act : w.Tlb_Action->actions())
+        if (!act->isSeparator() && act->isVisible())
+            shown << act->text();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("设置"), QStringLiteral("打印"), QStringLiteral("预览"),
+                                  QStringLiteral("增行"), QStringLiteral("删行"), QStringLiteral("保存"),
+                                  QStringLiteral("退出")}));
+    EXPECT_EQ(w.fieldCount(), 0);
+    const auto enabled = [&w] {
+        QStringList on;
+        for (const char *key : {"ymsz", "dy", "yl", "zh", "sh", "bc", "fh"})
+            if (w.button(QString::fromLatin1(key))->isEnabled())
+                on << QString::fromLatin1(key);
+        return on;
+    };
+    EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+    EXPECT_EQ(enabled(), (QStringList{"zh", "sh", "bc", "fh"}));
+    EXPECT_TRUE(w.CanEditGrid());
+
+    EntryGrid &e = *w.entry;
     const int row = e.WglrGrid->FixedRows();
     EXPECT_EQ(e.cell(row, u"001"), QStringLiteral("M1"));
     EXPECT_EQ(e.cell(row, u"002"), QStringLiteral("M1芯片"));
@@ -156,14 +185,52 @@ TEST_F(DbPlanSplitMergeWindow, SplitWindowSavesOnceAndStaysShut)
     ASSERT_EQ(w.rows().size(), 1);
 
     ui->answer(ResultOk);
-    ASSERT_TRUE(w.SaveBill()) << ui->texts().join(u'|').toStdString();
+    w.button(QStringLiteral("bc"))->trigger();
+    ASSERT_TRUE(w.saved()) << ui->texts().join(u'|').toStdString();
     EXPECT_EQ(ui->texts().last(), QStringLiteral("单据存盘完毕! "));
-    EXPECT_TRUE(w.saved());
-    for (QAction *act : w.Tlb_Action->actions())
-        if (act->data().toString() == u"bc") {
-            EXPECT_FALSE(act->isEnabled());
-        }
     // The rest (M1 6) and the manufacturer's line went to the remainder plan.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cg_PurPlanMain WHERE SplitUniteNum = 1")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT SplitUniteFlag FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {src}), 2);
+
+    // A saved split offers no further one: neither a new entry, the grid's
+    // keys nor another save; printing and leaving remain.
+    EXPECT_EQ(enabled(), (QStringList{"ymsz", "dy", "yl", "fh"}));
+    EXPECT_FALSE(w.CanEditGrid());
+    EXPECT_FALSE(e.WglrGrid->isEnabled());
+    EXPECT_EQ(w.button(QStringLiteral("xz")), nullptr);
+    const int texts = ui->texts().size();
+    w.button(QStringLiteral("bc"))->trigger();
+    w.button(QStringLiteral("zh"))->trigger();
+    EXPECT_EQ(ui->texts().size(), texts);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cg_PurPlanMain WHERE SplitUniteNum = 1")), 2);
+    EXPECT_EQ(e.lineCount(), 1);
+
+    QStringList printed;
+    ui->onDialog([&](QDialog &d) {
+        auto *preview = dynamic_cast<DY_Tybbyldy *>(&d);
+        EXPECT_NE(preview, nullptr);
+        if (preview)
+            printed = preview->document().texts(0);
+        return int(QDialog::Rejected);
+    });
+    w.button(QStringLiteral("yl"))->trigger();
+    EXPECT_TRUE(printed.contains(QStringLiteral("采购计划拆分"))) << printed.join(u'|').toStdString();
+    for (const QString &cell : {QStringLiteral("M1"), QStringLiteral("M1芯片"), QStringLiteral("4")})
+        EXPECT_TRUE(printed.contains(cell)) << cell.toStdString();
+
+    // 打印 goes to the print options dialog, not straight to a printer.
+    bool optionsShown = false;
+    ui->onDialog([&](QDialog &d) {
+        optionsShown = dynamic_cast<DY_DytsFrm *>(&d) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    w.button(QStringLiteral("dy"))->trigger();
+    EXPECT_TRUE(optionsShown);
+    EXPECT_TRUE(printers.jobs.isEmpty());
+
+    // 退出 leaves without a question.
+    const int before = ui->texts().size();
+    w.button(QStringLiteral("fh"))->trigger();
+    EXPECT_EQ(ui->texts().size(), before);
+    EXPECT_FALSE(w.isVisible());
 }
