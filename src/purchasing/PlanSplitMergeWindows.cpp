@@ -498,6 +498,24 @@ QVector<SplitRow> Cg_FrmPlanSplit::rows() const
 
 bool Cg_FrmPlanSplit::saveDocument()
 {
+    // Every visible required cell of every line, before anything is read:
+    // the line is named by its ordinal and the column by its own message.
+    for (int line = 1; line <= entry->lineCount(); ++line) {
+        const int row = entry->rowOfLine(line);
+        for (int c = entry->beginCol(); c <= entry->lastCol(); ++c) {
+            if (WglrGrid->ColHidden(c))
+                continue;
+            const int rule = entry->layout.col(c).Specs.NotAllowEmpty_Type;
+            const QString text = WglrGrid->TextMatrix(row, c).trimmed();
+            if ((rule == 1 && text.isEmpty()) || (rule == 2 && leadingDecimal(text).isZero())) {
+                ShowMsg(QStringLiteral("(第 %1 条会计分录)-").arg(line) + entry->layout.col(c).Texts.EmptyMessage,
+                        MsgOk, IconStop);
+                entry->selectQuietly(row, c);
+                WglrGrid->setFocus(Qt::OtherFocusReason);
+                return false;
+            }
+        }
+    }
     const QVector<SplitRow> r = rows();
     const BillOutcome o = PlanSplitGenerator(Session::current().DataConnect(), PlanSplitMergeContext::fromSession())
                               .generate(planId_, r);

@@ -234,3 +234,39 @@ TEST_F(DbPlanSplitMergeWindow, SplitWindowSavesOnceThenOnlyPrints)
     EXPECT_EQ(ui->texts().size(), before);
     EXPECT_FALSE(w.isVisible());
 }
+
+// The save checks each entered line's required cells first, naming the line
+// by its ordinal and the column by its own message, and writes nothing.
+TEST_F(DbPlanSplitMergeWindow, SplitSaveNamesTheLineMissingARequiredCell)
+{
+    const long long src = addPlan({QStringLiteral("S2"), {{"M1", "10", "", ""}, {"M2", "5", "", ""}}});
+    struct Case {
+        const char *material, *quantity, *message;
+    };
+    for (const Case &c : {Case{"", "1", "(第 3 条会计分录)-物料编码不能为空!"},
+                          Case{"M2", "", "(第 3 条会计分录)-数量不能为零!"},
+                          Case{"M2", "0", "(第 3 条会计分录)-数量不能为零!"}}) {
+        SCOPED_TRACE(c.message);
+        Cg_FrmPlanSplit w(src);
+        w.show();
+        EntryGrid &e = *w.entry;
+        e.setCell(e.rowOfLine(1), u"006", QStringLiteral("2"));
+        int row = e.rowOfLine(1);
+        for (const auto &[material, quantity] : {std::pair{"M1", "3"}, std::pair{c.material, c.quantity}}) {
+            e.MarkRowEdited(++row);
+            e.setCell(row, u"001", QString::fromUtf8(material));
+            e.setCell(row, u"006", QString::fromUtf8(quantity));
+        }
+        ASSERT_EQ(e.lineCount(), 3);
+        ui->answer(ResultOk);
+        w.button(QStringLiteral("bc"))->trigger();
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(w.saved());
+        EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
+        EXPECT_EQ(e.WglrGrid->Row(), e.rowOfLine(3));
+        EXPECT_EQ(e.WglrGrid->Col(), e.colOf(*c.material ? u"006" : u"001"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cg_PurPlanMain WHERE SplitUniteNum <> 0")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT SplitUniteFlag FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {src}), 0);
+        w.close();
+    }
+}
