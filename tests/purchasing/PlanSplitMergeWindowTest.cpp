@@ -3,6 +3,7 @@
 #include "app/Dispatcher.h"
 #include "core/Session.h"
 #include "purchasing/PlanSplitMergeWindows.h"
+#include "print/PageSetupWindow.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintOptionsDialog.h"
 #include "print/PrintTestSupport.h"
@@ -227,6 +228,16 @@ TEST_F(DbPlanSplitMergeWindow, SplitWindowSavesOnceThenOnlyPrints)
     w.button(QStringLiteral("dy"))->trigger();
     EXPECT_TRUE(optionsShown);
     EXPECT_TRUE(printers.jobs.isEmpty());
+
+    // 设置 shows the window's own page settings, the ones its prints use.
+    QDialog *setupShown = nullptr;
+    ui->onDialog([&](QDialog &d) {
+        setupShown = &d;
+        return int(QDialog::Rejected);
+    });
+    w.button(QStringLiteral("ymsz"))->trigger();
+    EXPECT_EQ(setupShown, w.printSetup());
+    EXPECT_EQ(w.printSetup()->reportCode(), QStringLiteral("Cg_PlanSplit"));
 
     // 退出 leaves without a question.
     const int before = ui->texts().size();
