@@ -384,6 +384,9 @@ Cg_FrmPlanSplit::Cg_FrmPlanSplit(long long planId, QWidget *parent)
     setWindowTitle(QStringLiteral("采购计划拆分"));
     resize(900, 500);
     entry->layoutEmptyMessages = true;
+    // Unsigned amounts and quantities keep the account set's digits here,
+    // as the signed ones do.
+    entry->plainNumbersTakeAccountWidths = true;
 }
 
 Cg_FrmPlanSplit::~Cg_FrmPlanSplit() = default;

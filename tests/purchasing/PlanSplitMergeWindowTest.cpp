@@ -1,6 +1,7 @@
 #include "purchasing/PlanSplitMergeFixture.h"
 
 #include "app/Dispatcher.h"
+#include "core/InputFilters.h"
 #include "core/Session.h"
 #include "purchasing/PlanSplitMergeWindows.h"
 #include "print/PageSetupWindow.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -280,4 +282,28 @@ TEST_F(DbPlanSplitMergeWindow, SplitSaveNamesTheLineMissingARequiredCell)
         EXPECT_EQ(count(QStringLiteral("SELECT SplitUniteFlag FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {src}), 0);
         w.close();
     }
+}
+
+// A quantity column whose data type takes no sign keeps the account set's
+// quantity digits, as the signed type does.
+TEST_F(DbPlanSplitMergeWindow, SplitQuantityKeepsTheAccountDigitsWhateverItsSign)
+{
+    const auto restore = qScopeGuard([was = numberPrecisions()] { setNumberPrecisions(was); });
+    setNumberPrecisions({{14, 2}, {12, 2}, {12, 4}});
+    const long long src = addPlan({QStringLiteral("S2"), {{"M1", "10", "", ""}}});
+    Cg_FrmPlanSplit w(src);
+    w.show();
+    EntryGrid &e = *w.entry;
+    const int col = e.colOf(u"006");
+    QStringList kept;
+    for (int type : {9, 12}) {
+        e.layout.Columns[col].Specs.Text_Data_Type = type;
+        e.selectQuietly(e.rowOfLine(1), col);
+        e.ShowCellEditor();
+        ASSERT_TRUE(e.Ydtext->isVisible());
+        e.Ydtext->setText(QStringLiteral("123456789012345678.123456"));
+        kept << e.Ydtext->text();
+        e.HideCellEditors();
+    }
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("123456789.12"), QStringLiteral("123456789.12")}));
 }
