@@ -6,6 +6,9 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "print/GridReportPrinter.h"
+#include "print/PageSetupWindow.h"
+#include "print/PreparePrintGrid.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
 
@@ -355,40 +358,65 @@ void Cg_FrmPlanUnitType::Cmd_OK_Click()
 
 // ---------------------------------------------------------------------------
 
-Cg_FrmPlanSplit::Cg_FrmPlanSplit(long long planId, QWidget *parent) : QDialog(parent), planId_(planId)
+DocumentDescription Cg_FrmPlanSplit::splitDescription()
 {
-    setObjectName(QStringLiteral("Cg_FrmPlanSplit"));
+    DocumentDescription d;
+    d.windowName = QStringLiteral("Cg_FrmPlanSplit");
+    d.billCode = QStringLiteral("Cg_PlanSplit");
+    d.rightEdit = kRightPlanSplitMerge;
+    d.gridOnly = true;
+    d.numberField = d.dateField = d.makerField = d.checkerField = d.closerField = -1;
+    d.closerColumn.clear();
+    // Printing and previewing ask nothing: the split's own lines are printed as a grid.
+    d.printQuestion.clear();
+    d.toolbar = documentToolbarWithout({QStringLiteral("xz"), QStringLiteral("xg"), QStringLiteral("sc"),
+                                        QStringLiteral("fq"), QStringLiteral("shsh"), QStringLiteral("shqs"),
+                                        QStringLiteral("dk"), QStringLiteral("gb"), QStringLiteral("first"),
+                                        QStringLiteral("prev"), QStringLiteral("next"), QStringLiteral("last"),
+                                        QStringLiteral("bz")});
+    d.toolbar.prepend({QStringLiteral("ymsz"), QStringLiteral("设置"), QStringLiteral("页面设置"), ButtonRule::Browse});
+    return d;
+}
+
+Cg_FrmPlanSplit::Cg_FrmPlanSplit(long long planId, QWidget *parent)
+    : DocumentWindow(splitDescription(), parent), planId_(planId)
+{
     setWindowTitle(QStringLiteral("采购计划拆分"));
     resize(900, 500);
-    Tlb_Action = new QToolBar(this);
-    Tlb_Action->setObjectName(QStringLiteral("Tlb_Action"));
-    grid_ = new Grid(this);
-    grid_->setObjectName(QStringLiteral("WglrGrid"));
-    entry_ = new EntryGrid(grid_, this);
-    entry_->layoutEmptyMessages = true;
-    entry_->checkCell = [this](int row, int col) { return checkCell(row, col); };
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(Tlb_Action);
-    v->addWidget(grid_, 1);
-    auto add = [this](const QString &key, const QString &caption, auto slot) {
-        QAction *a = Tlb_Action->addAction(caption);
-        a->setObjectName(key);
-        a->setData(key);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    add(QStringLiteral("zh"), QStringLiteral("增行"), [this] { entry_->AddRow(); });
-    add(QStringLiteral("sh"), QStringLiteral("删行"), [this] { entry_->DeleteRow(); });
-    add(QStringLiteral("bc"), QStringLiteral("保存"), [this] {
-        if (entry_->FinishCellEdit())
-            SaveBill();
-    });
-    add(QStringLiteral("fh"), QStringLiteral("退出"), [this] { saved_ ? accept() : reject(); });
+    entry->layoutEmptyMessages = true;
+    // Unsigned amounts and quantities keep the account set's digits here,
+    // as the signed ones do.
+    entry->plainNumbersTakeAccountWidths = true;
+}
 
-    entry_->load(QStringLiteral("Cg_PlanSplit"));
-    entry_->BlankGrid();
+Cg_FrmPlanSplit::~Cg_FrmPlanSplit() = default;
+
+void Cg_FrmPlanSplit::done(int result)
+{
+    // 退出 leaves an unsaved split without asking: nothing of it is stored yet.
+    setOperStatus(QStringLiteral("1"));
+    DocumentWindow::done(result);
+}
+
+bool Cg_FrmPlanSplit::loadDocument(qint64) { return false; }
+
+QVector<qint64> Cg_FrmPlanSplit::navigationIds(OpenMode) { return {}; }
+
+void Cg_FrmPlanSplit::afterOpenMode()
+{
+    setWindowTitle(QStringLiteral("采购计划拆分"));
+    // One page-settings instance for the window's life: the frame's when a
+    // print service made one for "Cg_PlanSplit", else the window's own.
+    if (!printSetup_)
+        printSetup_ = qobject_cast<DY_Dyymsz *>(pageSetup());
+    if (!printSetup_)
+        printSetup_ = new DY_Dyymsz(QStringLiteral("Cg_PlanSplit"), this);
+    NewBill();
+    if (operStatus() != u"2")
+        return;
     // The first row starts with the plan's first material; the totals are
     // what each material may be given.
+    totals_.clear();
     Connection &c = Session::current().DataConnect();
     RecordSet rs = c.query(QStringLiteral("SELECT MNumber, MName, Model, PurUnitName, SUM(Quantity) AS SumQuantity "
                                           "FROM Cg_V_PlanBill WHERE PurPlanMainID = ? AND ProcFactory = '' "
@@ -398,35 +426,22 @@ Cg_FrmPlanSplit::Cg_FrmPlanSplit(long long planId, QWidget *parent) : QDialog(pa
         totals_.insert(rs.trimmed(u"MNumber"), rs.dec(u"SumQuantity"));
     rs.moveFirst();
     if (!rs.eof()) {
-        const int row = grid_->FixedRows();
-        grid_->setTextMatrix(row, 0, QStringLiteral("*"));
-        entry_->setCell(row, u"001", rs.trimmed(u"MNumber"));
-        entry_->setCell(row, u"002", rs.trimmed(u"MName"));
-        entry_->setCell(row, u"003", rs.trimmed(u"Model"));
-        entry_->setCell(row, u"004", rs.trimmed(u"PurUnitName"));
+        const int row = WglrGrid->FixedRows();
+        WglrGrid->setTextMatrix(row, 0, QStringLiteral("*"));
+        entry->setCell(row, u"001", rs.trimmed(u"MNumber"));
+        entry->setCell(row, u"002", rs.trimmed(u"MName"));
+        entry->setCell(row, u"003", rs.trimmed(u"Model"));
+        entry->setCell(row, u"004", rs.trimmed(u"PurUnitName"));
     }
-    setEntryState(true);
+    WglrGrid->setEnabled(true);
 }
 
-Cg_FrmPlanSplit::~Cg_FrmPlanSplit() = default;
-
-void Cg_FrmPlanSplit::setEntryState(bool entry)
+CellCheck Cg_FrmPlanSplit::checkGridCell(int row, int col)
 {
-    for (QAction *a : Tlb_Action->actions()) {
-        const QString key = a->data().toString();
-        if (key == u"zh" || key == u"sh" || key == u"bc")
-            a->setEnabled(entry);
-    }
-    entry_->canEdit = [entry] { return entry; };
-    grid_->setEnabled(entry);
-}
-
-CellCheck Cg_FrmPlanSplit::checkCell(int row, int col)
-{
-    const QString code = col >= 0 && col < entry_->layout.Columns.size() ? entry_->layout.Columns[col].Texts.ColIndex : QString();
+    const QString code = col >= 0 && col < entry->layout.Columns.size() ? entry->layout.Columns[col].Texts.ColIndex : QString();
     Connection &c = Session::current().DataConnect();
     if (code == u"001") {
-        const QString m = grid_->TextMatrix(row, col).trimmed();
+        const QString m = WglrGrid->TextMatrix(row, col).trimmed();
         if (m.isEmpty())
             return CellCheck::refused(QString());
         RecordSet rs = c.query(QStringLiteral("SELECT MName, Model, PurUnitName FROM Cg_V_PlanBill WHERE MNumber = ? "
@@ -434,13 +449,13 @@ CellCheck Cg_FrmPlanSplit::checkCell(int row, int col)
                                {m, planId_});
         if (rs.eof())
             return CellCheck::refused(kSplitMaterialMessage);
-        entry_->setCell(row, u"002", rs.trimmed(u"MName"));
-        entry_->setCell(row, u"003", rs.trimmed(u"Model"));
-        entry_->setCell(row, u"004", rs.trimmed(u"PurUnitName"));
+        entry->setCell(row, u"002", rs.trimmed(u"MName"));
+        entry->setCell(row, u"003", rs.trimmed(u"Model"));
+        entry->setCell(row, u"004", rs.trimmed(u"PurUnitName"));
     } else if (code == u"005") {
-        const QString s = grid_->TextMatrix(row, col).trimmed();
+        const QString s = WglrGrid->TextMatrix(row, col).trimmed();
         if (s.isEmpty()) {
-            grid_->setTextMatrix(row, 1, QString());
+            WglrGrid->setTextMatrix(row, 1, QString());
             return CellCheck::passed();
         }
         RecordSet rs = c.query(QStringLiteral("SELECT SupplierCode, SupplierName FROM Gy_Supplier WHERE "
@@ -448,25 +463,25 @@ CellCheck Cg_FrmPlanSplit::checkCell(int row, int col)
                                {s, s});
         if (rs.eof())
             return CellCheck::refused(kSplitSupplierMessage);
-        grid_->setTextMatrix(row, 1, rs.trimmed(u"SupplierCode"));
-        grid_->setTextMatrix(row, col, rs.trimmed(u"SupplierName"));
+        WglrGrid->setTextMatrix(row, 1, rs.trimmed(u"SupplierCode"));
+        WglrGrid->setTextMatrix(row, col, rs.trimmed(u"SupplierName"));
     } else if (code == u"006") {
-        const QString m = entry_->cell(row, u"001").trimmed();
+        const QString m = entry->cell(row, u"001").trimmed();
         if (m.isEmpty())
             return CellCheck::refused(QString());
-        const QString text = grid_->TextMatrix(row, col).trimmed();
+        const QString text = WglrGrid->TextMatrix(row, col).trimmed();
         if (text.isEmpty())
             return CellCheck::passed();
         const std::optional<Decimal> q = storedNumber(text);
         if (!q)
             return CellCheck::refused(QStringLiteral("请输入数字!"));
-        grid_->setTextMatrix(row, col, q->toString());
+        WglrGrid->setTextMatrix(row, col, q->toString());
         if (q->sign() < 0)
             return CellCheck::refused(kSplitNegativeMessage);
         Decimal sum;
-        for (int r = grid_->FixedRows(); r <= row; ++r)
-            if (entry_->cell(r, u"001").trimmed() == m)
-                sum += Decimal::fromString(entry_->cell(r, u"006").trimmed());
+        for (int r = WglrGrid->FixedRows(); r <= row; ++r)
+            if (entry->cell(r, u"001").trimmed() == m)
+                sum += Decimal::fromString(entry->cell(r, u"006").trimmed());
         if (sum > totals_.value(m))
             return CellCheck::refused(QStringLiteral("数量已经超过原计划数量!"));
     }
@@ -476,30 +491,63 @@ CellCheck Cg_FrmPlanSplit::checkCell(int row, int col)
 QVector<SplitRow> Cg_FrmPlanSplit::rows() const
 {
     QVector<SplitRow> out;
-    for (int line = 1; line <= entry_->lineCount(); ++line) {
-        const int r = entry_->rowOfLine(line);
-        out.push_back({entry_->cell(r, u"001").trimmed(), grid_->TextMatrix(r, 1).trimmed(),
-                       Decimal::fromString(entry_->cell(r, u"006").trimmed())});
+    for (int line = 1; line <= entry->lineCount(); ++line) {
+        const int r = entry->rowOfLine(line);
+        out.push_back({entry->cell(r, u"001").trimmed(), WglrGrid->TextMatrix(r, 1).trimmed(),
+                       Decimal::fromString(entry->cell(r, u"006").trimmed())});
     }
     return out;
 }
 
-bool Cg_FrmPlanSplit::SaveBill()
+bool Cg_FrmPlanSplit::saveDocument()
 {
+    // Every visible required cell of every line, before anything is read:
+    // the line is named by its ordinal and the column by its own message.
+    for (int line = 1; line <= entry->lineCount(); ++line) {
+        const int row = entry->rowOfLine(line);
+        for (int c = entry->beginCol(); c <= entry->lastCol(); ++c) {
+            if (WglrGrid->ColHidden(c))
+                continue;
+            const int rule = entry->layout.col(c).Specs.NotAllowEmpty_Type;
+            const QString text = WglrGrid->TextMatrix(row, c).trimmed();
+            if ((rule == 1 && text.isEmpty()) || (rule == 2 && leadingDecimal(text).isZero())) {
+                ShowMsg(QStringLiteral("(第 %1 条会计分录)-").arg(line) + entry->layout.col(c).Texts.EmptyMessage,
+                        MsgOk, IconStop);
+                entry->selectQuietly(row, c);
+                WglrGrid->setFocus(Qt::OtherFocusReason);
+                return false;
+            }
+        }
+    }
     const QVector<SplitRow> r = rows();
     const BillOutcome o = PlanSplitGenerator(Session::current().DataConnect(), PlanSplitMergeContext::fromSession())
                               .generate(planId_, r);
     if (!o) {
         tell(o);
         if (o.focus == BillOutcome::LineCell && o.line > 0)
-            entry_->selectQuietly(entry_->rowOfLine(o.line), std::max(entry_->colOf(o.column), entry_->beginCol()));
+            entry->selectQuietly(entry->rowOfLine(o.line), std::max(entry->colOf(o.column), entry->beginCol()));
         return false;
     }
     ShowMsg(o.message, MsgOk, IconInformation);
-    saved_ = true;
     // A saved split is done: the window offers nothing more but printing and leaving.
-    setEntryState(false);
+    WglrGrid->setEnabled(false);
     return true;
+}
+
+void Cg_FrmPlanSplit::printDocument(const QString &key)
+{
+    if (!printSetup_)
+        printSetup_ = new DY_Dyymsz(QStringLiteral("Cg_PlanSplit"), this);
+    PrintGrid printed = PreparePrintGrid(*WglrGrid);
+    PrintGridReport(printed, *printSetup_,
+                    GridReportTexts{QStringLiteral("采购计划拆分"), {ReportLine{QString(), 0}}, {ReportLine{QString(), 0}}},
+                    key == u"yl" ? ReportOutput::Preview : ReportOutput::PrintDialog, this);
+}
+
+void Cg_FrmPlanSplit::extraToolbarAction(const QString &key)
+{
+    if (key == u"ymsz" && printSetup_)
+        printSetup_->showModal();
 }
 
 void registerPlanSplitMergeWindows(WindowRegistry &registry)

@@ -1,16 +1,18 @@
 #pragma once
 #include "purchasing/PlanSplitMerge.h"
 #include "templates/DocumentEntryGrid.h"
+#include "templates/DocumentWindow.h"
 #include "templates/ListWindow.h"
 #include "templates/QueryDialog.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QRadioButton;
-class QToolBar;
 
 namespace ly {
 
+class DY_Dyymsz;
 class WindowRegistry;
 
 // The split/merge list "采购计划拆合生成列表": one row per line of the plans
@@ -76,31 +78,39 @@ private:
     bool merged_ = false;
 };
 
-// "采购计划拆分": the entry grid of one audited plan's materials, each row a
-// material, a supplier and a quantity; 保存 writes the split batch. There is
-// no header, number or navigation, and a saved split offers no further one.
-class Cg_FrmPlanSplit : public QDialog {
+// "采购计划拆分": the document window reduced to its entry grid, over the
+// materials of one audited plan, each row a material, a supplier and a
+// quantity; 保存 writes the split batch. There is no header, number or
+// navigation, and a saved split offers no further one: its grid is shut and
+// only 设置, 打印, 预览 and 退出 remain.
+class Cg_FrmPlanSplit : public DocumentWindow {
     Q_OBJECT
 public:
     explicit Cg_FrmPlanSplit(long long planId, QWidget *parent = nullptr);
     ~Cg_FrmPlanSplit() override;
+    static DocumentDescription splitDescription();
 
-    EntryGrid *entry() const { return entry_; }
-    QToolBar *Tlb_Action = nullptr;
-    bool saved() const { return saved_; }
+    bool saved() const { return Bl_BillChanged; }
     // The grid's marked rows as the split's rows.
     QVector<SplitRow> rows() const;
-    bool SaveBill();
+    // The window's own page settings (report code "Cg_PlanSplit"), made when it loads.
+    DY_Dyymsz *printSetup() const { return printSetup_; }
+
+    void done(int result) override;
+
+protected:
+    bool loadDocument(qint64 id) override;
+    bool saveDocument() override;
+    QVector<qint64> navigationIds(OpenMode mode) override;
+    CellCheck checkGridCell(int row, int col) override;
+    void printDocument(const QString &key) override;
+    void extraToolbarAction(const QString &key) override;
+    void afterOpenMode() override;
 
 private:
-    CellCheck checkCell(int row, int col);
-    void setEntryState(bool entry);
-
     long long planId_;
-    Grid *grid_ = nullptr;
-    EntryGrid *entry_ = nullptr;
     QMap<QString, Decimal> totals_; // per material of the lines without a manufacturer
-    bool saved_ = false;
+    QPointer<DY_Dyymsz> printSetup_;
 };
 
 void registerPlanSplitMergeWindows(WindowRegistry &registry);

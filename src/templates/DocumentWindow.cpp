@@ -182,6 +182,8 @@ DocumentWindow::DocumentWindow(DocumentDescription description, QWidget *parent)
     entry->recalcRow = [this](int row, int col) { recalcRow(row, col); };
     if (!desc_.hasLines)
         WglrGrid->hide();
+    if (desc_.gridOnly)
+        Lab_Title->hide();
 
     // The window sees its keys before its controls do (F5, F3, F6, Enter,
     // the apostrophe): it listens at the application for its own keys.
@@ -347,6 +349,7 @@ void DocumentWindow::loadWindow()
         applyOperatorRules();
         if (desc_.hasLines)
             entry->LayoutTotalsGrid();
+        placeGridOnly();
     });
     Lab_Djclzt->setText(openModeText(params_.Str_CallParam));
     runGuarded([this] {
@@ -1319,8 +1322,17 @@ void DocumentWindow::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (Tlb_Action)
         Tlb_Action->resize(width(), Tlb_Action->sizeHint().height());
+    placeGridOnly();
     if (entry && desc_.hasLines)
         entry->PlaceCellEditors();
+}
+
+void DocumentWindow::placeGridOnly()
+{
+    if (!desc_.gridOnly || !WglrGrid || !Tlb_Action)
+        return;
+    const int top = Tlb_Action->sizeHint().height();
+    WglrGrid->setGeometry(0, top, width(), std::max(height() - top, 1));
 }
 
 void DocumentWindow::done(int result)

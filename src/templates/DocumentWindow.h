@@ -85,6 +85,9 @@ struct DocumentDescription {
     bool editorBecomesMaker = false; // 修改 writes the operator into the maker field
     bool viewNeverAudits = false;    // the read-only view (open mode "3") keeps 审核 and 弃审 off
     bool hasLines = true; // false: a single-record document without entry grid
+    // True: a window that is nothing but its entry grid (no header fields,
+    // number, title or navigation); the grid fills the window under the toolbar.
+    bool gridOnly = false;
     QVector<DocumentButton> toolbar = standardDocumentToolbar();
     QVector<OpenMode> extraOpenModes{}; // modes beyond 1 to 3 that applyExtraOpenMode handles
     int enterTabLimit = 20;             // Enter moves on from header fields whose TabIndex is below it
@@ -430,6 +433,7 @@ public:
 
 private:
     void buildToolbar();
+    void placeGridOnly();
     void setButtonEnabled(const QString &key, bool on);
     bool buttonLive(const QString &key) const;
     bool handleWindowKey(QWidget *target, QKeyEvent *event);
