@@ -25,6 +25,9 @@
 
 namespace ly::bench {
 
+// The seconds a timer has run, as the ratio lines count them.
+inline double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
 struct EngineName {
     Engine engine;
     const char *name; // as benchmark names and ratio lines spell it

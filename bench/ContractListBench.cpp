@@ -135,7 +135,7 @@ void printListRatios()
     listSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 // The same rows as the list's: contract line, header names and the order
 // lines of the contract's orders for its goods, on the contracts' number

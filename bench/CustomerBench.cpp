@@ -76,10 +76,7 @@ void printCustomerRatios()
     customerSets().close();
 }
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
+using bench::seconds;
 
 void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string engine)
 {

@@ -121,7 +121,7 @@ void printReportRatios()
     reportSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 const QString kGrouped = QStringLiteral(
     "SELECT c.CusName, SUM(s.quantity), SUM(s.Recquantity), SUM(s.capitalWhole), SUM(s.CapReturnMoney), "

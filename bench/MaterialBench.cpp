@@ -155,10 +155,7 @@ ly::Session *materialSession(ly::Engine engine)
 
 QString codeOf(long long n) { return QStringLiteral("M%1").arg(n, 7, 10, QLatin1Char('0')); }
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
+using bench::seconds;
 
 enum class Kind { Code, Name, NameModel };
 

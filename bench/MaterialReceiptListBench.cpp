@@ -115,7 +115,7 @@ void printRatios()
     sets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 // The lines the list shows, by hand, on the header's (BillCode, BillDate)
 // index, with the names beside the codes.

@@ -127,7 +127,7 @@ void printListRatios()
     listSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 // The rows the list shows, written by hand: the issue lines of the date
 // range on the header's (BillCode, BillDate) index, their warehouse and the

@@ -101,10 +101,7 @@ void printListRatios()
     listSets().close();
 }
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
+using bench::seconds;
 
 // The list shows every line whole, so the engine's quickest answer is one
 // read of the same lines in the same order; the list's own statement is that

@@ -125,7 +125,7 @@ void printAnalysisRatios()
     analysisSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 const QString kMaterialTotals = QStringLiteral(
     "SELECT s.Mnumber, SUM(s.MoneyBb) FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID "

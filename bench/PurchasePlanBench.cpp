@@ -7,6 +7,7 @@
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
+#include "ListBenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "purchasing/PurchasePlanList.h"
@@ -162,15 +163,7 @@ void BM_PlanFill(benchmark::State &state, ly::Engine e, std::string name)
     list.loadWindow();
     list.setQueryCondition({QStringLiteral(" WHERE a.PurPlanDate >= ? AND a.PurPlanDate <= ? AND a.PurPlanStyle <> 0"),
                             {kFrom, kTo}});
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        list.runQuery(1);
-        timer.stop();
-        if (list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows() != kPlansInMonth * kLinesPerPlan)
-            state.SkipWithError("the list did not show every line of the month");
-    }
-    timer.keep(planTimes(), name, state);
+    bench::timeListQueries(state, list, kPlansInMonth * kLinesPerPlan, "the list did not show every line of the month", planTimes(), name);
 }
 
 struct PlanRegistrar {

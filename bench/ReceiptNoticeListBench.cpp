@@ -6,6 +6,7 @@
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
 #include "BenchSupport.h"
+#include "ListBenchSupport.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "purchasing/ReceiptNoticeList.h"
@@ -143,15 +144,7 @@ void BM_NoticeFill(benchmark::State &state, ly::Engine e, std::string name)
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.loadWindow();
     list.setQueryCondition({kCondition, {}});
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        list.runQuery(1);
-        timer.stop();
-        if (list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows() != kNotices * kLinesPerNotice)
-            state.SkipWithError("the list did not show every line");
-    }
-    timer.keep(noticeTimes(), name, state);
+    bench::timeListQueries(state, list, kNotices * kLinesPerNotice, "the list did not show every line", noticeTimes(), name);
 }
 
 struct NoticeRegistrar {

@@ -200,10 +200,7 @@ QString settled(ly::Connection &c)
     return out.join(u'/');
 }
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
+using bench::seconds;
 
 using bench::PreparedSet;
 

@@ -286,7 +286,7 @@ private:
     Moves issue_, takeBack_;
 };
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 // Every running total the issue moves, as one text, for telling that both
 // sides leave the same rows.

@@ -99,7 +99,7 @@ void printJournalRatios()
     journalSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 void BM_StockJournal(benchmark::State &state, ly::Engine e, std::string engine)
 {

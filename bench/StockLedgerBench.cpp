@@ -112,7 +112,7 @@ void printLedgerRatios()
     ledgerSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 void BM_StockLedger(benchmark::State &state, ly::Engine e, std::string engine)
 {

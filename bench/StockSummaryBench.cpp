@@ -115,7 +115,7 @@ void printSummaryRatios()
     summarySets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 void BM_StockSummary(benchmark::State &state, ly::Engine e, std::string engine)
 {

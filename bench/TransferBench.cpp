@@ -116,7 +116,7 @@ void printTransferRatios()
     transferSets().close();
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 void require(const ly::BillOutcome &o, const char *what)
 {

@@ -45,7 +45,7 @@ void run(QSqlQuery &q, const QString &sql)
         throw std::runtime_error(q.lastError().text().toStdString());
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+using bench::seconds;
 
 // --- Fa_piao ------------------------------------------------------------------
 

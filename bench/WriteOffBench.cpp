@@ -124,10 +124,7 @@ QString written(ly::Connection &c)
                .toString();
 }
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
+using bench::seconds;
 
 using bench::PreparedSet;
 

@@ -1,5 +1,7 @@
 #include "purchasing/PurchaseAnalyses.h"
 
+#include "purchasing/WhereTerms.h"
+
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/Procedures.h"
@@ -10,44 +12,6 @@
 namespace ly {
 
 namespace {
-
-// The terms of one WHERE clause, each with its bound values.
-class Where {
-public:
-    explicit Where(const Dialect &d) : dialect_(d) {}
-    void add(const QString &sql, const QVariantList &args = {})
-    {
-        parts_ << sql;
-        args_ << args;
-    }
-    void equal(const QString &column, const QString &value)
-    {
-        if (!value.trimmed().isEmpty())
-            add(column + QStringLiteral(" = ?"), {value.trimmed()});
-    }
-    void prefix(const QString &column, const QString &value)
-    {
-        if (!value.trimmed().isEmpty())
-            add(dialect_.likeClause(column), {Dialect::likePrefix(value.trimmed())});
-    }
-    void from(const QString &column, const QDate &d)
-    {
-        if (d.isValid())
-            add(column + QStringLiteral(" >= ?"), {d});
-    }
-    void to(const QString &column, const QDate &d)
-    {
-        if (d.isValid())
-            add(column + QStringLiteral(" <= ?"), {d});
-    }
-    QString sql() const { return QStringLiteral(" WHERE ") + parts_.join(QStringLiteral(" AND ")); }
-    const QVariantList &args() const { return args_; }
-
-private:
-    const Dialect &dialect_;
-    QStringList parts_;
-    QVariantList args_;
-};
 
 const QString kAudited = QStringLiteral("TRIM(COALESCE(a.Checker, '')) <> ''");
 
@@ -134,7 +98,7 @@ RecordSet CG_SP_Integration(Connection &conn, const QVariantList &args)
     QVariantList values;
     const auto branch = [&](const QString &from, const QString &dateColumn, const QString &materialColumn,
                             const QString &sums) {
-        Where w(d);
+        WhereTerms w(d);
         w.add(QStringLiteral("a.Checker <> ''"));
         w.from(dateColumn, f.dateFrom);
         w.to(dateColumn, f.dateTo);
@@ -223,7 +187,7 @@ QVector<IntegrationRow> queryIntegration(Connection &conn, const IntegrationFilt
 
 QVector<FundShareRow> queryFundShare(Connection &conn, const FundShareFilter &f)
 {
-    Where w(conn.dialect());
+    WhereTerms w(conn.dialect());
     w.add(kAudited);
     w.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
     w.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
@@ -261,11 +225,46 @@ QVector<FundShareRow> queryFundShare(Connection &conn, const FundShareFilter &f)
     return out;
 }
 
+// ---------------------------------------------------------------- supplier by material
+
+namespace {
+
+// Sums by supplier and material, each row with its share of its material's
+// amount. The money column and the view are fixed names from the callers.
+template <class Row>
+QVector<Row> supplierMaterialShares(Connection &conn, const WhereTerms &w, const QString &moneyColumn, const QString &view,
+                                    bool positivePriceOnly)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT a.SupplierCode, a.SupplierName, a.MNumber, SUM(a.Quantity) AS SumQuantity, "
+                                             "SUM(a.%1) AS TotalMoney FROM %2 a")
+                                      .arg(moneyColumn, view) +
+                                  w.sql() + QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber"),
+                              w.args());
+    QVector<Row> out;
+    QHash<QString, Decimal> materialTotal;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        Row r;
+        r.supplier = rs.trimmed(u"SupplierCode");
+        r.supplierName = rs.trimmed(u"SupplierName");
+        r.material = rs.trimmed(u"MNumber");
+        r.quantity = decOrNull(rs, u"SumQuantity");
+        r.money = decOrNull(rs, u"TotalMoney");
+        r.averagePrice = priceQuotient(r.money.value_or(Decimal()), r.quantity.value_or(Decimal()), positivePriceOnly);
+        materialTotal[r.material.toUpper()] += r.money.value_or(Decimal());
+        out.append(r);
+    }
+    for (Row &r : out)
+        r.share = sharePercent(r.money.value_or(Decimal()), materialTotal.value(r.material.toUpper()));
+    return out;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- order material
 
 QVector<OrderMaterialRow> queryOrderMaterial(Connection &conn, const OrderMaterialFilter &f)
 {
-    Where w(conn.dialect());
+    WhereTerms w(conn.dialect());
     w.add(kAudited);
     w.from(QStringLiteral("a.OrderFormDate"), f.dateFrom);
     w.to(QStringLiteral("a.OrderFormDate"), f.dateTo);
@@ -275,58 +274,22 @@ QVector<OrderMaterialRow> queryOrderMaterial(Connection &conn, const OrderMateri
         w.add(QStringLiteral("TRIM(COALESCE(a.CloseMan, '')) = ''"));
     else if (f.close == OrderCloseState::Closed)
         w.add(QStringLiteral("TRIM(COALESCE(a.CloseMan, '')) <> ''"));
-    RecordSet rs = conn.query(QStringLiteral("SELECT a.SupplierCode, a.SupplierName, a.MNumber, SUM(a.Quantity) AS SumQuantity, "
-                                             "SUM(a.MoneyTotalBb) AS TotalMoney FROM Cg_V_OrderForm a") +
-                                  w.sql() + QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber"),
-                              w.args());
-    QVector<OrderMaterialRow> out;
-    QHash<QString, Decimal> materialTotal;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        OrderMaterialRow r;
-        r.supplier = rs.trimmed(u"SupplierCode");
-        r.supplierName = rs.trimmed(u"SupplierName");
-        r.material = rs.trimmed(u"MNumber");
-        r.quantity = decOrNull(rs, u"SumQuantity");
-        r.money = decOrNull(rs, u"TotalMoney");
-        r.averagePrice = priceQuotient(r.money.value_or(Decimal()), r.quantity.value_or(Decimal()), false);
-        materialTotal[r.material.toUpper()] += r.money.value_or(Decimal());
-        out.append(r);
-    }
-    for (OrderMaterialRow &r : out)
-        r.share = sharePercent(r.money.value_or(Decimal()), materialTotal.value(r.material.toUpper()));
-    return out;
+    return supplierMaterialShares<OrderMaterialRow>(conn, w, QStringLiteral("MoneyTotalBb"), QStringLiteral("Cg_V_OrderForm"),
+                                                     false);
 }
 
 // ---------------------------------------------------------------- supplier prices
 
 QVector<SupplierPriceRow> querySupplierPrices(Connection &conn, const SupplierPriceFilter &f)
 {
-    Where w(conn.dialect());
+    WhereTerms w(conn.dialect());
     w.add(kAudited);
     w.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
     w.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
     w.equal(QStringLiteral("a.SupplierCode"), f.supplier);
     w.equal(QStringLiteral("a.MNumber"), f.material);
-    RecordSet rs = conn.query(QStringLiteral("SELECT a.SupplierCode, a.SupplierName, a.MNumber, SUM(a.Quantity) AS SumQuantity, "
-                                             "SUM(a.MoneyBb) AS TotalMoney FROM Cg_V_InvoiceBill a") +
-                                  w.sql() + QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber"),
-                              w.args());
-    QVector<SupplierPriceRow> out;
-    QHash<QString, Decimal> materialTotal;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        SupplierPriceRow r;
-        r.supplier = rs.trimmed(u"SupplierCode");
-        r.supplierName = rs.trimmed(u"SupplierName");
-        r.material = rs.trimmed(u"MNumber");
-        r.quantity = decOrNull(rs, u"SumQuantity");
-        r.money = decOrNull(rs, u"TotalMoney");
-        r.averagePrice = priceQuotient(r.money.value_or(Decimal()), r.quantity.value_or(Decimal()), true);
-        materialTotal[r.material.toUpper()] += r.money.value_or(Decimal());
-        out.append(r);
-    }
-    for (SupplierPriceRow &r : out)
-        r.share = sharePercent(r.money.value_or(Decimal()), materialTotal.value(r.material.toUpper()));
-    return out;
+    return supplierMaterialShares<SupplierPriceRow>(conn, w, QStringLiteral("MoneyBb"), QStringLiteral("Cg_V_InvoiceBill"),
+                                                     true);
 }
 
 // ---------------------------------------------------------------- material prices
@@ -337,7 +300,7 @@ Decimal MaterialPriceRow::difference() const { return costWithCharges() - costAt
 
 QVector<MaterialPriceRow> queryMaterialPrices(Connection &conn, const MaterialPriceFilter &f)
 {
-    Where w(conn.dialect());
+    WhereTerms w(conn.dialect());
     w.add(kAudited);
     w.from(QStringLiteral("a.InvoiceDate"), f.dateFrom);
     w.to(QStringLiteral("a.InvoiceDate"), f.dateTo);
@@ -424,7 +387,7 @@ Decimal QuotationRow::toLowest() const { return price.value_or(Decimal()) - lowe
 
 QVector<QuotationRow> queryQuotations(Connection &conn, const QuotationFilter &f)
 {
-    Where w(conn.dialect());
+    WhereTerms w(conn.dialect());
     w.add(QStringLiteral("1 = 1"));
     w.equal(QStringLiteral("a.AskPriceNum"), f.requestNumber);
     w.from(QStringLiteral("a.AskPriceDate"), f.dateFrom);

@@ -56,6 +56,19 @@ QString amount(const std::optional<Decimal> &d) { return d ? d->toString() : QSt
 
 template <class D> D *dialogOf(ListWindow &w) { return qobject_cast<D *>(w.queryDialog()); }
 
+// A code field takes part only while it shows a text.
+QString shownCode(QueryDialog &q, int index) { return q.text(index).isEmpty() ? QString() : q.tag(index); }
+
+// One row's cells keyed "001", "002", ... in the order of their texts.
+QVector<AnalysisCell> numberedCells(const QStringList &texts)
+{
+    QVector<AnalysisCell> cells;
+    cells.reserve(texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        cells.append({QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), texts.at(i)});
+    return cells;
+}
+
 } // namespace
 
 QString analysisFigure(const Decimal &d)
@@ -133,8 +146,7 @@ AnalysisResult Cg_IntegrationList::runAnalysis(Connection &conn)
     IntegrationFilter f;
     f.dateFrom = q->date(Q::DateFrom);
     f.dateTo = q->date(Q::DateTo);
-    // A code field takes part only while it shows a text.
-    const auto code = [q](int i) { return q->text(i).isEmpty() ? QString() : q->tag(i); };
+    const auto code = [q](int i) { return shownCode(*q, i); };
     f.supplier = code(Q::Supplier);
     f.purSort = code(Q::PurSort);
     f.material = code(Q::Material);
@@ -146,18 +158,14 @@ AnalysisResult Cg_IntegrationList::runAnalysis(Connection &conn)
     AnalysisResult result;
     result.gridCode = integrationGridCode(f.grouping);
     const bool grouped = f.grouping != IntegrationGrouping::Material;
-    // The material's columns follow the group's two, or start the row.
-    const int base = grouped ? 2 : 0;
-    const auto key = [base](int n) { return QStringLiteral("%1").arg(base + n, 3, 10, QLatin1Char('0')); };
     for (const IntegrationRow &r : queryIntegration(conn, f)) {
-        QVector<AnalysisCell> cells;
+        // The material's columns follow the group's two, or start the row.
+        QStringList texts;
         if (grouped)
-            cells << AnalysisCell{QStringLiteral("001"), r.groupCode} << AnalysisCell{QStringLiteral("002"), r.groupName};
-        cells << AnalysisCell{key(1), r.material} << AnalysisCell{key(2), r.materialName} << AnalysisCell{key(3), r.model}
-              << AnalysisCell{key(4), r.unit} << AnalysisCell{key(5), opt(r.receivedQuantity)}
-              << AnalysisCell{key(6), amount(r.receivedMoney)} << AnalysisCell{key(7), opt(r.invoicedQuantity)}
-              << AnalysisCell{key(8), amount(r.invoicedMoneyYb)} << AnalysisCell{key(9), amount(r.invoicedMoneyBb)};
-        result.rows.append(cells);
+            texts << r.groupCode << r.groupName;
+        texts << r.material << r.materialName << r.model << r.unit << opt(r.receivedQuantity) << amount(r.receivedMoney)
+              << opt(r.invoicedQuantity) << amount(r.invoicedMoneyYb) << amount(r.invoicedMoneyBb);
+        result.rows.append(numberedCells(texts));
     }
     return result;
 }
@@ -225,26 +233,18 @@ AnalysisResult Cg_CmpPriceList::runAnalysis(Connection &conn)
     f.requestNumber = q->text(Q::Number);
     f.dateFrom = q->date(Q::DateFrom);
     f.dateTo = q->date(Q::DateTo);
-    f.purSort = q->text(Q::PurSort).isEmpty() ? QString() : q->tag(Q::PurSort);
+    f.purSort = shownCode(*q, Q::PurSort);
     f.material = q->text(Q::Material);
     const QuotationMode mode = quotationModeOf(q->comboText(0));
     AnalysisResult result;
     result.shownKeys = quotationShownKeys(mode);
     result.hiddenKeys = quotationHiddenKeys(mode);
     for (const QuotationRow &r : queryQuotations(conn, f))
-        result.rows.append({{QStringLiteral("001"), r.supplierName},
-                            {QStringLiteral("002"), amount(r.price)},
-                            {QStringLiteral("003"), amount(r.quantity)},
-                            {QStringLiteral("004"), r.giveDate.isValid() ? r.giveDate.toString(Qt::ISODate) : QString()},
-                            {QStringLiteral("005"), r.consultCost.toString()},
-                            {QStringLiteral("006"), opt(r.average)},
-                            {QStringLiteral("007"), amount(r.lowest)},
-                            {QStringLiteral("008"), analysisFigure(r.toReference())},
-                            {QStringLiteral("009"), analysisFigure(r.toAverage())},
-                            {QStringLiteral("010"), analysisFigure(r.toLowest())},
-                            {QStringLiteral("011"), r.consent},
-                            {QStringLiteral("012"), r.transferWayName},
-                            {QStringLiteral("013"), r.payName}});
+        result.rows.append(numberedCells({r.supplierName, amount(r.price), amount(r.quantity),
+                                          r.giveDate.isValid() ? r.giveDate.toString(Qt::ISODate) : QString(),
+                                          r.consultCost.toString(), opt(r.average), amount(r.lowest),
+                                          analysisFigure(r.toReference()), analysisFigure(r.toAverage()),
+                                          analysisFigure(r.toLowest()), r.consent, r.transferWayName, r.payName}));
     return result;
 }
 
@@ -293,7 +293,7 @@ AnalysisResult Cg_FundAnalyseList::runAnalysis(Connection &conn)
     if (!q)
         return {};
     using Q = Cg_FundAnalyseQuery;
-    const auto code = [q](int i) { return q->text(i).isEmpty() ? QString() : q->tag(i); };
+    const auto code = [q](int i) { return shownCode(*q, i); };
     FundShareFilter f;
     f.dateFrom = q->date(Q::DateFrom);
     f.dateTo = q->date(Q::DateTo);
@@ -307,14 +307,8 @@ AnalysisResult Cg_FundAnalyseList::runAnalysis(Connection &conn)
     f.currency = code(Q::Currency);
     AnalysisResult result;
     for (const FundShareRow &r : queryFundShare(conn, f))
-        result.rows.append({{QStringLiteral("001"), r.material},
-                            {QStringLiteral("002"), r.materialName},
-                            {QStringLiteral("003"), r.model},
-                            {QStringLiteral("004"), r.unit},
-                            {QStringLiteral("005"), amount(r.quantity)},
-                            {QStringLiteral("006"), amount(r.moneyYb)},
-                            {QStringLiteral("007"), amount(r.moneyBb)},
-                            {QStringLiteral("008"), r.share}});
+        result.rows.append(numberedCells({r.material, r.materialName, r.model, r.unit, amount(r.quantity),
+                                          amount(r.moneyYb), amount(r.moneyBb), r.share}));
     return result;
 }
 
@@ -364,7 +358,7 @@ AnalysisResult Cg_OrderAnalyseList::runAnalysis(Connection &conn)
     if (!q)
         return {};
     using Q = Cg_OrderAnalyseQuery;
-    const auto code = [q](int i) { return q->text(i).isEmpty() ? QString() : q->tag(i); };
+    const auto code = [q](int i) { return shownCode(*q, i); };
     OrderMaterialFilter f;
     f.dateFrom = q->date(Q::DateFrom);
     f.dateTo = q->date(Q::DateTo);
@@ -374,12 +368,8 @@ AnalysisResult Cg_OrderAnalyseList::runAnalysis(Connection &conn)
     f.close = close == 1 ? OrderCloseState::Open : close == 2 ? OrderCloseState::Closed : OrderCloseState::All;
     AnalysisResult result;
     for (const OrderMaterialRow &r : queryOrderMaterial(conn, f))
-        result.rows.append({{QStringLiteral("001"), r.supplier},
-                            {QStringLiteral("002"), r.supplierName},
-                            {QStringLiteral("003"), amount(r.quantity)},
-                            {QStringLiteral("004"), opt(r.averagePrice)},
-                            {QStringLiteral("005"), amount(r.money)},
-                            {QStringLiteral("006"), r.share}});
+        result.rows.append(numberedCells({r.supplier, r.supplierName, amount(r.quantity), opt(r.averagePrice),
+                                          amount(r.money), r.share}));
     return result;
 }
 
@@ -427,7 +417,7 @@ AnalysisResult Cg_SuppAnalyseList::runAnalysis(Connection &conn)
     if (!q)
         return {};
     using Q = Cg_SuppAnalyseQuery;
-    const auto code = [q](int i) { return q->text(i).isEmpty() ? QString() : q->tag(i); };
+    const auto code = [q](int i) { return shownCode(*q, i); };
     SupplierPriceFilter f;
     f.dateFrom = q->date(Q::DateFrom);
     f.dateTo = q->date(Q::DateTo);
@@ -435,12 +425,8 @@ AnalysisResult Cg_SuppAnalyseList::runAnalysis(Connection &conn)
     f.material = code(Q::Material);
     AnalysisResult result;
     for (const SupplierPriceRow &r : querySupplierPrices(conn, f))
-        result.rows.append({{QStringLiteral("001"), r.supplier},
-                            {QStringLiteral("002"), r.supplierName},
-                            {QStringLiteral("003"), amount(r.quantity)},
-                            {QStringLiteral("004"), opt(r.averagePrice)},
-                            {QStringLiteral("005"), amount(r.money)},
-                            {QStringLiteral("006"), r.share}});
+        result.rows.append(numberedCells({r.supplier, r.supplierName, amount(r.quantity), opt(r.averagePrice),
+                                          amount(r.money), r.share}));
     return result;
 }
 
@@ -488,7 +474,7 @@ AnalysisResult Cg_PriceAnalyseList::runAnalysis(Connection &conn)
     if (!q)
         return {};
     using Q = Cg_PriceAnalyseQuery;
-    const auto code = [q](int i) { return q->text(i).isEmpty() ? QString() : q->tag(i); };
+    const auto code = [q](int i) { return shownCode(*q, i); };
     MaterialPriceFilter f;
     f.dateFrom = q->date(Q::DateFrom);
     f.dateTo = q->date(Q::DateTo);
@@ -497,13 +483,9 @@ AnalysisResult Cg_PriceAnalyseList::runAnalysis(Connection &conn)
     f.material = q->text(Q::Material);
     AnalysisResult result;
     for (const MaterialPriceRow &r : queryMaterialPrices(conn, f))
-        result.rows.append({{QStringLiteral("001"), r.material},
-                            {QStringLiteral("002"), r.materialName},
-                            {QStringLiteral("003"), amount(r.money)},
-                            {QStringLiteral("004"), amount(r.charges)},
-                            {QStringLiteral("005"), analysisFigure(r.costWithCharges())},
-                            {QStringLiteral("006"), analysisFigure(r.costAtReference())},
-                            {QStringLiteral("007"), analysisFigure(r.difference())}});
+        result.rows.append(numberedCells({r.material, r.materialName, amount(r.money), amount(r.charges),
+                                          analysisFigure(r.costWithCharges()), analysisFigure(r.costAtReference()),
+                                          analysisFigure(r.difference())}));
     return result;
 }
 

@@ -1,22 +1,10 @@
 #include "purchasing/PurchaseOrder.h"
 
+#include "purchasing/LineCells.h"
+
 #include "core/Session.h"
 
 namespace ly {
-
-namespace {
-
-// "001" -> 0 .. "016" -> 15; -1 for anything else.
-int cellIndex(QStringView code)
-{
-    if (code.size() != 3 || !code.startsWith(u'0'))
-        return -1;
-    bool ok = false;
-    const int n = code.toInt(&ok);
-    return ok && n >= 1 && n <= 16 ? n - 1 : -1;
-}
-
-} // namespace
 
 QString PurchaseOrderHeader::t(int index) const
 {
@@ -38,24 +26,19 @@ void PurchaseOrderHeader::set(int index, const QString &t, const QString &g)
 
 const QStringList &purchaseOrderColumnCodes()
 {
-    static const QStringList codes = [] {
-        QStringList c;
-        for (int i = 1; i <= 16; ++i)
-            c << QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        return c;
-    }();
+    static const QStringList codes = lineColumnCodes(16);
     return codes;
 }
 
 QString PurchaseOrderLine::cell(QStringView code) const
 {
-    const int i = cellIndex(code);
+    const int i = lineCellIndex(code, int(cells.size()));
     return i < 0 ? QString() : cells[i];
 }
 
 bool PurchaseOrderLine::setCell(QStringView code, const QString &text)
 {
-    const int i = cellIndex(code);
+    const int i = lineCellIndex(code, int(cells.size()));
     if (i < 0)
         return false;
     cells[i] = text;

@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
 #include "db/Connection.h"
+#include "purchasing/ListContext.h"
 #include "purchasing/PurchaseOrderStore.h"
 #include "widgets/Grid.h"
 #include "widgets/GridLayout.h"
@@ -10,16 +11,6 @@
 namespace ly {
 
 namespace {
-
-PurchaseOrderContext listContext()
-{
-    PurchaseOrderContext ctx;
-    const LoginContext &login = Session::current().ctx;
-    ctx.operatorCode = login.Str_OperatorCode;
-    ctx.operatorName = login.Str_OperatorName;
-    ctx.businessDate = login.Dat_BusinessDate;
-    return ctx;
-}
 
 struct CodeField {
     int index;
@@ -112,14 +103,14 @@ void Cg_orderlist::listLoaded(Connection &)
 
 bool Cg_orderlist::recordExists(Connection &conn, qint64 id)
 {
-    return PurchaseOrderStore(conn, listContext()).exists(id);
+    return PurchaseOrderStore(conn, listContext<PurchaseOrderContext>()).exists(id);
 }
 
 ListDeleteOutcome Cg_orderlist::deleteRecord(Connection &conn, qint64 id)
 {
     // The store re-checks the audit and the notices and invoices under the
     // order's lock, and removes the lines first.
-    const BillOutcome o = PurchaseOrderStore(conn, listContext()).remove(id);
+    const BillOutcome o = PurchaseOrderStore(conn, listContext<PurchaseOrderContext>()).remove(id);
     if (o)
         return {};
     if (o.message == kPurchaseOrderVanishedMessage)

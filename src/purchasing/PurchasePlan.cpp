@@ -1,23 +1,11 @@
 #include "purchasing/PurchasePlan.h"
 
+#include "purchasing/LineCells.h"
+
 #include "core/Session.h"
 #include "db/Connection.h"
 
 namespace ly {
-
-namespace {
-
-// "001" -> 0 .. "009" -> 8; -1 for anything else.
-int cellIndex(QStringView code)
-{
-    if (code.size() != 3 || !code.startsWith(u'0'))
-        return -1;
-    bool ok = false;
-    const int n = code.toInt(&ok);
-    return ok && n >= 1 && n <= 9 ? n - 1 : -1;
-}
-
-} // namespace
 
 QString PurchasePlanHeader::t(int index) const
 {
@@ -39,24 +27,19 @@ void PurchasePlanHeader::set(int index, const QString &t, const QString &g)
 
 const QStringList &purchasePlanColumnCodes()
 {
-    static const QStringList codes = [] {
-        QStringList c;
-        for (int i = 1; i <= 9; ++i)
-            c << QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        return c;
-    }();
+    static const QStringList codes = lineColumnCodes(9);
     return codes;
 }
 
 QString PurchasePlanLine::cell(QStringView code) const
 {
-    const int i = cellIndex(code);
+    const int i = lineCellIndex(code, int(cells.size()));
     return i < 0 ? QString() : cells[i];
 }
 
 bool PurchasePlanLine::setCell(QStringView code, const QString &text)
 {
-    const int i = cellIndex(code);
+    const int i = lineCellIndex(code, int(cells.size()));
     if (i < 0)
         return false;
     cells[i] = text;

@@ -3,6 +3,7 @@
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "db/Connection.h"
+#include "purchasing/ListContext.h"
 #include "purchasing/PurchaseOrderList.h"
 #include "purchasing/PurchasePlan.h"
 #include "purchasing/PurchasePlanStore.h"
@@ -10,16 +11,6 @@
 namespace ly {
 
 namespace {
-
-PurchasePlanContext listContext()
-{
-    PurchasePlanContext ctx;
-    const LoginContext &login = Session::current().ctx;
-    ctx.operatorCode = login.Str_OperatorCode;
-    ctx.operatorName = login.Str_OperatorName;
-    ctx.businessDate = login.Dat_BusinessDate;
-    return ctx;
-}
 
 QVector<ListColumn> planColumns(bool requirements)
 {
@@ -162,13 +153,13 @@ void Cg_planlist::listLoaded(Connection &)
 
 bool Cg_planlist::recordExists(Connection &conn, qint64 id)
 {
-    return PurchasePlanStore(conn, listContext()).exists(id);
+    return PurchasePlanStore(conn, listContext<PurchasePlanContext>()).exists(id);
 }
 
 ListDeleteOutcome Cg_planlist::deleteRecord(Connection &conn, qint64 id)
 {
     // The store re-checks audit and type under the plan's lock.
-    const BillOutcome o = PurchasePlanStore(conn, listContext()).remove(id, true);
+    const BillOutcome o = PurchasePlanStore(conn, listContext<PurchasePlanContext>()).remove(id, true);
     if (o)
         return {};
     if (o.message == kPlanVanishedMessage)

@@ -1,5 +1,7 @@
 #include "purchasing/ReceiptNoticeReports.h"
 
+#include "purchasing/WhereTerms.h"
+
 #include "core/FieldChecks.h"
 #include "db/Connection.h"
 #include "print/TextWidth.h"
@@ -7,44 +9,6 @@
 namespace ly {
 
 namespace {
-
-// Conditions joined by AND, each with its bound values.
-class Terms {
-public:
-    explicit Terms(const Dialect &d) : dialect_(d) {}
-    void add(const QString &sql, const QVariantList &args = {})
-    {
-        parts_ << sql;
-        args_ << args;
-    }
-    void equal(const QString &column, const QString &value)
-    {
-        if (!value.trimmed().isEmpty())
-            add(column + QStringLiteral(" = ?"), {value.trimmed()});
-    }
-    void prefix(const QString &column, const QString &value)
-    {
-        if (!value.trimmed().isEmpty())
-            add(dialect_.likeClause(column), {Dialect::likePrefix(value.trimmed())});
-    }
-    void date(const QString &column, const char *op, const QDate &d)
-    {
-        if (d.isValid())
-            add(column + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral(" ?"), {d});
-    }
-    void number(const QString &expr, const char *op, const QString &text)
-    {
-        if (!text.trimmed().isEmpty())
-            add(expr + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') + dialect_.castDecimal(QStringLiteral("?")),
-                {leadingDecimal(text.trimmed()).toVariant()});
-    }
-    QueryCondition condition() const { return {QStringLiteral(" WHERE ") + parts_.join(QStringLiteral(" AND ")), args_}; }
-
-private:
-    const Dialect &dialect_;
-    QStringList parts_;
-    QVariantList args_;
-};
 
 const QString kAudited = QStringLiteral("TRIM(COALESCE(a.Checker, '')) <> ''");
 // The line's money in the standard currency at its order's stored rate.
@@ -55,7 +19,7 @@ const QString kPriceBb = QStringLiteral("COALESCE(a.PriceBb, a.Price)");
 
 QueryCondition receiptDetailCondition(const Dialect &dialect, const ReceiptDetailConditions &c)
 {
-    Terms t(dialect);
+    WhereTerms t(dialect);
     t.add(kAudited);
     t.equal(QStringLiteral("a.PurReciptNum"), c.number);
     t.equal(QStringLiteral("a.PurPlanNum"), c.planNumber);
@@ -100,7 +64,7 @@ QVector<ReceiptDetailRow> queryReceiptDetail(Connection &conn, const ReceiptDeta
 
 QueryCondition receiptTotalCondition(const Dialect &dialect, const ReceiptTotalConditions &c)
 {
-    Terms t(dialect);
+    WhereTerms t(dialect);
     t.add(kAudited);
     t.date(QStringLiteral("a.PurReciptDate"), ">=", c.dateFrom);
     t.date(QStringLiteral("a.PurReciptDate"), "<=", c.dateTo);

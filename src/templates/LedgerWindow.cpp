@@ -8,6 +8,7 @@
 #include "print/PreparePrintGrid.h"
 #include "print/TextWidth.h"
 #include "templates/GridWindowParts.h"
+#include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -177,14 +178,7 @@ int LedgerWindow::keyCol(const QString &key) const
 
 LedgerQueryDialog *LedgerWindow::queryDialog()
 {
-    if (dialog_ || design_.queryKind.isEmpty() || !WindowRegistry::hasCurrent())
-        return dialog_;
-    dialog_ = WindowRegistry::current().instance<LedgerQueryDialog>(design_.queryKind);
-    if (dialog_) {
-        dialog_->handOverToTimer(Timer1, this);
-        dialogUnloaded_ = false;
-    }
-    return dialog_;
+    return openOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1, this);
 }
 
 void LedgerWindow::showEvent(QShowEvent *event)
@@ -201,11 +195,7 @@ void LedgerWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (dialog_ && !dialogUnloaded_) {
-        dialogUnloaded_ = true;
-        Timer1->stop();
-        unloadQueryDialog(design_.queryKind);
-    }
+    unloadOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1);
     // The choice's ticks end with the ledger that closes; the other ledgers
     // keep their slots.
     if (WindowRegistry::hasCurrent())

@@ -1,5 +1,6 @@
 #include "templates/ListWindow.h"
 
+#include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "templates/GridWindowParts.h"
 #include "widgets/Help.h"
@@ -160,16 +161,7 @@ void ListWindow::listLoaded(Connection &) {}
 
 QueryDialog *ListWindow::queryDialog()
 {
-    if (dialog_ || design_.queryKind.isEmpty() || !WindowRegistry::hasCurrent())
-        return dialog_;
-    dialog_ = WindowRegistry::current().instance<QueryDialog>(design_.queryKind);
-    if (dialog_) {
-        // The dialog's OK hides it and starts the one-shot query; the list
-        // reads the hidden dialog's entries when the timer fires.
-        dialog_->handOverToTimer(Timer1, this);
-        dialogUnloaded_ = false;
-    }
-    return dialog_;
+    return openOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1, this);
 }
 
 void ListWindow::showEvent(QShowEvent *event)
@@ -183,11 +175,7 @@ void ListWindow::closeEvent(QCloseEvent *event)
 {
     // The list's unload takes its query dialog with it (the dialog only
     // hides itself otherwise) and its page setup (a child of the list).
-    if (dialog_ && !dialogUnloaded_) {
-        dialogUnloaded_ = true;
-        Timer1->stop();
-        unloadQueryDialog(design_.queryKind);
-    }
+    unloadOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1);
     Timer2->stop();
     QWidget::closeEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "db/RecordSet.h"
 #include "print/PageSetupWindow.h"
 #include "templates/GridWindowParts.h"
+#include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
@@ -150,14 +151,7 @@ void SummaryReportWindow::loadWindow()
 
 SummaryQueryDialog *SummaryReportWindow::queryDialog()
 {
-    if (dialog_ || design_.queryKind.isEmpty() || !WindowRegistry::hasCurrent())
-        return dialog_;
-    dialog_ = WindowRegistry::current().instance<SummaryQueryDialog>(design_.queryKind);
-    if (dialog_) {
-        dialog_->handOverToTimer(Timer1, this);
-        dialogUnloaded_ = false;
-    }
-    return dialog_;
+    return openOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1, this);
 }
 
 void SummaryReportWindow::showEvent(QShowEvent *event)
@@ -170,11 +164,7 @@ void SummaryReportWindow::showEvent(QShowEvent *event)
 void SummaryReportWindow::closeEvent(QCloseEvent *event)
 {
     // The dialog only hides itself; the window's unload takes it along.
-    if (dialog_ && !dialogUnloaded_) {
-        dialogUnloaded_ = true;
-        Timer1->stop();
-        unloadQueryDialog(design_.queryKind);
-    }
+    unloadOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1);
     QWidget::closeEvent(event);
 }
 

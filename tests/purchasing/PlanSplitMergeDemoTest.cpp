@@ -1,15 +1,13 @@
 #include "app/AdminSteps.h"
 #include "db/Decimal.h"
-#include "basedata/ClassificationDemo.h"
 #include "basedata/CodeTableWindows.h"
 #include "basedata/CustomerDemo.h"
-#include "basedata/MaterialDemo.h"
-#include "basedata/OrgDemo.h"
 #include "purchasing/PlanSplitDemo.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "purchasing/PurchasePlanDemo.h"
 #include "sales/SalesOrderDemo.h"
 #include "support/DbTest.h"
+#include "support/DemoReference.h"
 #include "support/ScriptedResponder.h"
 
 class DbPlanSplitMergeDemo : public DbTest {};
@@ -20,11 +18,7 @@ TEST_F(DbPlanSplitMergeDemo, TheDemoHasOneSplitBatch)
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
-        ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
-        ly::addOrgDemoData(conn());
-        ly::addMaterialDemoData(conn());
+        addDemoReferenceData(conn(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
         ly::addSalesOrderDemoData(conn(), today);

@@ -1,9 +1,6 @@
 #include "app/AdminSteps.h"
-#include "basedata/ClassificationDemo.h"
 #include "basedata/CodeTableWindows.h"
 #include "basedata/CustomerDemo.h"
-#include "basedata/MaterialDemo.h"
-#include "basedata/OrgDemo.h"
 #include "db/Decimal.h"
 #include "purchasing/PurchaseOrderDemo.h"
 #include "purchasing/ReceiptNoticeDemo.h"
@@ -13,6 +10,7 @@
 #include "warehouse/StockProcedures.h"
 #include "sales/SalesOrderDemo.h"
 #include "support/DbTest.h"
+#include "support/DemoReference.h"
 #include "support/ScriptedResponder.h"
 
 class DbPurchaseOrderDemo : public DbTest {};
@@ -22,11 +20,7 @@ TEST_F(DbPurchaseOrderDemo, TheDemoHasOrdersInEachStateOnceAndTheirQuantityOnOrd
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
-        ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
-        ly::addOrgDemoData(conn());
-        ly::addMaterialDemoData(conn());
+        addDemoReferenceData(conn(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
         ly::addSalesOrderDemoData(conn(), today);
@@ -54,11 +48,7 @@ TEST_F(DbPurchaseOrderDemo, TheDemoNoticesPostTheirAuditedPartToTheOrderOnce)
     ly::ScriptedResponder ui;
     const QDate today(2024, 6, 3);
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
-        ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
-        ly::addOrgDemoData(conn());
-        ly::addMaterialDemoData(conn());
+        addDemoReferenceData(conn(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
         ly::addSalesOrderDemoData(conn(), today);
@@ -85,11 +75,7 @@ TEST_F(DbPurchaseOrderDemo, TheDemoReturnNoticesTakeTheirAuditedPartBackOnce)
     const QDate today(2024, 6, 3);
     const auto decimal = [&](const QString &sql) { return ly::Decimal::fromVariant(conn().scalar(sql)); };
     for (int run = 0; run < 2; ++run) {
-        ly::addDemoData(conn(), today);
-        ly::addClassificationDemoData(conn());
-        ly::addSalesDemoReferenceData(conn());
-        ly::addOrgDemoData(conn());
-        ly::addMaterialDemoData(conn());
+        addDemoReferenceData(conn(), today);
         ly::addCodeTableDemoData(conn());
         ly::addCustomerDemoData(conn());
         ly::addSalesOrderDemoData(conn(), today);
