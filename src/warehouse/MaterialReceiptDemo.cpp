@@ -1,11 +1,50 @@
 #include "warehouse/MaterialReceiptDemo.h"
 
 #include "db/Connection.h"
+#include "purchasing/PurchaseInvoice.h"
+#include "purchasing/PurchaseInvoiceActions.h"
 #include "warehouse/MaterialReceipt.h"
 
 #include <stdexcept>
 
 namespace ly {
+
+namespace {
+
+const QString kOpenInvoice = QStringLiteral(
+    "SELECT m.InvoiceMainID, m.InvoiceNum FROM Cg_InvoiceMain m WHERE COALESCE(TRIM(m.Checker), '') <> '' "
+    "AND m.BanlanceDate IS NULL AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation r WHERE "
+    "r.InvoiceMainID = m.InvoiceMainID) AND EXISTS (SELECT 1 FROM Cg_InvoiceSub s WHERE "
+    "s.InvoiceMainID = m.InvoiceMainID AND s.Quantity <> 0) ORDER BY m.InvoiceMainID");
+
+// The settlement's demo settles the demo's audited invoice; the cost
+// accountant then audits the first entered one, as the desktop would, so
+// that a receipt can carry its cost.
+void auditAnEnteredInvoice(Connection &conn, const QDate &today)
+{
+    const RecordSet inv = conn.query(
+        QStringLiteral("SELECT m.InvoiceMainID, m.PeriodStarFlag, m.InvoiceSort, m.InvoiceKind FROM Cg_InvoiceMain m "
+                       "WHERE COALESCE(TRIM(m.Checker), '') = '' AND m.InvoiceKind = 0 AND m.BanlanceDate IS NULL AND EXISTS (SELECT 1 FROM Cg_InvoiceSub s WHERE "
+                       "s.InvoiceMainID = m.InvoiceMainID AND s.Quantity > 0) ORDER BY m.InvoiceMainID") +
+        Dialect::limit(1));
+    const QVariant manager = conn.scalar(QStringLiteral("SELECT czymc FROM Gy_Czygl WHERE czybm = '004'"));
+    if (inv.eof() || !manager.isValid())
+        return;
+    const std::optional<int> type =
+        purchaseInvoiceTypeOfFlags(inv.toInt(u"PeriodStarFlag"), inv.toInt(u"InvoiceSort"), inv.toInt(u"InvoiceKind"));
+    const PurchaseInvoiceKind *kind = type ? purchaseInvoiceKind(*type) : nullptr;
+    if (!kind)
+        return;
+    PurchaseInvoiceContext ctx;
+    ctx.operatorCode = QStringLiteral("004");
+    ctx.operatorName = manager.toString().trimmed();
+    ctx.businessDate = today;
+    ctx.accYear = today.year();
+    ctx.accPeriod = today.month();
+    PurchaseInvoiceActions(conn, ctx).audit(inv.toInt64(u"InvoiceMainID"), QStringView(kind->auditRight).toString());
+}
+
+} // namespace
 
 void addMaterialReceiptDemoData(Connection &conn, const QDate &today)
 {
@@ -14,12 +53,9 @@ void addMaterialReceiptDemoData(Connection &conn, const QDate &today)
                     {kMaterialReceiptBillCode})
             .isValid())
         return;
-    const RecordSet inv = conn.query(
-        QStringLiteral("SELECT m.InvoiceMainID, m.InvoiceNum FROM Cg_InvoiceMain m WHERE COALESCE(TRIM(m.Checker), '') <> '' "
-                       "AND m.BanlanceDate IS NULL AND NOT EXISTS (SELECT 1 FROM Kf_BalanceRelation r WHERE "
-                       "r.InvoiceMainID = m.InvoiceMainID) AND EXISTS (SELECT 1 FROM Cg_InvoiceSub s WHERE "
-                       "s.InvoiceMainID = m.InvoiceMainID AND s.Quantity <> 0) ORDER BY m.InvoiceMainID") +
-        Dialect::limit(1));
+    if (conn.query(kOpenInvoice + Dialect::limit(1)).eof())
+        auditAnEnteredInvoice(conn, today);
+    const RecordSet inv = conn.query(kOpenInvoice + Dialect::limit(1));
     const QVariant warehouse = conn.scalar(QStringLiteral("SELECT WhCode FROM gy_warehouse ORDER BY WhCode") +
                                            Dialect::limit(1));
     if (inv.eof() || !warehouse.isValid())
