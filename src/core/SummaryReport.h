@@ -142,6 +142,7 @@ struct SummaryColumn {
     QString key{};
     QString heading{};
     bool quantity = false; // a decimal cell, shown formatted and blank at 0
+    bool money = false;    // a decimal cell of money: the money decimals, not the quantity ones
     SummaryView view = SummaryView::Always;
     bool wide = false;           // 6 × the layout's row height
     bool shownWhenFilled = false; // hidden until a data row holds a non-zero value in it

@@ -336,12 +336,15 @@ void SummaryReportWindow::showTable()
 
     const int decimals = design_.quantityDecimals >= 0 ? design_.quantityDecimals
                                                        : Session::current().params.Int_QuantityDecimals;
+    const int moneyDecimals = design_.amountDecimals >= 0 ? design_.amountDecimals
+                                                          : Session::current().params.Int_AmountDecimals;
     for (const SummaryRow &row : table_.rows()) {
         const int r = g.AddItem();
         g.setRowHeight(r, rowHeight);
         for (int i = 0; i < cols.size(); ++i) {
-            const QString text = cols.at(i).quantity ? formatSummaryQuantity(row.values.at(i), decimals)
-                                                     : row.texts.at(i).trimmed();
+            const SummaryColumn &sc = cols.at(i);
+            const QString text = sc.quantity ? formatSummaryQuantity(row.values.at(i), sc.money ? moneyDecimals : decimals)
+                                             : row.texts.at(i).trimmed();
             g.setTextMatrix(r, at[i], text);
             if (row.kind != SummaryRowKind::Data)
                 g.setCellFontBold(r, at[i], true);

@@ -60,6 +60,8 @@ struct SummaryReportDesign {
     QVector<QPair<QString, QString>> labels{};
     // The quantity decimals: -1 takes the account set's.
     int quantityDecimals = -1;
+    // The money decimals of money columns: -1 takes the account set's.
+    int amountDecimals = -1;
     // The caption before the range in Label2 ("会计期间: " or "日期范围: ").
     QString rangeCaption = QStringLiteral("会计期间: ");
     // 刷新 reads the dialog's present entries (after its run checks) instead

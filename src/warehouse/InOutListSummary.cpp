@@ -26,6 +26,7 @@ SummaryColumns InOutListSummary::columns(int grouping) const
          {std::pair{"007", receipts ? QStringLiteral("入库数量") : QStringLiteral("出库数量")},
           std::pair{"008", receipts ? QStringLiteral("入库金额") : QStringLiteral("出库金额")}}) {
         SummaryColumn col{.key = QString::fromLatin1(key), .heading = heading, .quantity = true};
+        col.money = col.key == u"008";
         col.layoutKey = col.key;
         cols.add(col);
     }

@@ -543,12 +543,15 @@ public:
     {
         SummaryColumns cols;
         cols.text("wh", "仓库").text("m", "物料").quantity("q", "数量");
+        cols.add(SummaryColumn{.key = QStringLiteral("y"), .heading = QStringLiteral("金额"), .quantity = true,
+                               .money = true});
         SummaryTable t(cols);
         for (const auto &[wh, m, q] : {std::tuple{"01", "M1", 2}, {"01", "M2", 2}, {"02", "M1", 5}}) {
             const int r = t.addRow();
             t.setText(r, u"wh", wh);
             t.setText(r, u"m", m);
             t.setValue(r, u"q", q);
+            t.setValue(r, u"y", Decimal::fromString(u"1.25") * Decimal(q));
         }
         t.addSubtotals(u"wh", u"m", QStringLiteral("小计"));
         t.addTotal(u"wh");
@@ -565,6 +568,7 @@ TEST_F(DbStockSummary, ABlockReportMergesItsBlockColumnOnlyAndShowsItsClosingRow
     design.reportCode = QStringLiteral("no_layout");
     design.keys = blockReportKeys();
     design.quantityDecimals = 0;
+    design.amountDecimals = 2;
     SummaryReportWindow w(design, std::make_unique<BlockReport>());
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.runReport(SummaryConditions{});
@@ -574,6 +578,7 @@ TEST_F(DbStockSummary, ABlockReportMergesItsBlockColumnOnlyAndShowsItsClosingRow
         shown << g.TextMatrix(r, g.ColIndex(u"wh")) + u'|' + g.TextMatrix(r, g.ColIndex(u"m")) + u'|' +
                      g.TextMatrix(r, g.ColIndex(u"q"));
     EXPECT_EQ(shown, (QStringList{"01|M1|2.", "01|M2|2.", "01|小计|4.", "02|M1|5.", "02|小计|5.", "合计||9."}));
+    EXPECT_EQ(g.TextMatrix(g.Rows() - 1, g.ColIndex(u"y")), "11.25") << "money shows the money decimals";
     EXPECT_TRUE(g.MergeCol(g.ColIndex(u"wh")));
     EXPECT_FALSE(g.MergeCol(g.ColIndex(u"q"))) << "equal quantities never join";
     EXPECT_TRUE(g.CellFontBold(g.Rows() - 1, g.ColIndex(u"q")));
