@@ -561,6 +561,10 @@ BillOutcome MaterialIssueStore::save(MaterialIssueDraft &draft)
 
 BillOutcome MaterialIssueStore::editable(long long id)
 {
+    // An issue removed since it was loaded is told at 修改, before the
+    // operator types a whole issue only for the save to refuse it.
+    if (!conn_.scalar(QStringLiteral("SELECT 1 FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).isValid())
+        return BillOutcome::told(kMaterialIssueVanished);
     return storedWarehouseDocumentFrozen(conn_, id);
 }
 

@@ -75,7 +75,8 @@ KF_FrmMateOutList::KF_FrmMateOutList(QWidget *parent) : WarehouseDocumentList(ma
 std::optional<QString> KF_FrmMateOutList::deleteRefusal(Connection &conn, qint64 id)
 {
     const BillOutcome o = MaterialIssueStore(conn, sessionWarehouseContext()).editable(id);
-    if (o)
+    // One removed meanwhile goes on to the delete, which takes it off the list.
+    if (o || o.message == kMaterialIssueVanished)
         return std::nullopt;
     return o.message;
 }

@@ -251,6 +251,7 @@ TEST_F(DbMaterialIssueStore, StateActionsAndTheirGuards)
     EXPECT_EQ(store().audit(id).message, vanished);
     EXPECT_EQ(store().unaudit(id).message, vanished);
     EXPECT_EQ(store().save(fresh).message, vanished);
+    EXPECT_EQ(store().editable(id).message, vanished) << "修改 tells at once, not only at the save";
     EXPECT_EQ(reserved("M1"), QStringLiteral("11"));
     expectConsistent("after the delete");
 }
