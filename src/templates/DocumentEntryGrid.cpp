@@ -451,7 +451,9 @@ bool EntryGrid::CheckCellRequired(int row)
     if (Bl_RowChecked)
         return true;
     for (int c = beginCol(); c <= lastCol(); ++c) {
-        const int rule = layout.col(c).Specs.NotAllowEmpty_Type;
+        // A hidden column cannot be typed in, so its rule could only hold the
+        // operator on the row; the line rule still runs at the first column.
+        const int rule = WglrGrid->ColHidden(c) ? 0 : layout.col(c).Specs.NotAllowEmpty_Type;
         const QString text = WglrGrid->TextMatrix(row, c).trimmed();
         const QString own = layoutEmptyMessages ? layout.col(c).Texts.EmptyMessage.trimmed() : QString();
         QString message;

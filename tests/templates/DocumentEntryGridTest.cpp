@@ -178,6 +178,13 @@ TEST_F(DbDocumentWindow, LeavingALineChecksItsRequiredColumnsAndDropsAnEmptiedLa
     EXPECT_EQ(cellText(w, 1, 0), QStringLiteral("*"));
     EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(1, 1));
     EXPECT_EQ(ui->messages().size(), 2);
+
+    // A hidden column cannot be filled in, so its rule is left out.
+    QTest::keyClick(e.Ydtext, Qt::Key_Escape);
+    g.setColHidden(1, true);
+    ui->answer(ResultOk);
+    EXPECT_FALSE(e.CheckCellRequired(1));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("数量不能为零!"));
 }
 
 TEST_F(DbDocumentWindow, InsertedAndDeletedRowsKeepTheLinesTogetherAndTheTotalsRight)
