@@ -33,6 +33,7 @@ protected:
         session_.ctx.Int_AccYear = 2025;
         session_.ctx.Int_AccPeriod = 2;
         session_.params.Int_QuantityDecimals = 2;
+        session_.params.Int_AmountDecimals = 1;
         registerStockListSummaryWindows(registry_);
         registryScope_ = std::make_unique<WindowRegistryScope>(registry_);
         conn().execute(QStringLiteral("DELETE FROM gy_kjrlb"));
@@ -91,7 +92,7 @@ TEST_F(DbStockListSummaryWindows, IssueSummaryRunsFromTheDialog)
     w.runAction(QStringLiteral("sx"));
     EXPECT_EQ(d->warehouses->Lst_Check->count(), 2);
     EXPECT_EQ(grid(*w.CxbbGrid, {"003", "004", "007", "008"}),
-              (std::vector<std::string>{"M1|料一|3.00|30.00", "合计||3.00|30.00"}));
+              (std::vector<std::string>{"M1|料一|3.00|30.0", "合计||3.00|30.0"}));
     EXPECT_EQ(s(w.label(QStringLiteral("Label1"))->text()), "会计期间:   2025.01----2025.02");
 
     d->warehouses->tickAll(false);
