@@ -159,3 +159,26 @@ TEST_F(DbSalesAnalysisWindows, OkRefusesMissingDatesAndLimitsThatDoNotRise)
         EXPECT_EQ(w->CxbbGrid->Rows(), w->CxbbGrid->FixedRows()) << c.message;
     }
 }
+
+TEST_F(DbSalesAnalysisWindows, AFailedRunSaysSoAndKeepsTheEarlierRows)
+{
+    using Q = Xs_A_WareAnalysisQuery;
+    auto *w = open("Xs_A_WareAnalysis", [](QueryDialog &q) { q.LrText[Q::Limit1]->setValue(QStringLiteral("30")); });
+    ASSERT_TRUE(w);
+    const QStringList before = column(*w, "001");
+    ASSERT_EQ(before.size(), 4);
+
+    executeAsOwner(QStringLiteral("DROP VIEW Xs_V_WareAnalysis"));
+    ui->answer(ResultOk);
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<QueryDialog &>(d);
+        q.LrText[Q::Limit1]->setValue(QStringLiteral("60"));
+        q.QdCommand->click();
+        return q.result();
+    });
+    w->action(QStringLiteral("cx"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+    EXPECT_EQ(ui->messages().size(), 1);
+    EXPECT_EQ(column(*w, "001"), before);
+    EXPECT_EQ(w->CxbbGrid->TextMatrix(0, w->gridLayout().ColOf(u"017")), QStringLiteral("30天以上"));
+}
