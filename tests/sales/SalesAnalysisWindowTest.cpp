@@ -148,6 +148,8 @@ TEST_F(DbSalesAnalysisWindows, OkRefusesMissingDatesAndLimitsThatDoNotRise)
          "日期范围应由小到大!"},
         {"Xs_A_FlowAnalysis", [](QueryDialog &q) { q.LrText[0]->setValue(QStringLiteral("2024-04-01")); },
          "查询日期范围应由小到大!"},
+        {"Xs_A_MarketAnalysis", [](QueryDialog &q) { q.LrText[2]->setValue(QStringLiteral("不存在的部门")); },
+         "此部门不存在!"},
     };
     for (const Case &c : cases) {
         const qsizetype before = ui->messages().size();
