@@ -3,6 +3,8 @@
 
 #include "app/Dispatcher.h"
 #include "core/Session.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -102,6 +104,19 @@ TEST_F(DbSalesAnalysisWindows, MarketRunsFromTheDesktopWithADepartmentTypedByNam
     EXPECT_EQ(column(*w, "010"), (QStringList{"", ""}));
     EXPECT_EQ(w->Lbl_Xslabel[0]->text(), QStringLiteral("B销售二部"));
     EXPECT_EQ(w->Lbl_Xslabel[4]->text(), QStringLiteral("2024-03-01—2024-03-31"));
+
+    // The preview repeats the condition line, each piece padded to its
+    // display width ("—" and the Chinese characters count two).
+    test::RecordingPrinters printers;
+    QStringList texts;
+    ui->onDialog([&](QDialog &d) {
+        texts = dynamic_cast<DY_Tybbyldy &>(d).document().texts(0);
+        return int(QDialog::Rejected);
+    });
+    w->action(QStringLiteral("yl"))->trigger();
+    const QString want = QStringLiteral("日期:2024-03-01—2024-03-31   部门:B销售二部           销售类型:");
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); }))
+        << texts.join(u'|').toStdString();
 }
 
 TEST_F(DbSalesAnalysisWindows, GoodsAgeCaptionsItsBracketsAndHidesThoseNotInUse)
