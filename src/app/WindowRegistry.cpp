@@ -14,6 +14,7 @@
 #include "sales/InvoiceList.h"
 #include "sales/OrderList.h"
 #include "purchasing/PurchaseAnalysisWindows.h"
+#include "sales/SalesAnalysisWindows.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PlanSplitMergeWindows.h"
 #include "purchasing/AskPriceWindow.h"
@@ -90,6 +91,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerAskPriceWindows(registry);
     registerReceiptNoticeWindows(registry);
     registerPurchaseAnalysisWindows(registry);
+    registerSalesAnalysisWindows(registry);
     registerReturnNoticeWindows(registry);
     registerPlanSplitMergeWindows(registry);
     registerQuotationWindows(registry);

@@ -74,6 +74,10 @@ void AnalysisReportWindow::gridFilled()
                 g.setTextMatrix(row, *it, c.text);
         }
     }
+    if (g.FixedRows() > 0)
+        for (const AnalysisCell &c : std::as_const(result_.headings))
+            if (const int col = gridLayout().ColOf(c.key); col > 0)
+                g.setTextMatrix(0, col, c.text);
     for (const QString &key : std::as_const(result_.hiddenKeys))
         if (const int c = gridLayout().ColOf(key); c > 0)
             g.setColHidden(c, true);

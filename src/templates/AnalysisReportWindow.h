@@ -40,6 +40,7 @@ struct AnalysisResult {
     QVector<QVector<AnalysisCell>> rows{};
     QStringList shownKeys{};
     QStringList hiddenKeys{};
+    QVector<AnalysisCell> headings{}; // texts this run gives the first header row
 };
 
 struct AnalysisWindowDesign {
