@@ -17,6 +17,21 @@
 
 using namespace ly;
 
+namespace {
+
+// Stands for the invoice window: keeps what it was opened with and tells
+// that it changed something.
+class InvoiceBillStandIn final : public QDialog,
+                                 public ParameterizedWindow<InvoiceBillParams>,
+                                 public ResultWindow<DocumentResult> {
+public:
+    static inline std::vector<InvoiceBillParams> opened;
+    void setWindowParams(const InvoiceBillParams &p) override { opened.push_back(p); }
+    DocumentResult windowResult() const override { return {true}; }
+};
+
+} // namespace
+
 // Invoices of every kind on the invoice fixture: A ordinary (P001, P002),
 // B red ordinary, C VAT (audited), D opening ordinary (P001, P002), E
 // opening VAT, F ordinary numbered "10%A" and settled; the lists and their
@@ -331,4 +346,49 @@ TEST_F(DbPurchaseInvoiceList, ADeleteRacingAnAudit)
         EXPECT_EQ(out[0].message, kInvoiceAuditedMessage);
         EXPECT_EQ(invoicedQuantity(order), Decimal(10));
     }
+}
+
+// A row opens as the kind its stored invoice is, over the list's condition;
+// the opening VAT list's 新增 asks whether the purchase opening is closed.
+TEST_F(DbPurchaseInvoiceList, OpeningAndNewTakeTheStoredKind)
+{
+    registry_.registerKind(Cg_InvoiceBillKind, [] { return new InvoiceBillStandIn; });
+    InvoiceBillStandIn::opened.clear();
+    PurchaseInvoiceList *pt = open("Cg_pfplist", 3);
+    ASSERT_TRUE(pt);
+    const QueryCondition shown = pt->queryCondition();
+    const struct {
+        long long id;
+        int kind;
+    } rows[] = {{a, 3}, {b, 5}};
+    for (const auto &r : rows) {
+        select(pt, r.id);
+        ui->onDialog([](QDialog &) { return QDialog::Accepted; });
+        ui->answer(ResultCancel); // no refresh
+        pt->OpenSelectedBill();
+        ASSERT_FALSE(InvoiceBillStandIn::opened.empty());
+        const InvoiceBillParams &p = InvoiceBillStandIn::opened.back();
+        EXPECT_EQ(p.InvoiceType, r.kind);
+        EXPECT_EQ(p.open.Str_CallParam, OpenMode::FromList);
+        EXPECT_EQ(p.open.Lng_OpenBillID, r.id);
+        EXPECT_EQ(p.open.Str_PassQueryCondi.sql, shown.sql);
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("发票发生变化,是否刷新发票列表?"));
+    }
+
+    PurchaseInvoiceList *qz = open("Cg_szinvoicelist", 2);
+    ASSERT_TRUE(qz);
+    InvoiceBillStandIn::opened.clear();
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'Cg' AND ItemCode = 'Cg_StartAccount'"));
+    ui->answer(ResultOk);
+    qz->OpenNewBill();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("期初发票已经结帐!"));
+    EXPECT_TRUE(InvoiceBillStandIn::opened.empty());
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '0' WHERE SystemCode = 'Cg' AND ItemCode = 'Cg_StartAccount'"));
+    ui->onDialog([](QDialog &) { return QDialog::Accepted; });
+    ui->answer(ResultOk); // refresh: the opening VAT invoices
+    qz->OpenNewBill();
+    ASSERT_EQ(InvoiceBillStandIn::opened.size(), 1u);
+    EXPECT_EQ(InvoiceBillStandIn::opened.back().InvoiceType, 2);
+    EXPECT_EQ(InvoiceBillStandIn::opened.back().open.Str_CallParam, OpenMode::New);
+    EXPECT_EQ(column(qz, QStringLiteral("id")), QStringList{QString::number(e)});
 }
