@@ -8,6 +8,7 @@
 #include "db/RecordSet.h"
 #include "purchasing/PurchaseInvoice.h"
 #include "purchasing/PurchaseInvoiceStore.h"
+#include "purchasing/PurchaseOrderList.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Help.h"
 
@@ -132,6 +133,10 @@ PurchaseInvoiceList::PurchaseInvoiceList(int invoiceType, QWidget *parent)
 
 void PurchaseInvoiceList::listLoaded(Connection &)
 {
+    // The rate with four decimals, the quantity with the account set's, as
+    // the other purchase lists show them.
+    formatListColumns(*this, {QStringLiteral("014")}, QStringLiteral("###0.0000"));
+    formatListColumns(*this, {kind_.taxColumns ? QStringLiteral("026") : QStringLiteral("025")}, quantityListFormat());
     // A refresh before the first query lists the kind's invoices.
     setQueryCondition(invoiceListBaseFilter(kind_));
 }

@@ -391,4 +391,21 @@ TEST_F(DbPurchaseInvoiceList, OpeningAndNewTakeTheStoredKind)
     EXPECT_EQ(InvoiceBillStandIn::opened.back().InvoiceType, 2);
     EXPECT_EQ(InvoiceBillStandIn::opened.back().open.Str_CallParam, OpenMode::New);
     EXPECT_EQ(column(qz, QStringLiteral("id")), QStringList{QString::number(e)});
+
+    // The dialog cancelled at the desktop, then a new invoice: the refresh
+    // lists the kind's invoices.
+    ui->onDialog([](QDialog &dlg) {
+        dynamic_cast<Cg_InvoiceQuery &>(dlg).QxCommand->click();
+        return QDialog::Rejected;
+    });
+    Dispatcher dispatcher;
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_zfplist")), DispatchOutcome::Done);
+    PurchaseInvoiceList *zy = list(4);
+    ASSERT_TRUE(zy);
+    EXPECT_EQ(zy->CxbbGrid->Rows(), zy->CxbbGrid->FixedRows());
+    ui->onDialog([](QDialog &) { return QDialog::Accepted; });
+    ui->answer(ResultOk);
+    zy->OpenNewBill();
+    EXPECT_EQ(InvoiceBillStandIn::opened.back().InvoiceType, 4);
+    EXPECT_EQ(column(zy, QStringLiteral("id")), QStringList{QString::number(c)});
 }
