@@ -409,3 +409,52 @@ TEST_F(DbPurchaseInvoiceList, OpeningAndNewTakeTheStoredKind)
     EXPECT_EQ(InvoiceBillStandIn::opened.back().InvoiceType, 4);
     EXPECT_EQ(column(zy, QStringLiteral("id")), QStringList{QString::number(c)});
 }
+
+// OK refuses a reversed date range before a month outside 1 to 12; the year
+// is never checked; a refused OK starts no query.
+TEST_F(DbPurchaseInvoiceList, TheDialogsChecksOnOk)
+{
+    const struct {
+        const char *from, *to, *month, *year;
+        const char *told; // "" passes
+    } cases[] = {
+        {"2024-06-30", "2024-06-01", "13", "", "查询发票日期范围应由小到大!"},
+        {"2024-06-30", "", "", "", ""},
+        {"", "2024-06-01", "", "", ""},
+        {"2024-04-15", "2024-04-15", "0", "", "会计月份应该在1到12之间"},
+        {"2024-04-15", "2024-04-15", "13", "", "会计月份应该在1到12之间"},
+        {"2024-04-15", "2024-04-15", "abc", "", "会计月份应该在1到12之间"},
+        {"2024-04-15", "2024-04-15", "12", "abc", ""},
+        {"2024/4/1", "2024-04-15", "", "", ""},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(std::string(cs.from) + "|" + cs.to + "|" + cs.month);
+        bool hidden = false;
+        const qsizetype before = ui->texts().size();
+        ui->onDialog([&](QDialog &dlg) {
+            auto &q = dynamic_cast<Cg_InvoiceQuery &>(dlg);
+            q.LrText[InvoiceQuerySnapshot::DateFrom]->setValue(QString::fromUtf8(cs.from));
+            q.LrText[InvoiceQuerySnapshot::DateTo]->setValue(QString::fromUtf8(cs.to));
+            q.LrText[InvoiceQuerySnapshot::Month]->setValue(QString::fromUtf8(cs.month));
+            q.LrText[InvoiceQuerySnapshot::Year]->setValue(QString::fromUtf8(cs.year));
+            if (*cs.told)
+                ui->answer(ResultOk);
+            q.QdCommand->click();
+            hidden = !q.isVisible();
+            return QDialog::Rejected;
+        });
+        if (PurchaseInvoiceList *l = list(3))
+            l->ShowQueryDialog();
+        else
+            Dispatcher().Zxxymk(QStringLiteral("Cg_pfplist"));
+        PurchaseInvoiceList *l = list(3);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(hidden, !*cs.told);
+        EXPECT_EQ(l->Timer1->isActive(), !*cs.told);
+        QTest::qWaitFor([l] { return !l->Timer1->isActive(); });
+        const QStringList told = ui->texts().mid(before);
+        EXPECT_EQ(told, *cs.told ? QStringList{QString::fromUtf8(cs.told)} : QStringList{});
+    }
+    // The slashed date was rewritten before the range was compared.
+    EXPECT_EQ(dialog()->LrText[InvoiceQuerySnapshot::DateFrom]->text(), QStringLiteral("2024-04-01"));
+}
