@@ -146,7 +146,7 @@ void BM_ListFill(benchmark::State &state, ly::Engine e, std::string name)
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.loadWindow();
     // No condition: the refresh of a list never queried lists the kind's invoices.
-    list.setQueryCondition(ly::invoiceListBaseFilter(*ly::purchaseInvoiceListKind(3)));
+    list.setQueryCondition(ly::InvoiceListFilter::base(*ly::purchaseInvoiceListKind(3)));
     bench::timeListQueries(state, list, kLines, "the list did not show every line", listTimes(), name);
 }
 

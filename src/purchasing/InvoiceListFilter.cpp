@@ -63,13 +63,13 @@ InvoiceQuerySnapshot InvoiceQuerySnapshot::defaults(const QString &businessDate)
     return s;
 }
 
-QueryCondition invoiceListBaseFilter(const PurchaseInvoiceListKind &kind)
+QueryCondition InvoiceListFilter::base(const PurchaseInvoiceListKind &kind)
 {
     return {QStringLiteral(" WHERE (a.PeriodStarFlag = ? AND a.InvoiceSort = ?)"), {kind.PeriodStarFlag, kind.InvoiceSort}};
 }
 
-QueryCondition invoiceListFilter(const PurchaseInvoiceListKind &kind, const InvoiceQuerySnapshot &s,
-                                 const Dialect &dialect)
+QueryCondition InvoiceListFilter::build(const PurchaseInvoiceListKind &kind, const InvoiceQuerySnapshot &s,
+                                        const Dialect &dialect)
 {
     using S = InvoiceQuerySnapshot;
     WhereTerms w(dialect);

@@ -68,14 +68,18 @@ struct InvoiceQuerySnapshot {
     bool operator==(const InvoiceQuerySnapshot &) const = default;
 };
 
-// The structured condition (" WHERE ...", alias a on Cg_V_InvoiceBill) of a
-// list kind: its base filter, then one term per filled field and chosen
-// option. Numbers are the leading number of their text (0 when none); every
-// value is bound and every LIKE escaped. A date field that holds no date
-// throws std::invalid_argument (the dialog refuses it before).
-QueryCondition invoiceListFilter(const PurchaseInvoiceListKind &kind, const InvoiceQuerySnapshot &s,
-                                 const Dialect &dialect);
-// The base filter alone: the refresh of a list that never queried.
-QueryCondition invoiceListBaseFilter(const PurchaseInvoiceListKind &kind);
+// The condition a list queries with and hands to the invoice window as its
+// navigation set: " WHERE ..." on Cg_V_InvoiceBill under the alias a.
+class InvoiceListFilter {
+public:
+    // The kind's base filter, then one term per filled field and chosen
+    // option. Numbers are the leading number of their text (0 when none);
+    // every value is bound and every LIKE escaped. A date field that holds no
+    // date throws std::invalid_argument (the dialog refuses it before).
+    static QueryCondition build(const PurchaseInvoiceListKind &kind, const InvoiceQuerySnapshot &s,
+                                const Dialect &dialect);
+    // The base filter alone: the refresh of a list that never queried.
+    static QueryCondition base(const PurchaseInvoiceListKind &kind);
+};
 
 } // namespace ly

@@ -138,15 +138,15 @@ void PurchaseInvoiceList::listLoaded(Connection &)
     formatListColumns(*this, {QStringLiteral("014")}, QStringLiteral("###0.0000"));
     formatListColumns(*this, {kind_.taxColumns ? QStringLiteral("026") : QStringLiteral("025")}, quantityListFormat());
     // A refresh before the first query lists the kind's invoices.
-    setQueryCondition(invoiceListBaseFilter(kind_));
+    setQueryCondition(InvoiceListFilter::base(kind_));
 }
 
 QueryCondition PurchaseInvoiceList::dialogCondition()
 {
     auto *d = qobject_cast<Cg_InvoiceQuery *>(queryDialog());
     if (!d)
-        return invoiceListBaseFilter(kind_);
-    return invoiceListFilter(kind_, d->snapshot(), Session::current().DataConnect().dialect());
+        return InvoiceListFilter::base(kind_);
+    return InvoiceListFilter::build(kind_, d->snapshot(), Session::current().DataConnect().dialect());
 }
 
 RecordSet PurchaseInvoiceList::queryRows(Connection &conn, const QueryCondition &condition)

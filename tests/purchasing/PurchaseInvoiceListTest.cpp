@@ -118,7 +118,7 @@ protected:
     {
         InvoiceQuerySnapshot s;
         change(s);
-        const QueryCondition w = invoiceListFilter(*purchaseInvoiceListKind(kind), s, conn().dialect());
+        const QueryCondition w = InvoiceListFilter::build(*purchaseInvoiceListKind(kind), s, conn().dialect());
         const RecordSet rs = conn().query(QStringLiteral("SELECT DISTINCT a.InvoiceMainID FROM Cg_V_InvoiceBill a") + w.sql, w.args);
         std::set<long long> ids;
         for (int r = 0; r < rs.recordCount(); ++r)
