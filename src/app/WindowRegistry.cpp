@@ -20,6 +20,7 @@
 #include "purchasing/AskPriceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/PurchasePlanWindow.h"
+#include "purchasing/PurchaseInvoiceList.h"
 #include "purchasing/ReceiptNoticeWindow.h"
 #include "purchasing/ReturnNoticeWindow.h"
 #include "sales/QuotationList.h"
@@ -100,6 +101,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerContractListWindows(registry);
     registerWarehouseSettingsWindows(registry);
     registerPurchaseInvoiceWindows(registry);
+    registerPurchaseInvoiceListWindows(registry);
     registerSellOutWindows(registry);
     registerSellOutListWindows(registry);
     registerStockQueryWindows(registry);

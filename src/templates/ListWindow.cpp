@@ -175,7 +175,9 @@ void ListWindow::closeEvent(QCloseEvent *event)
 {
     // The list's unload takes its query dialog with it (the dialog only
     // hides itself otherwise) and its page setup (a child of the list).
-    unloadOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1);
+    if (unloadsQueryDialogOnClose())
+        unloadOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1);
+    Timer1->stop();
     Timer2->stop();
     QWidget::closeEvent(event);
 }
@@ -441,9 +443,10 @@ void ListWindow::DeleteSelectedBill()
     if (!design_.canDelete)
         return;
     loadWindow();
-    if (!CheckRight(design_.rightCode, Session::current().ctx.Str_OperatorCode, RightCheckAndLog, true, true))
-        return;
     const qint64 id = currentId();
+    if (!CheckRight(deleteRightCode(Session::current().DataConnect(), id), Session::current().ctx.Str_OperatorCode,
+                    RightCheckAndLog, true, true))
+        return;
     if (id == 0)
         return;
     if (ShowMsg(design_.messages.confirmDelete, MsgOkCancel, IconQuestion) != ResultOk)
@@ -456,6 +459,8 @@ void ListWindow::DeleteSelectedBill()
     if (!outcome.message.isEmpty())
         ShowMsg(outcome.message, MsgOk, outcome.icon);
 }
+
+QString ListWindow::deleteRightCode(Connection &, qint64) { return design_.rightCode; }
 
 void ListWindow::removeRowsOf(qint64 id)
 {
@@ -505,7 +510,7 @@ void ListWindow::ShowQueryDialog()
     // A dialog several lists share starts the query of the list that shows it.
     d->handOverToTimer(Timer1, this);
     WindowRegistry &reg = WindowRegistry::current();
-    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind));
+    reg.showModal(design_.queryKind, reg.prepare(design_.queryKind, queryDialogArgs()));
 }
 
 void ListWindow::runAction(const QString &key)

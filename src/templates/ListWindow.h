@@ -285,6 +285,15 @@ protected:
     // The text colour of the row of `record` from BeginCol on (red issues in
     // red, say); an invalid colour keeps the grid's own.
     virtual QColor rowColour(const RecordSet &rs, int record) const;
+    // The right 删除 asks for the document `id` (0: none selected). Default:
+    // the design's right.
+    virtual QString deleteRightCode(Connection &conn, qint64 id);
+    // What 查询 hands the query dialog before showing it (a dialog several
+    // lists share learns whom it serves). Default: nothing.
+    virtual WindowArgs queryDialogArgs() const { return {}; }
+    // Whether closing the list unloads its query dialog (a dialog other open
+    // lists still use stays). Default: always.
+    virtual bool unloadsQueryDialogOnClose() { return true; }
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

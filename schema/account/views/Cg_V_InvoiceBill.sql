@@ -7,6 +7,14 @@
 -- SupplierName, PurSortCode, MNumber, MName, Model, PurUnitName, DeptCode,
 -- PersonCode, PayCode, TransferWayCode, ForeignCurrCode, Quantity, MoneyYb,
 -- MoneyBb, DistributeCharge and ConsultCost (the material's reference cost).
+-- The four invoice lists read InvoiceMainID, InvoiceSubID, PeriodStarFlag,
+-- InvoiceSort, InvoiceKind, KjYear, Period, InvoiceDate, InvoiceNum,
+-- InvoiceNumZs, InvoiceName, SupplierCode, SupplierName, DeptCode, DeptName,
+-- PersonCode, PersonName, OrderFormMainID, OrderFormNum, PurTypeName, SSCode,
+-- SSName, Payname, TransferWayName, ForeignCurrName, AccRate, ChargeDeptName,
+-- Remark, Maker, Checker, BanlanceDate, PurSortCode, PurSortName (added for
+-- them), MNumber, MName, Model, PurUnitName, TaxRate, Quantity, PriceYb,
+-- MoneyYb, TaxMoneyYb, TotalMoneyYb, PriceBb, MoneyBb, TaxMoneyBb, TotalMoneyBb.
 SELECT m.InvoiceMainID, m.InvoiceNum, m.InvoiceDate, m.InvoiceNumZs,
        m.InvoiceCode, m.OrderFormMainID, m.OrderFormNum, m.SupplierCode,
        m.PurTypeCode, m.DeptCode, m.PersonCode, m.SSCode, m.PayCode,
@@ -33,7 +41,8 @@ SELECT m.InvoiceMainID, m.InvoiceNum, m.InvoiceDate, m.InvoiceNumZs,
        fc.ConvertFlag AS ConVertFlag,
        COALESCE(cd.DeptName, '') AS ChargeDeptName,
        g.MName, g.model AS Model, g.purunitname AS PurUnitName,
-       g.pursortcode AS PurSortCode, g.consultcost AS ConsultCost
+       g.pursortcode AS PurSortCode, g.consultcost AS ConsultCost,
+       COALESCE(ps.PurSortName, '') AS PurSortName
 FROM Cg_InvoiceSub s
 JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID
 LEFT JOIN gy_material g ON g.MNumber = s.Mnumber
@@ -46,3 +55,4 @@ LEFT JOIN Gy_Paycon pc ON pc.PayCode = m.PayCode
 LEFT JOIN Gy_TransferWay tw ON tw.TransferWayCode = m.TransferWayCode
 LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = m.ForeignCurrCode
 LEFT JOIN Gy_Department cd ON cd.DeptCode = m.ChargeDept
+LEFT JOIN Cg_PurSort ps ON ps.PurSortCode = g.pursortcode
