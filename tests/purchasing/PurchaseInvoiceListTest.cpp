@@ -451,7 +451,7 @@ TEST_F(DbPurchaseInvoiceList, TheDialogsChecksOnOk)
         ASSERT_TRUE(l);
         EXPECT_EQ(hidden, !*cs.told);
         EXPECT_EQ(l->Timer1->isActive(), !*cs.told);
-        QTest::qWaitFor([l] { return !l->Timer1->isActive(); });
+        EXPECT_TRUE(QTest::qWaitFor([l] { return !l->Timer1->isActive(); }));
         const QStringList told = ui->texts().mid(before);
         EXPECT_EQ(told, *cs.told ? QStringList{QString::fromUtf8(cs.told)} : QStringList{});
     }
