@@ -16,6 +16,8 @@
 #include "purchasing/PurchaseAnalysisWindows.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PlanSplitMergeWindows.h"
+#include "purchasing/PlanExecReportWindows.h"
+#include "purchasing/PlanFeedbackWindow.h"
 #include "purchasing/AskPriceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/PurchasePlanWindow.h"
@@ -92,6 +94,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseAnalysisWindows(registry);
     registerReturnNoticeWindows(registry);
     registerPlanSplitMergeWindows(registry);
+    registerPlanExecWindows(registry);
+    registerPlanFeedbackWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
     registerContractWindows(registry);
