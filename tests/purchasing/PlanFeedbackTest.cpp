@@ -1,8 +1,16 @@
 #include "purchasing/PlanExecFixture.h"
 
 #include "purchasing/PlanFeedback.h"
+#include "purchasing/PlanFeedbackWindow.h"
 #include "purchasing/PurchasePlan.h"
 #include "purchasing/PurchasePlanActions.h"
+#include "core/Session.h"
+#include "support/ScriptedResponder.h"
+#include "widgets/Grid.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
 
 using namespace ly;
 
@@ -160,4 +168,101 @@ TEST_F(DbPlanFeedback, ASaveAndARecallOfOnePlanNeverPassEachOther)
     EXPECT_TRUE(PlanFeedbackStore(conn()).insert(n));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT transmitter FROM Cg_PurPlanMain WHERE PurPlanMainID = 8")).toString(),
               QString());
+}
+
+// The register window on the same plans.
+class DbPlanFeedbackWindow : public DbPlanFeedback {
+protected:
+    void SetUp() override
+    {
+        DbPlanFeedback::SetUp();
+        ui = std::make_unique<ScriptedResponder>();
+        grantRights(QStringLiteral("001"), {QStringLiteral("Cg_qkfk"), QStringLiteral("Cg_qkfk_edit")});
+        session_.env.DataConnect().open(params());
+        session_.ctx.Str_OperatorCode = QStringLiteral("001");
+        session_.ctx.Str_OperatorName = QStringLiteral("张经理");
+        session_.ctx.Dat_BusinessDate = QDate(2024, 4, 16);
+        sessionScope_ = std::make_unique<SessionScope>(session_);
+    }
+    void TearDown() override
+    {
+        sessionScope_.reset();
+        session_.env.DataConnect().close();
+        ui.reset();
+        DbPlanFeedback::TearDown();
+    }
+    // A plan number typed into the plan field, then checked as leaving it does.
+    static void choosePlan(Cg_PlanFeedback &w, const char *number)
+    {
+        EntryField *f = w.LrText[Cg_PlanFeedback::Plan];
+        f->clear();
+        QTest::keyClicks(f, QString::fromLatin1(number));
+        EXPECT_TRUE(w.CheckHeaderField(Cg_PlanFeedback::Plan));
+    }
+
+    std::unique_ptr<ScriptedResponder> ui;
+    Session session_;
+    std::unique_ptr<SessionScope> sessionScope_;
+};
+
+TEST_F(DbPlanFeedbackWindow, ANoteIsEnteredOnAPlanAndTheNextOneStartsAtOnce)
+{
+    Cg_PlanFeedback w;
+    w.FormLoad();
+    EXPECT_EQ(w.CzxsGrid->Rows(), w.CzxsGrid->FixedRows());
+    w.toolButton(QStringLiteral("zj"))->trigger();
+    const QString preview = w.LrText[Cg_PlanFeedback::Number]->text();
+    EXPECT_FALSE(preview.isEmpty());
+    EXPECT_EQ(w.LrText[Cg_PlanFeedback::FeedbackDate]->text(), QStringLiteral("2024-04-16"));
+    for (int f : {Cg_PlanFeedback::Number, Cg_PlanFeedback::PlanDate, Cg_PlanFeedback::Department, Cg_PlanFeedback::Buyer})
+        EXPECT_FALSE(w.LrText[f]->isEnabled()) << f;
+
+    choosePlan(w, "PL2");
+    EXPECT_EQ(w.LrText[Cg_PlanFeedback::PlanDate]->text(), QStringLiteral("2024-05-02"));
+    EXPECT_EQ(w.LrText[Cg_PlanFeedback::Department]->text(), QStringLiteral("采购部"));
+    EXPECT_EQ(w.LrText[Cg_PlanFeedback::Buyer]->tag(), QStringLiteral("B1"));
+
+    // 2024-04-16 is before the plan's date.
+    ui->answer(ResultOk);
+    w.BcCommand->click();
+    ASSERT_FALSE(ui->texts().isEmpty());
+    EXPECT_EQ(ui->texts().last(), kFeedbackBeforePlanMessage);
+
+    w.LrText[Cg_PlanFeedback::FeedbackDate]->setValue(QStringLiteral("2024-05-02"));
+    w.LrText[Cg_PlanFeedback::FinishCircs]->setValue(QStringLiteral("已下单"));
+    ui->answer(ResultOk);
+    w.BcCommand->click();
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("保存完毕!"));
+    ASSERT_EQ(w.CzxsGrid->Rows(), w.CzxsGrid->FixedRows() + 1);
+    const int row = w.CzxsGrid->FixedRows();
+    EXPECT_EQ(w.CzxsGrid->TextMatrix(row, w.gridLayout().ColOf(QStringLiteral("001"))), preview);
+    EXPECT_EQ(w.CzxsGrid->TextMatrix(row, w.gridLayout().ColOf(QStringLiteral("004"))), QStringLiteral("采购部"));
+    // Still entering: the next note, with the next number.
+    EXPECT_EQ(w.EditState, int(CodeTableWindow::New));
+    EXPECT_NE(w.LrText[Cg_PlanFeedback::Number]->text(), preview);
+    EXPECT_TRUE(w.LrText[Cg_PlanFeedback::Plan]->text().isEmpty());
+
+    // Clearing the plan empties what came from it.
+    choosePlan(w, "PL1");
+    EXPECT_EQ(w.LrText[Cg_PlanFeedback::PlanDate]->text(), QStringLiteral("2024-04-02"));
+    w.LrText[Cg_PlanFeedback::Plan]->clear();
+    w.LrText[Cg_PlanFeedback::Plan]->markUnchecked();
+    EXPECT_TRUE(w.CheckHeaderField(Cg_PlanFeedback::Plan));
+    EXPECT_TRUE(w.LrText[Cg_PlanFeedback::PlanDate]->text().isEmpty());
+    EXPECT_TRUE(w.LrText[Cg_PlanFeedback::Buyer]->tag().isEmpty());
+}
+
+TEST_F(DbPlanFeedbackWindow, DeletingANoteAnotherUserDeletedSaysSoAndDropsItsRow)
+{
+    PlanFeedbackNote n = noteOn(1);
+    ASSERT_TRUE(PlanFeedbackStore(conn()).insert(n));
+    Cg_PlanFeedback w;
+    w.FormLoad();
+    ASSERT_EQ(w.CzxsGrid->Rows(), w.CzxsGrid->FixedRows() + 1);
+    w.CzxsGrid->setRow(w.CzxsGrid->FixedRows());
+    ASSERT_TRUE(PlanFeedbackStore(conn()).remove(n.id));
+    ui->answer(ResultOk).answer(ResultOk);
+    w.DeleteRecord();
+    EXPECT_EQ(ui->texts().last(), kFeedbackVanishedMessage);
+    EXPECT_EQ(w.CzxsGrid->Rows(), w.CzxsGrid->FixedRows());
 }
