@@ -1,7 +1,9 @@
 #include "purchasing/PlanExecFixture.h"
 
 #include "purchasing/PlanExecReportWindows.h"
+#include "app/DispatchTable.h"
 #include "app/Dispatcher.h"
+#include "app/WindowRegistry.h"
 #include "core/Session.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
@@ -239,4 +241,19 @@ TEST_F(DbPlanExecWindows, TheTotalsReportLeavesItsRowsWhenTheDatabaseRefusesTheQ
     settle(total);
     EXPECT_EQ(ui->messages().size(), before + 1);
     EXPECT_EQ(column(*total, "006"), (QStringList{QStringLiteral("18"), QStringLiteral("3")}));
+}
+
+// Every desktop entry of the plan reports and the feedback notes names
+// windows the program registers.
+TEST(PlanExecDesktop, TheEntriesOpenRegisteredWindows)
+{
+    WindowRegistry registry;
+    registerAllWindows(registry);
+    for (const char *code : {"Cg_hzgl", "Cg_mxgl", "Cg_hzcx", "Cg_zjys", "Cg_qkfk"}) {
+        const DispatchRow *row = findDispatchRow(QString::fromLatin1(code));
+        ASSERT_TRUE(row) << code;
+        EXPECT_TRUE(registry.isRegistered(row->window)) << code;
+        if (!row->second.isEmpty())
+            EXPECT_TRUE(registry.isRegistered(row->second)) << code;
+    }
 }
