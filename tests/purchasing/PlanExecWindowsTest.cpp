@@ -5,16 +5,22 @@
 #include "app/Dispatcher.h"
 #include "app/WindowRegistry.h"
 #include "core/Session.h"
+#include "print/PreviewWindow.h"
+#include "print/PrintTestSupport.h"
+#include "purchasing/ReceiptNoticeReports.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace ly;
 
@@ -256,4 +262,36 @@ TEST(PlanExecDesktop, TheEntriesOpenRegisteredWindows)
         if (!row->second.isEmpty())
             EXPECT_TRUE(registry.isRegistered(row->second)) << code;
     }
+}
+
+// The printed budget carries the period, the class, the planner and the basis.
+TEST_F(DbPlanExecWindows, ThePrintedBudgetCarriesItsConditionsAndBasis)
+{
+    test::RecordingPrinters printers;
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Cg_FundCmptListQuery &>(d);
+        q.Opt_Check[2]->setChecked(true); // 按最新成本
+        q.QdCommand->click();
+        return q.result();
+    });
+    ASSERT_EQ(dispatcher_.Zxxymk(QStringLiteral("Cg_zjys")), DispatchOutcome::Done);
+    auto *fund = report<Cg_FundCmptList>("Cg_FundCmptList");
+    ASSERT_TRUE(fund);
+    settle(fund);
+    QStringList texts;
+    ui->onDialog([&](QDialog &d) {
+        texts = dynamic_cast<DY_Tybbyldy &>(d).document().texts(0);
+        return int(QDialog::Rejected);
+    });
+    fund->action(QStringLiteral("yl"))->trigger();
+    const QString line2 = reportHeadingLine({{QStringLiteral("会计年度:"), QStringLiteral("2024"), 20},
+                                             {QStringLiteral("会计月份:"), QStringLiteral("5"), 20},
+                                             {QStringLiteral("采购物料分类:"), QString(), 20}})
+                              .trimmed();
+    const QString line3 = reportHeadingLine({{QStringLiteral("计划人:"), QString(), 40},
+                                             {QStringLiteral("预算标准:"), QStringLiteral("按最新成本计算"), 20}})
+                              .trimmed();
+    for (const QString &want : {line2, line3})
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); }))
+            << want.toStdString() << " in " << texts.join(u'|').toStdString();
 }
