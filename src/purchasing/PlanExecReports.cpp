@@ -139,22 +139,20 @@ QueryCondition planExecSumStatement(const Dialect &dialect, const PlanExecCondit
 {
     // Sums the selected plan lines per material, and beside them the audited
     // order and notice lines of the material made from any plan that has a
-    // selected line.
-    const QueryCondition plans = planExecPlanCondition(dialect, c);
-    auto fromPlansOf = [&](const QString &alias) {
-        return QueryCondition{QStringLiteral(" AND %1.PurPlanMainID IN (SELECT p.PurPlanMainID FROM Cg_V_PlanBill p").arg(alias) +
-                                  plans.sql + QLatin1Char(')'),
-                              plans.args};
-    };
+    // selected line. The selected lines are named once (sel) and read thrice.
+    const QString fromPlans = QStringLiteral(" AND %1.PurPlanMainID IN (SELECT PurPlanMainID FROM sel)");
     Pieces s;
-    s << QStringLiteral("SELECT ") + materialColumns() + planMaterials() << plans
-      << QStringLiteral(" GROUP BY ") + kPlanGroup + QStringLiteral(") s LEFT JOIN (") +
-             sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), QStringLiteral("MNumber"))
-      << fromPlansOf(QStringLiteral("o"))
-      << QStringLiteral(" GROUP BY o.MNumber) o ON o.MNumber = s.MNumber LEFT JOIN (") +
-             sourceSum(QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("r"), QStringLiteral("MNumber"))
-      << fromPlansOf(QStringLiteral("r"))
-      << QStringLiteral(" GROUP BY r.MNumber) r ON r.MNumber = s.MNumber ORDER BY s.MNumber, s.MName, s.Model, s.PurUnitName");
+    s << QStringLiteral("WITH sel AS (SELECT p.PurPlanMainID, %1, p.Quantity FROM Cg_V_PlanBill p").arg(kPlanGroup)
+      << planExecPlanCondition(dialect, c)
+      << QStringLiteral(") SELECT ") + materialColumns() +
+             QStringLiteral(" FROM (SELECT MNumber, MName, Model, PurUnitName, SUM(Quantity) AS SumQuantity FROM sel "
+                            "GROUP BY MNumber, MName, Model, PurUnitName) s LEFT JOIN (") +
+             sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), QStringLiteral("MNumber")) +
+             fromPlans.arg(QStringLiteral("o")) +
+             QStringLiteral(" GROUP BY o.MNumber) o ON o.MNumber = s.MNumber LEFT JOIN (") +
+             sourceSum(QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("r"), QStringLiteral("MNumber")) +
+             fromPlans.arg(QStringLiteral("r")) +
+             QStringLiteral(" GROUP BY r.MNumber) r ON r.MNumber = s.MNumber ORDER BY s.MNumber, s.MName, s.Model, s.PurUnitName");
     return s.condition();
 }
 
