@@ -161,26 +161,25 @@ QueryCondition planExecThingStatement(const Dialect &dialect, const PlanExecCond
     // One row per plan and material: the selected lines' quantity, and the
     // audited order and notice lines of that plan and material, so that each
     // order or notice line counts in one row only.
-    const QueryCondition plans = planExecPlanCondition(dialect, c);
-    const QString fromPlans = QStringLiteral(" AND %1.PurPlanMainID IN (SELECT p.PurPlanMainID FROM Cg_V_PlanBill p");
+    const QString fromPlans = QStringLiteral(" AND %1.PurPlanMainID IN (SELECT PurPlanMainID FROM sel)");
     const QString keys = QStringLiteral("PurPlanMainID, %1.MNumber");
     Pieces s;
-    s << QStringLiteral("SELECT s.PurPlanMainID, s.PurPlanNum, s.PlanArriveDate, ") + materialColumns() +
-             QStringLiteral(" FROM (SELECT p.PurPlanMainID, p.PurPlanNum, %1, MIN(p.PlanArriveDate) AS PlanArriveDate, "
-                            "SUM(p.Quantity) AS SumQuantity FROM Cg_V_PlanBill p")
-                 .arg(kPlanGroup)
-      << plans
-      << QStringLiteral(" GROUP BY p.PurPlanMainID, p.PurPlanNum, ") + kPlanGroup + QStringLiteral(") s LEFT JOIN (") +
+    s << QStringLiteral("WITH sel AS (SELECT p.PurPlanMainID, p.PurPlanNum, p.PlanArriveDate, %1, p.Quantity "
+                        "FROM Cg_V_PlanBill p")
+             .arg(kPlanGroup)
+      << planExecPlanCondition(dialect, c)
+      << QStringLiteral(") SELECT s.PurPlanMainID, s.PurPlanNum, s.PlanArriveDate, ") + materialColumns() +
+             QStringLiteral(" FROM (SELECT PurPlanMainID, PurPlanNum, MNumber, MName, Model, PurUnitName, "
+                            "MIN(PlanArriveDate) AS PlanArriveDate, SUM(Quantity) AS SumQuantity FROM sel "
+                            "GROUP BY PurPlanMainID, PurPlanNum, MNumber, MName, Model, PurUnitName) s LEFT JOIN (") +
              sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), keys.arg(QStringLiteral("o"))) +
-             fromPlans.arg(QStringLiteral("o"))
-      << plans
-      << QStringLiteral(") GROUP BY o.PurPlanMainID, o.MNumber) o ON o.PurPlanMainID = s.PurPlanMainID AND o.MNumber = s.MNumber "
-                        "LEFT JOIN (") +
+             fromPlans.arg(QStringLiteral("o")) +
+             QStringLiteral(" GROUP BY o.PurPlanMainID, o.MNumber) o ON o.PurPlanMainID = s.PurPlanMainID "
+                            "AND o.MNumber = s.MNumber LEFT JOIN (") +
              sourceSum(QStringLiteral("Cg_V_PurRecipt"), QStringLiteral("r"), keys.arg(QStringLiteral("r"))) +
-             fromPlans.arg(QStringLiteral("r"))
-      << plans
-      << QStringLiteral(") GROUP BY r.PurPlanMainID, r.MNumber) r ON r.PurPlanMainID = s.PurPlanMainID AND r.MNumber = s.MNumber "
-                        "ORDER BY s.PurPlanNum, s.MNumber, s.MName, s.Model, s.PurUnitName");
+             fromPlans.arg(QStringLiteral("r")) +
+             QStringLiteral(" GROUP BY r.PurPlanMainID, r.MNumber) r ON r.PurPlanMainID = s.PurPlanMainID "
+                            "AND r.MNumber = s.MNumber ORDER BY s.PurPlanNum, s.MNumber, s.MName, s.Model, s.PurUnitName");
     return s.condition();
 }
 
