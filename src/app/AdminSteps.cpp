@@ -17,6 +17,7 @@
 #include "purchasing/PurchaseOrderDemo.h"
 #include "purchasing/PlanSplitDemo.h"
 #include "purchasing/PurchasePlanDemo.h"
+#include "purchasing/PlanFeedbackDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
 #include "warehouse/StockQueryDemo.h"
@@ -317,6 +318,9 @@ void registerSalesOrderDemoSteps()
     // After the plans, one of which it splits.
     Admin::addDemoStep(QStringLiteral("采购计划拆分演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPlanSplitDemoData(conn); });
+    // After the plans and their split: a note on the issued plan.
+    Admin::addDemoStep(QStringLiteral("采购情况反馈单演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPlanFeedbackDemoData(conn); });
     // After the purchase orders, which make the components purchasable.
     Admin::addDemoStep(QStringLiteral("采购询价单演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addAskPriceDemoData(conn); });

@@ -17,6 +17,8 @@
 #include "sales/SalesAnalysisWindows.h"
 #include "purchasing/PurchaseInvoiceWindow.h"
 #include "purchasing/PlanSplitMergeWindows.h"
+#include "purchasing/PlanExecReportWindows.h"
+#include "purchasing/PlanFeedbackWindow.h"
 #include "purchasing/AskPriceWindow.h"
 #include "purchasing/PurchaseOrderWindow.h"
 #include "purchasing/PurchasePlanWindow.h"
@@ -95,6 +97,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerSalesAnalysisWindows(registry);
     registerReturnNoticeWindows(registry);
     registerPlanSplitMergeWindows(registry);
+    registerPlanExecWindows(registry);
+    registerPlanFeedbackWindows(registry);
     registerQuotationWindows(registry);
     registerQuotationListWindows(registry);
     registerContractWindows(registry);

@@ -509,6 +509,7 @@ void ListWindow::ShowQueryDialog()
         return;
     // A dialog several lists share starts the query of the list that shows it.
     d->handOverToTimer(Timer1, this);
+    queryDialogShowing(*d);
     WindowRegistry &reg = WindowRegistry::current();
     reg.showModal(design_.queryKind, reg.prepare(design_.queryKind, queryDialogArgs()));
 }

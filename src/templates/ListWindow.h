@@ -276,6 +276,9 @@ protected:
     virtual void gridFilled();
     // A button of the design's ownKeys was pressed.
     virtual void ownAction(const QString &key);
+    // 查询 is about to show the query dialog (already handed this list's
+    // timer): a dialog that serves several lists learns which one asks.
+    virtual void queryDialogShowing(QueryDialog &dialog) { Q_UNUSED(dialog); }
     // The grid columns the last query's records fill (default: the design's).
     virtual const QVector<ListColumn> &gridColumns() const { return design_.columns; }
     // The lines printed between the title and the grid (default: one blank line).

@@ -8,6 +8,8 @@
 -- flag, which the purchase invoice takes over when it is filled from an order.
 -- The order material analysis reads Checker, OrderFormDate, OrderTypeCode,
 -- MNumber, CloseMan, SupplierCode, SupplierName, Quantity and MoneyTotalBb.
+-- The plan execution reports read PurPlanMainID, Checker, KjYear, Period,
+-- MNumber and Quantity.
 SELECT m.OrderFormMainID, m.OrderFormNum, m.OrderFormDate, m.PurPlanMainID,
        m.PurPlanNum, m.OldOrderNum, m.SupplierCode, m.ElseSupplier, m.DeptCode,
        m.PersonCode, m.OrderTypeCode, m.SSCode, m.PayCode, m.TransferWayCode,

@@ -3,6 +3,12 @@
 -- split and the merge read it, a purchase order filled from a plan reads all
 -- rows of one plan, a return notice names only issued plans that were
 -- neither split nor merged.
+-- The plan execution reports read PurPlanMainID, PurPlanNum, PlanArriveDate,
+-- KjYear, Period, PurSortCode, MNumber, MName, Model, PurUnitName, Quantity,
+-- PersonCode, Buyer, ExigenceFlag, FinishFlag, PurPlanStyle, transmitter and
+-- Checker; the fund budget besides them SplitUniteFlag and the material's
+-- prices PlanPrice, ConsultCost and NewInCost; the feedback notes
+-- PurPlanDate, DeptCode, DeptName, Buyer and BuyerName.
 SELECT m.PurPlanMainID, m.PurPlanNum, m.PurPlanDate, m.SupplierCode,
        m.DeptCode, m.PersonCode, m.Maker, m.Checker, m.Remark,
        m.KjYear, m.Period, m.PurPlanType, m.SplitUniteFlag, m.transmitter,
@@ -15,7 +21,8 @@ SELECT m.PurPlanMainID, m.PurPlanNum, m.PurPlanDate, m.SupplierCode,
        COALESCE(p.PersonName, '') AS PersonName,
        g.MName, g.model AS Model, g.purunitname AS PurUnitName, g.cess AS Cess,
        g.pursortcode AS PurSortCode, COALESCE(ps.PurSortName, '') AS PurSortName,
-       g.invsortcode AS InvSortCode
+       g.invsortcode AS InvSortCode,
+       g.planprice AS PlanPrice, g.consultcost AS ConsultCost, g.newincost AS NewInCost
 FROM Cg_PurPlanSub s
 JOIN Cg_PurPlanMain m ON m.PurPlanMainID = s.PurPlanMainID
 LEFT JOIN gy_material g ON g.MNumber = s.MNumber

@@ -10,6 +10,8 @@
 -- The integrated statistics read Checker, PurReciptDate, SupplierCode,
 -- PurSortCode, MNumber, DeptCode, PersonCode, TransferWayCode, Quantity,
 -- MoneyBb and PurReciptMoney (for a notice without an order).
+-- The plan execution reports read PurPlanMainID, Checker, KjYear, Period,
+-- MNumber and Quantity (return notices hold negative quantities).
 SELECT m.PurReciptMainID, m.PurReciptNum, m.PurReciptDate, m.BillCode,
        m.PurPlanMainID, m.PurPlanNum, m.OrderFormMainID, m.OrderFormNum,
        m.SupplierCode, m.PurTypeCode, m.DeptCode, m.PersonCode, m.WhCode,
