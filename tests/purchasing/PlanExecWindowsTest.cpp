@@ -259,8 +259,9 @@ TEST(PlanExecDesktop, TheEntriesOpenRegisteredWindows)
         const DispatchRow *row = findDispatchRow(QString::fromLatin1(code));
         ASSERT_TRUE(row) << code;
         EXPECT_TRUE(registry.isRegistered(row->window)) << code;
-        if (!row->second.isEmpty())
+        if (!row->second.isEmpty()) {
             EXPECT_TRUE(registry.isRegistered(row->second)) << code;
+        }
     }
 }
 
