@@ -65,6 +65,8 @@
 #include "warehouse/StockListSummaryWindows.h"
 #include "warehouse/KF_FrmCheck.h"
 #include "warehouse/StockLedgerWindows.h"
+#include "purchasing/OrderExecWindows.h"
+#include "purchasing/PurchaseInvoiceReportWindows.h"
 
 namespace ly {
 
@@ -137,6 +139,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockLedgerWindows(registry);
     registerStockJournalWindows(registry);
     registerStockReconciliationWindows(registry);
+    registerOrderExecWindows(registry);
+    registerPurchaseInvoiceReportWindows(registry);
 }
 
 } // namespace ly

@@ -7,6 +7,13 @@
 -- SupplierName, PurSortCode, MNumber, MName, Model, PurUnitName, DeptCode,
 -- PersonCode, PayCode, TransferWayCode, ForeignCurrCode, Quantity, MoneyYb,
 -- MoneyBb, DistributeCharge and ConsultCost (the material's reference cost).
+-- The invoice detail, totals and charge reports read Checker, InvoiceMainID,
+-- InvoiceSubID, InvoiceNum, InvoiceNumZs, InvoiceDate, InvoiceSort,
+-- InvoiceKind, BanlanceDate, SupplierCode, SupplierName, DeptCode, DeptName,
+-- PersonCode, PersonName, PayCode, TransferWayCode, ForeignCurrCode,
+-- ForeignCurrName, AccRate, OrderFormNum, Maker, Remark, PurSortCode, MNumber,
+-- MName, Model, PurUnitName, IsCharge, Quantity, PriceBb, MoneyBb, TaxMoneyBb
+-- and TotalMoneyBb.
 SELECT m.InvoiceMainID, m.InvoiceNum, m.InvoiceDate, m.InvoiceNumZs,
        m.InvoiceCode, m.OrderFormMainID, m.OrderFormNum, m.SupplierCode,
        m.PurTypeCode, m.DeptCode, m.PersonCode, m.SSCode, m.PayCode,

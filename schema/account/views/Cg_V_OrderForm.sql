@@ -8,6 +8,12 @@
 -- flag, which the purchase invoice takes over when it is filled from an order.
 -- The order material analysis reads Checker, OrderFormDate, OrderTypeCode,
 -- MNumber, CloseMan, SupplierCode, SupplierName, Quantity and MoneyTotalBb.
+-- The order execution reports read Checker, OrderFormMainID, OrderFormSubID,
+-- OrderFormNum, OrderFormDate, SupplierCode, SupplierName, DeptCode,
+-- DeptName, PersonCode, PersonName, PurSortCode, MNumber, MName, Model,
+-- PurUnitName, PayCode, TransferWayCode, ForeignCurrCode, OrderTypeCode,
+-- Quantity, MoneyTotalBb, AddupArriveQuan, AddupArriveMoneyBb,
+-- AddupInvoiceQuan and AddupInvoiceMoneyBb.
 SELECT m.OrderFormMainID, m.OrderFormNum, m.OrderFormDate, m.PurPlanMainID,
        m.PurPlanNum, m.OldOrderNum, m.SupplierCode, m.ElseSupplier, m.DeptCode,
        m.PersonCode, m.OrderTypeCode, m.SSCode, m.PayCode, m.TransferWayCode,
