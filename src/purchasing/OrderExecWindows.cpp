@@ -86,8 +86,13 @@ Cg_OrderExecThingQuery::Cg_OrderExecThingQuery(QWidget *parent) : Cg_OrderExecTo
 
 OrderExecFilter Cg_OrderExecTotalQuery::filter()
 {
-    // A code field takes part only while it shows a text.
-    const auto code = [this](int i) { return text(i).isEmpty() ? QString() : tag(i); };
+    // A code field takes part only while it shows a text: the code a lookup
+    // or check left beside it, else the text as typed, so a condition is
+    // never dropped unseen.
+    const auto code = [this](int i) {
+        const QString t = text(i);
+        return t.isEmpty() ? QString() : tag(i).isEmpty() ? t : tag(i);
+    };
     OrderExecFilter f;
     f.dateFrom = date(DateFrom);
     f.dateTo = date(DateTo);

@@ -49,8 +49,17 @@ QueryDialogDesign dialogDesign(const char *name, const char *group, const char *
     return d;
 }
 
-// A code field takes part only while it shows a text.
-QString shownCode(QueryDialog &q, int index) { return q.text(index).isEmpty() ? QString() : q.tag(index); }
+// A code field takes part only while it shows a text: the code a lookup or
+// check left beside it, else the text as typed (a code typed by hand where
+// the field's row has no check), so a condition is never dropped unseen.
+QString shownCode(QueryDialog &q, int index)
+{
+    const QString text = q.text(index);
+    if (text.isEmpty())
+        return QString();
+    const QString code = q.tag(index);
+    return code.isEmpty() ? text : code;
+}
 
 template <class D> D *dialogOf(ListWindow &w) { return qobject_cast<D *>(w.queryDialog()); }
 
