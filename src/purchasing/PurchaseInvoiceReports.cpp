@@ -82,18 +82,25 @@ QVector<InvoiceTotalRow> queryInvoiceTotals(Connection &conn, const InvoiceTotal
 {
     // The invoiced quantity, amount, tax and amount with tax of the audited
     // invoice lines summed per currency, exchange rate, supplier and
-    // material: the same currency at two rates makes two rows.
-    const QString group = QStringLiteral("a.ForeignCurrName, a.ForeignCurrCode, a.AccRate, a.SupplierCode, a.SupplierName, "
-                                         "a.MNumber, a.MName, a.Model, a.PurUnitName");
+    // material: the same currency at two rates makes two rows. The lines are
+    // grouped by their codes and the names joined to the groups after, which
+    // gives the rows of grouping by codes and names at a fraction of the
+    // cost (a name follows from its code).
     const QueryCondition where = invoiceTotalCondition(conn.dialect(), f);
-    RecordSet rs = conn.query(QStringLiteral("SELECT %1, SUM(a.Quantity) AS SumQuantity, SUM(a.MoneyBb) AS SumMoneyBb, "
-                                             "SUM(a.TaxMoneyBb) AS SumTaxMoneyBb, SUM(a.TotalMoneyBb) AS SumTotalMoneyBb "
-                                             "FROM Cg_V_InvoiceBill a")
-                                      .arg(group) +
-                                  where.sql +
-                                  QStringLiteral(" GROUP BY %1 ORDER BY a.SupplierCode, a.MNumber, a.ForeignCurrCode, a.AccRate")
-                                      .arg(group),
-                              where.args);
+    RecordSet rs = conn.query(
+        QStringLiteral("SELECT COALESCE(fc.ForeignCurrName, '') AS ForeignCurrName, t.ForeignCurrCode, t.AccRate, "
+                       "t.SupplierCode, COALESCE(sp.SupplierName, '') AS SupplierName, t.MNumber, g.MName, "
+                       "g.model AS Model, g.purunitname AS PurUnitName, t.SumQuantity, t.SumMoneyBb, t.SumTaxMoneyBb, "
+                       "t.SumTotalMoneyBb FROM (SELECT a.ForeignCurrCode, a.AccRate, a.SupplierCode, a.MNumber, "
+                       "SUM(a.Quantity) AS SumQuantity, SUM(a.MoneyBb) AS SumMoneyBb, SUM(a.TaxMoneyBb) AS SumTaxMoneyBb, "
+                       "SUM(a.TotalMoneyBb) AS SumTotalMoneyBb FROM Cg_V_InvoiceBill a") +
+            where.sql +
+            QStringLiteral(" GROUP BY a.ForeignCurrCode, a.AccRate, a.SupplierCode, a.MNumber) t "
+                           "LEFT JOIN Gy_ForeignCurrency fc ON fc.ForeignCurrCode = t.ForeignCurrCode "
+                           "LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = t.SupplierCode "
+                           "LEFT JOIN gy_material g ON g.MNumber = t.MNumber "
+                           "ORDER BY t.SupplierCode, t.MNumber, t.ForeignCurrCode, t.AccRate"),
+        where.args);
     QVector<InvoiceTotalRow> out;
     out.reserve(rs.recordCount());
     const int cName = rs.fieldIndex(u"ForeignCurrName"), cCode = rs.fieldIndex(u"ForeignCurrCode"),
