@@ -69,6 +69,8 @@
 #include "warehouse/StockListSummaryWindows.h"
 #include "warehouse/KF_FrmCheck.h"
 #include "warehouse/StockLedgerWindows.h"
+#include "purchasing/OrderExecWindows.h"
+#include "purchasing/PurchaseInvoiceReportWindows.h"
 
 namespace ly {
 
@@ -145,6 +147,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockLedgerWindows(registry);
     registerStockJournalWindows(registry);
     registerStockReconciliationWindows(registry);
+    registerOrderExecWindows(registry);
+    registerPurchaseInvoiceReportWindows(registry);
 }
 
 } // namespace ly

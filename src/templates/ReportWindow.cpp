@@ -177,12 +177,36 @@ struct ReportWindow::Paged {
 
 RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condition)
 {
-    paged_.reset();
     std::optional<ReportStatement> chosen = chosenStatement(conn, condition);
     if (!chosen) {
+        RecordSet rs = ListWindow::queryRows(conn, condition);
+        paged_.reset();
         chosenColumns_.reset();
-        return ListWindow::queryRows(conn, condition);
+        return rs;
     }
+    // Everything that can fail comes first: a refused statement leaves the
+    // layout, the columns and the rows as they were.
+    RecordSet rs;
+    std::shared_ptr<Paged> paged;
+    if (!chosen->count) {
+        rs = conn.query(chosen->query.sql, chosen->query.args);
+    } else {
+        // The first page now, and the count when the rows go on beyond it;
+        // the rows after it as they are shown.
+        paged = std::make_shared<Paged>();
+        RecordSet first =
+            conn.query(chosen->query.sql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(pageRows_), chosen->query.args);
+        paged->count = first.recordCount();
+        if (paged->count >= pageRows_) {
+            const RecordSet count = conn.query(chosen->count->sql, chosen->count->args);
+            paged->count = count.recordCount() > 0 && count.fieldCount() > 0 ? int(count.toInt64(0, 0)) : 0;
+        }
+        paged->rows = std::make_shared<PagedReportRows>(chosen->query, pageRows_, std::move(first));
+        paged->totals = std::move(chosen->totals);
+    }
+
+    if (!chosen->gridCode.isEmpty() && chosen->gridCode != design().gridCode)
+        relayoutGrid(chosen->gridCode);
     Grid &g = *CxbbGrid;
     for (const QString &key : chosen->hiddenKeys)
         if (const int c = gridLayout().ColOf(key); c > 0)
@@ -191,24 +215,10 @@ RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condit
         if (const int c = gridLayout().ColOf(key); c > 0)
             g.setColHidden(c, false);
     chosenColumns_ = std::move(chosen->columns);
-    if (!chosen->count)
-        return conn.query(chosen->query.sql, chosen->query.args);
-
-    // The first page now, and the count when the rows go on beyond it; the
-    // rows after it as they are shown.
-    auto paged = std::make_shared<Paged>();
-    RecordSet first =
-        conn.query(chosen->query.sql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(pageRows_), chosen->query.args);
-    paged->count = first.recordCount();
-    if (paged->count >= pageRows_) {
-        const RecordSet count = conn.query(chosen->count->sql, chosen->count->args);
-        paged->count = count.recordCount() > 0 && count.fieldCount() > 0 ? int(count.toInt64(0, 0)) : 0;
-    }
-    paged->rows = std::make_shared<PagedReportRows>(chosen->query, pageRows_, std::move(first));
-    paged->totals = std::move(chosen->totals);
+    // A result read by pages: the grid takes its rows from the pages
+    // (gridFilled), not from a record set.
     paged_ = std::move(paged);
-    // The grid takes the rows from the pages (gridFilled), not from a record set.
-    return RecordSet();
+    return rs;
 }
 
 void ReportWindow::appendPagedRows()

@@ -42,7 +42,10 @@ struct ReportWindowDesign {
 // The statement of one query when a report chooses it per query (summary or
 // detail, by a dimension): the whole statement with its values, the grid
 // columns its fields fill, and the columns it shows and hides, all by key.
-// Columns named in neither list keep their visibility.
+// Columns named in neither list keep their visibility. A statement that
+// names a layout code lays the grid out from it before it is filled (the
+// summary's groupings, each with its own columns); the format buttons then
+// save, restore and choose the columns of that code.
 //
 // A long result is read by pages as the grid shows them when the statement
 // brings its count: `query` then orders its rows totally (a page is the same
@@ -56,6 +59,7 @@ struct ReportStatement {
     QVector<ListColumn> columns{};
     QStringList shownKeys{};
     QStringList hiddenKeys{};
+    QString gridCode{}; // the layout of this query; empty keeps the present one
     std::optional<QueryCondition> count{};
     std::optional<QueryCondition> totals{};
 };

@@ -330,3 +330,77 @@ TEST_F(DbReportWindow, AParameterizedReportQueriesInPlaceAndIsMadeAfreshForAnoth
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ColWidth FROM Xt_Grid WHERE Grid_Code = 'Zz_Report2' AND ColIndex = '001'")).toInt(),
               1234);
 }
+
+namespace {
+
+// A summary whose query chooses its layout: by name on "Zz_Report", by
+// pieces on "Zz_Report2" (one column); `broken` makes the statement fail.
+class Zz_Grouped : public ReportWindow {
+public:
+    Zz_Grouped() : ReportWindow(Zz_Report::design(false)) {}
+    bool byPieces = false;
+    bool broken = false;
+
+protected:
+    std::optional<ReportStatement> chosenStatement(Connection &, const QueryCondition &) override
+    {
+        ReportStatement s;
+        if (byPieces) {
+            s.query = {QStringLiteral("SELECT SUM(Pieces) AS SumPieces FROM Zz_ReportRows"), {}};
+            s.columns = {{QStringLiteral("001"), QStringLiteral("SumPieces")}};
+            s.gridCode = QStringLiteral("Zz_Report2");
+        } else {
+            s.query = {QStringLiteral("SELECT RowName, SUM(Pieces) AS Amount FROM Zz_ReportRows GROUP BY RowName "
+                                      "ORDER BY RowName"),
+                       {}};
+            s.columns = {{QStringLiteral("001"), QStringLiteral("RowName")}, {QStringLiteral("002"), QStringLiteral("Amount")}};
+            s.gridCode = QStringLiteral("Zz_Report");
+        }
+        if (broken)
+            s.query.sql += QStringLiteral(" FROM nowhere");
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(DbReportWindow, AQueryLaysTheGridOutFromItsOwnCodeAndAFailedOneLeavesItAsItWas)
+{
+    row(7, "甲", "5", "1", 11);
+    row(8, "乙", "6", "2", 12);
+    conn().insertRow(QStringLiteral("Xt_Grid"), {{"Grid_Code", "Zz_Report2"}, {"ColIndex", ""}, {"ColId", 0},
+                                                 {"BeginCol", 1}, {"FixRows", 1}});
+    conn().insertRow(QStringLiteral("Xt_Grid"),
+                     {{"Grid_Code", "Zz_Report2"}, {"ColIndex", "001"}, {"ColId", 1}, {"ColTitle1", "件数"}});
+    Zz_Grouped w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    const auto shown = [&w] {
+        QStringList out;
+        const Grid &g = *w.CxbbGrid;
+        for (int r = 0; r < g.Rows(); ++r)
+            out << rowTexts(g, r).mid(1).join(u'|');
+        return out;
+    };
+    w.byPieces = true;
+    query(w, QStringLiteral(" WHERE 1=1"));
+    EXPECT_EQ(w.design().gridCode, QStringLiteral("Zz_Report2"));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("件数"), QStringLiteral("23")}));
+
+    // A refused statement: the layout and the rows of the last query stay.
+    w.broken = true;
+    w.byPieces = false;
+    EXPECT_ANY_THROW(w.runQuery(1));
+    EXPECT_EQ(w.design().gridCode, QStringLiteral("Zz_Report2"));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("件数"), QStringLiteral("23")}));
+
+    // 保存格式 saves the layout of the present code; back on the first one.
+    w.CxbbGrid->setColWidth(1, 1111);
+    ui_.answer(ResultOk);
+    w.GsToolbar->findChild<QAction *>(QStringLiteral("bcgs"))->trigger();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ColWidth FROM Xt_Grid WHERE Grid_Code = 'Zz_Report2' AND ColIndex = '001'")).toInt(),
+              1111);
+    w.broken = false;
+    w.runQuery(1);
+    EXPECT_EQ(w.design().gridCode, QStringLiteral("Zz_Report"));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("001|002|003|004"), QStringLiteral("乙|12||"), QStringLiteral("甲|11||")}));
+}

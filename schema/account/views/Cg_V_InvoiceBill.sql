@@ -15,6 +15,13 @@
 -- Remark, Maker, Checker, BanlanceDate, PurSortCode, PurSortName (added for
 -- them), MNumber, MName, Model, PurUnitName, TaxRate, Quantity, PriceYb,
 -- MoneyYb, TaxMoneyYb, TotalMoneyYb, PriceBb, MoneyBb, TaxMoneyBb, TotalMoneyBb.
+-- The invoice detail, totals and charge reports read Checker, InvoiceMainID,
+-- InvoiceSubID, InvoiceNum, InvoiceNumZs, InvoiceDate, InvoiceSort,
+-- InvoiceKind, BanlanceDate, SupplierCode, SupplierName, DeptCode, DeptName,
+-- PersonCode, PersonName, PayCode, TransferWayCode, ForeignCurrCode,
+-- ForeignCurrName, AccRate, OrderFormNum, Maker, Remark, PurSortCode, MNumber,
+-- MName, Model, PurUnitName, IsCharge, Quantity, PriceBb, MoneyBb, TaxMoneyBb
+-- and TotalMoneyBb.
 SELECT m.InvoiceMainID, m.InvoiceNum, m.InvoiceDate, m.InvoiceNumZs,
        m.InvoiceCode, m.OrderFormMainID, m.OrderFormNum, m.SupplierCode,
        m.PurTypeCode, m.DeptCode, m.PersonCode, m.SSCode, m.PayCode,

@@ -10,6 +10,12 @@
 -- MNumber, CloseMan, SupplierCode, SupplierName, Quantity and MoneyTotalBb.
 -- The plan execution reports read PurPlanMainID, Checker, KjYear, Period,
 -- MNumber and Quantity.
+-- The order execution reports read Checker, OrderFormMainID, OrderFormSubID,
+-- OrderFormNum, OrderFormDate, SupplierCode, SupplierName, DeptCode,
+-- DeptName, PersonCode, PersonName, PurSortCode, MNumber, MName, Model,
+-- PurUnitName, PayCode, TransferWayCode, ForeignCurrCode, OrderTypeCode,
+-- Quantity, MoneyTotalBb, AddupArriveQuan, AddupArriveMoneyBb,
+-- AddupInvoiceQuan and AddupInvoiceMoneyBb.
 SELECT m.OrderFormMainID, m.OrderFormNum, m.OrderFormDate, m.PurPlanMainID,
        m.PurPlanNum, m.OldOrderNum, m.SupplierCode, m.ElseSupplier, m.DeptCode,
        m.PersonCode, m.OrderTypeCode, m.SSCode, m.PayCode, m.TransferWayCode,
