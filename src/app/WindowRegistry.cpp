@@ -65,6 +65,8 @@
 #include "warehouse/StockListSummaryWindows.h"
 #include "warehouse/KF_FrmCheck.h"
 #include "warehouse/StockLedgerWindows.h"
+#include "purchasing/PurchaseTypeWindows.h"
+#include "purchasing/InTransitTotalWindows.h"
 
 namespace ly {
 
@@ -137,6 +139,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockLedgerWindows(registry);
     registerStockJournalWindows(registry);
     registerStockReconciliationWindows(registry);
+    registerPurchaseTypeWindows(registry);
+    registerInTransitTotalWindows(registry);
 }
 
 } // namespace ly
