@@ -45,7 +45,9 @@ CodeTableDescription Cg_PurTypeSet::description()
     d.fields.append(CodeTableField{Category, QStringLiteral("入库类别:"), QStringLiteral("InOutClassCode"),
                                    QStringLiteral("InOutClassName"), QStringLiteral("InOutClassCode")});
     d.columns.append({QStringLiteral("003"), QStringLiteral("InOutClassName")});
-    d.enterTabLimit = 12;
+    // The panel's tab stops are code, name, category, 保存, 取消: Enter moves
+    // on through the fields and presses 保存.
+    d.enterTabLimit = 3;
     return d;
 }
 
@@ -53,16 +55,22 @@ Cg_PurTypeSet::Cg_PurTypeSet(QWidget *parent) : PurchaseCodeTable(description(),
 
 CodeTableDescription Cg_OrderTypeSet::description()
 {
-    return codeAndName("Cg_OrderTypeSet", "订单类型设置", kRightOrderTypeEdit, "Cg_OrderType", "OrderTypeCode",
-                       "OrderTypeName", "订单类型");
+    CodeTableDescription d = codeAndName("Cg_OrderTypeSet", "订单类型设置", kRightOrderTypeEdit, "Cg_OrderType",
+                                         "OrderTypeCode", "OrderTypeName", "订单类型");
+    // Tab stops code, name, 保存, 取消: Enter on 保存 moves on to 取消, which it presses.
+    d.enterTabLimit = 3;
+    return d;
 }
 
 Cg_OrderTypeSet::Cg_OrderTypeSet(QWidget *parent) : PurchaseCodeTable(description(), parent) {}
 
 CodeTableDescription Cg_InvoiceTypeSet::description()
 {
-    return codeAndName("Cg_InvoiceTypeSet", "发票类型设置", kRightInvoiceTypeEdit, "Cg_InvoiceType", "InvoiceCode",
-                       "InvoiceName", "发票类型");
+    CodeTableDescription d = codeAndName("Cg_InvoiceTypeSet", "发票类型设置", kRightInvoiceTypeEdit, "Cg_InvoiceType",
+                                         "InvoiceCode", "InvoiceName", "发票类型");
+    // Tab stops code, name, 保存, 取消: Enter on 保存 saves.
+    d.enterTabLimit = 2;
+    return d;
 }
 
 Cg_InvoiceTypeSet::Cg_InvoiceTypeSet(QWidget *parent) : PurchaseCodeTable(description(), parent) {}

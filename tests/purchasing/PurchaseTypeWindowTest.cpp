@@ -208,3 +208,33 @@ TEST_F(DbPurchaseTypes, RefusedRightsAndEmptyTables)
     EXPECT_EQ(types.EditState, CodeTableWindow::Browse);
     EXPECT_EQ(types.StTab->currentIndex(), 0);
 }
+
+// Enter moves on through the fields; on 保存 it saves in the purchase and
+// invoice type windows and moves on to 取消 in the order type window.
+TEST_F(DbPurchaseTypes, EnterMovesThroughTheFieldsToSave)
+{
+    grantAll();
+    for (const TypeTable &t : typeTables()) {
+        SCOPED_TRACE(t.name);
+        auto w = openTable(t);
+        press(*w, "zj");
+        type(w->LrText[0], QStringLiteral("01"));
+        QTest::keyClick(w->LrText[0], Qt::Key_Return);
+        EXPECT_EQ(focusedField(*w), 1);
+        type(w->LrText[1], QStringLiteral("甲"));
+        QTest::keyClick(w->LrText[1], Qt::Key_Return);
+        if (w->LrText.size() > 2) {
+            EXPECT_EQ(focusedField(*w), 2);
+            QTest::keyClick(w->LrText[2], Qt::Key_Return);
+        }
+        EXPECT_EQ(w->focusWidget(), w->BcCommand);
+        const bool saves = t.table != QStringLiteral("Cg_OrderType");
+        if (saves)
+            ui().answer(ResultOk);
+        QTest::keyClick(w->BcCommand, Qt::Key_Return);
+        EXPECT_EQ(newMessages(), saves ? QStringList{QStringLiteral("保存完毕!")} : QStringList{});
+        if (!saves)
+            EXPECT_EQ(w->focusWidget(), w->QxCommand);
+        w->close();
+    }
+}
