@@ -179,6 +179,14 @@ TEST_F(DbPurchaseTypes, APurchaseTypeKeepsItsReceiptCategoryByCode)
     EXPECT_EQ(w.LrText[Cg_PurTypeSet::Category]->text(), QStringLiteral("采购入库"));
     EXPECT_EQ(w.LrText[Cg_PurTypeSet::Category]->tag(), QStringLiteral("101"));
     EXPECT_EQ(cell(w, QStringLiteral("02"), "003"), QString());
+
+    // Emptied in a change, the category goes: none is kept as NULL.
+    type(w.LrText[Cg_PurTypeSet::Category], QString());
+    save(w);
+    EXPECT_EQ(newMessages(), QStringList{});
+    EXPECT_EQ(valueOf(QStringLiteral("SELECT COUNT(*) FROM Cg_PurType WHERE InOutClassCode IS NULL"), {}),
+              QStringLiteral("2"));
+    EXPECT_EQ(cell(w, QStringLiteral("01"), "003"), QString());
 }
 
 // Without the edit right a change says so and opens nothing; the invoice
