@@ -33,6 +33,7 @@
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
+#include "purchasing/PurchaseTypeWindows.h"
 
 #include <QSet>
 #include <QVector>
@@ -392,6 +393,9 @@ void registerSalesOrderDemoSteps()
     Admin::addDemoStep(QStringLiteral("期初库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addOpeningStockDemoData(conn, QDate::currentDate());
     });
+    // After the receive/issue categories, which the types name.
+    Admin::addDemoStep(QStringLiteral("采购类型演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPurchaseTypeDemoData(conn); });
 }
 
 } // namespace ly

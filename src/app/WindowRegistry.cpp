@@ -71,6 +71,8 @@
 #include "warehouse/StockLedgerWindows.h"
 #include "purchasing/OrderExecWindows.h"
 #include "purchasing/PurchaseInvoiceReportWindows.h"
+#include "purchasing/PurchaseTypeWindows.h"
+#include "purchasing/InTransitTotalWindows.h"
 
 namespace ly {
 
@@ -149,6 +151,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockReconciliationWindows(registry);
     registerOrderExecWindows(registry);
     registerPurchaseInvoiceReportWindows(registry);
+    registerPurchaseTypeWindows(registry);
+    registerInTransitTotalWindows(registry);
 }
 
 } // namespace ly

@@ -2,7 +2,7 @@
 -- names of the codes both carry and the currency's conversion flag. The
 -- invoice window loads an invoice from it, the invoice lists and reports
 -- filter on it. A code that names nothing still lists the invoice, its name
--- then empty; purchase types have no table yet, so their name is empty.
+-- then empty.
 -- The purchase analyses read Checker, InvoiceDate, SupplierCode,
 -- SupplierName, PurSortCode, MNumber, MName, Model, PurUnitName, DeptCode,
 -- PersonCode, PayCode, TransferWayCode, ForeignCurrCode, Quantity, MoneyYb,
@@ -38,7 +38,7 @@ SELECT m.InvoiceMainID, m.InvoiceNum, m.InvoiceDate, m.InvoiceNumZs,
        s.OrderFormMainID AS SourceOrderMainID,
        COALESCE(it.InvoiceName, '') AS InvoiceName,
        COALESCE(sp.SupplierName, '') AS SupplierName,
-       '' AS PurTypeName,
+       COALESCE(pt.PurTypeName, '') AS PurTypeName,
        COALESCE(d.DeptName, '') AS DeptName,
        COALESCE(p.PersonName, '') AS PersonName,
        COALESCE(ss.SSName, '') AS SSName,
@@ -55,6 +55,7 @@ JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID
 LEFT JOIN gy_material g ON g.MNumber = s.Mnumber
 LEFT JOIN Cg_InvoiceType it ON it.InvoiceCode = m.InvoiceCode
 LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = m.SupplierCode
+LEFT JOIN Cg_PurType pt ON pt.PurTypeCode = m.PurTypeCode
 LEFT JOIN Gy_Department d ON d.DeptCode = m.DeptCode
 LEFT JOIN Gy_Person p ON p.PersonCode = m.PersonCode
 LEFT JOIN Gy_Settlement ss ON ss.SSCode = m.SSCode
