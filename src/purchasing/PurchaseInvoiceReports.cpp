@@ -12,13 +12,6 @@ namespace {
 
 const QString kAudited = QStringLiteral("a.Checker <> ''");
 
-std::optional<Decimal> decOrNone(const RecordSet &rs, QStringView field)
-{
-    if (rs.isNull(field))
-        return std::nullopt;
-    return rs.dec(field);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- detail

@@ -241,8 +241,9 @@ TEST_F(DbPurchaseTypes, EnterMovesThroughTheFieldsToSave)
             ui().answer(ResultOk);
         QTest::keyClick(w->BcCommand, Qt::Key_Return);
         EXPECT_EQ(newMessages(), saves ? QStringList{QStringLiteral("保存完毕!")} : QStringList{});
-        if (!saves)
+        if (!saves) {
             EXPECT_EQ(w->focusWidget(), w->QxCommand);
+        }
         w->close();
     }
 }
