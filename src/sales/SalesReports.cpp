@@ -312,6 +312,8 @@ void Xs_O_OrderExecQuery::applyOperatorLimit()
     EntryField *f = field(7);
     if (!f)
         return;
+    // His own code is kept as it is, checked: an operator without a staff row
+    // is not stopped on OK by a check of a field he cannot change.
     if (limited)
         f->setValue(ctx.Str_OperatorName, ctx.Str_OperatorCode.trimmed());
     f->setEnabled(!limited);

@@ -3,6 +3,7 @@
 #include "print/TextWidth.h"
 #include "sales/SalesReports.h"
 #include "support/ScriptedResponder.h"
+#include "widgets/ActionGuard.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 
@@ -325,4 +326,19 @@ TEST_F(DbSalesReportWindows, AFieldTypedOverFindsItsCodeOnOkOrRefuses)
     EXPECT_FALSE(ok());
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("此部门不存在!")});
     EXPECT_EQ(dialog_->tag(2), QString());
+}
+
+// A statement the engine refuses: its message, and the grid keeps the rows
+// of the query before (the wait window goes with the failing run).
+TEST_F(DbSalesReportWindows, AFailingQueryShowsItsMessageAndKeepsTheLastResult)
+{
+    open<Xs_R_GeneralAccount>();
+    report_->runQuery(0);
+    ASSERT_EQ(rows(), 3);
+    conn().execute(QStringLiteral("DROP VIEW Xs_V_CountAccount"));
+    ui_->answer(ResultOk);
+    EXPECT_FALSE(runGuarded([this] { report_->runQuery(0); }));
+    EXPECT_EQ(ui_->texts().size(), 1);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(cell(first(), "001"), QStringLiteral("销售1部"));
 }
