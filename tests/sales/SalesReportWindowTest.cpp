@@ -342,3 +342,19 @@ TEST_F(DbSalesReportWindows, AFailingQueryShowsItsMessageAndKeepsTheLastResult)
     ASSERT_EQ(rows(), 3);
     EXPECT_EQ(cell(first(), "001"), QStringLiteral("销售1部"));
 }
+
+// A layout without a column the report writes: that value and its "合计"
+// are left out, and column 0 keeps to the row id (empty here).
+TEST_F(DbSalesReportWindows, AColumnMissingFromTheLayoutIsSkipped)
+{
+    conn().execute(QStringLiteral("DELETE FROM Xt_Grid WHERE Grid_Code = 'Xs_R_SaleThing' AND ColIndex = '001'"));
+    open<Xs_R_SaleThing>();
+    ASSERT_LT(col("001"), 0);
+    noDates();
+    report_->runQuery(0);
+    ASSERT_EQ(rows(), 3);
+    for (int r = first(); r < report_->CxbbGrid->Rows(); ++r)
+        EXPECT_EQ(report_->CxbbGrid->TextMatrix(r, 0), QString()) << r;
+    EXPECT_EQ(captions(first() + 2), QStringLiteral("002 003 004"));
+    EXPECT_EQ(cell(first(), "007"), QStringLiteral("170"));
+}
