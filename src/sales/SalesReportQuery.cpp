@@ -104,11 +104,6 @@ SalesReportQuery::SalesReportQuery(const Dialect &dialect, SalesReportScales sca
 {
 }
 
-QString SalesReportQuery::where(const QStringList &terms) const
-{
-    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-}
-
 QString SalesReportQuery::sum(const QString &expr, bool amount) const
 {
     return dialect_.round(QStringLiteral("COALESCE(SUM(%1), 0)").arg(expr), amount ? scales_.amount : scales_.quantity);

@@ -107,7 +107,6 @@ public:
     static QStringList generalAccountKeys();
 
 private:
-    QString where(const QStringList &terms) const;
     QString sum(const QString &expr, bool amount) const;
 
     const Dialect &dialect_;

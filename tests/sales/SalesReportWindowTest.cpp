@@ -335,7 +335,7 @@ TEST_F(DbSalesReportWindows, AFailingQueryShowsItsMessageAndKeepsTheLastResult)
     open<Xs_R_GeneralAccount>();
     report_->runQuery(0);
     ASSERT_EQ(rows(), 3);
-    conn().execute(QStringLiteral("DROP VIEW Xs_V_CountAccount"));
+    executeAsOwner(QStringLiteral("DROP VIEW Xs_V_CountAccount"));
     ui_->answer(ResultOk);
     EXPECT_FALSE(runGuarded([this] { report_->runQuery(0); }));
     EXPECT_EQ(ui_->texts().size(), 1);
