@@ -55,6 +55,7 @@
 #include "sales/DeliveryReceiptList.h"
 #include "warehouse/NoSourceWindow.h"
 #include "sales/DeliveryExecutionReport.h"
+#include "sales/SalesReports.h"
 #include "warehouse/MaterialIssueWindow.h"
 #include "warehouse/MaterialIssueList.h"
 #include "warehouse/MaterialPicker.h"
@@ -128,6 +129,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerDeliveryReceiptListWindows(registry);
     registerNoSourceWindows(registry);
     registerDeliveryExecutionReport(registry);
+    registerSalesReports(registry);
     registerMaterialIssueWindows(registry);
     registerMaterialIssueListWindows(registry);
     registerRequisitionWindow(registry);

@@ -1,5 +1,7 @@
 #include "templates/ListWindow.h"
 
+#include <optional>
+
 #include "templates/QueryDialogOwner.h"
 #include "widgets/ActionGuard.h"
 #include "templates/GridWindowParts.h"
@@ -296,7 +298,9 @@ void ListWindow::runQuery(int Int_QueryType)
 {
     Timer1->stop();
     loadWindow();
-    WaitScope wait(this);
+    std::optional<WaitScope> wait;
+    if (design_.waitWindow)
+        wait.emplace(this);
     GridRedrawOff off(*CxbbGrid);
     Sub_Query(Int_QueryType);
 }

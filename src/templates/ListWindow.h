@@ -141,6 +141,9 @@ struct ListWindowDesign {
     QVector<ListToolKey> ownKeys{};
     bool canAdd = true;    // 新增
     bool canDelete = true; // 删除
+    // The wait window stands over the window while a query runs (a report
+    // that answers at once may go without it).
+    bool waitWindow = true;
 };
 
 // What a delete came to.

@@ -74,6 +74,17 @@ QueryCondition ReportWindow::dialogCondition()
     return c;
 }
 
+QStringList ReportWindow::totalsCaptionKeys() const
+{
+    const QStringList keys = QStringList{report_.totalsKey} + report_.moreTotalsKeys;
+    if (!report_.totalsInFirstShown)
+        return keys;
+    for (const QString &key : keys)
+        if (const int c = gridLayout().ColOf(key); c > 0 && !CxbbGrid->ColHidden(c))
+            return {key};
+    return {};
+}
+
 std::optional<ReportStatement> ReportWindow::chosenStatement(Connection &, const QueryCondition &)
 {
     return std::nullopt;
@@ -247,7 +258,7 @@ void ReportWindow::appendPagedTotalsRow()
     QHash<int, QString> sumFields;
     QSet<int> zeroEmpty, captions;
     GridFieldMap map;
-    for (const QString &key : QStringList{report_.totalsKey} + report_.moreTotalsKeys)
+    for (const QString &key : totalsCaptionKeys())
         if (const int c = gridLayout().ColOf(key); c > 0) {
             captions.insert(c);
             map.bind(c, c);
@@ -293,8 +304,9 @@ void ReportWindow::gridFilled()
     const int height = gridLayout().Settings.DataRowHeight;
     if (height > 0)
         g.setRowHeight(row, height);
-    for (const QString &key : QStringList{report_.totalsKey} + report_.moreTotalsKeys)
-        if (const int c = gridLayout().ColOf(key); c >= 0)
+    // A key the layout lacks is skipped: it never writes over column 0, the row id.
+    for (const QString &key : totalsCaptionKeys())
+        if (const int c = gridLayout().ColOf(key); c > 0)
             g.setTextMatrix(row, c, QStringLiteral("合计"));
     for (int c = std::max(gridLayout().Settings.BeginCol, 0); c < g.Cols(); ++c)
         SumListColumn(c);

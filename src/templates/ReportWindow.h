@@ -36,6 +36,9 @@ struct ReportWindowDesign {
     bool totalsRow = true;                      // the closing "合计" row
     QString totalsKey = QStringLiteral("001");  // the column that reads "合计"
     QStringList moreTotalsKeys{};               // further columns that read it
+    // "合计" goes only into the first of totalsKey and moreTotalsKeys that the
+    // grid shows (none when all are hidden), not into each of them.
+    bool totalsInFirstShown = false;
     QStringList conditionCaptions{};            // Lbl_Tslabel captions, left to right
 };
 
@@ -95,6 +98,10 @@ protected:
     // Another report design while the window has not loaded (see
     // ListWindow::redesign); the condition labels stay those it was made with.
     bool redesignReport(ReportWindowDesign design);
+
+    // The columns whose totals cell reads "合计" after the present query
+    // (default: as the design places it).
+    virtual QStringList totalsCaptionKeys() const;
 
     // The statement of the present query; nothing (the default) runs the
     // design's own list statement with the condition.

@@ -16,6 +16,9 @@
 -- PurUnitName, PayCode, TransferWayCode, ForeignCurrCode, OrderTypeCode,
 -- Quantity, MoneyTotalBb, AddupArriveQuan, AddupArriveMoneyBb,
 -- AddupInvoiceQuan and AddupInvoiceMoneyBb.
+-- XsOrderBillMainId and XsOrderBillSubId name the sales order line a line
+-- was bought for: the order execution report finds the purchases of an
+-- order line by them.
 SELECT m.OrderFormMainID, m.OrderFormNum, m.OrderFormDate, m.PurPlanMainID,
        m.PurPlanNum, m.OldOrderNum, m.SupplierCode, m.ElseSupplier, m.DeptCode,
        m.PersonCode, m.OrderTypeCode, m.SSCode, m.PayCode, m.TransferWayCode,
@@ -40,7 +43,8 @@ SELECT m.OrderFormMainID, m.OrderFormNum, m.OrderFormDate, m.PurPlanMainID,
        fc.ConvertFlag AS ConVertFlag,
        g.MName, g.model AS Model, g.purunitname AS PurUnitName, g.cess AS Cess,
        g.pursortcode AS PurSortCode, g.PurInvCon1, g.PurInvCon2,
-       g.ispurchase AS IsPurchase, g.ischarge AS IsCharge, g.isbzqgl, g.ispcgl, g.ischeck
+       g.ispurchase AS IsPurchase, g.ischarge AS IsCharge, g.isbzqgl, g.ispcgl, g.ischeck,
+       s.XsOrderBillMainId, s.XsOrderBillSubId
 FROM Cg_OrderFormSub s
 JOIN Cg_OrderFormMain m ON m.OrderFormMainID = s.OrderFormMainID
 LEFT JOIN gy_material g ON g.MNumber = s.MNumber
