@@ -338,7 +338,8 @@ std::optional<ReportStatement> SalesReportWindow::chosenStatement(Connection &co
 {
     const SalesReportQuery query = queryOn(conn);
     SalesReportStatement st = salesStatement(conn, query);
-    ReportStatement chosen{st.query, {}, st.shownKeys, st.hiddenKeys, st.count, st.totals};
+    ReportStatement chosen{.query = st.query, .shownKeys = st.shownKeys, .hiddenKeys = st.hiddenKeys, .count = st.count,
+                           .totals = st.totals};
     for (const auto &[key, field] : st.cells)
         chosen.columns.append({key, field});
     return chosen;

@@ -262,8 +262,9 @@ TEST_F(DbSalesReportWindows, LedgerDialogChecksTheYearAndTheMonthRange)
             ui.answer(ResultOk);
         const qsizetype before = ui.texts().size();
         EXPECT_EQ(d->CheckQueryRanges(), k.message == nullptr) << k.year << ' ' << k.from << '-' << k.to;
-        if (k.message)
+        if (k.message) {
             EXPECT_EQ(ui.texts().value(before), QString::fromUtf8(k.message));
+        }
     }
     // 全清 empties the year and keeps the months.
     QTest::mousePress(d->Cmd_Clear, Qt::LeftButton);
