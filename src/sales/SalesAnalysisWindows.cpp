@@ -189,7 +189,9 @@ SalesAnalysisWindow::SalesAnalysisWindow(const char *name, const char *caption, 
                                      .caption = QString::fromUtf8(caption),
                                      .reportCode = n,
                                      .gridCode = n,
-                                     .queryKind = n + QStringLiteral("Query")};
+                                     .queryKind = n + QStringLiteral("Query"),
+                                     // The goods age runs without the wait window.
+                                     .waitWindow = n != kWare};
               // The strip in the labels' order: 部门, 行业 (客户 in the goods
               // age), 销售员, 地区, 日期, 销售类型, 货物编码.
               d.conditionCaptions = {QStringLiteral("部门:"),

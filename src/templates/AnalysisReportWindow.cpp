@@ -24,6 +24,7 @@ ReportWindowDesign reportDesignOf(const AnalysisWindowDesign &a)
     d.gridCode = a.gridCode;
     d.reportCode = a.reportCode;
     d.queryKind = a.queryKind;
+    d.waitWindow = a.waitWindow;
     d.canOpen = d.canAdd = d.canDelete = false;
     if (!a.chartCode.isEmpty())
         d.ownKeys = {{QStringLiteral("tb"), QStringLiteral("图表")}};

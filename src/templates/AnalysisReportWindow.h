@@ -54,6 +54,7 @@ struct AnalysisWindowDesign {
     // label pairs (index into the strip) with their display widths.
     QVector<QVector<QPair<int, int>>> printedLines{};
     QString chartCode{}; // the chart key "图表" and its code; empty: none
+    bool waitWindow = true; // the wait window during a run
 };
 
 class AnalysisReportWindow : public ReportWindow {

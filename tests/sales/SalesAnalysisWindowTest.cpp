@@ -134,6 +134,7 @@ TEST_F(DbSalesAnalysisWindows, GoodsAgeCaptionsItsBracketsAndHidesThoseNotInUse)
     EXPECT_FALSE(hidden(*w, "002"));
     EXPECT_TRUE(hidden(*w, "013"));
     EXPECT_TRUE(hidden(*w, "016"));
+    EXPECT_FALSE(w->design().waitWindow) << "the goods age runs without the wait window";
 }
 
 TEST_F(DbSalesAnalysisWindows, OkRefusesMissingDatesAndLimitsThatDoNotRise)
