@@ -65,6 +65,8 @@
 #include "warehouse/StockListSummaryWindows.h"
 #include "warehouse/KF_FrmCheck.h"
 #include "warehouse/StockLedgerWindows.h"
+#include "purchasing/PurchaseMonthCloseWindow.h"
+#include "sales/SalesMonthCloseWindow.h"
 
 namespace ly {
 
@@ -137,6 +139,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockLedgerWindows(registry);
     registerStockJournalWindows(registry);
     registerStockReconciliationWindows(registry);
+    registerPurchaseMonthCloseWindows(registry);
+    registerSalesMonthCloseWindows(registry);
 }
 
 } // namespace ly
