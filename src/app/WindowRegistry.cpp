@@ -67,6 +67,7 @@
 #include "warehouse/StockLedgerWindows.h"
 #include "purchasing/PurchaseMonthCloseWindow.h"
 #include "sales/SalesMonthCloseWindow.h"
+#include "sales/SalesOptionsWindow.h"
 
 namespace ly {
 
@@ -141,6 +142,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerStockReconciliationWindows(registry);
     registerPurchaseMonthCloseWindows(registry);
     registerSalesMonthCloseWindows(registry);
+    registerSalesOptionsWindows(registry);
 }
 
 } // namespace ly
