@@ -68,6 +68,7 @@
 #include "purchasing/PurchaseMonthCloseWindow.h"
 #include "sales/SalesMonthCloseWindow.h"
 #include "sales/SalesOptionsWindow.h"
+#include "purchasing/InTransitBalanceWindows.h"
 
 namespace ly {
 
@@ -143,6 +144,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseMonthCloseWindows(registry);
     registerSalesMonthCloseWindows(registry);
     registerSalesOptionsWindows(registry);
+    registerInTransitBalanceWindows(registry);
 }
 
 } // namespace ly
