@@ -38,30 +38,42 @@ QString keyConditions(const InTransitConditions &c, const QString &alias, QVaria
 }
 
 // The in-transit movements at the opening of `key` as a union of signed
-// rows (SupplierCode, MNumber, q, m[, names]): the latest snapshot not after
-// it and the lines invoiced and settled from that snapshot on.
-QString openingRows(Connection &conn, const InTransitConditions &c, int key, bool withNames, QVariantList &args)
+// rows (SupplierCode, MNumber, q, m): the latest snapshot not after it and
+// the lines invoiced and settled from that snapshot on.
+QString openingRows(Connection &conn, const InTransitConditions &c, int key, QVariantList &args)
 {
     const SnapshotPeriod snap = latestSnapshotNotAfter(conn, key);
     const int since = snap.found() ? snap.key() : 0;
-    const QString names = withNames ? QStringLiteral(", a.SupplierName, a.MName, a.Model, a.PurUnitName") : QString();
-    const QString lineNames = withNames ? QStringLiteral(", v.SupplierName, v.MName, v.Model, v.PurUnitName") : QString();
-    QString sql = QStringLiteral("SELECT a.SupplierCode, a.MNumber, a.StartWayQuan AS q, a.StartWayMoney AS m%1 "
-                                 "FROM %2 a WHERE a.Kjyear = ? AND a.Period = ?")
-                      .arg(names, withNames ? QStringLiteral("Cg_V_AccountList") : QStringLiteral("Cg_Account"));
+    QString sql = QStringLiteral("SELECT a.SupplierCode, a.MNumber, a.StartWayQuan AS q, a.StartWayMoney AS m "
+                                 "FROM Cg_V_AccountList a WHERE a.Kjyear = ? AND a.Period = ?");
     args << snap.year << snap.period;
     sql += keyConditions(c, QStringLiteral("a"), args);
-    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, v.Quantity, v.TotalMoneyBb%1 "
-                          "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND v.%2 >= ? AND v.%2 < ?")
-               .arg(lineNames, kInvoiceKey);
+    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, v.Quantity, v.TotalMoneyBb "
+                          "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND v.%1 >= ? AND v.%1 < ?")
+               .arg(kInvoiceKey);
     args << since << key;
     sql += keyConditions(c, QStringLiteral("v"), args);
-    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, %1, %2%3 "
-                          "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND v.%4 >= ? AND v.%4 < ? AND %5")
-               .arg(kSettledQuantity, kSettledMoney, lineNames, kSettledKey, kSettledBy);
+    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, %1, %2 "
+                          "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND v.%3 >= ? AND v.%3 < ? AND %4")
+               .arg(kSettledQuantity, kSettledMoney, kSettledKey, kSettledBy);
     args << since << key;
     sql += keyConditions(c, QStringLiteral("v"), args);
     return sql;
+}
+
+// A grouped set `grouped` (SupplierCode, MNumber, then its sums s1, s2, ...)
+// with the names of its supplier and material, joined once per group rather
+// than once per line.
+QString named(const QString &grouped, int sums)
+{
+    QStringList columns;
+    for (int i = 1; i <= sums; ++i)
+        columns << QStringLiteral("t.s%1").arg(i);
+    return QStringLiteral("SELECT t.SupplierCode, t.MNumber, COALESCE(sp.SupplierName, ''), COALESCE(g.MName, ''), "
+                          "COALESCE(g.model, ''), COALESCE(g.purunitname, ''), %1 FROM (%2) t "
+                          "LEFT JOIN Gy_Supplier sp ON sp.SupplierCode = t.SupplierCode "
+                          "LEFT JOIN gy_material g ON g.MNumber = t.MNumber")
+        .arg(columns.join(QStringLiteral(", ")), grouped);
 }
 
 QString pairKey(const QString &supplier, const QString &material)
@@ -85,28 +97,29 @@ SnapshotPeriod latestSnapshotNotAfter(Connection &conn, int key)
 QVector<InTransitBalanceRow> queryInTransitBalance(Connection &conn, const InTransitConditions &c)
 {
     QVariantList openingArgs;
-    const QString opening =
-        QStringLiteral("SELECT t.SupplierCode, t.MNumber, MAX(t.SupplierName), MAX(t.MName), MAX(t.Model), "
-                       "MAX(t.PurUnitName), SUM(t.q), SUM(t.m) FROM (%1) t GROUP BY t.SupplierCode, t.MNumber")
-            .arg(openingRows(conn, c, c.fromKey(), true, openingArgs));
+    const QString opening = named(QStringLiteral("SELECT u.SupplierCode, u.MNumber, SUM(u.q) AS s1, SUM(u.m) AS s2 "
+                                                 "FROM (%1) u GROUP BY u.SupplierCode, u.MNumber")
+                                      .arg(openingRows(conn, c, c.fromKey(), openingArgs)),
+                                  2);
 
     QVariantList invoicedArgs{c.fromKey(), c.toKey()};
-    const QString invoiced =
-        QStringLiteral("SELECT v.SupplierCode, v.MNumber, MAX(v.SupplierName), MAX(v.MName), MAX(v.Model), "
-                       "MAX(v.PurUnitName), SUM(v.Quantity), SUM(v.TotalMoneyBb) FROM Cg_V_InvoiceBill v "
-                       "WHERE v.Checker <> '' AND v.%1 BETWEEN ? AND ?")
-            .arg(kInvoiceKey) +
-        keyConditions(c, QStringLiteral("v"), invoicedArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber");
+    const QString invoiced = named(
+        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2 "
+                       "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND v.%1 BETWEEN ? AND ?")
+                .arg(kInvoiceKey) +
+            keyConditions(c, QStringLiteral("v"), invoicedArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber"),
+        2);
 
     QVariantList settledArgs{c.fromKey(), c.toKey()};
-    const QString settled =
-        QStringLiteral("SELECT v.SupplierCode, v.MNumber, MAX(v.SupplierName), MAX(v.MName), MAX(v.Model), "
-                       "MAX(v.PurUnitName), SUM(v.Quantity), SUM(v.TotalMoneyBb), SUM(v.DistributeCharge), "
-                       "COALESCE(SUM(v.InreasonWasteQuan), 0) + COALESCE(SUM(v.NotinreasonWasteQuan), 0), "
-                       "COALESCE(SUM(v.NotinreasonWasteMoney), 0) FROM Cg_V_InvoiceBill v "
+    const QString settled = named(
+        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2, "
+                       "SUM(v.DistributeCharge) AS s3, "
+                       "COALESCE(SUM(v.InreasonWasteQuan), 0) + COALESCE(SUM(v.NotinreasonWasteQuan), 0) AS s4, "
+                       "COALESCE(SUM(v.NotinreasonWasteMoney), 0) AS s5 FROM Cg_V_InvoiceBill v "
                        "WHERE v.Checker <> '' AND v.%1 BETWEEN ? AND ? AND %2")
-            .arg(kSettledKey, kSettledBy) +
-        keyConditions(c, QStringLiteral("v"), settledArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber");
+                .arg(kSettledKey, kSettledBy) +
+            keyConditions(c, QStringLiteral("v"), settledArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber"),
+        5);
 
     QVector<InTransitBalanceRow> rows;
     QHash<QString, int> index;
@@ -175,7 +188,7 @@ void writeInTransitSnapshot(Connection &conn, int year, int period)
 {
     dropInTransitSnapshot(conn, year, period);
     QVariantList args{year, period};
-    const QString rows = openingRows(conn, InTransitConditions{}, year * 100 + period, false, args);
+    const QString rows = openingRows(conn, InTransitConditions{}, year * 100 + period, args);
     // Lines without a supplier keep it empty here: the snapshot's key has no
     // "none".
     conn.execute(QStringLiteral("INSERT INTO Cg_Account (Kjyear, Period, SupplierCode, MNumber, StartWayQuan, "
