@@ -15,7 +15,7 @@
 namespace ly {
 
 PeriodCloseWindow::PeriodCloseWindow(PeriodCloseDesign design, QWidget *parent)
-    : QWidget(parent), design_(std::move(design))
+    : QDialog(parent), design_(std::move(design))
 {
     auto *outer = new QVBoxLayout(this);
     vsFlx_Grid = new Grid(this);
@@ -42,7 +42,7 @@ PeriodCloseWindow::PeriodCloseWindow(PeriodCloseDesign design, QWidget *parent)
     connect(Cmd_OKAccount, &QPushButton::clicked, this, &PeriodCloseWindow::closePeriod);
     connect(Cmd_CancelAccount, &QPushButton::clicked, this, &PeriodCloseWindow::undoPeriod);
     connect(Cmd_Help, &QPushButton::clicked, this, [] { ShowHelp(); });
-    connect(Cmd_Exit, &QPushButton::clicked, this, &QWidget::close);
+    connect(Cmd_Exit, &QPushButton::clicked, this, &QDialog::reject);
     applyDesign();
 }
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 #include <QVector>
-#include <QWidget>
+#include <QDialog>
 #include <functional>
 #include <memory>
 
@@ -43,8 +43,8 @@ struct PeriodCloseDesign {
 // (either may be hidden), help and exit. The rules choose the rows and make
 // the checks; the close and the undo run the module's procedures in a
 // transaction of their own. The grid is read once, when the window loads,
-// and kept in step with what each action did.
-class PeriodCloseWindow : public QWidget {
+// and kept in step with what each action did. The window is modal.
+class PeriodCloseWindow : public QDialog {
     Q_OBJECT
 public:
     explicit PeriodCloseWindow(PeriodCloseDesign design, QWidget *parent = nullptr);

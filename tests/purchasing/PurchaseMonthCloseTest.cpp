@@ -1,6 +1,8 @@
+#include "app/Dispatcher.h"
 #include "purchasing/PurchaseMonthClose.h"
 #include "purchasing/PurchaseOrderFixture.h"
 #include "purchasing/PurchaseMonthCloseWindow.h"
+#include "sales/SalesMonthCloseWindow.h"
 #include "templates/PeriodCloseFixture.h"
 
 #include <QPushButton>
@@ -221,4 +223,46 @@ TEST_F(DbPurchaseOrderInClosedPeriod, AnOrderDatedInAPeriodPurchasingClosedIsRef
     EXPECT_FALSE(o);
     EXPECT_EQ(o.message, QStringLiteral("所选会计期间已经结帐,不能再填制单据!"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Cg_OrderFormMain")).toInt(), 0);
+}
+
+TEST_F(DbPurchaseMonthClose, TheDesktopOpensBothMonthEndsModallyInTheirModes)
+{
+    year(2024, QStringLiteral("110000000000"), kCg);
+    conn().execute(QStringLiteral("UPDATE gy_kjrlb SET xsjzbz = 1 WHERE Period = 1"));
+    conn().execute(QStringLiteral("INSERT INTO Gy_Czygl (czybm, czymc, AuthorityID) VALUES ('001', '张经理', ?)"),
+                   {QString(1200, u'1')});
+    ly::WindowRegistry registry;
+    ly::registerPurchaseMonthCloseWindows(registry);
+    ly::registerSalesMonthCloseWindows(registry);
+    ly::WindowRegistryScope scope(registry);
+    ly::Dispatcher dispatcher;
+
+    // Not before the purchase opening close.
+    ui->answer(ResultOk);
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_ymjz")), ly::DispatchOutcome::PreconditionFailed);
+    EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("期初尚未结帐，不能进行月末结帐!")});
+    EXPECT_TRUE(ui->dialogs().isEmpty());
+
+    conn().execute(QStringLiteral("UPDATE Gy_AccInformation SET ItemValue = '1' WHERE SystemCode = 'Cg' "
+                                  "AND ItemCode = 'Cg_StartAccount'"));
+    int marked = -1;
+    ui->onDialog([&](QDialog &d) {
+        auto &w = dynamic_cast<Cg_account &>(d);
+        marked = w.selectedRow();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_ymjz")), ly::DispatchOutcome::Done);
+    EXPECT_EQ(marked, 0);
+    EXPECT_EQ(ui->dialogs().size(), 1);
+
+    bool undoMode = false;
+    ui->onDialog([&](QDialog &d) {
+        auto &w = dynamic_cast<ly::Xs_Z_MonthAccount &>(d);
+        undoMode = !w.BlTemp() && w.Cmd_OKAccount->isHidden() && !w.Cmd_CancelAccount->isHidden();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_Z_UnMonthAccount")), ly::DispatchOutcome::Done);
+    EXPECT_TRUE(undoMode);
+    for (const QString &kind : registry.liveKinds())
+        registry.release(kind);
 }
