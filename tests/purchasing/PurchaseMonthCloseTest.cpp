@@ -266,3 +266,24 @@ TEST_F(DbPurchaseMonthClose, TheDesktopOpensBothMonthEndsModallyInTheirModes)
     for (const QString &kind : registry.liveKinds())
         registry.release(kind);
 }
+
+TEST_F(DbPurchaseMonthClose, ADocumentSaveQueuesBehindACloseAndThenSeesThePeriodClosed)
+{
+    year(2024, QStringLiteral("000000000000"), kCg);
+    auto closer = openSecond();
+    auto saver = openImpatient();
+    {
+        ly::Transaction close(*closer);
+        closer->callProc(QStringLiteral("CG_SP_Account"), {2024, 1, QStringLiteral("x")});
+        // While the close is under way a save of the period cannot read the
+        // calendar row past it.
+        EXPECT_EQ(failureOf([&] {
+                      ly::Transaction save(*saver);
+                      ly::purchasePeriodClosedLocked(*saver, 2024, 1);
+                  }),
+                  ly::DbError::Busy);
+        close.commit();
+    }
+    ly::Transaction save(*saver);
+    EXPECT_TRUE(ly::purchasePeriodClosedLocked(*saver, 2024, 1));
+}
