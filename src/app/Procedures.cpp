@@ -2,6 +2,8 @@
 
 #include "core/CodeLookup.h"
 #include "purchasing/PurchaseAnalyses.h"
+#include "purchasing/PurchaseMonthClose.h"
+#include "sales/SalesMonthClose.h"
 #include "purchasing/ReceiptNoticeProc.h"
 #include "purchasing/StartAccountProc.h"
 #include "settlement/SettlementRecords.h"
@@ -17,6 +19,8 @@ void registerAllProcedures()
     registerPurchaseAnalysisProcedures();
     registerWarehouseProcedures();
     registerSettlementProcedures();
+    registerPurchaseMonthCloseProcedures();
+    registerSalesMonthCloseProcedures();
 }
 
 } // namespace ly

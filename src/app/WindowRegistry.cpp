@@ -74,6 +74,10 @@
 #include "purchasing/PurchaseInvoiceReportWindows.h"
 #include "purchasing/PurchaseTypeWindows.h"
 #include "purchasing/InTransitTotalWindows.h"
+#include "purchasing/PurchaseMonthCloseWindow.h"
+#include "sales/SalesMonthCloseWindow.h"
+#include "sales/SalesOptionsWindow.h"
+#include "purchasing/InTransitBalanceWindows.h"
 
 namespace ly {
 
@@ -155,6 +159,10 @@ void registerAllWindows(WindowRegistry &registry)
     registerPurchaseInvoiceReportWindows(registry);
     registerPurchaseTypeWindows(registry);
     registerInTransitTotalWindows(registry);
+    registerPurchaseMonthCloseWindows(registry);
+    registerSalesMonthCloseWindows(registry);
+    registerSalesOptionsWindows(registry);
+    registerInTransitBalanceWindows(registry);
 }
 
 } // namespace ly

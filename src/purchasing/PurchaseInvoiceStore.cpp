@@ -1,5 +1,7 @@
 #include "purchasing/PurchaseInvoiceStore.h"
 
+#include "purchasing/PurchaseMonthClose.h"
+
 #include "core/AccountCodes.h"
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
@@ -366,9 +368,7 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
                     .toString()
                     .trimmed() == u"1")
                 return BillOutcome::told(kOpeningClosed);
-        } else if (conn_.scalar(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"),
-                                {year, period})
-                       .toInt() != 0) {
+        } else if (purchasePeriodClosedLocked(conn_, year, period)) {
             return BillOutcome::told(kPeriodClosed);
         }
         header.insert(QStringLiteral("ApAccCode"), SupplierApAccount(conn_, h.code(IvFieldSupplier), AccountKind::Main));

@@ -1,5 +1,7 @@
 #include "purchasing/PurchaseOrderStore.h"
 
+#include "purchasing/PurchaseMonthClose.h"
+
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
@@ -257,9 +259,11 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
     long long version = -1;
     try {
         Transaction t(conn_);
-        // The warehouse period may have been closed since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
+        // The warehouse or purchasing may have closed the period since it was
+        // checked; the calendar row stays share-locked until the commit.
+        if (purchasePeriodClosedLocked(conn_, year, period) ||
+            conn_.scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
+                    .toInt() != 0)
             return BillOutcome::refused(kPeriodClosed).atField(PoFieldDate);
         RecordSet currency = conn_.query(QStringLiteral("SELECT ConvertFlag FROM Gy_ForeignCurrency "
                                                         "WHERE ForeignCurrCode = ?"),

@@ -1,4 +1,6 @@
 #include "purchasing/ReceiptNoticeStore.h"
+
+#include "purchasing/PurchaseMonthClose.h"
 #include "purchasing/PurchasePlan.h"
 
 #include "core/Conversions.h"
@@ -234,9 +236,9 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // Purchasing may have closed the period since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() == 1)
+        // Purchasing may have closed the period since it was checked; the
+        // calendar row stays share-locked until the commit.
+        if (purchasePeriodClosedLocked(conn_, year, period))
             return BillOutcome::told(kind_.dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RnFieldDate);
 
         // The notice first (an edited one), then the order it names: lock,

@@ -1,5 +1,7 @@
 #include "purchasing/ReturnNoticeStore.h"
 
+#include "purchasing/PurchaseMonthClose.h"
+
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
@@ -392,9 +394,9 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
     int lineNo = 0;
     try {
         Transaction t(conn_);
-        // Purchasing may have closed the period since it was checked.
-        if (conn_.scalar(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() == 1)
+        // Purchasing may have closed the period since it was checked; the
+        // calendar row stays share-locked until the commit.
+        if (purchasePeriodClosedLocked(conn_, year, period))
             return BillOutcome::told(kind().dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RtFieldDate);
 
         if (mode == SaveMode::Edit) {

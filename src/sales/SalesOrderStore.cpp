@@ -53,7 +53,12 @@ RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode)
 
 bool salesPeriodClosed(Connection &conn, int year, int period)
 {
-    return conn.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
+    // Share-locked inside a save's transaction: a sales close locks the
+    // calendar before it looks for unaudited documents, so it waits for the
+    // saves under way (and they for it).
+    const QString share = conn.dialect().isPostgres() && conn.inTransaction() ? QStringLiteral(" FOR SHARE") : QString();
+    return conn.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?") + share,
+                       {year, period})
                .toInt() != 0;
 }
 
