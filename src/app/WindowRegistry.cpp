@@ -26,6 +26,8 @@
 #include "sales/ContractWindow.h"
 #include "sales/ReceiptReport.h"
 #include "sales/ContractTypeWindow.h"
+#include "sales/SellTypeWindow.h"
+#include "sales/TradeSetWindow.h"
 #include "sales/QuotationWindow.h"
 #include "sales/RoadLadingList.h"
 #include "sales/RoadLadingWindow.h"
@@ -109,6 +111,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerOpeningPurchaseReceiptListWindows(registry);
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
+    registerSellTypeWindow(registry);
+    registerTradeSetWindow(registry);
     registerRoadLadingWindow(registry);
     registerRoadLadingListWindows(registry);
     registerNoSourceListWindows(registry);
