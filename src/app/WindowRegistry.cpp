@@ -26,6 +26,7 @@
 #include "sales/ContractWindow.h"
 #include "sales/ReceiptReport.h"
 #include "sales/ContractTypeWindow.h"
+#include "sales/PriceListWindow.h"
 #include "sales/SellTypeWindow.h"
 #include "sales/TradeSetWindow.h"
 #include "sales/QuotationWindow.h"
@@ -112,6 +113,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
     registerSellTypeWindow(registry);
+    registerPriceListWindows(registry);
     registerTradeSetWindow(registry);
     registerRoadLadingWindow(registry);
     registerRoadLadingListWindows(registry);
