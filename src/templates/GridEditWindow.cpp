@@ -1020,19 +1020,16 @@ bool GridEditWindow::textEditorKey(QKeyEvent *e)
         nextUsableCell();
         return true;
     case Qt::Key_Up:
-        if (g.Row() <= g.FixedRows())
-            return false;
+    case Qt::Key_Down: {
+        // At the grid's first data row or last row the value is stored and
+        // the cursor stays.
+        const int to = g.Row() + (e->key() == Qt::Key_Up ? -1 : 1);
         StoreCellEditor();
         g.setFocus();
-        g.Select(g.Row() - 1, g.Col());
+        if (to >= g.FixedRows() && to < g.Rows())
+            g.Select(to, g.Col());
         return true;
-    case Qt::Key_Down:
-        if (g.Row() >= g.Rows() - 1)
-            return false;
-        StoreCellEditor();
-        g.setFocus();
-        g.Select(g.Row() + 1, g.Col());
-        return true;
+    }
     case Qt::Key_Left: {
         const int begin = layout_.Settings.BeginCol;
         if (Ydtext->cursorPosition() != 0 || Ydtext->hasSelectedText())

@@ -319,6 +319,15 @@ TEST_F(DbGridEditRows, BlankRowsTakeNewRowsAndAnEmptiedLastRowGoes)
     EXPECT_EQ(w.WglrGrid->Row(), 3) << "on the first blank row, where the emptied row was";
     EXPECT_EQ(w.WglrGrid->Col(), w.colOf(u"002"));
     EXPECT_EQ(w.writes.size(), 1);
+
+    // Up on the first data row stores the value and the cursor stays.
+    at(w, 1, u"003");
+    QTest::keyClicks(w.WglrGrid, QStringLiteral("8"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Up);
+    EXPECT_FALSE(w.editorOpen());
+    EXPECT_EQ(w.WglrGrid->Row(), 1);
+    EXPECT_EQ(w.cell(1, u"003"), QStringLiteral("8"));
+    EXPECT_EQ(w.PendingRow(), 1);
 }
 
 // Insert adds a row above the current one once the edit is finished: marked
