@@ -831,7 +831,7 @@ void GridEditWindow::gridBeforeRowColChange(int oldRow, int, int newRow, int new
         // the move meant, counted without it.
         cancel = true;
         Grid &g = *WglrGrid;
-        const int target = std::clamp(newRow > removedRow_ ? newRow - 1 : newRow, g.FixedRows(), g.Rows() - 1);
+        const int target = std::clamp(newRow > removedRow_ ? newRow - 1 : newRow, 0, g.Rows() - 1);
         moveTo(target, newCol);
         afterMove(target);
     }
