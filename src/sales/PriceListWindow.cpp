@@ -69,19 +69,16 @@ GridEditDescription XS_B_PriceList::priceListDescription()
 
 XS_B_PriceList::XS_B_PriceList(QWidget *parent) : GridEditWindow(priceListDescription(), parent) {}
 
-QDate XS_B_PriceList::firstRealDate()
-{
-    return QDate(1901, 1, 1);
-}
-
 QString XS_B_PriceList::loadStatement(const QueryCondition &condition)
 {
     // The cells as the grid shows them: the row mark, no zero quantity or
-    // price, no date before 1901 (the year 1900 stands for none).
+    // price, no date before 1901 (the year 1900 stands for none; a constant
+    // of the statement, so that the engine plans and fetches it as plainly as
+    // the rows themselves).
     return QStringLiteral("SELECT '*' AS RowMark, PriceListId, CusCode, CusName, WareCode, MName, Model, SaleUnitName, "
                           "CASE WHEN Quantity <> 0 THEN Quantity END AS Quantity, "
                           "CASE WHEN CapitalUnitTaxPrice <> 0 THEN CapitalUnitTaxPrice END AS CapitalUnitTaxPrice, "
-                          "CASE WHEN PriceDate >= ? THEN PriceDate END AS PriceDate "
+                          "CASE WHEN PriceDate >= '1901-01-01' THEN PriceDate END AS PriceDate "
                           "FROM Xs_V_PriceList%1 ORDER BY CusCode, WareCode")
         .arg(whereClause(condition));
 }
@@ -92,9 +89,7 @@ void XS_B_PriceList::loadRows(Connection &conn)
     if (WindowRegistry::hasCurrent())
         if (auto *dialog = WindowRegistry::current().existing<Xs_B_PriceListQuery>(Xs_B_PriceListQueryKind.id()))
             condition = dialog->condition(conn.dialect());
-    QVariantList args{firstRealDate()};
-    args += condition.args;
-    const RecordSet rs = conn.query(loadStatement(condition), args);
+    const RecordSet rs = conn.query(loadStatement(condition), condition.args);
     GridFieldMap map;
     map.bind(0, 0);
     const char16_t *keys[] = {u"001", u"002", u"003", u"004", u"005", u"006", u"007", u"008", u"009", u"010"};

@@ -35,8 +35,6 @@ public:
     // The statement the load reads the rows with, for a condition of the
     // query dialog (columns CusCode and WareCode).
     static QString loadStatement(const QueryCondition &condition);
-    // The first day a stored date counts as a date (the year 1900 is none).
-    static QDate firstRealDate();
 
 protected:
     void loadRows(Connection &conn) override;
