@@ -30,6 +30,9 @@
 #include "sales/ContractWindow.h"
 #include "sales/ReceiptReport.h"
 #include "sales/ContractTypeWindow.h"
+#include "sales/PriceListWindow.h"
+#include "sales/SellTypeWindow.h"
+#include "sales/TradeSetWindow.h"
 #include "sales/QuotationWindow.h"
 #include "sales/RoadLadingList.h"
 #include "sales/RoadLadingWindow.h"
@@ -126,6 +129,9 @@ void registerAllWindows(WindowRegistry &registry)
     registerOpeningPurchaseReceiptListWindows(registry);
     registerMoneyReceiptWindows(registry);
     registerContractTypeWindow(registry);
+    registerSellTypeWindow(registry);
+    registerPriceListWindows(registry);
+    registerTradeSetWindow(registry);
     registerRoadLadingWindow(registry);
     registerRoadLadingListWindows(registry);
     registerNoSourceListWindows(registry);

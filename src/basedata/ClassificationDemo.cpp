@@ -48,6 +48,9 @@ void addClassificationDemoData(Connection &conn)
     addTree(conn, QStringLiteral("Xs_AreaSet"), QStringLiteral("AreaCode"), QStringLiteral("AreaName"),
             {{"01", "华东地区", ""}, {"0101", "上海", "01"}, {"0102", "杭州", "01"}, {"02", "华南地区", ""},
              {"0201", "深圳", "02"}, {"03", "海外", ""}});
+    addTree(conn, QStringLiteral("Xs_TradeSet"), QStringLiteral("TradeCode"), QStringLiteral("TradeName"),
+            {{"01", "电子制造", ""}, {"0101", "消费电子", "01"}, {"0102", "工业控制", "01"}, {"02", "电子贸易", ""},
+             {"03", "通信设备", ""}, {"04", "汽车电子", ""}});
     t.commit();
 }
 

@@ -32,7 +32,8 @@ void addCustomerDemoData(Connection &conn)
         if (!exists(conn, QStringLiteral("SELECT 1 FROM Xs_TradeSet WHERE TradeCode = ?"), {QString::fromLatin1(code)}))
             conn.insertRow(QStringLiteral("Xs_TradeSet"),
                            {{QStringLiteral("TradeCode"), QString::fromLatin1(code)},
-                            {QStringLiteral("TradeName"), QString::fromUtf8(name)}});
+                            {QStringLiteral("TradeName"), QString::fromUtf8(name)},
+                            {QStringLiteral("CodeLevel"), 1}});
 
     const QString area = firstCode(conn, QStringLiteral("SELECT AreaCode FROM Xs_AreaSet WHERE EndFlag = 1 ORDER BY AreaCode"));
     const bool salesperson = exists(conn, QStringLiteral("SELECT 1 FROM Gy_Person WHERE PersonCode = '002'"));

@@ -2,6 +2,7 @@
 
 #include "db/BulkRows.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "core/Numbering.h"
 #include "sales/SalesOrderStore.h"
 
@@ -60,6 +61,40 @@ void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVect
                 QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
                                "CapitalUnitTaxPrice, PriceDate) VALUES "),
                 Dialect::inList(6), 6, rows);
+}
+
+PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date)
+{
+    // Within a savepoint: a unique key that refuses the write spoils only it.
+    Transaction write(conn);
+    try {
+        if (row.id != 0) {
+            const int changed = conn.execute(
+                QStringLiteral("UPDATE Xs_PriceList SET CusCode = ?, WareCode = ?, Quantity = ?, "
+                               "CapitalUnitTaxPrice = ?, PriceDate = ? WHERE PriceListId = ?"),
+                {row.cusCode, row.wareCode, row.quantity.toVariant(), row.capitalTaxPrice.toVariant(), date, row.id});
+            if (changed == 0)
+                return PriceRowSave::Vanished;
+        } else {
+            const long long id = NextBillIds(conn, kPriceListIdCode, 1);
+            conn.execute(QStringLiteral("INSERT INTO Xs_PriceList (PriceListId, CusCode, WareCode, Quantity, "
+                                        "CapitalUnitTaxPrice, PriceDate) VALUES (?, ?, ?, ?, ?, ?)"),
+                         {id, row.cusCode, row.wareCode, row.quantity.toVariant(), row.capitalTaxPrice.toVariant(),
+                          date});
+            row.id = id;
+        }
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::Duplicate)
+            throw;
+        return PriceRowSave::Duplicate;
+    }
+    write.commit();
+    return PriceRowSave::Saved;
+}
+
+void deletePriceListRow(Connection &conn, long long id)
+{
+    conn.execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE PriceListId = ?"), {id});
 }
 
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,

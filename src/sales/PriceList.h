@@ -31,6 +31,30 @@ QVector<CustomerPrice> lastPricePerMaterial(RecordSet &lines, const Decimal &rat
 
 void replaceCustomerPrices(Connection &conn, const QString &cusCode, const QVector<CustomerPrice> &prices,
                            const QDate &date);
+
+// One row of the price list as its window edits it; id 0 for a row not
+// stored yet.
+struct PriceListRow {
+    long long id = 0;
+    QString cusCode;
+    QString wareCode;
+    Decimal quantity;
+    Decimal capitalTaxPrice;
+};
+
+enum class PriceRowSave {
+    Saved,     // updated in place, or added (the new id in the row)
+    Duplicate, // another row has this customer and material
+    Vanished,  // the stored row is gone (deleted elsewhere): nothing written
+};
+
+// The price list window's write of one row, inside the caller's transaction:
+// a stored row is updated in place (it keeps its id), a new one takes its id
+// from the id service as the audits' rows do. The table's unique key decides
+// a duplicate, whoever was quicker; a refused write leaves the caller's
+// transaction usable.
+PriceRowSave savePriceListRow(Connection &conn, PriceListRow &row, const QDate &date);
+void deletePriceListRow(Connection &conn, long long id);
 void replaceCustomerPrice(Connection &conn, const QString &cusCode, const QString &wareCode, const Decimal &quantity,
                           const Decimal &capitalTaxPrice, const QDate &date);
 

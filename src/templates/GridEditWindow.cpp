@@ -14,6 +14,8 @@
 #include "widgets/Twips.h"
 #include "widgets/TypedField.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Decimal.h"
 #include "print/PageSetupWindow.h"
 
 #include <QAbstractItemView>
@@ -33,6 +35,10 @@ namespace ly {
 namespace {
 
 constexpr int kMaxEditorLength = 3000;
+// A row about to be deleted shows light red (colour 12 of the 16-colour palette).
+const QColor kDeletingRowColour(255, 0, 0);
+const QString kRowMark = QStringLiteral("*");
+constexpr int kMarkColumnWidth = 250; // twips
 
 int px(int twips) { return twipsToPixels(twips); }
 
@@ -52,6 +58,16 @@ GridEditWindow::~GridEditWindow()
 QString GridEditWindow::saveFailedMessage()
 {
     return QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
+}
+
+QString GridEditWindow::deleteFailedMessage()
+{
+    return QStringLiteral("删除过程中出现错误!");
+}
+
+QString GridEditWindow::deleteQuestion()
+{
+    return QStringLiteral("请确认是否删除当前记录?");
 }
 
 void GridEditWindow::build()
@@ -74,8 +90,10 @@ void GridEditWindow::build()
         {"设置", "ymsz", "打印页面设置"}, {"打印", "dy", "打印当前单据或Ctrl+P"}, {"预览", "yl", ""},
         {"帮助", "bz", ""},             {"退出", "fh", ""},
     };
+    if (description_.editableRows)
+        buttons.insert(3, {"删行", "sh", "删除当前记录行或Delete"});
     if (!description_.queryKind.isEmpty())
-        buttons.insert(3, {"查询", "cx", ""});
+        buttons.insert(description_.editableRows ? 4 : 3, {"查询", "cx", ""});
     for (const auto &b : std::as_const(buttons)) {
         QAction *a = Tlb_Action->addAction(QString::fromUtf8(b.caption));
         const QString key = QString::fromLatin1(b.key);
@@ -121,6 +139,11 @@ void GridEditWindow::build()
     qApp->installEventFilter(this);
 
     connect(Ydcommand, &QToolButton::pressed, this, guarded(this, &GridEditWindow::LookupCell));
+    // Every key the text editor takes marks its row as holding data.
+    connect(Ydtext, &QLineEdit::textEdited, this, [this] {
+        if (description_.editableRows && !Ydtext->isHidden())
+            MarkRowEdited(editorRow_);
+    });
     connect(WglrGrid, &Grid::KeyDown, this, [this](int &key, Qt::KeyboardModifiers mods) {
         runGuarded([&] { gridKeyDown(key, mods); });
     });
@@ -154,10 +177,16 @@ void GridEditWindow::loadWindow()
     else
         pageSetup_->LoadPageSettings();
     LoadGridFormat(*WglrGrid, description_.gridCode, layout_);
+    if (description_.editableRows && WglrGrid->Cols() > 0 && layout_.Settings.BeginCol > 0) {
+        // Column 0 shows the rows' marks.
+        WglrGrid->setColHidden(0, false);
+        WglrGrid->setColWidth(0, kMarkColumnWidth);
+        WglrGrid->setColAlignment(0, AlignCenterCenter);
+    }
     editorRow_ = editorCol_ = 0;
     savedTopRow_ = savedLeftCol_ = 0;
     oldCellText_.clear();
-    rowSaved_ = true;
+    rowSaved_ = cellChecked_ = true;
     pendingRow_ = -1;
     eventLock_ = editorLock_ = changeLock_ = scrollGuard_ = false;
     HideCellEditors();
@@ -183,7 +212,14 @@ void GridEditWindow::LoadRecords()
         g.setRedraw(true);
         throw;
     }
+    if (description_.totalsRow) {
+        totalsRowAdded(appendGridRow());
+        for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c)
+            UpdateColumnTotal(c);
+    }
     g.setRedraw(true);
+    if (description_.editableRows)
+        PadGridRows();
 }
 
 bool GridEditWindow::Sub_Query()
@@ -197,11 +233,14 @@ bool GridEditWindow::Sub_Query()
         const QScopedValueRollback<bool> events(eventLock_, true);
         if (editorOpen())
             StoreCellEditor();
-        // A change still pending is written to its own row before the rows go.
+        // The edit in progress is finished first: its cell checked and a
+        // change still pending written to its own row before the rows go.
+        if (!CheckGridCell(editorRow_, editorCol_))
+            return false;
         if (!rowSaved_ && !SaveGridRow(pendingRow_))
             return false;
     }
-    rowSaved_ = true;
+    rowSaved_ = cellChecked_ = true;
     pendingRow_ = -1;
     editorRow_ = editorCol_ = 0;
     LoadRecords();
@@ -220,6 +259,10 @@ void GridEditWindow::showQueryDialog()
 }
 
 void GridEditWindow::cellChanged(int, int) {}
+
+void GridEditWindow::deleteRow(Connection &, int) {}
+
+void GridEditWindow::totalsRowAdded(int) {}
 
 void GridEditWindow::rowWritten(int) {}
 
@@ -251,7 +294,9 @@ void GridEditWindow::removeGridRow(int row)
     } else if (!rowSaved_ && pendingRow_ > row) {
         --pendingRow_;
     }
-    if (editorRow_ > row)
+    if (editorRow_ == row)
+        cellChecked_ = true;
+    else if (editorRow_ > row)
         --editorRow_;
     WglrGrid->RemoveItem(row);
 }
@@ -281,6 +326,17 @@ bool GridEditWindow::isDataRow(int row) const
     return row >= WglrGrid->FixedRows() && row < WglrGrid->Rows();
 }
 
+bool GridEditWindow::isTotalsRow(int row) const
+{
+    return description_.totalsRow && row == WglrGrid->Rows() - 1 && isDataRow(row);
+}
+
+int GridEditWindow::totalsRowIndex() const
+{
+    const int last = WglrGrid->Rows() - 1;
+    return isTotalsRow(last) ? last : -1;
+}
+
 bool GridEditWindow::usableCol(int col) const
 {
     return col >= 0 && col < WglrGrid->Cols() && layout_.col(col).Flags.Edit_Flag && !WglrGrid->ColHidden(col);
@@ -288,7 +344,7 @@ bool GridEditWindow::usableCol(int col) const
 
 bool GridEditWindow::CanEditGrid() const
 {
-    return Lab_OperStatus->text().trimmed() != QLatin1String("1");
+    return Lab_OperStatus->text().trimmed() != QLatin1String("1") && gridEditable();
 }
 
 bool GridEditWindow::canEditRow(int) const
@@ -328,7 +384,7 @@ void GridEditWindow::ShowCellEditor()
     Grid &g = *WglrGrid;
     if (!CanEditGrid())
         return;
-    if (isDataRow(g.Row()) && !canEditRow(g.Row()))
+    if (isDataRow(g.Row()) && (isTotalsRow(g.Row()) || !canEditRow(g.Row())))
         return;
     ScrollRowIntoView();
     ScrollColIntoView();
@@ -405,10 +461,12 @@ void GridEditWindow::StoreCellEditor()
         stored = true;
     }
     if (stored && g.TextMatrix(editorRow_, editorCol_).trimmed() != oldCellText_) {
-        rowSaved_ = false;
+        rowSaved_ = cellChecked_ = false;
         pendingRow_ = editorRow_;
         cellChanged(editorRow_, editorCol_);
     }
+    if (stored && description_.editableRows && !g.TextMatrix(editorRow_, editorCol_).trimmed().isEmpty())
+        MarkRowEdited(editorRow_);
     HideCellEditors();
 }
 
@@ -458,11 +516,17 @@ void GridEditWindow::LookupCell()
 
 bool GridEditWindow::CheckGridCell(int row, int col)
 {
-    if (!isDataRow(row))
+    // A cell unchanged since it passed is not asked again (its rules may
+    // read the database).
+    if (cellChecked_ || !isDataRow(row))
         return true;
     const std::optional<QString> failure = cellRule(row, col);
     if (!failure) {
+        cellChecked_ = true;
         BlankZeroCell(row, col);
+        if (description_.totalsRow)
+            for (int c = std::max(0, layout_.Settings.BeginCol); c < WglrGrid->Cols(); ++c)
+                UpdateColumnTotal(c);
         return true;
     }
     ShowMsg(*failure, MsgOk, IconStop);
@@ -481,11 +545,22 @@ void GridEditWindow::BlankZeroCell(int row, int col)
 
 bool GridEditWindow::SaveGridRow(int row)
 {
+    if (!rowSaved_ && pendingRow_ >= 0)
+        row = pendingRow_; // the change belongs to the row it was made in
+    if (description_.editableRows && isDataRow(row)) {
+        // A blank row holds nothing to write; an emptied last data row leaves
+        // the grid (its stored row stays and comes back at the next load).
+        if (!isMarkedRow(row)) {
+            rowSaved_ = true;
+            pendingRow_ = -1;
+            return true;
+        }
+        if (removeEmptyLastRow(row))
+            return true;
+    }
     if (rowSaved_)
         return true;
-    if (pendingRow_ >= 0)
-        row = pendingRow_; // the change belongs to the row it was made in
-    if (!isDataRow(row))
+    if (!isDataRow(row) || isTotalsRow(row))
         return true; // a heading row holds nothing to write; the change waits for its own row
     Grid &g = *WglrGrid;
     for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c) {
@@ -531,6 +606,179 @@ bool GridEditWindow::FinishCellEdit()
     return SaveGridRow(row);
 }
 
+// --- rows that come and go ---------------------------------------------------------
+
+bool GridEditWindow::isMarkedRow(int row) const
+{
+    return isDataRow(row) && WglrGrid->TextMatrix(row, 0) == kRowMark;
+}
+
+int GridEditWindow::minimumRows() const
+{
+    return WglrGrid->FixedRows() + std::max(0, layout_.Settings.KeepDataRows) +
+           std::max(0, layout_.Settings.AssistantRows) + 1;
+}
+
+int GridEditWindow::appendBlankRow()
+{
+    const QScopedValueRollback<bool> lock(eventLock_, true);
+    return appendGridRow();
+}
+
+void GridEditWindow::MarkRowEdited(int row)
+{
+    if (!description_.editableRows || !isDataRow(row) || isMarkedRow(row))
+        return;
+    WglrGrid->setTextMatrix(row, 0, kRowMark);
+    if (row >= WglrGrid->Rows() - std::max(0, layout_.Settings.AssistantRows) - 1)
+        appendBlankRow();
+}
+
+void GridEditWindow::PadGridRows()
+{
+    Grid &g = *WglrGrid;
+    while (g.Rows() < minimumRows())
+        appendBlankRow();
+    const int assistant = std::max(0, layout_.Settings.AssistantRows);
+    while (isMarkedRow(g.Rows() - assistant - 1))
+        appendBlankRow();
+}
+
+bool GridEditWindow::IsRowEmpty(int row) const
+{
+    const Grid &g = *WglrGrid;
+    for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c)
+        if (layout_.col(c).Flags.Edit_Flag && !g.TextMatrix(row, c).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+bool GridEditWindow::removeEmptyLastRow(int row)
+{
+    Grid &g = *WglrGrid;
+    if (!IsRowEmpty(row) || row + 1 >= g.Rows() || isMarkedRow(row + 1))
+        return false;
+    removeGridRow(row);
+    rowSaved_ = true;
+    pendingRow_ = -1;
+    if (g.Rows() < minimumRows())
+        appendBlankRow();
+    removedRow_ = row;
+    return true;
+}
+
+void GridEditWindow::SnapToFirstEmptyRow()
+{
+    Grid &g = *WglrGrid;
+    const int row = g.Row();
+    if (!isDataRow(row) || isMarkedRow(row))
+        return;
+    // Blank rows are filled from the top, without gaps.
+    int target = g.Rows() - 1;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        if (!isMarkedRow(r)) {
+            target = r;
+            break;
+        }
+    if (target != row)
+        moveTo(target, g.Col());
+}
+
+void GridEditWindow::AddRow()
+{
+    if (!description_.editableRows || editorOpen() || !FinishCellEdit())
+        return;
+    Grid &g = *WglrGrid;
+    const int row = g.Row();
+    if (!isDataRow(row) || row == g.Rows() - 1)
+        return;
+    {
+        const QScopedValueRollback<bool> lock(eventLock_, true);
+        g.AddItem(QString(), row);
+        if (layout_.Settings.DataRowHeight > 0)
+            g.setRowHeight(row, layout_.Settings.DataRowHeight);
+        if (editorRow_ >= row)
+            ++editorRow_;
+        // Data rows stay together: a row inserted among them holds data too;
+        // among the blank rows the grid keeps its count.
+        if (isMarkedRow(row + 1))
+            g.setTextMatrix(row, 0, kRowMark);
+        else
+            g.RemoveItem(g.Rows() - 1);
+        g.Select(row, g.Col());
+    }
+    ScrollRowIntoView();
+    ScrollColIntoView();
+    // The new row is written (or refused for its required cells) when it is left.
+    rowSaved_ = false;
+    pendingRow_ = row;
+}
+
+void GridEditWindow::DeleteRow()
+{
+    if (!description_.editableRows)
+        return;
+    Grid &g = *WglrGrid;
+    const int row = g.Row(), col = g.Col();
+    if (!isMarkedRow(row))
+        return; // blank rows are not deleted
+    const QScopedValueRollback<bool> events(eventLock_, true);
+    const bool hadEditor = editorOpen();
+    if (hadEditor)
+        StoreCellEditor();
+    ScrollRowIntoView();
+    moveTo(row, 0);
+    const int begin = std::max(0, layout_.Settings.BeginCol);
+    auto paint = [&](const QColor &colour) {
+        for (int c = begin; c < g.Cols(); ++c)
+            g.setCellBackColor(row, c, colour);
+    };
+    if (layout_.Settings.DeleteRowAsk_Flag) {
+        paint(kDeletingRowColour);
+        if (ShowMsg(deleteQuestion(), MsgOkCancel, IconQuestion) != ResultOk) {
+            paint(QColor());
+            moveTo(row, col);
+            if (hadEditor)
+                ShowCellEditor();
+            return;
+        }
+    }
+    Connection &conn = Session::current().DataConnect();
+    try {
+        Transaction t(conn);
+        deleteRow(conn, row);
+        t.commit();
+    } catch (const DbError &) {
+        paint(QColor());
+        moveTo(row, col);
+        ShowMsg(deleteFailedMessage(), MsgOk, IconStop);
+        return;
+    } catch (const RowWriteRefused &refused) {
+        paint(QColor());
+        moveTo(row, col);
+        ShowMsg(refused.message, MsgOk, IconStop);
+        return;
+    }
+    removeGridRow(row);
+    rowSaved_ = true;
+    pendingRow_ = -1;
+    if (g.Rows() < minimumRows())
+        appendBlankRow();
+    moveTo(std::min(row, g.Rows() - 1), col);
+}
+
+void GridEditWindow::UpdateColumnTotal(int col)
+{
+    const int totals = totalsRowIndex();
+    if (totals < 0 || col < 0 || col >= WglrGrid->Cols() || !layout_.col(col).Flags.ColSum_Flag)
+        return;
+    Decimal sum;
+    for (int r = WglrGrid->FixedRows(); r < totals; ++r)
+        sum = sum + leadingDecimal(WglrGrid->TextMatrix(r, col).trimmed());
+    WglrGrid->setTextMatrix(totals, col,
+                           sum.isZero() && layout_.col(col).Flags.Zero_Empty_Flag ? QString() : sum.toString());
+}
+
 // --- scrolling -------------------------------------------------------------------
 
 void GridEditWindow::ScrollRowIntoView()
@@ -561,7 +809,7 @@ void GridEditWindow::gridScrolled()
 
 // --- the grid's events --------------------------------------------------------------
 
-void GridEditWindow::gridBeforeRowColChange(int oldRow, int, int newRow, int, bool &cancel)
+void GridEditWindow::gridBeforeRowColChange(int oldRow, int, int newRow, int newCol, bool &cancel)
 {
     if (eventLock_)
         return;
@@ -573,9 +821,19 @@ void GridEditWindow::gridBeforeRowColChange(int oldRow, int, int newRow, int, bo
         cancel = true;
         return;
     }
+    removedRow_ = -1;
     if ((newRow != oldRow || description_.saveOnEveryMove) && !SaveGridRow(oldRow)) {
         cancel = true;
         return;
+    }
+    if (removedRow_ >= 0) {
+        // The row left has gone from under the move: the cursor goes where
+        // the move meant, counted without it.
+        cancel = true;
+        Grid &g = *WglrGrid;
+        const int target = std::clamp(newRow > removedRow_ ? newRow - 1 : newRow, 0, g.Rows() - 1);
+        moveTo(target, newCol);
+        afterMove(target);
     }
 }
 
@@ -583,7 +841,14 @@ void GridEditWindow::gridAfterRowColChange(int, int, int newRow, int)
 {
     if (eventLock_)
         return;
+    afterMove(newRow);
+}
+
+void GridEditWindow::afterMove(int newRow)
+{
     const QScopedValueRollback<bool> lock(editorLock_, true);
+    if (description_.editableRows)
+        SnapToFirstEmptyRow();
     if (isDataRow(newRow))
         ScrollRowIntoView();
     ScrollColIntoView();
@@ -620,6 +885,13 @@ void GridEditWindow::gridKeyDown(int &key, Qt::KeyboardModifiers mods)
         key = 0;
         return;
     }
+    if (description_.editableRows && (key == Qt::Key_Delete || key == Qt::Key_Insert)) {
+        const bool remove = key == Qt::Key_Delete;
+        key = 0;
+        if (CanEditGrid())
+            remove ? DeleteRow() : AddRow();
+        return;
+    }
     if (key != Qt::Key_F2 || !CanEditGrid() || !description_.gridF2Lookup)
         return;
     key = 0;
@@ -630,7 +902,7 @@ void GridEditWindow::gridKeyDown(int &key, Qt::KeyboardModifiers mods)
 void GridEditWindow::gridKeyPress(KeyCode &key)
 {
     Grid &g = *WglrGrid;
-    if (!CanEditGrid() || (isDataRow(g.Row()) && !canEditRow(g.Row())))
+    if (!CanEditGrid() || (isDataRow(g.Row()) && (isTotalsRow(g.Row()) || !canEditRow(g.Row()))))
         return;
     // Control characters typed with Ctrl or Alt (Ctrl+P and the like) are
     // shortcuts, not typing.
@@ -662,6 +934,8 @@ void GridEditWindow::gridKeyPress(KeyCode &key)
     textFilter_->setDataType(col.Specs.Text_Data_Type, col.Specs.Text_Int_Length, col.Specs.Text_Deci_Length);
     if (!textFilter_->accepts(typed))
         return;
+    if (description_.editableRows)
+        MarkRowEdited(g.Row());
     ShowCellEditor();
     if (Ydtext->isHidden())
         return;
@@ -746,19 +1020,16 @@ bool GridEditWindow::textEditorKey(QKeyEvent *e)
         nextUsableCell();
         return true;
     case Qt::Key_Up:
-        if (g.Row() <= g.FixedRows())
-            return false;
+    case Qt::Key_Down: {
+        // At the grid's first data row or last row the value is stored and
+        // the cursor stays.
+        const int to = g.Row() + (e->key() == Qt::Key_Up ? -1 : 1);
         StoreCellEditor();
         g.setFocus();
-        g.Select(g.Row() - 1, g.Col());
+        if (to >= g.FixedRows() && to < g.Rows())
+            g.Select(to, g.Col());
         return true;
-    case Qt::Key_Down:
-        if (g.Row() >= g.Rows() - 1)
-            return false;
-        StoreCellEditor();
-        g.setFocus();
-        g.Select(g.Row() + 1, g.Col());
-        return true;
+    }
     case Qt::Key_Left: {
         const int begin = layout_.Settings.BeginCol;
         if (Ydtext->cursorPosition() != 0 || Ydtext->hasSelectedText())
@@ -895,6 +1166,8 @@ void GridEditWindow::runAction(const QString &key)
     } else if (key == QLatin1String("dy")) {
         if (FinishCellEdit())
             PrintList(false);
+    } else if (key == QLatin1String("sh")) {
+        DeleteRow();
     } else if (key == QLatin1String("cx")) {
         if (FinishCellEdit())
             showQueryDialog();

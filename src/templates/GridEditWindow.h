@@ -37,6 +37,21 @@ struct GridEditDescription {
     bool entryRow = false;        // a blank row at the end takes a new line (the copy appends it)
     bool columnChoice = false;    // the format toolbar offers 显示项目
     bool gridF2Lookup = true;     // F2 on the grid opens the cell's editor and its lookup
+    // Rows are inserted and deleted in the grid (the customer price list):
+    // column 0 of a data row holds "*" once the row holds data, and blank
+    // rows follow the last marked one, AssistantRows + 1 of them at least,
+    // in a grid of no fewer than the fixed rows + KeepDataRows +
+    // AssistantRows + 1 rows. Insert adds a row above the current one,
+    // Delete and 删行 delete the current marked row (deleteRow) after asking
+    // when the layout's DeleteRowAsk_Flag says so, a move onto a blank row
+    // lands on the first blank row, and a last data row emptied of every
+    // editable value leaves the grid (not the table) when it is left.
+    bool editableRows = false;
+    // The grid's last row holds the sums of the ColSum_Flag columns over the
+    // rows above it (the department plan): it opens no editor, Enter does
+    // not search from it, and every cell that passes its check brings the
+    // sums up to date. The template appends it after the copy's rows.
+    bool totalsRow = false;
 };
 
 // Thrown by a copy's writeRow to refuse the write with its own message: the
@@ -51,8 +66,9 @@ struct RowWriteRefused {
 // (a text box, a drop-down list, a lookup button at the text box's right
 // end). A row is written back, in one transaction, when an editor loses the
 // focus, when the cursor leaves the row, and before printing, previewing and
-// closing, and only when a cell of it changed since the last write. No row is
-// ever added or deleted.
+// closing, and only when a cell of it changed since the last write. Rows are
+// added and deleted only in a grid whose description says editableRows; a
+// totalsRow grid keeps the sums of its columns in its last row.
 //
 // Which columns there are, which are editable, looked up, drop-down, filtered
 // by data type, limited or required comes from the grid layout (Xt_Grid)
@@ -129,6 +145,30 @@ public:
     void LookupCell();
     void ScrollRowIntoView();
     void ScrollColIntoView();
+    // --- rows of an editableRows grid ----------------------------------------
+    // Whether column 0 of the row holds the mark "*".
+    bool isMarkedRow(int row) const;
+    // Marks the row as holding data; a mark on one of the last AssistantRows
+    // + 1 rows appends a blank row, so that as many stay under the data.
+    void MarkRowEdited(int row);
+    // Keeps the blank rows at the end after a load.
+    void PadGridRows();
+    // Every editable column from BeginCol on is blank.
+    bool IsRowEmpty(int row) const;
+    // Insert: a blank row above the current one (marked between marked rows),
+    // once the edit in progress is finished; not on the last grid row.
+    void AddRow();
+    // Delete / 删行: the current marked row, from the table (deleteRow) and
+    // the grid, in one transaction, after the question when the layout asks.
+    void DeleteRow();
+    // On an unmarked row the cursor goes up to the first blank row.
+    void SnapToFirstEmptyRow();
+    // --- the totals row of a totalsRow grid ----------------------------------
+    // The totals row's index; -1 when the grid has none.
+    int totalsRowIndex() const;
+    // Writes the sum of a ColSum_Flag column over the rows above into the
+    // totals row.
+    void UpdateColumnTotal(int col);
     // Prints (through the print options dialog) or previews the grid.
     void PrintList(bool preview);
     // The actions of the toolbar keys (with the locks the buttons set).
@@ -154,6 +194,9 @@ public:
 
     // The message of a failed write.
     static QString saveFailedMessage();
+    // The message of a failed delete of a row, and the question before it.
+    static QString deleteFailedMessage();
+    static QString deleteQuestion();
 
 protected:
     // --- the copy's hooks ----------------------------------------------------
@@ -165,6 +208,14 @@ protected:
     virtual void writeRow(Connection &conn, int row) = 0;
     // Whether the row's cells may be edited (all by default).
     virtual bool canEditRow(int row) const;
+    // Whether the grid may be edited at all just now (CanEditGrid asks it
+    // after the window's state): a copy shows other years read-only.
+    virtual bool gridEditable() const { return true; }
+    // An editableRows grid: deletes the row's record; runs inside the
+    // delete's transaction (a row without a record writes nothing).
+    virtual void deleteRow(Connection &conn, int row);
+    // A totalsRow grid: the totals row has just been appended (its caption).
+    virtual void totalsRowAdded(int row);
     // A stored edit changed the cell's text.
     virtual void cellChanged(int row, int col);
     // The row's write has been committed.
@@ -184,6 +235,12 @@ private:
     void build();
     bool usableCol(int col) const;
     bool isDataRow(int row) const;
+    bool isTotalsRow(int row) const;
+    int minimumRows() const; // the fixed rows + KeepDataRows + AssistantRows + 1
+    int appendBlankRow();
+    // An emptied last data row leaves the grid; true when it went.
+    bool removeEmptyLastRow(int row);
+    void afterMove(int newRow); // snapping and scrolling after the cursor moved
     void moveTo(int row, int col); // a move under EventLock
     void nextUsableCell();
     void leftwardMove();
@@ -213,12 +270,14 @@ private:
     int savedLeftCol_ = 0;
     QString oldCellText_;
     bool rowSaved_ = true;
+    bool cellChecked_ = true; // the cell last edited passed its rules since its last change
     int pendingRow_ = -1; // the row the pending change belongs to
     bool eventLock_ = false;
     bool editorLock_ = false;
     bool changeLock_ = false;
     bool scrollGuard_ = false;
     bool writeFailed_ = false; // the last write was refused by the database
+    int removedRow_ = -1;      // the emptied row the last row save took out of the grid
     Qt::KeyboardModifiers lastGridMods_;
 };
 

@@ -345,7 +345,8 @@ TEST_F(DbCodeTree, DemoTreesAreConsistentAndAddedOnce)
     addClassificationDemoData(conn());
     addClassificationDemoData(conn());
     for (const auto &[table, code] : {std::pair("Gy_SupplierSort", "SupplierSortCode"), std::pair("Cg_AreaSet", "AreaCode"),
-                                      std::pair("Cg_TradeSet", "TradeCode"), std::pair("Xs_AreaSet", "AreaCode")}) {
+                                      std::pair("Cg_TradeSet", "TradeCode"), std::pair("Xs_AreaSet", "AreaCode"),
+                                      std::pair("Xs_TradeSet", "TradeCode")}) {
         SCOPED_TRACE(table);
         const QString t = QString::fromLatin1(table), c = QString::fromLatin1(code);
         EXPECT_GT(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 3);

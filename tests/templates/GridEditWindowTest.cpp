@@ -186,3 +186,225 @@ TEST_F(DbGridEdit, RefusedWriteKeepsTheChangePendingAndClosingGoesOn)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.writes.size(), 1);
 }
+
+namespace {
+
+// A window whose rows come and go: stored rows "A" and "B" (id, name,
+// quantity); its writes and deletes are recorded, and the next delete may be
+// made to fail as a refused database write does.
+class Zz_Rows : public GridEditWindow {
+public:
+    Zz_Rows()
+        : GridEditWindow({.windowName = QStringLiteral("Zz_Rows"), .caption = QStringLiteral("测试行"),
+                          .printTitle = QStringLiteral("测试行"), .gridCode = QStringLiteral("Zz_Rows"),
+                          .reportCode = QStringLiteral("Zz_Rows"), .editableRows = true})
+    {
+    }
+    QStringList writes, deletes;
+    bool failNextDelete = false;
+
+    int rowOf(const QString &name) const { return WglrGrid->FindRow(name, -1, colOf(u"002")); }
+    // Each row as "mark|name|quantity", the blank rows as "".
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r) {
+            const QString row = WglrGrid->TextMatrix(r, 0) + u'|' + cell(r, u"002") + u'|' + cell(r, u"003");
+            out << (row == u"||" ? QString() : row);
+        }
+        return out;
+    }
+
+protected:
+    void loadRows(Connection &) override
+    {
+        for (const char *name : {"A", "B"}) {
+            const int r = appendGridRow();
+            WglrGrid->setTextMatrix(r, 0, QStringLiteral("*"));
+            setCell(r, u"001", QStringLiteral("1") + QString::fromLatin1(name));
+            setCell(r, u"002", QString::fromLatin1(name));
+            setCell(r, u"003", QStringLiteral("5"));
+        }
+    }
+    void writeRow(Connection &, int row) override { writes << cell(row, u"002") + u'|' + cell(row, u"003"); }
+    void deleteRow(Connection &, int row) override
+    {
+        if (std::exchange(failNextDelete, false))
+            throw DbError(DbError::InUse, QStringLiteral("in use"));
+        deletes << cell(row, u"002");
+    }
+};
+
+// A window with a totals row under its two rows.
+class Zz_Totals : public GridEditWindow {
+public:
+    Zz_Totals()
+        : GridEditWindow({.windowName = QStringLiteral("Zz_Totals"), .caption = QStringLiteral("测试合计"),
+                          .printTitle = QStringLiteral("测试合计"), .gridCode = QStringLiteral("Zz_Totals"),
+                          .reportCode = QStringLiteral("Zz_Totals"), .totalsRow = true})
+    {
+    }
+    QStringList writes;
+
+protected:
+    void loadRows(Connection &) override
+    {
+        for (const char *amount : {"1.5", "2"}) {
+            const int r = appendGridRow();
+            setCell(r, u"001", QStringLiteral("部门"));
+            setCell(r, u"002", QString::fromLatin1(amount));
+        }
+    }
+    void totalsRowAdded(int row) override { setCell(row, u"001", QStringLiteral("合计")); }
+    void writeRow(Connection &, int row) override { writes << cell(row, u"002"); }
+};
+
+} // namespace
+
+class DbGridEditRows : public DbGridEdit {
+protected:
+    void SetUp() override
+    {
+        DbGridEdit::SetUp();
+        auto gridRow = [&](const char *code, const QString &key, int colId, const QVariantMap &more) {
+            QVariantMap v{{"Grid_Code", QString::fromLatin1(code)}, {"ColIndex", key}, {"ColId", colId}};
+            for (auto it = more.begin(); it != more.end(); ++it)
+                v.insert(it.key(), it.value());
+            conn().insertRow("Xt_Grid", v);
+        };
+        // At least 1 + 2 + 1 + 1 rows; two blank rows under the data.
+        gridRow("Zz_Rows", "", 0, {{"BeginCol", 1}, {"FixRows", 1}, {"FixCols", 1}, {"KeepDataRows", 2},
+                                   {"AssistantRows", 1}, {"DeleteRowAsk_Flag", 1}});
+        gridRow("Zz_Rows", "001", 1, {{"ColTitle1", "编号"}});
+        gridRow("Zz_Rows", "002", 2, {{"ColTitle1", "名称"}, {"Edit_Flag", 1}, {"NotAllowEmpty_Type", 1},
+                                      {"EmptyMessage", "名称不能为空!"}});
+        gridRow("Zz_Rows", "003", 3, {{"ColTitle1", "数量"}, {"Edit_Flag", 1}, {"Text_Data_Type", 4}});
+        gridRow("Zz_Totals", "", 0, {{"BeginCol", 1}, {"FixRows", 1}, {"FixCols", 1}});
+        gridRow("Zz_Totals", "001", 1, {{"ColTitle1", "部门"}});
+        gridRow("Zz_Totals", "002", 2, {{"ColTitle1", "金额"}, {"Edit_Flag", 1}, {"ColSum_Flag", 1}});
+    }
+    static void at(GridEditWindow &w, int row, const char16_t *key) { w.WglrGrid->Select(row, w.colOf(key)); }
+};
+
+// New rows are typed into the first blank row, marked as they are typed, and
+// written when left; blank rows stay under the data; an emptied last row
+// leaves the grid unwritten.
+TEST_F(DbGridEditRows, BlankRowsTakeNewRowsAndAnEmptiedLastRowGoes)
+{
+    Zz_Rows w;
+    w.show();
+    EXPECT_EQ(w.rows(), (QStringList{"*|A|5", "*|B|5", "", ""}));
+    EXPECT_EQ(w.action(QStringLiteral("sh"))->text(), QStringLiteral("删行"));
+    // The second blank row puts the cursor on the first.
+    at(w, 4, u"003");
+    EXPECT_EQ(w.WglrGrid->Row(), 3);
+    EXPECT_EQ(w.WglrGrid->Col(), w.colOf(u"003"));
+    QTest::keyClicks(w.WglrGrid, QStringLiteral("7"));
+    EXPECT_EQ(w.rows(), (QStringList{"*|A|5", "*|B|5", "*||", "", ""})) << "marked as typed, a blank row added";
+    at(w, 3, u"002"); // stores; within the row nothing is written
+    EXPECT_TRUE(w.writes.isEmpty());
+    keys(w.WglrGrid, QStringLiteral("C"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Down);
+    EXPECT_EQ(w.writes, QStringList{"C|7"});
+    EXPECT_EQ(w.WglrGrid->Row(), 4);
+
+    // The last data row emptied: it leaves the grid when the cursor leaves it.
+    for (const char16_t *key : {u"002", u"003"}) {
+        at(w, 3, key);
+        QTest::keyClick(w.WglrGrid, Qt::Key_Space);
+        w.Ydtext->clear();
+        QTest::keyClick(w.Ydtext, Qt::Key_Return);
+    }
+    EXPECT_EQ(w.rows(), (QStringList{"*|A|5", "*|B|5", "", ""}));
+    EXPECT_EQ(w.WglrGrid->Row(), 3) << "on the first blank row, where the emptied row was";
+    EXPECT_EQ(w.WglrGrid->Col(), w.colOf(u"002"));
+    EXPECT_EQ(w.writes.size(), 1);
+
+    // Up on the first data row stores the value and the cursor stays.
+    at(w, 1, u"003");
+    QTest::keyClicks(w.WglrGrid, QStringLiteral("8"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Up);
+    EXPECT_FALSE(w.editorOpen());
+    EXPECT_EQ(w.WglrGrid->Row(), 1);
+    EXPECT_EQ(w.cell(1, u"003"), QStringLiteral("8"));
+    EXPECT_EQ(w.PendingRow(), 1);
+}
+
+// Insert adds a row above the current one once the edit is finished: marked
+// among the data (and then written, or refused for its required cells),
+// blank among the blank rows; Delete asks and deletes marked rows only.
+TEST_F(DbGridEditRows, InsertAndDeleteKeepTheDataTogether)
+{
+    Zz_Rows w;
+    w.show();
+    at(w, 2, u"003");
+    QTest::keyClicks(w.WglrGrid, QStringLiteral("9"));
+    at(w, 2, u"002"); // stored; written when the row is left
+    QTest::keyClick(w.WglrGrid, Qt::Key_Insert);
+    EXPECT_EQ(w.writes, QStringList{"B|9"}) << "the edit is written before the row goes in";
+    EXPECT_EQ(w.rows(), (QStringList{"*|A|5", "*||", "*|B|9", "", ""}));
+    EXPECT_EQ(w.WglrGrid->Row(), 2);
+    ui().answer(ResultOk);
+    QTest::keyClick(w.WglrGrid, Qt::Key_Up);
+    EXPECT_EQ(newMessages(), QStringList{"名称不能为空!"});
+    EXPECT_EQ(w.WglrGrid->Row(), 2);
+    keys(w.Ydtext, QStringLiteral("D"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Up);
+    EXPECT_EQ(w.writes.last(), QStringLiteral("D|"));
+    // Among the blank rows the count stays; on the last row nothing happens.
+    at(w, 4, u"002");
+    QTest::keyClick(w.WglrGrid, Qt::Key_Insert);
+    EXPECT_EQ(w.rows(), (QStringList{"*|A|5", "*|D|", "*|B|9", "", ""}));
+    at(w, w.WglrGrid->Rows() - 1, u"002");
+    QTest::keyClick(w.WglrGrid, Qt::Key_Insert);
+    EXPECT_EQ(w.rows().size(), 5);
+
+    // A blank row is not deleted; Cancel keeps the row as it was.
+    at(w, 4, u"002");
+    QTest::keyClick(w.WglrGrid, Qt::Key_Delete);
+    EXPECT_TRUE(newMessages().isEmpty());
+    at(w, w.rowOf("A"), u"003");
+    ui().answer(ResultCancel);
+    QTest::keyClick(w.WglrGrid, Qt::Key_Delete);
+    EXPECT_EQ(newMessages(), QStringList{GridEditWindow::deleteQuestion()});
+    EXPECT_FALSE(w.WglrGrid->CellBackColor(w.rowOf("A"), w.colOf(u"002")).isValid());
+    EXPECT_EQ(w.WglrGrid->Col(), w.colOf(u"003"));
+    // A delete the database refuses keeps the row.
+    w.failNextDelete = true;
+    ui().answer(ResultOk, 2);
+    w.runAction(QStringLiteral("sh"));
+    EXPECT_EQ(newMessages(), (QStringList{GridEditWindow::deleteQuestion(), GridEditWindow::deleteFailedMessage()}));
+    EXPECT_EQ(w.rows().size(), 5);
+    // Deleted rows leave the grid, which keeps its least number of rows.
+    for (const char *name : {"A", "D", "B"}) {
+        at(w, w.rowOf(QString::fromLatin1(name)), u"002");
+        ui().answer(ResultOk);
+        QTest::keyClick(w.WglrGrid, Qt::Key_Delete);
+    }
+    EXPECT_EQ(w.deletes, (QStringList{"A", "D", "B"}));
+    EXPECT_EQ(w.rows(), (QStringList{"", "", "", ""}));
+}
+
+// The totals row follows every cell that passed its check and is never edited.
+TEST_F(DbGridEditRows, TheTotalsRowFollowsTheColumnsAndIsNotEdited)
+{
+    Zz_Totals w;
+    w.show();
+    const int totals = w.totalsRowIndex();
+    ASSERT_EQ(totals, 3);
+    EXPECT_EQ(w.cell(totals, u"001"), QStringLiteral("合计"));
+    EXPECT_EQ(w.cell(totals, u"002"), QStringLiteral("3.5"));
+    at(w, 1, u"002");
+    QTest::keyClicks(w.WglrGrid, QStringLiteral("1"));
+    QTest::keyClicks(w.Ydtext, QStringLiteral("0"));
+    QTest::keyClick(w.Ydtext, Qt::Key_Down);
+    EXPECT_EQ(w.cell(totals, u"002"), QStringLiteral("12"));
+    EXPECT_EQ(w.writes, QStringList{"10"});
+    at(w, totals, u"002");
+    QTest::keyClicks(w.WglrGrid, QStringLiteral("5"));
+    QTest::keyClick(w.WglrGrid, Qt::Key_F2);
+    QTest::keyClick(w.WglrGrid, Qt::Key_Return);
+    EXPECT_FALSE(w.editorOpen());
+    EXPECT_EQ(w.WglrGrid->Row(), totals);
+    EXPECT_EQ(w.cell(totals, u"002"), QStringLiteral("12"));
+}
