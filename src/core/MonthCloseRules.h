@@ -17,7 +17,7 @@ class Connection;
 struct CalendarRow {
     int year = 0;
     int period = 0;
-    QDate first, last;
+    QDate first{}, last{};
     bool closed = false;
     bool begins = false; // BeginFlag 1: the period the account set starts in
     // Periods compare as year × 100 + period.

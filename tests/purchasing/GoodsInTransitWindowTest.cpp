@@ -54,8 +54,9 @@ protected:
         Dispatcher dispatcher;
         EXPECT_EQ(dispatcher.Zxxymk(QStringLiteral("Cg_zthwyeb")), DispatchOutcome::Done);
         list_ = registry_.existing<Cg_OnRoadList>(QStringLiteral("Cg_OnRoadList"));
-        if (list_)
+        if (list_) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !list_->Timer1->isActive(); }));
+        }
         return list_;
     }
     static QStringList items(QComboBox *c)

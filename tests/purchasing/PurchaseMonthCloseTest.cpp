@@ -105,8 +105,9 @@ TEST_F(DbPurchaseMonthClose, TheCloseTakesTheFirstOpenPeriodAfterItsChecks)
         EXPECT_EQ(flags(2024, kCg), c.after2024);
         EXPECT_EQ(w.selectedRow(), c.selectedAfter);
         const int marked = w.vsFlx_Grid->FixedRows() + c.after2024.indexOf(u'0') - 1;
-        if (c.after2024.contains(u'1') && marked >= w.vsFlx_Grid->FixedRows())
+        if (c.after2024.contains(u'1') && marked >= w.vsFlx_Grid->FixedRows()) {
             EXPECT_EQ(w.vsFlx_Grid->TextMatrix(marked, 4), QStringLiteral("√"));
+        }
     }
 }
 
