@@ -32,6 +32,7 @@
 #include "purchasing/ReceiptNoticeDemo.h"
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
+#include "sales/CustomerEventDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -387,6 +388,10 @@ void registerSalesOrderDemoSteps()
     // After the warehouses, areas and materials; left for the desktop to close and complete.
     Admin::addDemoStep(QStringLiteral("期初库存演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addOpeningStockDemoData(conn, QDate::currentDate());
+    });
+    // After the customers and their contacts, whom the events name.
+    Admin::addDemoStep(QStringLiteral("客户事件演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addCustomerEventDemoData(conn, demoLogins().at(1).name, QDate::currentDate());
     });
 }
 

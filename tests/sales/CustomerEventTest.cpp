@@ -1,6 +1,7 @@
 #include "templates/CodeTableTestSupport.h"
 
 #include "basedata/Contacts.h"
+#include "sales/CustomerEventDemo.h"
 #include "sales/CustomerEvents.h"
 #include "sales/Xs_SSGZ.h"
 #include "widgets/CodeLookupWindow.h"
@@ -192,4 +193,22 @@ TEST_F(DbCustomerEvent, ContactLookupIsTheCustomersOwn)
     QTest::mouseClick(w->Ydcommand1[Xs_SSGZ::Contact], Qt::LeftButton);
     EXPECT_EQ(listed, (QStringList{"张三", "李四"}));
     EXPECT_EQ(w->LrText[Xs_SSGZ::Contact]->text(), "李四");
+}
+
+// The demo gives the event types and the events of the demo customers on
+// file, once.
+TEST_F(DbCustomerEvent, DemoEvents)
+{
+    conn().insertRow(QStringLiteral("Gy_Customer"), {{"CusCode", "C001"}, {"CusName", "华强电子"}});
+    conn().execute(QStringLiteral("DELETE FROM Gy_ShiJianLeiXing"));
+    for (int run = 0; run < 2; ++run)
+        addCustomerEventDemoData(conn(), QStringLiteral("销售员"), QDate(2026, 3, 9));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_ShiJianLeiXing")).toInt(), 4);
+    const RecordSet rows = conn().query(
+        QStringLiteral("SELECT SJ_Date, ShiJianName, CusName, JianDangRen FROM Gy_V_ShiJianLeiXing ORDER BY SJ_Date"));
+    ASSERT_EQ(rows.recordCount(), 2);
+    EXPECT_EQ(rows.date(u"SJ_Date"), QDate(2026, 3, 4));
+    EXPECT_EQ(rows.text(u"ShiJianName"), "客户拜访");
+    EXPECT_EQ(rows.text(u"CusName"), "华强电子");
+    EXPECT_EQ(rows.text(u"JianDangRen"), "销售员");
 }
