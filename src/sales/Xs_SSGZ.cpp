@@ -216,16 +216,19 @@ void Xs_SSGZ::SaveEvent()
     if (SheZhiCode == EventEntryMode::View)
         return;
     Connection &conn = Session::current().DataConnect();
-    const CustomerEventEntry e = entry();
     // The entry's own checks first, for their messages; the store repeats
     // them inside its transaction.
-    if (const auto why = CustomerEventStore::refusal(conn, e)) {
+    if (const auto why = CustomerEventStore::refusal(conn, entry())) {
         tell(*why, IconNone);
         return;
     }
+    // The layout's own checks: an event type typed by name rather than
+    // picked finds its code here, so that the code stored is the type shown.
+    if (!group_->checkForSave())
+        return;
     const CustomerEventOutcome o = SheZhiCode == EventEntryMode::New
-                                       ? CustomerEventStore::add(conn, e)
-                                       : CustomerEventStore::change(conn, Lab_BiaoShi, JL_CusCode, e);
+                                       ? CustomerEventStore::add(conn, entry())
+                                       : CustomerEventStore::change(conn, Lab_BiaoShi, JL_CusCode, entry());
     switch (o.kind) {
     case CustomerEventOutcome::Saved:
         Lab_BiaoShi = o.id;

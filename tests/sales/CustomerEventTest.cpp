@@ -212,3 +212,43 @@ TEST_F(DbCustomerEvent, DemoEvents)
     EXPECT_EQ(rows.text(u"CusName"), "华强电子");
     EXPECT_EQ(rows.text(u"JianDangRen"), "销售员");
 }
+
+// A type typed by name finds its code; an unknown one is refused and
+// nothing is written.
+TEST_F(DbCustomerEvent, TypedEventType)
+{
+    auto w = openNew();
+    type(w->LrText[Xs_SSGZ::Type], QStringLiteral("无此类型"));
+    ui().answer(ResultOk);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    EXPECT_EQ(newMessages(), QStringList{"此事件类型不存在!"});
+    EXPECT_EQ(events(), 0);
+    type(w->LrText[Xs_SSGZ::Type], QStringLiteral("电话沟通"));
+    EXPECT_EQ(save(*w), "事件添加成功！");
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ShiJianCode FROM Xs_Sjgz")).toString(), "02");
+}
+
+// A change waiting on a row another workstation holds, or losing its
+// connection, says what every state action says; nothing is changed.
+TEST_F(DbCustomerEvent, ChangeFailuresTellTheSharedMessages)
+{
+    const CustomerEventEntry entry{.dateText = "2026-03-09", .customerCode = "K1", .content = "初稿"};
+    const CustomerEventOutcome added = CustomerEventStore::add(conn(), entry);
+    ASSERT_TRUE(added) << added.message.toStdString();
+    CustomerEventEntry changed = entry;
+    changed.content = QStringLiteral("改稿");
+    const auto waiting = openImpatient();
+    {
+        const auto holder = openSecond();
+        Transaction hold(*holder);
+        holder->execute(QStringLiteral("UPDATE Xs_Sjgz SET Tel = Tel WHERE ShiJianId = ?"), {added.id});
+        const CustomerEventOutcome o = CustomerEventStore::change(*waiting, added.id, "K1", changed);
+        EXPECT_EQ(o.kind, CustomerEventOutcome::Failed);
+        EXPECT_EQ(o.message, "其他用户正在处理该单据,请稍后再试!");
+    }
+    if (isPostgres()) {
+        loseConnection(*waiting);
+        EXPECT_EQ(CustomerEventStore::change(*waiting, added.id, "K1", changed).message, "帐套数据库连接失败!");
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ShiJianNeiRong FROM Xs_Sjgz")).toString(), "初稿");
+}
