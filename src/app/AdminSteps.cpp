@@ -34,6 +34,7 @@
 #include "purchasing/ReturnNoticeDemo.h"
 #include "sales/RoadLadingDemo.h"
 #include "purchasing/PurchaseTypeWindows.h"
+#include "sales/CustomerEventDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -396,6 +397,10 @@ void registerSalesOrderDemoSteps()
     // After the receive/issue categories, which the types name.
     Admin::addDemoStep(QStringLiteral("采购类型演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addPurchaseTypeDemoData(conn); });
+    // After the customers and their contacts, whom the events name.
+    Admin::addDemoStep(QStringLiteral("客户事件演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addCustomerEventDemoData(conn, demoLogins().at(1).name, QDate::currentDate());
+    });
 }
 
 } // namespace ly

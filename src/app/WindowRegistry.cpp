@@ -36,6 +36,9 @@
 #include "sales/QuotationWindow.h"
 #include "sales/RoadLadingList.h"
 #include "sales/RoadLadingWindow.h"
+#include "sales/Gy_CK_Supplier.h"
+#include "sales/Gy_CusDemandQuery.h"
+#include "sales/Xs_SSGZ.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/OpeningStockList.h"
@@ -134,6 +137,9 @@ void registerAllWindows(WindowRegistry &registry)
     registerTradeSetWindow(registry);
     registerRoadLadingWindow(registry);
     registerRoadLadingListWindows(registry);
+    registerCustomerEventWindows(registry);
+    registerCusDemandQueryDialog(registry);
+    registerSupplierContactsViewer(registry);
     registerNoSourceListWindows(registry);
     registerDeliveryListWindows(registry);
     registerDeliveryReceiptListWindows(registry);
