@@ -22,16 +22,16 @@ inline const QString Vanished = QStringLiteral("该记录已经被其他人删�
 // One event as the entry holds it: texts as typed, the type and the customer
 // by their codes.
 struct CustomerEventEntry {
-    QString dateText;     // SJ_Date, in any form a date field takes
-    QString typeCode;     // ShiJianCode; empty: no type
-    QString startTime;    // KaiShiTime
-    QString endTime;      // JieShuTime
-    QString customerCode; // CusCode
-    QString contact;      // LianXiRen
-    QString content;      // ShiJianNeiRong
-    QString recorder;     // JianDangRen
-    QString tel;          // Tel
-    QString email;        // E_Mail
+    QString dateText{};     // SJ_Date, in any form a date field takes
+    QString typeCode{};     // ShiJianCode; empty: no type
+    QString startTime{};    // KaiShiTime
+    QString endTime{};      // JieShuTime
+    QString customerCode{}; // CusCode
+    QString contact{};      // LianXiRen
+    QString content{};      // ShiJianNeiRong
+    QString recorder{};     // JianDangRen
+    QString tel{};          // Tel
+    QString email{};        // E_Mail
 };
 
 // A stored event with the names of its type and customer.

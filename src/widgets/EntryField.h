@@ -17,10 +17,10 @@ namespace ly {
 // What a window gives one opening of a field's lookup.
 struct FieldLookupOptions {
     // The text the lookup starts from; the field's trimmed text when not set.
-    std::optional<QString> initialText;
+    std::optional<QString> initialText{};
     // A query for this opening only, in place of the lookup's stored one (the
     // answer of GetHelpFilter, or a window's own list). Empty: the stored one.
-    StoredQuery oneUseQuery;
+    StoredQuery oneUseQuery{};
 };
 
 // The typed entry field of every window whose fields come from Xt_text_input:
