@@ -79,6 +79,10 @@ struct PurchaseOrderLine {
     QString MoneyYb;    // column 3: amount without tax
     QString TaxMoneyYb; // column 4: tax
     std::array<QString, 16> cells; // "001" material .. "016" delivery terms
+    // The sales order line the line is bought for (filled from a sales
+    // order); 0 for none. It travels with the row, not in a cell.
+    long long salesOrderId = 0;
+    int salesOrderLineId = 0;
 
     // The cell of a column code ("" and false for an unknown code).
     QString cell(QStringView code) const;

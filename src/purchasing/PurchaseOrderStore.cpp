@@ -123,6 +123,10 @@ std::optional<PurchaseOrderDraft> PurchaseOrderStore::load(long long id)
         l.setCell(u"013", t(u"batch"));
         l.setCell(u"014", t(u"miaoshu"));
         l.setCell(u"015", t(u"RoHS"));
+        if (!rs.isNull(u"XsOrderBillMainId")) {
+            l.salesOrderId = rs.value(u"XsOrderBillMainId").toLongLong();
+            l.salesOrderLineId = rs.value(u"XsOrderBillSubId").toInt();
+        }
         l.setCell(u"016", t(u"jiaohuotiaojian"));
         d.lines.append(std::move(l));
     }
@@ -327,7 +331,8 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             QStringLiteral("PriceBb"),        QStringLiteral("MoneyBb"),         QStringLiteral("TaxMoneyBb"),
             QStringLiteral("MoneyTotalBb"),   QStringLiteral("pinpai"),          QStringLiteral("fengzhuang"),
             QStringLiteral("baozhuang"),      QStringLiteral("batch"),           QStringLiteral("miaoshu"),
-            QStringLiteral("RoHS"),           QStringLiteral("jiaohuotiaojian")};
+            QStringLiteral("RoHS"),           QStringLiteral("jiaohuotiaojian"), QStringLiteral("XsOrderBillMainId"),
+            QStringLiteral("XsOrderBillSubId")};
         static const QString insertHead =
             QStringLiteral("INSERT INTO Cg_OrderFormSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
         QVariantList rows;
@@ -347,7 +352,9 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
                                       bb(taxPrice, pd), bb(price, pd), bb(money, ad), bb(tax, ad), bb(total, ad),
                                       l.cells[9].trimmed(), l.cells[10].trimmed(), l.cells[11].trimmed(),
                                       l.cells[12].trimmed(), l.cells[13].trimmed(), l.cells[14].trimmed(),
-                                      l.cells[15].trimmed()};
+                                      l.cells[15].trimmed(),
+                                      l.salesOrderId ? QVariant(l.salesOrderId) : QVariant(),
+                                      l.salesOrderId ? QVariant(l.salesOrderLineId) : QVariant()};
         }
         writingLines = true;
         insertLineValues(conn_, insertHead, int(columns.size()), rows, lineNo);
@@ -466,6 +473,8 @@ BillOutcome PurchaseOrderStore::fillFromSalesOrder(PurchaseOrderDraft &draft)
     try {
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             PurchaseOrderLine l;
+            l.salesOrderId = rs.value(u"OrderBillMainId").toLongLong();
+            l.salesOrderLineId = rs.value(u"OrderBillSubId").toInt();
             const QString ware = rs.trimmed(u"WareCode");
             const Decimal salesQty = rs.dec(u"Quantity");
             const Decimal stockQty =

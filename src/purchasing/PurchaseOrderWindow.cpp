@@ -91,6 +91,11 @@ PurchaseOrderLine Cg_orderinput::lineOfRow(int row) const
     line.PriceYb = WglrGrid->TextMatrix(row, kColPrice);
     line.MoneyYb = WglrGrid->TextMatrix(row, kColMoney);
     line.TaxMoneyYb = WglrGrid->TextMatrix(row, kColTax);
+    const QVariantList link = WglrGrid->RowData(row).toList();
+    if (link.size() == 2) {
+        line.salesOrderId = link.at(0).toLongLong();
+        line.salesOrderLineId = link.at(1).toInt();
+    }
     return line;
 }
 
@@ -101,6 +106,8 @@ void Cg_orderinput::showLine(int row, const PurchaseOrderLine &line)
     WglrGrid->setTextMatrix(row, kColPrice, line.PriceYb);
     WglrGrid->setTextMatrix(row, kColMoney, line.MoneyYb);
     WglrGrid->setTextMatrix(row, kColTax, line.TaxMoneyYb);
+    WglrGrid->setRowData(row, line.salesOrderId ? QVariant(QVariantList{line.salesOrderId, line.salesOrderLineId})
+                                                : QVariant());
 }
 
 PurchaseOrderHeader Cg_orderinput::orderHeader() const

@@ -263,6 +263,16 @@ TEST_F(DbPurchaseOrderStore, FillFromASalesOrderConvertsUnitsTakesTheRateAndReco
     EXPECT_EQ(l.cell(u"008"), QString());
     EXPECT_EQ(l.cell(u"014"), QStringLiteral("abc"));
 
+    // The line keeps the sales order line it is bought for through save and load.
+    ASSERT_TRUE(store().save(d, SaveMode::New, {}));
+    const ly::RecordSet link = conn().query(
+        QStringLiteral("SELECT XsOrderBillMainId, XsOrderBillSubId FROM Cg_OrderFormSub WHERE OrderFormMainID = ?"), {d.id});
+    EXPECT_EQ(link.value(u"XsOrderBillMainId").toLongLong(), 501);
+    EXPECT_EQ(link.value(u"XsOrderBillSubId").toInt(), 1);
+    const std::optional<PurchaseOrderDraft> back = store().load(d.id);
+    ASSERT_TRUE(back && back->lines.size() == 1);
+    EXPECT_EQ(std::pair(back->lines[0].salesOrderId, back->lines[0].salesOrderLineId), std::pair(501LL, 1));
+
     // A material whose sales factor is zero stops the fill and changes nothing.
     conn().execute(QStringLiteral("UPDATE gy_material SET SaleInvCon2 = 0 WHERE MNumber = 'P002'"));
     PurchaseOrderDraft e = draft();
