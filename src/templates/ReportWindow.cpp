@@ -9,6 +9,7 @@
 #include "widgets/Twips.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include <QHash>
@@ -34,21 +35,37 @@ ListWindowDesign readOnly(ListWindowDesign d)
 ReportWindow::ReportWindow(ReportWindowDesign design, QWidget *parent)
     : ListWindow(readOnly(design.list), parent), report_(std::move(design))
 {
-    // The condition labels stand on the title strip after a gap for the
-    // title, each value label wide enough for a date.
-    int x = twipsToPixels(3000);
-    for (int i = 0; i < report_.conditionCaptions.size(); ++i) {
-        auto *caption = new QLabel(report_.conditionCaptions.at(i), Pic_Title);
-        caption->setObjectName(QStringLiteral("Lbl_Tslabel_%1").arg(i));
-        caption->move(x, twipsToPixels(60));
-        x += caption->sizeHint().width();
-        auto *value = new QLabel(Pic_Title);
-        value->setObjectName(QStringLiteral("Lbl_Xslabel_%1").arg(i));
-        value->setMinimumWidth(twipsToPixels(1200));
-        value->move(x, twipsToPixels(60));
-        x += twipsToPixels(1300);
-        Lbl_Tslabel.append(caption);
-        Lbl_Xslabel.append(value);
+    // The condition labels stand on the title strip in a row of their own
+    // under the title (the centred title would hide whatever stood beside
+    // it), each value label at least wide enough for a date and growing with
+    // a longer value so that it never runs into the next caption.
+    if (!report_.conditionCaptions.isEmpty()) {
+        int y = 0;
+        if (QLayout *strip = Pic_Title->layout()) {
+            QMargins m = strip->contentsMargins();
+            y = m.top() + Lab_Title->sizeHint().height() + 2;
+            m.setBottom(m.bottom() + QLabel().sizeHint().height() + 4);
+            strip->setContentsMargins(m);
+        }
+        conditionRow_ = new QWidget(Pic_Title);
+        conditionRow_->setObjectName(QStringLiteral("ConditionRow"));
+        conditionRow_->move(twipsToPixels(120), y);
+        auto *row = new QHBoxLayout(conditionRow_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        for (int i = 0; i < report_.conditionCaptions.size(); ++i) {
+            auto *caption = new QLabel(report_.conditionCaptions.at(i), conditionRow_);
+            caption->setObjectName(QStringLiteral("Lbl_Tslabel_%1").arg(i));
+            auto *value = new QLabel(conditionRow_);
+            value->setObjectName(QStringLiteral("Lbl_Xslabel_%1").arg(i));
+            value->setMinimumWidth(twipsToPixels(1200));
+            row->addWidget(caption);
+            row->addWidget(value);
+            row->addSpacing(twipsToPixels(100));
+            Lbl_Tslabel.append(caption);
+            Lbl_Xslabel.append(value);
+        }
+        conditionRow_->adjustSize();
     }
 }
 
@@ -71,6 +88,8 @@ QueryCondition ReportWindow::dialogCondition()
     const QStringList values = conditionLabelValues();
     for (int i = 0; i < Lbl_Xslabel.size(); ++i)
         Lbl_Xslabel.at(i)->setText(i < values.size() ? values.at(i).trimmed() : QString());
+    if (conditionRow_)
+        conditionRow_->adjustSize();
     return c;
 }
 

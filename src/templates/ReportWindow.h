@@ -121,6 +121,7 @@ private:
     std::optional<QVector<ListColumn>> chosenColumns_;
     std::shared_ptr<Paged> paged_; // the last query's result read by pages
     int pageRows_ = 500;
+    QWidget *conditionRow_ = nullptr; // holds the condition labels under the title
 };
 
 // A report that its caller opens with typed parameters and no query dialog
