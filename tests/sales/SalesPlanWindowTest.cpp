@@ -93,7 +93,8 @@ TEST_F(DbSalesPlanWindow, CustomerPlansAreLoadedSavedMovedAndDeleted)
 
     // A new row: the department by its name, a customer the department plans already, then another.
     const int fresh = first + 2;
-    typeCell(w, fresh, u"001", QStringLiteral("销售二部"));
+    typeCell(w, fresh, u"001", QStringLiteral("X"));
+    w.Ydtext->setText(QStringLiteral("销售二部"));
     QTest::keyClick(w.Ydtext, Qt::Key_Return);
     EXPECT_EQ(w.cell(fresh, u"001"), QStringLiteral("D2"));
     typeCell(w, fresh, u"003", QStringLiteral("C1"));
