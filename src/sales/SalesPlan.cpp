@@ -120,36 +120,45 @@ QString PlanKind::valueCol(int period, int which) const
 
 QString PlanKind::loadStatement(bool oneDepartment) const
 {
-    // Key and period order is the order of the (PlanKind, KjYear, PlanKey,
-    // Period) index: the rows of one plan come together, the year row first.
-    const QString values = QStringLiteral("SELECT p.PlanKey, p.PlanID, p.Period, p.%1 AS ValueA, p.%2 AS ValueB")
-                               .arg(valueA, valueB);
-    QString from;
+    // The engine turns a plan's thirteen rows into the grid's one, reading
+    // them in the order of the (PlanKind, KjYear, PlanKey, Period) index;
+    // the names are joined to the plans, not to their rows.
+    QString plans = QStringLiteral("SELECT PlanKey, MAX(CASE WHEN Period = 0 THEN PlanID END) AS PlanID");
+    for (int which = 0; which < 2; ++which)
+        for (int p = 0; p <= 12; ++p)
+            plans += QStringLiteral(", MAX(CASE WHEN Period = %1 THEN %2 END) AS %3%1")
+                         .arg(p)
+                         .arg(which == 0 ? valueA : valueB, which == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+    QString outer = QStringLiteral("SELECT g.*");
+    QString joins;
     switch (id) {
     case Department:
-        from = QStringLiteral(", p.DeptCode FROM Xs_Plan p");
+        plans += QStringLiteral(", MIN(DeptCode) AS DeptCode");
         break;
     case Customer:
-        from = QStringLiteral(", p.DeptCode, d.DeptName, p.CusCode, c.CusName FROM Xs_Plan p "
-                              "JOIN Gy_Department d ON d.DeptCode = p.DeptCode "
-                              "JOIN Gy_Customer c ON c.CusCode = p.CusCode");
+        plans += QStringLiteral(", MIN(DeptCode) AS DeptCode, MIN(CusCode) AS CusCode");
+        outer += QStringLiteral(", d.DeptName, c.CusName");
+        joins = QStringLiteral(" JOIN Gy_Department d ON d.DeptCode = g.DeptCode"
+                               " JOIN Gy_Customer c ON c.CusCode = g.CusCode");
         break;
     case Goods:
-        from = QStringLiteral(", p.DeptCode, d.DeptName, p.WareCode, m.MName, m.model, m.saleunitname FROM Xs_Plan p "
-                              "JOIN Gy_Department d ON d.DeptCode = p.DeptCode "
-                              "JOIN gy_material m ON m.MNumber = p.WareCode");
+        plans += QStringLiteral(", MIN(DeptCode) AS DeptCode, MIN(WareCode) AS WareCode");
+        outer += QStringLiteral(", d.DeptName, m.MName, m.model, m.saleunitname");
+        joins = QStringLiteral(" JOIN Gy_Department d ON d.DeptCode = g.DeptCode"
+                               " JOIN gy_material m ON m.MNumber = g.WareCode");
         break;
     case Salesperson:
-        from = QStringLiteral(", p.PersonCode, e.PersonName, p.WareCode, m.MName, m.model, m.saleunitname, "
-                              "p.DeptCode, d.DeptName FROM Xs_Plan p "
-                              "JOIN Gy_Person e ON e.PersonCode = p.PersonCode "
-                              "JOIN Gy_Department d ON d.DeptCode = p.DeptCode "
-                              "JOIN gy_material m ON m.MNumber = p.WareCode");
+        plans += QStringLiteral(", MIN(DeptCode) AS DeptCode, MIN(PersonCode) AS PersonCode, MIN(WareCode) AS WareCode");
+        outer += QStringLiteral(", e.PersonName, m.MName, m.model, m.saleunitname, d.DeptName");
+        joins = QStringLiteral(" JOIN Gy_Person e ON e.PersonCode = g.PersonCode"
+                               " JOIN Gy_Department d ON d.DeptCode = g.DeptCode"
+                               " JOIN gy_material m ON m.MNumber = g.WareCode");
         break;
     }
-    return values + from + QStringLiteral(" WHERE p.PlanKind = %1 AND p.KjYear = ?").arg(int(id)) +
-           (oneDepartment ? QStringLiteral(" AND p.DeptCode = ?") : QString()) +
-           QStringLiteral(" ORDER BY p.PlanKey, p.Period");
+    plans += QStringLiteral(" FROM Xs_Plan WHERE PlanKind = %1 AND KjYear = ?").arg(int(id)) +
+             (oneDepartment ? QStringLiteral(" AND DeptCode = ?") : QString()) + QStringLiteral(" GROUP BY PlanKey");
+    return outer + QStringLiteral(" FROM (") + plans + QStringLiteral(") g") + joins +
+           QStringLiteral(" ORDER BY g.PlanKey");
 }
 
 QStringList PlanKind::loadCells() const
@@ -158,13 +167,13 @@ QStringList PlanKind::loadCells() const
     case Department:
         return {QStringLiteral("001")};
     case Customer:
-        return {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004")};
+        return {QStringLiteral("001"), QStringLiteral("003"), QStringLiteral("002"), QStringLiteral("004")};
     case Goods:
-        return {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
+        return {QStringLiteral("001"), QStringLiteral("003"), QStringLiteral("002"),
                 QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006")};
     case Salesperson:
-        return {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"), QStringLiteral("004"),
-                QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("033"), QStringLiteral("034")};
+        return {QStringLiteral("033"), QStringLiteral("001"), QStringLiteral("003"), QStringLiteral("002"),
+                QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006"), QStringLiteral("034")};
     }
     return {};
 }

@@ -45,12 +45,13 @@ struct PlanKind {
     static const PlanKind &of(Id id);
     // The column code of a period's first (which 0) or second (which 1) value.
     QString valueCol(int period, int which) const;
-    // The statement that reads the plans of a year for the editor, in key and
-    // period order: PlanKey, PlanID, Period, the two values (ValueA, ValueB),
-    // the codes and names its cells show. Its values: the year, and the
-    // department when `oneDepartment`.
+    // The statement that reads the plans of a year for the editor, one row a
+    // plan in key order: PlanKey, PlanID (of the year row), A0 to A12 and B0
+    // to B12 (the two values of the periods, NULL for a period not stored),
+    // then the codes and names its cells show (loadCells). Its values: the
+    // year, and the department when `oneDepartment`.
     QString loadStatement(bool oneDepartment) const;
-    // The column names of that statement, by the cell they fill.
+    // The cells the columns after B12 fill, in order.
     QStringList loadCells() const;
 };
 

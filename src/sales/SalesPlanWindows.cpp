@@ -95,40 +95,43 @@ void SalesPlanEditor::placePlans(Connection &conn)
     if (!deptCode_.isEmpty())
         args << deptCode_;
     const RecordSet rs = conn.query(kind_.loadStatement(!deptCode_.isEmpty()), args);
-    const int n = rs.recordCount();
-    for (int first = 0; first < n;) {
-        const QString key = rs.text(first, 0);
-        int last = first + 1;
-        while (last < n && rs.text(last, 0) == key)
-            ++last;
+    const LoadColumns cols = loadColumns();
+    for (int r = 0; r < rs.recordCount(); ++r) {
         const int row = appendGridRow();
         WglrGrid->setTextMatrix(row, 0, kMark);
-        fillPlan(row, rs, first, last);
-        first = last;
+        fillPlan(row, rs, r, cols);
     }
 }
 
-void SalesPlanEditor::fillPlan(int row, const RecordSet &rs, int first, int last)
+SalesPlanEditor::LoadColumns SalesPlanEditor::loadColumns() const
+{
+    LoadColumns c;
+    for (int p = 0; p <= 12; ++p) {
+        c.a[p] = colOf(kind_.valueCol(p, 0));
+        c.b[p] = colOf(kind_.valueCol(p, 1));
+    }
+    for (const QString &key : kind_.loadCells())
+        c.cells << colOf(key);
+    c.id = colOf(kind_.idCol);
+    return c;
+}
+
+void SalesPlanEditor::fillPlan(int row, const RecordSet &rs, int r, const LoadColumns &cols)
 {
     Grid &g = *WglrGrid;
-    g.setRowData(row, rs.text(first, 0));
-    const QStringList cells = kind_.loadCells();
-    for (int i = 0; i < cells.size(); ++i)
-        if (const int c = colOf(cells.at(i)); c >= 0)
-            g.setTextMatrix(row, c, rs.text(first, 5 + i).trimmed());
-    long long yearId = 0;
-    for (int r = first; r < last; ++r) {
-        const int period = int(rs.toInt64(r, 2));
-        if (period < 0 || period > 12)
-            continue;
-        if (period == 0)
-            yearId = rs.toInt64(r, 1);
-        if (const int c = colOf(kind_.valueCol(period, 0)); c >= 0)
-            g.setTextMatrix(row, c, valueText(rs.dec(r, 3)));
-        if (const int c = colOf(kind_.valueCol(period, 1)); c >= 0)
-            g.setTextMatrix(row, c, valueText(rs.dec(r, 4)));
+    g.setRowData(row, rs.text(r, 0));
+    const long long yearId = rs.toInt64(r, 1);
+    if (cols.id >= 0)
+        g.setTextMatrix(row, cols.id, yearId ? QString::number(yearId) : QString());
+    for (int p = 0; p <= 12; ++p) {
+        if (cols.a[p] >= 0)
+            g.setTextMatrix(row, cols.a[p], valueText(rs.dec(r, 2 + p)));
+        if (cols.b[p] >= 0)
+            g.setTextMatrix(row, cols.b[p], valueText(rs.dec(r, 15 + p)));
     }
-    setCell(row, kind_.idCol, yearId ? QString::number(yearId) : QString());
+    for (int i = 0; i < cols.cells.size(); ++i)
+        if (cols.cells.at(i) >= 0)
+            g.setTextMatrix(row, cols.cells.at(i), rs.text(r, 28 + i).trimmed());
 }
 
 void SalesPlanEditor::totalsRowAdded(int row)
@@ -334,19 +337,13 @@ void Xs_P_DeptPlan::placePlans(Connection &conn)
         rowOfKey.insert(key, row);
     }
     const RecordSet rs = conn.query(kind_.loadStatement(false), {year_});
-    const int n = rs.recordCount();
-    for (int first = 0; first < n;) {
-        const QString key = rs.text(first, 0);
-        int last = first + 1;
-        while (last < n && rs.text(last, 0) == key)
-            ++last;
-        if (const auto it = rowOfKey.constFind(key.toUpper()); it != rowOfKey.constEnd()) {
+    const LoadColumns cols = loadColumns();
+    for (int r = 0; r < rs.recordCount(); ++r)
+        if (const auto it = rowOfKey.constFind(rs.text(r, 0).toUpper()); it != rowOfKey.constEnd()) {
             const QString code = cell(*it, QStringLiteral("001"));
-            fillPlan(*it, rs, first, last);
+            fillPlan(*it, rs, r, cols);
             setCell(*it, QStringLiteral("001"), code);
         }
-        first = last;
-    }
 }
 
 QVector<ReportLine> Xs_P_DeptPlan::printHeading() const

@@ -66,8 +66,17 @@ protected:
     // The plans read by the load, in key order, one grid row each (the
     // department editor puts them on its department rows instead).
     virtual void placePlans(Connection &conn);
-    // Fills a row's cells from the plan rows [first, last) of the load.
-    void fillPlan(int row, const RecordSet &rs, int first, int last);
+    // The grid columns the load fills: the values of each period, the cells
+    // of the load's columns after them, the id.
+    struct LoadColumns {
+        std::array<int, 13> a{};
+        std::array<int, 13> b{};
+        QVector<int> cells;
+        int id = -1;
+    };
+    LoadColumns loadColumns() const;
+    // Fills a row's cells from record `r` of the load.
+    void fillPlan(int row, const RecordSet &rs, int r, const LoadColumns &cols);
     void setHeading(const QStringList &captions, const QStringList &values);
     PlanFigures figuresOf(int row) const;
     PlanCodes codesOf(int row) const;
