@@ -244,3 +244,41 @@ TEST_F(DbSalesPlanWindow, SelectorsCheckTheirFieldsAndHandOverValues)
     EXPECT_EQ(QStringList({h.Str_PlanDeptCode, h.Str_PlanDeptName, QString::number(h.Lng_PlanYear)}),
               (QStringList{"D2", "销售二部", "2027"}));
 }
+
+// OK opens the editor the dispatcher named, modally, with the typed values;
+// the department selector's editor gets the range and the selector starts
+// afresh once the editor has closed.
+TEST_F(DbSalesPlanWindow, SelectorOkOpensTheEditorWithItsValues)
+{
+    QStringList seen;
+    ui().onDialog([&](QDialog &d) {
+        d.show();
+        if (auto *e = qobject_cast<Xs_P_CusPlan *>(&d))
+            seen << QStringLiteral("%1 %2 %3").arg(d.objectName()).arg(e->planYear()).arg(rows(*e).join(u','));
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    Xs_P_PersonPlanQuery p;
+    p.setWindowParams({.Str_PlanKind = "Xs_P_CusPlan"});
+    p.show();
+    p.LrText[0]->setValue(QStringLiteral("销售二部"), QStringLiteral("D2"));
+    p.QdCommand->click();
+    EXPECT_EQ(seen, QStringList{"Xs_P_CusPlan 2026 D2|销售二部|C1|华强电子|120|10|id"});
+    EXPECT_TRUE(p.text(Xs_P_PersonPlanQuery::Dept).isEmpty());
+
+    ui().onDialog([&](QDialog &d) {
+        d.show();
+        if (auto *e = qobject_cast<Xs_P_DeptPlan *>(&d))
+            seen << QStringLiteral("%1 %2 %3 %4").arg(d.objectName(), e->range().startCode, e->range().endCode,
+                                                     e->cell(e->WglrGrid->FixedRows(), u"002"));
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    Xs_P_DeptPlanQuery q;
+    q.show();
+    q.LrText[0]->setValue(QStringLiteral("销售二部"), QStringLiteral("D2"));
+    q.QdCommand->click();
+    EXPECT_EQ(seen.value(1), QStringLiteral("Xs_P_DeptPlan D2  销售二部"));
+    EXPECT_TRUE(q.text(Xs_P_DeptPlanQuery::StartDept).isEmpty());
+    EXPECT_EQ(q.text(Xs_P_DeptPlanQuery::Year), QStringLiteral("2026"));
+}
