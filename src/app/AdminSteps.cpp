@@ -18,6 +18,7 @@
 #include "purchasing/PlanSplitDemo.h"
 #include "purchasing/PurchasePlanDemo.h"
 #include "purchasing/PlanFeedbackDemo.h"
+#include "sales/SalesPlanDemo.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/SellOutDemo.h"
 #include "warehouse/StockQueryDemo.h"
@@ -401,6 +402,9 @@ void registerSalesOrderDemoSteps()
     Admin::addDemoStep(QStringLiteral("客户事件演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addCustomerEventDemoData(conn, demoLogins().at(1).name, QDate::currentDate());
     });
+    // After the departments, customers, staff and materials the plans name.
+    Admin::addDemoStep(QStringLiteral("销售计划演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addSalesPlanDemoData(conn); });
 }
 
 } // namespace ly

@@ -31,6 +31,7 @@
 #include "sales/ReceiptReport.h"
 #include "sales/ContractTypeWindow.h"
 #include "sales/PriceListWindow.h"
+#include "sales/SalesPlanWindows.h"
 #include "sales/SellTypeWindow.h"
 #include "sales/TradeSetWindow.h"
 #include "sales/QuotationWindow.h"
@@ -175,6 +176,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerSalesMonthCloseWindows(registry);
     registerSalesOptionsWindows(registry);
     registerInTransitBalanceWindows(registry);
+    // The sales plan editors and their selectors.
+    registerSalesPlanWindows(registry);
 }
 
 } // namespace ly

@@ -357,6 +357,21 @@ std::optional<QString> GridEditWindow::cellRule(int, int)
     return std::nullopt;
 }
 
+std::optional<RowRuleFailure> GridEditWindow::rowRule(int)
+{
+    return std::nullopt;
+}
+
+bool GridEditWindow::rowHoldsData(int) const
+{
+    return true;
+}
+
+StoredQuery GridEditWindow::lookupQuery(int) const
+{
+    return {};
+}
+
 bool GridEditWindow::editorOpen() const
 {
     return !Ydtext->isHidden() || !YdCombo->isHidden();
@@ -503,7 +518,8 @@ void GridEditWindow::LookupCell()
     {
         const QScopedValueRollback<bool> editor(editorLock_, true);
         const QScopedValueRollback<bool> events(eventLock_, true);
-        chosen = OpenFieldLookup(lookupKindOf(col.Specs.Help_Type), col.Texts.Help_Code, Ydtext->text().trimmed());
+        chosen = OpenFieldLookup(lookupKindOf(col.Specs.Help_Type), col.Texts.Help_Code, Ydtext->text().trimmed(),
+                                 lookupQuery(editorCol_));
     }
     if (chosen.chosen())
         Ydtext->setText(col.Specs.HelpReturnValue != 0 ? chosen.name : chosen.code);
@@ -575,6 +591,16 @@ bool GridEditWindow::SaveGridRow(int row)
         ShowCellEditor();
         return false;
     }
+    if (const std::optional<RowRuleFailure> failure = rowRule(row)) {
+        ShowMsg(failure->message, MsgOk, IconStop);
+        if (failure->col >= 0) {
+            moveTo(row, failure->col);
+            ShowCellEditor();
+        }
+        return false;
+    }
+    if (!rowHoldsData(row))
+        return true;
     Connection &conn = Session::current().DataConnect();
     try {
         Transaction t(conn);
@@ -622,7 +648,14 @@ int GridEditWindow::minimumRows() const
 int GridEditWindow::appendBlankRow()
 {
     const QScopedValueRollback<bool> lock(eventLock_, true);
-    return appendGridRow();
+    // Blank rows go before a totals row, which stays the grid's last.
+    const int totals = totalsRowIndex();
+    if (totals < 0)
+        return appendGridRow();
+    const int row = WglrGrid->AddItem(QString(), totals);
+    if (layout_.Settings.DataRowHeight > 0)
+        WglrGrid->setRowHeight(row, layout_.Settings.DataRowHeight);
+    return row;
 }
 
 void GridEditWindow::MarkRowEdited(int row)
@@ -686,7 +719,7 @@ void GridEditWindow::SnapToFirstEmptyRow()
 
 void GridEditWindow::AddRow()
 {
-    if (!description_.editableRows || editorOpen() || !FinishCellEdit())
+    if (!description_.editableRows || !CanEditGrid() || editorOpen() || !FinishCellEdit())
         return;
     Grid &g = *WglrGrid;
     const int row = g.Row();
@@ -704,7 +737,7 @@ void GridEditWindow::AddRow()
         if (isMarkedRow(row + 1))
             g.setTextMatrix(row, 0, kRowMark);
         else
-            g.RemoveItem(g.Rows() - 1);
+            g.RemoveItem(g.Rows() - (totalsRowIndex() >= 0 ? 2 : 1));
         g.Select(row, g.Col());
     }
     ScrollRowIntoView();
@@ -716,7 +749,7 @@ void GridEditWindow::AddRow()
 
 void GridEditWindow::DeleteRow()
 {
-    if (!description_.editableRows)
+    if (!description_.editableRows || !CanEditGrid())
         return;
     Grid &g = *WglrGrid;
     const int row = g.Row(), col = g.Col();
@@ -744,9 +777,14 @@ void GridEditWindow::DeleteRow()
         }
     }
     Connection &conn = Session::current().DataConnect();
+    QString gone;
     try {
         Transaction t(conn);
-        deleteRow(conn, row);
+        try {
+            deleteRow(conn, row);
+        } catch (const RowAlreadyGone &already) {
+            gone = already.message;
+        }
         t.commit();
     } catch (const DbError &) {
         paint(QColor());
@@ -764,7 +802,12 @@ void GridEditWindow::DeleteRow()
     pendingRow_ = -1;
     if (g.Rows() < minimumRows())
         appendBlankRow();
+    if (description_.totalsRow)
+        for (int c = std::max(0, layout_.Settings.BeginCol); c < g.Cols(); ++c)
+            UpdateColumnTotal(c);
     moveTo(std::min(row, g.Rows() - 1), col);
+    if (!gone.isEmpty())
+        ShowMsg(gone, MsgOk, IconInformation);
 }
 
 void GridEditWindow::UpdateColumnTotal(int col)
@@ -1182,7 +1225,12 @@ void GridEditWindow::PrintList(bool preview)
 {
     if (!pageSetup_)
         pageSetup_ = new DY_Dyymsz(description_.reportCode, this);
-    printGridWindow(*WglrGrid, *pageSetup_, description_.printTitle, preview, this);
+    printGridWindow(*WglrGrid, *pageSetup_, description_.printTitle, preview, this, printHeading());
+}
+
+QVector<ReportLine> GridEditWindow::printHeading() const
+{
+    return {ReportLine{QString(), 0}};
 }
 
 // --- window ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 #include "widgets/GridLayout.h"
 #include "core/InputFilters.h"
 #include "print/PageSetupWindow.h"
+#include "db/StoredQuery.h"
+#include "print/GridReport.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -59,6 +61,19 @@ struct GridEditDescription {
 // on its row.
 struct RowWriteRefused {
     QString message;
+};
+
+// Thrown by a copy's deleteRow when the row's record was already gone: the
+// transaction commits (nothing was written), the row leaves the grid and the
+// message is shown.
+struct RowAlreadyGone {
+    QString message;
+};
+
+// A row rule of the copy that failed: its message and the cell it concerns.
+struct RowRuleFailure {
+    int col = -1;
+    QString message{};
 };
 
 // The grid-edit settings window: the rows of an existing settings table, one
@@ -206,6 +221,17 @@ protected:
     virtual std::optional<QString> cellRule(int row, int col);
     // Writes the row's record; runs inside the write's transaction.
     virtual void writeRow(Connection &conn, int row) = 0;
+    // The copy's rules on a whole row, after the required cells and before
+    // the write: a failure shows its message, puts the cursor on its cell and
+    // reopens the editor there.
+    virtual std::optional<RowRuleFailure> rowRule(int row);
+    // Whether the row holds anything to write (all by default): a row that
+    // does not is not written, and its change stays pending.
+    virtual bool rowHoldsData(int row) const;
+    // The lines printed under the title (one blank line by default).
+    virtual QVector<ReportLine> printHeading() const;
+    // The one-use query of a column's lookup (none by default: the stored one).
+    virtual StoredQuery lookupQuery(int col) const;
     // Whether the row's cells may be edited (all by default).
     virtual bool canEditRow(int row) const;
     // Whether the grid may be edited at all just now (CanEditGrid asks it
