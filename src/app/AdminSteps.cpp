@@ -35,6 +35,7 @@
 #include "sales/RoadLadingDemo.h"
 #include "purchasing/PurchaseTypeWindows.h"
 #include "sales/CustomerEventDemo.h"
+#include "sales/PlanExecutionDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -401,6 +402,9 @@ void registerSalesOrderDemoSteps()
     Admin::addDemoStep(QStringLiteral("客户事件演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addCustomerEventDemoData(conn, demoLogins().at(1).name, QDate::currentDate());
     });
+    // After every demo invoice, whose sales the plans are set against.
+    Admin::addDemoStep(QStringLiteral("销售计划执行情况演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPlanExecutionDemoData(conn); });
 }
 
 } // namespace ly

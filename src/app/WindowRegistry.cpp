@@ -62,6 +62,7 @@
 #include "warehouse/NoSourceWindow.h"
 #include "sales/DeliveryExecutionReport.h"
 #include "sales/SalesReports.h"
+#include "sales/PlanExecutionReports.h"
 #include "warehouse/MaterialIssueWindow.h"
 #include "warehouse/MaterialIssueList.h"
 #include "warehouse/MaterialPicker.h"
@@ -146,6 +147,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerNoSourceWindows(registry);
     registerDeliveryExecutionReport(registry);
     registerSalesReports(registry);
+    // The sales plan execution reports.
+    registerPlanExecutionReports(registry);
     registerMaterialIssueWindows(registry);
     registerMaterialIssueListWindows(registry);
     registerRequisitionWindow(registry);
