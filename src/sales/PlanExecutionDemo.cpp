@@ -42,6 +42,9 @@ void addPlanExecutionDemoData(Connection &conn)
         {4, "COALESCE(p.DeptCode, m.deptCode), m.personCode, '', s.wareCode",
          "COALESCE(p.DeptCode, m.deptCode), m.personCode, s.wareCode", false},
     };
+    // Once: an account set that has plans keeps them as they are.
+    if (conn.query(QStringLiteral("SELECT PlanID FROM Xs_Plan") + Dialect::limit(1)).recordCount() > 0)
+        return;
     Transaction t(conn);
     const int quantityScale = 2, amountScale = 2;
     QVariantList rows;
