@@ -207,6 +207,17 @@ TEST_F(DbPlanExecution, GoodsPlansInMoneyAndQuantity)
         report_->runQuery(0);
         EXPECT_EQ(grid(14), k.rows) << k.goods;
     }
+    // A line that stores its code in other letters is the same goods.
+    conn().execute(QStringLiteral("INSERT INTO Xs_InvoiceBillMain (InvoiceBillMainID, InvoiceCode, InvoiceDate, "
+                                  "InvoiceType, ReturnFlag, kjyear, period, deptCode, cusCode, personCode, Checker) "
+                                  "VALUES (35, 'FP005', '2024-03-20', 0, 0, 2024, 3, 'D1', 'C1', 'P1', '经理')"));
+    conn().execute(QStringLiteral("INSERT INTO Xs_InvoiceBillSub (InvoiceBillMainID, InvoiceBillSubID, wareCode, "
+                                  "quantity, capitalWhole) VALUES (35, 1, 'm1', 1, 10)"));
+    dialog_->field(2)->clearValue();
+    report_->runQuery(0);
+    const QStringList rows = grid(14);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).section(u' ', 6), QStringLiteral("1000 50 560 56 -440 6 56 112"));
 }
 
 TEST_F(DbPlanExecution, SalespersonPlansByMaterial)
