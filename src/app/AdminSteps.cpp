@@ -36,6 +36,7 @@
 #include "sales/RoadLadingDemo.h"
 #include "purchasing/PurchaseTypeWindows.h"
 #include "sales/CustomerEventDemo.h"
+#include "sales/PlanExecutionDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -402,6 +403,9 @@ void registerSalesOrderDemoSteps()
     Admin::addDemoStep(QStringLiteral("客户事件演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addCustomerEventDemoData(conn, demoLogins().at(1).name, QDate::currentDate());
     });
+    // After every demo invoice, whose sales the plans are set against.
+    Admin::addDemoStep(QStringLiteral("销售计划执行情况演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addPlanExecutionDemoData(conn); });
     // After the departments, customers, staff and materials the plans name.
     Admin::addDemoStep(QStringLiteral("销售计划演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addSalesPlanDemoData(conn); });

@@ -63,6 +63,7 @@
 #include "warehouse/NoSourceWindow.h"
 #include "sales/DeliveryExecutionReport.h"
 #include "sales/SalesReports.h"
+#include "sales/PlanExecutionReports.h"
 #include "warehouse/MaterialIssueWindow.h"
 #include "warehouse/MaterialIssueList.h"
 #include "warehouse/MaterialPicker.h"
@@ -147,6 +148,8 @@ void registerAllWindows(WindowRegistry &registry)
     registerNoSourceWindows(registry);
     registerDeliveryExecutionReport(registry);
     registerSalesReports(registry);
+    // The sales plan execution reports.
+    registerPlanExecutionReports(registry);
     registerMaterialIssueWindows(registry);
     registerMaterialIssueListWindows(registry);
     registerRequisitionWindow(registry);
