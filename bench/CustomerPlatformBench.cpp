@@ -52,10 +52,10 @@ void fill(ly::Connection &c)
     c.insertRow(QStringLiteral("Gy_Person"), {{QStringLiteral("PersonCode"), kOperator},
                                               {QStringLiteral("PersonName"), QStringLiteral("销售一")}});
     c.insertRow(QStringLiteral("Gy_Czygl"), {{QStringLiteral("czybm"), kOperator}, {QStringLiteral("czymc"), kOperator}});
-    c.execute(QStringLiteral("INSERT INTO gy_material (MNumber, MName) SELECT 'M' || n, 'MODEL-' || n FROM ") +
+    c.execute(QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials) SELECT 'M' || n, 'MODEL-' || n, 'MODEL-' || n FROM ") +
               numbers(c, 10));
-    c.execute(QStringLiteral("INSERT INTO Gy_Customer (CusCode, CusName, PersonCode, Address) "
-                             "SELECT 'C' || n, '华东电子贸易商行' || n, ?, '上海市浦东新区' || n FROM ") +
+    c.execute(QStringLiteral("INSERT INTO Gy_Customer (CusCode, CusName, CusNameInitials, PersonCode, Address) "
+                             "SELECT 'C' || n, '华东电子贸易商行' || n, 'HDDZMYSH' || n, ?, '上海市浦东新区' || n FROM ") +
                   numbers(c, kCustomers),
               {kOperator});
     // Contacts and events: 50 and 200 of C1, one of every other customer.

@@ -10,6 +10,7 @@
 #include "sales/CustomerEvents.h"
 #include "templates/ListWindow.h"
 
+#include <cmath>
 #include <span>
 
 namespace ly {
@@ -149,6 +150,46 @@ QString dateCell(const QDate &d)
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
 
+// A cell's text; whole numbers that SQLite hands over as binary ones take
+// the short way (a pane of order lines has thousands of them).
+QString textCell(const RecordSet &rs, int r, int c)
+{
+    const QVariant &v = rs.at(r, c);
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+    }
+    return rs.text(r, c).trimmed();
+}
+
+// A date, followed by the time of day when it is not midnight. Read
+// without the general date-time parser: a pane converts thousands of them.
+QString dateTimeCell(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    QDate date;
+    QTime time;
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        date = dt.date();
+        time = dt.time();
+    } else if (v.typeId() == QMetaType::QDate) {
+        date = v.toDate();
+    } else {
+        const QString s = v.toString().trimmed();
+        date = QDate::fromString(s.left(10), Qt::ISODate);
+        if (s.size() > 11)
+            time = QTime::fromString(s.mid(11, 8), Qt::ISODate);
+    }
+    if (!date.isValid())
+        return {};
+    if (!time.isValid() || time == QTime(0, 0))
+        return date.toString(Qt::ISODate);
+    return date.toString(Qt::ISODate) + u' ' + time.toString(Qt::ISODate);
+}
+
 PaneRows fill(const RecordSet &rs, const PaneSpec &spec, SupplierVisibility visibility = SupplierVisibility::Shown)
 {
     PaneRows out;
@@ -180,7 +221,7 @@ PaneRows fill(const RecordSet &rs, const PaneSpec &spec, SupplierVisibility visi
             const int c = cols[i];
             switch (spec.columns[i].cell) {
             case Cell::Text:
-                row.cells << rs.text(r, c).trimmed();
+                row.cells << textCell(rs, r, c);
                 break;
             case Cell::Date:
                 row.cells << dateCell(rs.date(r, c));
@@ -190,16 +231,9 @@ PaneRows fill(const RecordSet &rs, const PaneSpec &spec, SupplierVisibility visi
                 row.cells << (d.isValid() && d.year() != 1900 ? d.toString(Qt::ISODate) : QString());
                 break;
             }
-            case Cell::DateTime: {
-                const QDateTime dt = rs.dateTime(r, c);
-                if (!dt.isValid())
-                    row.cells << dateCell(rs.date(r, c));
-                else if (dt.time() == QTime(0, 0))
-                    row.cells << dt.date().toString(Qt::ISODate);
-                else
-                    row.cells << dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            case Cell::DateTime:
+                row.cells << dateTimeCell(rs.at(r, c));
                 break;
-            }
             case Cell::Bool:
                 row.cells << (rs.toBool(r, c) ? QStringLiteral("True") : QStringLiteral("False"));
                 break;
