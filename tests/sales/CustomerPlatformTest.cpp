@@ -79,8 +79,8 @@ protected:
                 row("Cg_AskPriceSub", {{"AskPriceMainID", ask}, {"AskPriceSubID", 1}, {"MNumber", m}});
                 ++ask;
             }
-        row("Kf_Xnikucun", {{"ID", 1}, {"Mname", "M_1-N"}, {"endquan", 5}});
-        row("Kf_Xnikucun", {{"ID", 2}, {"Mname", "MX1-N"}, {"endquan", 6}});
+        row("Kf_Xnikucun", {{"ID", 1}, {"Mname", "M_1-N"}, {"endquan", 5}, {"gengxinDate", QDateTime(today, QTime(14, 30))}});
+        row("Kf_Xnikucun", {{"ID", 2}, {"Mname", "MX1-N"}, {"endquan", 6.5}, {"gengxinDate", today.startOfDay()}});
     }
 
     void row(const char *table, const QVariantMap &values) { conn().insertRow(QString::fromLatin1(table), values); }
@@ -154,6 +154,10 @@ TEST_F(DbCustomerPlatform, MaterialPanesMatchTheKeyExactly)
         EXPECT_EQ(quotes.earlier.cell(0, "004"), "2026-03-08");
         EXPECT_EQ(quotes.today.cell(0, "006"), QString::fromLatin1(key) + "-N");
         EXPECT_EQ(stock.cell(0, "001"), QString::fromLatin1(key) + "-N");
+        // The time of day only when it is not midnight; numbers as plain decimals.
+        const bool first = QString::fromLatin1(key) == "M_1";
+        EXPECT_EQ(stock.cell(0, "011"), first ? "2026-03-09 14:30:00" : "2026-03-09");
+        EXPECT_EQ(stock.cell(0, "008"), first ? "5" : "6.5");
     }
 }
 
