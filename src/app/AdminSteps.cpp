@@ -37,6 +37,7 @@
 #include "purchasing/PurchaseTypeWindows.h"
 #include "sales/CustomerEventDemo.h"
 #include "sales/PlanExecutionDemo.h"
+#include "sales/CustomerPlatformDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -409,6 +410,9 @@ void registerSalesOrderDemoSteps()
     // After the departments, customers, staff and materials the plans name.
     Admin::addDemoStep(QStringLiteral("销售计划演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addSalesPlanDemoData(conn); });
+    // After the customers: a public customer for the customer platform.
+    Admin::addDemoStep(QStringLiteral("客户管理平台演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addCustomerPlatformDemoData(conn); });
 }
 
 } // namespace ly
