@@ -170,6 +170,15 @@ TEST_F(DbCustomerGridEditors, TheStampAndZeroRulesFollowAStore)
     EXPECT_EQ(cell(2, 3), QString());
     EXPECT_EQ(cell(2, 5), QString());
 
+    // The focus leaving the text box stores it as well.
+    QApplication::setActiveWindow(&container);
+    open(3, 1);
+    ASSERT_TRUE(editors->Ydtext->hasFocus());
+    typeInto(QStringLiteral("丁公司"));
+    grid->setFocus();
+    EXPECT_EQ(cell(3, 1), QStringLiteral("丁公司"));
+    EXPECT_FALSE(editors->editorOpen());
+
     const struct {
         const char *typed, *kept;
     } numbers[] = {{"0", ""}, {"0.00", ""}, {"12.5", "12.5"}};
