@@ -1,11 +1,14 @@
 #include "support/DbSessionTest.h"
 
 #include "crm/CustomerGridEditors.h"
+#include "support/ScriptedResponder.h"
+#include "widgets/CodeLookupWindow.h"
 #include "widgets/Grid.h"
 #include "widgets/GridLayout.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -51,6 +54,11 @@ protected:
                 col.Texts.Combo_Code = QStringLiteral("Gy_abcsort");
             if (cols[c].zeroEmpty)
                 col.Specs.Text_Data_Type = 9;
+            if (c == 1) { // the name looks up an event type's name
+                col.Flags.Help_Flag = true;
+                col.Texts.Help_Code = QStringLiteral("Gy_CZ_ShiJianLeiXing");
+                col.Specs.HelpReturnValue = 1;
+            }
             layout.Columns << col;
             grid->setColWidth(c, 1200);
             grid->setColKey(c, col.Texts.ColIndex);
@@ -63,10 +71,12 @@ protected:
         container.resize(900, 300);
         container.show();
         editors = std::make_unique<CustomerGridEditors>(grid, &layout, &container);
+        ui_ = std::make_unique<ScriptedResponder>();
     }
     void TearDown() override
     {
         editors.reset();
+        ui_.reset();
         DbSessionTest::TearDown();
     }
     // A double click on the cell (the grid's signal).
@@ -90,6 +100,7 @@ protected:
     Grid *grid = nullptr;
     GridLayout layout;
     std::unique_ptr<CustomerGridEditors> editors;
+    std::unique_ptr<ScriptedResponder> ui_;
 };
 
 TEST_F(DbCustomerGridEditors, TheDropDownWritesItsChoiceIntoTheCell)
@@ -188,4 +199,28 @@ TEST_F(DbCustomerGridEditors, TheStampAndZeroRulesFollowAStore)
         QTest::keyClick(editors->Ydtext, Qt::Key_Return);
         EXPECT_EQ(cell(1, 6), QString::fromLatin1(n.kept)) << n.typed;
     }
+}
+
+TEST_F(DbCustomerGridEditors, ALookupPutsTheChosenNameAndNothingChosenKeepsTheText)
+{
+    for (const auto &[code, name] : {std::pair{"01", "客户拜访"}, std::pair{"02", "电话沟通"}})
+        conn().insertRow(QStringLiteral("Gy_ShiJianLeiXing"), {{"ShiJianCode", code}, {"ShiJianName", name}});
+    open(1, 1);
+    ASSERT_FALSE(editors->Ydcommand->isHidden());
+    ui_->onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    QTest::keyClick(editors->Ydtext, Qt::Key_F2);
+    EXPECT_EQ(editors->Ydtext->text(), QStringLiteral("客户1"));
+    ui_->onDialog([](QDialog &d) {
+        auto &lookup = static_cast<LookupDialogBase &>(d);
+        lookup.CzxsGrid->setRow(lookup.CzxsGrid->Rows() - 1);
+        QTest::mouseClick(lookup.QdCommand, Qt::LeftButton);
+        return d.result();
+    });
+    QTest::keyClick(editors->Ydtext, Qt::Key_F2);
+    EXPECT_EQ(editors->Ydtext->text(), QStringLiteral("电话沟通"));
+    EXPECT_TRUE(editors->editorOpen()); // the lookup stored nothing yet
+    EXPECT_EQ(cell(1, 1), QStringLiteral("客户1 "));
+    QTest::keyClick(editors->Ydtext, Qt::Key_Return);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("电话沟通"));
+    EXPECT_EQ(ui_->dialogs().size(), 2);
 }
