@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 namespace ly {
@@ -149,8 +150,13 @@ PrintGrid customerExportGrid(const QVector<CustomerExportColumn> &columns, const
 
 QString customerExportFile(const QString &folder, const QDateTime &at)
 {
-    return QDir(folder).filePath(QStringLiteral("客户资料 ") + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                                 QStringLiteral(".xlsx"));
+    // An export of the same second gets a name of its own: the earlier one
+    // may still be open in the spreadsheet program.
+    const QString stem = QStringLiteral("客户资料 ") + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString file = QDir(folder).filePath(stem + QStringLiteral(".xlsx"));
+    for (int n = 2; QFileInfo::exists(file); ++n)
+        file = QDir(folder).filePath(stem + QStringLiteral(" (%1).xlsx").arg(n));
+    return file;
 }
 
 CustomerExportResult exportCustomerRows(Connection &conn, const RecordSet &rows, const QString &folder)

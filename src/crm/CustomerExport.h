@@ -51,7 +51,8 @@ struct CustomerExportResult {
     int rows = 0;    // customer-and-contact rows written
 };
 
-// The workbook's name in a folder: "客户资料 <date>-<time>.xlsx".
+// The workbook's name in a folder: "客户资料 <date>-<time>.xlsx", numbered
+// " (2)", " (3)", ... when a file of that name is there already.
 QString customerExportFile(const QString &folder, const QDateTime &at);
 
 // Writes the export of these rows (read already) as an .xlsx workbook into

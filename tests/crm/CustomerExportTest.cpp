@@ -101,6 +101,12 @@ TEST_F(DbCustomerExport, TheOwnCustomersAreWrittenWithEachContactUnderTheirLayou
     EXPECT_EQ(rows[3], line(k1, "王五", "0755-1", "ww@a.cn"));
     // A customer without contacts is written once, its contact columns empty.
     EXPECT_EQ(rows[4], line({"K2", "乙科技", "", "", "深圳", "", "交易", "张建", "2026-03-09", ""}, "", "", ""));
+
+    // Exported again at once: a workbook of its own, the first one kept.
+    const CustomerExportResult again = exportCustomers(conn(), ownCustomersCondition(QStringLiteral("S1")), dir_.path());
+    ASSERT_TRUE(again.ok);
+    EXPECT_NE(again.file, r.file);
+    EXPECT_EQ(readBack(r.file).size(), 5);
 }
 
 TEST_F(DbCustomerExport, ConditionsChooseTheRowsAndAnEmptyChoiceWritesTheTitlesOnly)
