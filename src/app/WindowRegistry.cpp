@@ -40,6 +40,7 @@
 #include "sales/Gy_CK_Supplier.h"
 #include "sales/Gy_CusDemandQuery.h"
 #include "sales/Xs_SSGZ.h"
+#include "crm/Gy_ShiJianLeiXing.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/OpeningStockList.h"
@@ -181,6 +182,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerInTransitBalanceWindows(registry);
     // The sales plan editors and their selectors.
     registerSalesPlanWindows(registry);
+    registerEventTypeWindow(registry);
 }
 
 } // namespace ly
