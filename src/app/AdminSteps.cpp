@@ -35,6 +35,7 @@
 #include "sales/RoadLadingDemo.h"
 #include "purchasing/PurchaseTypeWindows.h"
 #include "sales/CustomerEventDemo.h"
+#include "sales/SalesPlatformDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -400,6 +401,10 @@ void registerSalesOrderDemoSteps()
     // After the customers and their contacts, whom the events name.
     Admin::addDemoStep(QStringLiteral("客户事件演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addCustomerEventDemoData(conn, demoLogins().at(1).name, QDate::currentDate());
+    });
+    // After the requests for quotation, whose lines the quotes answer.
+    Admin::addDemoStep(QStringLiteral("销售平台供应商报价演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addSalesPlatformDemoData(conn, QDate::currentDate());
     });
 }
 

@@ -39,6 +39,7 @@
 #include "sales/Gy_CK_Supplier.h"
 #include "sales/Gy_CusDemandQuery.h"
 #include "sales/Xs_SSGZ.h"
+#include "sales/Gy_CusDemand.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/OpeningStockList.h"
@@ -140,6 +141,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerCustomerEventWindows(registry);
     registerCusDemandQueryDialog(registry);
     registerSupplierContactsViewer(registry);
+    registerSalesPlatform(registry);
     registerNoSourceListWindows(registry);
     registerDeliveryListWindows(registry);
     registerDeliveryReceiptListWindows(registry);
