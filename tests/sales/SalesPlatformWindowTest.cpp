@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "sales/Gy_CusDemand.h"
+#include "templates/ListWindow.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 
@@ -166,4 +167,61 @@ TEST_F(DbSalesPlatformWindow, PollShowsTheCounts)
     w.pollNow();
     EXPECT_FALSE(w.TsLabelDj1->isHidden());
     EXPECT_TRUE(responder_->texts().isEmpty());
+}
+
+namespace {
+// Stands for a list the platform opens: keeps the condition it was given.
+class FakeList : public QWidget, public ParameterizedWindow<ListWindowParams> {
+public:
+    std::optional<QueryCondition> ready;
+    void setWindowParams(const ListWindowParams &p) override { ready = p.readyCondition; }
+};
+} // namespace
+
+// A click on the order prompt closes the platform and hands the order list
+// the condition it counted with; with nothing counted it does nothing. The
+// demand prompt hands the quotation list the counted lines' condition.
+TEST_F(DbSalesPlatformWindow, PromptClicksOpenTheCountedRows)
+{
+    registry_.registerKind(QStringLiteral("Xs_O_OrderList"), [] { return new FakeList; });
+    registry_.registerKind(QStringLiteral("Xs_Q_QuotationList"), [] { return new FakeList; });
+    conn().insertRow(QStringLiteral("XS_QuotationMain"), {{"QuotationMainId", 1}, {"QuotationCode", "BJ1"},
+                                                          {"QuotationDate", today}, {"PersonCode", "002"}});
+    conn().insertRow(QStringLiteral("XS_QuotationSub"), {{"QuotationMainId", 1}, {"QuotationSubId", 1},
+                                                         {"WareCode", "M001"}, {"youbaojia", 1}});
+    const BusinessClock::Override day(today);
+    Gy_CusDemand w;
+    w.show();
+    w.pollNow();
+    EXPECT_EQ(w.TsLabelDj->text(), "你有1个客户需求！");
+    w.OpenOrderPrompt(false); // no orders counted
+    EXPECT_FALSE(w.isHidden());
+    EXPECT_EQ(registry_.existing(QStringLiteral("Xs_O_OrderList")), nullptr);
+
+    w.DemandPromptClicked();
+    auto *quotations = registry_.existing<FakeList>(QStringLiteral("Xs_Q_QuotationList"));
+    ASSERT_NE(quotations, nullptr);
+    ASSERT_TRUE(quotations->ready.has_value());
+    EXPECT_EQ(quotations->ready->sql, w.Str_DemandCondi.sql);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_V_Quotation a") + quotations->ready->sql,
+                            quotations->ready->args)
+                  .toInt(),
+              1);
+
+    const long long id = saveNew();
+    conn().updateRow(QStringLiteral("XS_OrderBillMain"), {{"OrderBillMainId", id}}, {{"PersonCode", "002"}});
+    w.pollNow();
+    w.OpenOrderPrompt(false);
+    EXPECT_TRUE(w.isHidden());
+    auto *orders = registry_.existing<FakeList>(QStringLiteral("Xs_O_OrderList"));
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(orders->ready.has_value());
+    EXPECT_EQ(orders->ready->args, QVariantList({QStringLiteral("002")}));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(DISTINCT OrderBillMainId) FROM Xs_V_OrderBill a") +
+                                orders->ready->sql,
+                            orders->ready->args)
+                  .toInt(),
+              1);
+    for (const QString &kind : registry_.liveKinds())
+        registry_.release(kind);
 }
