@@ -225,3 +225,26 @@ TEST_F(DbSalesPlatformWindow, PromptClicksOpenTheCountedRows)
     for (const QString &kind : registry_.liveKinds())
         registry_.release(kind);
 }
+
+// The model search refills the virtual stock tab for the row chosen before
+// the list changes; closing the platform closes the virtual stock window.
+TEST_F(DbSalesPlatformWindow, SearchKeepsTheChosenRowsVirtualStockAndCloseTakesItsWindow)
+{
+    registry_.registerKind(QStringLiteral("KF_FrmNowQuan_Out"), [] { return new QWidget; });
+    Gy_CusDemand w;
+    w.show();
+    w.RefreshStockList();
+    w.CxbbGrid->setRow(3); // the virtual TL431 line
+    conn().insertRow(QStringLiteral("Kf_Xnikucun"), {{"ID", 3}, {"Mname", "TL431"}, {"pinpai", "TI"}, {"whname", "深圳"}});
+    w.Text1->setText(QStringLiteral("LM358DR"));
+    w.Combo1->setCurrentText(QStringLiteral("100"));
+    w.ModelSearch();
+    EXPECT_EQ(detailColumn(w, Gy_CusDemand::VirtualStock, u"002"), QStringList({"", "TI"}));
+    EXPECT_EQ(listColumn(w, u"001"), QStringList({"LM358DR", "LM358DR"}));
+
+    QWidget *stockWindow = openWindow(WindowKind<>{"KF_FrmNowQuan_Out"});
+    ASSERT_TRUE(stockWindow->isVisible());
+    w.close();
+    EXPECT_FALSE(stockWindow->isVisible());
+    registry_.release(QStringLiteral("KF_FrmNowQuan_Out"));
+}
