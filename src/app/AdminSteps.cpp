@@ -38,6 +38,7 @@
 #include "sales/CustomerEventDemo.h"
 #include "sales/PlanExecutionDemo.h"
 #include "sales/CustomerPlatformDemo.h"
+#include "sales/SalesPlatformDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -413,6 +414,10 @@ void registerSalesOrderDemoSteps()
     // After the customers: a public customer for the customer platform.
     Admin::addDemoStep(QStringLiteral("客户管理平台演示数据"),
                        [](Connection &conn, const AccountSetInfo &) { addCustomerPlatformDemoData(conn); });
+    // After the requests for quotation, whose lines the quotes answer.
+    Admin::addDemoStep(QStringLiteral("销售平台供应商报价演示数据"), [](Connection &conn, const AccountSetInfo &) {
+        addSalesPlatformDemoData(conn, QDate::currentDate());
+    });
 }
 
 } // namespace ly

@@ -41,6 +41,7 @@
 #include "sales/Gy_CusDemandQuery.h"
 #include "sales/Xs_SSGZ.h"
 #include "crm/Gy_ShiJianLeiXing.h"
+#include "sales/Gy_CusDemand.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/OpeningStockList.h"
@@ -143,6 +144,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerCustomerEventWindows(registry);
     registerCusDemandQueryDialog(registry);
     registerSupplierContactsViewer(registry);
+    registerSalesPlatform(registry);
     registerNoSourceListWindows(registry);
     registerDeliveryListWindows(registry);
     registerDeliveryReceiptListWindows(registry);

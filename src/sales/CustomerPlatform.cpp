@@ -37,9 +37,9 @@ struct Column {
     Cell cell;
 };
 
-// What every fill does: one statement, read to the end, cells by spec.
-struct PaneSpec {
-    PaneSpec(std::span<const Column> cols, const char *id = nullptr, const char *customer = nullptr,
+// What every fill does: one statement, read to the end, cells by shape.
+struct PaneShape {
+    PaneShape(std::span<const Column> cols, const char *id = nullptr, const char *customer = nullptr,
              const char *material = nullptr, const char *name = nullptr)
         : columns(cols), idField(id), customerField(customer), materialField(material), nameField(name)
     {
@@ -125,23 +125,23 @@ constexpr Column kStockColumns[] = {
     {"009", "beizhu"}, {"010", "gengxin"},   {"011", "gengxinDate", Cell::DateTime},
 };
 
-// The select list of a spec: every field once, the row fields too.
-QString selectList(const PaneSpec &spec)
+// The select list of a shape: every field once, the row fields too.
+QString selectList(const PaneShape &shape)
 {
     QStringList fields;
     auto add = [&](const char *f) {
         if (f && !fields.contains(QLatin1String(f), Qt::CaseInsensitive))
             fields << QString::fromLatin1(f);
     };
-    for (const Column &c : spec.columns) {
+    for (const Column &c : shape.columns) {
         add(c.field);
         if (c.cell == Cell::Status)
             add("POdingdan");
     }
-    add(spec.idField);
-    add(spec.customerField);
-    add(spec.materialField);
-    add(spec.nameField);
+    add(shape.idField);
+    add(shape.customerField);
+    add(shape.materialField);
+    add(shape.nameField);
     return fields.join(QStringLiteral(", "));
 }
 
@@ -190,21 +190,21 @@ QString dateTimeCell(const QVariant &v)
     return date.toString(Qt::ISODate) + u' ' + time.toString(Qt::ISODate);
 }
 
-PaneRows fill(const RecordSet &rs, const PaneSpec &spec, SupplierVisibility visibility = SupplierVisibility::Shown)
+PaneRows fill(const RecordSet &rs, const PaneShape &shape, SupplierVisibility visibility = SupplierVisibility::Shown)
 {
     PaneRows out;
-    const int n = int(spec.columns.size());
+    const int n = int(shape.columns.size());
     QVector<int> cols(n);
     int podingdan = -1;
     for (int i = 0; i < n; ++i) {
-        out.keys << QString::fromLatin1(spec.columns[i].key);
-        cols[i] = rs.fieldIndex(QString::fromLatin1(spec.columns[i].field));
-        if (spec.columns[i].cell == Cell::Status)
+        out.keys << QString::fromLatin1(shape.columns[i].key);
+        cols[i] = rs.fieldIndex(QString::fromLatin1(shape.columns[i].field));
+        if (shape.columns[i].cell == Cell::Status)
             podingdan = rs.fieldIndex(u"POdingdan");
     }
     auto colOf = [&](const char *f) { return f ? rs.fieldIndex(QString::fromLatin1(f)) : -1; };
-    const int idCol = colOf(spec.idField), cusCol = colOf(spec.customerField), matCol = colOf(spec.materialField),
-              nameCol = colOf(spec.nameField);
+    const int idCol = colOf(shape.idField), cusCol = colOf(shape.customerField), matCol = colOf(shape.materialField),
+              nameCol = colOf(shape.nameField);
     out.rows.reserve(rs.recordCount());
     for (int r = 0; r < rs.recordCount(); ++r) {
         PaneRow row;
@@ -219,7 +219,7 @@ PaneRows fill(const RecordSet &rs, const PaneSpec &spec, SupplierVisibility visi
         row.cells.reserve(n);
         for (int i = 0; i < n; ++i) {
             const int c = cols[i];
-            switch (spec.columns[i].cell) {
+            switch (shape.columns[i].cell) {
             case Cell::Text:
                 row.cells << textCell(rs, r, c);
                 break;
@@ -336,112 +336,112 @@ CustomerPlatformQueries::CustomerPlatformQueries(Connection &conn, PlatformOpera
 
 PaneRows CustomerPlatformQueries::customers(const QueryCondition &condition)
 {
-    const PaneSpec spec{kCustomerColumns, nullptr, "CusCode"};
-    QString sql = QStringLiteral("SELECT ") + selectList(spec) + QStringLiteral(" FROM Gy_V_Customer");
+    const PaneShape shape{kCustomerColumns, nullptr, "CusCode"};
+    QString sql = QStringLiteral("SELECT ") + selectList(shape) + QStringLiteral(" FROM Gy_V_Customer");
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition.sql;
     sql += QStringLiteral(" ORDER BY CusCode");
-    return fill(conn_.query(sql, condition.args), spec);
+    return fill(conn_.query(sql, condition.args), shape);
 }
 
 PaneRows CustomerPlatformQueries::contacts(const QString &customerCode)
 {
-    const PaneSpec spec{kContactColumns, "ID"};
+    const PaneShape shape{kContactColumns, "ID"};
     const QString code = customerCode.trimmed();
     if (code.isEmpty())
-        return fill(RecordSet(), spec);
-    return fill(conn_.query(QStringLiteral("SELECT ") + selectList(spec) +
+        return fill(RecordSet(), shape);
+    return fill(conn_.query(QStringLiteral("SELECT ") + selectList(shape) +
                                 QStringLiteral(" FROM Gy_linkman WHERE mokuai = 1 AND linkmanCode = ? ORDER BY ID"),
                             {code}),
-                spec);
+                shape);
 }
 
 PaneRows CustomerPlatformQueries::events(const QString &customerCode)
 {
-    const PaneSpec spec{kEventColumns, "ShiJianId"};
+    const PaneShape shape{kEventColumns, "ShiJianId"};
     const QString code = customerCode.trimmed();
     if (code.isEmpty())
-        return fill(RecordSet(), spec);
-    return fill(conn_.query(QStringLiteral("SELECT ") + selectList(spec) +
+        return fill(RecordSet(), shape);
+    return fill(conn_.query(QStringLiteral("SELECT ") + selectList(shape) +
                                 QStringLiteral(" FROM Gy_V_ShiJianLeiXing WHERE CusCode = ? "
                                                "ORDER BY SJ_Date DESC, ShiJianId DESC"),
                             {code}),
-                spec);
+                shape);
 }
 
 CustomerQuotationRows CustomerPlatformQueries::customerQuotations(const QString &customerCode)
 {
-    const PaneSpec spec{kCustomerQuotationColumns, "QuotationMainId", "CusCode", "WareCode", "MName"};
+    const PaneShape shape{kCustomerQuotationColumns, "QuotationMainId", "CusCode", "WareCode", "MName"};
     const QString code = customerCode.trimmed();
     if (code.isEmpty())
-        return {fill(RecordSet(), spec), fill(RecordSet(), spec)};
-    const QString head = QStringLiteral("SELECT ") + selectList(spec) +
+        return {fill(RecordSet(), shape), fill(RecordSet(), shape)};
+    const QString head = QStringLiteral("SELECT ") + selectList(shape) +
                          QStringLiteral(" FROM Xs_V_Quotation WHERE CusCode = ? AND ");
     CustomerQuotationRows out;
-    out.today = fill(conn_.query(head + QStringLiteral("QuotationDate = ?"), {code, today_}), spec);
+    out.today = fill(conn_.query(head + QStringLiteral("QuotationDate = ?"), {code, today_}), shape);
     out.earlier = fill(conn_.query(head + QStringLiteral("QuotationDate >= ? AND QuotationDate < ?"),
                                    {code, today_.addDays(-6), today_}),
-                       spec);
+                       shape);
     return out;
 }
 
 PaneRows CustomerPlatformQueries::orders(const QString &customerCode)
 {
-    const PaneSpec spec{kOrderColumns, "OrderBillMainId"};
+    const PaneShape shape{kOrderColumns, "OrderBillMainId"};
     const QString code = customerCode.trimmed();
     if (code.isEmpty())
-        return fill(RecordSet(), spec);
-    return fill(conn_.query(QStringLiteral("SELECT ") + selectList(spec) +
+        return fill(RecordSet(), shape);
+    return fill(conn_.query(QStringLiteral("SELECT ") + selectList(shape) +
                                 QStringLiteral(" FROM Xs_V_OrderBill WHERE CusCode = ? "
                                                "ORDER BY OrderBillMainId DESC, OrderBillSubId"),
                             {code}),
-                spec);
+                shape);
 }
 
 SupplierQuoteRows CustomerPlatformQueries::supplierQuotes(const QString &materialCode)
 {
-    const PaneSpec spec{kSupplierQuoteColumns, "AskPriceMainID", nullptr, "MNumber"};
+    const PaneShape shape{kSupplierQuoteColumns, "AskPriceMainID", nullptr, "MNumber"};
     const QString code = materialCode.trimmed();
     if (code.isEmpty())
-        return {fill(RecordSet(), spec), fill(RecordSet(), spec)};
+        return {fill(RecordSet(), shape), fill(RecordSet(), shape)};
     // Read once for both windows: a rule asked per row would cost a
     // statement per quote.
     const SupplierVisibility visibility = supplierVisibility(conn_, op_.code, op_.dept);
-    const QString head = QStringLiteral("SELECT ") + selectList(spec) +
+    const QString head = QStringLiteral("SELECT ") + selectList(shape) +
                          QStringLiteral(" FROM Cg_V_AskPriceBill WHERE MNumber = ? AND ");
     const QString order = QStringLiteral(" ORDER BY AskPriceDate DESC");
     SupplierQuoteRows out;
-    out.today = fill(conn_.query(head + QStringLiteral("AskPriceDate = ?") + order, {code, today_}), spec, visibility);
+    out.today = fill(conn_.query(head + QStringLiteral("AskPriceDate = ?") + order, {code, today_}), shape, visibility);
     out.earlier =
-        fill(conn_.query(head + QStringLiteral("AskPriceDate < ?") + order, {code, today_}), spec, visibility);
+        fill(conn_.query(head + QStringLiteral("AskPriceDate < ?") + order, {code, today_}), shape, visibility);
     return out;
 }
 
 PaneRows CustomerPlatformQueries::virtualStock(const QString &materialName)
 {
-    const PaneSpec spec{kStockColumns, "ID"};
+    const PaneShape shape{kStockColumns, "ID"};
     const QString name = materialName.trimmed();
     if (name.isEmpty())
-        return fill(RecordSet(), spec);
-    return fill(conn_.query(QStringLiteral("SELECT ") + selectList(spec) +
+        return fill(RecordSet(), shape);
+    return fill(conn_.query(QStringLiteral("SELECT ") + selectList(shape) +
                                 QStringLiteral(" FROM Kf_Xnikucun WHERE Mname = ? ORDER BY ID"),
                             {name}),
-                spec);
+                shape);
 }
 
 PaneRows CustomerPlatformQueries::quotationLines(const std::optional<QueryCondition> &condition)
 {
-    const PaneSpec spec{kQuotationLineColumns, "QuotationMainId", "CusCode", "WareCode", "MName"};
+    const PaneShape shape{kQuotationLineColumns, "QuotationMainId", "CusCode", "WareCode", "MName"};
     if (!condition)
-        return fill(RecordSet(), spec);
+        return fill(RecordSet(), shape);
     QStringList fields;
-    for (const QString &f : selectList(spec).split(QStringLiteral(", ")))
+    for (const QString &f : selectList(shape).split(QStringLiteral(", ")))
         fields << QStringLiteral("a.") + f;
     QString sql = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM Xs_V_Quotation a");
     if (!condition->isEmpty())
         sql += QStringLiteral(" WHERE ") + condition->sql;
     sql += QStringLiteral(" ORDER BY a.QuotationDate DESC, a.QuotationMainId, a.QuotationSubId");
-    return fill(conn_.query(sql, condition->args), spec);
+    return fill(conn_.query(sql, condition->args), shape);
 }
 
 QueryCondition CustomerPlatformQueries::openingQuotationCondition(const QDate &today)

@@ -7,6 +7,8 @@
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderStore.h"
 #include "sales/SalesOrderWindow.h"
+#include "sales/SalesPlatformQueries.h"
+#include "widgets/Grid.h"
 
 namespace ly {
 
@@ -110,21 +112,29 @@ DocumentResult Xs_O_OrderList::openDocument(const DocumentOpen &open)
     return ListWindow::openDocument(open);
 }
 
-void Xs_O_OrderList::afterReadyQuery(Connection &conn, const QueryCondition &condition)
+void Xs_O_OrderList::afterReadyQuery(Connection &conn, const QueryCondition &)
 {
-    SalesOrderStore(conn, listContext(Bumencode)).markViewed(condition, Bumencode == kSalesDept);
+    // The orders the operator is shown, not those the condition finds now:
+    // one saved since the list was read stays unseen for the next reminder.
+    QVector<long long> ids;
+    const Grid &g = *CxbbGrid;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r) {
+        bool ok = false;
+        const long long id = g.TextMatrix(r, 0).trimmed().toLongLong(&ok);
+        if (ok && !ids.contains(id))
+            ids << id;
+    }
+    SalesOrderStore(conn, listContext(Bumencode)).markViewed(ids, Bumencode == kSalesDept);
 }
 
 QueryCondition orderListReadyCondition(const QString &operatorCode, const QString &operatorName, int department)
 {
-    if (operatorCode.trimmed() == u"000")
-        return {QStringLiteral(" WHERE (a.Checker = '' OR a.Checker IS NULL) "
-                               "AND (a.caigouhuifu = 0 OR a.caigouhuifu IS NULL)"),
-                {}};
-    if (department == kSalesDept)
-        return {QStringLiteral(" WHERE a.PersonCode = ? AND (a.Xs_ck = 0 OR a.Xs_ck IS NULL)"),
-                {operatorCode.trimmed()}};
-    return {QStringLiteral(" WHERE a.caigou = ? AND (a.Cg_ck = 0 OR a.Cg_ck IS NULL)"), {operatorName.trimmed()}};
+    // The platform's reminders count with the same conditions.
+    const PlatformOperator op{operatorCode.trimmed(), operatorName,
+                              department == kSalesDept ? QStringLiteral("1") : QString()};
+    const QueryCondition c = SalesPlatformQueries::seesAudit(op) ? SalesPlatformQueries::auditCondition()
+                                                                 : SalesPlatformQueries::orderCondition(op);
+    return {QStringLiteral(" WHERE ") + c.sql, c.args};
 }
 
 void registerOrderListWindows(WindowRegistry &registry)

@@ -9,6 +9,7 @@
 #include "core/PeriodChecks.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
+#include "db/Dialect.h"
 #include "sales/QuotationActions.h"
 #include "db/RowVersion.h"
 #include "sales/SalesOrderLineRules.h"
@@ -544,15 +545,18 @@ BillOutcome SalesOrderStore::remove(long long id)
 
 // ---------------------------------------------------------------- the order list
 
-long long SalesOrderStore::markViewed(const QueryCondition &condition, bool bySales)
+long long SalesOrderStore::markViewed(const QVector<long long> &ids, bool bySales)
 {
-    // Through the view, so that a condition on the list's columns (alias a)
-    // marks exactly the orders it lists.
-    return conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET %1 = 1 WHERE OrderBillMainId IN "
-                                        "(SELECT a.OrderBillMainId FROM Xs_V_OrderBill a ")
+    if (ids.isEmpty())
+        return 0;
+    QVariantList args;
+    args.reserve(ids.size());
+    for (long long id : ids)
+        args << id;
+    return conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET %1 = 1 WHERE OrderBillMainId IN ")
                                  .arg(bySales ? QStringLiteral("Xs_ck") : QStringLiteral("Cg_ck")) +
-                             condition.sql + u')',
-                         condition.args);
+                             Dialect::inList(int(ids.size())),
+                         args);
 }
 
 bool SalesOrderStore::exists(long long id)

@@ -70,9 +70,10 @@ public:
     // kOrderAuditedEditMessage.
     BillOutcome remove(long long id);
 
-    // Marks the orders of a list's condition viewed by sales (Xs_ck) or by
-    // purchasing (Cg_ck); returns how many orders were marked.
-    long long markViewed(const QueryCondition &condition, bool bySales);
+    // Marks the orders a list shows viewed by sales (Xs_ck) or by purchasing
+    // (Cg_ck), by their ids in one statement, so that an order saved after
+    // the list was read stays unseen; returns how many orders were marked.
+    long long markViewed(const QVector<long long> &ids, bool bySales);
     // Whether the order still exists (the list checks before opening it).
     bool exists(long long id);
 

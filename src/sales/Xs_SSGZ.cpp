@@ -1,5 +1,6 @@
 #include "sales/Xs_SSGZ.h"
 
+#include "core/BusinessClock.h"
 #include "core/MessageSeam.h"
 #include "core/Session.h"
 #include "core/TextInputLayout.h"
@@ -28,13 +29,8 @@ const char *const kLabels[kFieldCount] = {"日期:",   "事件类型:", "开始�
 // The only fields with a lookup button in the design.
 constexpr int kButtonFields[] = {Xs_SSGZ::Date, Xs_SSGZ::Type, Xs_SSGZ::Customer, Xs_SSGZ::Contact};
 
-// A new event starts on the business date: the day the operator works on,
-// which a test fixes through its session.
-QDate eventToday()
-{
-    const QDate business = Session::current().ctx.Dat_BusinessDate;
-    return business.isValid() ? business : QDate::currentDate();
-}
+// A new event starts on the business date: the day the operator works on.
+QDate eventToday() { return BusinessClock::businessToday(); }
 
 } // namespace
 

@@ -509,7 +509,8 @@ bool EntryGrid::IsRowEmpty(int row) const
 void EntryGrid::SnapToFirstEmptyRow()
 {
     const int row = WglrGrid->Row();
-    if (isDataRow(row) && !isMarked(row)) {
+    // The window's own lines (fixedRows) are all there to stand on, marked or not.
+    if (!fixedRows && isDataRow(row) && !isMarked(row)) {
         int target = WglrGrid->Rows() - 1;
         for (int r = WglrGrid->FixedRows(); r < WglrGrid->Rows(); ++r)
             if (!isMarked(r)) {

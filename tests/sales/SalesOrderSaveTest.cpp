@@ -425,13 +425,13 @@ TEST_F(DbSalesOrderSave, DeleteRemovesAnUnauditedOrderOnly)
     EXPECT_EQ(count(QStringLiteral("XS_OrderBillSub"), QStringLiteral("OrderBillMainId = ?"), {plain}), 0);
 }
 
-TEST_F(DbSalesOrderSave, AListsConditionMarksItsOrdersViewed)
+TEST_F(DbSalesOrderSave, TheOrdersShownAreMarkedViewed)
 {
     const long long a = saveNew();
     const long long c = saveNew({QStringLiteral("M002"), QStringLiteral("M003")});
     SalesOrderStore store(conn(), context());
-    EXPECT_EQ(store.markViewed({QStringLiteral(" WHERE a.WareCode = ?"), {QStringLiteral("M003")}}, true), 1);
-    EXPECT_EQ(store.markViewed({QStringLiteral(" WHERE 1 = 2"), {}}, false), 0);
+    EXPECT_EQ(store.markViewed({c}, true), 1);
+    EXPECT_EQ(store.markViewed({}, false), 0);
     EXPECT_EQ(count(QStringLiteral("XS_OrderBillMain"), QStringLiteral("Xs_ck = 1")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT Xs_ck FROM XS_OrderBillMain WHERE OrderBillMainId = ?"), {c}).toInt(), 1);
     EXPECT_TRUE(store.exists(a));

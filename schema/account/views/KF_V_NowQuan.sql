@@ -7,7 +7,8 @@ SELECT q.WhCode, w.WhName, q.MArea, COALESCE(a.MAreaName, '') AS MAreaName,
        q.MNumber, m.MName, m.model AS Model, m.primaryunitname AS PrimaryUnitName,
        m.invsortcode AS InvSortCode, q.BatchNum,
        q.EndQuan, q.HighQuan, q.LowQuan, q.SafeQuan,
-       m.planprice AS PlanPrice, COALESCE(m.ispcgl, 0) AS ispcgl
+       m.planprice AS PlanPrice, COALESCE(m.ispcgl, 0) AS ispcgl,
+       m.baozhuang, m.fengzhuang, m.consultprice, m.consultcost, m.lowprice
 FROM Kf_NowQuan q
 JOIN gy_warehouse w ON w.WhCode = q.WhCode
 JOIN gy_material m ON m.MNumber = q.MNumber
