@@ -12,4 +12,11 @@ struct QueryCondition {
     bool isEmpty() const { return sql.trimmed().isEmpty(); }
 };
 
+// A slice of a long list read a screen at a time: `limit` rows (0: all of
+// them) from `offset`.
+struct RowSlice {
+    int offset = 0;
+    int limit = 0;
+};
+
 } // namespace ly

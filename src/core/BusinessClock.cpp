@@ -1,0 +1,32 @@
+#include "core/BusinessClock.h"
+
+#include "core/Session.h"
+
+namespace ly {
+
+std::function<QDate()> &BusinessClock::source()
+{
+    static std::function<QDate()> fn;
+    return fn;
+}
+
+QDate BusinessClock::businessToday()
+{
+    if (const auto &fn = source())
+        return fn();
+    if (Session::hasCurrent()) {
+        const QDate business = Session::current().ctx.Dat_BusinessDate;
+        if (business.isValid())
+            return business;
+    }
+    return QDate::currentDate();
+}
+
+BusinessClock::Override::Override(QDate today) : previous_(source())
+{
+    source() = [today] { return today; };
+}
+
+BusinessClock::Override::~Override() { source() = previous_; }
+
+} // namespace ly
