@@ -35,6 +35,7 @@
 #include "sales/RoadLadingDemo.h"
 #include "purchasing/PurchaseTypeWindows.h"
 #include "sales/CustomerEventDemo.h"
+#include "sales/CustomerPlatformDemo.h"
 
 #include <QSet>
 #include <QVector>
@@ -401,6 +402,9 @@ void registerSalesOrderDemoSteps()
     Admin::addDemoStep(QStringLiteral("客户事件演示数据"), [](Connection &conn, const AccountSetInfo &) {
         addCustomerEventDemoData(conn, demoLogins().at(1).name, QDate::currentDate());
     });
+    // After the customers: a public customer for the customer platform.
+    Admin::addDemoStep(QStringLiteral("客户管理平台演示数据"),
+                       [](Connection &conn, const AccountSetInfo &) { addCustomerPlatformDemoData(conn); });
 }
 
 } // namespace ly

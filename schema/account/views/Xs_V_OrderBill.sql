@@ -3,6 +3,7 @@
 -- of the codes both carry. Windows load an order from it, the order list and
 -- later documents filter on it. A code that names nothing (or none) still
 -- lists the order, its name then empty.
+-- The customer platform lists a customer's order lines from it.
 SELECT m.OrderBillMainId, m.KjYear, m.Period, m.OrderCode, m.OrderDate,
        m.QuotationMainID, m.QuotationCode, m.ConTractMainID, m.ContractCode,
        m.CusCode, m.SellTypeCode, m.DeptCode, m.PersonCode, m.ForeignCurrCode,

@@ -1,6 +1,8 @@
 -- One row per quotation line with its header's columns and the names of the
 -- codes. Sales orders and contracts copy audited, open quotations from it.
 -- A code that names nothing leaves its name empty.
+-- The customer platform reads its quotation panes here too (CusCode, the
+-- seen marks and the allocation columns).
 SELECT m.QuotationMainId, m.QuotationCode, m.QuotationDate, m.KjYear,
        m.Period, m.CusCode, m.SellTypeCode, m.DeptCode, m.PersonCode,
        m.ForeignCurrCode, m.exchrate, m.ConVertFlag, m.ConsignAddress,
