@@ -366,6 +366,8 @@ QStringList extraRightCodes()
         << QStringLiteral("Gy_Warehouse_Edit") << QStringLiteral("Gy_Warehouse_Power")
         << QStringLiteral("Gy_Warehouse_PersonPower") << QStringLiteral("Gy_TransferCompany_Edit")
         << QStringLiteral("Gy_Paycon_Edit");
+    // The event types' edits and the customer platform's export.
+    out << QStringLiteral("Gy_ShiJianLeiXing_Edit") << QStringLiteral("Gy_Customer_DauChu");
     return out;
 }
 

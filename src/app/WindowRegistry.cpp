@@ -39,6 +39,7 @@
 #include "sales/Gy_CK_Supplier.h"
 #include "sales/Gy_CusDemandQuery.h"
 #include "sales/Xs_SSGZ.h"
+#include "crm/Gy_ShiJianLeiXing.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/OpeningStockList.h"
@@ -175,6 +176,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerSalesMonthCloseWindows(registry);
     registerSalesOptionsWindows(registry);
     registerInTransitBalanceWindows(registry);
+    registerEventTypeWindow(registry);
 }
 
 } // namespace ly
