@@ -40,6 +40,7 @@
 #include "sales/Gy_CusDemandQuery.h"
 #include "sales/Xs_SSGZ.h"
 #include "crm/Gy_ShiJianLeiXing.h"
+#include "crm/Gy_CustomerPingTai.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/OpeningStockList.h"
@@ -177,6 +178,7 @@ void registerAllWindows(WindowRegistry &registry)
     registerSalesOptionsWindows(registry);
     registerInTransitBalanceWindows(registry);
     registerEventTypeWindow(registry);
+    registerCustomerPlatformWindow(registry);
 }
 
 } // namespace ly
