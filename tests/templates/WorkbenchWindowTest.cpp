@@ -175,7 +175,7 @@ TEST_F(DbWorkbenchWindow, MasterRowChangeRefillsTheDetailsInOrder)
     w->selectMasterRow(1);
     EXPECT_EQ(w->currentKey(1).text, "C1");
     EXPECT_EQ(w->currentKey(0).text, "M2");
-    EXPECT_EQ(log_, QStringList({"x:C1:2026-03-09:r2"}));
+    EXPECT_EQ(log_, QStringList({"x:C1:2026-03-09:"})); // this page prepares nothing
 }
 
 // Each page brings its toolbar and lower tabs; the page tabs show because
