@@ -42,6 +42,7 @@
 #include "sales/Xs_SSGZ.h"
 #include "crm/Gy_ShiJianLeiXing.h"
 #include "sales/Gy_CusDemand.h"
+#include "crm/Gy_CustomerPingTai.h"
 #include "settlement/Balance_KF_Autobalance.h"
 #include "warehouse/WarehouseSettings.h"
 #include "warehouse/OpeningStockList.h"
@@ -185,6 +186,7 @@ void registerAllWindows(WindowRegistry &registry)
     // The sales plan editors and their selectors.
     registerSalesPlanWindows(registry);
     registerEventTypeWindow(registry);
+    registerCustomerPlatformWindow(registry);
 }
 
 } // namespace ly

@@ -7,6 +7,31 @@ namespace ly {
 
 class Connection;
 
+// How the event entry (Xs_SSGZ) is opened and what it leaves; kept here so
+// that windows of other folders can open it by its kind name.
+// What the event entry does with its event (SheZhiCode).
+enum class EventEntryMode {
+    New = 1,  // records a new event for the given customer
+    Edit = 2, // loads the event and saves changes to it
+    View = 3, // loads the event; nothing can be saved
+};
+
+// How a caller opens the event entry: the mode, the event (its 64-bit id and
+// its customer's code) for Edit and View, and the customer shown for New.
+struct EventEntryParams {
+    EventEntryMode SheZhiCode = EventEntryMode::New;
+    long long Lab_BiaoShi = 0; // ShiJianId of the event to load
+    QString JL_CusCode{};      // CusCode of the event to load
+    QString customerCode{};    // New: the customer (tag of field 4)
+    QString customerName{};    // New: its name (text of field 4)
+};
+
+// Whether an event was written before the entry closed (the caller refreshes
+// its lists then).
+struct EventEntryResult {
+    bool saved = false;
+};
+
 // The messages of the customer event entry (all shown under "系统提示").
 namespace CustomerEventText {
 inline const QString NoCustomer = QStringLiteral("此客户不存在!");

@@ -14,29 +14,6 @@ namespace ly {
 class EntryField;
 class FieldGroup;
 
-// What the event entry does with its event (SheZhiCode).
-enum class EventEntryMode {
-    New = 1,  // records a new event for the given customer
-    Edit = 2, // loads the event and saves changes to it
-    View = 3, // loads the event; nothing can be saved
-};
-
-// How a caller opens the event entry: the mode, the event (its 64-bit id and
-// its customer's code) for Edit and View, and the customer shown for New.
-struct EventEntryParams {
-    EventEntryMode SheZhiCode = EventEntryMode::New;
-    long long Lab_BiaoShi = 0; // ShiJianId of the event to load
-    QString JL_CusCode{};      // CusCode of the event to load
-    QString customerCode{};    // New: the customer (tag of field 4)
-    QString customerName{};    // New: its name (text of field 4)
-};
-
-// Whether an event was written before the entry closed (the caller refreshes
-// its lists then).
-struct EventEntryResult {
-    bool saved = false;
-};
-
 inline constexpr WindowKind<EventEntryParams, EventEntryResult> Xs_SSGZKind{"Xs_SSGZ"};
 
 // 事件跟踪: one customer event in ten fields laid out from the field group

@@ -179,6 +179,8 @@ void WorkbenchWindow::buildPage(int index)
                     g->setRow(g->MouseRow());
                     selectMasterRow(index);
                 }
+                if (const auto &before = config_.pages.at(index).beforePopup)
+                    before();
                 popup(index);
             }));
     // Reading on when the operator scrolls to the last row read.
@@ -278,6 +280,13 @@ void appendRows(Grid &grid, const GridLayout &layout, RecordSet &rs, const CellW
     }
 }
 
+void setRowHeights(Grid &grid, int from, int rowHeight)
+{
+    if (rowHeight > 0)
+        for (int r = from; r < grid.Rows(); ++r)
+            grid.setRowHeight(r, rowHeight);
+}
+
 } // namespace
 
 void WorkbenchWindow::refreshMaster(int page)
@@ -320,6 +329,15 @@ bool WorkbenchWindow::fetchMoreMaster(int page)
             continue;
         }
         const MasterSource &src = cfg.masterSources.at(parts.source);
+        if (src.fill) {
+            const int before = grid.Rows();
+            src.fill(grid, parts.masterLayout, parts.condition);
+            setRowHeights(grid, before, dataRowHeight());
+            wanted -= grid.Rows() - before;
+            ++parts.source;
+            parts.offset = 0;
+            continue;
+        }
         RecordSet rs = src.statement(conn, parts.condition, RowSlice{parts.offset, wanted});
         const int got = rs.recordCount();
         appendRows(grid, parts.masterLayout, rs, src.writer, ctx, dataRowHeight());
@@ -384,6 +402,14 @@ void WorkbenchWindow::fillDetail(int page, int detail, const DetailContext &ctx)
 {
     PageParts &parts = *parts_.at(page);
     const DetailSource &src = config_.pages.at(page).details.at(detail);
+    if (src.fill) {
+        Grid &grid = *parts.grids.at(detail);
+        GridRedrawOff off(grid);
+        grid.setRows(grid.FixedRows());
+        src.fill(grid, *parts.layouts.at(std::size_t(detail)), ctx);
+        setRowHeights(grid, grid.FixedRows(), dataRowHeight());
+        return;
+    }
     if (!src.statement)
         return;
     std::optional<RecordSet> rs = src.statement(Session::current().DataConnect(), ctx);

@@ -88,6 +88,10 @@ struct DetailSource {
     // Its popup menu, shown when the right button is released over the grid
     // (after the row under the pointer has become current).
     QVector<PopupEntry> popup{};
+    // In place of `statement` and `writer`: fills the emptied grid itself
+    // (rows its loader reads in a form of its own); added rows get the row
+    // height like any other.
+    std::function<void(Grid &grid, const GridLayout &layout, const DetailContext &ctx)> fill{};
 };
 
 // One lower tab: its caption and the detail grids on it, top to bottom, by
@@ -106,6 +110,9 @@ struct MasterSource {
     std::function<RecordSet(Connection &conn, const QueryCondition &condition, RowSlice slice)> statement{};
     CellWriter writer{};
     std::function<bool()> enabled{};
+    // In place of `statement` and `writer`: appends every row under the
+    // condition at once (the source is read in one go, never by slices).
+    std::function<void(Grid &grid, const GridLayout &layout, const QueryCondition &condition)> fill{};
 };
 
 // One upper page: caption, toolbar (may be null), master grid and its
@@ -135,6 +142,8 @@ struct WorkbenchPage {
     std::function<void(Connection &conn, DetailContext &ctx)> prepare{};
     QVector<PopupEntry> masterPopup{};
     bool rightClickSelects = true; // a right click chooses the row before the popup shows
+    // Run after a right click's choice, before its popup shows.
+    std::function<void()> beforePopup{};
     std::function<void()> onDoubleClick{};
 };
 
