@@ -171,7 +171,7 @@ void BM_CustomerPlatform(benchmark::State &state, ly::Engine e, std::string engi
     if (!bench::engineAvailable(state, c))
         return;
     const QDate today = QDate::currentDate();
-    ly::CustomerPlatformQueries q(*c, ly::PlatformOperator::read(*c, kOperator, kOperator), today);
+    ly::CustomerPlatformQueries q(*c, ly::CustomerPlatformOperator::read(*c, kOperator, kOperator), today);
     QSqlQuery orders = bench::bareQuery(c->rawDatabase()), quotations = bench::bareQuery(c->rawDatabase()),
               contacts = bench::bareQuery(c->rawDatabase()), events = bench::bareQuery(c->rawDatabase()),
               own = bench::bareQuery(c->rawDatabase());

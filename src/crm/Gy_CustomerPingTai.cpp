@@ -304,7 +304,7 @@ void Gy_CustomerPingTai::afterLoad()
 {
     const Session &s = Session::current();
     Connection &conn = Session::current().DataConnect();
-    operator_ = PlatformOperator::read(conn, s.ctx.Str_OperatorCode.trimmed(), s.ctx.Str_OperatorName);
+    operator_ = CustomerPlatformOperator::read(conn, s.ctx.Str_OperatorCode.trimmed(), s.ctx.Str_OperatorName);
     editors_ = std::make_unique<CustomerGridEditors>(customerGrid(), &masterLayout(CustomerPage));
     list_.showOwn(operator_.code, isManagement(conn, operator_.code));
     refreshMaster(CustomerPage);

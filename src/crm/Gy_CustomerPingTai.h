@@ -38,7 +38,7 @@ public:
     // The two current keys (Str_CurrentKey is the one set last).
     const QString &customerKey() const { return customerKey_; }
     const QString &materialKey() const { return materialKey_; }
-    const PlatformOperator &platformOperator() const { return operator_; }
+    const CustomerPlatformOperator &platformOperator() const { return operator_; }
 
     Grid *customerGrid() const { return masterGrid(CustomerPage); }
     Grid *quotationGrid() const { return masterGrid(QuotationPage); }
@@ -105,7 +105,7 @@ private:
     void newQuotation();
     void deleteQuotation();
 
-    PlatformOperator operator_{};
+    CustomerPlatformOperator operator_{};
     CustomerListState list_{};
     std::optional<QueryCondition> quotationCondition_{};
     QString customerKey_;

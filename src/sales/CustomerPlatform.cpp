@@ -291,7 +291,7 @@ QString PaneRows::cell(int row, const QString &key) const
     return rows[row].cells.value(i);
 }
 
-PlatformOperator PlatformOperator::read(Connection &conn, const QString &code, const QString &name)
+CustomerPlatformOperator CustomerPlatformOperator::read(Connection &conn, const QString &code, const QString &name)
 {
     return {code, name, readOperatorDept(conn, code)};
 }
@@ -329,7 +329,7 @@ void CustomerListState::searchClosed(const CustomerSearch *confirmed, const Dial
 
 // ------------------------------------------------------------------ loaders
 
-CustomerPlatformQueries::CustomerPlatformQueries(Connection &conn, PlatformOperator op, QDate today)
+CustomerPlatformQueries::CustomerPlatformQueries(Connection &conn, CustomerPlatformOperator op, QDate today)
     : conn_(conn), op_(std::move(op)), today_(today)
 {
 }

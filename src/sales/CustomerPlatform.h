@@ -134,12 +134,12 @@ struct SupplierQuoteRows {
 // ------------------------------------------------------------------ context
 
 // The operator as the platform sees him, read once when the window opens.
-struct PlatformOperator {
+struct CustomerPlatformOperator {
     QString code{}; // Str_OperatorCode
     QString name{}; // Str_OperatorName
     int dept = 0;   // readOperatorDept: 1 sales, 2 buyers, 0 none
     // The operator and his department; one statement.
-    static PlatformOperator read(Connection &conn, const QString &code, const QString &name);
+    static CustomerPlatformOperator read(Connection &conn, const QString &code, const QString &name);
 };
 
 // Whether the operator is management (Gy_Czygl.Explain "管理层", read afresh).
@@ -182,7 +182,7 @@ class CustomerPlatformQueries {
 public:
     // `today` is the workstation's date (the panes follow its clock, not the
     // business date).
-    CustomerPlatformQueries(Connection &conn, PlatformOperator op, QDate today = QDate::currentDate());
+    CustomerPlatformQueries(Connection &conn, CustomerPlatformOperator op, QDate today = QDate::currentDate());
 
     // CxbbGrid, by CusCode (an empty condition: every customer): keys "001".."018", "020".."025" (no "019"); "014"
     // the stop flag as "True"/"False", "022" "停用", "交易" or "活动".
@@ -229,7 +229,7 @@ public:
 
 private:
     Connection &conn_;
-    PlatformOperator op_;
+    CustomerPlatformOperator op_;
     QDate today_;
 };
 

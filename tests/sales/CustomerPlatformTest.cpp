@@ -87,7 +87,7 @@ protected:
 
     CustomerPlatformQueries queriesFor(const char *op)
     {
-        return CustomerPlatformQueries(conn(), PlatformOperator::read(conn(), QString::fromLatin1(op), {}), today);
+        return CustomerPlatformQueries(conn(), CustomerPlatformOperator::read(conn(), QString::fromLatin1(op), {}), today);
     }
     long long count(const QString &sql, const QVariantList &args = {})
     {
