@@ -18,6 +18,7 @@
 #include "templates/QueryDialog.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
+#include "widgets/Twips.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -272,6 +273,10 @@ Gy_CustomerPingTai::Gy_CustomerPingTai(QWidget *parent) : WorkbenchWindow(makeCo
     on(XS_Toolbar, "sc", [this] { deleteQuotation(); });
     on(XS_Toolbar, "fh", [this] { close(); });
     setCurrentPage(CustomerPage);
+    // A workbench of its own: it opens maximized over the desktop and comes
+    // back to its designed size, centred, when restored.
+    resize(twipsToPixels(14565), twipsToPixels(9810));
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 Gy_CustomerPingTai::~Gy_CustomerPingTai() = default;
