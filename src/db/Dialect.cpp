@@ -141,4 +141,9 @@ QString Dialect::forUpdate() const
     return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
+QString Dialect::forShare() const
+{
+    return isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
+}
+
 } // namespace ly

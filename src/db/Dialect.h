@@ -49,6 +49,9 @@ public:
     static QString createDatabase(const QString &name);
     // FOR UPDATE suffix on PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE)
     QString forUpdate() const;
+    // FOR SHARE suffix on PostgreSQL: rows another writer may read but not
+    // change until this transaction ends (SQLite: as forUpdate)
+    QString forShare() const;
 
 private:
     Engine engine_;
