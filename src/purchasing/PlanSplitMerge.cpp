@@ -228,11 +228,21 @@ long long takeSplitUniteNum(Connection &conn)
     // waits for the first and takes the next number.
     RecordSet rs = conn.query(QStringLiteral("UPDATE Cg_SplitUniteCounter SET NowNumber = NowNumber + 1 "
                                              "WHERE CounterKey = 1 RETURNING NowNumber"));
-    if (rs.eof()) {
-        conn.execute(QStringLiteral("INSERT INTO Cg_SplitUniteCounter (CounterKey, NowNumber) VALUES (1, 2)"));
-        return 1;
-    }
-    return rs.toInt64(u"NowNumber") - 1;
+    const bool counted = !rs.eof();
+    const long long next = counted ? rs.toInt64(u"NowNumber") - 1 : 1;
+    // A plan may carry a number the counter never handed out (imported or
+    // upgraded data): a batch sharing it would count that plan's lines too.
+    const long long stored = conn.scalar(QStringLiteral("SELECT MAX(n) FROM (SELECT MAX(SplitUniteNum) AS n FROM "
+                                                        "Cg_PurPlanMain UNION ALL SELECT MAX(SplitUniteNum) FROM "
+                                                        "Cg_SplitUnite) x"))
+                                 .toLongLong();
+    const long long number = std::max(next, stored + 1);
+    if (!counted)
+        conn.execute(QStringLiteral("INSERT INTO Cg_SplitUniteCounter (CounterKey, NowNumber) VALUES (1, ?)"),
+                     {number + 1});
+    else if (number != next)
+        conn.execute(QStringLiteral("UPDATE Cg_SplitUniteCounter SET NowNumber = ? WHERE CounterKey = 1"), {number + 1});
+    return number;
 }
 
 // ---------------------------------------------------------------------------

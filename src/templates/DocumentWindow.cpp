@@ -559,7 +559,7 @@ void DocumentWindow::NewBill()
     setHeaderValue(desc_.checkerField, QString());
     newDocumentDefaults();
     // A preview: the save takes the number that is free then.
-    if (desc_.numberField >= 0)
+    if (desc_.numberField >= 0 && desc_.previewNumberAtNew)
         setHeaderValue(desc_.numberField,
                        NextBillNumber(conn(), desc_.numberingCode.isEmpty() ? desc_.billCode : desc_.numberingCode,
                                       NumberTake::Preview)

@@ -40,6 +40,8 @@ WarehouseDocumentDescription receiptDescription()
     d.postedField = MrFieldPoster;
     d.editorBecomesMaker = true;
     d.viewNeverAudits = true;
+    // The series runs per warehouse: no number before the warehouse is accepted.
+    d.previewNumberAtNew = false;
     return w;
 }
 
@@ -55,7 +57,7 @@ KF_FrmMateIn::KF_FrmMateIn(QWidget *parent)
     // A copied receipt holds exactly its invoice's lines.
     entry->doubleClickOpens = [this](int row) {
         if (isCopied() && !entry->isMarked(row) && operStatus() != u"1") {
-            ShowMsg(kMaterialReceiptCopiedNoNewLine, MsgOk, IconStop);
+            ShowMsg(kMaterialReceiptCopiedNoNewLine, MsgOk, IconInformation);
             return false;
         }
         return true;

@@ -117,8 +117,12 @@ RecordSet KF_SP_InitWareHouse(Connection &conn, const QVariantList &args)
                                          "AND w.WhCode IN (SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?) "
                                          "ORDER BY w.WhCode"),
                           {op});
+    // The undo offers, as the close does, only the operator's own warehouses.
     return conn.query(QStringLiteral("SELECT w.WhCode AS whcode, w.WhName AS whname FROM gy_warehouse w "
-                                     "WHERE COALESCE(w.EndDealFlagWh, 0) <> 0 ORDER BY w.WhCode"));
+                                     "WHERE COALESCE(w.EndDealFlagWh, 0) <> 0 "
+                                     "AND w.WhCode IN (SELECT l.whcode FROM gy_whlimit l WHERE l.czybm = ?) "
+                                     "ORDER BY w.WhCode"),
+                      {op});
 }
 
 RecordSet KF_SP_StartCheck(Connection &conn, const QVariantList &args)

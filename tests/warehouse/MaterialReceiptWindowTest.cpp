@@ -85,9 +85,11 @@ TEST_F(DbMaterialReceiptWindow, CopiesAnInvoiceSavesAuditsAndDeletesTheReceipt)
     ui->answer(ResultOk);
     EXPECT_FALSE(w.entry->doubleClickOpens(w.entry->rowOfLine(2) + 1));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("此单据为复制单据，不能再增加分录!"));
+    EXPECT_EQ(ui->messages().last().icon, IconInformation);
     EXPECT_TRUE(w.entry->doubleClickOpens(w.entry->rowOfLine(1)));
 
     // Lines come before a warehouse; the warehouse previews the number.
+    EXPECT_TRUE(w.headerText(MrFieldNumber).isEmpty());
     w.setHeaderValue(MrFieldWarehouse, QStringLiteral("仓库W1"), QStringLiteral("W1"));
     w.ApplyWarehouseSettings(MrFieldWarehouse);
     EXPECT_FALSE(w.headerText(MrFieldNumber).isEmpty());
