@@ -65,6 +65,7 @@ public:
 private:
     BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period);
     BillOutcome lockForChange(long long id);
+    BillOutcome guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period);
     BillOutcome lockSourceOrder(long long orderId);
     BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
     BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period);
@@ -77,6 +78,12 @@ private:
 // even before its settlement date is set. Asked after the invoice's row lock,
 // in a statement of its own.
 bool invoiceNamedBySettlement(Connection &conn, long long id);
+
+// Inside an action's transaction, after the invoice's row lock: refuses the
+// invoice's stored period (year, period) when purchasing has closed it, with
+// "发票日期所在的会计期间已经结帐!". The calendar row stays share-locked to the
+// commit, so a close under way is waited for.
+BillOutcome guardInvoicePeriod(Connection &conn, int year, int period);
 
 // The marks that lock an invoice against edit and delete, in the order they
 // are told: audited, settled, posted. Done when none is set.

@@ -101,6 +101,12 @@ private:
     NoticeKind kind_;
 };
 
+// Inside a notice's writing action, after the notice's row lock: refuses the
+// period (year, period) when purchasing has closed it, with the kind's date
+// caption + "所在的会计期间已经结帐!". The calendar row stays share-locked to
+// the commit, so a close under way is waited for.
+BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year, int period);
+
 // Whether a warehouse document keeps the notice's id; false while the
 // warehouse header has no ReceiptID column.
 bool noticeUsedByStock(Connection &conn, long long id);
