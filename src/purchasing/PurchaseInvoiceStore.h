@@ -26,7 +26,8 @@ enum class InvoiceLoad { Loaded, Missing, UnknownKind };
 // Loading, checking, saving, deleting and filling purchase invoices of all
 // six kinds in Cg_InvoiceMain and Cg_InvoiceSub. Each writing action is one
 // transaction that locks the header, re-reads its audit, settlement and
-// posting marks and checks them before it writes; an edit's update is
+// posting marks and checks them and its stored period (guardInvoicePeriod)
+// before it writes, then the period it writes into; an edit's update is
 // conditional on the row version the window loaded. A save naming an order
 // locks the order's header next and its lines after the materials' new
 // cost, and re-checks both there. Nothing is shown from

@@ -20,8 +20,9 @@ inline const QString kPoDeleteFailed = QStringLiteral("单据删除过程中出�
 
 // Loading, checking, saving, deleting and filling purchase orders in
 // Cg_OrderFormMain and Cg_OrderFormSub. Each writing action is one
-// transaction that locks the header, re-reads its state and checks it before
-// it writes; nothing is shown from here except the period check's own
+// transaction that locks the header, re-reads its state and checks it and
+// its stored period (guardOrderPeriod) before it writes, a save then the
+// period it writes into; nothing is shown from here except the period check's own
 // message: every outcome goes back to the window.
 class PurchaseOrderStore {
 public:
