@@ -1,6 +1,7 @@
 #include "purchasing/InTransitBalance.h"
 
 #include "db/Connection.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 
 #include <QHash>
 #include <algorithm>
@@ -190,12 +191,19 @@ void writeInTransitSnapshot(Connection &conn, int year, int period)
     QVariantList args{year, period};
     const QString rows = openingRows(conn, InTransitConditions{}, year * 100 + period, args);
     // Lines without a supplier keep it empty here: the snapshot's key has no
-    // "none".
+    // "none". The sums are rounded at the snapshot's own decimals before they
+    // are stored or compared, so a pair whose lines cancel out (0.1 + 0.2 -
+    // 0.3 in SQLite's binary sums) leaves no row.
+    const int qs = purchaseColumnScale(conn, u"Cg_Account", QStringLiteral("StartWayQuan"));
+    const int ms = purchaseColumnScale(conn, u"Cg_Account", QStringLiteral("StartWayMoney"));
+    const QString q = conn.dialect().round(QStringLiteral("SUM(t.q)"), qs);
+    const QString m = conn.dialect().round(QStringLiteral("SUM(t.m)"), ms);
     conn.execute(QStringLiteral("INSERT INTO Cg_Account (Kjyear, Period, SupplierCode, MNumber, StartWayQuan, "
-                                "StartWayMoney) SELECT CAST(? AS INTEGER), CAST(? AS INTEGER), COALESCE(t.SupplierCode, ''), t.MNumber, SUM(t.q), SUM(t.m) "
+                                "StartWayMoney) SELECT CAST(? AS INTEGER), CAST(? AS INTEGER), "
+                                "COALESCE(t.SupplierCode, ''), t.MNumber, %2, %3 "
                                 "FROM (%1) t GROUP BY COALESCE(t.SupplierCode, ''), t.MNumber "
-                                "HAVING SUM(t.q) <> 0 OR SUM(t.m) <> 0")
-                     .arg(rows),
+                                "HAVING %2 <> 0 OR %3 <> 0")
+                     .arg(rows, q, m),
                  args);
 }
 
