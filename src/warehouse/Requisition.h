@@ -118,12 +118,17 @@ struct RequisitionState {
     QString whCode;
     QString billNum;
     long long rowVersion = 0;
+    int year = 0, period = 0; // Kjyear, Period: the stock period it was saved in
     bool audited() const { return !checker.isEmpty(); }
 };
 
 // Inside the caller's transaction: the header row of requisition `id`
 // locked (the dialect's row lock; SQLite's writing transaction) and read.
 RequisitionState lockRequisition(Connection &conn, long long id);
+// Inside the caller's transaction, after lockRequisition: the requisition's
+// stored stock period, still open for stock and for its warehouse (the
+// calendar row share-locked). Refused with the warehouse documents' messages.
+BillOutcome guardRequisitionPeriod(Connection &conn, const RequisitionState &state);
 // Whether a warehouse document names requisition `id` in Gy_InOutMain.IssueID.
 // Asked after lockRequisition, in a statement of its own.
 bool requisitionUsed(Connection &conn, long long id);

@@ -176,6 +176,8 @@ public:
     BillOutcome undo(long long id);
 
 private:
+    BillOutcome guardSavedPeriod(const StocktakeDraft &draft, QVariantMap &header);
+
     Connection &conn_;
     WarehouseContext ctx_;
     QDate businessDate() const;
