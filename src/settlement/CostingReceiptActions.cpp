@@ -27,7 +27,7 @@ BillOutcome guard(const RecordSet &rs)
     return BillOutcome::done();
 }
 
-const QString kHead = QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, Period, WhCode "
+const QString kHead = QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, Period, BillDate, WhCode "
                                      "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212'");
 
 // The stored receipt's stock period, still open for stock and for its
@@ -36,7 +36,8 @@ const QString kHead = QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId
 // action for the close).
 BillOutcome guardStoredPeriod(Connection &conn, const RecordSet &head)
 {
-    return guardStockPeriod(conn, head.toInt(u"kjYear"), head.toInt(u"Period"), {head.trimmed(u"WhCode")});
+    return guardStoredStockPeriod(conn, head.toInt(u"kjYear"), head.toInt(u"Period"), head.date(u"BillDate"),
+                                  {head.trimmed(u"WhCode")});
 }
 
 } // namespace

@@ -37,7 +37,7 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
         QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
         if (draft.id != 0) {
             const RecordSet head = conn_.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, "
-                                                              "Period, WhCode FROM Gy_InOutMain WHERE InOutMainID = ? "
+                                                              "Period, BillDate, WhCode FROM Gy_InOutMain WHERE InOutMainID = ? "
                                                               "AND BillCode = '1212'") +
                                                    conn_.dialect().forUpdate(),
                                                {draft.id});
@@ -50,8 +50,8 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
             if (!head.trimmed(u"KFChecker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
                 return BillOutcome::told(kCostedAuditedOrPosted);
             // Not out of a closed period (the new date's is guarded below).
-            if (BillOutcome o = guardStockPeriod(conn_, head.toInt(u"kjYear"), head.toInt(u"Period"),
-                                                 {head.trimmed(u"WhCode")});
+            if (BillOutcome o = guardStoredStockPeriod(conn_, head.toInt(u"kjYear"), head.toInt(u"Period"),
+                                                       head.date(u"BillDate"), {head.trimmed(u"WhCode")});
                 !o)
                 return o;
         }

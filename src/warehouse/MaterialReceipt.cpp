@@ -21,6 +21,7 @@ QVariant dec(const Decimal &d)
 struct LockedHeader {
     bool found = false;
     int year = 0, period = 0; // its stock period
+    QDate date;
     QString warehouse;
     QString number;
     long long invoiceId = 0;
@@ -32,7 +33,7 @@ struct LockedHeader {
 LockedHeader lockHeader(Connection &conn, long long id)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT BillNum, InvoiceID, InvoiceNum, BanlanceId, KFChecker, "
-                                                   "ChalkitupMan, kjYear, Period, WhCode FROM Gy_InOutMain "
+                                                   "ChalkitupMan, kjYear, Period, BillDate, WhCode FROM Gy_InOutMain "
                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
                                         conn.dialect().forUpdate(),
                                     {id, kMaterialReceiptBillCode});
@@ -42,6 +43,7 @@ LockedHeader lockHeader(Connection &conn, long long id)
     h.found = true;
     h.year = rs.toInt(u"kjYear");
     h.period = rs.toInt(u"Period");
+    h.date = rs.date(u"BillDate");
     h.warehouse = rs.trimmed(u"WhCode");
     h.number = rs.trimmed(u"BillNum");
     h.invoiceId = rs.toInt64(u"InvoiceID");
@@ -67,7 +69,7 @@ BillOutcome guardHeader(const LockedHeader &h)
 // The stored receipt's period, still open for stock and its warehouse.
 BillOutcome guardStoredPeriod(Connection &conn, const LockedHeader &h)
 {
-    return guardStockPeriod(conn, h.year, h.period, {h.warehouse});
+    return guardStoredStockPeriod(conn, h.year, h.period, h.date, {h.warehouse});
 }
 
 bool namesInvoice(long long invoiceId, const QString &invoiceNum)

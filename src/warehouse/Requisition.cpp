@@ -132,7 +132,7 @@ RequisitionContext RequisitionContext::fromSession()
 RequisitionState lockRequisition(Connection &conn, long long id)
 {
     RecordSet rs = conn.query(QStringLiteral("SELECT mrpflag, Checker, ChalkItupMan, Whcode, BillNum, RowVer, Kjyear, "
-                                             "Period FROM Kf_IssueMain WHERE IssueMainId = ?") +
+                                             "Period, BillDate FROM Kf_IssueMain WHERE IssueMainId = ?") +
                                   conn.dialect().forUpdate(),
                               {id});
     RequisitionState s;
@@ -148,12 +148,13 @@ RequisitionState lockRequisition(Connection &conn, long long id)
     s.rowVersion = rs.toInt64(u"RowVer");
     s.year = rs.toInt(u"Kjyear");
     s.period = rs.toInt(u"Period");
+    s.date = rs.date(u"BillDate");
     return s;
 }
 
 BillOutcome guardRequisitionPeriod(Connection &conn, const RequisitionState &state)
 {
-    return guardStockPeriod(conn, state.year, state.period, {state.whCode});
+    return guardStoredStockPeriod(conn, state.year, state.period, state.date, {state.whCode});
 }
 
 bool requisitionUsed(Connection &conn, long long id)

@@ -119,6 +119,7 @@ struct RequisitionState {
     QString billNum;
     long long rowVersion = 0;
     int year = 0, period = 0; // Kjyear, Period: the stock period it was saved in
+    QDate date;               // BillDate
     bool audited() const { return !checker.isEmpty(); }
 };
 

@@ -363,8 +363,8 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
         } else {
             // The stored stocktake locked and its state read there: a
             // posted one stays as it was posted.
-            const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period "
-                                                            "FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
+            const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
+                                                            "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
                                                  conn_.dialect().forUpdate(),
                                              {next.id});
             if (rs.eof())
@@ -374,8 +374,8 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
             if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
                 return BillOutcome::told(kDocumentChangedMessage);
             // Neither out of a closed period nor into one.
-            if (BillOutcome o = guardStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"),
-                                                 {rs.trimmed(u"WhCode")});
+            if (BillOutcome o = guardStoredStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"),
+                                                       rs.date(u"BillDate"), {rs.trimmed(u"WhCode")});
                 !o)
                 return o;
             if (BillOutcome o = guardSavedPeriod(next, header); !o)
@@ -461,6 +461,7 @@ namespace {
 struct LockedStocktake {
     bool found = false;
     int year = 0, period = 0; // the stocktake's own stock period
+    QDate date;
     QString warehouse;
     bool activated = false;
     bool posted = false;
@@ -471,7 +472,7 @@ LockedStocktake lockStocktake(Connection &conn, long long id)
 {
     LockedStocktake s;
     const RecordSet rs = conn.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, InMainId, OutMainId, kjyear, "
-                                                   "period FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
+                                                   "period, BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
                                         conn.dialect().forUpdate(),
                                     {id});
     if (rs.eof())
@@ -479,6 +480,7 @@ LockedStocktake lockStocktake(Connection &conn, long long id)
     s.found = true;
     s.year = rs.toInt(u"kjyear");
     s.period = rs.toInt(u"period");
+    s.date = rs.date(u"BillDate");
     s.warehouse = rs.trimmed(u"WhCode");
     s.activated = rs.toInt(u"actstate") == 1;
     s.posted = !rs.trimmed(u"ChalkitupMan").isEmpty();
@@ -497,6 +499,17 @@ bool lockWarehouse(Connection &conn, const QString &warehouse)
 }
 
 using StockPeriods = std::set<std::pair<int, int>>; // year, period
+
+// A stocktake's own period: the one it was saved in or, kept without it,
+// the one its date lies in (share-locked); none when neither is known.
+StockPeriods ownPeriod(Connection &conn, int year, int period, const QDate &date)
+{
+    if (year != 0)
+        return {{year, period}};
+    if (const LockedPeriod p = lockPeriodOfDate(conn, CloseModule::Stock, date); p.found)
+        return {{p.year, p.period}};
+    return {};
+}
 
 // The stock periods an action on a stocktake touches (its own, and those it
 // posts into or takes back from), each still open for stock and for the
@@ -558,7 +571,7 @@ BillOutcome StocktakeStore::remove(long long id, const QString &postedMessage)
             return BillOutcome::done();
         if (s.posted)
             return BillOutcome::told(postedMessage);
-        if (BillOutcome o = guardPeriods(conn_, {{s.year, s.period}}, s.warehouse); !o)
+        if (BillOutcome o = guardPeriods(conn_, ownPeriod(conn_, s.year, s.period, s.date), s.warehouse); !o)
             return o;
         conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {id});
@@ -585,7 +598,7 @@ BillOutcome StocktakeStore::activate(long long id)
             return BillOutcome::told(kStocktakePostedMessage);
         if (s.warehouse.isEmpty())
             return BillOutcome::silent();
-        if (BillOutcome o = guardPeriods(conn_, {{s.year, s.period}}, s.warehouse); !o)
+        if (BillOutcome o = guardPeriods(conn_, ownPeriod(conn_, s.year, s.period, s.date), s.warehouse); !o)
             return o;
         const bool freezes = ctx_.stockOptions[KF_Forbid] == 1;
         if (freezes) {
@@ -637,7 +650,7 @@ BillOutcome StocktakeStore::post(long long id)
             return BillOutcome::told(kStocktakeNotActivated);
         }
         const RecordSet h = conn_.query(QStringLiteral("SELECT WhCode, BillNum, InClass, OutClass, DeptCode, PersonCode, "
-                                                       "Remark, kjyear, period FROM Kf_InventoryMain "
+                                                       "Remark, kjyear, period, BillDate FROM Kf_InventoryMain "
                                                        "WHERE InventoryMainId = ?"),
                                         {id});
         const QString wh = h.trimmed(u"WhCode");
@@ -645,7 +658,9 @@ BillOutcome StocktakeStore::post(long long id)
             return BillOutcome::refused(kStocktakeNoWarehouse);
         // The count's own period and the period posted into, whose close
         // may have committed since the check above.
-        if (BillOutcome o = guardPeriods(conn_, {{h.toInt(u"kjyear"), h.toInt(u"period")}, {year, period}}, wh); !o)
+        StockPeriods periods = ownPeriod(conn_, h.toInt(u"kjyear"), h.toInt(u"period"), h.date(u"BillDate"));
+        periods.insert({year, period});
+        if (BillOutcome o = guardPeriods(conn_, periods, wh); !o)
             return o;
         // Under KF_Forbid the activation holds only while the freeze does.
         if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
@@ -783,7 +798,7 @@ BillOutcome StocktakeStore::undo(long long id)
         // Its own period and those of the documents it posted (which the
         // stocktake's lock keeps as they are), before those are locked. A
         // closed period of the documents is told as their close.
-        StockPeriods periods{{s.year, s.period}}, postedIn;
+        StockPeriods periods = ownPeriod(conn_, s.year, s.period, s.date), postedIn;
         if (!docs.isEmpty()) {
             const RecordSet posted = conn_.query(QStringLiteral("SELECT kjYear, Period FROM Gy_InOutMain WHERE InOutMainID IN %1")
                                                      .arg(Dialect::inList(int(docs.size()))),

@@ -65,6 +65,7 @@ QVector<StockLine> stockLines(const TransferDraft &d, bool receipt)
 // generated documents, never the window's.
 struct TransferStore::Stored {
     int year = 0, period = 0; // the stored transfer's stock period
+    QDate date;
     QString warehouse1, warehouse2;
     long long inId = 0, outId = 0;
     QString inWarehouse, outWarehouse, inNumber, outNumber;
@@ -234,7 +235,7 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
                                       int *year, int *period)
 {
     const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, RowVer, InMainId, OutMainId, "
-                                                      "kjyear, period, WhCode1, WhCode2 "
+                                                      "kjyear, period, BillDate, WhCode1, WhCode2 "
                                                       "FROM KF_MoveMain WHERE MoveMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {id});
@@ -248,6 +249,7 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
     // screen now says: a closed one keeps it.
     stored.year = head.toInt(u"kjyear");
     stored.period = head.toInt(u"period");
+    stored.date = head.date(u"BillDate");
     stored.warehouse1 = head.trimmed(u"WhCode1");
     stored.warehouse2 = head.trimmed(u"WhCode2");
     if (BillOutcome o = guardPeriods(&stored, next, year, period); !o)
@@ -292,7 +294,7 @@ BillOutcome TransferStore::guardPeriods(const Stored *stored, const TransferDraf
 {
     QStringList warehouses;
     if (stored) {
-        if (BillOutcome o = guardStockPeriod(conn_, stored->year, stored->period); !o)
+        if (BillOutcome o = guardStoredStockPeriod(conn_, stored->year, stored->period, stored->date); !o)
             return o;
         warehouses << stored->warehouse1 << stored->warehouse2;
     }
@@ -800,10 +802,11 @@ BillOutcome TransferStore::refusedState(long long id, bool auditing)
 BillOutcome TransferStore::guardStoredState(long long id)
 {
     const RecordSet rs = conn_.query(
-        QStringLiteral("SELECT kjyear, period, WhCode1, WhCode2 FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
+        QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
     Stored stored;
     stored.year = rs.toInt(u"kjyear");
     stored.period = rs.toInt(u"period");
+    stored.date = rs.date(u"BillDate");
     stored.warehouse1 = rs.trimmed(u"WhCode1");
     stored.warehouse2 = rs.trimmed(u"WhCode2");
     return guardPeriods(&stored, nullptr, nullptr, nullptr);

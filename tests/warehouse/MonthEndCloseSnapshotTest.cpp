@@ -139,7 +139,7 @@ TEST_F(DbMonthEndCloseSnapshot, TheStartRowsAreTheDocumentsThroughRefusalsUndoAn
     ASSERT_TRUE(stOn(conn()).post(s3));
     ASSERT_TRUE(mrOn(conn()).remove(mr1));
     TransferDraft onward = trDraft("02", "03");
-    onward.lines = {trLine("M1", "2", "B1", "")};
+    onward.lines = {trLine("M1", "6", "B1", "")}; // 02/B1 ends at nothing
     trSaved(onward);
     closeApril(conn());
     expectStartRowsAreTheDocuments("closed again");
