@@ -138,6 +138,9 @@ bool requisitionUsed(Connection &conn, long long id);
 // writing action is one transaction: the header locked, its state read again
 // and checked, then written; the audit and unaudit are conditional updates of
 // Checker (and mrpflag) whose row count decides before the reservations move.
+// Every action refuses, inside its transaction, a requisition stored in a
+// closed stock period (or one its warehouse closed), and a save refuses a
+// new date in one.
 // Every outcome comes back to the window, nothing is shown from here.
 class RequisitionStore {
 public:

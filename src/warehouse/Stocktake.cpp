@@ -517,8 +517,7 @@ StockPeriods ownPeriod(Connection &conn, int year, int period, const QDate &date
 // calendar row is share-locked first, then the warehouse row is locked for
 // update, as a close takes them; these actions change the warehouse's freeze
 // mark, and a share lock on it first would let two of them deadlock
-// upgrading it.
-// `refusedIn` receives the period refused.
+// upgrading it. `refusedIn` receives the period refused.
 BillOutcome guardPeriods(Connection &conn, const StockPeriods &periods, const QString &warehouse,
                          std::pair<int, int> *refusedIn = nullptr)
 {
