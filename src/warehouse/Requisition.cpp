@@ -4,6 +4,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
@@ -130,8 +131,8 @@ RequisitionContext RequisitionContext::fromSession()
 
 RequisitionState lockRequisition(Connection &conn, long long id)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT mrpflag, Checker, ChalkItupMan, Whcode, BillNum, RowVer "
-                                             "FROM Kf_IssueMain WHERE IssueMainId = ?") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT mrpflag, Checker, ChalkItupMan, Whcode, BillNum, RowVer, Kjyear, "
+                                             "Period, BillDate FROM Kf_IssueMain WHERE IssueMainId = ?") +
                                   conn.dialect().forUpdate(),
                               {id});
     RequisitionState s;
@@ -145,7 +146,15 @@ RequisitionState lockRequisition(Connection &conn, long long id)
     s.whCode = rs.trimmed(u"Whcode");
     s.billNum = rs.trimmed(u"BillNum");
     s.rowVersion = rs.toInt64(u"RowVer");
+    s.year = rs.toInt(u"Kjyear");
+    s.period = rs.toInt(u"Period");
+    s.date = rs.date(u"BillDate");
     return s;
+}
+
+BillOutcome guardRequisitionPeriod(Connection &conn, const RequisitionState &state)
+{
+    return guardStoredStockPeriod(conn, state.year, state.period, state.date, {state.whCode});
 }
 
 bool requisitionUsed(Connection &conn, long long id)
@@ -318,12 +327,29 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
     long long version = -1;
     try {
         Transaction t(conn_);
-        // The stock period and the warehouse's close may have come since the checks.
-        if (conn_.scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
-            return BillOutcome::told(kStockPeriodClosedMessage).atField(ReqFieldDate);
-        if (WarehouseClosedInPeriod(conn_, h.fieldTag(ReqFieldWarehouse).trimmed(), year, period))
-            return BillOutcome::told(kWarehouseClosedMessage);
+        // An edit neither out of a closed period nor into one: the stored
+        // requisition's period, then the new date's, whose close may have
+        // committed since the checks (the calendar rows share-locked, so
+        // that a close waits for the save under way or the save for it).
+        RequisitionState state;
+        if (mode != SaveMode::New) {
+            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
+                return BillOutcome::told(kRequisitionVanishedMessage);
+            state = lockRequisition(conn_, id);
+            if (!state.exists)
+                return BillOutcome::told(kRequisitionVanishedMessage);
+            if (BillOutcome o = editableUnderLock(id, state); !o)
+                return o;
+            if (BillOutcome o = guardRequisitionPeriod(conn_, state); !o)
+                return o;
+        }
+        LockedPeriod p;
+        if (BillOutcome o = guardStockPeriod(conn_, parseDocumentDate(h.fieldText(ReqFieldDate).trimmed()),
+                                             {h.fieldTag(ReqFieldWarehouse).trimmed()}, &p);
+            !o)
+            return p.isOpen() ? o : o.atField(ReqFieldDate);
+        header.insert(QStringLiteral("Kjyear"), p.year);
+        header.insert(QStringLiteral("Period"), p.period);
         if (mode == SaveMode::New) {
             const NewBill taken = takeNewBill(conn_, kRequisitionBillCode);
             number = taken.number;
@@ -332,13 +358,6 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
             header.insert(QStringLiteral("BillNum"), number);
             conn_.insertRow(kHeaderTable, header);
         } else {
-            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return BillOutcome::told(kRequisitionVanishedMessage);
-            const RequisitionState state = lockRequisition(conn_, id);
-            if (!state.exists)
-                return BillOutcome::told(kRequisitionVanishedMessage);
-            if (BillOutcome o = editableUnderLock(id, state); !o)
-                return o;
             header.insert(QStringLiteral("BillNum"), number);
             conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Kf_IssueSub WHERE IssueMainId = ?"), {id});
@@ -415,6 +434,8 @@ BillOutcome RequisitionStore::remove(long long id)
             return BillOutcome::told(kRequisitionVanishedMessage);
         if (BillOutcome o = editableUnderLock(id, state); !o)
             return o;
+        if (BillOutcome o = guardRequisitionPeriod(conn_, state); !o)
+            return o;
         conn_.execute(QStringLiteral("DELETE FROM Kf_IssueSub WHERE IssueMainId = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Kf_IssueMain WHERE IssueMainId = ?"), {id});
         t.commit();
@@ -467,6 +488,9 @@ BillOutcome RequisitionStore::audit(long long id)
                 return BillOutcome::told(kRequisitionPassedAuditMessage);
             return BillOutcome::told(kAlreadyAudited);
         }
+        // Under the row lock the update took.
+        if (BillOutcome o = guardRequisitionPeriod(conn_, lockRequisition(conn_, id)); !o)
+            return o;
         moveReservation(id, true);
         t.commit();
     } catch (const std::exception &e) {
@@ -498,6 +522,8 @@ BillOutcome RequisitionStore::unaudit(long long id)
                 return BillOutcome::told(kRequisitionPassedUnauditMessage);
             return BillOutcome::told(kNotAudited);
         }
+        if (BillOutcome o = guardRequisitionPeriod(conn_, lockRequisition(conn_, id)); !o)
+            return o;
         moveReservation(id, false);
         t.commit();
     } catch (const std::exception &e) {
