@@ -6,7 +6,6 @@
 
 #include "core/MonthCloseRules.h"
 #include "core/PeriodChecks.h"
-#include "core/PeriodGuard.h"
 #include "warehouse/MaterialIssue.h"
 #include "warehouse/MonthEndClose.h"
 #include "warehouse/StockInStore.h"
@@ -23,8 +22,8 @@ std::string s(const QString &t) { return t.toStdString(); }
 const QDate kApril(2024, 4, 15);
 const QDate kMay(2024, 5, 10);
 
-// One document kind as the table drives it, each action on its own
-// connection.
+// One document kind as the table drives it, each action on the connection
+// it is given.
 struct DocumentKind {
     const char *name;
     std::function<BillOutcome(Connection &, const QDate &, long long &id)> saveNew;
@@ -229,7 +228,7 @@ TEST_F(DbClosedStockPeriod, EveryActionOfAClosedPeriodOrWarehouseIsRefusedAndMov
         conn().execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 0 WHERE KjYear = 2024 AND Period = 4"));
         conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0"));
     }
-    // Open again, the same actions go through.
+    // Open again, the stored documents move as before.
     EXPECT_EQ(s(told([&] { return act(kinds[0], docs[0], Action::RedateOut, conn()); })), "done");
 }
 
