@@ -609,12 +609,27 @@ BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
     return BillOutcome::told(kWarehouseDocumentCosted);
 }
 
+// The header locked and the stock period it was booked in guarded; a
+// document that is gone is left to the update, whose refusal tells it.
+BillOutcome NoSourceStore::guardLockedPeriod(long long id)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id, kind_.billCode});
+    if (rs.eof())
+        return BillOutcome::done();
+    return guardStockBookings(conn_, {storedBooking(rs)});
+}
+
 BillOutcome NoSourceStore::audit(long long id)
 {
     if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
+        if (BillOutcome o = guardLockedPeriod(id); !o)
+            return o;
         const QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                            "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') = ''") +
                             (kind_.guardsSystemGenerated
@@ -630,18 +645,17 @@ BillOutcome NoSourceStore::audit(long long id)
 }
 
 // The settlement links a receipt under the lock of its header in its own
-// transaction. The header is locked first so that the update, a statement
-// of its own, reads the links committed while it waited; the update's own
-// conditions then decide.
+// transaction. The header is locked first (with the period guard) so that
+// the update, a statement of its own, reads the links committed while it
+// waited; the update's own conditions then decide.
 BillOutcome NoSourceStore::unaudit(long long id)
 {
     if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
-        conn_.query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID = ?") +
-                        conn_.dialect().forUpdate(),
-                    {id});
+        if (BillOutcome o = guardLockedPeriod(id); !o)
+            return o;
         QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
                                      "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') <> '' "
                                      "AND CheckFlag = 0 AND COALESCE(TRIM(ChalkitupMan), '') = ''");

@@ -110,7 +110,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     if (!sourceColumn.isEmpty() && !sourceColumns.contains(sourceColumn))
         throw DbError(DbError::Other, QStringLiteral("unknown source column ") + sourceColumn);
     StoredDocument d;
-    const RecordSet head = conn_.query(QStringLiteral("SELECT WhCode, %1 AS SourceId FROM Gy_InOutMain "
+    const RecordSet head = conn_.query(QStringLiteral("SELECT WhCode, %1 AS SourceId, kjYear, Period FROM Gy_InOutMain "
                                                       "WHERE InOutMainID = ?")
                                                .arg(sourceColumn.isEmpty() ? QStringLiteral("0") : sourceColumn) +
                                            conn_.dialect().forUpdate(),
@@ -120,6 +120,8 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     d.found = true;
     d.warehouse = head.trimmed(u"WhCode");
     d.sourceId = head.toInt64(u"SourceId");
+    d.year = head.toInt(u"kjYear");
+    d.period = head.toInt(u"Period");
     const QString qty = rule_.flow == StockFlow::Receipt ? QStringLiteral("FactReceiptQuan")
                                                          : QStringLiteral("FactIssueQuan");
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "

@@ -446,6 +446,8 @@ TEST_F(DbNoSource, ARedBatchLineRegisteredAsASourceIsTakenBackAsItWasPosted)
                                                       {QStringLiteral("BillCode"), QStringLiteral("1201")},
                                                       {QStringLiteral("BillNum"), QStringLiteral("R8800")},
                                                       {QStringLiteral("BillDate"), QDate(2024, 4, 15)},
+                                                      {QStringLiteral("kjYear"), 2024},
+                                                      {QStringLiteral("Period"), 4},
                                                       {QStringLiteral("InOutFlag"), 1},
                                                       {QStringLiteral("RedBlueFlag"), 1},
                                                       {QStringLiteral("WhCode"), QStringLiteral("01")}});
