@@ -88,10 +88,6 @@ private:
     SalesOrderContext ctx_;
 };
 
-// Inside a save's transaction: whether the sales period `year`/`period` has
-// been closed (its sales books done) since the save checked it.
-bool salesPeriodClosed(Connection &conn, int year, int period);
-
 // The salesperson, department and delivery address a customer's file names,
 // with the salesperson's and department's names (PersonCode, PersonName,
 // DeptCode, DeptName, DesAddress): a sales document's defaults for that
