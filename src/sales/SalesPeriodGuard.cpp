@@ -16,9 +16,11 @@ StoredSalesPeriod StoredSalesPeriod::of(const RecordSet &row, QStringView dateCo
 
 BillOutcome guardStoredSalesPeriod(Connection &conn, const StoredSalesPeriod &stored)
 {
-    if (stored.year != 0)
-        return guardSalesPeriod(conn, stored.year, stored.period);
-    return guardSalesPeriod(conn, stored.date);
+    const LockedPeriod p = stored.year != 0 ? lockPeriod(conn, CloseModule::Sales, stored.year, stored.period)
+                                            : lockPeriodOfDate(conn, CloseModule::Sales, stored.date);
+    if (p.closed)
+        return BillOutcome::refused(kSalesPeriodClosedMessage);
+    return BillOutcome::done();
 }
 
 bool isSalesPeriodRefusal(const BillOutcome &o)

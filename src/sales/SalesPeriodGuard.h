@@ -27,14 +27,16 @@ struct StoredSalesPeriod {
 inline const QString kStoredPeriodColumns = QStringLiteral("kjyear, period");
 
 // Inside an action's transaction, after the document's row lock: the period
-// the document is booked in, share-locked, still open for sales (the sales
-// guard's refusals otherwise). A row booked in no period (no year stored)
-// is guarded by the period of its date. Every state action of a stored sales
-// document calls this before its writes; a save that re-dates the document
-// guards its new date as well.
+// the document is booked in, share-locked, still open for sales (else
+// kSalesPeriodClosedMessage, stop icon). A row booked in no period (no year
+// stored) is guarded by the period of its date. A period the calendar does
+// not hold is no closed one: it passes (a new date is refused for it by
+// guardSalesPeriod). Every state action of a stored sales document calls
+// this before its writes; a save that re-dates the document guards its new
+// date with guardSalesPeriod as well.
 BillOutcome guardStoredSalesPeriod(Connection &conn, const StoredSalesPeriod &stored);
 
-// Whether an action's refusal is the sales period guard's (which a list
+// Whether an action's refusal is one of the sales period guards' (which a list
 // passes on as it is, where it words its other refusals its own way).
 bool isSalesPeriodRefusal(const BillOutcome &o);
 

@@ -485,18 +485,18 @@ TEST_F(DbSalesPeriodGuard, EveryActionOnADocumentOfAClosedPeriodIsRefusedAndMove
 }
 
 // A document booked in no period of its own (an old row without a year) is
-// guarded by the period of its date; one whose period is gone from the
-// calendar is told so.
+// guarded by the period of its date; one booked in a period the calendar
+// does not hold is in no closed period.
 TEST_F(DbSalesPeriodGuard, ADocumentWithoutAStoredPeriodIsGuardedByItsDate)
 {
     const long long unbooked = delivery(false).id;
-    const long long lost = delivery(false).id;
+    const long long elsewhere = delivery(false).id;
     conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET kjyear = 0, period = 0 WHERE ConsignBillMainID = ?"),
                    {unbooked});
-    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET kjyear = 2031 WHERE ConsignBillMainID = ?"), {lost});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET kjyear = 2031 WHERE ConsignBillMainID = ?"), {elsewhere});
     setApril(true);
     EXPECT_EQ(s(store().audit(unbooked).message), s(kSalesPeriodClosedMessage));
-    EXPECT_EQ(s(store().remove(lost).message), s(kSalesPeriodMissingMessage));
+    EXPECT_TRUE(store().remove(elsewhere));
     setApril(false);
     EXPECT_TRUE(store().audit(unbooked));
 }
