@@ -4,6 +4,7 @@
 #include "db/RecordSet.h"
 #include "core/DocumentFailure.h"
 #include "sales/ContractStore.h"
+#include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
@@ -109,7 +110,7 @@ ListDeleteOutcome Xs_C_ContractList::deleteRecord(Connection &conn, qint64 id)
         return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
     if (o.message == kContractAuditedEditMessage)
         return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-    if (o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
+    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, m.deleteFailed, IconStop};
 }

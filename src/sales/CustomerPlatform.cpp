@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/RecordSet.h"
 #include "sales/CustomerEvents.h"
+#include "sales/QuotationStore.h"
 #include "templates/ListWindow.h"
 
 #include <cmath>
@@ -616,19 +617,17 @@ PlatformOutcome PlatformQuotations::mayDelete(Connection &conn, long long quotat
 PlatformOutcome PlatformQuotations::remove(Connection &conn, long long quotationId)
 {
     try {
-        switch (deleteUnauditedDocument(conn, QStringLiteral("XS_QuotationMain"), QStringLiteral("XS_QuotationSub"),
-                                        QStringLiteral("QuotationMainId"), QStringLiteral("Checker"), quotationId)) {
-        case DocumentDelete::Deleted:
+        const BillOutcome o = deleteUnauditedQuotation(conn, quotationId);
+        if (o)
             return done();
-        case DocumentDelete::Gone:
+        if (o.message == kQuotationVanishedMessage)
             return gone({});
-        case DocumentDelete::Audited:
+        if (o.message == kQuotationAuditedEditMessage)
             return refused(T::QuotationAudited);
-        }
+        return refused(o.message);
     } catch (const std::exception &e) {
         return failed(e, T::QuotationDeleteFailed);
     }
-    return done();
 }
 
 QuotationLineChoice chooseQuotationLine(Connection &conn, const PaneRow &line, int operatorDept)

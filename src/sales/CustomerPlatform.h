@@ -323,8 +323,9 @@ public:
     static PlatformOutcome mayDelete(Connection &conn, long long quotationId);
     // After the confirmation: the unaudited quotation and its lines in one
     // transaction that re-reads the audit mark under the header's lock.
-    // QuotationAudited when audited meanwhile; Gone (no message) when another
-    // user removed it first (its rows leave the grid all the same);
+    // QuotationAudited when audited meanwhile; the sales period guard's
+    // refusal when it is booked in a closed sales period; Gone (no message)
+    // when another user removed it first (its rows leave the grid all the same);
     // QuotationDeleteFailed (or the shared busy/connection texts) on failure.
     static PlatformOutcome remove(Connection &conn, long long quotationId);
 };

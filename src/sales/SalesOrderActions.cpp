@@ -35,6 +35,8 @@ SalesOrderActions::SalesOrderActions(Connection &conn, SalesOrderContext ctx) : 
 BillOutcome SalesOrderActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightOrderCheck, kStateAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
         if (state.audited())
             return BillOutcome::told(kStateAlreadyAudited);
 
@@ -83,6 +85,8 @@ BillOutcome SalesOrderActions::audit(long long id)
 BillOutcome SalesOrderActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kRightOrderCheck, kStateUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
         // The usual case is one conditional update under the header lock
         // already held: audited, open, nothing delivered or invoiced, and no
         // delivery or return (nor an invoice of one) naming the order, for a
