@@ -63,11 +63,11 @@ RecordSet KF_SP_ChangeQuan(Connection &conn, const QVariantList &args)
     // lowering that would leave the place below zero where that is not
     // allowed. No row changed: the place is new, or the change was refused.
     const QString allowed = QStringLiteral(
-        "(%2 >= 0 OR %1 >= 0 OR (? = '' AND EXISTS (SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+        "(%2 >= 0 OR %1 OR (? = '' AND EXISTS (SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
         "AND ItemCode = 'KF_Allow' AND TRIM(ItemValue) = '1')))")
-                                .arg(conn.dialect().round(QStringLiteral("EndQuan + ") +
-                                                              conn.dialect().castDecimal(QStringLiteral("?")),
-                                                          kQuantityScale),
+                                .arg(conn.dialect().compare(QStringLiteral("EndQuan + ") +
+                                                                conn.dialect().castDecimal(QStringLiteral("?")),
+                                                            u">=", QStringLiteral("0"), kQuantityScale),
                                      conn.dialect().castDecimal(QStringLiteral("?")));
     const QVariantList bound{change.toVariant(), wh, area, material, batch, change.toVariant(), change.toVariant(), batch};
     const QString update = QStringLiteral("UPDATE Kf_NowQuan SET %1 WHERE ")
