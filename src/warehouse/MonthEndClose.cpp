@@ -141,6 +141,9 @@ void writeMovements(Connection &conn, const LedgerSide &side, const QString &war
         picked << (k == u"MArea" ? QStringLiteral("COALESCE(s.MArea, '')") : QStringLiteral("s.") + k);
         grouped << QStringLiteral("s.") + k;
     }
+    // A line without batch holds NULL there; the ledger keys it as ''.
+    if (const qsizetype b = side.lineKeys.indexOf(QStringLiteral("BatchNum")); b >= 0)
+        picked[b] = grouped[b] = QStringLiteral("COALESCE(s.BatchNum, '')");
     const QString isReceipt = QStringLiteral("m.BillCode IN ") + Dialect::inList(int(side.receipts.size()));
     QVariantList args{warehouse, p.year, p.period};
     args += codesArgs(side.receipts);

@@ -24,7 +24,7 @@ FROM (
                      WHERE q.WhCode = u.whcode AND q.MNumber = u.mnumber AND q.BatchNum = ''), 0) AS stock
     FROM (
       SELECT h.BillDate AS billdate, h.BillNum AS billnum, h.WhCode AS whcode, r.MNumber AS mnumber,
-             r.BatchNum AS batchnum, r.FactReceiptQuan AS quan, h.SupplierCode AS suppliercode,
+             COALESCE(r.BatchNum, '') AS batchnum, r.FactReceiptQuan AS quan, h.SupplierCode AS suppliercode,
              1 AS src, r.InOutMainID AS mainid, r.InOutSubID AS subid,
              COALESCE(r.FactReceiptQuan - r.AddupIssueQuan, 0) AS batchleft
       FROM Gy_InoutSub r

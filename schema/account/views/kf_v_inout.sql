@@ -8,7 +8,8 @@
 -- read '' for none, as the ledgers key them; names are null where the header
 -- names nothing (or a row that is gone), so that "has a customer" is a test
 -- on the code.
-SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear AS KjYear, m.Period, m.OperType, m.OperbillNum,
+SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear AS KjYear, m.Period,
+       COALESCE(m.OperType, '') AS OperType, COALESCE(m.OperbillNum, '') AS OperbillNum,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203', '1212') THEN 1 ELSE 0 END AS InOutFlag,
        CASE WHEN m.BillCode IN ('1212') THEN 0 ELSE 1 END AS MovesStock,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203') THEN 0 ELSE 1 END AS MateSide,
@@ -19,11 +20,12 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear AS KjYear, m.P
        m.Maker, m.KFChecker, m.CheckFlag, m.ChalkitupMan,
        s.InOutSubID, s.MNumber, g.MName, g.model AS Model, g.primaryunitname AS PrimaryUnitName,
        g.invsortcode AS InvSortCode,
-       COALESCE(s.MArea, '') AS MArea, a.MAreaName, s.BatchNum,
+       COALESCE(s.MArea, '') AS MArea, a.MAreaName, COALESCE(s.BatchNum, '') AS BatchNum,
        s.ProjectCode, pj.ProjectName, s.CostObjectCode, co.CostObjectName,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203', '1212') THEN s.FactReceiptQuan ELSE 0 END AS FactReceiptQuan,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203', '1212') THEN 0 ELSE s.FactIssueQuan END AS FactIssueQuan,
-       s.Price, s.EMoney, s.IssueMoney, s.PlanPrice, s.PlanMoney
+       s.Price, s.EMoney, s.IssueMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
+       COALESCE(s.PlanMoney, 0) AS PlanMoney
 FROM Gy_InoutSub s
 JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID
 LEFT JOIN gy_warehouse w ON w.WhCode = m.WhCode
