@@ -312,8 +312,8 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
         // A request for nothing (or a negative one) would reserve nothing or
-        // give stock back on the audit.
-        // Judged as it is stored: a quantity that rounds to nothing is none.
+        // give stock back on the audit; judged as it is stored, so that one
+        // that rounds to nothing is none.
         if (storedNumber(l.IssueQuan)->rounded(ctx_.quantityDecimals) <= Decimal(0))
             return BillOutcome::refused(lineMessage(n, kQuantityNotPositive)).atCell(n, QStringLiteral("005"));
         if (*storedNumber(l.IssueMoney) < Decimal(0))

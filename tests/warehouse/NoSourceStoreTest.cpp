@@ -569,8 +569,8 @@ TEST_F(DbNoSource, TheOtherReceiptLeavesWhatWasNotGivenNull)
                        "AND InOutSubID = 1"),
         {id});
     ASSERT_FALSE(listed.eof());
-    EXPECT_FALSE(listed.isNull(u"OperType") || listed.isNull(u"OperbillNum") || listed.isNull(u"BatchNum") ||
-                 listed.isNull(u"PlanPrice"));
+    EXPECT_FALSE(listed.isNull(u"OperType") || listed.isNull(u"OperbillNum") || listed.isNull(u"PlanPrice"));
+    EXPECT_EQ(listed.trimmed(u"BatchNum"), QString());
     expectDocumentsAddUp("saved");
     EXPECT_TRUE(nsStore(ly::otherInKind()).remove(id));
     EXPECT_TRUE(nsStore(ly::otherInKind()).remove(plannedId));

@@ -161,30 +161,13 @@ public:
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
             QByteArray text = f.readAll();
-            if (rel == u"tables/Gy_InOutMain.tbl")
-                text = declaredNotNull(text, {"OperType", "OperbillNum"});
-            else if (rel == u"tables/Gy_InoutSub.tbl")
-                text = declaredNotNull(text, {"BatchNum", "PlanPrice", "PlanMoney"});
-            else if (rel == u"rows/Xt_text_input.tsv")
+            text = beforeUnsetColumns(rel, text);
+            if (rel == u"rows/Xt_text_input.tsv")
                 text.replace(QByteArrayLiteral("AND (BanlanceDate IS NULL OR EXISTS (SELECT 1 FROM Gy_InOutMain m WHERE "
                                                "m.BillCode = '1212' AND m.InvoiceID = Cg_InvoiceMain.InvoiceMainID))"),
                              QByteArrayLiteral("AND BanlanceDate IS NULL"));
             write(rel, text);
         }
-    }
-
-private:
-    // The columns declared by their name and kind alone.
-    static QByteArray declaredNotNull(const QByteArray &tbl, std::initializer_list<const char *> columns)
-    {
-        QList<QByteArray> lines = tbl.split('\n');
-        for (QByteArray &line : lines) {
-            const QList<QByteArray> words = line.simplified().split(' ');
-            for (const char *c : columns)
-                if (words.size() >= 2 && words[0] == c)
-                    line = words[0] + ' ' + words[1];
-        }
-        return lines.join('\n');
     }
 };
 

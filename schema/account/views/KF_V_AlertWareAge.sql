@@ -10,13 +10,13 @@ SELECT x.billdate, x.billnum, x.whcode, w.WhName AS whname, m.invsortcode,
        x.endquan, COALESCE(s.SupplierName, '') AS suppliername
 FROM (
   SELECT l.billdate, l.billnum, l.whcode, l.mnumber, l.batchnum, l.suppliercode,
-         CASE WHEN l.batchnum <> '' THEN l.batchleft
+         CASE WHEN COALESCE(l.batchnum, '') <> '' THEN l.batchleft
               WHEN l.stock - l.newer <= 0 THEN 0
               WHEN l.stock - l.newer >= l.quan THEN l.quan
               ELSE l.stock - l.newer END AS endquan
   FROM (
     SELECT u.*,
-           COALESCE(SUM(CASE WHEN u.batchnum = '' THEN u.quan ELSE 0 END)
+           COALESCE(SUM(CASE WHEN COALESCE(u.batchnum, '') = '' THEN u.quan ELSE 0 END)
                     OVER (PARTITION BY u.whcode, u.mnumber
                           ORDER BY u.billdate DESC, u.src DESC, u.mainid DESC, u.subid DESC
                           ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS newer,
@@ -24,7 +24,7 @@ FROM (
                      WHERE q.WhCode = u.whcode AND q.MNumber = u.mnumber AND q.BatchNum = ''), 0) AS stock
     FROM (
       SELECT h.BillDate AS billdate, h.BillNum AS billnum, h.WhCode AS whcode, r.MNumber AS mnumber,
-             COALESCE(r.BatchNum, '') AS batchnum, r.FactReceiptQuan AS quan, h.SupplierCode AS suppliercode,
+             r.BatchNum AS batchnum, r.FactReceiptQuan AS quan, h.SupplierCode AS suppliercode,
              1 AS src, r.InOutMainID AS mainid, r.InOutSubID AS subid,
              COALESCE(r.FactReceiptQuan - r.AddupIssueQuan, 0) AS batchleft
       FROM Gy_InoutSub r

@@ -18,7 +18,7 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period,
        s.InOutSubID, s.MNumber, COALESCE(g.MName, '') AS MName, COALESCE(g.model, '') AS Model,
        COALESCE(g.primaryunitname, '') AS PrimaryUnitName, g.invsortcode AS InvSortCode,
        COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
-       s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, COALESCE(s.BatchNum, '') AS BatchNum, s.InvalidDate,
+       s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, s.BatchNum, s.InvalidDate,
        s.FactReceiptQuan, s.FactIssueQuan, s.Price, s.EMoney, s.IssueMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
        COALESCE(s.PlanMoney, 0) AS PlanMoney,
        s.AddupIssueQuan, s.pinpai, s.fengzhuang, s.baozhuang

@@ -20,7 +20,7 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, COA
        s.InOutSubID, s.MNumber, COALESCE(g.MName, '') AS MName, COALESCE(g.model, '') AS Model,
        COALESCE(g.primaryunitname, '') AS PrimaryUnitName, g.invsortcode AS InvSortCode,
        COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
-       s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, COALESCE(s.BatchNum, '') AS BatchNum, s.InvalidDate,
+       s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, s.BatchNum, s.InvalidDate,
        s.QuanReceipt, s.FactReceiptQuan, s.Price, s.EMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
        COALESCE(s.PlanMoney, 0) AS PlanMoney,
        s.pinpai, s.fengzhuang, s.baozhuang, s.BalanceDate, s.AddupIssueQuan, s.ReceiptSubID,

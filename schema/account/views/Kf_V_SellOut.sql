@@ -16,7 +16,7 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, COA
        s.InOutSubID, s.MNumber, g.MName, g.model AS Model, g.primaryunitname AS PrimaryUnitName,
        g.invsortcode AS InvSortCode, COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
        s.pinpai, s.fengzhuang, s.baozhuang,
-       s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, COALESCE(s.BatchNum, '') AS BatchNum, s.InvalidDate,
+       s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, s.BatchNum, s.InvalidDate,
        s.QuanIssue, s.FactIssueQuan, s.Price, s.IssueMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
        COALESCE(s.PlanMoney, 0) AS PlanMoney,
        s.ConsignBillSubID

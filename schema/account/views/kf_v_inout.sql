@@ -4,8 +4,9 @@
 -- (the opening purchase receipts '1211' count nowhere). This is the one place
 -- in SQL that names the bill codes; every stock view reads it. Documents
 -- count whether audited or not, as stock does. A line's quantity in the
--- other direction reads 0, so that sums are never null; MArea and BatchNum
--- read '' for none, as the ledgers key them; names are null where the header
+-- other direction reads 0, so that sums are never null; MArea reads '' for
+-- none, as the ledgers key it (BatchNum is NULL for none, and stays the
+-- column so that it compares as a code); names are null where the header
 -- names nothing (or a row that is gone), so that "has a customer" is a test
 -- on the code.
 SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear AS KjYear, m.Period,
@@ -20,7 +21,7 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear AS KjYear, m.P
        m.Maker, m.KFChecker, m.CheckFlag, m.ChalkitupMan,
        s.InOutSubID, s.MNumber, g.MName, g.model AS Model, g.primaryunitname AS PrimaryUnitName,
        g.invsortcode AS InvSortCode,
-       COALESCE(s.MArea, '') AS MArea, a.MAreaName, COALESCE(s.BatchNum, '') AS BatchNum,
+       COALESCE(s.MArea, '') AS MArea, a.MAreaName, s.BatchNum,
        s.ProjectCode, pj.ProjectName, s.CostObjectCode, co.CostObjectName,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203', '1212') THEN s.FactReceiptQuan ELSE 0 END AS FactReceiptQuan,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203', '1212') THEN 0 ELSE s.FactIssueQuan END AS FactIssueQuan,
