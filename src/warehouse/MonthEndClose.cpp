@@ -141,6 +141,10 @@ void writeMovements(Connection &conn, const LedgerSide &side, const QString &war
         picked << (k == u"MArea" ? QStringLiteral("COALESCE(s.MArea, '')") : QStringLiteral("s.") + k);
         grouped << QStringLiteral("s.") + k;
     }
+    // A line without batch holds NULL there, which the ledger keys as ''
+    // (grouped by the column itself, so that a batch groups as a code).
+    if (const qsizetype b = side.lineKeys.indexOf(QStringLiteral("BatchNum")); b >= 0)
+        picked[b] = QStringLiteral("COALESCE(s.BatchNum, '')");
     const QString isReceipt = QStringLiteral("m.BillCode IN ") + Dialect::inList(int(side.receipts.size()));
     QVariantList args{warehouse, p.year, p.period};
     args += codesArgs(side.receipts);

@@ -9,6 +9,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
@@ -292,6 +293,26 @@ BillOutcome warehouseDocumentSaved(const QString &number)
 BillOutcome warehouseLineOutOfRange(int lineNo)
 {
     return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo)).atCell(lineNo);
+}
+
+bool warehouseQuantityZero(const Decimal &quantity)
+{
+    return quantity.rounded(kQuantityScale).isZero();
+}
+
+BillOutcome warehouseRemarkFits(Connection &conn, const QString &table, const QString &remark, int field)
+{
+    if (rowFitsColumns(conn.catalog().table(table), {{QStringLiteral("Remark"), remark.trimmed()}}))
+        return BillOutcome::done();
+    return BillOutcome::refused(QStringLiteral("备注录入数据超出允许范围!")).atField(field);
+}
+
+BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const QVariantMap &texts, int n)
+{
+    QVariantMap trimmed;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+        trimmed.insert(it.key(), it.value().toString().trimmed());
+    return rowFitsColumns(conn.catalog().table(table), trimmed) ? BillOutcome::done() : warehouseLineOutOfRange(n);
 }
 
 StockBooking storedBooking(const RecordSet &header)

@@ -237,6 +237,18 @@ BillOutcome finishWarehouseSave(Connection &conn, const QString &maker, Draft &n
 // A line the database refused as too long or out of range for its column.
 BillOutcome warehouseLineOutOfRange(int lineNo);
 
+// Whether a quantity is zero as the stores write it (rounded to the quantity
+// columns' scale): such a line would move nothing, so it is refused as 0.
+bool warehouseQuantityZero(const Decimal &quantity);
+// The texts a document is checked for before anything is read or written
+// with them, so that a value its column cannot hold (too long, a NUL) is told
+// where it was typed rather than as the save's unknown failure: the remark
+// (column `Remark` of `table`) as "备注录入数据超出允许范围!" at header field
+// `field`; the texts of line `n` (column -> value, columns of `table`) as the
+// database's refusal of that line would be (warehouseLineOutOfRange).
+BillOutcome warehouseRemarkFits(Connection &conn, const QString &table, const QString &remark, int field);
+BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const QVariantMap &texts, int n);
+
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number);
 

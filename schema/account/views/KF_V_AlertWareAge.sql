@@ -12,13 +12,13 @@ SELECT x.billdate, x.billnum, x.whcode, w.WhName AS whname, m.invsortcode,
        x.endquan, COALESCE(s.SupplierName, '') AS suppliername
 FROM (
   SELECT l.billdate, l.billnum, l.whcode, l.mnumber, l.batchnum, l.suppliercode,
-         CASE WHEN l.batchnum <> '' THEN l.batchleft
+         CASE WHEN COALESCE(l.batchnum, '') <> '' THEN l.batchleft
               WHEN ROUND(l.stock - l.newer, 6) <= 0 THEN 0
               WHEN ROUND(l.stock - l.newer, 6) >= l.quan THEN l.quan
               ELSE ROUND(l.stock - l.newer, 6) END AS endquan
   FROM (
     SELECT u.*,
-           COALESCE(SUM(CASE WHEN u.batchnum = '' THEN u.quan ELSE 0 END)
+           COALESCE(SUM(CASE WHEN COALESCE(u.batchnum, '') = '' THEN u.quan ELSE 0 END)
                     OVER (PARTITION BY u.whcode, u.mnumber
                           ORDER BY u.billdate DESC, u.src DESC, u.mainid DESC, u.subid DESC
                           ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS newer,
