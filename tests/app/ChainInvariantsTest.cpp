@@ -103,6 +103,7 @@ protected:
     // A random id among the rows of `sql` (one id column), 0 when none.
     long long any(Connection &c, const QString &sql)
     {
+        const UnrecordedPart own;
         const RecordSet rs = c.query(sql);
         if (rs.recordCount() == 0)
             return 0;
@@ -190,8 +191,11 @@ protected:
 
     QString fillDelivery(Connection &c, Pending &p)
     {
-        const RecordSet rs = c.query(QStringLiteral("SELECT OrderCode FROM XS_OrderBillMain WHERE Checker <> '' "
-                                                    "ORDER BY OrderBillMainId"));
+        const RecordSet rs = [&] {
+            const UnrecordedPart own;
+            return c.query(QStringLiteral("SELECT OrderCode FROM XS_OrderBillMain WHERE Checker <> '' "
+                                          "ORDER BY OrderBillMainId"));
+        }();
         if (rs.recordCount() == 0)
             return {};
         const QString code = rs.text(pick(rs.recordCount()), 0).trimmed();
@@ -698,6 +702,7 @@ protected:
     // of every invoice line, keyed by line.
     std::map<QString, QString> costing(Connection &c)
     {
+        const UnrecordedPart own;
         std::map<QString, QString> out;
         const auto add = [&](const QString &prefix, const QString &sql) {
             const RecordSet rs = c.query(sql);

@@ -102,3 +102,36 @@ TEST_F(DbReportPlans, GoodsInTransitReadsOnlyItsPeriods)
     writeInTransitSnapshot(conn(), 2024, 3);
     expectIndexedPlans(recorder);
 }
+
+// The check itself: a read by a column no index holds is named; a flag
+// update correlated with the updated table is named on SQLite, which reads
+// every delivery line ever made for it (PostgreSQL makes it a join on the
+// links' key); the same update keyed by the links' columns passes on both.
+TEST_F(DbReportPlans, NamesTheStatementsThatReadAGrowingTableWhole)
+{
+    const QString unindexed = QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub WHERE settleallflag = ?");
+    const QString correlated = QStringLiteral(
+        "UPDATE Xs_ConsignBillSub SET settleallflag = 1 WHERE EXISTS (SELECT 1 FROM Xs_Invoice_Consign l "
+        "WHERE l.InvoiceBillMainID = ? AND l.ConsignBillMainID = Xs_ConsignBillSub.ConsignBillMainID "
+        "AND l.ConsignBillSubID = Xs_ConsignBillSub.ConsignBillSubID)");
+    StatementRecorder recorder(conn());
+    conn().scalar(unindexed, {0});
+    conn().execute(correlated, {1});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 WHERE (ConsignBillMainID, "
+                                  "ConsignBillSubID) IN (SELECT l.ConsignBillMainID, l.ConsignBillSubID "
+                                  "FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ?)"),
+                   {1});
+    {
+        const UnrecordedPart own;
+        conn().query(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub"));
+    }
+    ASSERT_EQ(recorder.statements().size(), 3);
+    const std::unique_ptr<Connection> explainer = openSecond();
+    const QStringList scans = planScans(*explainer, recorder.statements());
+    QStringList expected{QStringLiteral("reads Xs_ConsignBillSub whole:\n") + unindexed};
+    if (conn().engine() == Engine::SQLite)
+        expected << QStringLiteral("reads Xs_ConsignBillSub whole:\n") + correlated;
+    ASSERT_EQ(scans.size(), expected.size()) << scans.join(u'\n').toStdString();
+    for (int i = 0; i < scans.size(); ++i)
+        EXPECT_TRUE(scans.at(i).startsWith(expected.at(i))) << scans.at(i).toStdString();
+}

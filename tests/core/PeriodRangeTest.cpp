@@ -25,7 +25,8 @@ protected:
         DbTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (int year : {2022, 2023, 2024})
+        // Each call adds its year and the next.
+        for (int year : {2022, 2023})
             ly::ensureAccountingCalendar(conn(), year);
     }
     QString picked(const RangeCase &c)

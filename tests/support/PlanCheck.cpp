@@ -1,6 +1,7 @@
 #include "support/PlanCheck.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,9 +14,21 @@
 using ly::Connection;
 using ly::TracedStatement;
 
+namespace {
+
+int unrecordedDepth = 0;
+
+} // namespace
+
+UnrecordedPart::UnrecordedPart() { ++unrecordedDepth; }
+UnrecordedPart::~UnrecordedPart() { --unrecordedDepth; }
+
 StatementRecorder::StatementRecorder(Connection &c) : c_(c)
 {
-    c_.setStatementTrace([this](const TracedStatement &s) { statements_.append(s); });
+    c_.setStatementTrace([this](const TracedStatement &s) {
+        if (unrecordedDepth == 0)
+            statements_.append(s);
+    });
 }
 
 StatementRecorder::~StatementRecorder() { c_.setStatementTrace({}); }
@@ -137,7 +150,9 @@ void pgScans(const QJsonObject &plan, QStringList &scanned)
     const bool wholeIndex =
         (node == u"Index Scan" || node == u"Index Only Scan") && !plan.contains(u"Index Cond");
     if ((node == u"Seq Scan" || wholeIndex) && growing(table) && !scanned.contains(table, Qt::CaseInsensitive))
-        scanned << table;
+        // Named as the list spells it: PostgreSQL keeps the names in lower case.
+        scanned << growingTables().at(growingTables().indexOf(QRegularExpression(
+                       QRegularExpression::escape(table), QRegularExpression::CaseInsensitiveOption)));
     for (const QJsonValue &child : plan.value(u"Plans").toArray())
         pgScans(child.toObject(), scanned);
 }
@@ -199,11 +214,17 @@ QStringList planScans(Connection &explainer, const QVector<TracedStatement> &sta
             continue;
         seen.insert(s.sql);
         QString plan;
-        const QStringList scanned = pg ? pgScans(explainer, s, plan) : sqliteScans(explainer, s, roots);
+        QStringList scanned = pg ? pgScans(explainer, s, plan) : sqliteScans(explainer, s, roots);
         if (scanned.isEmpty())
             continue;
-        if (!pg)
+        if (!pg) {
+            // A MAX() or MIN() read from the end of an index steps no
+            // further, though its program holds the step: a plan without
+            // any SCAN reads nothing whole.
             plan = sqlitePlan(explainer, s);
+            if (!plan.contains(QRegularExpression(QStringLiteral("(^|\n)SCAN "))))
+                continue;
+        }
         found << QStringLiteral("reads %1 whole:\n%2\n%3").arg(scanned.join(QStringLiteral(", ")), s.sql, plan);
     }
     return found;

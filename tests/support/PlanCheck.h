@@ -24,6 +24,16 @@ private:
     QVector<ly::TracedStatement> statements_;
 };
 
+// The test's own reads (picking a document to act on) are not the
+// program's: while one of these lives, no recorder keeps a statement.
+class UnrecordedPart {
+public:
+    UnrecordedPart();
+    ~UnrecordedPart();
+    UnrecordedPart(const UnrecordedPart &) = delete;
+    UnrecordedPart &operator=(const UnrecordedPart &) = delete;
+};
+
 // Documents' headers and lines, ledgers, links between documents, logs: the
 // tables a company adds rows to every day. Codes and settings are not here.
 const QStringList &growingTables();
