@@ -729,14 +729,8 @@ void BM_CashAudit(benchmark::State &state, ly::Engine e, std::string engine)
         c.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 1, PaidSet = 1 WHERE InvoiceBillMainID = 1"));
         bench::settle(c);
 
-        const QSqlDatabase db = c.rawDatabase();
+        QSqlDatabase db = c.rawDatabase();
         bench::PreparedSet prepared(db);
-        const auto unmark = [&] {
-            c.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 WHERE ConsignBillMainID = ?"),
-                      {kInvoiced});
-            c.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE ConsignBillMainID = ?"),
-                      {kInvoiced});
-        };
         const auto marked = [&] {
             return c.scalar(QStringLiteral("SELECT SUM(settleallflag) FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"),
                             {kInvoiced})
@@ -746,31 +740,38 @@ void BM_CashAudit(benchmark::State &state, ly::Engine e, std::string engine)
                             {kInvoiced})
                        .toString();
         };
+        // The updates inside the write transaction, as in the audit; what
+        // they marked is read there and rolled back, so that every round
+        // starts from the same rows (the commit is the same for both).
+        const auto inTransaction = [&](QString &rows, const std::function<void()> &updates) {
+            if (!db.transaction())
+                throw std::runtime_error("no transaction");
+            QElapsedTimer t;
+            t.start();
+            updates();
+            const double sec = seconds(t);
+            rows = marked();
+            db.rollback();
+            return sec;
+        };
         const auto audit = [&](QString &rows) {
-            unmark();
-            const double sec = bench::timedTransaction(db, [&] {
+            return inTransaction(rows, [&] {
                 for (const ly::TracedStatement &st : marks)
                     prepared.run(st.sql, st.values);
             });
-            rows = marked();
-            return sec;
         };
         const auto keyed = [&](QString &rows) {
-            unmark();
-            const double sec = bench::timedTransaction(db, [&] {
+            return inTransaction(rows, [&] {
                 prepared.run(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 WHERE ConsignBillMainID = ? "
                                             "AND ConsignBillSubID IN (1, 2, 3, 4)"),
                              {kInvoiced});
                 prepared.run(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 WHERE ConsignBillMainID = ?"),
                              {kInvoiced});
             });
-            rows = marked();
-            return sec;
         };
         for (auto _ : state)
             bench::keepPair(cashTimes(), kCashAudit, "audit", "keyed", engine.c_str(),
                             bench::alternateSameRows(31, audit, keyed, "marks"));
-        unmark();
     } catch (const std::exception &ex) {
         c.setStatementTrace({});
         state.SkipWithError(ex.what());

@@ -25,6 +25,13 @@ QueryCondition settledIn(int from, int key)
                        from > 0 ? std::optional(PeriodBound{periodOfKey(from)}) : std::nullopt,
                        PeriodBound{periodOfKey(key), false});
 }
+// The invoice lines with their invoice's columns the balance reads, under
+// the view's names: the view would look up a dozen names for every line of
+// the range that nothing here shows.
+const QString kInvoiceLines = QStringLiteral(
+    "(SELECT m.InvoiceMainID, m.SupplierCode, s.Mnumber AS MNumber, m.Checker, m.KjYear, m.Period, m.BanlanKjYear, "
+    "m.BanlanPeriod, s.Quantity, s.TotalMoneyBb, s.DistributeCharge, s.InreasonWasteQuan, s.NotinreasonWasteQuan, "
+    "s.NotinreasonWasteMoney FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID) v");
 // A line counts as settled only when a settlement names its invoice: the
 // period columns alone may outlive a settlement deleted by an older program.
 const QString kSettledBy = QStringLiteral(
@@ -62,13 +69,12 @@ QString openingRows(Connection &conn, const InTransitConditions &c, int key, QVa
     args << snap.year << snap.period;
     sql += keyConditions(c, QStringLiteral("a"), args);
     const QueryCondition invoiced = invoicedIn(since, key), settled = settledIn(since, key);
-    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, v.Quantity, v.TotalMoneyBb "
-                          "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND ") +
-           invoiced.sql;
+    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, v.Quantity, v.TotalMoneyBb FROM ") + kInvoiceLines +
+           QStringLiteral(" WHERE v.Checker <> '' AND ") + invoiced.sql;
     args << invoiced.args;
     sql += keyConditions(c, QStringLiteral("v"), args);
-    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, %1, %2 "
-                          "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND %3 AND %4")
+    sql += (QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, %1, %2 FROM ") + kInvoiceLines +
+            QStringLiteral(" WHERE v.Checker <> '' AND %3 AND %4"))
                .arg(kSettledQuantity, kSettledMoney, settled.sql, kSettledBy);
     args << settled.args;
     sql += keyConditions(c, QStringLiteral("v"), args);
@@ -123,8 +129,8 @@ QVector<InTransitBalanceRow> queryInTransitBalance(Connection &conn, const InTra
     const QueryCondition invoicedSpan = periodsBetween(QStringLiteral("v.KjYear"), QStringLiteral("v.Period"), first, last);
     QVariantList invoicedArgs = invoicedSpan.args;
     const QString invoiced = named(
-        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2 "
-                       "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND ") +
+        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2 FROM ") +
+            kInvoiceLines + QStringLiteral(" WHERE v.Checker <> '' AND ") +
             invoicedSpan.sql +
             keyConditions(c, QStringLiteral("v"), invoicedArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber"),
         2);
@@ -133,11 +139,11 @@ QVector<InTransitBalanceRow> queryInTransitBalance(Connection &conn, const InTra
         periodsBetween(QStringLiteral("v.BanlanKjYear"), QStringLiteral("v.BanlanPeriod"), first, last);
     QVariantList settledArgs = settledSpan.args;
     const QString settled = named(
-        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2, "
+        (QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2, "
                        "SUM(v.DistributeCharge) AS s3, "
                        "COALESCE(SUM(v.InreasonWasteQuan), 0) + COALESCE(SUM(v.NotinreasonWasteQuan), 0) AS s4, "
-                       "COALESCE(SUM(v.NotinreasonWasteMoney), 0) AS s5 FROM Cg_V_InvoiceBill v "
-                       "WHERE v.Checker <> '' AND %1 AND %2")
+                       "COALESCE(SUM(v.NotinreasonWasteMoney), 0) AS s5 FROM ") +
+         kInvoiceLines + QStringLiteral(" WHERE v.Checker <> '' AND %1 AND %2"))
                 .arg(settledSpan.sql, kSettledBy) +
             keyConditions(c, QStringLiteral("v"), settledArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber"),
         5);
