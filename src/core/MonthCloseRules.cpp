@@ -1,6 +1,7 @@
 #include "core/MonthCloseRules.h"
 
 #include "core/DocumentFailure.h"
+#include "core/PeriodRange.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -103,10 +104,11 @@ bool periodFlag(Connection &conn, const QString &flagColumn, int year, int perio
 
 bool earlierPeriodOpen(Connection &conn, const QString &flagColumn, int year, int period, int fromKey)
 {
-    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE %1 = 0 AND KjYear * 100 + Period < ? "
-                                      "AND KjYear * 100 + Period >= ?")
-                           .arg(checkedFlag(flagColumn)),
-                       {year * 100 + period, fromKey})
+    const QueryCondition before =
+        periodsFromUntil(QStringLiteral("KjYear"), QStringLiteral("Period"), periodOfKey(fromKey), {year, period});
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE %1 = 0 AND %2")
+                           .arg(checkedFlag(flagColumn), before.sql),
+                       before.args)
                .toLongLong() != 0;
 }
 
@@ -120,9 +122,11 @@ int startingPeriodKey(Connection &conn)
 
 bool laterPeriodClosed(Connection &conn, const QString &flagColumn, int year, int period)
 {
-    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE %1 <> 0 AND KjYear * 100 + Period > ?")
-                           .arg(checkedFlag(flagColumn)),
-                       {year * 100 + period})
+    const QueryCondition after = periodRange(QStringLiteral("KjYear"), QStringLiteral("Period"),
+                                             PeriodBound{{year, period}, false}, std::nullopt);
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM gy_kjrlb WHERE %1 <> 0 AND %2")
+                           .arg(checkedFlag(flagColumn), after.sql),
+                       after.args)
                .toLongLong() != 0;
 }
 

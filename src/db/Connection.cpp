@@ -481,6 +481,8 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
         QSqlQuery &q = *direct_;
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (trace_)
+            trace_(TracedStatement{text, {}});
         ++statements_;
         ++total_;
         if (!q.exec(text)) {
@@ -493,12 +495,17 @@ QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
     Prepared &p = prepared(sql);
     QSqlQuery &q = *p.query;
     const QVariantList all = withInitials(p, args);
+    QVariantList traced;
     for (int i = 0; i < all.size(); ++i) {
         const ColumnDef *col = i < p.targets.size() ? p.targets.at(i) : nullptr;
         const QVariant bound = col ? columnValue(*col, all.at(i)) : bindable(all.at(i));
         refuseNul(bound, col);
         q.bindValue(i, bound);
+        if (trace_)
+            traced << bound;
     }
+    if (trace_)
+        trace_(TracedStatement{q.lastQuery(), traced});
     ++statements_;
     ++total_;
     if (!q.exec()) {

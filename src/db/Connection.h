@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -19,6 +20,14 @@ namespace ly {
 class Catalog;
 struct ColumnDef;
 struct TableDef;
+
+// A statement as the engine received it: its text (with what the column
+// rules added) and the values bound to its '?', after those rules.
+struct TracedStatement {
+    QString sql;
+    QVariantList values;
+};
+using StatementTrace = std::function<void(const TracedStatement &)>;
 
 struct ConnectionParams {
     Engine engine = Engine::SQLite;
@@ -152,6 +161,11 @@ public:
 
     unsigned long long statementCount() const { return statements_; }
     static unsigned long long totalStatementCount();
+    // Tests only: every statement that query, execute and scalar send is
+    // handed to `trace` just before it runs (the row helpers' too; not
+    // executeDirect nor the transaction's own). An empty trace turns it off,
+    // which costs one test of it per statement.
+    void setStatementTrace(StatementTrace trace) { trace_ = std::move(trace); }
 
     // Classifies a failed Qt SQL error the same way on both engines.
     static DbError classify(Engine engine, const class QSqlError &error);
@@ -194,6 +208,7 @@ private:
     bool lost_ = false;
     bool broken_ = false; // lost inside a transaction: refused until the outermost rollback
     unsigned long long statements_ = 0;
+    StatementTrace trace_;
     static std::atomic<unsigned long long> total_;
 };
 

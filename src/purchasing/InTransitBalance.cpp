@@ -1,5 +1,6 @@
 #include "purchasing/InTransitBalance.h"
 
+#include "core/PeriodRange.h"
 #include "db/Connection.h"
 #include "purchasing/PurchaseDocumentChecks.h"
 
@@ -10,9 +11,27 @@ namespace ly {
 
 namespace {
 
-// The period keys of an invoice and of its settlement.
-const QString kInvoiceKey = QStringLiteral("KjYear * 100 + Period");
-const QString kSettledKey = QStringLiteral("BanlanKjYear * 100 + BanlanPeriod");
+// The periods of an invoice and of its settlement, from `from` (none: from
+// the first) up to `key`, not counted, or to `last`, counted.
+QueryCondition invoicedIn(int from, int key)
+{
+    return periodRange(QStringLiteral("v.KjYear"), QStringLiteral("v.Period"),
+                       from > 0 ? std::optional(PeriodBound{periodOfKey(from)}) : std::nullopt,
+                       PeriodBound{periodOfKey(key), false});
+}
+QueryCondition settledIn(int from, int key)
+{
+    return periodRange(QStringLiteral("v.BanlanKjYear"), QStringLiteral("v.BanlanPeriod"),
+                       from > 0 ? std::optional(PeriodBound{periodOfKey(from)}) : std::nullopt,
+                       PeriodBound{periodOfKey(key), false});
+}
+// The invoice lines with their invoice's columns the balance reads, under
+// the view's names: the view would look up a dozen names for every line of
+// the range that nothing here shows.
+const QString kInvoiceLines = QStringLiteral(
+    "(SELECT m.InvoiceMainID, m.SupplierCode, s.Mnumber AS MNumber, m.Checker, m.KjYear, m.Period, m.BanlanKjYear, "
+    "m.BanlanPeriod, s.Quantity, s.TotalMoneyBb, s.DistributeCharge, s.InreasonWasteQuan, s.NotinreasonWasteQuan, "
+    "s.NotinreasonWasteMoney FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID) v");
 // A line counts as settled only when a settlement names its invoice: the
 // period columns alone may outlive a settlement deleted by an older program.
 const QString kSettledBy = QStringLiteral(
@@ -49,15 +68,15 @@ QString openingRows(Connection &conn, const InTransitConditions &c, int key, QVa
                                  "FROM Cg_V_AccountList a WHERE a.Kjyear = ? AND a.Period = ?");
     args << snap.year << snap.period;
     sql += keyConditions(c, QStringLiteral("a"), args);
-    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, v.Quantity, v.TotalMoneyBb "
-                          "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND v.%1 >= ? AND v.%1 < ?")
-               .arg(kInvoiceKey);
-    args << since << key;
+    const QueryCondition invoiced = invoicedIn(since, key), settled = settledIn(since, key);
+    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, v.Quantity, v.TotalMoneyBb FROM ") + kInvoiceLines +
+           QStringLiteral(" WHERE v.Checker <> '' AND ") + invoiced.sql;
+    args << invoiced.args;
     sql += keyConditions(c, QStringLiteral("v"), args);
-    sql += QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, %1, %2 "
-                          "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND v.%3 >= ? AND v.%3 < ? AND %4")
-               .arg(kSettledQuantity, kSettledMoney, kSettledKey, kSettledBy);
-    args << since << key;
+    sql += (QStringLiteral(" UNION ALL SELECT v.SupplierCode, v.MNumber, %1, %2 FROM ") + kInvoiceLines +
+            QStringLiteral(" WHERE v.Checker <> '' AND %3 AND %4"))
+               .arg(kSettledQuantity, kSettledMoney, settled.sql, kSettledBy);
+    args << settled.args;
     sql += keyConditions(c, QStringLiteral("v"), args);
     return sql;
 }
@@ -86,10 +105,13 @@ QString pairKey(const QString &supplier, const QString &material)
 
 SnapshotPeriod latestSnapshotNotAfter(Connection &conn, int key)
 {
-    const RecordSet rs = conn.query(QStringLiteral("SELECT Kjyear, Period FROM Cg_Account WHERE Kjyear * 100 + Period <= ? "
-                                                   "ORDER BY Kjyear DESC, Period DESC") +
+    const QueryCondition notAfter = periodRange(QStringLiteral("Kjyear"), QStringLiteral("Period"), std::nullopt,
+                                                PeriodBound{periodOfKey(key)});
+    const RecordSet rs = conn.query(QStringLiteral("SELECT Kjyear, Period FROM Cg_Account WHERE %1 "
+                                                   "ORDER BY Kjyear DESC, Period DESC")
+                                            .arg(notAfter.sql) +
                                         Dialect::limit(1),
-                                    {key});
+                                    notAfter.args);
     if (rs.eof())
         return {};
     return {rs.toInt(u"Kjyear"), rs.toInt(u"Period")};
@@ -103,22 +125,26 @@ QVector<InTransitBalanceRow> queryInTransitBalance(Connection &conn, const InTra
                                       .arg(openingRows(conn, c, c.fromKey(), openingArgs)),
                                   2);
 
-    QVariantList invoicedArgs{c.fromKey(), c.toKey()};
+    const YearPeriod first = periodOfKey(c.fromKey()), last = periodOfKey(c.toKey());
+    const QueryCondition invoicedSpan = periodsBetween(QStringLiteral("v.KjYear"), QStringLiteral("v.Period"), first, last);
+    QVariantList invoicedArgs = invoicedSpan.args;
     const QString invoiced = named(
-        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2 "
-                       "FROM Cg_V_InvoiceBill v WHERE v.Checker <> '' AND v.%1 BETWEEN ? AND ?")
-                .arg(kInvoiceKey) +
+        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2 FROM ") +
+            kInvoiceLines + QStringLiteral(" WHERE v.Checker <> '' AND ") +
+            invoicedSpan.sql +
             keyConditions(c, QStringLiteral("v"), invoicedArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber"),
         2);
 
-    QVariantList settledArgs{c.fromKey(), c.toKey()};
+    const QueryCondition settledSpan =
+        periodsBetween(QStringLiteral("v.BanlanKjYear"), QStringLiteral("v.BanlanPeriod"), first, last);
+    QVariantList settledArgs = settledSpan.args;
     const QString settled = named(
-        QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2, "
+        (QStringLiteral("SELECT v.SupplierCode, v.MNumber, SUM(v.Quantity) AS s1, SUM(v.TotalMoneyBb) AS s2, "
                        "SUM(v.DistributeCharge) AS s3, "
                        "COALESCE(SUM(v.InreasonWasteQuan), 0) + COALESCE(SUM(v.NotinreasonWasteQuan), 0) AS s4, "
-                       "COALESCE(SUM(v.NotinreasonWasteMoney), 0) AS s5 FROM Cg_V_InvoiceBill v "
-                       "WHERE v.Checker <> '' AND v.%1 BETWEEN ? AND ? AND %2")
-                .arg(kSettledKey, kSettledBy) +
+                       "COALESCE(SUM(v.NotinreasonWasteMoney), 0) AS s5 FROM ") +
+         kInvoiceLines + QStringLiteral(" WHERE v.Checker <> '' AND %1 AND %2"))
+                .arg(settledSpan.sql, kSettledBy) +
             keyConditions(c, QStringLiteral("v"), settledArgs) + QStringLiteral(" GROUP BY v.SupplierCode, v.MNumber"),
         5);
 

@@ -20,6 +20,15 @@ namespace {
 const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
 const QString kReceiptBillCode = QStringLiteral("1408");
 const QString kWriteOffBillCode = QStringLiteral("1409");
+// The delivery lines and deliveries a cash sale's audit marked on its links,
+// found from the links by their keys: a condition correlated with the
+// updated table would read every delivery line ever made.
+const QString kMarkedLines = QStringLiteral(
+    "WHERE (ConsignBillMainID, ConsignBillSubID) IN (SELECT l.ConsignBillMainID, l.ConsignBillSubID "
+    "FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? AND l.SettleSet = 1)");
+const QString kMarkedDeliveries = QStringLiteral(
+    "WHERE ConsignBillMainID IN (SELECT l.ConsignBillMainID FROM Xs_Invoice_Consign l "
+    "WHERE l.InvoiceBillMainID = ? AND l.PaidSet = 1)");
 
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
@@ -324,11 +333,7 @@ BillOutcome InvoicePosting::audit(long long id)
                                          "AND s.ConsignBillSubID = Xs_Invoice_Consign.ConsignBillSubID "
                                          "AND s.settleallflag = 0 AND ABS(s.CapReturnMoney) >= ABS(s.capitalWhole))"),
                           {id});
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 WHERE EXISTS "
-                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
-                                         "AND l.SettleSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillSub.ConsignBillMainID "
-                                         "AND l.ConsignBillSubID = Xs_ConsignBillSub.ConsignBillSubID)"),
-                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 ") + kMarkedLines, {id});
             conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET PaidSet = 1 WHERE InvoiceBillMainID = ? "
                                          "AND EXISTS (SELECT 1 FROM Xs_ConsignBillMain m "
                                          "WHERE m.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
@@ -336,10 +341,7 @@ BillOutcome InvoicePosting::audit(long long id)
                                          "WHERE s.ConsignBillMainID = Xs_Invoice_Consign.ConsignBillMainID "
                                          "AND s.settleallflag = 0)"),
                           {id});
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 WHERE EXISTS "
-                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
-                                         "AND l.PaidSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillMain.ConsignBillMainID)"),
-                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 1 ") + kMarkedDeliveries, {id});
 
             // One audited receipt, written off in full against the invoiced lines.
             Decimal money, capital;
@@ -465,15 +467,8 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
         postLinks(conn_, links, sources, cash, -1);
         if (cash) {
             // Exactly what the audit switched on is switched off again.
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 WHERE EXISTS "
-                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
-                                         "AND l.SettleSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillSub.ConsignBillMainID "
-                                         "AND l.ConsignBillSubID = Xs_ConsignBillSub.ConsignBillSubID)"),
-                          {id});
-            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 WHERE EXISTS "
-                                         "(SELECT 1 FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ? "
-                                         "AND l.PaidSet = 1 AND l.ConsignBillMainID = Xs_ConsignBillMain.ConsignBillMainID)"),
-                          {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 0 ") + kMarkedLines, {id});
+            conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET returnmoneyflag = 0 ") + kMarkedDeliveries, {id});
             conn_.execute(QStringLiteral("UPDATE Xs_Invoice_Consign SET SettleSet = 0, PaidSet = 0 "
                                          "WHERE InvoiceBillMainID = ?"),
                           {id});

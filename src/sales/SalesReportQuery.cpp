@@ -309,22 +309,29 @@ SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &
     totals << QStringLiteral("%1 AS Cost").arg(sum(cost, true))
            << QStringLiteral("%1 AS Profit")
                   .arg(sum(QStringLiteral("CASE WHEN k.Cost IS NULL THEN 0 ELSE %1 - %2 END").arg(money, cost), true));
+    // Only the links of the range's invoices are summed: the derived table
+    // would otherwise add up every link ever made before the range applies.
+    Terms range(dialect_);
+    range.date(QStringLiteral("h.InvoiceDate"), c);
     const QString from =
         QStringLiteral(" FROM Xs_V_InvoiceBill a LEFT JOIN (SELECT l.InvoiceBillMainID, l.InvoiceBillSubid, "
                        "SUM(COALESCE(l.Quantity, 0) * COALESCE(d.consultcost, 0)) AS Cost "
                        "FROM Xs_Invoice_Consign l JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = "
                        "l.ConsignBillMainID AND d.ConsignBillSubID = l.ConsignBillSubID "
-                       "GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
+                       "WHERE l.InvoiceBillMainID IN (SELECT h.InvoiceBillMainID FROM Xs_InvoiceBillMain h") +
+        range.sql() +
+        QStringLiteral(") GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
                        "ON k.InvoiceBillMainID = a.InvoiceBillMainID AND k.InvoiceBillSubid = a.Invoicebillsubid") +
         t.sql();
+    const QVariantList fromArgs = range.args() + t.args();
     st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + from +
                     QStringLiteral(" ORDER BY a.InvoiceDate, a.InvoiceCode, a.warecode, a.InvoiceBillMainID, "
                                    "a.Invoicebillsubid"),
-                t.args()};
+                fromArgs};
     // The count needs no cost: the links add no rows.
     st.count = QueryCondition{QStringLiteral("SELECT COUNT(*) AS RowCount FROM Xs_V_InvoiceBill a") + t.sql(),
                               t.args()};
-    st.totals = QueryCondition{QStringLiteral("SELECT ") + totals.join(QStringLiteral(", ")) + from, t.args()};
+    st.totals = QueryCondition{QStringLiteral("SELECT ") + totals.join(QStringLiteral(", ")) + from, fromArgs};
     return st;
 }
 

@@ -1,5 +1,6 @@
 #include "warehouse/BatchSummary.h"
 
+#include "core/PeriodRange.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
@@ -10,8 +11,6 @@
 namespace ly {
 
 namespace {
-
-int serial(YearPeriod yp) { return yp.year * 100 + yp.period; }
 
 // Sums read back from SQLite come as doubles: stored quantities carry no
 // more than this many decimals.
@@ -62,11 +61,14 @@ SummaryTable BatchSummary::section(Connection &conn, const SummaryConditions &c,
         terms.sql += QStringLiteral(" AND BatchNum = ?");
         terms.args << batch;
     }
-    // Periods as serial numbers (year * 100 + period): the opening's base
-    // may lie in the year before the range.
-    const int from = serial(c.from), to = serial(c.to);
-    const int base = serial(StockCalendar::read(conn).openingBase(c.from));
-    const int low = std::min(base, from);
+    // The opening's base may lie in the year before the range.
+    const YearPeriod base = StockCalendar::read(conn).openingBase(c.from);
+    const YearPeriod low = std::min(base, c.from);
+    const QString y = QStringLiteral("KjYear"), p = QStringLiteral("Period");
+    const QueryCondition ledgerSpan = periodsBetween(y, p, base, std::max(base, c.to));
+    const QueryCondition beforeRange = periodsFromUntil(y, p, base, c.from);
+    const QueryCondition inRange = periodRange(y, p, PeriodBound{c.from}, std::nullopt);
+    const QueryCondition lineSpan = periodsBetween(y, p, low, c.to);
 
     // A key is any batch key with ledger rows from the base on or lines in
     // the span; the base's start rows and the lines from the base to the
@@ -79,22 +81,21 @@ SummaryTable BatchSummary::section(Connection &conn, const SummaryConditions &c,
             "MAX(g.model) AS Model, MAX(g.PrimaryUnitName) AS PrimaryUnitName, "
             "SUM(k.Qc) AS Qc, SUM(k.InQuan) AS InQuan, SUM(k.OutQuan) AS OutQuan FROM ("
             "SELECT WhCode, BatchNum, MNumber, "
-            "CASE WHEN KjYear * 100 + Period = ? THEN StartQuan ELSE 0 END AS Qc, 0 AS InQuan, 0 AS OutQuan "
-            "FROM KF_V_Ledger WHERE BatchNum <> '' AND KjYear * 100 + Period BETWEEN ? AND ?%1 "
+            "CASE WHEN KjYear = ? AND Period = ? THEN StartQuan ELSE 0 END AS Qc, 0 AS InQuan, 0 AS OutQuan "
+            "FROM KF_V_Ledger WHERE BatchNum <> '' AND %3%1 "
             "UNION ALL "
             "SELECT WhCode, BatchNum, MNumber, "
-            "CASE WHEN KjYear * 100 + Period >= ? AND KjYear * 100 + Period < ? "
-            "THEN FactReceiptQuan - FactIssueQuan ELSE 0 END, "
-            "CASE WHEN KjYear * 100 + Period >= ? THEN FactReceiptQuan ELSE 0 END, "
-            "CASE WHEN KjYear * 100 + Period >= ? THEN FactIssueQuan ELSE 0 END "
-            "FROM KF_V_MBatch WHERE KjYear * 100 + Period BETWEEN ? AND ?%1) k "
+            "CASE WHEN %4 THEN FactReceiptQuan - FactIssueQuan ELSE 0 END, "
+            "CASE WHEN %5 THEN FactReceiptQuan ELSE 0 END, "
+            "CASE WHEN %5 THEN FactIssueQuan ELSE 0 END "
+            "FROM KF_V_MBatch WHERE %6%1) k "
             "LEFT JOIN gy_warehouse w ON w.WhCode = k.WhCode "
             "LEFT JOIN gy_material g ON g.MNumber = k.MNumber "
             "GROUP BY k.WhCode, k.BatchNum, k.MNumber ORDER BY %2")
-            .arg(terms.sql, order);
-    QVariantList args{base, base, std::max(base, to)};
-    args << terms.args;
-    args << base << from << from << from << low << to;
+            .arg(terms.sql, order, ledgerSpan.sql, beforeRange.sql, inRange.sql, lineSpan.sql);
+    QVariantList args{base.year, base.period};
+    args << ledgerSpan.args << terms.args;
+    args << beforeRange.args << inRange.args << inRange.args << lineSpan.args;
     args << terms.args;
     const RecordSet rs = conn.query(sql, args);
 

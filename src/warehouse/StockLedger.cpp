@@ -1,5 +1,6 @@
 #include "warehouse/StockLedger.h"
 
+#include "core/PeriodRange.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
@@ -10,8 +11,6 @@
 namespace ly {
 
 namespace {
-
-int serial(YearPeriod yp) { return yp.year * 100 + yp.period; }
 
 // Sums read back from SQLite come as doubles: stored quantities carry no
 // more than this many decimals.
@@ -110,15 +109,16 @@ QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c
         terms.args << c.mnumber;
     }
     const QString batch = src.batches ? QStringLiteral("BatchNum") : QStringLiteral("''");
+    const QueryCondition balanceSpan =
+        periodsBetween(QStringLiteral("KjYear"), QStringLiteral("Period"), span->base, std::max(span->base, span->to));
+    const QueryCondition lineSpan = periodsBetween(QStringLiteral("KjYear"), QStringLiteral("Period"), span->base, span->to);
     QString sql = QStringLiteral("SELECT k.MNumber, k.BatchNum, MAX(g.MName), MAX(g.model), MAX(g.primaryunitname), "
-                                 "MAX(s.InvSortName) FROM (SELECT MNumber, %1 AS BatchNum FROM %2 "
-                                 "WHERE KjYear * 100 + Period BETWEEN ? AND ?")
-                      .arg(batch, src.balances);
-    QVariantList args{serial(span->base), serial(std::max(span->base, span->to))};
+                                 "MAX(s.InvSortName) FROM (SELECT MNumber, %1 AS BatchNum FROM %2 WHERE %3")
+                      .arg(batch, src.balances, balanceSpan.sql);
+    QVariantList args = balanceSpan.args;
     append(sql, args, terms);
-    sql += QStringLiteral(" UNION SELECT MNumber, %1 FROM %2 AND KjYear * 100 + Period BETWEEN ? AND ?")
-               .arg(batch, src.lines);
-    args << serial(span->base) << serial(span->to);
+    sql += QStringLiteral(" UNION SELECT MNumber, %1 FROM %2 AND %3").arg(batch, src.lines, lineSpan.sql);
+    args << lineSpan.args;
     append(sql, args, terms);
     sql += QStringLiteral(") k LEFT JOIN gy_material g ON g.MNumber = k.MNumber "
                           "LEFT JOIN KF_V_InvSort s ON s.MNumber = k.MNumber "
@@ -154,19 +154,22 @@ LedgerPage StockLedger::page(Connection &conn, const LedgerConditions &c, const 
 
     // The opening (the base period's start rows and the lines from there to
     // the range) and what the year moved before the range, in one statement.
-    const int base = serial(span->base), start = serial(span->start), yearFirst = serial(span->yearFirst);
+    const QString y = QStringLiteral("KjYear"), p = QStringLiteral("Period");
+    const QueryCondition fromBase = periodRange(y, p, PeriodBound{span->base}, std::nullopt);
+    const QueryCondition inYear = periodRange(y, p, PeriodBound{span->yearFirst}, std::nullopt);
+    const QueryCondition read = periodsFromUntil(y, p, std::min(span->base, span->yearFirst), span->start);
     QString sql = QStringLiteral("SELECT SUM(x.Qc), SUM(x.YIn), SUM(x.YOut) FROM ("
                                  "SELECT StartQuan AS Qc, 0 AS YIn, 0 AS YOut FROM %1 WHERE KjYear = ? AND Period = ?")
                       .arg(src.balances);
     QVariantList args{span->base.year, span->base.period};
     append(sql, args, terms);
     sql += QStringLiteral(" UNION ALL SELECT "
-                          "CASE WHEN KjYear * 100 + Period >= ? THEN FactReceiptQuan - FactIssueQuan ELSE 0 END, "
-                          "CASE WHEN KjYear * 100 + Period >= ? THEN FactReceiptQuan ELSE 0 END, "
-                          "CASE WHEN KjYear * 100 + Period >= ? THEN FactIssueQuan ELSE 0 END "
-                          "FROM %1 AND KjYear * 100 + Period >= ? AND KjYear * 100 + Period < ?")
-               .arg(src.lines);
-    args << base << yearFirst << yearFirst << std::min(base, yearFirst) << start;
+                          "CASE WHEN %2 THEN FactReceiptQuan - FactIssueQuan ELSE 0 END, "
+                          "CASE WHEN %3 THEN FactReceiptQuan ELSE 0 END, "
+                          "CASE WHEN %3 THEN FactIssueQuan ELSE 0 END "
+                          "FROM %1 AND %4")
+               .arg(src.lines, fromBase.sql, inYear.sql, read.sql);
+    args << fromBase.args << inYear.args << inYear.args << read.args;
     append(sql, args, terms);
     sql += QStringLiteral(") x");
     const RecordSet sums = conn.query(sql, args);

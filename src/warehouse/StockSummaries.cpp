@@ -1,5 +1,6 @@
 #include "warehouse/StockSummaries.h"
 
+#include "core/PeriodRange.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
@@ -16,8 +17,6 @@ namespace {
 // Sums read back from SQLite come as doubles: stored quantities carry no
 // more than this many decimals.
 constexpr int kQuantityScale = 6;
-
-int serial(YearPeriod yp) { return yp.year * 100 + yp.period; }
 
 Decimal quantity(const RecordSet &rs, int row, int col) { return rs.dec(row, col).rounded(kQuantityScale); }
 
@@ -150,11 +149,10 @@ QVector<SummaryKey> PeriodSummary::keys(Connection &conn, const SummaryCondition
             append(sql, args, warehouse);
             append(sql, args, materials);
             if (src->movementsBefore) {
-                append(sql, args,
-                       QStringLiteral(" UNION SELECT WhCode FROM %1 AND (KjYear * 100 + Period) >= ? "
-                                      "AND (KjYear * 100 + Period) < ?")
-                           .arg(moved),
-                       movedArgs + QVariantList{serial(src->base), serial(c.from)});
+                const QueryCondition before = periodsFromUntil(QStringLiteral("KjYear"), QStringLiteral("Period"),
+                                                               src->base, c.from);
+                append(sql, args, QStringLiteral(" UNION SELECT WhCode FROM %1 AND %2").arg(moved, before.sql),
+                       movedArgs + before.args);
                 append(sql, args, warehouse);
                 append(sql, args, materials);
             }
@@ -223,11 +221,13 @@ SummaryTable PeriodSummary::section(Connection &conn, const SummaryConditions &c
             append(sql, args, materials);
             sql += QStringLiteral(" GROUP BY MNumber");
             if (src->movementsBefore) {
+                const QueryCondition before = periodsFromUntil(QStringLiteral("KjYear"), QStringLiteral("Period"),
+                                                               src->base, c.from);
                 append(sql, args,
                        QStringLiteral(" UNION ALL SELECT MNumber, 0, '', '', 0, SUM(FactReceiptQuan - FactIssueQuan), "
-                                      "0, 0, 0 FROM KF_V_InOutClass WHERE WhCode = ? AND (KjYear * 100 + Period) >= ? "
-                                      "AND (KjYear * 100 + Period) < ?"),
-                       {key.code, serial(src->base), serial(c.from)});
+                                      "0, 0, 0 FROM KF_V_InOutClass WHERE WhCode = ? AND ") +
+                           before.sql,
+                       QVariantList{key.code} + before.args);
                 append(sql, args, materials);
                 sql += QStringLiteral(" GROUP BY MNumber");
             }

@@ -1,5 +1,6 @@
 #include "app/ChainFixture.h"
 
+#include "app/AdminSteps.h"
 #include "core/Conversions.h"
 #include "purchasing/PurchaseInvoiceActions.h"
 #include "purchasing/PurchaseInvoiceLineRules.h"
@@ -19,6 +20,7 @@
 #include "sales/SalesOrderStore.h"
 #include "settlement/AutoSettlement.h"
 #include "settlement/SettlementBillActions.h"
+#include "support/PlanCheck.h"
 #include "warehouse/SellOutStore.h"
 #include "warehouse/StockInStore.h"
 
@@ -101,6 +103,7 @@ protected:
     // A random id among the rows of `sql` (one id column), 0 when none.
     long long any(Connection &c, const QString &sql)
     {
+        const UnrecordedPart own;
         const RecordSet rs = c.query(sql);
         if (rs.recordCount() == 0)
             return 0;
@@ -188,8 +191,11 @@ protected:
 
     QString fillDelivery(Connection &c, Pending &p)
     {
-        const RecordSet rs = c.query(QStringLiteral("SELECT OrderCode FROM XS_OrderBillMain WHERE Checker <> '' "
-                                                    "ORDER BY OrderBillMainId"));
+        const RecordSet rs = [&] {
+            const UnrecordedPart own;
+            return c.query(QStringLiteral("SELECT OrderCode FROM XS_OrderBillMain WHERE Checker <> '' "
+                                          "ORDER BY OrderBillMainId"));
+        }();
         if (rs.recordCount() == 0)
             return {};
         const QString code = rs.text(pick(rs.recordCount()), 0).trimmed();
@@ -696,6 +702,7 @@ protected:
     // of every invoice line, keyed by line.
     std::map<QString, QString> costing(Connection &c)
     {
+        const UnrecordedPart own;
         std::map<QString, QString> out;
         const auto add = [&](const QString &prefix, const QString &sql) {
             const RecordSet rs = c.query(sql);
@@ -1197,4 +1204,89 @@ TEST_F(DbChainRace, TwoWorkstationsAtOnceLeaveEveryTotalAddingUp)
             if (reported.insert(b.left(b.indexOf(u'('))).second)
                 ADD_FAILURE() << "seed " << run.seed << ", after deleting the settlements: " << b.toStdString();
     }
+}
+
+// Every statement of the documents of both chains, from the sales order to
+// the settlement and back (fills, saves, audits, a cash sale's audit and
+// unaudit, receipts, write-offs, unaudits and deletes), on an account set
+// with five years of calendar before this one, reads the documents, lines,
+// links and ledgers through an index: none grows with the years behind it.
+class DbChainPlans : public ChainRun {};
+
+TEST_F(DbChainPlans, NoDocumentActionReadsAGrowingTableWhole)
+{
+    rng_.seed(7);
+    for (int year = 2019; year <= 2023; ++year)
+        ly::ensureAccountingCalendar(conn(), year);
+    Connection &c = conn();
+    Pending p;
+    QStringList log;
+    const auto run = [&](const QString &told) {
+        if (!told.isEmpty())
+            log << told;
+    };
+    const auto cashInvoice = [&] {
+        run(fillInvoice(c, p));
+        if (p.invoice)
+            p.invoice->header.credit = false;
+        run(saveInvoice(c, p));
+    };
+    {
+        StatementRecorder recorder(c);
+        run(newSalesOrder(c));
+        run(salesOrderState(c, true));
+        run(editSalesOrder(c));
+        run(newSalesOrder(c));
+        run(salesOrderState(c, true));
+        run(fillDelivery(c, p));
+        run(saveDelivery(c, p));
+        run(deliveryAction(c, 0));
+        run(receiveDelivery(c));
+        run(fillIssue(c, p));
+        run(saveIssue(c, p));
+        run(issueAction(c, 3));
+        run(issueAction(c, 0));
+        cashInvoice();
+        run(invoiceAction(c, 0));
+        run(invoiceAction(c, 1));
+        run(invoiceAction(c, 0));
+        run(fillReturn(c, p));
+        run(saveReturn(c, p));
+        run(returnAction(c, 0));
+        run(newMoneyReceipt(c));
+        run(writeOff(c));
+        run(newPurchaseOrder(c));
+        run(purchaseOrderState(c, true));
+        run(editPurchaseOrder(c));
+        run(newPurchaseOrder(c));
+        run(purchaseOrderState(c, true));
+        run(fillNotice(c, p));
+        run(saveNotice(c, p));
+        run(noticeAction(c, 0));
+        run(fillReceipt(c, p));
+        run(saveReceipt(c, p));
+        run(receiptAction(c, 0));
+        run(fillPurchaseInvoice(c, p));
+        run(savePurchaseInvoice(c, p));
+        run(purchaseInvoiceAction(c, 0));
+        run(settle(c));
+        run(deleteSettlement(c));
+        for (int what : {1, 2}) {
+            run(purchaseInvoiceAction(c, what));
+            run(receiptAction(c, what));
+            run(noticeAction(c, what));
+            run(returnAction(c, what));
+            run(invoiceAction(c, what));
+            run(issueAction(c, what));
+            run(deliveryAction(c, what));
+        }
+        run(purchaseOrderState(c, false));
+        run(salesOrderState(c, false));
+        const std::unique_ptr<Connection> explainer = openSecond();
+        for (const QString &scan : planScans(*explainer, recorder.statements()))
+            ADD_FAILURE() << scan.toStdString();
+        EXPECT_GT(recorder.statements().size(), 200) << log.join(u'\n').toStdString();
+    }
+    if (::testing::Test::HasFailure())
+        std::cout << log.join(u'\n').toStdString() << std::endl;
 }

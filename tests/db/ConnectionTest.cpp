@@ -441,6 +441,31 @@ TEST_F(DbConnection, CountsStatements)
     EXPECT_EQ(conn().statementCount() - before, 2u);
 }
 
+// The trace sees each statement as the engine gets it, values after the
+// column rules (a code trimmed, an empty reference NULL), and nothing once
+// it is switched off.
+TEST_F(DbConnection, TraceHandsOverEveryStatementWithItsBoundValues)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("p"));
+    QVector<ly::TracedStatement> seen;
+    conn().setStatementTrace([&seen](const ly::TracedStatement &s) { seen.append(s); });
+    conn().execute(QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Tag) VALUES (?, ?, ?)"),
+                   {1, QString(), QStringLiteral(" ab ")});
+    conn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Child WHERE Id = ?"), {1});
+    conn().query(QStringLiteral("SELECT Code FROM T_Parent"));
+    conn().setStatementTrace({});
+    conn().query(QStringLiteral("SELECT Code FROM T_Parent WHERE Code = ?"), {QStringLiteral("P1")});
+
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].sql, QStringLiteral("INSERT INTO T_Child (Id, ParentCode, Tag) VALUES (?, ?, ?)"));
+    ASSERT_EQ(seen[0].values.size(), 3);
+    EXPECT_TRUE(seen[0].values[1].isNull());
+    EXPECT_EQ(seen[0].values[2].toString(), QStringLiteral("ab"));
+    EXPECT_EQ(seen[1].values, QVariantList{1});
+    EXPECT_EQ(seen[2].sql, QStringLiteral("SELECT Code FROM T_Parent"));
+    EXPECT_TRUE(seen[2].values.isEmpty());
+}
+
 // A connection lost between two writes of a transaction: neither row is kept,
 // and a caller that catches the error and goes on writes nothing outside the
 // transaction; only after the outermost rollback does the connection return.

@@ -1,0 +1,137 @@
+#include "app/AdminSteps.h"
+#include "purchasing/InTransitBalance.h"
+#include "sales/SalesAnalyses.h"
+#include "sales/SalesReportQuery.h"
+#include "support/DbTest.h"
+#include "support/PlanCheck.h"
+
+using namespace ly;
+
+namespace {
+
+// The report statements of sales and purchasing with the conditions an
+// operator gives them (a date or period range, mostly with a code), on an
+// account set whose calendar runs from 2019: the engine's plan reaches the
+// range's documents through an index, so that five years behind the range
+// cost it nothing. The plans do not depend on the rows the tables hold
+// (SQLite keeps no statistics here; PostgreSQL is asked with its sequential
+// scans off), so the tables stay empty.
+class DbReportPlans : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int year = 2019; year <= 2024; ++year)
+            ensureAccountingCalendar(conn(), year);
+    }
+    void run(const SalesReportStatement &st)
+    {
+        conn().query(st.query.sql, st.query.args);
+        if (st.count)
+            conn().query(st.count->sql, st.count->args);
+        if (st.totals)
+            conn().query(st.totals->sql, st.totals->args);
+    }
+    void expectIndexedPlans(const StatementRecorder &recorder)
+    {
+        const std::unique_ptr<Connection> explainer = openSecond();
+        for (const QString &scan : planScans(*explainer, recorder.statements()))
+            ADD_FAILURE() << scan.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(DbReportPlans, SalesLedgersReadOnlyTheirRange)
+{
+    const SalesReportQuery q(conn().dialect(), {});
+    SalesReportConditions month;
+    month.dateFrom = QDate(2024, 3, 1);
+    month.dateTo = QDate(2024, 3, 31);
+    SalesReportConditions year = month;
+    year.year = 2024;
+    year.monthFrom = 2;
+    year.monthTo = 3;
+    SalesReportConditions customer = month;
+    customer.customer = QStringLiteral("C001");
+
+    StatementRecorder recorder(conn());
+    for (const SalesReportConditions &c : {month, customer}) {
+        run(q.saleAccount(c));
+        run(q.saleList(c, SalesDimension::Department));
+        run(q.consignList(c, SalesDimension::Customer));
+    }
+    for (const SalesReportMode mode : {SalesReportMode::Summary, SalesReportMode::Detail})
+        for (const SalesDimension d : {SalesDimension::Department, SalesDimension::Customer}) {
+            run(q.generalAccount(year, mode, d));
+            run(q.saleThing(month, mode, d));
+        }
+    expectIndexedPlans(recorder);
+}
+
+TEST_F(DbReportPlans, GoodsAgeReadsOnlyTheDeliveriesItsConditionsReach)
+{
+    StatementRecorder recorder(conn());
+    SalesAnalysisFilter f;
+    f.dateTo = QDate(2024, 3, 31);
+    f.customer = QStringLiteral("C0");
+    wareAnalysis(conn(), f, SalesItem::Customer, AgeLimits{30, 60, 90});
+    f.customer.clear();
+    f.ware = QStringLiteral("M1");
+    wareAnalysis(conn(), f, SalesItem::Goods, AgeLimits{30});
+    expectIndexedPlans(recorder);
+}
+
+TEST_F(DbReportPlans, GoodsInTransitReadsOnlyItsPeriods)
+{
+    conn().execute(QStringLiteral("INSERT INTO Cg_Account (Kjyear, Period, SupplierCode, MNumber, StartWayQuan, "
+                                  "StartWayMoney) VALUES (2023, 11, '', 'M1', 1, 1)"));
+    StatementRecorder recorder(conn());
+    InTransitConditions c;
+    c.fromYear = 2024;
+    c.fromPeriod = 1;
+    c.toYear = 2024;
+    c.toPeriod = 3;
+    queryInTransitBalance(conn(), c);
+    c.fromYear = 2023;
+    c.fromPeriod = 12;
+    c.supplierCode = QStringLiteral("S001");
+    queryInTransitBalance(conn(), c);
+    writeInTransitSnapshot(conn(), 2024, 3);
+    expectIndexedPlans(recorder);
+}
+
+// The check itself: a read by a column no index holds is named; a flag
+// update correlated with the updated table is named on SQLite, which reads
+// every delivery line ever made for it (PostgreSQL makes it a join on the
+// links' key); the same update keyed by the links' columns passes on both.
+TEST_F(DbReportPlans, NamesTheStatementsThatReadAGrowingTableWhole)
+{
+    const QString unindexed = QStringLiteral("SELECT COUNT(*) FROM Xs_ConsignBillSub WHERE settleallflag = ?");
+    const QString correlated = QStringLiteral(
+        "UPDATE Xs_ConsignBillSub SET settleallflag = 1 WHERE EXISTS (SELECT 1 FROM Xs_Invoice_Consign l "
+        "WHERE l.InvoiceBillMainID = ? AND l.ConsignBillMainID = Xs_ConsignBillSub.ConsignBillMainID "
+        "AND l.ConsignBillSubID = Xs_ConsignBillSub.ConsignBillSubID)");
+    StatementRecorder recorder(conn());
+    conn().scalar(unindexed, {0});
+    conn().execute(correlated, {1});
+    conn().execute(QStringLiteral("UPDATE Xs_ConsignBillSub SET settleallflag = 1 WHERE (ConsignBillMainID, "
+                                  "ConsignBillSubID) IN (SELECT l.ConsignBillMainID, l.ConsignBillSubID "
+                                  "FROM Xs_Invoice_Consign l WHERE l.InvoiceBillMainID = ?)"),
+                   {1});
+    {
+        const UnrecordedPart own;
+        conn().query(QStringLiteral("SELECT COUNT(*) FROM Xs_InvoiceBillSub"));
+    }
+    ASSERT_EQ(recorder.statements().size(), 3);
+    const std::unique_ptr<Connection> explainer = openSecond();
+    const QStringList scans = planScans(*explainer, recorder.statements());
+    QStringList expected{QStringLiteral("reads Xs_ConsignBillSub whole:\n") + unindexed};
+    if (conn().engine() == Engine::SQLite)
+        expected << QStringLiteral("reads Xs_ConsignBillSub whole:\n") + correlated;
+    ASSERT_EQ(scans.size(), expected.size()) << scans.join(u'\n').toStdString();
+    for (int i = 0; i < scans.size(); ++i)
+        EXPECT_TRUE(scans.at(i).startsWith(expected.at(i))) << scans.at(i).toStdString();
+}
