@@ -121,6 +121,17 @@ void printOrderRatios()
     bench::printRatio(orderTimes(), "order load500", "load", "bare", 3);
     for (const char *what : kSteps)
         bench::printRatio(orderTimes(), what, "store", "bare", 2);
+    // The unaudit's floor: the right checked and logged (two statements
+    // beside the transaction), the header locked and the stored period
+    // share-locked before the conditional update, where the bare side sends
+    // the update alone; both figures, for the ratio's reader.
+    for (const bench::EngineName &e : bench::kEngines) {
+        const auto store = orderTimes().find(bench::benchName(kSteps[2], "store", e.name));
+        const auto bare = orderTimes().find(bench::benchName(kSteps[2], "bare", e.name));
+        if (store != orderTimes().end() && bare != orderTimes().end())
+            std::printf("  %s %s: store %.2f ms, bare %.2f ms\n", kSteps[2], e.name, store->second * 1e3,
+                        bare->second * 1e3);
+    }
     bench::printStatements(orderStatements(), "sales-order");
     std::fflush(stdout);
     orderSets().close();

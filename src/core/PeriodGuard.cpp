@@ -40,9 +40,15 @@ BillOutcome warehousesOpen(Connection &conn, const QStringList &warehouses, int 
     if (warehouses.isEmpty())
         return BillOutcome::done();
     shareLockWarehouses(conn, warehouses);
+    // Each warehouse once: a run that writes many documents names its
+    // warehouses once per document.
+    QSet<QString> asked;
     for (const QString &w : warehouses)
-        if (!w.trimmed().isEmpty() && WarehouseClosedInPeriod(conn, w, year, period))
-            return BillOutcome::refused(kWarehouseClosedMessage);
+        if (const QString code = w.trimmed(); !code.isEmpty() && !asked.contains(code.toLower())) {
+            asked.insert(code.toLower());
+            if (WarehouseClosedInPeriod(conn, w, year, period))
+                return BillOutcome::refused(kWarehouseClosedMessage);
+        }
     return BillOutcome::done();
 }
 

@@ -143,13 +143,15 @@ QueryCondition planExecSumStatement(const Dialect &dialect, const PlanExecCondit
     // Sums the selected plan lines per material, and beside them the audited
     // order and notice lines of the material made from any plan that has a
     // selected line. The selected lines are named once (sel) and read thrice.
+    // The names are the material's, one per code: the lines are grouped by
+    // the code alone, which spares the engine sorting them by every name.
     const QString fromPlans = QStringLiteral(" AND %1.PurPlanMainID IN (SELECT PurPlanMainID FROM sel)");
     Pieces s;
     s << QStringLiteral("WITH sel AS (SELECT p.PurPlanMainID, %1, p.Quantity FROM Cg_V_PlanBill p").arg(kPlanGroup)
       << planExecPlanCondition(dialect, c)
       << QStringLiteral(") SELECT ") + materialColumns(dialect) +
-             QStringLiteral(" FROM (SELECT MNumber, MName, Model, PurUnitName, SUM(Quantity) AS SumQuantity FROM sel "
-                            "GROUP BY MNumber, MName, Model, PurUnitName) s LEFT JOIN (") +
+             QStringLiteral(" FROM (SELECT MNumber, MAX(MName) AS MName, MAX(Model) AS Model, MAX(PurUnitName) AS "
+                            "PurUnitName, SUM(Quantity) AS SumQuantity FROM sel GROUP BY MNumber) s LEFT JOIN (") +
              sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), QStringLiteral("MNumber")) +
              fromPlans.arg(QStringLiteral("o")) +
              QStringLiteral(" GROUP BY o.MNumber) o ON o.MNumber = s.MNumber LEFT JOIN (") +

@@ -105,13 +105,20 @@ SalesReportStatement PlanExecutionQuery::statement(PlanExecutionKind kind, const
     SalesReportStatement st;
 
     // The inner statement groups and sums; the outer one works out from the
-    // sums what each row shows.
+    // sums what each row shows. Every name a view shows it looks up by a
+    // code beside it, so the rows are grouped by the codes alone and each
+    // name is taken from its group: the engine groups a few short codes
+    // rather than sorting every row by each name.
     QStringList groupBy, inner, outer, order;
     int next = 1;
     for (const auto &[column, shownKey] : sh.texts) {
         const QString col = s(column);
-        groupBy << QStringLiteral("a.") + col;
-        inner << QStringLiteral("a.%1 AS %1").arg(col);
+        if (col.endsWith(QLatin1String("Code"))) {
+            groupBy << QStringLiteral("a.") + col;
+            inner << QStringLiteral("a.%1 AS %1").arg(col);
+        } else {
+            inner << QStringLiteral("MAX(a.%1) AS %1").arg(col);
+        }
         outer << QStringLiteral("g.") + col;
         if (shownKey) {
             st.cells.append({s(shownKey), col});

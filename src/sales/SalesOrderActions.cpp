@@ -90,19 +90,20 @@ BillOutcome SalesOrderActions::unaudit(long long id)
         // The usual case is one conditional update under the header lock
         // already held: audited, open, nothing delivered or invoiced, and no
         // delivery or return (nor an invoice of one) naming the order, for a
-        // full return brings the sums back to zero.
-        const auto nothing = [this](const char *column) {
-            return conn_.dialect().compare(QStringLiteral("COALESCE((SELECT SUM(%1) FROM XS_OrderBillSub s "
-                                                          "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0)")
-                                               .arg(QLatin1String(column)),
-                                           u"<=", QStringLiteral("0"), Dialect::kQuantityScale);
+        // full return brings the sums back to zero. Both sums come from one
+        // pass over the lines.
+        const auto something = [this](const char *column) {
+            return conn_.dialect().compare(QStringLiteral("COALESCE(SUM(s.%1), 0)").arg(QLatin1String(column)), u">",
+                                           QStringLiteral("0"), Dialect::kQuantityScale);
         };
         if (state.audited() && !state.closed() &&
             conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
                                          "AND COALESCE(Checker, '') <> '' AND COALESCE(Closer, '') = '' "
-                                         "AND %1 AND %2 AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillMain c "
+                                         "AND (SELECT CASE WHEN %1 OR %2 THEN 1 ELSE 0 END FROM XS_OrderBillSub s "
+                                         "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId) = 0 "
+                                         "AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillMain c "
                                          "WHERE c.OrderBillMainID = XS_OrderBillMain.OrderBillMainId)")
-                              .arg(nothing("ConsignQuantity"), nothing("InvoiceQuantity")),
+                              .arg(something("ConsignQuantity"), something("InvoiceQuantity")),
                           {id}) > 0)
             return BillOutcome::done(QStringLiteral("弃审完毕!"));
 

@@ -101,43 +101,54 @@ public:
                            q.args);
     }
 
+    // Pairs every invoice of `rs` as pairInvoice() will if nothing changed
+    // meanwhile, on a copy of the pool, then locks the invoices and receipts
+    // that pairing takes and re-reads them, each kind in key order and in a
+    // few statements whatever their number. pairInvoice() checks against
+    // what was read here; a document it comes to that was not foreseen (a
+    // line given back goes to a later invoice) is locked and read then.
+    void lockForeseen(const RecordSet &rs)
+    {
+        Pool pool = pool_;
+        std::set<long long> invoices, receipts;
+        const int n = rs.recordCount();
+        const int idCol = rs.fieldIndex(u"InvoiceMainID");
+        for (int from = 0; from < n;) {
+            int to = from + 1;
+            while (to < n && rs.toInt64(to, idCol) == rs.toInt64(from, idCol))
+                ++to;
+            QVector<QString> keys;
+            QVector<Candidate> taken;
+            if (take(pool, rs, from, to, keys, taken)) {
+                invoices.insert(rs.toInt64(from, idCol));
+                for (const Candidate &c : taken)
+                    receipts.insert(c.id.receipt);
+            } else {
+                giveBack(pool, keys, taken, {});
+            }
+            from = to;
+        }
+        lockAndRead(invoices, receipts);
+    }
+
     // Rows [from, to) of `rs` are the lines of one invoice: pairs them with
-    // receipt lines, then locks and re-reads the invoice and those receipts.
-    // A settlement that may go is kept for write(); the group's end is kept
-    // either way, for the progress.
+    // receipt lines, then checks the invoice and those receipts as read
+    // under their locks. A settlement that may go is kept for write(); the
+    // group's end is kept either way, for the progress.
     void pairInvoice(const RecordSet &rs, int from, int to)
     {
         const long long invoiceId = rs.toInt64(from, rs.fieldIndex(u"InvoiceMainID"));
         Pending p;
         p.invoiceEnd = to;
         QVector<QString> keys;
-        bool paired = (to - from) == rs.toInt64(from, rs.fieldIndex(u"LineCount"));
-        for (int r = from; paired && r < to; ++r) {
-            const auto qty = toStockUnits(rs.dec(r, rs.fieldIndex(u"Quantity")), rs.dec(r, rs.fieldIndex(u"PurInvCon1")),
-                                          rs.dec(r, rs.fieldIndex(u"PurInvCon2")));
-            if (!qty || qty->rounded(6).isZero()) {
-                paired = false;
-                break;
-            }
-            const QString key = settlementMatchKey(RecordSet::variantText(rs.at(r, u"SupplierCode")),
-                                                   RecordSet::variantText(rs.at(r, u"MNumber")), qty->rounded(6));
-            auto it = pool_.find(key);
-            if (it == pool_.end() || it->empty()) {
-                paired = false;
-                break;
-            }
-            keys.append(key);
-            p.taken.append(it->front());
-            it->pop_front();
-        }
-        if (!paired) {
-            giveBack(keys, p.taken, {});
+        if (!take(pool_, rs, from, to, keys, p.taken)) {
+            giveBack(pool_, keys, p.taken, {});
             skip(to);
             return;
         }
         std::set<long long> badReceipts;
         if (!lockInvoice(invoiceId, keys, p) || !lockReceipts(keys, p, badReceipts)) {
-            giveBack(keys, p.taken, badReceipts);
+            giveBack(pool_, keys, p.taken, badReceipts);
             skip(to);
             return;
         }
@@ -251,44 +262,145 @@ private:
         pending_.append(std::move(skipped));
     }
 
+    using Pool = QHash<QString, std::deque<Candidate>>;
+
+    // Takes from `pool` a receipt line for each of rows [from, to) of `rs`,
+    // the lines of one invoice, by supplier, material and quantity in stock
+    // units. False when a line finds none (or cannot be converted); `keys`
+    // and `taken` then hold what was taken before it.
+    static bool take(Pool &pool, const RecordSet &rs, int from, int to, QVector<QString> &keys,
+                     QVector<Candidate> &taken)
+    {
+        if ((to - from) != rs.toInt64(from, rs.fieldIndex(u"LineCount")))
+            return false;
+        for (int r = from; r < to; ++r) {
+            const auto qty = toStockUnits(rs.dec(r, rs.fieldIndex(u"Quantity")), rs.dec(r, rs.fieldIndex(u"PurInvCon1")),
+                                          rs.dec(r, rs.fieldIndex(u"PurInvCon2")));
+            if (!qty || qty->rounded(6).isZero())
+                return false;
+            const QString key = settlementMatchKey(RecordSet::variantText(rs.at(r, u"SupplierCode")),
+                                                   RecordSet::variantText(rs.at(r, u"MNumber")), qty->rounded(6));
+            auto it = pool.find(key);
+            if (it == pool.end() || it->empty())
+                return false;
+            keys.append(key);
+            taken.append(it->front());
+            it->pop_front();
+        }
+        return true;
+    }
+
     // Receipt lines of an invoice that is not settled go back to their keys
     // for later invoices, unless their receipt turned out to have changed.
-    void giveBack(const QVector<QString> &keys, const QVector<Candidate> &taken, const std::set<long long> &bad)
+    static void giveBack(Pool &pool, const QVector<QString> &keys, const QVector<Candidate> &taken,
+                         const std::set<long long> &bad)
     {
         for (qsizetype k = taken.size() - 1; k >= 0; --k)
             if (!bad.count(taken[k].id.receipt))
-                pool_[keys[k]].push_front(taken[k]);
+                pool[keys[k]].push_front(taken[k]);
     }
 
     // The locks come first, in statements of their own, so that the re-read
-    // after them sees what a writer they waited for committed.
+    // after them sees what a writer they waited for committed. Nothing the
+    // run writes touches what is read here before every invoice is paired,
+    // so one read serves every invoice that asks.
+    void lockAndRead(const std::set<long long> &invoices, const std::set<long long> &receipts)
+    {
+        std::set<long long> newInvoices, newReceipts;
+        QVariantList invoiceKeys, receiptKeys;
+        for (long long id : invoices)
+            if (invoicesAsked_.insert(id).second) {
+                newInvoices.insert(id);
+                invoiceKeys << id;
+            }
+        for (long long id : receipts)
+            if (receiptsAsked_.insert(id).second) {
+                newReceipts.insert(id);
+                receiptKeys << id;
+            }
+        if (newInvoices.empty() && newReceipts.empty())
+            return;
+        lockSettledSources(conn_, newInvoices, newReceipts);
+        constexpr int kChunk = 500; // far below every engine's parameter limit
+        if (!invoiceKeys.isEmpty())
+            queryInChunks(
+                conn_,
+                QStringLiteral("SELECT m.InvoiceMainID, m.Checker, m.BanlanceDate, m.SupplierCode, m.DeptCode, "
+                               "m.PersonCode, (SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = "
+                               "m.InvoiceMainID) AS Links, s.InvoiceSubID, s.Mnumber, s.Quantity, s.MoneyBb, "
+                               "s.TaxMoneyBb, g.PurInvCon1, g.PurInvCon2 FROM Cg_InvoiceMain m LEFT JOIN Cg_InvoiceSub s "
+                               "ON s.InvoiceMainID = m.InvoiceMainID LEFT JOIN gy_material g ON g.MNumber = s.Mnumber "
+                               "WHERE m.InvoiceMainID IN "),
+                invoiceKeys, QStringLiteral(" ORDER BY m.InvoiceMainID, s.InvoiceSubID"),
+                [&](RecordSet &rs) {
+                    invoiceReads_.push_back(rs);
+                    const RecordSet &kept = invoiceReads_.back();
+                    const int idCol = kept.fieldIndex(u"InvoiceMainID");
+                    for (int from = 0, n = kept.recordCount(); from < n;) {
+                        int to = from + 1;
+                        while (to < n && kept.toInt64(to, idCol) == kept.toInt64(from, idCol))
+                            ++to;
+                        invoiceRows_.insert(kept.toInt64(from, idCol), InvoiceRows{&kept, from, to});
+                        from = to;
+                    }
+                },
+                kChunk);
+        if (!receiptKeys.isEmpty())
+            queryInChunks(
+                conn_,
+                QStringLiteral("SELECT m.InOutMainID, m.KFChecker, m.SupplierCode, m.BillCode, s.InOutSubID, s.MNumber, "
+                               "s.FactReceiptQuan, s.BalanceDate, s.Price, s.EMoney, (SELECT COUNT(*) FROM "
+                               "Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID AND r.InOutSubId = s.InOutSubID) "
+                               "AS Links FROM Gy_InOutMain m JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID "
+                               "WHERE m.InOutMainID IN "),
+                receiptKeys, QString(),
+                [&](RecordSet &rs) {
+                    const int priceCol = rs.fieldIndex(u"Price"), moneyCol = rs.fieldIndex(u"EMoney");
+                    for (int i = 0; i < rs.recordCount(); ++i) {
+                        receiptsPresent_.insert(rs.toInt64(i, rs.fieldIndex(u"InOutMainID")));
+                        const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
+                        if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
+                            (code != u"1201" && code != u"1211") || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
+                            rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
+                            continue;
+                        openLines_.insert(
+                            {rs.toInt64(i, rs.fieldIndex(u"InOutMainID")), int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))},
+                            OpenLine{settlementMatchKey(RecordSet::variantText(rs.at(i, u"SupplierCode")),
+                                                        rs.text(i, rs.fieldIndex(u"MNumber")),
+                                                        rs.dec(i, rs.fieldIndex(u"FactReceiptQuan")).rounded(6)),
+                                     rs.isNull(i, priceCol) ? QVariant() : dec(rs.dec(i, priceCol)),
+                                     rs.isNull(i, moneyCol) ? QVariant() : dec(rs.dec(i, moneyCol))});
+                    }
+                },
+                kChunk);
+    }
 
-    // Locks the invoice with its lines and re-reads it: still audited, still
-    // open, and its lines still those that were paired.
+    // The invoice with its lines, as read under its lock: still audited,
+    // still open, and its lines still those that were paired.
     bool lockInvoice(long long invoiceId, const QVector<QString> &keys, Pending &p)
     {
-        lockSettledSources(conn_, {invoiceId}, {});
-        const RecordSet rs = conn_.query(
-            QStringLiteral("SELECT m.Checker, m.BanlanceDate, m.SupplierCode, m.DeptCode, m.PersonCode, "
-                           "(SELECT COUNT(*) FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID) AS Links, "
-                           "s.InvoiceSubID, s.Mnumber, s.Quantity, s.MoneyBb, s.TaxMoneyBb, g.PurInvCon1, g.PurInvCon2 "
-                           "FROM Cg_InvoiceMain m LEFT JOIN Cg_InvoiceSub s ON s.InvoiceMainID = m.InvoiceMainID "
-                           "LEFT JOIN gy_material g ON g.MNumber = s.Mnumber WHERE m.InvoiceMainID = ? "
-                           "ORDER BY s.InvoiceSubID"),
-            {invoiceId});
-        if (rs.eof() || rs.trimmed(u"Checker").isEmpty() || !rs.isNull(u"BanlanceDate") || rs.toInt64(u"Links") != 0)
+        lockAndRead({invoiceId}, {});
+        const auto found = invoiceRows_.constFind(invoiceId);
+        if (found == invoiceRows_.cend())
+            return false;
+        const RecordSet &rs = *found->rows;
+        const int from = found->from;
+        if (RecordSet::variantText(rs.at(from, u"Checker")).trimmed().isEmpty() ||
+            !rs.isNull(from, rs.fieldIndex(u"BanlanceDate")) || rs.toInt64(from, rs.fieldIndex(u"Links")) != 0)
             return false;
         const int subCol = rs.fieldIndex(u"InvoiceSubID");
-        const int lineCount = rs.isNull(0, subCol) ? 0 : rs.recordCount();
+        const int lineCount = rs.isNull(from, subCol) ? 0 : found->to - from;
         if (lineCount != keys.size())
             return false;
-        const QString supplier = rs.trimmed(u"SupplierCode");
-        p.head = {supplier, rs.trimmed(u"DeptCode"), rs.trimmed(u"PersonCode")};
-        for (int i = 0; i < lineCount; ++i) {
+        const QString supplier = RecordSet::variantText(rs.at(from, u"SupplierCode")).trimmed();
+        p.head = {supplier, RecordSet::variantText(rs.at(from, u"DeptCode")).trimmed(),
+                  RecordSet::variantText(rs.at(from, u"PersonCode")).trimmed()};
+        for (int k = 0; k < lineCount; ++k) {
+            const int i = from + k;
             const auto qty = toStockUnits(rs.dec(i, rs.fieldIndex(u"Quantity")), rs.dec(i, rs.fieldIndex(u"PurInvCon1")),
                                           rs.dec(i, rs.fieldIndex(u"PurInvCon2")));
             const QString material = RecordSet::variantText(rs.at(i, u"Mnumber")).trimmed();
-            if (!qty || settlementMatchKey(supplier, material, qty->rounded(6)) != keys[i])
+            if (!qty || settlementMatchKey(supplier, material, qty->rounded(6)) != keys[k])
                 return false;
             p.lines.append(InvoiceLine{int(rs.toInt64(i, subCol)), material, qty->rounded(ctx_.digits.quantity),
                                        rs.dec(i, rs.fieldIndex(u"MoneyBb")), rs.dec(i, rs.fieldIndex(u"TaxMoneyBb"))});
@@ -296,56 +408,24 @@ private:
         return true;
     }
 
-    // Locks the paired receipts with their lines in key order and re-reads
-    // the paired lines: still audited purchase receipts, still open, still
-    // the same key. A paired receipt that is gone stops the whole run when
-    // costed receipts are made, which copy it.
+    // The paired receipts with their lines as read under their locks: still
+    // audited purchase receipts, still open, still the same key. A paired
+    // receipt that is gone stops the whole run when costed receipts are
+    // made, which copy it.
     bool lockReceipts(const QVector<QString> &keys, Pending &p, std::set<long long> &bad)
     {
         std::set<long long> ids;
         for (const Candidate &c : p.taken)
             ids.insert(c.id.receipt);
-        QVariantList args;
-        for (long long id : ids)
-            args << id;
-        const QString in = Dialect::inList(int(args.size()));
-        lockSettledSources(conn_, {}, ids);
-        // The receipts with their lines, read in one go.
-        const RecordSet rs = conn_.query(
-            QStringLiteral("SELECT m.InOutMainID, m.KFChecker, m.SupplierCode, m.BillCode, s.InOutSubID, s.MNumber, "
-                           "s.FactReceiptQuan, s.BalanceDate, s.Price, s.EMoney, (SELECT COUNT(*) FROM "
-                           "Kf_BalanceRelation r WHERE r.InOutMainId = s.InOutMainID AND r.InOutSubId = s.InOutSubID) "
-                           "AS Links FROM Gy_InOutMain m JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID "
-                           "WHERE m.InOutMainID IN %1")
-                .arg(in),
-            args);
-        struct Line {
-            QString key;
-            QVariant price, money;
-        };
-        QHash<QPair<long long, int>, Line> found;
-        std::set<long long> present;
-        const int priceCol = rs.fieldIndex(u"Price"), moneyCol = rs.fieldIndex(u"EMoney");
-        for (int i = 0; i < rs.recordCount(); ++i) {
-            present.insert(rs.toInt64(i, rs.fieldIndex(u"InOutMainID")));
-            const QString code = RecordSet::variantText(rs.at(i, u"BillCode")).trimmed();
-            if (RecordSet::variantText(rs.at(i, u"KFChecker")).trimmed().isEmpty() ||
-                (code != u"1201" && code != u"1211") || !rs.isNull(i, rs.fieldIndex(u"BalanceDate")) ||
-                rs.toInt64(i, rs.fieldIndex(u"Links")) != 0)
-                continue;
-            found.insert({rs.toInt64(i, rs.fieldIndex(u"InOutMainID")), int(rs.toInt64(i, rs.fieldIndex(u"InOutSubID")))},
-                         Line{settlementMatchKey(RecordSet::variantText(rs.at(i, u"SupplierCode")),
-                                                 rs.text(i, rs.fieldIndex(u"MNumber")),
-                                                 rs.dec(i, rs.fieldIndex(u"FactReceiptQuan")).rounded(6)),
-                              rs.isNull(i, priceCol) ? QVariant() : dec(rs.dec(i, priceCol)),
-                              rs.isNull(i, moneyCol) ? QVariant() : dec(rs.dec(i, moneyCol))});
-        }
-        if (makeCosted_ && present.size() != ids.size())
-            throw SettlementRefused(kSettleSourceChanged);
+        lockAndRead({}, ids);
+        if (makeCosted_)
+            for (long long id : ids)
+                if (!receiptsPresent_.count(id))
+                    throw SettlementRefused(kSettleSourceChanged);
         for (qsizetype k = 0; k < p.taken.size(); ++k) {
             const ReceiptLineId &id = p.taken[k].id;
-            const auto it = found.constFind({id.receipt, id.line});
-            if (it == found.cend() || it->key != keys[k]) {
+            const auto it = openLines_.constFind({id.receipt, id.line});
+            if (it == openLines_.cend() || it->key != keys[k]) {
                 bad.insert(id.receipt);
                 continue;
             }
@@ -375,8 +455,21 @@ private:
     const SettlementContext &ctx_;
     bool makeCosted_ = false;
     AutoSettlementResult &result_;
-    QHash<QString, std::deque<Candidate>> pool_;
+    Pool pool_;
     QVector<Pending> pending_;
+    // What lockAndRead() locked and read.
+    struct InvoiceRows {
+        const RecordSet *rows = nullptr;
+        int from = 0, to = 0;
+    };
+    struct OpenLine {
+        QString key;
+        QVariant price, money;
+    };
+    std::set<long long> invoicesAsked_, receiptsAsked_, receiptsPresent_;
+    std::deque<RecordSet> invoiceReads_; // stays where it is as it grows
+    QHash<long long, InvoiceRows> invoiceRows_;
+    QHash<QPair<long long, int>, OpenLine> openLines_;
 };
 
 } // namespace
@@ -402,6 +495,7 @@ AutoSettlementResult AutoSettlementStore::run(const AutoSettlementConditions &co
             result.outcome = BillOutcome::told(kNoOpenInvoices);
             return result;
         }
+        run.lockForeseen(invoices);
         const int n = invoices.recordCount();
         const int idCol = invoices.fieldIndex(u"InvoiceMainID");
         for (int from = 0; from < n;) {

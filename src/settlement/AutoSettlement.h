@@ -34,11 +34,13 @@ struct AutoSettlementResult {
 //
 // The run locks the settlement numbering first, reads the open invoice lines
 // and the candidate receipt lines once each and pairs them in memory, never
-// giving one receipt line to two invoice lines. Invoice by invoice, it locks
-// the invoice with its lines and the receipts it pairs with and their lines,
-// in key order, and re-reads them in statements of their own: an invoice or
-// receipt that changed meanwhile leaves the invoice unsettled and the run
-// goes on, except a receipt that is gone while costed receipts are made,
+// giving one receipt line to two invoice lines. It locks the invoices with
+// their lines and the receipts they pair with and their lines, each kind in
+// key order and many to a statement, and re-reads them in statements of
+// their own; invoice by invoice, an invoice or receipt that changed
+// meanwhile leaves the invoice unsettled and the run goes on (a receipt line
+// it gives back may go to a later invoice, whose documents are then locked
+// and read on their own), except a receipt that is gone while costed receipts are made,
 // which rolls the whole run back with "结算过程中某单据发生变化,结算失败!". The settlements that may go are then written in
 // invoice order, their ids and numbers taken in one block each. Every
 // failure rolls the whole run back and says so; the completion is told

@@ -233,12 +233,15 @@ const QString kCostedHeaderColumns = QStringLiteral(
 long long writeCostedReceipt(Connection &conn, const SettlementContext &ctx, long long billId, const QString &whCode,
                              const TakenBillIdentity *taken)
 {
+    // Each linked line is found by its own key; the warehouse is asked of
+    // its receipt beside it, so that no plan reaches the lines through the
+    // receipt header and reads all of the receipt's lines for each link.
     const RecordSet rs = conn.query(
         QStringLiteral("SELECT s.InOutMainID, s.InOutSubID, s.MNumber, s.FactReceiptQuan, s.Price, s.EMoney, "
                        "s.EvaluationMoney, s.PlanPrice, s.PlanMoney FROM Kf_BalanceRelation r "
                        "JOIN Gy_InoutSub s ON s.InOutMainID = r.InOutMainId AND s.InOutSubID = r.InOutSubId "
-                       "JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID WHERE r.BalanceMainId = ? AND "
-                       "m.WhCode = ? ORDER BY s.InOutMainID, s.InOutSubID"),
+                       "WHERE r.BalanceMainId = ? AND (SELECT COUNT(*) FROM Gy_InOutMain m "
+                       "WHERE m.InOutMainID = r.InOutMainId AND m.WhCode = ?) = 1 ORDER BY s.InOutMainID, s.InOutSubID"),
         {billId, whCode});
     if (rs.eof())
         throw SettlementRefused(kReceiptChanged);

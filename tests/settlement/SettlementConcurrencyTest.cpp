@@ -286,6 +286,40 @@ TEST_F(DbSettlementInterleaved, SettlementAgainstTheInvoicesUnaudit)
     }
 }
 
+// An invoice unaudited while the automatic run waits for it stays unsettled,
+// and the receipt line the run had paired it with goes to a later invoice of
+// the same line, which the run then locks and reads on its own.
+TEST_F(DbSettlementInterleaved, ALineGivenBackGoesToALaterInvoice)
+{
+    const long long rec = receipt({{QStringLiteral("P001"), "5", "2", "10"}});
+    const long long a = invoice({{QStringLiteral("P001"), "0.005", "12"}});
+    const long long b = invoice({{QStringLiteral("P001"), "0.005", "13"}});
+    Holder h = hold(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?"), {a});
+    h.conn->execute(QStringLiteral("UPDATE Cg_InvoiceMain SET Checker = '' WHERE InvoiceMainID = ?"), {a});
+    const Action settle = [&](ly::Connection &c) {
+        const ly::AutoSettlementResult r = ly::AutoSettlementStore(c, context()).run({});
+        return r.outcome.message + QString::number(r.settledInvoices);
+    };
+    QString told;
+    if (isPostgres()) {
+        const auto watcher = openSecond();
+        auto x = std::async(std::launch::async, [&] {
+            ly::Connection own;
+            own.open(params());
+            return settle(own);
+        });
+        awaitWaiting(*watcher, 1);
+        h.commit();
+        told = x.get();
+    } else {
+        told = interleave(std::move(h), settle, [](ly::Connection &) { return QString(); }).first;
+    }
+    EXPECT_EQ(told, QStringLiteral("自动结算完成!1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {a}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InvoiceMainID = ?"), {b}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kf_BalanceRelation WHERE InOutMainId = ?"), {rec}), 1);
+}
+
 // A receipt deleted while a settlement waits for it: the settlement sees it
 // gone under its lock. Automatically with costed receipts the whole run stops
 // with its own text; otherwise the invoice stays unsettled, or the settlement
