@@ -1,6 +1,7 @@
 #include "warehouse/StockAlertDialogs.h"
 #include "warehouse/StockAlertWindows.h"
 
+#include "support/ReportResult.h"
 #include "templates/CodeTableTestSupport.h"
 #include "widgets/WindowRegistry.h"
 
@@ -59,6 +60,27 @@ protected:
     WindowRegistry registry_;
     std::unique_ptr<WindowRegistryScope> registryScope_;
 };
+
+// An alert shows the stock of the moment its run began, whatever another
+// workstation receives meanwhile, until the next query.
+TEST_F(DbStockAlertWindows, AnAlertShowsOneResult)
+{
+    int saved = 0;
+    // A material stocked like A, past its limits.
+    const auto save = [&] {
+        const QString m = QStringLiteral("B%1").arg(++saved);
+        conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", m}, {"MName", m}, {"HighStorage", 50},
+                                                         {"safequan", 5}, {"NowStorage", 70}});
+        conn().insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", "01"}, {"MNumber", m}, {"MArea", ""},
+                                                        {"BatchNum", ""}, {"EndQuan", 70}, {"HighQuan", 50}});
+    };
+    for (const char *kind : {"KF_AlertSafe", "KF_AlertExceed"}) {
+        SCOPED_TRACE(kind);
+        auto *w = query<ReportWindow>(kind);
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, kind);
+    }
+}
 
 TEST_F(DbStockAlertWindows, EachAlertFillsItsColumnsByKeyWithoutATotalsRow)
 {

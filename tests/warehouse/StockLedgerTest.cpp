@@ -7,6 +7,7 @@
 
 #include "MonthEndCloseFixture.h"
 #include "core/Session.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
@@ -468,3 +469,29 @@ TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
     EXPECT_EQ(ui.texts(), (QStringList{"此货区不存在!", "此仓库不存在!", "日期范围应由小到大!"}));
     delete w;
 }
+
+// Every ledger reads its keys and every key's page within one snapshot: a
+// line of M2 another workstation saves while M1's page shows stays out of
+// the run, and the next run shows it. Each month row adds its lines.
+TEST_F(DbStockLedgerWindow, EveryLedgerShowsOneResultOverAllItsPages)
+{
+    const struct {
+        const char *kind, *bill, *batch;
+    } cases[] = {{"KF_FrmStockAcc", "1201", ""}, {"KF_FrmBatchAcc", "1201", "B2"}, {"KF_FrmMateAcc", "1205", ""}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        LedgerWindow *w = window(QString::fromLatin1(k.kind));
+        const auto save = [&] {
+            line(document(QString::fromLatin1(k.bill), W1, 2025, 3), M2, QStringLiteral("7"), {},
+                 QString::fromLatin1(k.batch));
+        };
+        const QStringList pages = test::expectOneResult(test::driveOf(*w, range(1, 4)), save, k.kind);
+        EXPECT_GE(w->keys().size(), 2) << pages.join(u'\n').toStdString();
+        for (int i = 0; i < w->pager().size(); ++i) {
+            w->runAction(i == 0 ? QStringLiteral("first") : QStringLiteral("next"));
+            test::expectMonthTotalsAddUp(*w, k.kind);
+        }
+        delete w;
+    }
+}
+
