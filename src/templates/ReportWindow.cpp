@@ -228,11 +228,19 @@ void ReportWindow::appendSlice(const RecordSet &rs)
             case QMetaType::LongLong:
             case QMetaType::UInt:
             case QMetaType::ULongLong:
-                sum = sum + Decimal::fromVariant(v);
+                sum += Decimal::fromVariant(v);
+                break;
+            case QMetaType::QString:
+                // A number as its text (PostgreSQL's numerics) is the number
+                // the cell shows; any other text counts its leading number.
+                if (const std::optional<Decimal> d = Decimal::parse(*static_cast<const QString *>(v.constData())))
+                    sum += *d;
+                else
+                    sum += leadingDecimal(rs.text(r, field).trimmed());
                 break;
             default:
                 if (const QString t = rs.text(r, field).trimmed(); !t.isEmpty())
-                    sum = sum + leadingDecimal(t);
+                    sum += leadingDecimal(t);
             }
         }
     }
@@ -249,7 +257,11 @@ void ReportWindow::dropRun()
 
 bool ReportWindow::readingResult() const { return reading_->reading(); }
 
-void ReportWindow::waitForResult() { reading_->drain(); }
+void ReportWindow::waitForResult()
+{
+    GridRedrawOff off(*CxbbGrid);
+    reading_->drain();
+}
 
 void ReportWindow::PrintList(bool preview)
 {

@@ -641,7 +641,7 @@ TEST_F(DbStockSummary, EverySummaryShowsOneResultOverAllItsSections)
     int saved = 0;
     const auto save = [&] { doc(20 + ++saved, "1201", QDate(2026, 2, 15), "R1", "采购入库", "02", {{"M1", "4"}}); };
     SummaryConditions day;
-    day.date = QDate(2026, 2, 20);
+    day.date = QDate(2026, 2, 15);
     const struct {
         const char *name;
         std::function<std::unique_ptr<SummaryReportWindow>()> make;
