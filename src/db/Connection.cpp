@@ -963,6 +963,9 @@ const std::shared_ptr<ReaderPool> &DataEnvironment::readers()
 
 void DataEnvironment::acceptPending()
 {
+    // Readers of the account set left behind are of no further use.
+    if (readers_)
+        readers_->clear();
     std::swap(data_, pending_);
     pending_->close();
 }

@@ -41,6 +41,8 @@ public:
     // few idle ones it is closed.
     void give(std::unique_ptr<Connection> conn);
     int idleCount() const { return int(idle_.size()); }
+    // Closes every idle connection (the account set is left).
+    void clear() { idle_.clear(); }
 
 private:
     std::vector<std::unique_ptr<Connection>> idle_;
