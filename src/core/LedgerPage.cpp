@@ -82,14 +82,14 @@ LedgerPage buildLedgerPage(const LedgerPageData &data, const QStringList &summar
 {
     QVector<int> picked;
     for (const QString &f : summaryFields)
-        if (const qsizetype i = ledgerSummaryFields().indexOf(f); i >= 0)
-            picked << int(i);
+        if (ledgerSummaryFields().contains(f))
+            picked << int(data.fields.indexOf(f));
     QVector<LedgerMove> moves = data.moves;
     for (LedgerMove &m : moves) {
         QStringList values;
         values.reserve(picked.size());
         for (const int i : std::as_const(picked))
-            values << m.summaryValues.value(i);
+            values << (i >= 0 ? m.summaryValues.value(i) : QString());
         m.summaryValues = std::move(values);
     }
     return buildLedgerPage(data.opening, data.yearReceiptBefore, data.yearIssueBefore, moves);

@@ -94,12 +94,13 @@ QString ledgerSummaryText(const QStringList &values);
 
 // What a page is built from, as read: the opening, what the year received
 // and issued before the range, and the range's lines ordered by period,
-// each with the values of the summary fields it was read with.
+// each with the values of the summary fields it was read with (`fields`).
 struct LedgerPageData {
     Decimal opening{};
     Decimal yearReceiptBefore{};
     Decimal yearIssueBefore{};
     QVector<LedgerMove> moves{};
+    QStringList fields{};
 };
 
 // Builds a page from the opening balance, what the year received and issued
@@ -109,8 +110,9 @@ struct LedgerPageData {
 // without lines the page is one blank row.
 LedgerPage buildLedgerPage(const Decimal &opening, const Decimal &yearReceiptBefore, const Decimal &yearIssueBefore,
                            const QVector<LedgerMove> &moves);
-// The page of data read with every field of ledgerSummaryFields(), its
-// summary made of the chosen ones (a choice in that list's order).
+// The page of data, its summary made of the chosen fields (in the order of
+// ledgerSummaryFields(); a field the data was not read with gives its ","
+// alone).
 LedgerPage buildLedgerPage(const LedgerPageData &data, const QStringList &summaryFields);
 
 // One ledger: its key set and the page of a key.
@@ -122,8 +124,9 @@ public:
     // backwards.
     virtual QVector<LedgerKey> keys(Connection &conn, const LedgerConditions &c) const = 0;
     // What the page of one key is built from, its lines with the values of
-    // `summaryFields` (from ledgerSummaryFields()): one statement for the
-    // opening and the year's movements before the range, one for the lines.
+    // `summaryFields` (from ledgerSummaryFields(), in its order): one
+    // statement for the opening and the year's movements before the range,
+    // one for the lines.
     virtual LedgerPageData pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
                                     const QStringList &summaryFields) const = 0;
     // The page of one key, read and built.

@@ -229,17 +229,18 @@ void LedgerWindow::runQuery(const LedgerConditions &c)
     try {
         reading_->start(
             std::make_unique<SnapshotRead>(Session::current().env),
-            [this, c, first = true](SnapshotRead &read) mutable {
+            [this, c, fields = chosenFields(), first = true](SnapshotRead &read) mutable {
                 if (!first)
-                    return readPage(read, c);
+                    return readPage(read, c, fields);
                 first = false;
                 // The keys and the first page; nothing changes on screen
                 // before both are read.
                 QVector<LedgerKey> keys = definition_->keys(read.connection(), c);
                 std::optional<LedgerPageData> firstPage;
                 if (!keys.isEmpty())
-                    firstPage = definition_->pageData(read.connection(), c, keys.first(), ledgerSummaryFields());
+                    firstPage = definition_->pageData(read.connection(), c, keys.first(), fields);
                 conditions_ = c;
+                readFields_ = fields;
                 keys_ = std::move(keys);
                 pages_ = QVector<std::optional<LedgerPageData>>(keys_.size());
                 if (!keys_.isEmpty())
@@ -269,13 +270,22 @@ void LedgerWindow::runQuery(const LedgerConditions &c)
     }
 }
 
-bool LedgerWindow::readPage(SnapshotRead &read, const LedgerConditions &c)
+QStringList LedgerWindow::chosenFields() const
+{
+    QStringList chosen;
+    for (const QString &f : std::as_const(slots_))
+        if (!f.isEmpty())
+            chosen << f;
+    return chosen;
+}
+
+bool LedgerWindow::readPage(SnapshotRead &read, const LedgerConditions &c, const QStringList &fields)
 {
     // The pages in key order, one a step.
     for (int i = 0; i < pages_.size(); ++i) {
         if (pages_.at(i))
             continue;
-        pages_[i] = definition_->pageData(read.connection(), c, keys_.at(i), ledgerSummaryFields());
+        pages_[i] = definition_->pageData(read.connection(), c, keys_.at(i), fields);
         for (int j = i + 1; j < pages_.size(); ++j)
             if (!pages_.at(j))
                 return false;
@@ -333,11 +343,7 @@ void LedgerWindow::showCurrent()
     Label5->setText(QStringLiteral("计量单位:   ") + key.unit.trimmed());
     if (Label6)
         Label6->setText(QStringLiteral("批号:       ") + key.batch.trimmed());
-    QStringList chosen;
-    for (const QString &f : std::as_const(slots_))
-        if (!f.isEmpty())
-            chosen << f;
-    page_ = buildLedgerPage(*pages_.at(index), chosen);
+    page_ = buildLedgerPage(*pages_.at(index), chosenFields());
     showPage();
 }
 
@@ -482,6 +488,25 @@ void LedgerWindow::ChooseSummaryFields()
     if (reg.showModal(design_.digestKind, reg.prepare(design_.digestKind)) != QDialog::Accepted)
         return;
     setSummarySlots(digest->choice());
+    // A field the run did not read comes with a new run: the pages shown
+    // are always one read of the database.
+    for (const QString &f : chosenFields())
+        if (!readFields_.contains(f) && conditions_) {
+            const LedgerConditions c = *conditions_;
+            const int at = pager_.position();
+            WaitScope wait(this);
+            runQuery(c);
+            // Back on the page that was shown.
+            if (at > 0 && at < pager_.size()) {
+                waitForResult();
+                pager_.first();
+                for (int i = 0; i < at; ++i)
+                    pager_.next();
+                showCurrent();
+                setKeyStates();
+            }
+            return;
+        }
     if (!pager_.current())
         pager_.settle();
     showCurrent();

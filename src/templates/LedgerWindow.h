@@ -15,10 +15,11 @@
 //
 // One run is one result: the keys and the page of every key are read within
 // one read-only snapshot of their own (db/SnapshotRead.h), the first page at
-// once and the others from the event loop, each with every summary field so
-// that a new choice of 摘要 reads nothing. The paging, 摘要 and the printing
-// show the pages as the run read them; a new query shows what others saved
-// since. A page that fails to read leaves nothing of the run on screen.
+// once and the others from the event loop, each with the summary fields
+// chosen; a choice of 摘要 that needs a field the run did not read runs the
+// ledger again. The paging, 摘要 and the printing show the pages as the run
+// read them; a new query shows what others saved since. A page that fails to
+// read leaves nothing of the run on screen.
 #include "core/DocumentOpen.h"
 #include "core/LedgerPage.h"
 #include "print/GridReport.h"
@@ -142,7 +143,8 @@ protected:
 
 private:
     void build();
-    bool readPage(SnapshotRead &read, const LedgerConditions &c);
+    bool readPage(SnapshotRead &read, const LedgerConditions &c, const QStringList &fields);
+    QStringList chosenFields() const;
     void dropRun();
     void showPage();
     void showCurrent();
@@ -161,6 +163,7 @@ private:
     QVector<LedgerKey> keys_;
     SummaryPager pager_;
     QVector<std::optional<LedgerPageData>> pages_; // by key, as the run read them
+    QStringList readFields_;                        // the summary fields the run read
     ResultReading *reading_ = nullptr;
     LedgerPage page_;
     QStringList slots_;

@@ -205,7 +205,7 @@ LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c
             m.summaryValues << rs.text(r, 9 + f);
         moves << std::move(m);
     }
-    return {opening, yearIn, yearOut, std::move(moves)};
+    return {opening, yearIn, yearOut, std::move(moves), chosen};
 }
 
 QString StockLedger::billCodeOf(Connection &conn, qint64 billId) const

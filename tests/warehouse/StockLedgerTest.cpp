@@ -380,8 +380,12 @@ TEST_F(DbStockLedgerWindow, DigestChoiceIsEachLedgersOwn)
     });
     stock->runAction(QStringLiteral("zy"));
     EXPECT_EQ(stock->cell(stock->gridRowOf(1), QStringLiteral("003")), "") << "Cancel leaves the page";
-    ui.onDialog([](QDialog &) { return int(QDialog::Accepted); }); // the tick stayed
+    // The tick stayed; a field the run did not read runs it again, back on
+    // the page shown.
+    stock->runAction(QStringLiteral("next"));
+    ui.onDialog([](QDialog &) { return int(QDialog::Accepted); });
     stock->runAction(QStringLiteral("zy"));
+    EXPECT_EQ(stock->Label2->text(), "物料编码:   M2");
     EXPECT_EQ(stock->cell(stock->gridRowOf(1), QStringLiteral("003")), "领用,");
     EXPECT_EQ(batch->summarySlots(), QStringList(7, QString()));
     delete stock;
