@@ -4,7 +4,6 @@
 #include "templates/ResultReading.h"
 
 #include <QHash>
-
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
