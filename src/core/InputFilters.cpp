@@ -66,7 +66,7 @@ void FilterKeyAlnum(KeyCode &key)
 
 void FilterKeyDate(KeyCode &key)
 {
-    if (!isDigit(key) && key != U'-' && key != KeyBackspace)
+    if (!isDigit(key) && key != U'-' && key != U'/' && key != KeyBackspace)
         key = 0;
 }
 

@@ -42,7 +42,9 @@ struct FieldState {
 // Key filters. Full-width digits and letters count as neither.
 void FilterKeyAscii(KeyCode &key);          // refuses what is not one byte in GBK (gbkCode)
 void FilterKeyAlnum(KeyCode &key);          // letters, digits, Backspace
-void FilterKeyDate(KeyCode &key);           // digits, "-", Backspace
+// Digits, "-", "/" and Backspace: a date typed with slashes reaches its
+// field's check, which writes it as yyyy-MM-dd.
+void FilterKeyDate(KeyCode &key);
 void FilterDigitKey(KeyCode &key);          // digits, Backspace
 // Digits, Backspace, and "-" while the caret is at 0 (even before another "-").
 void FilterSignedDigitKey(const FieldState &field, KeyCode &key);

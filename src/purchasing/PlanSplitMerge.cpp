@@ -12,6 +12,7 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace ly {
@@ -228,11 +229,21 @@ long long takeSplitUniteNum(Connection &conn)
     // waits for the first and takes the next number.
     RecordSet rs = conn.query(QStringLiteral("UPDATE Cg_SplitUniteCounter SET NowNumber = NowNumber + 1 "
                                              "WHERE CounterKey = 1 RETURNING NowNumber"));
-    if (rs.eof()) {
-        conn.execute(QStringLiteral("INSERT INTO Cg_SplitUniteCounter (CounterKey, NowNumber) VALUES (1, 2)"));
-        return 1;
-    }
-    return rs.toInt64(u"NowNumber") - 1;
+    const bool counted = !rs.eof();
+    const long long next = counted ? rs.toInt64(u"NowNumber") - 1 : 1;
+    // A plan may carry a number the counter never handed out (imported or
+    // upgraded data): a batch sharing it would count that plan's lines too.
+    const long long stored = conn.scalar(QStringLiteral("SELECT MAX(n) FROM (SELECT MAX(SplitUniteNum) AS n FROM "
+                                                        "Cg_PurPlanMain UNION ALL SELECT MAX(SplitUniteNum) FROM "
+                                                        "Cg_SplitUnite) x"))
+                                 .toLongLong();
+    const long long number = std::max(next, stored + 1);
+    if (!counted)
+        conn.execute(QStringLiteral("INSERT INTO Cg_SplitUniteCounter (CounterKey, NowNumber) VALUES (1, ?)"),
+                     {number + 1});
+    else if (number != next)
+        conn.execute(QStringLiteral("UPDATE Cg_SplitUniteCounter SET NowNumber = ? WHERE CounterKey = 1"), {number + 1});
+    return number;
 }
 
 // ---------------------------------------------------------------------------
@@ -262,6 +273,9 @@ BillOutcome PlanSplitGenerator::generate(long long sourceId, const QVector<Split
             return BillOutcome::refused(kSplitClosedMessage);
         if (src.flag != 0)
             return BillOutcome::refused(kSplitTakenMessage);
+        // The new plans take the source's month.
+        if (BillOutcome o = guardPlanPeriod(conn_, src.year, src.period); !o)
+            return o;
         if (!claimSources(conn_, {sourceId}, 2))
             return BillOutcome::told(kPlanStateChangedMessage);
 
@@ -415,6 +429,9 @@ BillOutcome PlanMerger::merge(QVector<long long> sourceIds, MergeGrouping groupi
             if (h.flag != 0)
                 return BillOutcome::refused(kMergeTakenMessage);
         }
+        // The new plans take the sources' one month.
+        if (BillOutcome o = guardPlanPeriod(conn_, locked.front().year, locked.front().period); !o)
+            return o;
         if (!claimSources(conn_, sourceIds, 1))
             return BillOutcome::told(kPlanStateChangedMessage);
 
@@ -555,14 +572,17 @@ BillOutcome PlanBatchRestorer::restore(long long planId)
 
         // The batch's plans and its sources, locked together in id order.
         RecordSet plans = conn_.query(QStringLiteral("SELECT PurPlanMainID, PurPlanNum, transmitter, SplitUniteFlag, "
-                                                     "SplitUniteNum FROM Cg_PurPlanMain WHERE SplitUniteNum = ? OR "
+                                                     "SplitUniteNum, KjYear, Period FROM Cg_PurPlanMain "
+                                                     "WHERE SplitUniteNum = ? OR "
                                                      "PurPlanMainID IN (SELECT PurPlanMainID FROM Cg_SplitUnite "
                                                      "WHERE SplitUniteNum = ?) ORDER BY PurPlanMainID") +
                                           conn_.dialect().forUpdate(),
                                       {number, number});
         QString issued, taken;
         bool any = false;
+        std::set<std::pair<int, int>> months; // of the batch and its sources
         for (; !plans.eof(); plans.moveNext()) {
+            months.insert({plans.toInt(u"KjYear"), plans.toInt(u"Period")});
             if (plans.toInt64(u"SplitUniteNum") != number)
                 continue;
             any = true;
@@ -577,6 +597,9 @@ BillOutcome PlanBatchRestorer::restore(long long planId)
             return BillOutcome::told(restoreIssuedMessage(issued));
         if (!taken.isEmpty())
             return BillOutcome::told(restoreTakenMessage(taken));
+        for (const auto &[year, period] : months)
+            if (BillOutcome o = guardPlanPeriod(conn_, year, period); !o)
+                return o;
 
         conn_.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET SplitUniteFlag = 0 WHERE PurPlanMainID IN "
                                      "(SELECT PurPlanMainID FROM Cg_SplitUnite WHERE SplitUniteNum = ?)"),

@@ -41,6 +41,14 @@ void tell(const BillOutcome &o)
         ShowMsg(o.message, MsgOk, o.icon);
 }
 
+// What the split's writer refuses inside its transaction (the plan moved on
+// meanwhile, or the write failed): the save then tells that nothing was kept.
+bool writerRefused(const QString &message)
+{
+    return message == kSplitUnauditedMessage || message == kSplitIssuedMessage || message == kSplitClosedMessage ||
+           message == kSplitTakenMessage || message == kSplitFailedMessage;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -524,6 +532,8 @@ bool Cg_FrmPlanSplit::saveDocument()
                               .generate(planId_, r);
     if (!o) {
         tell(o);
+        if (writerRefused(o.message))
+            ShowMsg(QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!"), MsgOk, IconStop);
         if (o.focus == BillOutcome::LineCell && o.line > 0)
             entry->selectQuietly(entry->rowOfLine(o.line), std::max(entry->colOf(o.column), entry->beginCol()));
         return false;

@@ -185,17 +185,18 @@ void Cg_planinput::afterAuditButtons()
         if (QAction *a = button(key))
             a->setEnabled(on);
     };
+    // The stored state decides, as the plan was last read; a read-only view
+    // shows it on its disabled keys too.
+    const PlanButtons b = state_ && billId() != 0 ? planButtons(*state_) : PlanButtons{};
+    setButtonPressed(kExec, b.execPressed);
+    setButtonPressed(kClose, b.closePressed);
     if (readOnlyMode()) {
         for (const char *key : {"xz", "xg", "sc", "zh", "sh", "bc", "fq", "shsh", "shqs", "exec", "close"})
             enable(QString::fromLatin1(key), false);
         return;
     }
-    // The stored state decides, as the plan was last read.
-    const PlanButtons b = state_ && billId() != 0 ? planButtons(*state_) : PlanButtons{};
     enable(QStringLiteral("shsh"), b.audit);
     enable(QStringLiteral("shqs"), b.unaudit);
-    setButtonPressed(kExec, b.execPressed);
-    setButtonPressed(kClose, b.closePressed);
     enable(kExec, b.exec);
     enable(kClose, b.close);
 }

@@ -31,20 +31,40 @@ struct DemoMaterial {
     const char *brand;
     const char *description;
     const char *price; // reference sales price, RMB
+    const char *invsort; // stock class, one of the material demo's (or 0104 below)
 };
 
 const DemoMaterial kMaterials[] = {
-    {"IC0001", "LM358DR", "SOP8", "TI", "双运算放大器", "0.45"},
-    {"IC0002", "NE555DR", "SOP8", "TI", "定时器", "0.38"},
-    {"IC0003", "AMS1117-3.3", "SOT223", "AMS", "LDO稳压器", "0.30"},
-    {"IC0004", "STM32F103C8T6", "LQFP48", "ST", "32位微控制器", "12.50"},
-    {"IC0005", "ATMEGA328P-AU", "TQFP32", "Microchip", "8位微控制器", "15.80"},
-    {"IC0006", "74HC595D", "SOP16", "NXP", "移位寄存器", "0.65"},
-    {"IC0007", "LM2596S-5.0", "TO263", "TI", "开关稳压器", "3.20"},
-    {"IC0008", "IRF540N", "TO220", "Infineon", "MOS管", "2.10"},
-    {"IC0009", "CH340G", "SOP16", "WCH", "USB转串口", "1.90"},
-    {"IC0010", "ESP32-WROOM-32", "模块", "Espressif", "WiFi蓝牙模块", "18.00"},
+    {"IC0001", "LM358DR", "SOP8", "TI", "双运算放大器", "0.45", "0101"},
+    {"IC0002", "NE555DR", "SOP8", "TI", "定时器", "0.38", "0104"},
+    {"IC0003", "AMS1117-3.3", "SOT223", "AMS", "LDO稳压器", "0.30", "0103"},
+    {"IC0004", "STM32F103C8T6", "LQFP48", "ST", "32位微控制器", "12.50", "0102"},
+    {"IC0005", "ATMEGA328P-AU", "TQFP32", "Microchip", "8位微控制器", "15.80", "0102"},
+    {"IC0006", "74HC595D", "SOP16", "NXP", "移位寄存器", "0.65", "0104"},
+    {"IC0007", "LM2596S-5.0", "TO263", "TI", "开关稳压器", "3.20", "0103"},
+    {"IC0008", "IRF540N", "TO220", "Infineon", "MOS管", "2.10", "0203"},
+    {"IC0009", "CH340G", "SOP16", "WCH", "USB转串口", "1.90", "0104"},
+    {"IC0010", "ESP32-WROOM-32", "模块", "Espressif", "WiFi蓝牙模块", "18.00", "0104"},
 };
+
+// The components' stock classes, once the material demo has made the class
+// tree (it runs after the components are written): the pickers and the
+// summaries' class conditions find them by it.
+void classifyMaterials(Connection &conn)
+{
+    if (exists(conn, QStringLiteral("SELECT InvSortCode FROM Kf_InvSort WHERE InvSortCode = ?"), {QStringLiteral("01")}) &&
+        !exists(conn, QStringLiteral("SELECT InvSortCode FROM Kf_InvSort WHERE InvSortCode = ?"), {QStringLiteral("0104")})) {
+        conn.insertRow(QStringLiteral("Kf_InvSort"), {{QStringLiteral("InvSortCode"), QStringLiteral("0104")},
+                                                      {QStringLiteral("InvSortName"), QStringLiteral("其他集成电路")},
+                                                      {QStringLiteral("ParentCode"), QStringLiteral("01")},
+                                                      {QStringLiteral("CodeLevel"), 2}});
+        conn.execute(QStringLiteral("UPDATE Kf_InvSort SET EndFlag = 0 WHERE InvSortCode = ?"), {QStringLiteral("01")});
+    }
+    for (const DemoMaterial &m : kMaterials)
+        conn.execute(QStringLiteral("UPDATE gy_material SET invsortcode = ? WHERE MNumber = ? AND invsortcode IS NULL "
+                                    "AND EXISTS (SELECT 1 FROM Kf_InvSort WHERE InvSortCode = ?)"),
+                     {QString::fromLatin1(m.invsort), QString::fromLatin1(m.code), QString::fromLatin1(m.invsort)});
+}
 
 const DemoMaterial &material(const char *code)
 {
@@ -343,6 +363,7 @@ void addSalesOrderDemoData(Connection &conn, const QDate &today)
                 conn.execute(QStringLiteral("UPDATE Gy_Customer SET PersonCode = ?, DeptCode = ? "
                                             "WHERE CusCode = ? AND PersonCode IS NULL AND DeptCode IS NULL"),
                              {kSalespersonCode, dept, QString::fromLatin1(code)});
+        classifyMaterials(conn);
         t.commit();
     }
     // Each order is saved, audited and closed in its own transactions, as

@@ -559,7 +559,7 @@ void DocumentWindow::NewBill()
     setHeaderValue(desc_.checkerField, QString());
     newDocumentDefaults();
     // A preview: the save takes the number that is free then.
-    if (desc_.numberField >= 0)
+    if (desc_.numberField >= 0 && desc_.previewNumberAtNew)
         setHeaderValue(desc_.numberField,
                        NextBillNumber(conn(), desc_.numberingCode.isEmpty() ? desc_.billCode : desc_.numberingCode,
                                       NumberTake::Preview)
@@ -1338,7 +1338,7 @@ void DocumentWindow::placeGridOnly()
 void DocumentWindow::done(int result)
 {
     const QString status = operStatus().trimmed();
-    if (loaded_ && (status == u"2" || status == u"3") &&
+    if (loaded_ && (status == u"2" || status == u"3") && !desc_.closeDropsUnsavedInput &&
         ShowMsg(QStringLiteral("单据尚未保存,是否退出?"), MsgOkCancel, IconQuestion) != ResultOk)
         return;
     // Whatever the grid and its editors see while the window goes is no

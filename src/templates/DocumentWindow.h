@@ -92,6 +92,10 @@ struct DocumentDescription {
     QVector<OpenMode> extraOpenModes{}; // modes beyond 1 to 3 that applyExtraOpenMode handles
     int enterTabLimit = 20;             // Enter moves on from header fields whose TabIndex is below it
     int newEntryFocusField = -1;        // the field a new document starts in when it can take the focus; -1 the date field
+    // A new document shows the number its series would give next; false:
+    // the number field stays empty at 新增 (a copy whose series follows a
+    // header field previews it once that field is accepted).
+    bool previewNumberAtNew = true;
     // Asked (OK/Cancel) before 打印 prints; Cancel prints nothing. Empty: a
     // document whose print asks its own questions.
     QString printQuestion = QStringLiteral("请确认是否打印当前单据?");
@@ -100,6 +104,9 @@ struct DocumentDescription {
     // navigation set, so that paging no longer stops on it.
     QString vanishedMessage{};
     bool dropVanishedFromNavigation = false;
+    // Closing during new entry or an edit drops the input without asking
+    // (the road lading); otherwise "单据尚未保存,是否退出?" is asked first.
+    bool closeDropsUnsavedInput = false;
 };
 
 // The simple document: a header and a grid, never closed, with the simple

@@ -283,7 +283,7 @@ void QueryDialog::buildControls()
         auto *combo = new QComboBox(Frame1);
         combo->setObjectName(QStringLiteral("Lrcomb_%1").arg(k));
         combo->addItems(cd.items);
-        combo->setCurrentIndex(-1);
+        combo->setCurrentIndex(cd.indexAtLoad);
         grid->addWidget(label, row, 0);
         grid->addWidget(combo, row, 1);
         Lrcomb << combo;
@@ -353,7 +353,7 @@ void QueryDialog::ensureLoaded()
             const QueryComboDesign &cd = design_.combos.at(k);
             if (!cd.comboCode.isEmpty()) {
                 FillComboList(Session::current().DataConnect(), *Lrcomb.at(k), cd.comboCode, QString(), true);
-                Lrcomb.at(k)->setCurrentIndex(-1);
+                Lrcomb.at(k)->setCurrentIndex(cd.indexAtLoad);
             }
         }
         LayoutHeaderFields();

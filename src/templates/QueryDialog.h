@@ -173,6 +173,7 @@ struct QueryComboDesign {
     QVector<QueryChoiceRule> rules{}; // by position; positions without a rule add nothing
     int itemTextFrom = -1;   // from this position on: column = the chosen item's trimmed text
     bool keepOnClear = false;
+    int indexAtLoad = -1;    // the item shown when the dialog loads; -1 none
 };
 
 // An option group: a frame with option buttons Opt_Check (numbered across

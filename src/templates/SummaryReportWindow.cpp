@@ -629,8 +629,15 @@ void SummaryQueryDialog::clearConditions()
 
 bool SummaryQueryDialog::checkRanges()
 {
-    if (!QueryDialog::checkRanges())
+    if (!QueryDialog::checkRanges() || !checkCodedFields())
         return false;
+    if (periods && !periods->check())
+        return false;
+    return !warehouses || warehouses->check();
+}
+
+bool SummaryQueryDialog::checkCodedFields()
+{
     // A coded field typed without its code would filter on nothing, or on a
     // stale code: it is refused, with the field's own message where it has one.
     for (const int i : std::as_const(summary_.codedFields)) {
@@ -648,9 +655,7 @@ bool SummaryQueryDialog::checkRanges()
         f->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    if (periods && !periods->check())
-        return false;
-    return !warehouses || warehouses->check();
+    return true;
 }
 
 bool SummaryQueryDialog::readyForRun()

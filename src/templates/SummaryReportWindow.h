@@ -243,7 +243,11 @@ public:
 protected:
     void applyPresets() override;
     void clearConditions() override;
+    // The design's ranges, the coded fields, then the period range and the
+    // warehouse list.
     bool checkRanges() override;
+    // A coded field typed without its code is refused (false after the message).
+    bool checkCodedFields();
 
 private:
     SummaryQueryDesign summary_;

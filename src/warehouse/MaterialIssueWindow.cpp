@@ -28,6 +28,11 @@ WarehouseDocumentDescription mateOutDescription()
     d.document.editorBecomesMaker = true;
     d.document.viewNeverAudits = true;
     d.document.enterTabLimit = 14;
+    // The series runs per warehouse: no number before the warehouse is accepted.
+    d.document.previewNumberAtNew = false;
+    // A blue issue starts in its requisition; a red one, whose requisition
+    // field is closed, in the warehouse (warehouseNewDefaults).
+    d.document.newEntryFocusField = F::requisition;
     return d;
 }
 

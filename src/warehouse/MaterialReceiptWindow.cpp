@@ -40,6 +40,8 @@ WarehouseDocumentDescription receiptDescription()
     d.postedField = MrFieldPoster;
     d.editorBecomesMaker = true;
     d.viewNeverAudits = true;
+    // The series runs per warehouse: no number before the warehouse is accepted.
+    d.previewNumberAtNew = false;
     return w;
 }
 
@@ -55,7 +57,7 @@ KF_FrmMateIn::KF_FrmMateIn(QWidget *parent)
     // A copied receipt holds exactly its invoice's lines.
     entry->doubleClickOpens = [this](int row) {
         if (isCopied() && !entry->isMarked(row) && operStatus() != u"1") {
-            ShowMsg(kMaterialReceiptCopiedNoNewLine, MsgOk, IconStop);
+            ShowMsg(kMaterialReceiptCopiedNoNewLine, MsgOk, IconInformation);
             return false;
         }
         return true;
@@ -131,7 +133,7 @@ QVector<qint64> KF_FrmMateIn::navigationIds(OpenMode mode)
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
     const RecordSet rs = conn().query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
-                                                     "AND BanlanceId = 0 ORDER BY InOutMainID"),
+                                                     "ORDER BY InOutMainID"),
                                       {Session::current().ctx.Dat_BusinessDate, kMaterialReceiptBillCode});
     QVector<qint64> ids;
     for (int r = 0; r < rs.recordCount(); ++r)

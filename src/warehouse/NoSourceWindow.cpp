@@ -27,6 +27,8 @@ WarehouseDocumentDescription describe(const QString &windowName, const NoSourceD
     d.document.editorBecomesMaker = true;
     d.document.viewNeverAudits = true;
     d.document.enterTabLimit = 15;
+    // The series runs per warehouse: no number before the warehouse is accepted.
+    d.document.previewNumberAtNew = false;
     return d;
 }
 

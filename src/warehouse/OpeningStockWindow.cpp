@@ -56,6 +56,8 @@ WarehouseDocumentDescription describe()
     d.toolbar = openingToolbar();
     d.enterTabLimit = 6;
     d.newEntryFocusField = OpeningWarehouseField;
+    // The series runs per warehouse: no number before the warehouse is accepted.
+    d.previewNumberAtNew = false;
     w.warehouseField = OpeningWarehouseField;
     w.areaColumns = {QStringLiteral("005")};
     w.materialColumn = QStringLiteral("001");
@@ -70,6 +72,8 @@ KF_StartInput::KF_StartInput(QWidget *parent) : WarehouseDocumentWindow(describe
     // Opening stock has no colours.
     if (QWidget *colours = findChild<QWidget *>(QStringLiteral("FraColour")))
         colours->hide();
+    // Nothing is in stock before the initialisation: the grid offers no stock query.
+    WglrGrid->setContextMenuPolicy(Qt::NoContextMenu);
     entry->checkLine = [this](int row) {
         const int area = entry->colOf(u"005");
         const bool areaRequired = ctx_.stockOptions[KF_Area] != 0 && area >= 0 && !WglrGrid->ColHidden(area);

@@ -13,6 +13,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 namespace ly {
 
@@ -177,7 +178,8 @@ SummaryQueryDesign InOutListQuery::queryDesign(bool receipts)
                  .items = {QStringLiteral("按物料"),
                            receipts ? QStringLiteral("按供应商+物料") : QStringLiteral("按客户+物料"),
                            QStringLiteral("按部门+物料")},
-                 .keepOnClear = true}};
+                 .keepOnClear = true,
+                 .indexAtLoad = 0}};
     d.warehouseList = true;
     d.warehouseField = -1;
     d.classField = MaterialClass;
@@ -189,10 +191,26 @@ SummaryQueryDesign InOutListQuery::queryDesign(bool receipts)
 InOutListQuery::InOutListQuery(bool receipts, QWidget *parent) : SummaryQueryDialog(queryDesign(receipts), parent)
 {
     Lrcomb.value(0)->setObjectName(QStringLiteral("Combo1"));
+    // 全选 stands beside 全清 and ticks what 全清 unticks.
+    Command1 = new QPushButton(QStringLiteral("全选(&A)"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    for (QBoxLayout *row : findChildren<QBoxLayout *>())
+        if (const int at = row->indexOf(Cmd_Clear); at >= 0) {
+            row->insertWidget(at + 1, Command1);
+            break;
+        }
+    QWidget::setTabOrder(Cmd_Clear, Command1);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        ensureLoaded();
+        warehouses->tickAll(true);
+    });
 }
 
 bool InOutListQuery::checkRanges()
 {
+    // The fields first (their codes), then the warehouses, the periods and the dates.
+    if (!QueryDialog::checkRanges() || !checkCodedFields())
+        return false;
     if (!warehouses->check())
         return false;
     if (periodRangeRefusal(periods->Combo_Kjqj1->currentText(), periods->Combo_Kjqj2->currentText())) {
@@ -200,8 +218,6 @@ bool InOutListQuery::checkRanges()
         periods->Combo_Kjqj1->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    if (!SummaryQueryDialog::checkRanges())
-        return false;
     // The date fields hold yyyy-mm-dd once checked: text order is date order.
     if (!text(DateTo).isEmpty() && text(DateFrom) > text(DateTo)) {
         ShowMsg(QStringLiteral("查询日期范围应由小到大!"), MsgOk, IconInformation);

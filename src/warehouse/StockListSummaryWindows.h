@@ -67,10 +67,12 @@ public:
 
 // "入库汇总表查询条件" / "出库汇总表查询条件": the period range, the ticked
 // warehouses, a material class, a material code range, the supplier (or
-// customer), the department, a bill date range and the grouping (Combo1).
-// OK refuses, in this order: no warehouse ticked ("请选择仓库!"), periods
-// out of order ("会计期间范围应由小到大!"), a typed class, partner or
-// department without a code, dates out of order ("查询日期范围应由小到大!").
+// customer), the department, a bill date range and the grouping (Combo1,
+// 按物料 at load). 全选(&A) (Command1) ticks every warehouse. OK refuses, in
+// this order: a field that fails its check or a typed class, partner or
+// department without a code, no warehouse ticked ("请选择仓库!"), periods out
+// of order ("会计期间范围应由小到大!"), dates out of order
+// ("查询日期范围应由小到大!").
 class InOutListQuery : public SummaryQueryDialog {
     Q_OBJECT
 public:
@@ -79,6 +81,8 @@ public:
     InOutListQuery(bool receipts, QWidget *parent = nullptr);
     static SummaryQueryDesign queryDesign(bool receipts);
     SummaryConditions conditions() override;
+
+    QPushButton *Command1 = nullptr;
 
 protected:
     bool checkRanges() override;

@@ -32,6 +32,7 @@ enum Field { Number = 0, Warehouse = 1, Date = 2, Dept = 3, InClass = 4, OutClas
 
 QString numberText(const Decimal &v) { return v.isZero() ? QString() : v.toString(); }
 
+// No paging keys: the window moves to a neighbour only after a delete.
 QVector<DocumentButton> stocktakeToolbar()
 {
     using R = ButtonRule;
@@ -58,8 +59,6 @@ QVector<DocumentButton> stocktakeToolbar()
         {QStringLiteral("re"), QStringLiteral("恢复"), {}, R::Own},
         {QStringLiteral("sx"), QStringLiteral("刷新"), {}, R::Own},
         {QStringLiteral("fgh5")},
-        {QStringLiteral("prev"), QStringLiteral("上张")},
-        {QStringLiteral("next"), QStringLiteral("下张")},
         {QStringLiteral("bz"), QStringLiteral("帮助")},
         {QStringLiteral("fh"), QStringLiteral("退出")},
     };

@@ -14,6 +14,14 @@ namespace {
 
 const QString kVanished = QStringLiteral("此调拨单已被其他用户删除!");
 const QString kDeleteFailed = QStringLiteral("删除调拨单过程中出现未知错误,程序自动恢复删除前状态!");
+// The list's own words for an audited or posted transfer; the window tells
+// its edit and delete refusal in the store's.
+const QString kListFrozen = QStringLiteral("该调拨单已审核或记帐,不能删除!");
+
+QString listRefusal(const QString &storeMessage)
+{
+    return storeMessage == kTransferFrozenMessage ? kListFrozen : storeMessage;
+}
 
 } // namespace
 
@@ -69,10 +77,10 @@ QueryDialogDesign KF_FrmDBDCxtj::queryDesign()
          .rules = {{}, {.compare = C::Blank}, {.compare = C::NotBlank}}},
     };
     d.ranges = {
-        {.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询日期范围应由小到大!")},
-        {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据范围应由小到大!")},
-        {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number, .message = QStringLiteral("查询数量范围应由小到大!")},
+        {.from = DateFrom, .to = DateTo, .kind = K::Date, .message = QStringLiteral("查询单据日期范围应由小到大!")},
+        {.from = NumberFrom, .to = NumberTo, .message = QStringLiteral("查询单据号应由小到大!")},
         {.from = AmountFrom, .to = AmountTo, .kind = K::Number, .message = QStringLiteral("查询金额范围应由小到大!")},
+        {.from = QuantityFrom, .to = QuantityTo, .kind = K::Number, .message = QStringLiteral("查询数量范围应由小到大!")},
     };
     d.limitOperatorWithoutRow = false;
     return d;
@@ -92,6 +100,8 @@ void KF_FrmDBDCxtj::applyPresets()
     narrowWarehouseQueryFields(*this, Warehouse1, Area1, false);
     narrowWarehouseQueryFields(*this, Warehouse2, Area2, false);
 }
+
+bool KF_FrmDBDCxtj::checkRanges() { return checkRangesOpenAtZero(*this); }
 
 ListWindowDesign KF_FrmDBDcxjg::listDesign()
 {
@@ -146,7 +156,7 @@ std::optional<QString> KF_FrmDBDcxjg::deleteRefusal(Connection &conn, qint64 id)
     const BillOutcome o = TransferStore(conn, sessionWarehouseContext()).editable(id);
     if (o)
         return std::nullopt;
-    return o.message;
+    return listRefusal(o.message);
 }
 
 ListDeleteOutcome KF_FrmDBDcxjg::deleteRecord(Connection &conn, qint64 id)
@@ -158,7 +168,7 @@ ListDeleteOutcome KF_FrmDBDcxjg::deleteRecord(Connection &conn, qint64 id)
         return {ListDeleteOutcome::Gone, {}, IconInformation};
     if (o.message == kWarehouseDeleteFailed)
         return {ListDeleteOutcome::Refused, kDeleteFailed, IconStop};
-    return {ListDeleteOutcome::Refused, o.message, o.icon};
+    return {ListDeleteOutcome::Refused, listRefusal(o.message), o.icon};
 }
 
 void registerTransferListWindows(WindowRegistry &registry)

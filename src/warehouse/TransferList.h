@@ -28,6 +28,8 @@ public:
 protected:
     // Each warehouse among the operator's own, each area within its side's.
     void applyPresets() override;
+    // An amount or quantity bound of 0 is none.
+    bool checkRanges() override;
 };
 
 // 调拨单列表: one row per transfer line of KF_V_DBD by transfer id; opens a

@@ -105,6 +105,26 @@ TEST_F(DbAskPriceWindow, ABuyerEntersAndSavesARequestWithItsContactCheckedAgains
               Decimal::parse(u"12.5").value());
 }
 
+// Typed key by key in the grid: a minus reaches the price's own check, and a
+// delivery date with slashes is written as yyyy-mm-dd.
+TEST_F(DbAskPriceWindow, APriceTypedNegativeIsToldAndADateWithSlashesIsRewritten)
+{
+    Cg_AskPriceInput &w = showNewWindow(window_, DocumentOpen{});
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("NE555DR"));
+    ui->answer(ResultOk);
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("-5"));
+    ASSERT_FALSE(ui->texts().isEmpty());
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("单价不能小于零!"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("-5"));
+    w.entry->HideCellEditors();
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("0.0035"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("007")), QStringLiteral("0.0035"));
+    const qsizetype told = ui->texts().size();
+    typeCell(w, 1, QStringLiteral("008"), QStringLiteral("2024/7/1"));
+    EXPECT_EQ(cell(w, 1, QStringLiteral("008")), QStringLiteral("2024-07-01"));
+    EXPECT_EQ(ui->texts().size(), told) << ui->texts().join(u'|').toStdString();
+}
+
 // A name two purchasable materials share opens the material lookup on the
 // typed text; the operator's choice fills the line, no choice refuses it.
 TEST_F(DbAskPriceWindow, ASharedMaterialNameOpensTheLookupOnTheTypedText)

@@ -368,3 +368,23 @@ TEST_F(PlanSplitMergeDbTest, RestoreRefusals)
               QStringLiteral("此采购计划已被使用，不能恢复!"));
     EXPECT_EQ(footprint(), before);
 }
+
+// A plan carrying a batch number the counter never handed out (imported or
+// upgraded data) makes no later run share it: each takes the larger of the
+// counter and the largest number stored, plus one, and succeeds.
+TEST_F(PlanSplitMergeDbTest, ABatchNumberNeverRepeatsOneAPlanCarries)
+{
+    const long long imported = addPlan({QString(), {{"M1", "7", "", ""}}});
+    conn().execute(QStringLiteral("UPDATE Cg_PurPlanMain SET SplitUniteNum = 5 WHERE PurPlanMainID = ?"), {imported});
+    const long long first = addPlan({QString(), {{"M1", "30", "", ""}}});
+    const long long second = addPlan({QString(), {{"M1", "20", "", ""}}});
+    for (const auto &[src, number] : {std::pair{first, 6LL}, std::pair{second, 7LL}}) {
+        SCOPED_TRACE(number);
+        PlanBatch batch;
+        const BillOutcome o = ly::PlanSplitGenerator(conn(), context()).generate(src, {row("M1", "S1", "10")}, &batch);
+        ASSERT_TRUE(o) << o.message.toStdString();
+        EXPECT_EQ(batch.number, number);
+        EXPECT_EQ(quantities(batch.planIds), quantities({src}));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cg_PurPlanMain WHERE SplitUniteNum = 5")), 1);
+}

@@ -284,6 +284,35 @@ TEST_F(DbPlanSplitMergeWindow, SplitSaveNamesTheLineMissingARequiredCell)
     }
 }
 
+// A split refused because another workstation unaudited or issued the plan
+// meanwhile tells the writer's reason and then that nothing was kept; nothing
+// is written.
+TEST_F(DbPlanSplitMergeWindow, ASplitRefusedByTheWriterTellsItsReasonAndThatNothingWasKept)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"UPDATE Cg_PurPlanMain SET Checker = '' WHERE PurPlanMainID = ?", "该计划已经被其他人弃审，不能拆分!"},
+        {"UPDATE Cg_PurPlanMain SET transmitter = '王采购' WHERE PurPlanMainID = ?", "该计划已经被其他人下达，不能拆分!"},
+    };
+    for (const auto &[meanwhile, reason] : cases) {
+        SCOPED_TRACE(reason);
+        const long long src = addPlan({QStringLiteral("S2"), {{"M1", "10", "", ""}}});
+        Cg_FrmPlanSplit w(src);
+        w.show();
+        EntryGrid &e = *w.entry;
+        e.setCell(e.rowOfLine(1), u"006", QStringLiteral("4"));
+        conn().execute(QString::fromLatin1(meanwhile), {src});
+        ui->answer(ResultOk, 2);
+        const qsizetype before = ui->texts().size();
+        w.button(QStringLiteral("bc"))->trigger();
+        EXPECT_FALSE(w.saved());
+        EXPECT_EQ(ui->texts().mid(before), (QStringList{QString::fromUtf8(reason),
+                                                        QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!")}));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Cg_PurPlanMain WHERE SplitUniteNum <> 0")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT SplitUniteFlag FROM Cg_PurPlanMain WHERE PurPlanMainID = ?"), {src}), 0);
+        w.close();
+    }
+}
+
 // A quantity column whose data type takes no sign keeps the account set's
 // quantity digits, as the signed type does.
 TEST_F(DbPlanSplitMergeWindow, SplitQuantityKeepsTheAccountDigitsWhateverItsSign)

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QCheckBox>
 
+#include <functional>
+
 using namespace ly;
 
 // The plan window on the order fixture with a logged-in session of 001,
@@ -136,5 +138,34 @@ TEST_F(DbPurchasePlanWindow, TheRequirementsListOpensPlansReadOnly)
         w.runToolbarAction(QStringLiteral("first"));
         EXPECT_FALSE(on(w, "shsh"));
         window_.reset();
+    }
+
+    // The disabled two-state keys still say what the plan's state is.
+    PurchasePlanActions act(conn(), PurchasePlanContext{QStringLiteral("001"), QStringLiteral("张经理")});
+    struct State {
+        const char *name;
+        std::function<BillOutcome()> reach;
+        const char *exec, *close;
+    };
+    const State states[] = {
+        {"entered", [] { return BillOutcome::done(); }, "下达", "关闭"},
+        {"issued", [&] {
+             const BillOutcome audited = act.audit(id);
+             return audited ? act.issue(id, QStringLiteral("B01")) : audited;
+         }, "收回", "关闭"},
+        {"closed", [&] { return act.close(id); }, "收回", "恢复"},
+    };
+    for (const State &st : states) {
+        ASSERT_TRUE(st.reach()) << st.name;
+        for (OpenMode mode : {OpenMode::View, OpenMode::Process}) {
+            SCOPED_TRACE(std::string(st.name) + " in mode " + std::to_string(int(mode)));
+            Cg_planinput &w = open({.Str_CallParam = mode, .Lng_OpenBillID = id,
+                                    .Str_PassQueryCondi = {QStringLiteral(" WHERE a.PurPlanMainID >= ?"), {id}}});
+            EXPECT_EQ(caption(w, "exec"), QString::fromUtf8(st.exec));
+            EXPECT_EQ(caption(w, "close"), QString::fromUtf8(st.close));
+            EXPECT_FALSE(on(w, "exec"));
+            EXPECT_FALSE(on(w, "close"));
+            window_.reset();
+        }
     }
 }

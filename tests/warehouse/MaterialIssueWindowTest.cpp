@@ -88,12 +88,22 @@ TEST_F(DbMaterialIssueWindow, ANewIssueOpensItsRequisitionFieldOnlyWhenBlue)
     }
     EXPECT_GE(w.entry->beginCol(), 6);
 
+    // No number before the warehouse: the series runs per warehouse.
+    EXPECT_TRUE(w.headerText(F::number).isEmpty());
+
+    // Each click starts afresh: red in the warehouse, blue in the requisition.
     w.OptRed->click();
     EXPECT_EQ(w.operStatus(), QStringLiteral("2"));
     EXPECT_FALSE(enabled(w, F::requisition));
     EXPECT_TRUE(enabled(w, F::warehouse));
+    EXPECT_EQ(w.focusWidget(), w.LrText(F::warehouse));
     w.OptBlue->click();
     EXPECT_TRUE(enabled(w, F::requisition));
+    EXPECT_EQ(w.focusWidget(), w.LrText(F::requisition));
+    w.runToolbarAction(QStringLiteral("fq"));
+    w.runToolbarAction(QStringLiteral("xz"));
+    EXPECT_EQ(w.focusWidget(), w.LrText(F::requisition));
+    EXPECT_TRUE(w.headerText(F::number).isEmpty());
 
     // The batch lookup offers the batches the chosen warehouse holds.
     receipt({{"M2", "5", "", "B9"}}, QStringLiteral("02"));
@@ -105,6 +115,7 @@ TEST_F(DbMaterialIssueWindow, ANewIssueOpensItsRequisitionFieldOnlyWhenBlue)
         return out;
     };
     ASSERT_TRUE(enter(w, F::warehouse, QStringLiteral("01")));
+    EXPECT_FALSE(w.headerText(F::number).isEmpty());
     EXPECT_EQ(batches(), QStringList{QStringLiteral("B1")});
     ASSERT_TRUE(enter(w, F::warehouse, QStringLiteral("02")));
     EXPECT_EQ(batches(), QStringList{QStringLiteral("B9")});

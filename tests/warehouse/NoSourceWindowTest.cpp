@@ -567,3 +567,27 @@ TEST_F(DbOtherInWindow, ADocumentOfASystemOperationTypeRefusesEveryHandActionBef
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT KFChecker FROM Gy_InOutMain WHERE InOutMainID = ?"), {id}).toString(),
               QString());
 }
+
+// The receipt's quantity takes any value, a negative one included: the minus
+// typed reaches the cell. The quantity stays unsigned.
+TEST_F(DbOtherInWindow, AMinusTypedInTheQuantityIsAccepted)
+{
+    KF_FrmOtherIn &w = open({});
+    acceptWarehouse(w, QStringLiteral("02"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    typeCell(w, 1, QStringLiteral("007"), QStringLiteral("-5"));
+    EXPECT_EQ(cell(w, 1, "007"), QStringLiteral("-5"));
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+
+TEST_F(DbOtherOutWindow, AMinusTypedInTheQuantityIsRefusedByTheKey)
+{
+    KF_FrmOtherOut &w = open({});
+    acceptWarehouse(w, QStringLiteral("02"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    w.WglrGrid->setFocus();
+    w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(u"007"));
+    QTest::keyClick(w.WglrGrid, '-');
+    EXPECT_FALSE(w.entry->editorVisible());
+    EXPECT_EQ(cell(w, 1, "007"), QString());
+}

@@ -30,7 +30,7 @@ QString judge(Connection &c, const char *warehouse, const char *op = "001")
 
 class DbOpeningClose : public OpeningDbTest {};
 
-// The close tab offers the operator's open warehouses, the undo tab the
+// The close tab offers the operator's open warehouses, the undo tab his
 // closed ones; a run moves the flag both ways and each tab follows.
 TEST_F(DbOpeningClose, ClosesAndUndoesInOneRunAndTheTabsFollow)
 {
@@ -43,6 +43,10 @@ TEST_F(DbOpeningClose, ClosesAndUndoesInOneRunAndTheTabsFollow)
     EXPECT_EQ(flags(), "01=1 02=1 03=0");
     EXPECT_EQ(listed(1), QStringList());
     EXPECT_EQ(listed(0), QStringList({"01", "02"}));
+    // Another's closed warehouse is not his to undo either.
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 1 WHERE WhCode = '03'"));
+    EXPECT_EQ(listed(0), QStringList({"01", "02"}));
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0 WHERE WhCode = '03'"));
 
     EXPECT_EQ(run(0, {"02"}), QStringLiteral("恢复结帐成功!"));
     EXPECT_EQ(flags(), "01=1 02=0 03=0");

@@ -132,12 +132,21 @@ TEST_F(DbOpeningStockList, TheDialogsConditionsNarrowTheListAndItsRangesAreCheck
     EXPECT_EQ(ui->texts().last(), QStringLiteral("查询数量范围应由小到大!"));
     q.field(F::QuantityTo)->setValue(QStringLiteral("0"));
     EXPECT_TRUE(q.CheckQueryRanges());
-    q.field(F::NumberFrom)->setValue(QStringLiteral("10"));
-    q.field(F::NumberTo)->setValue(QStringLiteral("9"));
-    EXPECT_TRUE(q.CheckQueryRanges());
-    q.field(F::NumberFrom)->setValue(QStringLiteral("QCK2"));
-    q.field(F::NumberTo)->setValue(QStringLiteral("QCK1"));
-    ui->answer(ResultOk);
-    EXPECT_FALSE(q.CheckQueryRanges());
-    EXPECT_EQ(ui->texts().last(), QStringLiteral("查询单据范围应由小到大!"));
+    // Bill numbers compare as texts, as the system's own (of equal length) sort.
+    const std::pair<const char *, const char *> reversed[] = {{"9", "10"}, {"QCK2", "QCK1"}};
+    const std::pair<const char *, const char *> inOrder[] = {{"10", "9"}, {"QCK1", "QCK2"}};
+    for (const auto &[from, to] : inOrder) {
+        SCOPED_TRACE(std::string(from) + ".." + to);
+        q.field(F::NumberFrom)->setValue(QString::fromLatin1(from));
+        q.field(F::NumberTo)->setValue(QString::fromLatin1(to));
+        EXPECT_TRUE(q.CheckQueryRanges());
+    }
+    for (const auto &[from, to] : reversed) {
+        SCOPED_TRACE(std::string(from) + ".." + to);
+        q.field(F::NumberFrom)->setValue(QString::fromLatin1(from));
+        q.field(F::NumberTo)->setValue(QString::fromLatin1(to));
+        ui->answer(ResultOk);
+        EXPECT_FALSE(q.CheckQueryRanges());
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("查询单据范围应由小到大!"));
+    }
 }

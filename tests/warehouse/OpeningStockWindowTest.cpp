@@ -78,6 +78,9 @@ TEST_F(DbOpeningStockWindow, ABillIsTypedAndSaved)
 {
     KF_StartInput &w = open({});
     ASSERT_EQ(w.operStatus(), QStringLiteral("2"));
+    // Nothing is numbered before the warehouse, nor in stock to query.
+    EXPECT_TRUE(w.headerText(OpeningNumberField).isEmpty());
+    EXPECT_EQ(w.WglrGrid->contextMenuPolicy(), Qt::NoContextMenu);
     w.setHeaderValue(OpeningWarehouseField, QStringLiteral("成品库"), QStringLiteral("01"));
     typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M2"));
     EXPECT_EQ(cell(w, 1, "002"), QStringLiteral("物料M2"));

@@ -102,6 +102,41 @@ TEST_F(DbRequisitionWindow, EntersSavesAndAuditsARequisition)
     EXPECT_TRUE(w.windowResult().changed);
 }
 
+// A minus typed key by key in the quantity or the money meets the sign
+// rules of the line; the price takes no minus at all.
+TEST_F(DbRequisitionWindow, AMinusTypedInTheQuantityOrTheMoneyMeetsTheSignRules)
+{
+    struct Case {
+        const char *column;
+        const char *before, *beforeText; // typed first
+        const char *message;
+    };
+    const Case cases[] = {
+        {"005", "007", "100", "金额为正值,数量不允许为负值!"},
+        {"007", "005", "3", "数量为正值,金额不允许为负值!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        KF_FrmIssueApply &w = open({});
+        w.setHeaderValue(ReqFieldWarehouse, QStringLiteral("成品库"), QStringLiteral("01"));
+        typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+        typeCell(w, 1, QString::fromLatin1(c.before), QString::fromLatin1(c.beforeText));
+        ui->answer(ResultOk);
+        typeCell(w, 1, QString::fromLatin1(c.column), QStringLiteral("-5"));
+        ASSERT_FALSE(ui->texts().isEmpty());
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(w.entry->cell(w.entry->rowOfLine(1), QString::fromLatin1(c.column)), QStringLiteral("-5"));
+    }
+
+    KF_FrmIssueApply &w = open({});
+    w.setHeaderValue(ReqFieldWarehouse, QStringLiteral("成品库"), QStringLiteral("01"));
+    typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+    w.WglrGrid->setFocus();
+    w.entry->selectQuietly(w.entry->rowOfLine(1), w.entry->colOf(u"006"));
+    QTest::keyClick(w.WglrGrid, '-');
+    EXPECT_FALSE(w.entry->editorVisible());
+}
+
 // The list finds requisitions by its conditions, within the operator's
 // warehouses, and deletes through the store's guard.
 TEST_F(DbRequisitionWindow, ListConditionsAndDelete)

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ly;
 
 namespace {
@@ -104,33 +106,49 @@ TEST_F(DbStockListSummaryWindows, IssueSummaryRunsFromTheDialog)
     EXPECT_EQ(w.CxbbGrid->Rows() - w.CxbbGrid->FixedRows(), 2) << "the last run stays on screen";
 }
 
-// The receipt dialog's OK refuses in its order, each with its message.
-TEST_F(DbStockListSummaryWindows, ReceiptDialogRefusals)
+// The receipt dialog loads with 按物料 shown and 全选(&A) beside 全清; OK
+// refuses in its order, each with its message: with every entry wrong at
+// once, the field first, then the warehouses, the periods and the dates, as
+// each is mended in turn.
+TEST_F(DbStockListSummaryWindows, ReceiptDialogLoadsItsDefaultsAndRefusesInItsOrder)
 {
     auto *d = dialog<KF_FrmInListQuery>(QStringLiteral("KF_FrmInListQuery"));
     ASSERT_TRUE(d);
     d->conditions(); // loads the dialog
+    d->show();
+    EXPECT_EQ(s(d->Lrcomb.at(0)->currentText()), "按物料");
+    EXPECT_EQ(d->Lrcomb.at(0)->objectName(), QStringLiteral("Combo1"));
+    ASSERT_TRUE(d->Command1);
+    EXPECT_EQ(s(d->Command1->text()), "全选(&A)");
+    EXPECT_GT(d->Command1->x(), d->Cmd_Clear->x());
+    EXPECT_LT(d->Command1->x(), d->QdCommand->x());
+
     const auto ok = [&] {
         ScriptedResponder ui;
         ui.answer(ResultOk, 2);
         const bool passed = d->CheckQueryRanges();
         return passed ? std::string("passed") : s(ui.texts().value(0));
     };
-    d->warehouses->tickAll(false);
-    EXPECT_EQ(ok(), "请选择仓库!");
-    d->warehouses->tickAll(true);
+    QTest::mouseClick(d->Cmd_Clear, Qt::LeftButton);
+    EXPECT_TRUE(d->warehouses->tickedCodes().isEmpty());
+    EXPECT_EQ(s(d->Lrcomb.at(0)->currentText()), "按物料");
     d->periods->Combo_Kjqj2->setCurrentIndex(0);
     d->periods->Combo_Kjqj1->addItem(QStringLiteral("2025.03"));
     d->periods->Combo_Kjqj1->setCurrentIndex(d->periods->Combo_Kjqj1->count() - 1);
-    EXPECT_EQ(ok(), "会计期间范围应由小到大!");
-    d->periods->Combo_Kjqj1->setCurrentIndex(0);
     d->field(InOutListQuery::Partner)->setText(QStringLiteral("没有的供应商"));
-    EXPECT_EQ(ok(), "此供应商不存在!");
-    d->field(InOutListQuery::Partner)->clear();
     d->field(InOutListQuery::DateFrom)->setText(QStringLiteral("2025-03-01"));
     d->field(InOutListQuery::DateTo)->setText(QStringLiteral("2025-02-01"));
-    EXPECT_EQ(ok(), "查询日期范围应由小到大!");
-    d->field(InOutListQuery::DateTo)->clear();
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"此供应商不存在!", [&] { d->field(InOutListQuery::Partner)->clear(); }},
+        {"请选择仓库!", [&] { QTest::mouseClick(d->Command1, Qt::LeftButton); }},
+        {"会计期间范围应由小到大!", [&] { d->periods->Combo_Kjqj1->setCurrentIndex(0); }},
+        {"查询日期范围应由小到大!", [&] { d->field(InOutListQuery::DateTo)->clear(); }},
+    };
+    for (const auto &[told, mend] : steps) {
+        EXPECT_EQ(ok(), told);
+        mend();
+    }
+    EXPECT_EQ(d->warehouses->tickedCodes(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
     EXPECT_EQ(ok(), "passed");
     const SummaryConditions c = d->conditions();
     EXPECT_EQ(c.own.value(QStringLiteral("dateFrom")).toDate(), QDate(2025, 3, 1));

@@ -68,3 +68,28 @@ TEST_F(DbStocktakeDemo, TheStockViewCarriesTheColumnsBookStockReads)
                                                          "FROM kf_v_nowquan WHERE 1 = 0"));
     EXPECT_EQ(rs.fieldCount(), 11);
 }
+
+// The demo's stocked components (IC0001 to IC0010) each belong to a stock
+// class at the end of the class tree, so that the stocktake's picker and the
+// summaries' class conditions find them; run twice, nothing changes.
+TEST_F(DbStocktakeDemo, TheDemoComponentsCarryAStockClass)
+{
+    ly::ScriptedResponder ui;
+    const QDate today(2024, 1, 10);
+    for (int run = 0; run < 2; ++run) {
+        ly::addDemoData(conn(), today);
+        ly::addClassificationDemoData(conn());
+        ly::addSalesDemoReferenceData(conn());
+        ly::addOrgDemoData(conn());
+        ly::addMaterialDemoData(conn());
+        ly::addCodeTableDemoData(conn());
+        ly::addCustomerDemoData(conn());
+        ly::addSalesOrderDemoData(conn(), today);
+    }
+    const auto number = [&](const char *sql) { return conn().scalar(QString::fromUtf8(sql)).toInt(); };
+    EXPECT_EQ(number("SELECT COUNT(*) FROM gy_material m JOIN Kf_InvSort s ON s.InvSortCode = m.invsortcode "
+                     "WHERE m.MNumber LIKE 'IC%' AND s.EndFlag = 1"),
+              10);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM gy_material WHERE MNumber LIKE 'IC%' AND invsortcode LIKE '0102%'"), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Kf_InvSort WHERE InvSortCode = '0104'"), 1);
+}

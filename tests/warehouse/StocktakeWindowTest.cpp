@@ -122,18 +122,21 @@ TEST_F(DbStocktakeWindow, TheKeysFollowTheShownStocktakesState)
         EXPECT_EQ(keys(w), QString::fromUtf8(c.keys));
     }
 
-    // Moving through the navigation set, the keys follow each stocktake shown.
+    // The toolbar has no paging keys; moving through the navigation set (as
+    // a delete does), the keys follow each stocktake shown.
     {
         DocumentOpen how;
         how.Str_CallParam = OpenMode::FromList;
         how.Lng_OpenBillID = plain;
         how.Str_PassQueryCondi = {QStringLiteral(" WHERE a.InventoryMainId IN (?, ?)"), {plain, posted}};
         KF_FrmPDD &w = open(how);
+        for (const char *key : {"first", "prev", "next", "last"})
+            EXPECT_EQ(w.button(QString::fromLatin1(key)), nullptr) << key;
         EXPECT_EQ(keys(w), QStringLiteral("jh zb"));
-        w.runToolbarAction(QStringLiteral("next"));
+        w.MoveNextBill();
         EXPECT_EQ(w.billId(), posted);
         EXPECT_EQ(keys(w), QStringLiteral("re zb"));
-        w.runToolbarAction(QStringLiteral("prev"));
+        w.MovePrevBill();
         EXPECT_EQ(keys(w), QStringLiteral("jh zb"));
     }
 
@@ -259,6 +262,31 @@ TEST_F(DbStocktakeWindow, TypedLinesTakeTheirBookStockAndRefuseMixedSigns)
     ui->answer(ResultOk);
     typeCell(w, 2, QStringLiteral("001"), QStringLiteral("NOPE"));
     EXPECT_EQ(ui->texts().last(), QStringLiteral("此物料编码不存在!"));
+}
+
+// A minus typed key by key in the counted quantity or the money of a gain
+// line (counted 105 of 100 at 4.5) meets the sign rules.
+TEST_F(DbStocktakeWindow, AMinusTypedInTheCountOrTheMoneyMeetsTheSignRules)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"008", "金额为正值,数量不允许为负值!"},
+        {"013", "数量为正值,金额不允许为负值!"},
+    };
+    for (const auto &[column, message] : cases) {
+        SCOPED_TRACE(column);
+        KF_FrmPDD &w = open({});
+        w.setHeaderValue(1, QStringLiteral("成品库"), QStringLiteral("01"));
+        typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+        typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+        typeCell(w, 1, QStringLiteral("008"), QStringLiteral("105"));
+        typeCell(w, 1, QStringLiteral("011"), QStringLiteral("4.5"));
+        ASSERT_EQ(cell(w, 1, "013"), QStringLiteral("22.50"));
+        ui->answer(ResultOk);
+        typeCell(w, 1, QString::fromLatin1(column), QStringLiteral("-5"));
+        ASSERT_FALSE(ui->texts().isEmpty());
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(message));
+        EXPECT_EQ(cell(w, 1, column), QStringLiteral("-5"));
+    }
 }
 
 TEST_F(DbStocktakeWindow, AStocktakeIsSavedAndAnEditSaveKeepsItsId)

@@ -70,7 +70,8 @@ TEST_F(DbTransferList, TheListFindsTransfersBySideAndDeletesThroughTheStore)
     g.setRow(g.Rows() - 1); // the audited one
     ui->answer(ResultOk, 2);
     list_->DeleteSelectedBill();
-    EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据已审核或记帐,不能修改或删除!"));
+    EXPECT_EQ(ui->texts().last(), QStringLiteral("该调拨单已审核或记帐,不能删除!"));
+    EXPECT_EQ(ui->messages().last().icon, IconInformation);
     g.setRow(g.FixedRows());
     ui->answer(ResultOk, 2);
     list_->DeleteSelectedBill();
@@ -78,4 +79,48 @@ TEST_F(DbTransferList, TheListFindsTransfersBySideAndDeletesThroughTheStore)
     EXPECT_FALSE(trStore().load(a).has_value());
     EXPECT_EQ(stock("M1", "A1", "", "01"), QStringLiteral("7"));
     expectDocumentsAddUp("after the list's delete");
+}
+
+// The dialog's ranges in their order and words: dates and numbers compare
+// as texts (9 to 10 is reversed), amounts and quantities as numbers, and an
+// upper bound of 0 is none.
+TEST_F(DbTransferList, TheDialogRefusesReversedRangesInItsOrder)
+{
+    QueryDialog &q = openList();
+    using F = KF_FrmDBDCxtj;
+    struct Range {
+        std::initializer_list<std::pair<int, const char *>> set;
+        const char *message; // empty: accepted
+    };
+    const Range ranges[] = {
+        {{{F::DateFrom, "2024-04-16"}, {F::DateTo, "2024-04-15"}}, "查询单据日期范围应由小到大!"},
+        {{{F::NumberFrom, "9"}, {F::NumberTo, "10"}}, "查询单据号应由小到大!"},
+        {{{F::NumberFrom, "10"}, {F::NumberTo, "9"}}, ""},
+        {{{F::AmountFrom, "50"}, {F::AmountTo, "5"}}, "查询金额范围应由小到大!"},
+        {{{F::AmountFrom, "50"}, {F::AmountTo, "0"}}, ""},
+        {{{F::QuantityFrom, "5"}, {F::QuantityTo, "4"}}, "查询数量范围应由小到大!"},
+        // Both reversed: the amount is told first.
+        {{{F::QuantityFrom, "5"}, {F::QuantityTo, "4"}, {F::AmountFrom, "50"}, {F::AmountTo, "5"}},
+         "查询金额范围应由小到大!"},
+        {{{F::NumberFrom, "9"}, {F::NumberTo, "10"}, {F::DateFrom, "2024-04-16"}, {F::DateTo, "2024-04-15"}},
+         "查询单据日期范围应由小到大!"},
+    };
+    for (const Range &r : ranges) {
+        for (int i = 0; i < q.LrText.size(); ++i)
+            if (EntryField *f = q.field(i))
+                f->clearValue();
+        QString trace;
+        for (const auto &[field, text] : r.set) {
+            q.field(field)->setValue(QString::fromLatin1(text));
+            trace += QString::fromLatin1(text) + u' ';
+        }
+        SCOPED_TRACE(trace.toStdString());
+        const bool refused = *r.message != 0;
+        if (refused)
+            ui->answer(ResultOk);
+        EXPECT_EQ(q.CheckQueryRanges(), !refused);
+        if (refused) {
+            EXPECT_EQ(ui->texts().last(), QString::fromUtf8(r.message));
+        }
+    }
 }

@@ -89,6 +89,37 @@ TEST_F(DbTransferWindow, ATransferTypedInTheGridIsSavedEditedAndDeleted)
     expectDocumentsAddUp("after the window's delete");
 }
 
+// A minus typed key by key in the quantity or the money meets the line's
+// sign rules.
+TEST_F(DbTransferWindow, AMinusTypedInTheQuantityOrTheMoneyMeetsTheSignRules)
+{
+    struct Case {
+        const char *column;
+        const char *quantityFirst; // typed in "008" before, or nothing
+        const char *message;
+    };
+    const Case cases[] = {
+        {"008", "", "调拨数量不能为负数!"},
+        {"012", "4", "数量为正值,金额不允许为负值!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        KF_FrmDBD &w = open({});
+        acceptField(w, TransferWarehouse1Field, QStringLiteral("01"));
+        acceptField(w, TransferWarehouse2Field, QStringLiteral("02"));
+        typeCell(w, 1, QStringLiteral("001"), QStringLiteral("M1"));
+        typeCell(w, 1, QStringLiteral("005"), QStringLiteral("A1"));
+        typeCell(w, 1, QStringLiteral("006"), QStringLiteral("B1"));
+        if (*c.quantityFirst)
+            typeCell(w, 1, QStringLiteral("008"), QString::fromLatin1(c.quantityFirst));
+        ui->answer(ResultOk);
+        typeCell(w, 1, QString::fromLatin1(c.column), QStringLiteral("-5"));
+        ASSERT_FALSE(ui->texts().isEmpty());
+        EXPECT_EQ(ui->texts().last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(cell(w, 1, c.column), QStringLiteral("-5"));
+    }
+}
+
 // A stored transfer shows its header and lines, its area columns by what
 // each warehouse keeps and its plan columns by the receiving warehouse.
 TEST_F(DbTransferWindow, AStoredTransferShowsTheColumnsItsWarehousesCallFor)

@@ -133,8 +133,9 @@ TEST_F(InputFilters, FieldsByDataType)
         {6, 0, 0, T, QStringLiteral("-4１"), QStringLiteral("4")},
         {6, 0, 0, P, QStringLiteral("-4.5"), QStringLiteral("4.5")},
         {6, 0, 2, T, QStringLiteral("12.345"), QStringLiteral(".34")},
-        // 7 date
-        {7, 0, 0, T, QStringLiteral("2006-03-07a/."), QStringLiteral("2006-03-07")},
+        // 7 date: slashes reach the field's check, which rewrites them
+        {7, 0, 0, T, QStringLiteral("2006-03-07a."), QStringLiteral("2006-03-07")},
+        {7, 0, 0, T, QStringLiteral("2024/7/1"), QStringLiteral("2024/7/1")},
         {7, 0, 0, P, QStringLiteral("2006/3/7"), QStringLiteral("2006/3/7")},
         // 8 signed amount: 13 integer digits, 2 decimals
         {8, 0, 0, P, digits(14) + QStringLiteral(".123"), digits(13) + QStringLiteral(".12")},
