@@ -33,8 +33,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *kind : {"KF_AlertSafe", "KF_AlertExceed", "KF_AlertDzjy", "KF_AlertWareage", "KF_AlertSafeQuery",
-                                 "KF_AlertExceedQuery", "KF_AlertDzjyQuery", "KF_AlertWareageQuery"})
+        for (const char *kind : {"KF_AlertSafe", "KF_AlertExceed", "KF_AlertMin", "KF_AlertDzjy", "KF_AlertWareage",
+                                 "KF_AlertSafeQuery", "KF_AlertExceedQuery", "KF_AlertMinQuery", "KF_AlertDzjyQuery",
+                                 "KF_AlertWareageQuery"})
             if (QWidget *w = registry_.existing(QString::fromLatin1(kind)))
                 delete w;
         registryScope_.reset();
@@ -66,19 +67,34 @@ protected:
 TEST_F(DbStockAlertWindows, AnAlertShowsOneResult)
 {
     int saved = 0;
-    // A material stocked like A, past its limits.
+    // A material stocked like A, past its limits, received a year ago.
     const auto save = [&] {
-        const QString m = QStringLiteral("B%1").arg(++saved);
+        const int n = ++saved;
+        const QString m = QStringLiteral("B%1").arg(n);
         conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", m}, {"MName", m}, {"HighStorage", 50},
-                                                         {"safequan", 5}, {"NowStorage", 70}});
+                                                         {"lowstorage", 100}, {"safequan", 5}, {"NowStorage", 70}});
         conn().insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", "01"}, {"MNumber", m}, {"MArea", ""},
                                                         {"BatchNum", ""}, {"EndQuan", 70}, {"HighQuan", 50}});
+        conn().insertRow(QStringLiteral("Gy_InOutMain"), {{"InOutMainID", 10 + n}, {"BillCode", "1201"}, {"WhCode", "01"},
+                                                          {"BillDate", QDate(2023, 6, 11)}, {"BillNum", m}});
+        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 1}, {"MNumber", m},
+                                                         {"BatchNum", ""}, {"FactReceiptQuan", 70}});
     };
-    for (const char *kind : {"KF_AlertSafe", "KF_AlertExceed"}) {
-        SCOPED_TRACE(kind);
-        auto *w = query<ReportWindow>(kind);
+    const struct {
+        const char *kind;
+        std::function<void(QueryDialog &)> conditions;
+    } cases[] = {
+        {"KF_AlertSafe", {}},
+        {"KF_AlertExceed", {}},
+        {"KF_AlertMin", {}},
+        {"KF_AlertDzjy", [](QueryDialog &d) { static_cast<KF_AlertDzjyQuery &>(d).cmbquan()->setCurrentIndex(1); }},
+        {"KF_AlertWareage", {}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        auto *w = query<ReportWindow>(k.kind, k.conditions);
         w->setSliceRows(1);
-        test::expectOneResult(test::driveOf(*w), save, kind);
+        test::expectOneResult(test::driveOf(*w), save, k.kind);
     }
 }
 
