@@ -33,9 +33,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *kind : {"KF_AlertSafe", "KF_AlertExceed", "KF_AlertMin", "KF_AlertDzjy", "KF_AlertWareage",
-                                 "KF_AlertSafeQuery", "KF_AlertExceedQuery", "KF_AlertMinQuery", "KF_AlertDzjyQuery",
-                                 "KF_AlertWareageQuery"})
+        for (const char *kind : {"KF_AlertSafe", "KF_AlertExceed", "KF_AlertMin", "KF_AlertTime", "KF_AlertDzjy",
+                                 "KF_AlertWareage", "KF_AlertSafeQuery", "KF_AlertExceedQuery", "KF_AlertMinQuery",
+                                 "KF_AlertTimeQuery", "KF_AlertDzjyQuery", "KF_AlertWareageQuery"})
             if (QWidget *w = registry_.existing(QString::fromLatin1(kind)))
                 delete w;
         registryScope_.reset();
@@ -67,7 +67,7 @@ protected:
 TEST_F(DbStockAlertWindows, AnAlertShowsOneResult)
 {
     int saved = 0;
-    // A material stocked like A, past its limits, received a year ago.
+    // A material stocked like A, past its limits, received a year ago,
     const auto save = [&] {
         const int n = ++saved;
         const QString m = QStringLiteral("B%1").arg(n);
@@ -79,6 +79,12 @@ TEST_F(DbStockAlertWindows, AnAlertShowsOneResult)
                                                           {"BillDate", QDate(2023, 6, 11)}, {"BillNum", m}});
         conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 1}, {"MNumber", m},
                                                          {"BatchNum", ""}, {"FactReceiptQuan", 70}});
+        // and a batch of it that expires on 06-20.
+        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 2}, {"MNumber", m},
+                                                         {"BatchNum", m}, {"FactReceiptQuan", 1},
+                                                         {"InvalidDate", QDate(2024, 6, 20)}});
+        conn().insertRow(QStringLiteral("KF_Batch"), {{"FatherTableNum", 10 + n}, {"SubTableNum", 2}, {"WhCode", "01"},
+                                                      {"MNumber", m}, {"BatchNum", m}});
     };
     const struct {
         const char *kind;
@@ -87,6 +93,10 @@ TEST_F(DbStockAlertWindows, AnAlertShowsOneResult)
         {"KF_AlertSafe", {}},
         {"KF_AlertExceed", {}},
         {"KF_AlertMin", {}},
+        {"KF_AlertTime",
+         [](QueryDialog &d) {
+             d.field(KF_AlertTimeQuery::Warehouse)->setValue(QStringLiteral("一号库"), QStringLiteral("01"));
+         }},
         {"KF_AlertDzjy", [](QueryDialog &d) { static_cast<KF_AlertDzjyQuery &>(d).cmbquan()->setCurrentIndex(1); }},
         {"KF_AlertWareage", {}},
     };
