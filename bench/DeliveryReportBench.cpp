@@ -1,8 +1,9 @@
 // The delivery execution report over one year of 200,000 deliveries of five
 // lines each (200 customers): summed by customer, from the dialog's OK to the
 // grid filled with its totals row, against one hand-written GROUP BY on the
-// base tables; and the detail ordered by customer to its first screen,
-// against the same statement with LIMIT. Both sides read along the
+// base tables; and the detail ordered by customer to its first screen (the
+// rest of the run follows from the event loop), against the same statement
+// with LIMIT. Both sides read along the
 // deliveries' date index. Measured alternately on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -107,16 +108,6 @@ void printReportRatios()
     bench::printRatio(reportTimes(), "delivery-report detail-first-screen", "report", "limited", 2);
     for (const auto &[name, sec] : reportTimes())
         std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
-    // What a grid that knows its length from the start cannot go below.
-    for (const bench::EngineName &eng : bench::kEngines) {
-        const auto t = [&](const char *side) {
-            const auto it = reportTimes().find(bench::benchName("delivery-report detail-first-screen", side, eng.name));
-            return it == reportTimes().end() ? 0.0 : it->second;
-        };
-        if (t("limited") > 0)
-            std::printf("floor delivery-report detail-first-screen %s: (count-alone + limited)/limited = %.2f\n",
-                        eng.name, (t("count-alone") + t("limited")) / t("limited"));
-    }
     std::fflush(stdout);
     reportSets().close();
 }
@@ -187,22 +178,6 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
         bench::keepPair(reportTimes(), "delivery-report detail-first-screen", "report", "limited", engine.c_str(),
                         bench::alternate(
                             3, [&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
-    }
-    // The engine's floor of a detail whose grid knows its length at once:
-    // the count of the lines (one statement of the report's own) and the
-    // limited statement together.
-    {
-        ly::DeliveryExecutionConditions c;
-        c.dateFrom = QDate(2024, 1, 1);
-        c.dateTo = QDate(2024, 12, 31);
-        const ly::DeliveryExecutionQuery dq(s->DataConnect().dialect(), {2, 2});
-        const QString count = dq.count(c).sql;
-        long long n = 0;
-        std::vector<double> secs;
-        for (int i = 0; i < 3; ++i)
-            secs.push_back(bare(count, n));
-        std::sort(secs.begin(), secs.end());
-        reportTimes()[bench::benchName("delivery-report detail-first-screen", "count-alone", engine)] = secs[1];
     }
     // The summary closes with its totals row.
     if (summaryRows != groupedRows + 1 || limitedRows != kScreenRows || detailRows < kScreenRows)

@@ -164,6 +164,8 @@ void BM_PlanExecution(benchmark::State &state, ly::Engine e, std::string engine)
         if (!q->CheckQueryRanges())
             state.SkipWithError("the dialog refused its conditions");
         report.runQuery(0);
+        // The whole run, as the event loop reads it after the first screen.
+        report.waitForResult();
         // The grid as it shows: its first screen and its totals row read.
         ly::Grid &g = *report.CxbbGrid;
         const int shown = std::min(g.Rows(), g.FixedRows() + 30);

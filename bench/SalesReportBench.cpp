@@ -6,7 +6,11 @@
 //     the invoice lines with the delivery-line join, read to the end;
 //   - the general ledger by department over the 12 periods, from the OK to
 //     the grid, against one hand-written grouped statement over the
-//     documents' lines.
+//     documents' lines;
+//   - the sales detail list of the year (by department) to its first
+//     screen of 500 rows, the rest of the run left to the event loop,
+//     against one statement of the same lines in the same order, limited to
+//     500, read along the invoices' date index.
 // Measured alternately on the same engine. SQLite runs always; PostgreSQL
 // when LANYUE_TEST_PG_SERVER and the owner credentials are set.
 #include "BenchSupport.h"
@@ -126,6 +130,7 @@ void printReportRatios()
 {
     bench::printRatio(reportTimes(), "sales-report ledger-with-cost", "report", "joined", 2);
     bench::printRatio(reportTimes(), "sales-report general-ledger-by-department", "report", "grouped", 1.5);
+    bench::printRatio(reportTimes(), "report-result first-screen", "report", "limited", 2);
     for (const auto &[name, sec] : reportTimes())
         std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
@@ -146,6 +151,19 @@ const QString kJoined = QStringLiteral(
     "d.ConsignBillSubID = l.ConsignBillSubID GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
     "ON k.InvoiceBillMainID = s.InvoiceBillMainID AND k.InvoiceBillSubid = s.InvoiceBillSubID "
     "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? ORDER BY m.InvoiceDate, m.InvoiceCode, s.wareCode");
+
+// The first 500 lines of the sales detail list by department: the invoice
+// lines with their names, in the list's order.
+const QString kFirstScreen = QStringLiteral(
+    "SELECT m.InvoiceBillMainID, d.DeptName, c.CusName, p.PersonName, g.MName, g.model, g.saleunitname, "
+    "s.capitalUnitPrice, s.quantity, s.capitalMoney, s.capitalTax, s.capitalWhole, s.capitalDiscount, "
+    "m.InvoiceDate, m.InvoiceCode, t.SellTypeName "
+    "FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID "
+    "LEFT JOIN gy_material g ON g.MNumber = s.wareCode LEFT JOIN Gy_Customer c ON c.CusCode = m.cusCode "
+    "LEFT JOIN Gy_Department d ON d.DeptCode = m.deptCode LEFT JOIN Gy_Person p ON p.PersonCode = m.personCode "
+    "LEFT JOIN Xs_SellType t ON t.SellTypeCode = m.SellTypeCode "
+    "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? "
+    "ORDER BY m.deptCode NULLS LAST, s.wareCode, m.InvoiceCode, m.InvoiceBillMainID, s.InvoiceBillSubID LIMIT 500");
 
 // The year's figures by department before, in and to the end of the range
 // (all twelve periods: nothing before it): deliveries with what was signed
@@ -205,6 +223,13 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
     lq->field(0)->setValue(QStringLiteral("2024-01-01"));
     lq->field(1)->setValue(QStringLiteral("2024-12-31"));
 
+    ly::Xs_R_SaleList list;
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.loadWindow();
+    ly::SalesReportQueryDialog *sq = list.salesDialog();
+    sq->field(0)->setValue(QStringLiteral("2024-01-01"));
+    sq->field(1)->setValue(QStringLiteral("2024-12-31"));
+
     ly::Xs_R_GeneralAccount general;
     general.setAttribute(Qt::WA_DeleteOnClose, false);
     general.loadWindow();
@@ -218,6 +243,8 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
         if (!q->CheckQueryRanges())
             state.SkipWithError("the dialog refused its conditions");
         w.runQuery(0);
+        // The whole run, as the event loop reads it after the first screen.
+        w.waitForResult();
         // The grid as it shows: its first screen and its totals row read.
         const int shown = std::min(w.CxbbGrid->Rows(), w.CxbbGrid->FixedRows() + 30);
         for (int r = w.CxbbGrid->FixedRows(); r < shown; ++r)
@@ -233,9 +260,24 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
         rows = bench::bareRows(db, sql, args);
         return seconds(t);
     };
+    // To the first screen only: the rest of the run is left to the event
+    // loop (the next run drops it).
+    const auto firstScreen = [&](long long &rows) {
+        QElapsedTimer t;
+        t.start();
+        if (!sq->CheckQueryRanges())
+            state.SkipWithError("the dialog refused its conditions");
+        list.runQuery(0);
+        const int shown = std::min(list.CxbbGrid->Rows(), list.CxbbGrid->FixedRows() + 500);
+        for (int r = list.CxbbGrid->FixedRows(); r < shown; ++r)
+            (void)list.CxbbGrid->TextMatrix(r, 9);
+        const double sec = seconds(t);
+        rows = shown - list.CxbbGrid->FixedRows();
+        return sec;
+    };
     const QString grouped = groupedStatement();
     const QVariantList dates{QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")};
-    long long ledgerRows = 0, joinedRows = 0, generalRows = 0, groupedRows = 0;
+    long long ledgerRows = 0, joinedRows = 0, generalRows = 0, groupedRows = 0, screenRows = 0, limitedRows = 0;
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "sales-report ledger-with-cost", "report", "joined", engine.c_str(),
                         bench::alternate(
@@ -246,10 +288,15 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
                         bench::alternate(
                             5, [&] { return ok(general, gq, generalRows); },
                             [&] { return bare(grouped, {2024}, groupedRows); }));
+        bench::keepPair(reportTimes(), "report-result first-screen", "report", "limited", engine.c_str(),
+                        bench::alternate(
+                            7, [&] { return firstScreen(screenRows); },
+                            [&] { return bare(kFirstScreen, dates, limitedRows); }));
     }
     // Both reports close with their totals row.
-    if (ledgerRows != joinedRows + 1 || generalRows != groupedRows + 1)
+    if (ledgerRows != joinedRows + 1 || generalRows != groupedRows + 1 || screenRows != 500 || limitedRows != 500)
         state.SkipWithError("the two sides did not find the same rows");
+    list.close();
     ledger.close();
     general.close();
     for (const QString &kind : registry.liveKinds())

@@ -1,8 +1,8 @@
 // 库存流水帐 over 300,000 stock lines (3,000 documents of 100 lines, the 12
 // periods of 2026) with a one-month range: the journal window's first screen
-// (its first page, its count, the grid filled; the totals wait until the
-// totals row is shown) against the same statement with LIMIT read into
-// memory, the least the engine answers that screen with.
+// (its first slice in the grid; the rest of the run and its totals row come
+// from the event loop afterwards) against the same statement with LIMIT
+// read into memory, the least the engine answers that screen with.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -128,16 +128,18 @@ void BM_StockJournal(benchmark::State &state, ly::Engine e, std::string engine)
         window->runQuery(0);
         // The first screen: the rows it shows are read.
         const ly::Grid &g = *window->CxbbGrid;
-        for (int r = g.FixedRows(); r < std::min(g.Rows(), g.FixedRows() + window->pageRows()); ++r)
+        for (int r = g.FixedRows(); r < std::min(g.Rows(), g.FixedRows() + window->sliceRows()); ++r)
             (void)g.TextMatrix(r, 3);
         const double sec = seconds(t);
+        // The rest of the run (not timed), read as the event loop would.
+        window->waitForResult();
         journalRows = g.Rows() - g.FixedRows() - 1;
         return sec;
     };
     const auto limited = [&] {
         QElapsedTimer t;
         t.start();
-        limitRows = bench::bareRows(db, first.sql + QStringLiteral(" LIMIT %1").arg(window->pageRows()), first.args);
+        limitRows = bench::bareRows(db, first.sql + QStringLiteral(" LIMIT %1").arg(window->sliceRows()), first.args);
         return seconds(t);
     };
     for (auto _ : state) {

@@ -78,6 +78,30 @@ LedgerPage buildLedgerPage(const Decimal &opening, const Decimal &yearReceiptBef
     return page;
 }
 
+LedgerPage buildLedgerPage(const LedgerPageData &data, const QStringList &summaryFields)
+{
+    QVector<int> picked;
+    for (const QString &f : summaryFields)
+        if (ledgerSummaryFields().contains(f))
+            picked << int(data.fields.indexOf(f));
+    QVector<LedgerMove> moves = data.moves;
+    for (LedgerMove &m : moves) {
+        QStringList values;
+        values.reserve(picked.size());
+        for (const int i : std::as_const(picked))
+            values << (i >= 0 ? m.summaryValues.value(i) : QString());
+        m.summaryValues = std::move(values);
+    }
+    return buildLedgerPage(data.opening, data.yearReceiptBefore, data.yearIssueBefore, moves);
+}
+
 LedgerDefinition::~LedgerDefinition() = default;
+
+LedgerPage LedgerDefinition::page(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
+                                  const QStringList &summaryFields) const
+{
+    const LedgerPageData d = pageData(conn, c, key, summaryFields);
+    return buildLedgerPage(d.opening, d.yearReceiptBefore, d.yearIssueBefore, d.moves);
+}
 
 } // namespace ly

@@ -92,6 +92,17 @@ struct LedgerPage {
 // (a null value gives its "," alone); empty when nothing is chosen.
 QString ledgerSummaryText(const QStringList &values);
 
+// What a page is built from, as read: the opening, what the year received
+// and issued before the range, and the range's lines ordered by period,
+// each with the values of the summary fields it was read with (`fields`).
+struct LedgerPageData {
+    Decimal opening{};
+    Decimal yearReceiptBefore{};
+    Decimal yearIssueBefore{};
+    QVector<LedgerMove> moves{};
+    QStringList fields{};
+};
+
 // Builds a page from the opening balance, what the year received and issued
 // before the range (from its first period, so that 本年累计 is the year's),
 // and the range's lines ordered by period. Only periods with lines get a
@@ -99,6 +110,10 @@ QString ledgerSummaryText(const QStringList &values);
 // without lines the page is one blank row.
 LedgerPage buildLedgerPage(const Decimal &opening, const Decimal &yearReceiptBefore, const Decimal &yearIssueBefore,
                            const QVector<LedgerMove> &moves);
+// The page of data, its summary made of the chosen fields (in the order of
+// ledgerSummaryFields(); a field the data was not read with gives its ","
+// alone).
+LedgerPage buildLedgerPage(const LedgerPageData &data, const QStringList &summaryFields);
 
 // One ledger: its key set and the page of a key.
 class LedgerDefinition {
@@ -108,10 +123,15 @@ public:
     // code (then batch): one statement. Nothing for a range that runs
     // backwards.
     virtual QVector<LedgerKey> keys(Connection &conn, const LedgerConditions &c) const = 0;
-    // The page of one key: one statement for the opening and the year's
-    // movements before the range, one for the lines.
-    virtual LedgerPage page(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
-                            const QStringList &summaryFields) const = 0;
+    // What the page of one key is built from, its lines with the values of
+    // `summaryFields` (from ledgerSummaryFields(), in its order): one
+    // statement for the opening and the year's movements before the range,
+    // one for the lines.
+    virtual LedgerPageData pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
+                                    const QStringList &summaryFields) const = 0;
+    // The page of one key, read and built.
+    LedgerPage page(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
+                    const QStringList &summaryFields) const;
     // The bill code of the stored document of a line; empty when it is gone.
     virtual QString billCodeOf(Connection &conn, qint64 billId) const = 0;
     // The bill codes whose documents the drill-down opens.

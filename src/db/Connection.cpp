@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Catalog.h"
+#include "SnapshotRead.h"
 #include "Procedures.h"
 #include "WriteTargets.h"
 #include "Pinyin.h"
@@ -115,10 +116,15 @@ bool Connection::isOpen() const
 
 void Connection::close()
 {
+    if (stream_) {
+        closeAfterStream();
+        return;
+    }
     dropStatements();
     depth_ = 0;
     lost_ = false;
     broken_ = false;
+    snapshot_ = false;
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -202,6 +208,51 @@ void Connection::doOpen()
         // as pages are read, so a small account set never holds that much.
         executeDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqlitePageCacheKb));
     }
+}
+
+void Connection::refuseWhileStreaming() const
+{
+    if (stream_)
+        throw DbError(DbError::Other,
+                      QStringLiteral("a statement's rows are still being read on this connection"));
+}
+
+void Connection::closeAfterStream()
+{
+    // The driver goes first: a PostgreSQL statement deleted while its session
+    // is open reads every row left to discard it, and each prepared statement
+    // would send its DEALLOCATE. Deleted after the driver, they send nothing.
+    stream_->detach();
+    stream_ = nullptr;
+    QHash<QString, Prepared> cache;
+    cache.swap(cache_);
+    std::unique_ptr<QSqlQuery> direct = std::move(direct_);
+    depth_ = 0;
+    lost_ = false;
+    broken_ = false;
+    snapshot_ = false;
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    for (const Prepared &p : std::as_const(cache))
+        delete p.query;
+    direct.reset();
+}
+
+void Connection::abandonStream()
+{
+    if (!stream_)
+        return;
+    if (params_.engine == Engine::PostgreSQL) {
+        closeAfterStream();
+        return;
+    }
+    QSqlQuery *q = stream_->query_;
+    stream_->detach();
+    stream_ = nullptr;
+    q->finish();
 }
 
 void Connection::ensureOpen()
@@ -460,6 +511,7 @@ QVariant Connection::bindable(const QVariant &v) const
 
 QSqlQuery &Connection::run(const QString &sql, const QVariantList &args)
 {
+    refuseWhileStreaming();
     ensureOpen();
     if (params_.engine == Engine::PostgreSQL && args.isEmpty() && !sql.contains(u'?')) {
         static const QRegularExpression writes(QStringLiteral("^\\s*(INSERT|UPDATE)\\b"),
@@ -564,6 +616,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &args)
 
 void Connection::executeDirect(const QString &sql)
 {
+    refuseWhileStreaming();
     if (!lost_ && (!db_.isValid() || !db_.isOpen()))
         throw DbError(DbError::ConnectionLost, QStringLiteral("not connected"));
     if (lost_)
@@ -642,6 +695,97 @@ void Connection::rollbackTrans()
     --depth_;
     executeDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ly_sp%1").arg(sp));
     executeDirect(QStringLiteral("RELEASE SAVEPOINT ly_sp%1").arg(sp));
+}
+
+void Connection::beginSnapshot()
+{
+    if (depth_ > 0)
+        throw DbError(DbError::Other, QStringLiteral("a snapshot is begun outside any transaction"));
+    ensureOpen();
+    if (params_.engine == Engine::SQLite)
+        executeDirect(QStringLiteral("PRAGMA query_only = 1"));
+    executeDirect(dialect_.beginReadSnapshot());
+    depth_ = 1;
+    snapshot_ = true;
+}
+
+void Connection::endSnapshot()
+{
+    if (!snapshot_)
+        return;
+    abandonStream();
+    snapshot_ = false;
+    if (depth_ <= 0)
+        return; // closed with its stream
+    // Savepoints a reader opened inside go with it.
+    const bool broken = broken_;
+    depth_ = 0;
+    broken_ = false;
+    if (broken || lost_)
+        return;
+    executeDirect(QStringLiteral("ROLLBACK"));
+    if (params_.engine == Engine::SQLite)
+        executeDirect(QStringLiteral("PRAGMA query_only = 0"));
+}
+
+std::unique_ptr<RowStream> Connection::stream(const QString &sql, const QVariantList &args)
+{
+    QSqlQuery &q = run(sql, args);
+    std::unique_ptr<RowStream> s(new RowStream(*this, q));
+    stream_ = s.get();
+    return s;
+}
+
+RowStream::RowStream(Connection &conn, QSqlQuery &query) : conn_(&conn), query_(&query)
+{
+    const QSqlRecord rec = query.record();
+    names_.reserve(rec.count());
+    kinds_.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i) {
+        names_ << rec.fieldName(i);
+        kinds_ << RecordSet::kindOfType(rec.field(i).metaType().id());
+    }
+}
+
+RowStream::~RowStream()
+{
+    if (conn_)
+        conn_->abandonStream();
+}
+
+void RowStream::detach()
+{
+    conn_ = nullptr;
+    query_ = nullptr;
+}
+
+RecordSet RowStream::next(int rows)
+{
+    QVector<QVariant> values;
+    const int n = int(names_.size());
+    if (conn_ && rows > 0) {
+        values.reserve(qsizetype(rows) * n);
+        QSqlQuery &q = *query_;
+        int got = 0;
+        while (got < rows) {
+            if (!q.next()) {
+                const QSqlError e = q.lastError();
+                Connection &c = *conn_;
+                c.stream_ = nullptr;
+                detach();
+                q.finish();
+                if (e.isValid() && e.type() != QSqlError::NoError)
+                    c.fail(e);
+                break;
+            }
+            for (int i = 0; i < n; ++i)
+                values.append(q.value(i));
+            ++got;
+        }
+    }
+    RecordSet rs(names_, std::move(values));
+    rs.setFieldKinds(kinds_);
+    return rs;
 }
 
 RecordSet Connection::callProc(const QString &name, const QVariantList &args)
@@ -817,8 +961,18 @@ QDateTime Connection::serverTime()
     return RecordSet::variantDateTime(scalar(sql));
 }
 
+const std::shared_ptr<ReaderPool> &DataEnvironment::readers()
+{
+    if (!readers_)
+        readers_ = std::make_shared<ReaderPool>();
+    return readers_;
+}
+
 void DataEnvironment::acceptPending()
 {
+    // Readers of the account set left behind are of no further use.
+    if (readers_)
+        readers_->clear();
     std::swap(data_, pending_);
     pending_->close();
 }

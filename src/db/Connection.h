@@ -18,6 +18,8 @@ class QSqlQuery;
 namespace ly {
 
 class Catalog;
+class ReaderPool;
+class RowStream;
 struct ColumnDef;
 struct TableDef;
 
@@ -144,6 +146,21 @@ public:
     // Calls a registered procedure on this connection (NotFound when unknown).
     RecordSet callProc(const QString &name, const QVariantList &args = {});
 
+    // One consistent read of the database (a report's run). Until endSnapshot
+    // every statement reads the database as it stood at the first of them,
+    // whatever other connections commit meanwhile, and none may write (both
+    // engines refuse). PostgreSQL: REPEATABLE READ READ ONLY; SQLite: a
+    // deferred read transaction, whose snapshot WAL keeps, on a connection set
+    // to query only. Begun outside any transaction; it counts as one level.
+    void beginSnapshot();
+    // Ends it; nothing was written. On a lost connection without a statement.
+    void endSnapshot();
+    bool inSnapshot() const { return snapshot_; }
+    // The rows of one statement, read forward a slice at a time (RowStream).
+    // Until the stream has given its last row (or is gone) no other statement
+    // runs on this connection: PostgreSQL sends the rows on the session itself.
+    std::unique_ptr<RowStream> stream(const QString &sql, const QVariantList &args = {});
+
     // Row helpers on catalog tables: names checked against the catalog (an
     // unknown one is NotFound), the column rules above on every value, the key
     // condition included, and RowVer kept on versioned tables.
@@ -173,6 +190,7 @@ public:
     QSqlDatabase &rawDatabase() { return db_; } // benchmarks and the admin code only
 
 private:
+    friend class RowStream;
     struct Prepared {
         QSqlQuery *query = nullptr;
         QVector<const ColumnDef *> targets; // per '?': the column it fills, or nullptr
@@ -187,6 +205,11 @@ private:
     void dropStatements();
     QSqlQuery &run(const QString &sql, const QVariantList &args);
     void ensureOpen();
+    void refuseWhileStreaming() const;
+    // A stream left before its end: SQLite stops the statement; PostgreSQL
+    // would read every remaining row to discard it, so the session is closed.
+    void abandonStream();
+    void closeAfterStream();
     void doOpen();
     [[noreturn]] void fail(const class QSqlError &error);
     QVariant bindable(const QVariant &v) const;
@@ -207,9 +230,37 @@ private:
     int depth_ = 0;
     bool lost_ = false;
     bool broken_ = false; // lost inside a transaction: refused until the outermost rollback
+    bool snapshot_ = false;
+    RowStream *stream_ = nullptr; // the stream with rows left, reading on this connection
     unsigned long long statements_ = 0;
     StatementTrace trace_;
     static std::atomic<unsigned long long> total_;
+};
+
+// The rows of one statement read forward a slice at a time (Connection::
+// stream). Every slice is a record set of its own with the statement's
+// fields; the statement runs on the connection until its last row is read
+// or the stream is dropped.
+class RowStream {
+public:
+    ~RowStream();
+    RowStream(const RowStream &) = delete;
+    RowStream &operator=(const RowStream &) = delete;
+
+    // The next `rows` rows: fewer at the end, none after it. A failure throws
+    // the connection's DbError and ends the stream.
+    RecordSet next(int rows);
+    bool atEnd() const { return conn_ == nullptr; }
+
+private:
+    friend class Connection;
+    RowStream(Connection &conn, QSqlQuery &query);
+    void detach();
+
+    Connection *conn_;
+    QSqlQuery *query_;
+    QStringList names_;
+    QVector<RecordSet::FieldKind> kinds_;
 };
 
 // Scope guard for a writing action: begins on construction, rolls back in the
@@ -256,11 +307,15 @@ public:
     // Makes the pending connection the account-set connection (the old one
     // becomes the pending one and is closed).
     void acceptPending();
+    // The idle connections of finished snapshot reads (SnapshotRead.h), kept
+    // for the next read of the account set; they go with the environment.
+    const std::shared_ptr<ReaderPool> &readers();
 
 private:
     std::unique_ptr<Connection> base_ = std::make_unique<Connection>();
     std::unique_ptr<Connection> data_ = std::make_unique<Connection>();
     std::unique_ptr<Connection> pending_ = std::make_unique<Connection>();
+    std::shared_ptr<ReaderPool> readers_;
 };
 
 } // namespace ly

@@ -1,5 +1,7 @@
 #include "Decimal.h"
 
+#include <charconv>
+
 #include <cmath>
 #include <cstdio>
 
@@ -157,9 +159,15 @@ Decimal Decimal::fromDouble(double v)
 {
     if (!std::isfinite(v))
         throw std::domain_error("decimal from a non-finite number");
+    // As printf's "%.15g" spells it, without its locale and allocations:
+    // summing a long report reads hundreds of thousands of these.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    auto d = parse(QString::fromLatin1(buf));
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    char16_t text[64];
+    const qsizetype n = r.ptr - buf;
+    for (qsizetype i = 0; i < n; ++i)
+        text[i] = char16_t(buf[i]);
+    auto d = parse(QStringView(text, n));
     if (!d)
         throw std::overflow_error("decimal overflow");
     return *d;

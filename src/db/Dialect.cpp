@@ -165,4 +165,18 @@ QString Dialect::forShare() const
     return isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
 }
 
+QString Dialect::beginReadSnapshot() const
+{
+    // PostgreSQL takes the snapshot at the first statement and keeps it to the
+    // end; SQLite's deferred read transaction does the same on a WAL file.
+    return isPostgres() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                        : QStringLiteral("BEGIN DEFERRED");
+}
+
+QString Dialect::rowsAfter(int n) const
+{
+    const QString offset = QStringLiteral(" OFFSET ") + QString::number(n < 0 ? 0 : n);
+    return isPostgres() ? offset : QStringLiteral(" LIMIT -1") + offset;
+}
+
 } // namespace ly

@@ -70,6 +70,12 @@ public:
     // change until this transaction ends (SQLite: as forUpdate)
     QString forShare() const;
 
+    // The statement that begins a read-only snapshot (Connection::beginSnapshot).
+    QString beginReadSnapshot() const;
+    // The rows of an ordered statement after its first n (n from the program,
+    // never from input): " OFFSET n", with SQLite's "no limit" before it.
+    QString rowsAfter(int n) const;
+
 private:
     Engine engine_;
 };

@@ -198,41 +198,12 @@ QString DeliveryExecutionQuery::measure(int index, bool summary) const
     return dialect_.round(m.minus ? value(m.column) + QStringLiteral(" - ") + value(m.minus) : value(m.column), scale);
 }
 
-// The delivery view's lines with the columns the filter and the measures
-// read and none of the names it joins: what counts and sums them needs no
-// lookup per line (an engine may not leave out a join it does not need).
-const QString kLines = QStringLiteral(
-    "(SELECT m.ConsignBillMainID, m.ConsignCode, m.ConsignDate, m.SellTypeCode, m.cusCode, m.deptCode, "
-    "m.personCode, m.storagecode AS WhCode, s.ConsignBillSubID, s.wareCode, s.quantity, s.Recquantity, "
-    "s.capitalWhole, s.CapReturnMoney, s.InvQuantity, s.CapInvoiceMoney, s.settleallflag "
-    "FROM Xs_ConsignBillSub s JOIN Xs_ConsignBillMain m ON m.ConsignBillMainID = s.ConsignBillMainID)");
-
-QString DeliveryExecutionQuery::fromWhere(const DeliveryExecutionConditions &c, QVariantList &args, bool lines) const
+QString DeliveryExecutionQuery::fromWhere(const DeliveryExecutionConditions &c, QVariantList &args) const
 {
     QStringList terms;
     addFilter(c, terms, args);
-    return QStringLiteral(" FROM %1 a").arg(lines ? kLines : QStringLiteral("Xs_V_ConsignBill")) +
+    return QStringLiteral(" FROM Xs_V_ConsignBill a") +
            (terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")));
-}
-
-DeliveryReportStatement DeliveryExecutionQuery::count(const DeliveryExecutionConditions &conditions) const
-{
-    DeliveryReportStatement st;
-    st.sql = QStringLiteral("SELECT COUNT(*) AS RowCount") + fromWhere(conditions, st.args, true);
-    return st;
-}
-
-DeliveryReportStatement DeliveryExecutionQuery::totals(const DeliveryExecutionConditions &conditions) const
-{
-    // The detail's cells added up. Stored quantities and amounts carry the
-    // account's decimals already (they are rounded when written), so the
-    // rounded sum of the lines is the sum of their rounded cells.
-    QStringList items;
-    for (const Measure &m : kMeasures)
-        items << QStringLiteral("%1 AS %2").arg(measure(int(&m - kMeasures), true), QString::fromLatin1(m.field));
-    DeliveryReportStatement st;
-    st.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + fromWhere(conditions, st.args, true);
-    return st;
 }
 
 DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutionConditions &conditions,
@@ -270,7 +241,7 @@ DeliveryReportStatement DeliveryExecutionQuery::statement(const DeliveryExecutio
         items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(measure(int(&m - kMeasures), summary), QString::fromLatin1(m.field));
         st.cells.append({QString::fromLatin1(m.key), QString::fromLatin1(m.field)});
     }
-    st.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + fromWhere(conditions, st.args, false);
+    st.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + fromWhere(conditions, st.args);
     // Codes that name nothing are NULL: they come last on both engines, and
     // an index of the code column can still give the order.
     const QString orderCode = shape.code + QStringLiteral(" NULLS LAST");

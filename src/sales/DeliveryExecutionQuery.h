@@ -80,12 +80,6 @@ public:
     DeliveryReportStatement statement(const DeliveryExecutionConditions &conditions, DeliveryReportMode mode,
                                       DeliveryDimension dimension) const;
 
-    // The number of the detail's lines (one record, RowCount).
-    DeliveryReportStatement count(const DeliveryExecutionConditions &conditions) const;
-    // One record: the sum of each measure of the detail rows under the
-    // measure's field.
-    DeliveryReportStatement totals(const DeliveryExecutionConditions &conditions) const;
-
     // Runs the statement.
     RecordSet run(Connection &conn, const DeliveryExecutionConditions &conditions, DeliveryReportMode mode,
                   DeliveryDimension dimension) const;
@@ -93,7 +87,7 @@ public:
 private:
     void addFilter(const DeliveryExecutionConditions &c, QStringList &terms, QVariantList &args) const;
     QString measure(int index, bool summary) const;
-    QString fromWhere(const DeliveryExecutionConditions &c, QVariantList &args, bool lines) const;
+    QString fromWhere(const DeliveryExecutionConditions &c, QVariantList &args) const;
 
     const Dialect &dialect_;
     DeliveryReportScales scales_;

@@ -46,14 +46,9 @@ std::optional<ReportStatement> Xs_R_ConsignThing::chosenStatement(Connection &co
     ReportStatement chosen{{st.sql, st.args}, {}, st.shownKeys, st.hiddenKeys};
     for (const DeliveryReportCell &cell : st.cells)
         chosen.columns.append({cell.key, cell.field});
-    // A detail may run to every line of a year: it is read by pages, its
-    // totals summed by the engine.
-    if (dialog->mode() == DeliveryReportMode::Detail) {
-        const DeliveryReportStatement count = query.count(conditions);
-        const DeliveryReportStatement totals = query.totals(conditions);
-        chosen.count = QueryCondition{count.sql, count.args};
-        chosen.totals = QueryCondition{totals.sql, totals.args};
-    }
+    // A detail may run to every line of a year: its order is total, so its
+    // first screen is read alone.
+    chosen.totalOrder = dialog->mode() == DeliveryReportMode::Detail;
     return chosen;
 }
 

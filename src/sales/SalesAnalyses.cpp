@@ -372,11 +372,11 @@ SalesAnalysisResult wareAnalysis(Connection &conn, const SalesAnalysisFilter &f,
         put(row, key(9), salesFigure(i));
         const Decimal u = c - i;
         put(row, key(10), salesFigure(u));
-        for (int b = 0; b < 4; ++b) {
+        // A group with nothing uninvoiced shows no bracket cells, and the
+        // totals row adds only the cells shown.
+        for (int b = 0; b < 4 && !u.isZero(); ++b) {
             const Decimal amount = rs.dec(QStringLiteral("UInvMoney%1").arg(b + 1));
             bracketTotals[b] += amount;
-            if (u.isZero())
-                continue;
             put(row, key(11 + 2 * b), salesFigure(amount));
             put(row, key(12 + 2 * b), salesShare(amount, u));
         }

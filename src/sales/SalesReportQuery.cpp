@@ -174,7 +174,7 @@ constexpr DetailColumn kSaleAccountColumns[] = {
 
 template <std::size_t N>
 void addDetailColumns(const Dialect &dialect, const DetailColumn (&columns)[N], QStringList &items,
-                      SalesReportStatement &st, QStringList *totals, const SalesReportScales &scales)
+                      SalesReportStatement &st)
 {
     for (const DetailColumn &c : columns) {
         const QString column = s(c.column), field = s(c.field);
@@ -184,12 +184,6 @@ void addDetailColumns(const Dialect &dialect, const DetailColumn (&columns)[N], 
             break;
         case DetailColumn::NonZero:
             items << QStringLiteral("NULLIF(%1, 0) AS %2").arg(column, field);
-            // Every figure has its sum: the layout decides which it shows.
-            if (totals)
-                *totals << QStringLiteral("%1 AS %2")
-                               .arg(dialect.round(QStringLiteral("COALESCE(SUM(%1), 0)").arg(column),
-                                                  c.amount ? scales.amount : scales.quantity),
-                                    field);
             break;
         case DetailColumn::Date:
             items << QStringLiteral("%1 AS %2").arg(dialect.dateText(column), field);
@@ -233,12 +227,12 @@ SalesReportStatement SalesReportQuery::consignList(const SalesReportConditions &
     t.state(QStringLiteral("a.Checker"), c.state);
 
     SalesReportStatement st;
-    QStringList items{QStringLiteral("a.ConsignBillMainID AS ConsignBillMainID")}, totals;
-    addDetailColumns(dialect_, kConsignColumns, items, st, &totals, scales_);
+    QStringList items{QStringLiteral("a.ConsignBillMainID AS ConsignBillMainID")};
+    addDetailColumns(dialect_, kConsignColumns, items, st);
     const QString from = QStringLiteral(" FROM Xs_V_ConsignBill a") + t.sql();
     const QString code = orderCode(order, s("a.deptCode"), s("a.cusCode"), s("a.personCode"), s("a.StorageCode"),
                                    s("a.wareCode"));
-    // A total order, so that a page of it is always the same rows.
+    // A total order, so that its first screen may be read alone.
     QString orderBy = code + QStringLiteral(" NULLS LAST");
     if (order != SalesDimension::Goods)
         orderBy += QStringLiteral(", a.wareCode");
@@ -246,8 +240,7 @@ SalesReportStatement SalesReportQuery::consignList(const SalesReportConditions &
     st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + from + QStringLiteral(" ORDER BY ") +
                     orderBy,
                 t.args()};
-    st.count = QueryCondition{QStringLiteral("SELECT COUNT(*) AS RowCount") + from, t.args()};
-    st.totals = QueryCondition{QStringLiteral("SELECT ") + totals.join(QStringLiteral(", ")) + from, t.args()};
+    st.totalOrder = true;
     return st;
 }
 
@@ -263,8 +256,8 @@ SalesReportStatement SalesReportQuery::saleList(const SalesReportConditions &c, 
     t.state(QStringLiteral("a.checker"), c.state);
 
     SalesReportStatement st;
-    QStringList items{QStringLiteral("a.InvoiceBillMainID AS InvoiceBillMainID")}, totals;
-    addDetailColumns(dialect_, kSaleListColumns, items, st, &totals, scales_);
+    QStringList items{QStringLiteral("a.InvoiceBillMainID AS InvoiceBillMainID")};
+    addDetailColumns(dialect_, kSaleListColumns, items, st);
     const QString from = QStringLiteral(" FROM Xs_V_InvoiceBill a") + t.sql();
     const QString code =
         orderCode(order, s("a.deptCode"), s("a.CusCode"), s("a.personCode"), s("a.deptCode"), s("a.warecode"));
@@ -275,8 +268,7 @@ SalesReportStatement SalesReportQuery::saleList(const SalesReportConditions &c, 
     st.query = {QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + from + QStringLiteral(" ORDER BY ") +
                     orderBy,
                 t.args()};
-    st.count = QueryCondition{QStringLiteral("SELECT COUNT(*) AS RowCount") + from, t.args()};
-    st.totals = QueryCondition{QStringLiteral("SELECT ") + totals.join(QStringLiteral(", ")) + from, t.args()};
+    st.totalOrder = true;
     return st;
 }
 
@@ -292,8 +284,8 @@ SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &
     t.state(QStringLiteral("a.checker"), c.state);
 
     SalesReportStatement st;
-    QStringList items{QStringLiteral("a.InvoiceBillMainID AS InvoiceBillMainID")}, totals;
-    addDetailColumns(dialect_, kSaleAccountColumns, items, st, &totals, scales_);
+    QStringList items{QStringLiteral("a.InvoiceBillMainID AS InvoiceBillMainID")};
+    addDetailColumns(dialect_, kSaleAccountColumns, items, st);
     // The cost of a line is what it invoiced of each source delivery line
     // (its link's quantity, signed like the line) at that line's reference
     // cost: an invoice line drawn from two delivery lines adds both, and a
@@ -306,9 +298,6 @@ SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &
           << QStringLiteral("CASE WHEN k.Cost IS NULL THEN NULL ELSE NULLIF(%1 - %2, 0) END AS Profit").arg(money, cost);
     st.cells.append({s("009"), s("Cost")});
     st.cells.append({s("010"), s("Profit")});
-    totals << QStringLiteral("%1 AS Cost").arg(sum(cost, true))
-           << QStringLiteral("%1 AS Profit")
-                  .arg(sum(QStringLiteral("CASE WHEN k.Cost IS NULL THEN 0 ELSE %1 - %2 END").arg(money, cost), true));
     // Only the links of the range's invoices are summed: the derived table
     // would otherwise add up every link ever made before the range applies.
     Terms range(dialect_);
@@ -328,10 +317,7 @@ SalesReportStatement SalesReportQuery::saleAccount(const SalesReportConditions &
                     QStringLiteral(" ORDER BY a.InvoiceDate, a.InvoiceCode, a.warecode, a.InvoiceBillMainID, "
                                    "a.Invoicebillsubid"),
                 fromArgs};
-    // The count needs no cost: the links add no rows.
-    st.count = QueryCondition{QStringLiteral("SELECT COUNT(*) AS RowCount FROM Xs_V_InvoiceBill a") + t.sql(),
-                              t.args()};
-    st.totals = QueryCondition{QStringLiteral("SELECT ") + totals.join(QStringLiteral(", ")) + from, fromArgs};
+    st.totalOrder = true;
     return st;
 }
 
@@ -451,7 +437,7 @@ SalesReportStatement SalesReportQuery::orderExecution(const SalesReportCondition
                     QStringLiteral(" ORDER BY %1, %2, a.OrderDate, a.OrderCode, a.OrderBillMainId, a.OrderBillSubId")
                         .arg(name, shape.code),
                 t.args()};
-    st.count = QueryCondition{QStringLiteral("SELECT COUNT(*) AS RowCount FROM Xs_V_OrderBill a") + t.sql(), t.args()};
+    st.totalOrder = true;
     return st;
 }
 

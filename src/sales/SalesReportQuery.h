@@ -18,8 +18,8 @@ class Dialect;
 // 销售明细表, 销售明细账, 销售执行情况表, 销售总账): each report asks the
 // engine one statement over the documents' views, its values bound, its
 // sums on the decimal type rounded to the account set's decimals. Detail
-// lists are ordered totally and come with the statements of their row count
-// and totals, so that a report may read them by pages.
+// lists are ordered totally, so that their first screen may be read alone;
+// the report window sums a totals row from the rows it shows.
 
 // The item a report groups or orders by.
 enum class SalesDimension { Department, Customer, Salesperson, Warehouse, Goods, OrderNumber };
@@ -58,16 +58,14 @@ struct SalesReportScales {
 };
 
 // One run: the statement, the grid columns its fields fill (layout key,
-// field), the dimension columns it shows and hides, and for a detail list
-// the statements of its row count (field RowCount) and of its totals (one
-// record, each summed column's sum under its field).
+// field), the dimension columns it shows and hides, and whether it orders
+// its rows totally (a detail list).
 struct SalesReportStatement {
     QueryCondition query{};
     QVector<QPair<QString, QString>> cells{};
     QStringList shownKeys{};
     QStringList hiddenKeys{};
-    std::optional<QueryCondition> count{};
-    std::optional<QueryCondition> totals{};
+    bool totalOrder = false;
 };
 
 class SalesReportQuery {

@@ -338,8 +338,8 @@ std::optional<ReportStatement> SalesReportWindow::chosenStatement(Connection &co
 {
     const SalesReportQuery query = queryOn(conn);
     SalesReportStatement st = salesStatement(conn, query);
-    ReportStatement chosen{.query = st.query, .shownKeys = st.shownKeys, .hiddenKeys = st.hiddenKeys, .count = st.count,
-                           .totals = st.totals};
+    ReportStatement chosen{.query = st.query, .shownKeys = st.shownKeys, .hiddenKeys = st.hiddenKeys,
+                           .totalOrder = st.totalOrder};
     for (const auto &[key, field] : st.cells)
         chosen.columns.append({key, field});
     return chosen;

@@ -13,9 +13,9 @@ class WindowRegistry;
 //
 // A sales report is a report window whose query dialog says what to read
 // (SalesReportQueryDialog) and whose statement comes from SalesReportQuery:
-// each OK asks the engine one statement; a detail list is read by pages with
-// its totals summed by the engine, a grouped one is filled at once and
-// totalled from its rows. Dimension columns are shown and hidden by key. A
+// each OK asks the engine one statement, read within one snapshot and
+// totalled from the rows it shows (a detail list's first screen at once, the
+// rest from the event loop). Dimension columns are shown and hidden by key. A
 // row that carries a document's id opens that document read-only in the
 // window of its kind (documentKindOf); a failure shows its message, and the
 // wait window and the grid come back as they were.

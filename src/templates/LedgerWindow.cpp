@@ -58,7 +58,8 @@ QString padded(const QLabel *l) { return PadToWidth(l ? l->text().trimmed() : QS
 } // namespace
 
 LedgerWindow::LedgerWindow(LedgerWindowDesign design, std::unique_ptr<LedgerDefinition> definition, QWidget *parent)
-    : QWidget(parent), design_(std::move(design)), definition_(std::move(definition))
+    : QWidget(parent), design_(std::move(design)), definition_(std::move(definition)),
+      reading_(new ResultReading(this))
 {
     slots_ = QStringList(ledgerSummaryFields().size(), QString());
     build();
@@ -195,6 +196,7 @@ void LedgerWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    reading_->stop();
     unloadOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1);
     // The choice's ticks end with the ledger that closes; the other ledgers
     // keep their slots.
@@ -220,24 +222,95 @@ void LedgerWindow::runFromDialog()
 void LedgerWindow::runQuery(const LedgerConditions &c)
 {
     loadWindow();
-    conditions_ = c;
-    keys_ = definition_->keys(Session::current().DataConnect(), c);
-    QVector<SummaryKey> positions;
-    positions.reserve(keys_.size());
-    for (int i = 0; i < keys_.size(); ++i)
-        positions << SummaryKey{QString::number(i), {}};
-    pager_.reset(positions);
-    if (pager_.first()) {
-        showCurrent();
-    } else {
-        page_ = LedgerPage{};
-        clearHeadings();
-        GridRedrawOff off(*CxbbGrid);
-        CxbbGrid->setRows(CxbbGrid->FixedRows());
-        pageRowOfGrid_.clear();
+    // A run that fails at once leaves the last one, if that was whole.
+    const bool partial = reading_->reading();
+    // Its connection serves the next snapshot.
+    reading_->stop();
+    try {
+        reading_->start(
+            std::make_unique<SnapshotRead>(Session::current().env),
+            [this, c, fields = chosenFields(), first = true](SnapshotRead &read) mutable {
+                if (!first)
+                    return readPage(read, c, fields);
+                first = false;
+                // The keys and the first page; nothing changes on screen
+                // before both are read.
+                QVector<LedgerKey> keys = definition_->keys(read.connection(), c);
+                std::optional<LedgerPageData> firstPage;
+                if (!keys.isEmpty())
+                    firstPage = definition_->pageData(read.connection(), c, keys.first(), fields);
+                conditions_ = c;
+                readFields_ = fields;
+                keys_ = std::move(keys);
+                pages_ = QVector<std::optional<LedgerPageData>>(keys_.size());
+                if (!keys_.isEmpty())
+                    pages_[0] = std::move(firstPage);
+                QVector<SummaryKey> positions;
+                positions.reserve(keys_.size());
+                for (int i = 0; i < keys_.size(); ++i)
+                    positions << SummaryKey{QString::number(i), {}};
+                pager_.reset(positions);
+                if (pager_.first()) {
+                    showCurrent();
+                } else {
+                    page_ = LedgerPage{};
+                    clearHeadings();
+                    GridRedrawOff off(*CxbbGrid);
+                    CxbbGrid->setRows(CxbbGrid->FixedRows());
+                    pageRowOfGrid_.clear();
+                }
+                setKeyStates();
+                return keys_.size() <= 1;
+            },
+            [this] { dropRun(); });
+    } catch (...) {
+        if (partial)
+            dropRun();
+        throw;
     }
+}
+
+QStringList LedgerWindow::chosenFields() const
+{
+    QStringList chosen;
+    for (const QString &f : std::as_const(slots_))
+        if (!f.isEmpty())
+            chosen << f;
+    return chosen;
+}
+
+bool LedgerWindow::readPage(SnapshotRead &read, const LedgerConditions &c, const QStringList &fields)
+{
+    // The pages in key order, one a step.
+    for (int i = 0; i < pages_.size(); ++i) {
+        if (pages_.at(i))
+            continue;
+        pages_[i] = definition_->pageData(read.connection(), c, keys_.at(i), fields);
+        for (int j = i + 1; j < pages_.size(); ++j)
+            if (!pages_.at(j))
+                return false;
+        return true;
+    }
+    return true;
+}
+
+void LedgerWindow::dropRun()
+{
+    // Nothing of a run that could not be read whole stays on screen.
+    keys_.clear();
+    pages_.clear();
+    pager_.reset({});
+    page_ = LedgerPage{};
+    clearHeadings();
+    GridRedrawOff off(*CxbbGrid);
+    CxbbGrid->setRows(CxbbGrid->FixedRows());
+    pageRowOfGrid_.clear();
     setKeyStates();
 }
+
+bool LedgerWindow::readingResult() const { return reading_->reading(); }
+
+void LedgerWindow::waitForResult() { reading_->drain(); }
 
 void LedgerWindow::clearHeadings()
 {
@@ -256,7 +329,13 @@ void LedgerWindow::showCurrent()
     const std::optional<SummaryKey> at = pager_.current();
     if (!at || !conditions_)
         return;
-    const LedgerKey &key = keys_.at(at->code.toInt());
+    const int index = at->code.toInt();
+    // A page the run has not read yet is read now, with the rest.
+    if (!pages_.value(index))
+        waitForResult();
+    if (index >= keys_.size() || index >= pages_.size() || !pages_.at(index))
+        return;
+    const LedgerKey &key = keys_.at(index);
     Label1->setText(QStringLiteral("物料分类:   ") + key.invSortName.trimmed());
     Label2->setText(QStringLiteral("物料编码:   ") + key.mnumber.trimmed());
     Label3->setText(QStringLiteral("物料名称:   ") + key.mname.trimmed());
@@ -264,11 +343,7 @@ void LedgerWindow::showCurrent()
     Label5->setText(QStringLiteral("计量单位:   ") + key.unit.trimmed());
     if (Label6)
         Label6->setText(QStringLiteral("批号:       ") + key.batch.trimmed());
-    QStringList chosen;
-    for (const QString &f : std::as_const(slots_))
-        if (!f.isEmpty())
-            chosen << f;
-    page_ = definition_->page(Session::current().DataConnect(), *conditions_, key, chosen);
+    page_ = buildLedgerPage(*pages_.at(index), chosenFields());
     showPage();
 }
 
@@ -413,6 +488,25 @@ void LedgerWindow::ChooseSummaryFields()
     if (reg.showModal(design_.digestKind, reg.prepare(design_.digestKind)) != QDialog::Accepted)
         return;
     setSummarySlots(digest->choice());
+    // A field the run did not read comes with a new run: the pages shown
+    // are always one read of the database.
+    for (const QString &f : chosenFields())
+        if (!readFields_.contains(f) && conditions_) {
+            const LedgerConditions c = *conditions_;
+            const int at = pager_.position();
+            WaitScope wait(this);
+            runQuery(c);
+            // Back on the page that was shown.
+            if (at > 0 && at < pager_.size()) {
+                waitForResult();
+                pager_.first();
+                for (int i = 0; i < at; ++i)
+                    pager_.next();
+                showCurrent();
+                setKeyStates();
+            }
+            return;
+        }
     if (!pager_.current())
         pager_.settle();
     showCurrent();

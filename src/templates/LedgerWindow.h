@@ -10,11 +10,20 @@
 // the page shown or every page in a row (连打), which 取消打印 stops.
 //
 // Its condition dialog is a LedgerQueryDialog (below): OK hands the window
-// a LedgerConditions value, which the window keeps for the paging and the
-// refresh after a drill-down.
+// a LedgerConditions value, which the window keeps for the refresh after a
+// drill-down.
+//
+// One run is one result: the keys and the page of every key are read within
+// one read-only snapshot of their own (db/SnapshotRead.h), the first page at
+// once and the others from the event loop, each with the summary fields
+// chosen; a choice of 摘要 that needs a field the run did not read runs the
+// ledger again. The paging, 摘要 and the printing show the pages as the run
+// read them; a new query shows what others saved since. A page that fails to
+// read leaves nothing of the run on screen.
 #include "core/DocumentOpen.h"
 #include "core/LedgerPage.h"
 #include "print/GridReport.h"
+#include "templates/ResultReading.h"
 #include "templates/SummaryReportWindow.h"
 #include "widgets/GridLayout.h"
 #include "widgets/WindowRegistry.h"
@@ -98,6 +107,10 @@ public:
     // --- members -------------------------------------------------------------------
     void loadWindow();
     void runQuery(const LedgerConditions &c); // the key set, then the first page
+    // Whether the last run's pages are still being read.
+    bool readingResult() const;
+    // Reads the rest of the last run now.
+    void waitForResult();
     void runFromDialog();                      // Timer1: the dialog's conditions, under the wait window
     void ShowFirstMaterial();
     void ShowPrevMaterial();
@@ -130,6 +143,9 @@ protected:
 
 private:
     void build();
+    bool readPage(SnapshotRead &read, const LedgerConditions &c, const QStringList &fields);
+    QStringList chosenFields() const;
+    void dropRun();
     void showPage();
     void showCurrent();
     void clearHeadings();
@@ -146,6 +162,9 @@ private:
     std::optional<LedgerConditions> conditions_;
     QVector<LedgerKey> keys_;
     SummaryPager pager_;
+    QVector<std::optional<LedgerPageData>> pages_; // by key, as the run read them
+    QStringList readFields_;                        // the summary fields the run read
+    ResultReading *reading_ = nullptr;
     LedgerPage page_;
     QStringList slots_;
     QVector<int> pageRowOfGrid_;

@@ -251,7 +251,12 @@ void ListWindow::Sub_Query(int Int_QueryType)
         condition_ = dialogCondition();
     else if (condition_.isEmpty())
         condition_ = {QStringLiteral(" WHERE 1=2"), {}};
-    const RecordSet rs = queryRows(conn, condition_);
+    showQuery(conn, condition_);
+}
+
+void ListWindow::showQuery(Connection &conn, const QueryCondition &condition)
+{
+    const RecordSet rs = queryRows(conn, condition);
 
     Grid &g = *CxbbGrid;
     g.setRows(g.FixedRows());

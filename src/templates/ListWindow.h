@@ -237,7 +237,7 @@ public:
     // The check before the delete's question is answered: false (after the
     // message) when the document is audited.
     bool CheckBillDeletable(qint64 id);
-    void PrintList(bool preview);
+    virtual void PrintList(bool preview);
     // 查询: the query dialog again, modally, with its last conditions.
     void ShowQueryDialog();
     // Runs the action of a SzToolbar key.
@@ -270,6 +270,13 @@ protected:
     // texts). Default: listSelect() with the condition and the design's order;
     // a copy that reads elsewhere builds on columnExpression().
     virtual RecordSet queryRows(Connection &conn, const QueryCondition &condition);
+
+    // Reads the records of the query and shows them: queryRows on the
+    // account-set connection, the grid filled, gridFilled. A report reads its
+    // run within a snapshot of its own instead.
+    virtual void showQuery(Connection &conn, const QueryCondition &condition);
+    // Appends the records to the grid, column 0 holding each one's record id.
+    void fillGrid(const RecordSet &rs);
 
     // Whether the document still exists (checked before it is opened).
     virtual bool recordExists(Connection &conn, qint64 id);
@@ -310,7 +317,6 @@ protected:
 
 private:
     void build();
-    void fillGrid(const RecordSet &rs);
     void afterDocument(const DocumentResult &result);
     void removeRowsOf(qint64 id);
     void readyQuery();

@@ -8,6 +8,8 @@
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
 
+#include <QCloseEvent>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +17,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <cstdlib>
-#include <map>
 
 namespace ly {
 
@@ -33,7 +33,7 @@ ListWindowDesign readOnly(ListWindowDesign d)
 } // namespace
 
 ReportWindow::ReportWindow(ReportWindowDesign design, QWidget *parent)
-    : ListWindow(readOnly(design.list), parent), report_(std::move(design))
+    : ListWindow(readOnly(design.list), parent), report_(std::move(design)), reading_(new ResultReading(this))
 {
     // The condition labels stand on the title strip in a row of their own
     // under the title (the centred title would hide whatever stood beside
@@ -109,132 +109,27 @@ std::optional<ReportStatement> ReportWindow::chosenStatement(Connection &, const
     return std::nullopt;
 }
 
-namespace {
-
-// The rows of a result read by pages as the grid shows them; a page is read
-// on the session's connection of the moment it is first shown.
-class PagedReportRows : public GridRowSource {
-public:
-    PagedReportRows(QueryCondition query, int pageRows, RecordSet firstPage)
-        : query_(std::move(query)), pageRows_(pageRows)
-    {
-        pages_.emplace(0, std::move(firstPage));
-    }
-    QString text(int row, int field) const override
-    {
-        try {
-            const int page = row / pageRows_;
-            const RecordSet &rs = pageOf(page);
-            const int r = row - page * pageRows_;
-            return r < rs.recordCount() ? rs.text(r, field) : QString();
-        } catch (const std::exception &) {
-            return QString(); // a page the database refused shows empty; the next paint asks again
-        }
-    }
-    const RecordSet &firstPage() const { return pages_.at(0); }
-
-private:
-    const RecordSet &pageOf(int page) const
-    {
-        if (const auto it = pages_.find(page); it != pages_.end())
-            return it->second;
-        // The first page stays; of the others those nearest the one asked for.
-        constexpr std::size_t kKeptPages = 32;
-        if (pages_.size() > kKeptPages) {
-            auto farthest = std::next(pages_.begin());
-            for (auto it = farthest; it != pages_.end(); ++it)
-                if (std::abs(it->first - page) > std::abs(farthest->first - page))
-                    farthest = it;
-            pages_.erase(farthest);
-        }
-        RecordSet rs = Session::current().DataConnect().query(
-            query_.sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(pageRows_).arg(qint64(page) * pageRows_),
-            query_.args);
-        return pages_.emplace(page, std::move(rs)).first->second;
-    }
-
-    QueryCondition query_;
-    int pageRows_;
-    mutable std::map<int, RecordSet> pages_;
-};
-
-// The totals row of a result read by pages: "合计" in its caption columns
-// and the sums, read on the session's connection when the row is first read.
-class PagedTotalsRow : public GridRowSource {
-public:
-    PagedTotalsRow(std::optional<QueryCondition> query, QHash<int, QString> sumFields, QSet<int> zeroEmpty,
-                   QSet<int> captions)
-        : query_(std::move(query)), sumFields_(std::move(sumFields)), zeroEmpty_(std::move(zeroEmpty)),
-          captions_(std::move(captions))
-    {
-    }
-    // The grid column is the field.
-    QString text(int, int col) const override
-    {
-        if (captions_.contains(col))
-            return QStringLiteral("合计");
-        const auto f = sumFields_.constFind(col);
-        if (f == sumFields_.constEnd())
-            return QString();
-        Decimal sum;
-        try {
-            if (query_ && !totals_)
-                totals_ = Session::current().DataConnect().query(query_->sql, query_->args);
-            if (totals_ && totals_->recordCount() > 0)
-                if (const int i = totals_->fieldIndex(*f); i >= 0)
-                    sum = totals_->dec(0, i);
-        } catch (const std::exception &) {
-            return QString(); // asked again at the next paint
-        }
-        return sum.isZero() && zeroEmpty_.contains(col) ? QString() : sum.toString();
-    }
-
-private:
-    std::optional<QueryCondition> query_;
-    QHash<int, QString> sumFields_;
-    QSet<int> zeroEmpty_;
-    QSet<int> captions_;
-    mutable std::optional<RecordSet> totals_;
-};
-
-} // namespace
-
-struct ReportWindow::Paged {
-    std::shared_ptr<PagedReportRows> rows;
-    int count = 0;
-    std::optional<QueryCondition> totals;
-};
-
 RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condition)
 {
+    if (!opening_)
+        return ListWindow::queryRows(conn, condition);
     std::optional<ReportStatement> chosen = chosenStatement(conn, condition);
-    if (!chosen) {
-        RecordSet rs = ListWindow::queryRows(conn, condition);
-        paged_.reset();
-        chosenColumns_.reset();
-        return rs;
-    }
     // Everything that can fail comes first: a refused statement leaves the
     // layout, the columns and the rows as they were.
-    RecordSet rs;
-    std::shared_ptr<Paged> paged;
-    if (!chosen->count) {
-        rs = conn.query(chosen->query.sql, chosen->query.args);
+    if (!chosen) {
+        const ListWindowDesign &d = design();
+        opening_->open(listSelect() + condition.sql +
+                           (d.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + d.order),
+                       condition.args);
     } else {
-        // The first page now, and the count when the rows go on beyond it;
-        // the rows after it as they are shown.
-        paged = std::make_shared<Paged>();
-        RecordSet first =
-            conn.query(chosen->query.sql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(pageRows_), chosen->query.args);
-        paged->count = first.recordCount();
-        if (paged->count >= pageRows_) {
-            const RecordSet count = conn.query(chosen->count->sql, chosen->count->args);
-            paged->count = count.recordCount() > 0 && count.fieldCount() > 0 ? int(count.toInt64(0, 0)) : 0;
-        }
-        paged->rows = std::make_shared<PagedReportRows>(chosen->query, pageRows_, std::move(first));
-        paged->totals = std::move(chosen->totals);
+        opening_->open(chosen->query.sql, chosen->query.args, chosen->totalOrder);
     }
-
+    RecordSet first = opening_->next(sliceRows_);
+    streamed_ = true;
+    if (!chosen) {
+        chosenColumns_.reset();
+        return first;
+    }
     if (!chosen->gridCode.isEmpty() && chosen->gridCode != design().gridCode)
         relayoutGrid(chosen->gridCode);
     Grid &g = *CxbbGrid;
@@ -245,57 +140,139 @@ RecordSet ReportWindow::queryRows(Connection &conn, const QueryCondition &condit
         if (const int c = gridLayout().ColOf(key); c > 0)
             g.setColHidden(c, false);
     chosenColumns_ = std::move(chosen->columns);
-    // A result read by pages: the grid takes its rows from the pages
-    // (gridFilled), not from a record set.
-    paged_ = std::move(paged);
-    return rs;
+    return first;
 }
 
-void ReportWindow::appendPagedRows()
+void ReportWindow::showQuery(Connection &, const QueryCondition &condition)
 {
-    if (!paged_ || paged_->count <= 0)
-        return;
-    const RecordSet &first = paged_->rows->firstPage();
-    GridFieldMap map;
-    // Column 0 holds each row's record id, as a list filled at once does:
-    // the drill-down reads it.
-    if (const int id = design().idField.isEmpty() ? -1 : first.fieldIndex(design().idField); id >= 0)
-        map.bind(0, id);
-    for (const ListColumn &c : gridColumns()) {
-        const int gridCol = c.position > 0 ? c.position : gridLayout().ColOf(c.code);
-        const int field = first.fieldIndex(c.field);
-        if (gridCol > 0 && field >= 0)
-            map.bind(gridCol, field);
+    // A run that fails at once leaves the last one, if that was whole.
+    const bool partial = reading_->reading();
+    // Its connection serves the next snapshot.
+    reading_->stop();
+    try {
+        reading_->start(
+            std::make_unique<SnapshotRead>(Session::current().env),
+            [this, condition, first = true](SnapshotRead &read) mutable {
+                if (!first)
+                    return showNextSlice(read);
+                first = false;
+                return showFirstSlice(read, condition);
+            },
+            [this] { dropRun(); });
+    } catch (...) {
+        if (partial)
+            dropRun();
+        throw;
     }
-    const int height = gridLayout().Settings.DataRowHeight;
-    CxbbGrid->AppendRowSource(paged_->rows, paged_->count, map, height > 0 ? height : -1);
 }
 
-void ReportWindow::appendPagedTotalsRow()
+bool ReportWindow::showFirstSlice(SnapshotRead &read, const QueryCondition &condition)
 {
+    // queryRows opens its statement on this snapshot.
+    opening_ = &read;
+    struct Opened {
+        SnapshotRead *&opening;
+        ~Opened() { opening = nullptr; }
+    } opened{opening_};
+    streamed_ = false;
+    const RecordSet rs = queryRows(read.connection(), condition);
+    opening_ = nullptr;
+
     Grid &g = *CxbbGrid;
-    QHash<int, QString> sumFields;
-    QSet<int> zeroEmpty, captions;
-    GridFieldMap map;
-    for (const QString &key : totalsCaptionKeys())
-        if (const int c = gridLayout().ColOf(key); c > 0) {
-            captions.insert(c);
-            map.bind(c, c);
-        }
-    for (const ListColumn &lc : gridColumns()) {
-        const int c = gridLayout().ColOf(lc.code);
-        if (c < std::max(gridLayout().Settings.BeginCol, 0) || !gridLayout().col(c).Flags.ColSum_Flag ||
-            captions.contains(c))
+    g.setRows(g.FixedRows());
+    sums_.clear();
+    complete_ = false;
+    appendSlice(rs);
+    if (streamed_ && !read.atEnd())
+        return false;
+    complete_ = true;
+    gridFilled();
+    return true;
+}
+
+bool ReportWindow::showNextSlice(SnapshotRead &read)
+{
+    const RecordSet rs = read.next(sliceRows_);
+    appendSlice(rs);
+    if (!read.atEnd())
+        return false;
+    complete_ = true;
+    gridFilled();
+    return true;
+}
+
+void ReportWindow::appendSlice(const RecordSet &rs)
+{
+    if (rs.recordCount() <= 0)
+        return;
+    fillGrid(rs);
+    if (!report_.totalsRow)
+        return;
+    // The totals row sums the cells as they show: a number kept as a number,
+    // the leading number of a text, nothing for a blank cell.
+    const int begin = std::max(gridLayout().Settings.BeginCol, 0);
+    for (const ListColumn &c : gridColumns()) {
+        const int col = c.position > 0 ? c.position : gridLayout().ColOf(c.code);
+        const int field = rs.fieldIndex(c.field);
+        if (col < begin || field < 0 || !gridLayout().col(col).Flags.ColSum_Flag)
             continue;
-        sumFields.insert(c, lc.field);
-        if (gridLayout().col(c).Flags.Zero_Empty_Flag)
-            zeroEmpty.insert(c);
-        map.bind(c, c);
+        Decimal &sum = sums_[col];
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            const QVariant &v = rs.at(r, field);
+            if (!v.isValid() || v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+                sum += Decimal::fromVariant(v);
+                break;
+            case QMetaType::QString:
+                // A number as its text (PostgreSQL's numerics) is the number
+                // the cell shows; any other text counts its leading number.
+                if (const std::optional<Decimal> d = Decimal::parse(*static_cast<const QString *>(v.constData())))
+                    sum += *d;
+                else
+                    sum += leadingDecimal(rs.text(r, field).trimmed());
+                break;
+            default:
+                if (const QString t = rs.text(r, field).trimmed(); !t.isEmpty())
+                    sum += leadingDecimal(t);
+            }
+        }
     }
-    const int height = gridLayout().Settings.DataRowHeight;
-    g.AppendRowSource(std::make_shared<PagedTotalsRow>(paged_->totals, std::move(sumFields), std::move(zeroEmpty),
-                                                       std::move(captions)),
-                      1, map, height > 0 ? height : -1);
+}
+
+void ReportWindow::dropRun()
+{
+    // Never part of a result shown as the whole of it.
+    Grid &g = *CxbbGrid;
+    g.setRows(g.FixedRows());
+    sums_.clear();
+    complete_ = true;
+}
+
+bool ReportWindow::readingResult() const { return reading_->reading(); }
+
+void ReportWindow::waitForResult()
+{
+    GridRedrawOff off(*CxbbGrid);
+    reading_->drain();
+}
+
+void ReportWindow::PrintList(bool preview)
+{
+    waitForResult();
+    ListWindow::PrintList(preview);
+}
+
+void ReportWindow::closeEvent(QCloseEvent *event)
+{
+    reading_->stop();
+    ListWindow::closeEvent(event);
 }
 
 const QVector<ListColumn> &ReportWindow::gridColumns() const
@@ -306,29 +283,32 @@ const QVector<ListColumn> &ReportWindow::gridColumns() const
 int ReportWindow::totalsRow() const
 {
     const Grid &g = *CxbbGrid;
-    return report_.totalsRow && g.Rows() > g.FixedRows() ? g.Rows() - 1 : -1;
+    return report_.totalsRow && complete_ && g.Rows() > g.FixedRows() ? g.Rows() - 1 : -1;
 }
 
 void ReportWindow::gridFilled()
 {
-    appendPagedRows();
     if (!report_.totalsRow)
         return;
-    if (paged_) {
-        appendPagedTotalsRow();
-        return;
-    }
     Grid &g = *CxbbGrid;
     const int row = g.AddItem();
     const int height = gridLayout().Settings.DataRowHeight;
     if (height > 0)
         g.setRowHeight(row, height);
     // A key the layout lacks is skipped: it never writes over column 0, the row id.
+    QSet<int> captions;
     for (const QString &key : totalsCaptionKeys())
-        if (const int c = gridLayout().ColOf(key); c > 0)
+        if (const int c = gridLayout().ColOf(key); c > 0) {
             g.setTextMatrix(row, c, QStringLiteral("合计"));
-    for (int c = std::max(gridLayout().Settings.BeginCol, 0); c < g.Cols(); ++c)
-        SumListColumn(c);
+            captions.insert(c);
+        }
+    for (int c = std::max(gridLayout().Settings.BeginCol, 0); c < g.Cols(); ++c) {
+        const GridColumn &column = gridLayout().col(c);
+        if (!column.Flags.ColSum_Flag || captions.contains(c))
+            continue;
+        const Decimal sum = sums_.value(c);
+        g.setTextMatrix(row, c, sum.isZero() && column.Flags.Zero_Empty_Flag ? QString() : sum.toString());
+    }
 }
 
 void ReportWindow::SumListColumn(int col)
@@ -336,9 +316,6 @@ void ReportWindow::SumListColumn(int col)
     const GridColumn &column = gridLayout().col(col);
     const int total = totalsRow();
     if (!column.Flags.ColSum_Flag || total < 0)
-        return;
-    // Rows read by pages: their totals row holds the sums of their statement.
-    if (paged_)
         return;
     // Summed in decimal: a column of amounts adds up to the cent however
     // many rows it has.

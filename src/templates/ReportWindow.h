@@ -1,6 +1,9 @@
 #pragma once
+#include "db/Decimal.h"
 #include "templates/ListWindow.h"
+#include "templates/ResultReading.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
@@ -26,6 +29,16 @@ namespace ly {
 // the values are (conditionLabelValues) and may print heading lines of its
 // own (printedHeading).
 //
+// One run is one result. Its rows come from one read of the database, in a
+// read-only snapshot of its own (never on the session's connection, which
+// stays free for writes): the statement's first slice shows at once and the
+// rest follows slice by slice from the event loop; the snapshot ends when
+// the last row is in. The totals row comes with the last slice and is the
+// sum of the rows shown, cell by cell (a blank cell counts nothing).
+// Scrolling, printing and exporting show what the run read; 刷新 (a new
+// query) is what shows what others saved since. A slice that fails leaves no
+// rows of the run and says why.
+//
 //   class Xs_R_returnlist : public ReportWindow {
 //   public:
 //       Xs_R_returnlist() : ReportWindow(design()) {}
@@ -50,21 +63,17 @@ struct ReportWindowDesign {
 // summary's groupings, each with its own columns); the format buttons then
 // save, restore and choose the columns of that code.
 //
-// A long result is read by pages as the grid shows them when the statement
-// brings its count: `query` then orders its rows totally (a page is the same
-// statement with LIMIT and OFFSET), `count` answers the number of rows (asked
-// only when the first page is full), and
-// `totals` one record with, under the field of each column the totals row
-// sums, that column's sum. The totals are asked for only when the totals row
-// is first read or shown (the first screen does not need them).
+// A statement that orders its rows totally (its ORDER BY ends in a key of
+// every row) says so in `totalOrder`: its first slice is then read alone with
+// a limit, which the engine plans for those rows, and the rest after them in
+// the same snapshot (see SnapshotRead).
 struct ReportStatement {
     QueryCondition query{};
     QVector<ListColumn> columns{};
     QStringList shownKeys{};
     QStringList hiddenKeys{};
     QString gridCode{}; // the layout of this query; empty keeps the present one
-    std::optional<QueryCondition> count{};
-    std::optional<QueryCondition> totals{};
+    bool totalOrder = false;
 };
 
 class ReportWindow : public ListWindow {
@@ -77,16 +86,24 @@ public:
     QVector<QLabel *> Lbl_Tslabel; // condition captions
     QVector<QLabel *> Lbl_Xslabel; // condition values of the last query
 
-    // The totals row (the last row) after a query; -1 when there is none.
+    // The totals row (the last row) after a query; -1 when there is none
+    // (also while the rows are still being read).
     int totalsRow() const;
-    // Sums grid column `col` of the data rows into the totals row, when the
-    // layout marks the column for sums (a result read by pages: its totals
-    // row holds the sums of its statement already).
+    // Sums grid column `col` of the data rows, as their cells read, into the
+    // totals row when the layout marks the column for sums.
     void SumListColumn(int col);
 
-    // Rows of a page of a result read by pages.
-    int pageRows() const { return pageRows_; }
-    void setPageRows(int rows) { pageRows_ = std::max(rows, 1); }
+    // Rows of a slice of a run: the first screen, and each later step.
+    int sliceRows() const { return sliceRows_; }
+    void setSliceRows(int rows) { sliceRows_ = std::max(rows, 1); }
+    // Whether the last run's rows are still being read.
+    bool readingResult() const;
+    // Reads the rest of the last run now (the totals row with it); a failure
+    // throws after the run's rows have left the grid.
+    void waitForResult();
+
+    // Printing shows the whole run: what is left of it is read first.
+    void PrintList(bool preview) override;
 
 protected:
     // The values of the condition labels for the dialog's present entries,
@@ -108,19 +125,30 @@ protected:
     virtual std::optional<ReportStatement> chosenStatement(Connection &conn, const QueryCondition &condition);
 
     QueryCondition dialogCondition() override;
+    // The chosen statement (or the design's list statement) opened on the
+    // run's snapshot: its first slice. A copy that reads otherwise overrides
+    // this and returns every row, read on `conn` (the snapshot).
     RecordSet queryRows(Connection &conn, const QueryCondition &condition) override;
     const QVector<ListColumn> &gridColumns() const override;
+    // After the last slice: the totals row.
     void gridFilled() override;
+    void showQuery(Connection &conn, const QueryCondition &condition) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct Paged;
-    void appendPagedRows();
-    void appendPagedTotalsRow();
+    bool showFirstSlice(SnapshotRead &read, const QueryCondition &condition);
+    bool showNextSlice(SnapshotRead &read);
+    void appendSlice(const RecordSet &rs);
+    void dropRun();
 
     ReportWindowDesign report_;
     std::optional<QVector<ListColumn>> chosenColumns_;
-    std::shared_ptr<Paged> paged_; // the last query's result read by pages
-    int pageRows_ = 500;
+    ResultReading *reading_ = nullptr;
+    SnapshotRead *opening_ = nullptr; // the snapshot while queryRows opens its statement
+    bool streamed_ = false;           // the run's rows come from the opened statement
+    bool complete_ = true;            // the run's last row is in
+    QHash<int, Decimal> sums_;        // grid column -> the sum of its cells shown so far
+    int sliceRows_ = 500;
     QWidget *conditionRow_ = nullptr; // holds the condition labels under the title
 };
 

@@ -62,7 +62,8 @@ QStringList blockReportKeys()
 
 SummaryReportWindow::SummaryReportWindow(SummaryReportDesign design, std::unique_ptr<SummaryDefinition> definition,
                                          QWidget *parent)
-    : QWidget(parent), design_(std::move(design)), definition_(std::move(definition))
+    : QWidget(parent), design_(std::move(design)), definition_(std::move(definition)),
+      reading_(new ResultReading(this))
 {
     build();
 }
@@ -163,6 +164,7 @@ void SummaryReportWindow::showEvent(QShowEvent *event)
 
 void SummaryReportWindow::closeEvent(QCloseEvent *event)
 {
+    reading_->stop();
     // The dialog only hides itself; the window's unload takes it along.
     unloadOwnedQueryDialog(dialog_, dialogUnloaded_, design_.queryKind, Timer1);
     QWidget::closeEvent(event);
@@ -188,17 +190,73 @@ void SummaryReportWindow::runFromDialog()
 void SummaryReportWindow::runReport(const SummaryConditions &c)
 {
     loadWindow();
-    conditions_ = c;
-    Connection &conn = Session::current().DataConnect();
-    pager_.reset(definition_->keys(conn, c));
-    if (const std::optional<SummaryKey> first = pager_.first()) {
-        showSection(*first);
-        return;
+    // A run that fails at once leaves the last one, if that was whole.
+    const bool partial = reading_->reading();
+    // Its connection serves the next snapshot.
+    reading_->stop();
+    try {
+        reading_->start(
+            std::make_unique<SnapshotRead>(Session::current().env),
+            [this, c, first = true](SnapshotRead &read) mutable {
+                if (!first)
+                    return readSection(read, c);
+                first = false;
+                // The key set and the first section; nothing changes on screen
+                // before both are read.
+                const QVector<SummaryKey> keys = definition_->keys(read.connection(), c);
+                std::optional<SummaryTable> firstSection;
+                if (!keys.isEmpty())
+                    firstSection = definition_->section(read.connection(), c, keys.first());
+                conditions_ = c;
+                pager_.reset(keys);
+                sections_ = QVector<std::optional<SummaryTable>>(keys.size());
+                if (const std::optional<SummaryKey> key = pager_.first()) {
+                    sections_[0] = std::move(firstSection);
+                    showSection(*key);
+                } else {
+                    table_ = SummaryTable{};
+                    setConditionLabels(c, nullptr);
+                    clearRows();
+                }
+                return keys.size() <= 1;
+            },
+            [this] { dropRun(); });
+    } catch (...) {
+        if (partial)
+            dropRun();
+        throw;
     }
+}
+
+bool SummaryReportWindow::readSection(SnapshotRead &read, const SummaryConditions &c)
+{
+    // The sections in key order, one a step.
+    for (int i = 0; i < sections_.size(); ++i) {
+        if (sections_.at(i))
+            continue;
+        sections_[i] = definition_->section(read.connection(), c, pager_.keys().at(i));
+        for (int j = i + 1; j < sections_.size(); ++j)
+            if (!sections_.at(j))
+                return false;
+        return true;
+    }
+    return true;
+}
+
+void SummaryReportWindow::dropRun()
+{
+    // Nothing of a run that could not be read whole stays on screen.
+    pager_.reset({});
+    sections_.clear();
     table_ = SummaryTable{};
-    setConditionLabels(c, nullptr);
+    if (conditions_)
+        setConditionLabels(*conditions_, nullptr);
     clearRows();
 }
+
+bool SummaryReportWindow::readingResult() const { return reading_->reading(); }
+
+void SummaryReportWindow::waitForResult() { reading_->drain(); }
 
 void SummaryReportWindow::refreshReport()
 {
@@ -217,7 +275,15 @@ void SummaryReportWindow::refreshReport()
 
 void SummaryReportWindow::showSection(const SummaryKey &key)
 {
-    table_ = definition_->section(Session::current().DataConnect(), *conditions_, key);
+    const int at = pager_.position();
+    if (at < 0 || at >= pager_.size() || !(pager_.keys().at(at) == key))
+        return;
+    // A section the run has not read yet is read now, with the rest.
+    if (!sections_.value(at))
+        waitForResult();
+    if (at >= sections_.size() || !sections_.at(at))
+        return;
+    table_ = *sections_.at(at);
     setConditionLabels(*conditions_, &key);
     showTable();
 }

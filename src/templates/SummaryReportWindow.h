@@ -13,10 +13,17 @@
 //   };
 //
 // Its condition dialog is a SummaryQueryDialog (below): OK hands the window
-// a SummaryConditions value, which the window keeps; 刷新 and the paging
-// reuse it, so the dialog's later edits count only after its next OK.
+// a SummaryConditions value, which the window keeps; 刷新 reuses it, so the
+// dialog's later edits count only after its next OK.
+//
+// One run is one result: the key set and the section of every key are read
+// within one read-only snapshot of their own (db/SnapshotRead.h), the first
+// section at once and the others from the event loop, and the paging shows
+// the sections as the run read them. 刷新 is what shows what others saved
+// since. A section that fails to read leaves nothing of the run on screen.
 #include "core/SummaryReport.h"
 #include "templates/QueryDialog.h"
+#include "templates/ResultReading.h"
 #include "widgets/GridLayout.h"
 #include "widgets/WindowRegistry.h"
 #include "print/GridReport.h"
@@ -84,6 +91,7 @@ public:
 
     const SummaryReportDesign &design() const { return design_; }
     const SummaryDefinition &definition() const { return *definition_; }
+    const GridLayout &gridLayout() const { return layout_; }
 
     // --- controls (the design's names) ----------------------------------------
     QToolBar *SzToolbar = nullptr;
@@ -113,6 +121,10 @@ public:
     void runFromDialog();
     // 刷新: the last run again with its conditions; nothing before a run.
     void refreshReport();
+    // Whether the last run's sections are still being read.
+    bool readingResult() const;
+    // Reads the rest of the last run now.
+    void waitForResult();
     void ShowFirstSection();
     void ShowPreviousSection();
     void ShowNextSection();
@@ -138,6 +150,8 @@ protected:
 
 private:
     void build();
+    bool readSection(SnapshotRead &read, const SummaryConditions &c);
+    void dropRun();
     void showSection(const SummaryKey &key);
     void showTable();
     void clearRows();
@@ -152,6 +166,8 @@ private:
     std::optional<SummaryConditions> conditions_;
     SummaryPager pager_;
     SummaryTable table_;
+    QVector<std::optional<SummaryTable>> sections_; // by key position, as the run read them
+    ResultReading *reading_ = nullptr;
     QVector<QLabel *> labels_;
     bool loaded_ = false;
     bool dialogUnloaded_ = false;

@@ -117,21 +117,7 @@ StockJournalStatements journalStatements(const Dialect &dialect, const StockJour
             .arg(kReceipt, kIssue, receiptMoney(), issueMoney()) +
         where.sql + QStringLiteral(" ORDER BY a.InOutMainID, a.InOutSubID");
     s.rows.args = where.args;
-    s.count = {QStringLiteral("SELECT COUNT(*) FROM kf_v_inout a") + where.sql, where.args};
-    s.totals = {QStringLiteral("SELECT SUM(%1) AS ReceiptMoney, SUM(%2) AS IssueMoney FROM kf_v_inout a")
-                        .arg(receiptMoney(), issueMoney()) +
-                    where.sql,
-                where.args};
     return s;
-}
-
-StockJournalTotals readJournalTotals(Connection &conn, const StockJournalConditions &c)
-{
-    const QueryCondition t = journalStatements(conn.dialect(), c).totals;
-    const RecordSet rs = conn.query(t.sql, t.args);
-    if (rs.recordCount() == 0)
-        return {};
-    return {rs.dec(0, 0), rs.dec(0, 1)};
 }
 
 } // namespace ly

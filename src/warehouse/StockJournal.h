@@ -1,9 +1,9 @@
 #pragma once
 // The stock journal without a window: every line of the stock-moving
 // receipts and issues that the conditions select, in the order the documents
-// were created, with the receipt and issue amounts and their totals. The
-// journal window (KF_FrmGliad) shows what this reads, by pages; tests drive
-// it on a connection.
+// were created, with the receipt and issue amounts. The journal window
+// (KF_FrmGliad) shows what this reads, its totals row summing the amounts it
+// shows; tests drive it on a connection.
 #include "core/QueryCondition.h"
 #include "db/Decimal.h"
 
@@ -56,14 +56,11 @@ struct StockJournalConditions {
 // (a NULL or an empty code alike).
 QueryCondition journalCondition(const Dialect &dialect, const StockJournalConditions &c);
 
-// The statements of one query: the rows in document order (a total order,
-// so that a page is the same statement with LIMIT and OFFSET), their count,
-// and the two amount totals. A side's price and amount show only on a line
-// that moves a quantity on that side, and only those amounts are summed.
+// The statement of one query: the rows in document order (a total order,
+// so that its first screen may be read alone). A side's price and amount
+// show only on a line that moves a quantity on that side.
 struct StockJournalStatements {
     QueryCondition rows{};
-    QueryCondition count{};
-    QueryCondition totals{}; // fields ReceiptMoney, IssueMoney
 };
 StockJournalStatements journalStatements(const Dialect &dialect, const StockJournalConditions &c);
 
@@ -75,11 +72,5 @@ struct JournalColumn {
     bool date = false;
 };
 const QVector<JournalColumn> &journalColumns();
-
-struct StockJournalTotals {
-    Decimal receiptMoney{};
-    Decimal issueMoney{};
-};
-StockJournalTotals readJournalTotals(Connection &conn, const StockJournalConditions &c);
 
 } // namespace ly

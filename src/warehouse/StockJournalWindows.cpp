@@ -231,8 +231,7 @@ std::optional<ReportStatement> KF_FrmGliad::chosenStatement(Connection &conn, co
     ReportStatement r;
     r.query = s.rows;
     r.columns = ListWindow::design().columns;
-    r.count = s.count;
-    r.totals = s.totals;
+    r.totalOrder = true;
     return r;
 }
 

@@ -136,13 +136,13 @@ QVector<LedgerKey> StockLedger::keys(Connection &conn, const LedgerConditions &c
     return keys;
 }
 
-LedgerPage StockLedger::page(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
-                             const QStringList &summaryFields) const
+LedgerPageData StockLedger::pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
+                                     const QStringList &summaryFields) const
 {
     const StockCalendar cal = StockCalendar::read(conn);
     const std::optional<PageSpan> span = pageSpan(cal, c);
     if (!span)
-        return buildLedgerPage({}, {}, {}, {});
+        return {};
     const Sources src = sourcesOf(kind_);
     QueryCondition terms = commonTerms(conn.dialect(), kind_, c);
     terms.sql += QStringLiteral(" AND MNumber = ?");
@@ -208,7 +208,7 @@ LedgerPage StockLedger::page(Connection &conn, const LedgerConditions &c, const 
             m.summaryValues << rs.text(r, 9 + f);
         moves << std::move(m);
     }
-    return buildLedgerPage(opening, yearIn, yearOut, moves);
+    return {opening, yearIn, yearOut, std::move(moves), chosen};
 }
 
 QString StockLedger::billCodeOf(Connection &conn, qint64 billId) const

@@ -25,8 +25,8 @@ public:
 
     Kind kind() const { return kind_; }
     QVector<LedgerKey> keys(Connection &conn, const LedgerConditions &c) const override;
-    LedgerPage page(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
-                    const QStringList &summaryFields) const override;
+    LedgerPageData pageData(Connection &conn, const LedgerConditions &c, const LedgerKey &key,
+                            const QStringList &summaryFields) const override;
     QString billCodeOf(Connection &conn, qint64 billId) const override;
     QStringList openedBillCodes() const override;
 

@@ -2,6 +2,7 @@
 
 #include "app/Dispatcher.h"
 #include "purchasing/InTransitBalanceWindows.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -119,4 +120,24 @@ TEST_F(DbGoodsInTransitWindow, APeriodRangeTheWrongWayRoundIsRefusedAtOk)
     ui->answer(ResultOk);
     EXPECT_FALSE(later.CheckQueryRanges());
     EXPECT_EQ(ui->texts(), QStringList{QStringLiteral("会计期(起)不能大于会计期(止)!")});
+}
+
+// The balance shows the invoices of the moment its run began, whatever
+// another workstation audits meanwhile, until the next query; its rows are
+// read a row a slice.
+TEST_F(DbGoodsInTransitWindow, TheListShowsOneResult)
+{
+    Cg_OnRoadList *w = open([](Cg_OnRoadListQuery &) {});
+    ASSERT_TRUE(w);
+    w->setSliceRows(1);
+    int saved = 0;
+    // An audited, unsettled invoice of 赛格 in period 3: M2 2 at 20.
+    const auto save = [&] {
+        const long long id = 10 + ++saved;
+        invoice(id, QStringLiteral("S2"), 3, QStringLiteral("李四"), 0, false);
+        line(id, QStringLiteral("M2"), QStringLiteral("2"), QStringLiteral("20"));
+    };
+    const QStringList rows = test::expectOneResult(test::driveOf(*w), save, "在途货物余额表");
+    EXPECT_GT(rows.size(), w->CxbbGrid->FixedRows() + 1);
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
 }

@@ -1,4 +1,5 @@
 #include "support/DbSessionTest.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 
 #include "purchasing/InTransitTotalWindows.h"
@@ -264,4 +265,29 @@ TEST_F(DbInTransitTotalWindow, TheDialogsConditionsFillTheGridAndTheLabels)
     window_->runAction(QStringLiteral("cx"));
     EXPECT_EQ(ui_->texts(), QStringList{QStringLiteral("查询日期范围应由小到大!")});
     EXPECT_FALSE(window_->Timer1->isActive());
+}
+
+// The list shows the invoices of the moment its run began, whatever another
+// workstation audits meanwhile, until the next query; its rows are read a
+// row a slice.
+TEST_F(DbInTransitTotalWindow, TheListShowsOneResult)
+{
+    window_ = std::make_unique<Cg_OnRoadTotalList>();
+    window_->show();
+    query([](Cg_OnRoadTotalQuery &q) { q.LrText[Cg_OnRoadTotalQuery::DateFrom]->setValue(QStringLiteral("2024-04-01")); });
+    window_->setSliceRows(1);
+    int saved = 0;
+    // An audited, unsettled RMB invoice of S2 on 04-15: M3 2 for 20.
+    const auto save = [&] {
+        const int id = 20 + ++saved;
+        conn().execute(QStringLiteral("INSERT INTO Cg_InvoiceMain (InvoiceMainID, InvoiceNum, InvoiceDate, SupplierCode, "
+                                      "ForeignCurrCode, AccRate, Checker) VALUES (?, ?, ?, 'S2', 'RMB', 1, '张经理')"),
+                       {id, QStringLiteral("IV%1").arg(id), QDate(2024, 4, 15)});
+        conn().execute(QStringLiteral("INSERT INTO Cg_InvoiceSub (InvoiceMainID, InvoiceSubID, Mnumber, Quantity, "
+                                      "MoneyBb, TaxMoneyBb, TotalMoneyBb) VALUES (?, 1, 'M3', 2, 20, 2.6, 22.6)"),
+                       {id});
+    };
+    const QStringList rows = test::expectOneResult(test::driveOf(*window_), save, "在途统计表");
+    EXPECT_GT(rows.size(), window_->CxbbGrid->FixedRows() + 1);
+    EXPECT_EQ(ui_->texts(), QStringList{});
 }

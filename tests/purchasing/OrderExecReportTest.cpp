@@ -4,6 +4,7 @@
 #include "app/Dispatcher.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -262,3 +263,45 @@ TEST_F(DbOrderExecWindows, TheDetailShowsEveryColumnOfAnAuditedLineAndRefusesRev
     EXPECT_EQ(ui->texts().size(), 2) << ui->texts().join(u'|').toStdString();
     EXPECT_EQ(column(*w, "004"), (QStringList{"O1", "O1", "O3"}));
 }
+
+// The summary and the detail show the orders of the moment their run began,
+// whatever another workstation audits meanwhile, until the next query.
+TEST_F(DbOrderExecWindows, SummaryAndDetailShowOneResult)
+{
+    int saved = 0;
+    // An audited order of 03-20 from 大联大: M2 3 for 30.
+    const auto save = [&] {
+        const int id = 10 + ++saved;
+        conn().insertRow(QStringLiteral("Cg_OrderFormMain"),
+                         {{"OrderFormMainID", id}, {"OrderFormNum", QStringLiteral("O%1").arg(id)},
+                          {"OrderFormDate", QDate(2024, 3, 20)}, {"SupplierCode", "S2"}, {"DeptCode", "D2"},
+                          {"PersonCode", "B2"}, {"OrderTypeCode", "01"}, {"ForeignCurrCode", "RMB"}, {"AccRate", "1"},
+                          {"Checker", QStringLiteral("张经理")}});
+        conn().insertRow(QStringLiteral("Cg_OrderFormSub"), {{"OrderFormMainID", id}, {"OrderFormSubID", 1},
+                                                             {"MNumber", "M2"}, {"Quantity", "3"}, {"MoneyTotalBb", "30"}});
+    };
+    const auto march = [](Cg_OrderExecTotalQuery &q) {
+        q.LrText[Cg_OrderExecTotalQuery::DateFrom]->setValue(QStringLiteral("2024-03-01"));
+    };
+    const struct {
+        const char *name;
+        std::function<ReportWindow *()> open;
+    } cases[] = {
+        {"汇总", [&] { return open<Cg_OrderExecTotal, Cg_OrderExecTotalQuery>("Cg_orderhzcx", "Cg_OrderExecTotal", march); }},
+        {"明细",
+         [&] {
+             return open<Cg_OrderExecThing, Cg_OrderExecThingQuery>(
+                 "Cg_ordermxcx", "Cg_OrderExecThing", [](Cg_OrderExecThingQuery &q) {
+                     q.LrText[Cg_OrderExecTotalQuery::DateFrom]->setValue(QStringLiteral("2024-03-01"));
+                 });
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ReportWindow *w = k.open();
+        ASSERT_TRUE(w);
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, k.name);
+    }
+}
+

@@ -8,6 +8,7 @@
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
 #include "purchasing/ReceiptNoticeReports.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 #include "widgets/Help.h"
@@ -295,4 +296,52 @@ TEST_F(DbPlanExecWindows, ThePrintedBudgetCarriesItsConditionsAndBasis)
     for (const QString &want : {line2, line3})
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); }))
             << want.toStdString() << " in " << texts.join(u'|').toStdString();
+}
+
+// Every plan report shows the plans, orders and receipts of the moment its
+// run began, whatever another workstation audits meanwhile, until the next
+// query; its rows are read a row a slice.
+TEST_F(DbPlanExecWindows, EveryReportShowsOneResult)
+{
+    int saved = 0;
+    // An audited April plan of M1 5 with its order of 2 and a receipt of 1.
+    const auto save = [&] {
+        const qint64 id = 20 + ++saved;
+        plan(id, QStringLiteral("PL%1").arg(id).toLatin1().constData(), 4, "张三", 2, 0, 0, 0);
+        planLine(id, 1, "M1", "5", "B1");
+        order(id, id, 4, true, {{"M1", "2"}});
+        notice(id, "1104", id, 4, true, {{"M1", "1"}});
+    };
+    const auto april = [](int year, int month) {
+        return [year, month](QDialog &d) {
+            auto &q = dynamic_cast<QueryDialog &>(d);
+            q.LrText[year]->setValue(QStringLiteral("2024"));
+            q.LrText[month]->setValue(QStringLiteral("4"));
+        };
+    };
+    const struct {
+        const char *code, *kind;
+        std::function<void(QDialog &)> fill;
+    } cases[] = {
+        {"Cg_hzgl", "Cg_PurPlanExecThingSum", april(Cg_PlanExecThingQuery::Year, Cg_PlanExecThingQuery::Month)},
+        {"Cg_mxgl", "Cg_PurPlanExecThing", april(Cg_PlanExecThingQuery::Year, Cg_PlanExecThingQuery::Month)},
+        {"Cg_hzcx", "Cg_PurPlanExecTotal", april(Cg_PlanExecTotalQuery::Year, Cg_PlanExecTotalQuery::Month)},
+        {"Cg_zjys", "Cg_FundCmptList", april(Cg_FundCmptListQuery::Year, Cg_FundCmptListQuery::Month)},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        ui->onDialog([&k](QDialog &d) {
+            k.fill(d);
+            auto &q = dynamic_cast<QueryDialog &>(d);
+            q.QdCommand->click();
+            return q.result();
+        });
+        ASSERT_EQ(dispatcher_.Zxxymk(QString::fromLatin1(k.code)), DispatchOutcome::Done);
+        auto *w = report<ReportWindow>(k.kind);
+        ASSERT_TRUE(w);
+        settle(w);
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, k.kind);
+    }
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
 }

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -223,4 +224,60 @@ TEST_F(DbPurchaseAnalysisWindows, OkRefusesAClassWithoutItsCodeARequiredFieldAnd
         EXPECT_EQ(ui->messages().last().text, QString::fromUtf8(c.message));
         EXPECT_EQ(w->CxbbGrid->Rows(), w->CxbbGrid->FixedRows()) << c.window;
     }
+}
+
+// Every analysis shows the documents of the moment its run began, whatever
+// another workstation audits meanwhile, until the next query; its rows are
+// read a row a slice.
+TEST_F(DbPurchaseAnalysisWindows, EveryAnalysisShowsOneResult)
+{
+    int saved = 0;
+    // From 艾睿电子 on 03-25: an audited invoice of M1 2 for 20, an order of
+    // M1 2 for 20 and a quotation of M1 at 9.
+    const auto save = [&] {
+        const int id = 20 + ++saved;
+        row("Cg_InvoiceMain", {{"InvoiceMainID", id}, {"InvoiceNum", QStringLiteral("I%1").arg(id)},
+                               {"InvoiceDate", QDate(2024, 3, 25)}, {"SupplierCode", "S1"}, {"DeptCode", "D1"},
+                               {"PersonCode", "B1"}, {"InvoiceKind", 0}, {"PeriodStarFlag", 0},
+                               {"Checker", QStringLiteral("张经理")}});
+        row("Cg_InvoiceSub", {{"InvoiceMainID", id}, {"InvoiceSubID", 1}, {"Mnumber", "M1"}, {"IsCharge", 0},
+                              {"Quantity", "2"}, {"MoneyYb", "20"}, {"MoneyBb", "20"}});
+        row("Cg_OrderFormMain", {{"OrderFormMainID", id}, {"OrderFormNum", QStringLiteral("O%1").arg(id)},
+                                 {"OrderFormDate", QDate(2024, 3, 25)}, {"SupplierCode", "S1"}, {"OrderTypeCode", "01"},
+                                 {"Checker", QStringLiteral("张经理")}});
+        row("Cg_OrderFormSub", {{"OrderFormMainID", id}, {"OrderFormSubID", 1}, {"MNumber", "M1"}, {"Quantity", "2"},
+                                {"MoneyTotalBb", "20"}});
+        row("Cg_AskPriceMain", {{"AskPriceMainID", id}, {"AskPriceNum", QStringLiteral("XJ0%1").arg(id)},
+                                {"AskPriceDate", QDate(2024, 3, 25)}, {"SupplierCode", "S1"}});
+        row("Cg_AskPriceSub", {{"AskPriceMainID", id}, {"AskPriceSubID", 1}, {"MNumber", "M1"}, {"Price", "9"},
+                               {"Quantity", "100"}, {"GiveDate", QDate(2024, 3, 30)}});
+    };
+    const auto march = [](auto &q) {
+        using Q = std::decay_t<decltype(q)>;
+        q.LrText[Q::DateFrom]->setValue(QStringLiteral("2024-03-01"));
+    };
+    const struct {
+        const char *name;
+        std::function<ReportWindow *()> open;
+    } cases[] = {
+        {"综合统计分析",
+         [&] { return open<Cg_IntegrationList, Cg_IntegrationQuery>("Cg_zhtjfx", "Cg_IntegrationList", march); }},
+        {"报价分析", [&] { return open<Cg_CmpPriceList, Cg_CmpPriceListQuery>("Cg_bjfx", "Cg_CmpPriceList", march); }},
+        {"资金比重分析",
+         [&] { return open<Cg_FundAnalyseList, Cg_FundAnalyseQuery>("Cg_zjbzfx", "Cg_FundAnalyseList", march); }},
+        {"订单物料分析",
+         [&] { return open<Cg_OrderAnalyseList, Cg_OrderAnalyseQuery>("Cg_ddwlfx", "Cg_OrderAnalyseList", march); }},
+        {"供应商价格对比分析",
+         [&] { return open<Cg_SuppAnalyseList, Cg_SuppAnalyseQuery>("Cg_gysjgdbfx", "Cg_SuppAnalyseList", march); }},
+        {"物料价格对比分析",
+         [&] { return open<Cg_PriceAnalyseList, Cg_PriceAnalyseQuery>("Cg_wljgdbfx", "Cg_PriceAnalyseList", march); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ReportWindow *w = k.open();
+        ASSERT_TRUE(w);
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, k.name);
+    }
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
 }

@@ -6,6 +6,7 @@
 #include "db/RecordSet.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -344,3 +345,51 @@ TEST_F(DbPurchaseInvoiceReportWindows, TheChargeAnalysisShowsItsSharesAndChartsO
     EXPECT_TRUE(hasLine(texts, QStringLiteral("日期:2024-03-01     —2024-03-31                  部门:D1")))
         << texts.join(u'|').toStdString();
 }
+
+// Every invoice report shows the invoices of the moment its run began,
+// whatever another workstation audits meanwhile, until the next query.
+TEST_F(DbPurchaseInvoiceReportWindows, EveryReportShowsOneResult)
+{
+    int saved = 0;
+    // An audited ordinary invoice of 03-25 from 艾睿电子: M1 2 for 20 and
+    // 运费 4.
+    const auto save = [&] {
+        const int id = 10 + ++saved;
+        conn().insertRow(QStringLiteral("Cg_InvoiceMain"),
+                         {{"InvoiceMainID", id}, {"InvoiceNum", QStringLiteral("I%1").arg(id)},
+                          {"InvoiceNumZs", QStringLiteral("ZS%1").arg(id)}, {"InvoiceDate", QDate(2024, 3, 25)},
+                          {"SupplierCode", "S1"}, {"DeptCode", "D1"}, {"PersonCode", "B1"}, {"ForeignCurrCode", "RMB"},
+                          {"AccRate", "1"}, {"InvoiceSort", 0}, {"InvoiceKind", 0}, {"PeriodStarFlag", 0},
+                          {"Maker", QStringLiteral("李会计")}, {"Checker", QStringLiteral("张经理")}});
+        conn().insertRow(QStringLiteral("Cg_InvoiceSub"),
+                         {{"InvoiceMainID", id}, {"InvoiceSubID", 1}, {"Mnumber", "M1"}, {"IsCharge", 0}, {"Quantity", "2"},
+                          {"PriceBb", "10"}, {"MoneyBb", "20"}, {"TaxMoneyBb", "3.4"}, {"TotalMoneyBb", "23.4"}});
+        conn().insertRow(QStringLiteral("Cg_InvoiceSub"),
+                         {{"InvoiceMainID", id}, {"InvoiceSubID", 2}, {"Mnumber", "C1"}, {"IsCharge", 1}, {"Quantity", "1"},
+                          {"MoneyBb", "4"}, {"TaxMoneyBb", "0"}, {"TotalMoneyBb", "4"}});
+    };
+    const auto march = [](auto &q) {
+        using Q = std::decay_t<decltype(q)>;
+        q.LrText[Q::DateFrom]->setValue(QStringLiteral("2024-03-01"));
+    };
+    const struct {
+        const char *name;
+        std::function<ReportWindow *()> open;
+    } cases[] = {
+        {"采购发票明细表",
+         [&] { return open<Cg_InvoiceDevList, Cg_InvoiceDevQuery>("Cg_fpmxb", "Cg_InvoiceDevList", march); }},
+        {"采购发票统计表",
+         [&] { return open<Cg_InvoiceTotalList, Cg_InvoiceTotalQuery>("Cg_fptjb", "Cg_InvoiceTotalList", march); }},
+        {"采购费用分析",
+         [&] { return open<Cg_ChargeAnalyseList, Cg_ChargeAnalyseQuery>("Cg_fyfx", "Cg_ChargeAnalyseList", march); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ReportWindow *w = k.open();
+        ASSERT_TRUE(w);
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, k.name);
+    }
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
+}
+

@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
+#include "support/ReportResult.h"
 
 #include <QAction>
 #include <QLabel>
@@ -295,4 +296,62 @@ TEST_F(DbReceiptReportWindows, PrintedHeadingCarriesTheConditionsOfTheLastQuery)
     for (const QString &want : {line2, line3})
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(want); }))
             << want.toStdString() << " in " << texts.join(u'|').toStdString();
+}
+
+// The detail and the total show the notices of the moment their run began,
+// whatever another workstation audits meanwhile, until the next query; their
+// rows are read a row a slice.
+TEST_F(DbReceiptReportWindows, DetailAndTotalShowOneResult)
+{
+    int saved = 0;
+    // An audited return notice of P001: 1 at 50, on the 23rd and after.
+    const auto save = [&] {
+        ReceiptNoticeDraft ret;
+        ret.header.set(RnFieldDate, QStringLiteral("2024-04-%1").arg(22 + ++saved));
+        ret.header.set(RnFieldSupplier, QString(), QStringLiteral("S001"));
+        ReceiptNoticeLine l;
+        l.setCell(u"001", QStringLiteral("P001"));
+        l.setCell(u"006", QStringLiteral("1"));
+        l.setCell(u"007", QStringLiteral("50"));
+        l.setCell(u"008", QStringLiteral("50"));
+        ret.lines = {l};
+        ReceiptNoticeStore returns(conn(), ctx, returnNoticeKind());
+        ASSERT_TRUE(returns.save(ret, SaveMode::New, {}));
+        ASSERT_TRUE(returns.audit(ret.id));
+    };
+    const struct {
+        const char *code, *kind;
+        std::function<void(QDialog &)> fill;
+    } cases[] = {
+        {"Cg_slmxb", "Cg_PaymentList",
+         [](QDialog &d) {
+             auto &q = dynamic_cast<Cg_PaymentQuery &>(d);
+             q.LrText[Cg_PaymentQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+             q.LrText[Cg_PaymentQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+         }},
+        {"Cg_sltjb", "Cg_ReceiptTotalList",
+         [](QDialog &d) {
+             auto &q = dynamic_cast<Cg_ReciptTotalQuery &>(d);
+             q.LrText[Cg_ReciptTotalQuery::DateFrom]->setValue(QStringLiteral("2024-04-01"));
+             q.LrText[Cg_ReciptTotalQuery::DateTo]->setValue(QStringLiteral("2024-04-30"));
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        ui->onDialog([&k](QDialog &d) {
+            k.fill(d);
+            auto &q = dynamic_cast<QueryDialog &>(d);
+            q.QdCommand->click();
+            return q.result();
+        });
+        Dispatcher dispatcher;
+        ASSERT_EQ(dispatcher.Zxxymk(QString::fromLatin1(k.code)), DispatchOutcome::Done);
+        QPointer<ReportWindow> w = registry_.existing<ReportWindow>(QString::fromLatin1(k.kind));
+        ASSERT_TRUE(w);
+        opened_ << w.data();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }));
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, k.kind);
+    }
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->texts().join(u'|').toStdString();
 }

@@ -1,6 +1,7 @@
 #include "sales/DeliveryExecutionFixture.h"
 
 #include "sales/DeliveryExecutionReport.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 
@@ -42,6 +43,7 @@ protected:
         dialog_->Opt_Check[mode]->setChecked(true);
         dialog_->Opt_Check[dimension]->setChecked(true);
         report_->runQuery(0);
+        report_->waitForResult();
     }
     int col(const char *key) const { return report_->gridLayout().ColOf(QString::fromLatin1(key)); }
     QString cell(int row, const char *key) const { return report_->CxbbGrid->TextMatrix(row, col(key)); }
@@ -110,7 +112,7 @@ TEST_F(DbDeliveryExecutionReport, SummaryShowsItsDimensionAndTotalsTheMeasures)
 
 TEST_F(DbDeliveryExecutionReport, DetailShowsEveryNameWithTheDimensionInFrontAndSwitchesBack)
 {
-    report_->setPageRows(2); // the five lines come in three pages
+    report_->setSliceRows(2); // the five lines come in three slices
     runWithoutDates(7, 8); // 明细, 部门
     const int f = first();
     ASSERT_EQ(report_->CxbbGrid->Rows(), f + 6);
@@ -187,3 +189,35 @@ TEST_F(DbDeliveryExecutionReport, OkFindsTheCodeOfATextTypedOverSoAStaleCodeNeve
     dialog_->field(F::DateTo)->clearValue();
     EXPECT_TRUE(ok());
 }
+
+// Summary and detail alike: read a row a slice, the report shows the result
+// of the moment it began whatever is delivered meanwhile, and its totals
+// row adds its columns.
+TEST_F(DbDeliveryExecutionReport, SummaryAndDetailShowOneResultThatAddsUp)
+{
+    int saved = 0;
+    // Another workstation's delivery to 中兴通讯.
+    const auto save = [&] {
+        const int id = 20 + ++saved;
+        conn().insertRow(QStringLiteral("Xs_ConsignBillMain"),
+                         {{"ConsignBillMainID", id}, {"ConsignCode", QStringLiteral("FH0%1").arg(id)},
+                          {"ConsignDate", QDate(2024, 3, 25)}, {"BillType", 0}, {"deptCode", "D2"}, {"cusCode", "C2"},
+                          {"personCode", "P2"}, {"storagecode", "W1"}, {"Checker", QStringLiteral("张经理")}});
+        conn().insertRow(QStringLiteral("Xs_ConsignBillSub"),
+                         {{"ConsignBillMainID", id}, {"ConsignBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "3"},
+                          {"Recquantity", "1"}, {"InvQuantity", "1"}, {"capitalWhole", "30.3"},
+                          {"CapReturnMoney", "10"}, {"CapInvoiceMoney", "10.1"}, {"settleallflag", 0}});
+    };
+    report_->setSliceRows(1);
+    for (const auto &[mode, dimension, name] :
+         {std::tuple{6, 9, "汇总 客户"}, std::tuple{7, 8, "明细 部门"}, std::tuple{7, 13, "明细 货物"}}) {
+        SCOPED_TRACE(name);
+        dialog_->field(Xs_R_ConsignThingQuery::DateFrom)->clearValue();
+        dialog_->field(Xs_R_ConsignThingQuery::DateTo)->clearValue();
+        dialog_->Opt_Check[mode]->setChecked(true);
+        dialog_->Opt_Check[dimension]->setChecked(true);
+        test::expectOneResult(test::driveOf(*report_), save, name);
+        test::expectTotalsAddUp(*report_, name);
+    }
+}
+

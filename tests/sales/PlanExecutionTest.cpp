@@ -1,6 +1,7 @@
 #include "sales/SalesReportFixture.h"
 
 #include "sales/PlanExecutionReports.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -311,3 +312,43 @@ TEST_F(DbPlanExecution, DialogsCheckTheYearAndTheMonths)
         report_ = nullptr;
     }
 }
+
+// Every plan execution report: read a row a slice, it shows the result of
+// the moment it began whatever is invoiced meanwhile, and its totals row
+// adds its columns.
+TEST_F(DbPlanExecution, EveryReportShowsOneResultThatAddsUp)
+{
+    int saved = 0;
+    // Another workstation's audited invoice of 03-20: 7 M1 to 客户A by 业务员1.
+    const auto save = [&] {
+        const int id = 80 + ++saved;
+        conn().insertRow(QStringLiteral("Xs_InvoiceBillMain"),
+                         {{"InvoiceBillMainID", id}, {"InvoiceCode", QStringLiteral("FP%1").arg(id)},
+                          {"InvoiceDate", QDate(2024, 3, 20)}, {"InvoiceType", 0}, {"ReturnFlag", 0}, {"kjyear", 2024},
+                          {"period", 3}, {"deptCode", "D1"}, {"cusCode", "C1"}, {"personCode", "P1"},
+                          {"SellTypeCode", "T1"}, {"Checker", QStringLiteral("经理")}});
+        conn().insertRow(QStringLiteral("Xs_InvoiceBillSub"),
+                         {{"InvoiceBillMainID", id}, {"InvoiceBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "7"},
+                          {"capitalUnitPrice", "10"}, {"capitalWhole", "81.9"}, {"capitalMoney", "70"},
+                          {"capitalTax", "11.9"}});
+    };
+    const struct {
+        const char *name;
+        std::function<void()> open;
+    } cases[] = {
+        {"部门", [this] { open<Xs_P_DepExecute>(); }},
+        {"客户", [this] { open<Xs_P_CusExecute>(); }},
+        {"货物", [this] { open<Xs_P_WareExecute>(); }},
+        {"销售员", [this] { open<Xs_P_PersonExecute>(); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        delete std::exchange(report_, nullptr);
+        k.open();
+        months(0, 0);
+        report_->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*report_), save, k.name);
+        test::expectTotalsAddUp(*report_, k.name);
+    }
+}
+

@@ -14,6 +14,7 @@
 #include "sales/WriteOffWindow.h"
 #include "sales/ReceiptStore.h"
 #include "sales/WriteOff.h"
+#include "support/ReportResult.h"
 #include "widgets/Grid.h"
 
 #include <QAction>
@@ -606,6 +607,33 @@ TEST_F(DbReceiptReport, ListsReceiptsWithTheirTotalsRowAndOpensOneReadOnly)
     report_->ShowQueryDialog();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
     EXPECT_EQ(str(column("011")), "0");
+}
+
+// Read a row a slice, the report shows the receipts of the moment it began
+// whatever is saved meanwhile, and its totals row adds its columns.
+TEST_F(DbReceiptReport, TheReportShowsOneResultThatAddsUp)
+{
+    ReceiptDraft a = draft("100");
+    ASSERT_TRUE(receipts().save(a));
+    ReceiptDraft b = draft("3", "", "", "");
+    ASSERT_TRUE(receipts().save(b));
+    ui->onDialog([](QDialog &d) {
+        auto &q = dynamic_cast<Xs_R_ReturnListQuery &>(d);
+        q.LrText[Xs_R_ReturnListQuery::DateTo]->setValue(QString());
+        q.QdCommand->click();
+        return q.result();
+    });
+    Dispatcher dispatcher;
+    ASSERT_EQ(dispatcher.Zxxymk(QStringLiteral("Xs_R_returnlist")), DispatchOutcome::Done);
+    report_ = registry_.existing<Xs_R_returnlist>(QStringLiteral("Xs_R_returnlist"));
+    ASSERT_TRUE(report_);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !report_->Timer1->isActive(); }));
+    report_->setSliceRows(1);
+    test::expectOneResult(test::driveOf(*report_), [this] {
+        ReceiptDraft c = draft("9", "", "", "");
+        ASSERT_TRUE(receipts().save(c));
+    }, "回款明细表");
+    test::expectTotalsAddUp(*report_, "回款明细表");
 }
 
 // From the desktop: the receipt list, 核销 on an audited receipt, the

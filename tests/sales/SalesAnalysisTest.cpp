@@ -240,6 +240,43 @@ TEST_F(DbSalesAnalysis, GoodsAgeSortsTheUninvoicedRestIntoBracketsAtTheirBoundar
                                           "018=100.00")}));
 }
 
+// A group whose uninvoiced rest is 0 shows no bracket cells, and the totals
+// row adds only the bracket cells shown: D丁商贸's +100 (6 days) and -100
+// (90 days, invoiced beyond its line) stay out of the totals and shares.
+TEST_F(DbSalesAnalysis, GoodsAgeTotalsAddOnlyTheBracketCellsShown)
+{
+    conn().insertRow(QStringLiteral("Gy_Customer"),
+                     {{"CusCode", "C4"}, {"CusName", QStringLiteral("D丁商贸")}, {"AreaCode", "02"}});
+    for (const auto &[id, date] : {std::pair{9, QDate(2024, 3, 25)}, std::pair{10, QDate(2024, 1, 1)}})
+        conn().insertRow(QStringLiteral("Xs_ConsignBillMain"),
+                         {{"ConsignBillMainID", id}, {"ConsignCode", QStringLiteral("K%1").arg(id)}, {"ConsignDate", date},
+                          {"kjyear", 2024}, {"period", date.month()}, {"BillType", 0}, {"SellTypeCode", "S1"},
+                          {"cusCode", "C4"}, {"deptCode", "D2"}, {"personCode", "P2"}, {"Checker", QStringLiteral("张经理")}});
+    for (const auto &[id, whole] : {std::pair{9, "100"}, std::pair{10, "50"}})
+        conn().insertRow(QStringLiteral("Xs_ConsignBillSub"),
+                         {{"ConsignBillMainID", id}, {"ConsignBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "1"},
+                          {"capitalWhole", whole}, {"wholeMoney", whole}});
+    conn().insertRow(QStringLiteral("Xs_InvoiceBillMain"),
+                     {{"InvoiceBillMainID", 7}, {"InvoiceCode", "V7"}, {"InvoiceType", 0}, {"ReturnFlag", 0},
+                      {"InvoiceDate", QDate(2024, 1, 5)}, {"kjyear", 2024}, {"period", 1}, {"cusCode", "C4"},
+                      {"SellTypeCode", "S1"}, {"deptCode", "D2"}, {"personCode", "P2"}, {"Checker", QStringLiteral("张经理")}});
+    conn().insertRow(QStringLiteral("Xs_InvoiceBillSub"),
+                     {{"InvoiceBillMainID", 7}, {"InvoiceBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "1"},
+                      {"capitalWhole", "150"}, {"wholeMoney", "150"}});
+    conn().insertRow(QStringLiteral("Xs_Invoice_Consign"),
+                     {{"InvoiceBillMainID", 7}, {"LinkNo", 1}, {"InvoiceBillSubid", 1}, {"ConsignBillMainID", 10},
+                      {"ConsignBillSubID", 1}, {"warecode", "M1"}, {"Quantity", "1"}, {"Money", "150"},
+                      {"CapMoney", "150"}});
+    SalesAnalysisFilter f;
+    f.dateTo = QDate(2024, 3, 31);
+    const SalesAnalysisResult r = wareAnalysis(conn(), f, SalesItem::Customer, {.first = 30});
+    ASSERT_EQ(r.rows.size(), 5);
+    EXPECT_EQ(rendered(r.rows.at(3)), QStringLiteral("002=D丁商贸 008=150 009=150"));
+    EXPECT_EQ(rendered(r.rows.at(4)),
+              QStringLiteral("001=合计 002=合计 003=合计 004=合计 005=合计 008=668.5 009=489 010=179.5 011=90.4 "
+                             "012=50.36 017=89.1 018=49.64"));
+}
+
 TEST_F(DbSalesAnalysis, GrowthKeepsAGroupThatSoldOnlyInTheEarlierRange)
 {
     // March against 01-30 .. 02-29: D3 sold only in February and stays listed.

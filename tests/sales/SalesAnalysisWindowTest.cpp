@@ -6,6 +6,7 @@
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
 #include "print/TextWidth.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -202,6 +203,78 @@ TEST_F(DbSalesAnalysisWindows, AFailedRunSaysSoAndKeepsTheEarlierRows)
     EXPECT_EQ(ui->messages().size(), 1);
     EXPECT_EQ(column(*w, "001"), before);
     EXPECT_EQ(w->CxbbGrid->TextMatrix(0, w->gridLayout().ColOf(u"017")), QStringLiteral("30天以上"));
+}
+
+// Every analysis: it shows the result of the moment its run began, whatever
+// another workstation delivers and invoices meanwhile, and its totals row
+// adds the cells shown in each figure column (shares and growths are no sums).
+TEST_F(DbSalesAnalysisWindows, EveryAnalysisShowsOneResultThatAddsUp)
+{
+    int saved = 0;
+    // An audited delivery of 03-20 to A甲电子 and its invoice of 03-21.
+    const auto save = [&] {
+        const int id = 20 + ++saved;
+        conn().insertRow(QStringLiteral("Xs_ConsignBillMain"),
+                         {{"ConsignBillMainID", id}, {"ConsignCode", QStringLiteral("K%1").arg(id)},
+                          {"ConsignDate", QDate(2024, 3, 20)}, {"kjyear", 2024}, {"period", 3}, {"BillType", 0},
+                          {"SellTypeCode", "S1"}, {"cusCode", "C1"}, {"deptCode", "D1"}, {"personCode", "P1"},
+                          {"Checker", QStringLiteral("张经理")}});
+        conn().insertRow(QStringLiteral("Xs_ConsignBillSub"),
+                         {{"ConsignBillMainID", id}, {"ConsignBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "3"},
+                          {"consignMoney", "30"}, {"capitalMoney", "30"}, {"wholeMoney", "33.9"},
+                          {"capitalWhole", "33.9"}, {"consultcost", "6"}});
+        conn().insertRow(QStringLiteral("Xs_InvoiceBillMain"),
+                         {{"InvoiceBillMainID", id}, {"InvoiceCode", QStringLiteral("V%1").arg(id)}, {"InvoiceType", 0},
+                          {"ReturnFlag", 0}, {"InvoiceDate", QDate(2024, 3, 21)}, {"kjyear", 2024}, {"period", 3},
+                          {"cusCode", "C1"}, {"SellTypeCode", "S1"}, {"deptCode", "D1"}, {"personCode", "P1"},
+                          {"Checker", QStringLiteral("张经理")}});
+        conn().insertRow(QStringLiteral("Xs_InvoiceBillSub"),
+                         {{"InvoiceBillMainID", id}, {"InvoiceBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "2"},
+                          {"InvoiceMoney", "20"}, {"capitalMoney", "20"}, {"taxMoney", "2.6"}, {"capitalTax", "2.6"},
+                          {"wholeMoney", "22.6"}, {"capitalWhole", "22.6"}});
+        conn().insertRow(QStringLiteral("Xs_Invoice_Consign"),
+                         {{"InvoiceBillMainID", id}, {"LinkNo", 1}, {"InvoiceBillSubid", 1}, {"ConsignBillMainID", id},
+                          {"ConsignBillSubID", 1}, {"warecode", "M1"}, {"Quantity", "2"}, {"Money", "22.6"},
+                          {"CapMoney", "22.6"}});
+    };
+    const auto from = [](int field) {
+        return [field](QueryDialog &q) { q.LrText[field]->setValue(QStringLiteral("2024-01-01")); };
+    };
+    struct Case {
+        const char *code;
+        std::function<void(QueryDialog &)> fill;
+        QStringList figures; // the columns the totals row sums
+    };
+    const Case cases[] = {
+        {"Xs_A_MarketAnalysis", from(SalesPeriodQuery::DateFrom), {"002", "004", "006", "008", "010"}},
+        {"Xs_A_FlowAnalysis", from(SalesPeriodQuery::DateFrom), {"004", "006", "008", "010"}},
+        {"Xs_A_FrameAnalysis", from(SalesPeriodQuery::DateFrom),
+         {"007", "009", "011", "013", "015", "017", "019", "021", "023"}},
+        {"Xs_A_WareAnalysis",
+         [](QueryDialog &q) {
+             q.LrText[Xs_A_WareAnalysisQuery::Limit1]->setValue(QStringLiteral("15"));
+             q.LrText[Xs_A_WareAnalysisQuery::Limit2]->setValue(QStringLiteral("30"));
+         },
+         {"008", "009", "010", "011", "013", "015", "017"}},
+        {"Xs_A_RiseAnalysis", from(Xs_A_RiseAnalysisQuery::DateFrom),
+         {"008", "009", "010", "011", "012", "013", "014", "015", "016", "017", "023", "024", "025", "026", "027"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.code);
+        AnalysisReportWindow *w = open(k.code, k.fill);
+        ASSERT_TRUE(w);
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, k.code);
+        const Grid &g = *w->CxbbGrid;
+        QVector<int> data, cols;
+        for (int r = g.FixedRows(); r < g.Rows() - 1; ++r)
+            data << r;
+        for (const QString &key : k.figures)
+            cols << w->gridLayout().ColOf(key);
+        ASSERT_GE(data.size(), 2);
+        test::expectColumnSums(g, data, g.Rows() - 1, cols, k.code);
+    }
+    EXPECT_TRUE(ui->messages().isEmpty());
 }
 
 // Each of the five analyses offers 保存格式 and 默认列宽 alone on its format

@@ -205,9 +205,14 @@ QStringList DbSalesReports::rowsOf(const SalesReportStatement &st)
 
 QString DbSalesReports::totalsOf(const SalesReportStatement &st, const QStringList &fields)
 {
-    const RecordSet rs = conn().query(st.totals->sql, st.totals->args);
+    const RecordSet rs = conn().query(st.query.sql, st.query.args);
     QStringList cells;
-    for (const QString &f : fields)
-        cells << shown(rs, 0, rs.fieldIndex(f));
+    for (const QString &f : fields) {
+        const int field = rs.fieldIndex(f);
+        Decimal sum;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            sum += rs.dec(r, field);
+        cells << sum.toString();
+    }
     return cells.join(u' ');
 }

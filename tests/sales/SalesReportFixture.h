@@ -33,6 +33,6 @@ protected:
     // The statement's rows, one text per row: its cells' values in order,
     // "-" for an empty one, numbers in their shortest form.
     QStringList rowsOf(const ly::SalesReportStatement &st);
-    // Its totals record in the same form, over the given fields.
+    // The sums of its rows over the given fields, as a totals row adds them.
     QString totalsOf(const ly::SalesReportStatement &st, const QStringList &fields);
 };

@@ -44,7 +44,6 @@ TEST_F(DbSalesReportQuery, DeliveryDetailListsDeliveriesAndReturnsInTheChosenOrd
     EXPECT_EQ(totalsOf(st, {QStringLiteral("RecQuantity"), QStringLiteral("CapitalMoney"),
                             QStringLiteral("CapitalWhole")}),
               QStringLiteral("100 940.17 1100"));
-    EXPECT_EQ(conn().query(st.count->sql, st.count->args).toInt64(0, 0), 4);
 
     // Audited only, one bound left, by goods: the unaudited delivery goes,
     // February's comes in.
@@ -90,7 +89,6 @@ TEST_F(DbSalesReportQuery, LedgerCostIsEachLinesLinkedQuantityAtItsDeliveryLines
     EXPECT_EQ(totalsOf(st, {QStringLiteral("Quantity"), QStringLiteral("CapitalMoney"), QStringLiteral("Cost"),
                             QStringLiteral("Profit")}),
               QStringLiteral("97 832.47 615 196.96"));
-    EXPECT_EQ(conn().query(st.count->sql, st.count->args).toInt64(0, 0), 5);
 }
 
 TEST_F(DbSalesReportQuery, OrderExecutionSumsByItemOrListsLinesWithTheirPurchases)

@@ -2,6 +2,7 @@
 
 #include "print/TextWidth.h"
 #include "sales/SalesReports.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/ActionGuard.h"
 #include "widgets/EntryField.h"
@@ -174,11 +175,13 @@ TEST_F(DbSalesReportWindows, InvoiceLinesOpenTheWindowOfTheirKind)
 TEST_F(DbSalesReportWindows, LedgerShowsCostTotalsAndPrintsItsConditionLines)
 {
     auto *w = open<Xs_R_SaleAccount>();
-    w->setPageRows(2); // five lines in three pages, totals from the engine
+    w->setSliceRows(2); // five lines in three slices, the totals with the last
     dialog_->field(0)->setValue(QStringLiteral("2024-03-01"));
     dialog_->field(1)->setValue(QStringLiteral("2024-03-31"));
     dialog_->field(2)->setValue(QStringLiteral("销售1部"), QStringLiteral("D1"));
     report_->runQuery(0);
+    EXPECT_TRUE(report_->readingResult());
+    report_->waitForResult();
     ASSERT_EQ(rows(), 5);
     EXPECT_EQ(cell(first() + 3, "009"), QStringLiteral("-30"));
     EXPECT_EQ(cell(first() + 3, "010"), QStringLiteral("-12.74"));
@@ -366,3 +369,70 @@ TEST_F(DbSalesReportWindows, AColumnMissingFromTheLayoutIsSkipped)
     EXPECT_EQ(captions(first() + 2), QStringLiteral("002 003 004"));
     EXPECT_EQ(cell(first(), "007"), QStringLiteral("170"));
 }
+
+// Another workstation's sale of 03-20: a delivery of 7 M1 to 客户A, its
+// invoice, and one more line of XS001.
+static void saveSale(Connection &c, int n)
+{
+    const QString code = QStringLiteral("%1").arg(900 + n);
+    c.insertRow(QStringLiteral("Xs_ConsignBillMain"),
+                {{"ConsignBillMainID", 60 + n}, {"ConsignCode", QStringLiteral("FH") + code}, {"ConsignDate", QDate(2024, 3, 20)},
+                 {"kjyear", 2024}, {"period", 3}, {"BillType", 0}, {"deptCode", "D1"}, {"cusCode", "C1"},
+                 {"personCode", "P1"}, {"storagecode", "W1"}, {"SellTypeCode", "T1"}, {"Checker", QStringLiteral("经理")}});
+    c.insertRow(QStringLiteral("Xs_ConsignBillSub"),
+                {{"ConsignBillMainID", 60 + n}, {"ConsignBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "7"},
+                 {"Recquantity", "7"}, {"CapitalTaxUnitPrice", "10"}, {"capitalUnitPrice", "10"}, {"capitalWhole", "70"},
+                 {"capitalMoney", "59.83"}, {"capitalTax", "10.17"}, {"consultcost", "6"}});
+    c.insertRow(QStringLiteral("Xs_InvoiceBillMain"),
+                {{"InvoiceBillMainID", 70 + n}, {"InvoiceCode", QStringLiteral("FP") + code}, {"InvoiceDate", QDate(2024, 3, 20)},
+                 {"InvoiceType", 0}, {"ReturnFlag", 0}, {"kjyear", 2024}, {"period", 3}, {"deptCode", "D1"},
+                 {"cusCode", "C1"}, {"personCode", "P1"}, {"SellTypeCode", "T1"}, {"Checker", QStringLiteral("经理")}});
+    c.insertRow(QStringLiteral("Xs_InvoiceBillSub"),
+                {{"InvoiceBillMainID", 70 + n}, {"InvoiceBillSubID", 1}, {"wareCode", "M1"}, {"quantity", "7"},
+                 {"capitalUnitPrice", "8.55"}, {"capitalWhole", "70"}, {"capitalMoney", "59.83"}, {"capitalTax", "10.17"}});
+    c.insertRow(QStringLiteral("Xs_Invoice_Consign"),
+                {{"InvoiceBillMainID", 70 + n}, {"LinkNo", 1}, {"InvoiceBillSubid", 1}, {"ConsignBillMainID", 60 + n},
+                 {"ConsignBillSubID", 1}, {"warecode", "M1"}, {"Quantity", "7"}});
+    c.insertRow(QStringLiteral("XS_OrderBillSub"),
+                {{"OrderBillMainId", 1}, {"OrderBillSubId", 10 + n}, {"WareCode", "M1"}, {"Quantity", "5"},
+                 {"capitalWholeMoney", "50"}});
+}
+
+// Every sales report: read a row a slice, it shows the result of the moment
+// it began whatever is saved meanwhile, and its totals row adds its columns.
+TEST_F(DbSalesReportWindows, EveryReportShowsOneResultThatAddsUp)
+{
+    struct Case {
+        const char *name;
+        std::function<SalesReportWindow *()> open;
+        std::function<void()> conditions;
+    };
+    const Case cases[] = {
+        {"发货统计表", [this] { return open<Xs_R_consignlist>(); }, [this] { noDates(); }},
+        {"合同/PI执行情况 明细", [this] { return open<Xs_O_OrderExec>(); },
+         [this] {
+             noDates();
+             dialog_->Opt_Check[4]->setChecked(true);
+         }},
+        {"销售明细表", [this] { return open<Xs_R_SaleList>(); }, [this] { noDates(); }},
+        {"销售明细帐", [this] { return open<Xs_R_SaleAccount>(); }, [this] { noDates(); }},
+        {"销售执行情况 明细", [this] { return open<Xs_R_SaleThing>(); },
+         [this] {
+             noDates();
+             dialog_->Opt_Check[1]->setChecked(true);
+         }},
+        {"销售执行情况 汇总", [this] { return open<Xs_R_SaleThing>(); }, [this] { noDates(); }},
+        {"销售总帐", [this] { return open<Xs_R_GeneralAccount>(); }, [] {}},
+    };
+    int saved = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        delete std::exchange(report_, nullptr);
+        SalesReportWindow *w = k.open();
+        k.conditions();
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), [&] { saveSale(conn(), ++saved); }, k.name);
+        test::expectTotalsAddUp(*w, k.name);
+    }
+}
+

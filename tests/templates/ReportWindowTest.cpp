@@ -10,6 +10,7 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QToolBar>
@@ -208,6 +209,103 @@ TEST_F(DbReportWindow, ShowsItsConditionsOnTheTitleStripAndPrintsItsHeadingLines
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.contains(u"日期:2024-04-01"); }))
         << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("合计")));
+}
+
+// One run is one result: rows read in slices keep what the database held
+// when the run began, whatever another workstation saves meanwhile, and the
+// totals row, which comes with the last slice, adds the cells shown.
+TEST_F(DbReportWindow, ARunShowsOneResultWhateverIsSavedWhileItsSlicesAreRead)
+{
+    row(1, "甲", "0.10", "0", 3);
+    row(2, "乙", "0.20", "1", 4);
+    row(3, "丙", "5", "0", 5);
+    row(4, "丁", "7", "2", 6);
+    row(5, "戊", "11", "0", 7);
+    Zz_Report w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.setSliceRows(2);
+    const auto shown = [&w] {
+        QStringList out;
+        const Grid &g = *w.CxbbGrid;
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out << rowTexts(g, r).mid(1).join(u'|');
+        return out;
+    };
+    const QStringList whole{"甲|0.1||3", "乙|0.2|1|4", "丙|5||5", "丁|7|2|6", "戊|11||7", "合计|23.3|3|"};
+    query(w, QStringLiteral(" WHERE 1=1"));
+    // The first slice; no totals row before the last.
+    EXPECT_TRUE(w.readingResult());
+    EXPECT_EQ(shown(), (QStringList{"甲|0.1||3", "乙|0.2|1|4"}));
+    EXPECT_EQ(w.totalsRow(), -1);
+    conn().execute(QStringLiteral("DELETE FROM Zz_ReportRows WHERE RowId = 3"));
+    conn().execute(QStringLiteral("UPDATE Zz_ReportRows SET Amount = 100 WHERE RowId = 5"));
+    row(6, "己", "1000", "0", 8);
+    // Printing reads the rest of the run first and prints it whole.
+    QStringList printed;
+    ui_.onDialog([&](QDialog &d) {
+        printed = dynamic_cast<DY_Tybbyldy &>(d).document().texts(0);
+        return int(QDialog::Rejected);
+    });
+    w.action(QStringLiteral("yl"))->trigger();
+    EXPECT_FALSE(w.readingResult());
+    EXPECT_EQ(shown(), whole);
+    EXPECT_EQ(w.totalsRow(), w.CxbbGrid->Rows() - 1);
+    EXPECT_TRUE(printed.contains(QStringLiteral("戊"))) << printed.join(u'|').toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("己")));
+
+    // The next query shows what was saved; its rest is read from the event loop.
+    query(w, QStringLiteral(" WHERE 1=1"));
+    while (w.readingResult())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), (QStringList{"甲|0.1||3", "乙|0.2|1|4", "丁|7|2|6", "戊|100||7", "己|1000||8",
+                                    "合计|1107.3|3|"}));
+}
+
+namespace {
+
+// A report whose statement fails at its third row, after the first slice.
+class Zz_FailingReport : public ReportWindow {
+public:
+    Zz_FailingReport() : ReportWindow(Zz_Report::design(true)) {}
+
+protected:
+    std::optional<ReportStatement> chosenStatement(Connection &conn, const QueryCondition &) override
+    {
+        // PostgreSQL divides by zero, SQLite's abs() overflows, at row 3 alone.
+        const QString failing = conn.engine() == Engine::PostgreSQL
+                                    ? QStringLiteral("1 / (RowId - 3)")
+                                    : QStringLiteral("abs(CASE WHEN RowId = 3 THEN -9223372036854775807 - 1 ELSE 0 END)");
+        ReportStatement s;
+        s.query = {QStringLiteral("SELECT RowId, RowName, Amount, %1 AS Pieces FROM Zz_ReportRows").arg(failing), {}};
+        s.columns = {{QStringLiteral("001"), QStringLiteral("RowName")}, {QStringLiteral("002"), QStringLiteral("Amount")},
+                     {QStringLiteral("004"), QStringLiteral("Pieces")}};
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(DbReportWindow, ASliceThatFailsLeavesNothingOfTheRunAndSaysWhy)
+{
+    for (int id = 1; id <= 4; ++id)
+        row(id, "甲", "1", "0", id);
+    Zz_FailingReport w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.setSliceRows(2);
+    query(w, QStringLiteral(" WHERE 1=1"));
+    ASSERT_TRUE(w.readingResult());
+    EXPECT_EQ(w.CxbbGrid->Rows() - w.CxbbGrid->FixedRows(), 2);
+    // The event loop reads the next slice: the message, and no rows.
+    ui_.answer(ResultOk);
+    while (w.readingResult())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ui_.messages().size(), 1);
+    EXPECT_EQ(w.CxbbGrid->Rows(), w.CxbbGrid->FixedRows());
+    EXPECT_EQ(w.totalsRow(), -1);
+    // Read at once, the failure reaches the caller the same way.
+    query(w, QStringLiteral(" WHERE 1=1"));
+    EXPECT_ANY_THROW(w.waitForResult());
+    EXPECT_EQ(w.CxbbGrid->Rows(), w.CxbbGrid->FixedRows());
 }
 
 // A copy's own toolbar key stands before 帮助 and runs the copy's action.

@@ -1,6 +1,7 @@
 #include "warehouse/StockAlertDialogs.h"
 #include "warehouse/StockAlertWindows.h"
 
+#include "support/ReportResult.h"
 #include "templates/CodeTableTestSupport.h"
 #include "widgets/WindowRegistry.h"
 
@@ -32,8 +33,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *kind : {"KF_AlertSafe", "KF_AlertExceed", "KF_AlertDzjy", "KF_AlertWareage", "KF_AlertSafeQuery",
-                                 "KF_AlertExceedQuery", "KF_AlertDzjyQuery", "KF_AlertWareageQuery"})
+        for (const char *kind : {"KF_AlertSafe", "KF_AlertExceed", "KF_AlertMin", "KF_AlertTime", "KF_AlertDzjy",
+                                 "KF_AlertWareage", "KF_AlertSafeQuery", "KF_AlertExceedQuery", "KF_AlertMinQuery",
+                                 "KF_AlertTimeQuery", "KF_AlertDzjyQuery", "KF_AlertWareageQuery"})
             if (QWidget *w = registry_.existing(QString::fromLatin1(kind)))
                 delete w;
         registryScope_.reset();
@@ -59,6 +61,52 @@ protected:
     WindowRegistry registry_;
     std::unique_ptr<WindowRegistryScope> registryScope_;
 };
+
+// An alert shows the stock of the moment its run began, whatever another
+// workstation receives meanwhile, until the next query.
+TEST_F(DbStockAlertWindows, AnAlertShowsOneResult)
+{
+    int saved = 0;
+    // A material stocked like A, past its limits, received a year ago,
+    const auto save = [&] {
+        const int n = ++saved;
+        const QString m = QStringLiteral("B%1").arg(n);
+        conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", m}, {"MName", m}, {"HighStorage", 50},
+                                                         {"lowstorage", 100}, {"safequan", 5}, {"NowStorage", 70}});
+        conn().insertRow(QStringLiteral("Kf_NowQuan"), {{"WhCode", "01"}, {"MNumber", m}, {"MArea", ""},
+                                                        {"BatchNum", ""}, {"EndQuan", 70}, {"HighQuan", 50}});
+        conn().insertRow(QStringLiteral("Gy_InOutMain"), {{"InOutMainID", 10 + n}, {"BillCode", "1201"}, {"WhCode", "01"},
+                                                          {"BillDate", QDate(2023, 6, 11)}, {"BillNum", m}});
+        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 1}, {"MNumber", m},
+                                                         {"BatchNum", ""}, {"FactReceiptQuan", 70}});
+        // and a batch of it that expires on 06-20.
+        conn().insertRow(QStringLiteral("Gy_InoutSub"), {{"InOutMainID", 10 + n}, {"InOutSubID", 2}, {"MNumber", m},
+                                                         {"BatchNum", m}, {"FactReceiptQuan", 1},
+                                                         {"InvalidDate", QDate(2024, 6, 20)}});
+        conn().insertRow(QStringLiteral("KF_Batch"), {{"FatherTableNum", 10 + n}, {"SubTableNum", 2}, {"WhCode", "01"},
+                                                      {"MNumber", m}, {"BatchNum", m}});
+    };
+    const struct {
+        const char *kind;
+        std::function<void(QueryDialog &)> conditions;
+    } cases[] = {
+        {"KF_AlertSafe", {}},
+        {"KF_AlertExceed", {}},
+        {"KF_AlertMin", {}},
+        {"KF_AlertTime",
+         [](QueryDialog &d) {
+             d.field(KF_AlertTimeQuery::Warehouse)->setValue(QStringLiteral("一号库"), QStringLiteral("01"));
+         }},
+        {"KF_AlertDzjy", [](QueryDialog &d) { static_cast<KF_AlertDzjyQuery &>(d).cmbquan()->setCurrentIndex(1); }},
+        {"KF_AlertWareage", {}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        auto *w = query<ReportWindow>(k.kind, k.conditions);
+        w->setSliceRows(1);
+        test::expectOneResult(test::driveOf(*w), save, k.kind);
+    }
+}
 
 TEST_F(DbStockAlertWindows, EachAlertFillsItsColumnsByKeyWithoutATotalsRow)
 {

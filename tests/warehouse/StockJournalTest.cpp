@@ -89,7 +89,7 @@ protected:
     }
 };
 
-TEST_F(DbStockJournal, ConditionsSelectTheirLinesInDocumentOrderWithTheirAmountTotals)
+TEST_F(DbStockJournal, ConditionsSelectTheirLinesInDocumentOrderWithTheirAmounts)
 {
     struct Case {
         const char *name;
@@ -124,9 +124,16 @@ TEST_F(DbStockJournal, ConditionsSelectTheirLinesInDocumentOrderWithTheirAmountT
         StockJournalConditions c = all();
         k.set(c);
         EXPECT_EQ(rows(c), k.rows);
-        const StockJournalTotals t = readJournalTotals(conn(), c);
-        EXPECT_EQ(t.receiptMoney.toString(), k.receipts);
-        EXPECT_EQ(t.issueMoney.toString(), k.issues);
+        // What the totals row adds: the amounts the rows show.
+        const QueryCondition q = journalStatements(conn().dialect(), c).rows;
+        const RecordSet rs = conn().query(q.sql, q.args);
+        Decimal receipts, issues;
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            receipts += rs.dec(r, rs.fieldIndex(u"ReceiptMoney"));
+            issues += rs.dec(r, rs.fieldIndex(u"IssueMoney"));
+        }
+        EXPECT_EQ(receipts.toString(), k.receipts);
+        EXPECT_EQ(issues.toString(), k.issues);
     }
 }
 
@@ -149,8 +156,6 @@ TEST_F(DbStockJournal, ASideShowsItsPriceAndAmountOnlyWhereItMovesAQuantity)
     EXPECT_EQ(cells(0), (QStringList{"10", "2", "20", "", "", ""}));
     EXPECT_EQ(cells(1), (QStringList{"", "", "", "", "", ""}));
     EXPECT_EQ(cells(2), (QStringList{"", "", "", "4", "2", "8"}));
-    const QueryCondition n = journalStatements(conn().dialect(), c).count;
-    EXPECT_EQ(conn().scalar(n.sql, n.args).toInt(), 3);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "warehouse/StockJournalWindows.h"
 
+#include "support/ReportResult.h"
 #include "templates/CodeTableTestSupport.h"
 #include "templates/DocumentWindow.h"
 #include "warehouse/NoSourceWindow.h"
@@ -133,6 +134,19 @@ TEST_F(DbStockJournalWindow, ALineOpensItsDocumentReadOnlyAndAVanishedOneIsTold)
     w->CxbbGrid->setRow(w->CxbbGrid->FixedRows() + 2);
     w->OpenSelectedBill();
     EXPECT_EQ(ui().texts().size(), 1);
+}
+
+// Read a line a slice, the journal shows the lines of the moment its run
+// began whatever another workstation saves meanwhile, and its totals row
+// adds the amounts shown.
+TEST_F(DbStockJournalWindow, ARunShowsOneResultThatAddsUp)
+{
+    KF_FrmGliad *w = query();
+    w->setSliceRows(1);
+    int saved = 0;
+    test::expectOneResult(test::driveOf(*w), [&] { doc(10 + ++saved, "1201", QDate(2024, 3, 5), 3, 0, 6, 0); },
+                          "库存流水帐");
+    test::expectTotalsAddUp(*w, "库存流水帐");
 }
 
 TEST_F(DbStockJournalWindow, TheDialogRefusesBackwardRangesAndClearsAllButTheDocumentTypes)

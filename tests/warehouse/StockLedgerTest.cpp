@@ -7,6 +7,7 @@
 
 #include "MonthEndCloseFixture.h"
 #include "core/Session.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
@@ -379,8 +380,12 @@ TEST_F(DbStockLedgerWindow, DigestChoiceIsEachLedgersOwn)
     });
     stock->runAction(QStringLiteral("zy"));
     EXPECT_EQ(stock->cell(stock->gridRowOf(1), QStringLiteral("003")), "") << "Cancel leaves the page";
-    ui.onDialog([](QDialog &) { return int(QDialog::Accepted); }); // the tick stayed
+    // The tick stayed; a field the run did not read runs it again, back on
+    // the page shown.
+    stock->runAction(QStringLiteral("next"));
+    ui.onDialog([](QDialog &) { return int(QDialog::Accepted); });
     stock->runAction(QStringLiteral("zy"));
+    EXPECT_EQ(stock->Label2->text(), "物料编码:   M2");
     EXPECT_EQ(stock->cell(stock->gridRowOf(1), QStringLiteral("003")), "领用,");
     EXPECT_EQ(batch->summarySlots(), QStringList(7, QString()));
     delete stock;
@@ -468,3 +473,29 @@ TEST_F(DbStockLedgerWindow, ConditionDialogHandsOverAndRefuses)
     EXPECT_EQ(ui.texts(), (QStringList{"此货区不存在!", "此仓库不存在!", "日期范围应由小到大!"}));
     delete w;
 }
+
+// Every ledger reads its keys and every key's page within one snapshot: a
+// line of M2 another workstation saves while M1's page shows stays out of
+// the run, and the next run shows it. Each month row adds its lines.
+TEST_F(DbStockLedgerWindow, EveryLedgerShowsOneResultOverAllItsPages)
+{
+    const struct {
+        const char *kind, *bill, *batch;
+    } cases[] = {{"KF_FrmStockAcc", "1201", ""}, {"KF_FrmBatchAcc", "1201", "B2"}, {"KF_FrmMateAcc", "1205", ""}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kind);
+        LedgerWindow *w = window(QString::fromLatin1(k.kind));
+        const auto save = [&] {
+            line(document(QString::fromLatin1(k.bill), W1, 2025, 3), M2, QStringLiteral("7"), {},
+                 QString::fromLatin1(k.batch));
+        };
+        const QStringList pages = test::expectOneResult(test::driveOf(*w, range(1, 4)), save, k.kind);
+        EXPECT_GE(w->keys().size(), 2) << pages.join(u'\n').toStdString();
+        for (int i = 0; i < w->pager().size(); ++i) {
+            w->runAction(i == 0 ? QStringLiteral("first") : QStringLiteral("next"));
+            test::expectMonthTotalsAddUp(*w, k.kind);
+        }
+        delete w;
+    }
+}
+

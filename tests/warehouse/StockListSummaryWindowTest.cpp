@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "support/DbSessionTest.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -190,3 +191,43 @@ TEST_F(DbStockListSummaryWindows, BatchSummaryFromItsDialog)
               (std::vector<std::string>{"M1|B1|仓库W2||8.00||8.00", "小计||||8.00||8.00", "合计||||8.00||8.00"}));
     EXPECT_EQ(s(w.label(QStringLiteral("Label1"))->text()), "日期范围:   2025.01----2025.02");
 }
+
+// The receipt and issue lists and the batch summaries: each run shows the
+// documents of the moment it began whatever another workstation saves
+// meanwhile, and its subtotal and totals rows add the cells above them.
+TEST_F(DbStockListSummaryWindows, EverySummaryShowsOneResultThatAddsUp)
+{
+    int saved = 0;
+    const auto receipt = [&] { document(10 + ++saved, "1201", "W1", "2.5", "25"); };
+    const auto issue = [&] { document(10 + ++saved, "1205", "W2", "1", "10"); };
+    const auto conditionsOf = [this](const QString &dialogKind) {
+        auto *d = registry_.instance<SummaryQueryDialog>(dialogKind);
+        EXPECT_TRUE(d);
+        return d ? d->conditions() : SummaryConditions{};
+    };
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<SummaryReportWindow>()> make;
+        const char *dialog;
+        std::function<void()> save;
+    } cases[] = {
+        {"入库汇总表", [] { return std::make_unique<KF_FrmInList>(); }, "KF_FrmInListQuery", receipt},
+        {"出库汇总表", [] { return std::make_unique<KF_FrmOutList>(); }, "KF_FrmOutListQuery", issue},
+        {"物料批次汇总表", [] { return std::make_unique<KF_FrmMateBatch>(); }, "KF_FrmMateBatchQuery", receipt},
+        {"批次物料汇总表", [] { return std::make_unique<KF_FrmBatchMate>(); }, "KF_FrmBatchMateQuery", issue},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::unique_ptr<SummaryReportWindow> w = k.make();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->loadWindow();
+        const SummaryConditions c = conditionsOf(QString::fromLatin1(k.dialog));
+        test::expectOneResult(test::driveOf(*w, c), k.save, k.name);
+        ASSERT_FALSE(w->pager().isEmpty());
+        for (int i = 0; i < w->pager().size(); ++i) {
+            w->runAction(i == 0 ? QStringLiteral("first") : QStringLiteral("next"));
+            test::expectSectionTotalsAddUp(*w, k.name);
+        }
+    }
+}
+

@@ -1,6 +1,7 @@
 #include "warehouse/StockReconciliation.h"
 #include "warehouse/StockReconciliationWindows.h"
 
+#include "support/ReportResult.h"
 #include "templates/CodeTableTestSupport.h"
 #include "widgets/Grid.h"
 #include "widgets/WindowRegistry.h"
@@ -86,6 +87,23 @@ TEST_F(DbStockReconciliation, ListsTheWarehousesAndMaterialsWhoseClosingsDiffer)
     EXPECT_EQ(report.keys(conn(), period(3, "03")), (QVector<SummaryKey>{{"03", "三号库"}}));
     EXPECT_EQ(report.section(conn(), period(3, "03"), {"03", "三号库"}).rowCount(), 0);
     EXPECT_EQ(report.keys(conn(), period(2)), (QVector<SummaryKey>{{"03", "三号库"}}));
+}
+
+// The warehouses and every warehouse's differences come from one snapshot: a
+// ledger row another workstation writes for 二号库 while 一号库's page
+// shows stays out of the run, and the next run shows it.
+TEST_F(DbStockReconciliation, ARunShowsOneResultOverAllItsWarehouses)
+{
+    WindowRegistry registry;
+    WindowRegistryScope scope(registry);
+    registerStockReconciliationWindows(registry);
+    auto *w = registry.instance<KF_FrmCollate>(KF_FrmCollateKind.id());
+    ASSERT_TRUE(w);
+    int saved = 0;
+    const auto save = [&] { ledger("02", 3, "C", QByteArray::number(++saved).constData(), 0, 2, 0); };
+    test::expectOneResult(test::driveOf(*w, period(3)), save, "库存对帐");
+    EXPECT_EQ(w->pager().size(), 2);
+    delete w;
 }
 
 TEST_F(DbStockReconciliation, AnEmptyRunClearsThePageShowsItsHeadingsAndTurnsThePageKeysOff)

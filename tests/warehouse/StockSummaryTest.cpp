@@ -6,6 +6,7 @@
 #include "core/SummaryReport.h"
 #include "db/Connection.h"
 #include "support/DbSessionTest.h"
+#include "support/ReportResult.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
@@ -631,3 +632,31 @@ TEST_F(DbStockSummary, BusinessTypeWindowShowsANoTypeColumnOnlyOnceItHoldsAQuant
         EXPECT_EQ(g.ColHidden(g.ColIndex(QString::fromUtf8(c.key))), c.hidden) << c.key;
     EXPECT_EQ(s(w.label(QStringLiteral("Label2"))->text()), "日期范围: 2026.02----2026.02");
 }
+
+// Every summary reads its key set and every warehouse's section within one
+// snapshot: a receipt another workstation saves into warehouse 02 while the
+// first section shows stays out of the run, and the next run shows it.
+TEST_F(DbStockSummary, EverySummaryShowsOneResultOverAllItsSections)
+{
+    int saved = 0;
+    const auto save = [&] { doc(20 + ++saved, "1201", QDate(2026, 2, 15), "R1", "采购入库", "02", {{"M1", "4"}}); };
+    SummaryConditions day;
+    day.date = QDate(2026, 2, 15);
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<SummaryReportWindow>()> make;
+        SummaryConditions conditions;
+    } cases[] = {
+        {"收发存汇总表", [] { return std::make_unique<KF_SumInout>(); }, range(2, 2)},
+        {"收发类别汇总表", [] { return std::make_unique<KF_FrmInoutSum>(); }, range(2, 2)},
+        {"业务类型汇总表", [] { return std::make_unique<KF_FrmOptypeSum>(); }, range(2, 2)},
+        {"库存日报表", [] { return std::make_unique<KF_FrmDayReport>(); }, day},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::unique_ptr<SummaryReportWindow> w = k.make();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        test::expectOneResult(test::driveOf(*w, k.conditions), save, k.name);
+    }
+}
+

@@ -1,0 +1,98 @@
+#pragma once
+// One consistent read of an account set: what a report shows of one run.
+//
+// A SnapshotRead begins a read-only snapshot (Connection::beginSnapshot) on a
+// connection of its own to the account set the session's connection is open
+// on, so that the session's connection stays free for the writes of this and
+// every other window and is never held in a transaction for a read. Every
+// statement of the run reads the database as it stood when the run began,
+// whatever other workstations commit meanwhile; one statement's rows may be
+// read a slice at a time (open / next), the first at once and the rest later
+// from the event loop. finish() ends the snapshot as soon as the rows are in:
+// a PostgreSQL session idle in a transaction is ended by the server after
+// minutes, so a snapshot is never kept open waiting for the screen.
+//
+// Connections of finished reads wait in the environment's ReaderPool for the
+// next read of the same account set (a PostgreSQL login costs more than a
+// first screen); one that the server has closed meanwhile is opened afresh.
+//
+//   SnapshotRead read(Session::current().env);
+//   read.open(sql, args, true);
+//   RecordSet first = read.next(500);   // the first screen
+//   ...                                  // later slices: read.next(500)
+//   if (read.atEnd()) read.finish();
+#include "db/Connection.h"
+
+#include <memory>
+#include <vector>
+
+namespace ly {
+
+class ReaderPool {
+public:
+    ReaderPool() = default;
+    ReaderPool(const ReaderPool &) = delete;
+    ReaderPool &operator=(const ReaderPool &) = delete;
+
+    // An idle connection opened with `params`, or nothing. Idle connections
+    // to another account set (a re-login) are closed on the way.
+    std::unique_ptr<Connection> take(const ConnectionParams &params);
+    // Keeps a connection whose read has ended for the next read; beyond a
+    // few idle ones it is closed.
+    void give(std::unique_ptr<Connection> conn);
+    int idleCount() const { return int(idle_.size()); }
+    // Closes every idle connection (the account set is left).
+    void clear() { idle_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+class SnapshotRead {
+public:
+    // Begins the snapshot on a reader of `env`'s account set (the parameters
+    // and catalog of its account-set connection). Throws DbError when the
+    // account set cannot be reached.
+    explicit SnapshotRead(DataEnvironment &env);
+    // Ends a read that was not finished: its snapshot, and the statement it
+    // was reading (on PostgreSQL with the session, which would otherwise send
+    // every row left).
+    ~SnapshotRead();
+    SnapshotRead(const SnapshotRead &) = delete;
+    SnapshotRead &operator=(const SnapshotRead &) = delete;
+
+    // The snapshot's connection: every statement on it reads the snapshot and
+    // none writes. Nothing else runs on it while open() has rows left.
+    Connection &connection() { return *conn_; }
+
+    // The statement whose rows next() reads. A statement that orders its rows
+    // totally (its ORDER BY ends in a key) may say so: its first slice is then
+    // read alone with a limit, which the engines plan for those rows only,
+    // and the rest after them, in the same snapshot: the same rows as the
+    // statement read whole.
+    void open(const QString &sql, const QVariantList &args, bool totalOrder = false);
+    // The next `rows` rows of the open statement: fewer at its end, none
+    // after. A failure throws; the read is over then.
+    RecordSet next(int rows);
+    // Whether the open statement has given its last row (true when none is open).
+    bool atEnd() const;
+    // Ends the snapshot and hands the connection back for the next read.
+    void finish();
+    bool finished() const { return !conn_; }
+
+private:
+    void end();
+
+    std::weak_ptr<ReaderPool> pool_;
+    std::unique_ptr<Connection> conn_;
+    std::unique_ptr<RowStream> stream_;
+    QString sql_;
+    QVariantList args_;
+    bool totalOrder_ = false;
+    bool opened_ = false;  // a statement is open
+    bool started_ = false; // its first rows are read
+    bool done_ = false;    // its last row is read
+    qint64 read_ = 0;      // rows read so far
+};
+
+} // namespace ly

@@ -1,0 +1,157 @@
+#include "db/SnapshotRead.h"
+#include "support/DbTest.h"
+
+#include <gtest/gtest.h>
+
+using ly::Connection;
+using ly::DataEnvironment;
+using ly::DbError;
+using ly::RecordSet;
+using ly::SnapshotRead;
+
+namespace {
+
+QStringList idsOf(const RecordSet &rs)
+{
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        out << rs.text(r, 0);
+    return out;
+}
+
+} // namespace
+
+// The reads of a report run: a snapshot on a connection of its own.
+class DbSnapshotRead : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        executeAsOwner(QStringLiteral("CREATE TABLE Zz_Rows (RowId BIGINT PRIMARY KEY, Amount NUMERIC(18, 2))"));
+        for (int id = 1; id <= 7; ++id)
+            add(id, QString::number(id * 10));
+        env_.DataConnect().open(params());
+    }
+    void TearDown() override
+    {
+        env_.DataConnect().close();
+        DbTest::TearDown();
+    }
+    void add(int id, const QString &amount)
+    {
+        conn().execute(QStringLiteral("INSERT INTO Zz_Rows (RowId, Amount) VALUES (?, ?)"), {id, amount});
+    }
+    // Every slice of the open statement, `rows` at a time, with `between`
+    // run after the first.
+    QStringList sliced(SnapshotRead &read, int rows, const std::function<void()> &between = {})
+    {
+        QStringList out, slices;
+        bool first = true;
+        while (!read.atEnd()) {
+            const RecordSet rs = read.next(rows);
+            out << idsOf(rs);
+            slices << QString::number(rs.recordCount());
+            if (first && between)
+                between();
+            first = false;
+        }
+        return out << slices.join(u'+');
+    }
+
+    DataEnvironment env_;
+};
+
+TEST_F(DbSnapshotRead, EveryStatementAndSliceReadsTheDatabaseAsTheFirstFoundIt)
+{
+    const QString ordered = QStringLiteral("SELECT RowId FROM Zz_Rows ORDER BY RowId");
+    // Saved by another workstation after the first slice: a new row, a
+    // removed one, one that changed its place in the order.
+    const auto save = [this] {
+        add(8, QStringLiteral("80"));
+        conn().execute(QStringLiteral("DELETE FROM Zz_Rows WHERE RowId = 5"));
+        conn().execute(QStringLiteral("UPDATE Zz_Rows SET RowId = 0 WHERE RowId = 6"));
+    };
+    const QStringList whole{"1", "2", "3", "4", "5", "6", "7"};
+    for (const bool totalOrder : {false, true}) {
+        SCOPED_TRACE(totalOrder ? "first slice alone" : "one stream");
+        conn().execute(QStringLiteral("DELETE FROM Zz_Rows"));
+        for (int id = 1; id <= 7; ++id)
+            add(id, QString::number(id * 10));
+        SnapshotRead read(env_);
+        read.open(ordered, {}, totalOrder);
+        EXPECT_EQ(sliced(read, 3, save), whole + QStringList{"3+3+1"});
+        // A later statement of the same run sees what the first saw.
+        EXPECT_EQ(read.connection().scalar(QStringLiteral("SELECT SUM(Amount) FROM Zz_Rows")).toString().toDouble(),
+                  280.0);
+        read.finish();
+        SnapshotRead next(env_);
+        next.open(ordered, {});
+        EXPECT_EQ(sliced(next, 100).first(), QStringLiteral("0"));
+    }
+    // A statement whose rows end with a full slice says so at the next one.
+    SnapshotRead read(env_);
+    read.open(QStringLiteral("SELECT RowId FROM Zz_Rows WHERE RowId BETWEEN ? AND ? ORDER BY RowId"), {1, 4}, true);
+    EXPECT_EQ(sliced(read, 2), (QStringList{"1", "2", "3", "4", "2+2+0"}));
+}
+
+TEST_F(DbSnapshotRead, NothingIsWrittenInsideASnapshotAndTheAccountSetConnectionStaysFree)
+{
+    SnapshotRead read(env_);
+    read.open(QStringLiteral("SELECT RowId FROM Zz_Rows ORDER BY RowId"), {});
+    EXPECT_EQ(read.next(2).recordCount(), 2);
+    // The account-set connection writes meanwhile, in a transaction of its own.
+    ly::Transaction t(env_.DataConnect());
+    env_.DataConnect().execute(QStringLiteral("UPDATE Zz_Rows SET Amount = 1 WHERE RowId = 7"));
+    t.commit();
+    EXPECT_FALSE(env_.DataConnect().inTransaction());
+    EXPECT_EQ(idsOf(read.next(10)), (QStringList{"3", "4", "5", "6", "7"}));
+    EXPECT_TRUE(read.atEnd());
+    EXPECT_ANY_THROW(read.connection().execute(QStringLiteral("DELETE FROM Zz_Rows")));
+    read.finish();
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Zz_Rows")).toInt(), 7);
+}
+
+TEST_F(DbSnapshotRead, AReadLeftMidwayEndsAndTheNextOneFindsAConnection)
+{
+    // A long statement left after its first slice: on PostgreSQL its
+    // session goes rather than have every remaining row sent.
+    const QString many = isPostgres()
+                             ? QStringLiteral("SELECT g FROM generate_series(1, 2000000) g")
+                             : QStringLiteral("WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < "
+                                              "2000000) SELECT g FROM n");
+    {
+        SnapshotRead read(env_);
+        read.open(many, {});
+        EXPECT_EQ(read.next(5).recordCount(), 5);
+        EXPECT_FALSE(read.atEnd());
+    }
+    SnapshotRead again(env_);
+    again.open(QStringLiteral("SELECT COUNT(*) FROM Zz_Rows"), {});
+    EXPECT_EQ(again.next(10).toInt64(0, 0), 7);
+    EXPECT_TRUE(again.atEnd());
+    again.finish();
+
+    // A finished read's connection serves the next one; one whose session
+    // the server ended meanwhile opens again.
+    EXPECT_EQ(env_.readers()->idleCount(), 1);
+    if (isPostgres()) {
+        std::unique_ptr<Connection> idle = env_.readers()->take(params());
+        ASSERT_TRUE(idle);
+        loseConnection(*idle);
+        env_.readers()->give(std::move(idle));
+        SnapshotRead afterLoss(env_);
+        afterLoss.open(QStringLiteral("SELECT COUNT(*) FROM Zz_Rows"), {});
+        EXPECT_EQ(afterLoss.next(1).toInt64(0, 0), 7);
+    }
+}
+
+TEST_F(DbSnapshotRead, AFailedStatementEndsTheRead)
+{
+    SnapshotRead read(env_);
+    read.open(QStringLiteral("SELECT nothing FROM Zz_Rows"), {});
+    EXPECT_ANY_THROW(read.next(5));
+    read.finish();
+    SnapshotRead next(env_);
+    next.open(QStringLiteral("SELECT RowId FROM Zz_Rows WHERE RowId = ?"), {3});
+    EXPECT_EQ(idsOf(next.next(5)), QStringList{"3"});
+}
