@@ -20,8 +20,8 @@ long long executeRows(Connection &conn, const QString &head, const QVariantList 
     if (width < 1 || values.size() % width != 0)
         throw DbError(DbError::Other,
                       QStringLiteral("executeRows: %1 values make no rows of %2").arg(values.size()).arg(width));
-    constexpr qsizetype kMaxValues = 2000;
-    const qsizetype rowsPer = std::clamp<qsizetype>((kMaxValues - headValues.size()) / width, 1, std::max(maxRows, 1));
+    const qsizetype byValues = std::max<qsizetype>((conn.dialect().maxBoundValues() - headValues.size()) / width, 1);
+    const qsizetype rowsPer = maxRows > 0 ? std::min<qsizetype>(byValues, maxRows) : byValues;
     const qsizetype rows = values.size() / width;
     long long affected = 0;
     QString full; // the text of a whole statement's rows, made once
@@ -49,8 +49,8 @@ namespace {
 // table as its column: `integerKeys` or a number column as a number, a code
 // as a code): each of `columns` gets its row's value added (`add`) or set,
 // rounded to the column's scale; `alsoSet` with `alsoArgs` sets more columns
-// of every row alike. As many rows to a statement as a couple of thousand
-// values make.
+// of every row alike. As many rows to a statement as the engine binds
+// values.
 long long updateKeyedRows(Connection &conn, const QString &table, const QStringList &keyColumns,
                           const QStringList &integerKeys, const QStringList &columns, const QVector<KeyedDelta> &rows,
                           bool add, const QString &alsoSet, const QVariantList &alsoArgs, const QString &condition,
@@ -88,7 +88,8 @@ long long updateKeyedRows(Connection &conn, const QString &table, const QStringL
     if (!alsoSet.isEmpty())
         sets << alsoSet;
     const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
-    const qsizetype chunk = std::clamp<qsizetype>(2000 / cells.size(), 1, 1000);
+    const qsizetype chunk = std::max<qsizetype>(
+        (d.maxBoundValues() - alsoArgs.size() - args.size()) / cells.size(), 1);
     long long changed = 0;
     for (qsizetype from = 0; from < rows.size(); from += chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, rows.size() - from);
@@ -194,6 +195,8 @@ void queryInChunks(Connection &conn, const QString &head, const QVariantList &he
                    const QString &tail, const QVariantList &tailArgs, const std::function<void(RecordSet &)> &each,
                    int chunk)
 {
+    if (chunk <= kAllKeys)
+        chunk = int(std::max<qsizetype>(conn.dialect().maxBoundValues() - headArgs.size() - tailArgs.size(), 1));
     for (qsizetype from = 0; from < keys.size(); from += chunk) {
         const QVariantList part = keys.mid(from, chunk);
         RecordSet rs = conn.query(head + Dialect::inList(int(part.size())) + tail, headArgs + part + tailArgs);

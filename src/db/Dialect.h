@@ -47,6 +47,10 @@ public:
     // default: texts count characters, and codes (citext) order and compare
     // by their bytes with ASCII case folded, as SQLite's NOCASE does.
     static QString createDatabase(const QString &name);
+    // The most values one statement may bind: SQLite's limit on host
+    // parameters (32,766 by default since 3.32), PostgreSQL's on a
+    // statement's parameters (65,535). Many-row statements are sized by it.
+    int maxBoundValues() const { return isPostgres() ? 65535 : 32766; }
     // FOR UPDATE suffix on PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE)
     QString forUpdate() const;
     // FOR SHARE suffix on PostgreSQL: rows another writer may read but not
