@@ -9,6 +9,21 @@
 
 namespace ly {
 
+namespace {
+
+// How many values one many-row statement binds. PostgreSQL takes as many as
+// it can bind, each statement being a round trip to the server. SQLite takes
+// a couple of thousand: its Qt driver names every placeholder and SQLite
+// looks each name up by a linear search, so preparing a statement of n values
+// takes time growing with n squared (about 15 ms at 2,000 values, 0.9 s at
+// 16,000, 3.6 s at 32,000), while a statement there costs no round trip.
+qsizetype valuesPerStatement(const Connection &conn)
+{
+    return conn.dialect().isPostgres() ? conn.dialect().maxBoundValues() : 2000;
+}
+
+} // namespace
+
 long long executeRows(Connection &conn, const QString &head, const QString &row, int width, const QVariantList &values)
 {
     return executeRows(conn, head, {}, row, width, values, {});
@@ -20,7 +35,7 @@ long long executeRows(Connection &conn, const QString &head, const QVariantList 
     if (width < 1 || values.size() % width != 0)
         throw DbError(DbError::Other,
                       QStringLiteral("executeRows: %1 values make no rows of %2").arg(values.size()).arg(width));
-    const qsizetype byValues = std::max<qsizetype>((conn.dialect().maxBoundValues() - headValues.size()) / width, 1);
+    const qsizetype byValues = std::max<qsizetype>((valuesPerStatement(conn) - headValues.size()) / width, 1);
     const qsizetype rowsPer = maxRows > 0 ? std::min<qsizetype>(byValues, maxRows) : byValues;
     const qsizetype rows = values.size() / width;
     long long affected = 0;
@@ -49,8 +64,8 @@ namespace {
 // table as its column: `integerKeys` or a number column as a number, a code
 // as a code): each of `columns` gets its row's value added (`add`) or set,
 // rounded to the column's scale; `alsoSet` with `alsoArgs` sets more columns
-// of every row alike. As many rows to a statement as the engine binds
-// values.
+// of every row alike. As many rows to a statement as executeRows puts in
+// one.
 long long updateKeyedRows(Connection &conn, const QString &table, const QStringList &keyColumns,
                           const QStringList &integerKeys, const QStringList &columns, const QVector<KeyedDelta> &rows,
                           bool add, const QString &alsoSet, const QVariantList &alsoArgs, const QString &condition,
@@ -89,7 +104,7 @@ long long updateKeyedRows(Connection &conn, const QString &table, const QStringL
         sets << alsoSet;
     const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
     const qsizetype chunk = std::max<qsizetype>(
-        (d.maxBoundValues() - alsoArgs.size() - args.size()) / cells.size(), 1);
+        (valuesPerStatement(conn) - alsoArgs.size() - args.size()) / cells.size(), 1);
     long long changed = 0;
     for (qsizetype from = 0; from < rows.size(); from += chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, rows.size() - from);
@@ -196,7 +211,7 @@ void queryInChunks(Connection &conn, const QString &head, const QVariantList &he
                    int chunk)
 {
     if (chunk <= kAllKeys)
-        chunk = int(std::max<qsizetype>(conn.dialect().maxBoundValues() - headArgs.size() - tailArgs.size(), 1));
+        chunk = int(std::max<qsizetype>(valuesPerStatement(conn) - headArgs.size() - tailArgs.size(), 1));
     for (qsizetype from = 0; from < keys.size(); from += chunk) {
         const QVariantList part = keys.mid(from, chunk);
         RecordSet rs = conn.query(head + Dialect::inList(int(part.size())) + tail, headArgs + part + tailArgs);

@@ -38,14 +38,15 @@ protected:
         for (int a = 1; a <= kAreas; ++a)
             areas << QStringLiteral("01") << area(a) << area(a) << 1;
         for (int n = 1; n <= kMaterials; ++n) {
-            materials << material(n) << material(n) << 10 * kAreas;
+            materials << material(n) << material(n) << material(n) << 10 * kAreas;
             for (int a = 1; a <= kAreas; ++a)
                 stock << QStringLiteral("01") << area(a) << material(n) << 10;
         }
         ly::executeRows(conn(), QStringLiteral("INSERT INTO KF_MArea (WhCode, MArea, MAreaName, endflag) VALUES "),
                         QStringLiteral("(?, ?, ?, ?)"), 4, areas);
-        ly::executeRows(conn(), QStringLiteral("INSERT INTO gy_material (MNumber, MName, NowStorage) VALUES "),
-                        QStringLiteral("(?, ?, ?)"), 3, materials);
+        ly::executeRows(conn(),
+                        QStringLiteral("INSERT INTO gy_material (MNumber, MName, MNameInitials, NowStorage) VALUES "),
+                        QStringLiteral("(?, ?, ?, ?)"), 4, materials);
         ly::executeRows(conn(), QStringLiteral("INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum, EndQuan) VALUES "),
                         QStringLiteral("(?, ?, ?, '', ?)"), 4, stock);
         t.commit();
