@@ -131,13 +131,14 @@ MaterialReceiptStore::MaterialReceiptStore(Connection &conn, WarehouseContext ct
 
 std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? AND BanlanceId = 0 "
-                                                    "ORDER BY InOutSubId"),
+    // A settlement's costing receipt loads too: it is shown, never changed
+    // (the guards refuse it).
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? ORDER BY InOutSubId"),
                                      {id});
     if (rs.eof()) {
         // A receipt whose lines are all gone still shows its header.
         const RecordSet h = conn_.query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID = ? AND "
-                                                       "BillCode = ? AND BanlanceId = 0"),
+                                                       "BillCode = ?"),
                                         {id, kMaterialReceiptBillCode});
         if (h.eof())
             return std::nullopt;
@@ -288,7 +289,8 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
         long long id = draft.id;
         if (isNew) {
             id = NextBillId(conn_, kMaterialReceiptBillCode);
-            number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take, {}, draft.date).number;
+            // Numbered by the workstation's clock, as its preview was.
+            number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take).number;
             conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, InvoiceNum, InvoiceID, "
                                          "WhCode, BillDate, kjYear, Period, DeptCode, SupplierCode, InOutClassCode, "
                                          "Remark, PersonCode, Maker) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

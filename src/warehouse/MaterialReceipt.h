@@ -104,7 +104,8 @@ struct MaterialReceiptCopy {
 
 // Loading, copying, saving, deleting, auditing and unauditing material
 // receipts (Gy_InOutMain / Gy_InoutSub, bill code "1212" with an invoice or
-// none, never one a settlement made). Nothing here moves stock.
+// none; one a settlement made is loaded, never changed, audited or
+// unaudited). Nothing here moves stock.
 //
 // Each writing action is one transaction that locks the receipt's header,
 // reads its state again and checks it there (gone, made by a settlement,
@@ -121,8 +122,9 @@ class MaterialReceiptStore {
 public:
     MaterialReceiptStore(Connection &conn, WarehouseContext ctx, MaterialReceiptDigits digits = {});
 
-    // The stored receipt with its lines and the names of their materials;
-    // none when there is no such receipt a settlement did not make.
+    // The stored receipt with its lines and the names of their materials
+    // (one a settlement made included: edit and delete refuse it); none when
+    // there is no such receipt.
     std::optional<MaterialReceiptDraft> load(long long id);
 
     // The lines and the supplier of the invoice `invoiceId` numbered

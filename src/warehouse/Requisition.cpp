@@ -6,6 +6,8 @@
 #include "core/PeriodChecks.h"
 #include "core/PeriodGuard.h"
 #include "core/Session.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowVersion.h"
@@ -31,6 +33,8 @@ const QString kQuantityNotPositive = QStringLiteral("请领数量必须大于零
 const QString kMoneyNegative = QStringLiteral("数量为正值,金额不允许为负值!");
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
+const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
+const QString kLineOutOfRange = QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!");
 
 // A line's open quantity, what an audited requisition reserves of it.
 const QString kOpenQuantity =
@@ -246,6 +250,10 @@ BillOutcome RequisitionStore::checkDraft(RequisitionDraft &draft, const Requisit
         return BillOutcome::silent().atField(ReqFieldDate);
     if (WarehouseClosedInPeriod(conn_, h.fieldTag(ReqFieldWarehouse).trimmed(), p.year, p.period))
         return BillOutcome::told(kWarehouseClosedMessage);
+    // A remark the header cannot hold is told at its field, not by the write.
+    if (!rowFitsColumns(conn_.catalog().table(kHeaderTable),
+                        {{QStringLiteral("Remark"), h.fieldText(ReqFieldRemark).trimmed()}}))
+        return BillOutcome::refused(kHeaderOutOfRange).atField(ReqFieldRemark);
     if (BillOutcome o = checkLines(draft, rules.columns); !o)
         return o;
     year = p.year;
@@ -257,6 +265,16 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
 {
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kNoLines).atGrid();
+    // Codes the lines' columns cannot hold (too long, a NUL) are told at
+    // their line before they are looked up.
+    const TableDef *lineTable = conn_.catalog().table(u"Kf_IssueSub");
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const RequisitionLine &l = draft.lines.at(i);
+        if (!rowFitsColumns(lineTable, {{QStringLiteral("MNumber"), l.MNumber.trimmed()},
+                                        {QStringLiteral("CostobjectCode"), l.CostObjectCode.trimmed()},
+                                        {QStringLiteral("ProjectCode"), l.ProjectCode.trimmed()}}))
+            return BillOutcome::refused(kLineOutOfRange.arg(i + 1)).atCell(i + 1);
+    }
     // The materials of all lines at once: which of them exist and are in use.
     QVariantList codes;
     QSet<QString> asked;
@@ -294,8 +312,9 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
         // A request for nothing (or a negative one) would reserve nothing or
-        // give stock back on the audit.
-        if (*storedNumber(l.IssueQuan) <= Decimal(0))
+        // give stock back on the audit; judged as it is stored, so that one
+        // that rounds to nothing is none.
+        if (storedNumber(l.IssueQuan)->rounded(ctx_.quantityDecimals) <= Decimal(0))
             return BillOutcome::refused(lineMessage(n, kQuantityNotPositive)).atCell(n, QStringLiteral("005"));
         if (*storedNumber(l.IssueMoney) < Decimal(0))
             return BillOutcome::refused(lineMessage(n, kMoneyNegative)).atCell(n, QStringLiteral("007"));

@@ -254,13 +254,27 @@ void StocktakeStore::refreshBookQuantities(const QString &warehouse, QVector<Sto
 
 BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &year, int &period)
 {
-    constexpr int kWarehouseField = 1, kDateField = 2;
+    constexpr int kWarehouseField = 1, kDateField = 2, kRemarkField = 7;
     if (draft.warehouse.trimmed().isEmpty())
         return BillOutcome::refused(kStocktakeNoWarehouse).atField(kWarehouseField);
     if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, kDateField, year, period); !o)
         return o;
+    if (BillOutcome o = warehouseRemarkFits(conn_, QStringLiteral("Kf_InventoryMain"), draft.remark, kRemarkField); !o)
+        return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
+    // Before the lines' codes are looked up with them.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const StocktakeLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Kf_InventorySub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea"), l.area},
+                                                   {QStringLiteral("BatchNum"), l.batch},
+                                                   {QStringLiteral("Cause"), l.cause}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
 
     // The materials and the leaf areas of the warehouse, each read once.
     std::map<QString, QString> codes;
@@ -292,7 +306,7 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
         const auto m = batchManaged.constFind(folded(l.material));
         if (l.material.trimmed().isEmpty() || m == batchManaged.constEnd())
             return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码不存在!"))).atCell(n, QStringLiteral("001"));
-        if (l.countedQuantity.sign() < 0)
+        if (l.countedQuantity.sign() < 0 && !warehouseQuantityZero(l.countedQuantity))
             return BillOutcome::refused(lineMessage(n, QStringLiteral("盘点数量不能为负数!")))
                 .atCell(n, QStringLiteral("008"));
         WarehouseLine place;

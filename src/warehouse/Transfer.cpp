@@ -167,6 +167,8 @@ BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year
         return BillOutcome::told(kTransferOutClosedMessage).atField(TransferWarehouse1Field);
     if (WarehouseClosedInPeriod(conn_, wh2, year, period))
         return BillOutcome::told(kTransferInClosedMessage).atField(TransferWarehouse2Field);
+    if (BillOutcome o = warehouseRemarkFits(conn_, QStringLiteral("KF_MoveMain"), draft.remark, TransferRemarkField); !o)
+        return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
     return checkLines(draft);
@@ -176,6 +178,19 @@ BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year
 // read once for the document.
 BillOutcome TransferStore::checkLines(const TransferDraft &draft)
 {
+    // Before the lines' codes are looked up with them; the generated
+    // documents' lines hold the same texts in columns as wide.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const TransferLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("KF_MoveSub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea1"), l.area1},
+                                                   {QStringLiteral("MArea2"), l.area2},
+                                                   {QStringLiteral("BatchNum"), l.batch}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
     QVariantList codes;
     std::set<QString> seen;
     QStringList areas1, areas2;
@@ -205,7 +220,7 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
             return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
         if (!l.unreadNumber.isEmpty())
             return lineRefusal(n, notANumberMessage(l.unreadNumber), l.unreadNumber);
-        if (l.quantity.isZero())
+        if (warehouseQuantityZero(l.quantity))
             return lineRefusal(n, QStringLiteral("数量不能为0!"), QStringLiteral("008"));
         if (l.quantity.sign() < 0)
             return lineRefusal(n, kTransferNegativeMessage, QStringLiteral("008"));
