@@ -11,16 +11,14 @@ namespace ly {
 
 namespace {
 
-// How many values one many-row statement binds. PostgreSQL takes as many as
-// it can bind, each statement being a round trip to the server. SQLite takes
-// a couple of thousand: its Qt driver names every placeholder and SQLite
-// looks each name up by a linear search, so preparing a statement of n values
-// takes time growing with n squared (about 15 ms at 2,000 values, 0.9 s at
-// 16,000, 3.6 s at 32,000), while a statement there costs no round trip.
-qsizetype valuesPerStatement(const Connection &conn)
-{
-    return conn.dialect().isPostgres() ? conn.dialect().maxBoundValues() : 2000;
-}
+// The values one many-row statement binds: a couple of thousand, far below
+// what the engines allow (SQLite 32,766, PostgreSQL 65,535). SQLite's Qt
+// driver names every placeholder and SQLite looks each name up by a linear
+// search, so that preparing a statement of n values takes time growing with
+// n squared (2,000 values about 15 ms, 16,000 about 0.9 s, 32,000 about
+// 3.6 s). Rows that must go in one statement whatever their number go as one
+// bound text (Connection::insertRows).
+constexpr qsizetype kValuesPerStatement = 2000;
 
 } // namespace
 
@@ -35,8 +33,8 @@ long long executeRows(Connection &conn, const QString &head, const QVariantList 
     if (width < 1 || values.size() % width != 0)
         throw DbError(DbError::Other,
                       QStringLiteral("executeRows: %1 values make no rows of %2").arg(values.size()).arg(width));
-    const qsizetype byValues = std::max<qsizetype>((valuesPerStatement(conn) - headValues.size()) / width, 1);
-    const qsizetype rowsPer = maxRows > 0 ? std::min<qsizetype>(byValues, maxRows) : byValues;
+    const qsizetype rowsPer =
+        std::clamp<qsizetype>((kValuesPerStatement - headValues.size()) / width, 1, std::max(maxRows, 1));
     const qsizetype rows = values.size() / width;
     long long affected = 0;
     QString full; // the text of a whole statement's rows, made once
@@ -64,8 +62,8 @@ namespace {
 // table as its column: `integerKeys` or a number column as a number, a code
 // as a code): each of `columns` gets its row's value added (`add`) or set,
 // rounded to the column's scale; `alsoSet` with `alsoArgs` sets more columns
-// of every row alike. As many rows to a statement as executeRows puts in
-// one.
+// of every row alike. As many rows to a statement as a couple of thousand
+// values make.
 long long updateKeyedRows(Connection &conn, const QString &table, const QStringList &keyColumns,
                           const QStringList &integerKeys, const QStringList &columns, const QVector<KeyedDelta> &rows,
                           bool add, const QString &alsoSet, const QVariantList &alsoArgs, const QString &condition,
@@ -103,8 +101,7 @@ long long updateKeyedRows(Connection &conn, const QString &table, const QStringL
     if (!alsoSet.isEmpty())
         sets << alsoSet;
     const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
-    const qsizetype chunk = std::max<qsizetype>(
-        (valuesPerStatement(conn) - alsoArgs.size() - args.size()) / cells.size(), 1);
+    const qsizetype chunk = std::clamp<qsizetype>(kValuesPerStatement / cells.size(), 1, 1000);
     long long changed = 0;
     for (qsizetype from = 0; from < rows.size(); from += chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, rows.size() - from);
@@ -210,8 +207,13 @@ void queryInChunks(Connection &conn, const QString &head, const QVariantList &he
                    const QString &tail, const QVariantList &tailArgs, const std::function<void(RecordSet &)> &each,
                    int chunk)
 {
-    if (chunk <= kAllKeys)
-        chunk = int(std::max<qsizetype>(valuesPerStatement(conn) - headArgs.size() - tailArgs.size(), 1));
+    // PostgreSQL prepares a list of any length quickly: a long document's keys
+    // take one statement there.
+    if (chunk == kAllKeys)
+        chunk = int(std::max<qsizetype>((conn.dialect().isPostgres() ? conn.dialect().maxBoundValues()
+                                                                      : kValuesPerStatement) -
+                                            headArgs.size() - tailArgs.size(),
+                                        1));
     for (qsizetype from = 0; from < keys.size(); from += chunk) {
         const QVariantList part = keys.mid(from, chunk);
         RecordSet rs = conn.query(head + Dialect::inList(int(part.size())) + tail, headArgs + part + tailArgs);

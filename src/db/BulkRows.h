@@ -17,19 +17,18 @@ struct TableDef;
 
 // Many rows in few statements: runs `head` ("INSERT INTO t (a, b, c) VALUES ")
 // followed by rows of `row` ("(?, ?, ?)", `width` bound values each, taken in
-// order from `values`). A statement holds as many rows as its values allow:
-// on PostgreSQL as many as the engine binds (Dialect::maxBoundValues), so
-// that a document of any length takes a few round trips; on SQLite a couple
-// of thousand values, which its driver prepares quickly. The values follow
-// the column rules as in a one-row INSERT. Returns the rows affected.
+// order from `values`). A statement holds a fixed number of rows, so that
+// the prepared statements stay few, and binds at most a couple of thousand
+// values. The values follow the column rules as in a one-row INSERT.
+// Returns the rows affected.
 long long executeRows(Connection &conn, const QString &head, const QString &row, int width, const QVariantList &values);
 // The same with `headValues` bound ahead of each statement's rows (the '?'
 // of `head`) and `tail` written after them, for a statement whose rows are
 // a derived table: "INSERT ... SELECT ..., ? FROM (VALUES " rows ") AS v JOIN ...".
-// `maxRows` (0: none) caps the rows of a statement below what its values
-// allow.
+// `maxRows` lets a caller of narrow rows put more of them in a statement
+// (the couple of thousand values still bound it).
 long long executeRows(Connection &conn, const QString &head, const QVariantList &headValues, const QString &row,
-                      int width, const QVariantList &values, const QString &tail, int maxRows = 0);
+                      int width, const QVariantList &values, const QString &tail, int maxRows = 100);
 
 // What one row of a running total gets added: the row's key (a list of its
 // parts for a key of several columns) and one amount per column.
@@ -40,9 +39,8 @@ struct RowDelta {
 // Adds each row's amounts to `columns` of the `table` row whose `keyColumn`
 // holds its key (`integerKey`: a number, else a code), `condition` with its
 // `args` narrowing the rows further, each sum rounded to its column's scale:
-// one statement for as many rows as executeRows puts in one, instead of one
-// a row. Returns the rows changed. The caller locks the rows first, in key
-// order.
+// one statement for as many rows as a couple of thousand values make instead of one a row. Returns the rows
+// changed. The caller locks the rows first, in key order.
 long long addToRows(Connection &conn, const QString &table, const QString &keyColumn, bool integerKey,
                     const QStringList &columns, const QVector<RowDelta> &rows, const QString &condition = {},
                     const QVariantList &args = {});
@@ -54,7 +52,7 @@ long long addToRows(Connection &conn, const QString &table, const QStringList &k
 // Sets `columns` of many rows named by several columns to each row's values
 // (in RowDelta::values), rounded to each column's scale, and `alsoSet`
 // ("BalanceDate = ?", its values `alsoArgs`) on every one of them alike: one
-// statement for as many rows as executeRows puts in one. A value
+// statement for as many rows as a couple of thousand values make. A value
 // bound inside the statement skips the
 // digit rules of a plain column value: the caller writes one those rules
 // would refuse the plain way. Returns the rows changed.
@@ -94,8 +92,9 @@ void insertValueRows(Connection &conn, const QString &table, const QStringList &
 
 // Asks `head` followed by an IN list of `keys` and then `tail` (e.g. an
 // ORDER BY and a lock), `chunk` keys to a statement (kAllKeys: as many as a
-// statement of executeRows binds, beside the other values), so that the keys
-// of a long document take a few statements; each result goes to `each`.
+// statement binds beside the other values on PostgreSQL, a couple of
+// thousand on SQLite, whose driver prepares long lists slowly), so that the keys of a
+// long document take a few statements; each result goes to `each`.
 inline constexpr int kAllKeys = 0;
 void queryInChunks(Connection &conn, const QString &head, const QVariantList &keys, const QString &tail,
                    const std::function<void(RecordSet &)> &each, int chunk);

@@ -441,8 +441,8 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
             executeRows(conn_, head, row, int(columns.size()), values);
         }
         lineNo = int(next.lines.size());
-        if (!together.isEmpty())
-            executeRows(conn_, head, row, int(columns.size()), together);
+        // The lines that fit in one statement, however long the count.
+        conn_.insertRows(QStringLiteral("Kf_InventorySub"), columns, together);
         writingLines = false;
         next.rowVer = RecordSet::variantInt64(conn_.scalar(
             QStringLiteral("SELECT RowVer FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {next.id}));

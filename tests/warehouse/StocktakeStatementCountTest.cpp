@@ -1,7 +1,8 @@
 // A stocktake of a whole warehouse is saved, posted and undone in about as
-// many statements at 20,000 lines as at 2,000: the lines go as many to a
-// statement as the engine binds values, and the posted documents' lines are
-// copied from the stored count in one statement each.
+// many statements at 20,000 lines as at 2,000: its lines go in one
+// statement, the posted documents' lines are copied from the stored count in
+// one statement each, and the other many-row statements take as many values
+// as they bind.
 #include "warehouse/StocktakeFixture.h"
 
 #include "db/BulkRows.h"
@@ -17,8 +18,9 @@ namespace {
 
 constexpr int kAreas = 10;
 constexpr int kMaterials = 2000; // 20,000 places with the areas
-// What ten times the lines may cost: the few more statements of the lines
-// written in engine-sized chunks (12 values a line; SQLite binds 32,766).
+// What ten times the lines may cost: the few more statements of the places'
+// and materials' locks and running totals, a couple of thousand values each
+// on SQLite.
 constexpr unsigned long long kSlack = 8;
 
 QString area(int a) { return QStringLiteral("Z%1").arg(a, 2, 10, QLatin1Char('0')); }
@@ -118,11 +120,10 @@ protected:
         // One line in twenty gained and one in twenty lost, each numbered in order.
         EXPECT_EQ(documentLines(d.id, "InMainId"), std::pair(lines / 20, true));
         EXPECT_EQ(documentLines(d.id, "OutMainId"), std::pair(lines / 20, true));
-        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE WhCode = '01' AND MArea = ? "
-                                               "AND MNumber = ?"),
-                                {area(1), material(1)})
-                      .toInt(),
-                  11);
+        EXPECT_EQ(ly::RecordSet::variantDecimal(conn().scalar(
+                      QStringLiteral("SELECT EndQuan FROM Kf_NowQuan WHERE WhCode = '01' AND MArea = ? AND MNumber = ?"),
+                      {area(1), material(1)})),
+                  ly::Decimal(11));
         n["undo"] = counted("undo", [&] { return st().undo(d.id); }, QStringLiteral("恢复记帐成功!"));
         EXPECT_EQ(warehouseStock(), before);
         EXPECT_TRUE(st().remove(d.id));
