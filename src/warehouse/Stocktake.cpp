@@ -640,7 +640,8 @@ namespace {
 // lines by one insert-select, whatever the count's length: each line whose
 // difference has that sign, numbered in line order as the posting numbers
 // them, its quantity the difference and the loss document's amounts what was
-// lost (positive).
+// lost (positive); no area and no batch are NULL there, as the column rules
+// make an empty code of a one-row insert.
 void writePostedLines(Connection &conn, long long documentId, long long stocktakeId, bool gain)
 {
     const Dialect &d = conn.dialect();
@@ -652,7 +653,8 @@ void writePostedLines(Connection &conn, long long documentId, long long stocktak
     conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, "
                                 "QuanReceipt, FactReceiptQuan, QuanIssue, FactIssueQuan, Price, EMoney, IssueMoney, "
                                 "PlanPrice, PlanMoney) "
-                                "SELECT ?, ROW_NUMBER() OVER (ORDER BY InventorySubId), MNumber, MArea, BatchNum, "
+                                "SELECT ?, ROW_NUMBER() OVER (ORDER BY InventorySubId), MNumber, NULLIF(MArea, ''), "
+                                "NULLIF(BatchNum, ''), "
                                 "%1, Price, %2, PlanPrice, ABS(PlanMoney) FROM Kf_InventorySub "
                                 "WHERE InventoryMainId = ? AND %3 %4 0")
                      .arg(quantities, money, difference, gain ? QStringLiteral(">") : QStringLiteral("<")),
