@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -113,10 +114,26 @@ bench::BenchAccountSets &stocktakeSets()
     return sets;
 }
 
+// Statements each action sent, by engine and action, at 2,000 and 20,000
+// lines.
+struct StatementCounts {
+    unsigned long long few = 0, many = 0;
+};
+std::map<std::string, std::map<std::string, StatementCounts>> &statementCounts()
+{
+    static std::map<std::string, std::map<std::string, StatementCounts>> counts;
+    return counts;
+}
+
 void printStocktakeRatios()
 {
     for (const char *what : {kLoad, kSave, kPost})
         bench::printRatio(stocktakeTimes(), what, "store", "bare", 3);
+    for (const auto &[engine, actions] : statementCounts())
+        for (const char *action : {"save", "post", "undo"})
+            if (const auto found = actions.find(action); found != actions.end())
+                std::printf("statements stocktake %s %s: %llu per document (2,000 lines), %llu (20,000 lines)\n",
+                            action, engine.c_str(), found->second.few, found->second.many);
     std::fflush(stdout);
     stocktakeSets().close();
 }
@@ -145,6 +162,26 @@ ly::StocktakeDraft counted(ly::StocktakeStore &store)
             l.countedQuantity += ly::Decimal(i % 20 == 0 ? 1 : -1);
     }
     return d;
+}
+
+// The statements a count of `lines` of the whole warehouse's lines sends to
+// be saved, posted and undone (then deleted, uncounted).
+void countStatements(ly::Connection &c, ly::StocktakeStore &store, const ly::StocktakeDraft &whole, int lines,
+                     const std::string &engine)
+{
+    ly::StocktakeDraft d = whole;
+    d.lines.resize(lines);
+    const auto sent = [&](const char *action, const std::function<ly::BillOutcome()> &run) {
+        const unsigned long long before = c.statementCount();
+        require(run(), action);
+        StatementCounts &n = statementCounts()[engine][action];
+        (lines == kMaterials * kAreas ? n.many : n.few) = c.statementCount() - before;
+    };
+    sent("save", [&] { return store.save(d); });
+    require(store.activate(d.id), "activate");
+    sent("post", [&] { return store.post(d.id); });
+    sent("undo", [&] { return store.undo(d.id); });
+    require(store.remove(d.id), "delete");
 }
 
 struct Row {
@@ -314,6 +351,10 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
                                 }));
 
             const ly::StocktakeDraft count = counted(store);
+            if (statementCounts()[engine].empty()) {
+                countStatements(c, store, count, kMaterials, engine);
+                countStatements(c, store, count, kMaterials * kAreas, engine);
+            }
             // Save of a new stocktake; each is deleted again, unmeasured.
             bench::keepPair(stocktakeTimes(), kSave, "store", "bare", engine.c_str(),
                             bench::alternate(

@@ -9,6 +9,19 @@
 
 namespace ly {
 
+namespace {
+
+// The values one many-row statement binds: a couple of thousand, far below
+// what the engines allow (SQLite 32,766, PostgreSQL 65,535). SQLite's Qt
+// driver names every placeholder and SQLite looks each name up by a linear
+// search, so that preparing a statement of n values takes time growing with
+// n squared (2,000 values about 15 ms, 16,000 about 0.9 s, 32,000 about
+// 3.6 s). Rows that must go in one statement whatever their number go as one
+// bound text (Connection::insertRows).
+constexpr qsizetype kValuesPerStatement = 2000;
+
+} // namespace
+
 long long executeRows(Connection &conn, const QString &head, const QString &row, int width, const QVariantList &values)
 {
     return executeRows(conn, head, {}, row, width, values, {});
@@ -20,8 +33,8 @@ long long executeRows(Connection &conn, const QString &head, const QVariantList 
     if (width < 1 || values.size() % width != 0)
         throw DbError(DbError::Other,
                       QStringLiteral("executeRows: %1 values make no rows of %2").arg(values.size()).arg(width));
-    constexpr qsizetype kMaxValues = 2000;
-    const qsizetype rowsPer = std::clamp<qsizetype>((kMaxValues - headValues.size()) / width, 1, std::max(maxRows, 1));
+    const qsizetype rowsPer =
+        std::clamp<qsizetype>((kValuesPerStatement - headValues.size()) / width, 1, std::max(maxRows, 1));
     const qsizetype rows = values.size() / width;
     long long affected = 0;
     QString full; // the text of a whole statement's rows, made once
@@ -88,7 +101,7 @@ long long updateKeyedRows(Connection &conn, const QString &table, const QStringL
     if (!alsoSet.isEmpty())
         sets << alsoSet;
     const QString row = QStringLiteral("(") + cells.join(QStringLiteral(", ")) + QStringLiteral(")");
-    const qsizetype chunk = std::clamp<qsizetype>(2000 / cells.size(), 1, 1000);
+    const qsizetype chunk = std::clamp<qsizetype>(kValuesPerStatement / cells.size(), 1, 1000);
     long long changed = 0;
     for (qsizetype from = 0; from < rows.size(); from += chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, rows.size() - from);
@@ -194,6 +207,13 @@ void queryInChunks(Connection &conn, const QString &head, const QVariantList &he
                    const QString &tail, const QVariantList &tailArgs, const std::function<void(RecordSet &)> &each,
                    int chunk)
 {
+    // PostgreSQL prepares a list of any length quickly: a long document's keys
+    // take one statement there.
+    if (chunk == kAllKeys)
+        chunk = int(std::max<qsizetype>((conn.dialect().isPostgres() ? conn.dialect().maxBoundValues()
+                                                                      : kValuesPerStatement) -
+                                            headArgs.size() - tailArgs.size(),
+                                        1));
     for (qsizetype from = 0; from < keys.size(); from += chunk) {
         const QVariantList part = keys.mid(from, chunk);
         RecordSet rs = conn.query(head + Dialect::inList(int(part.size())) + tail, headArgs + part + tailArgs);

@@ -91,8 +91,11 @@ void insertValueRows(Connection &conn, const QString &table, const QStringList &
                      const QVector<QVariantList> &rows, int &rowNo);
 
 // Asks `head` followed by an IN list of `keys` and then `tail` (e.g. an
-// ORDER BY and a lock), `chunk` keys to a statement, so that the keys of a
+// ORDER BY and a lock), `chunk` keys to a statement (kAllKeys: as many as a
+// statement binds beside the other values on PostgreSQL, a couple of
+// thousand on SQLite, whose driver prepares long lists slowly), so that the keys of a
 // long document take a few statements; each result goes to `each`.
+inline constexpr int kAllKeys = 0;
 void queryInChunks(Connection &conn, const QString &head, const QVariantList &keys, const QString &tail,
                    const std::function<void(RecordSet &)> &each, int chunk);
 // The same with `headArgs` bound ahead of each chunk's keys and `tailArgs`

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <functional>
@@ -916,6 +918,52 @@ void Connection::insertRow(const QString &table, const QVariantMap &values)
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                             .arg(td.name, cols.join(QStringLiteral(", ")), Dialect::inList(int(cols.size())));
     execute(sql, args);
+}
+
+long long Connection::insertRows(const QString &table, const QStringList &columns, const QVariantList &values)
+{
+    const TableDef &td = tableOrThrow(catalog(), table);
+    const int width = int(columns.size());
+    if (width < 1 || values.size() % width != 0)
+        throw DbError(DbError::Other,
+                      QStringLiteral("insertRows: %1 values make no rows of %2").arg(values.size()).arg(width));
+    if (values.isEmpty())
+        return 0;
+    QVector<const ColumnDef *> cols;
+    QStringList names, cells;
+    for (int c = 0; c < width; ++c) {
+        const ColumnDef &col = columnOrThrow(td, columns.at(c));
+        cols << &col;
+        names << col.name;
+        cells << dialect_.jsonCell(QStringLiteral("r"), c, col.kind);
+    }
+    QJsonArray rows;
+    for (qsizetype from = 0; from < values.size(); from += width) {
+        QJsonArray row;
+        for (int c = 0; c < width; ++c) {
+            const QVariant v = columnValue(*cols.at(c), values.at(from + c));
+            refuseNul(v, cols.at(c));
+            switch (v.typeId()) {
+            case QMetaType::UnknownType:
+            case QMetaType::Nullptr:
+                row.append(QJsonValue(QJsonValue::Null));
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                row.append(QJsonValue(v.toLongLong()));
+                break;
+            default:
+                row.append(v.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(v.toString()));
+            }
+        }
+        rows.append(row);
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                            .arg(td.name, names.join(QStringLiteral(", ")), cells.join(QStringLiteral(", ")),
+                                 dialect_.jsonRows(QStringLiteral("r")));
+    return execute(sql, {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
 }
 
 void Connection::updateRow(const QString &table, const QVariantMap &key, const QVariantMap &values,

@@ -165,6 +165,13 @@ public:
     // unknown one is NotFound), the column rules above on every value, the key
     // condition included, and RowVer kept on versioned tables.
     void insertRow(const QString &table, const QVariantMap &values);
+    // Inserts rows of `columns` (their values one row after another in
+    // `values`) in one statement however many they are: the values, each under
+    // the column rules of a one-row insert, go to the engine as one bound
+    // text, where a statement of as many bound values would cost a prepare
+    // growing with their square on SQLite or several statements. Returns the
+    // rows inserted.
+    long long insertRows(const QString &table, const QStringList &columns, const QVariantList &values);
     // Updates one row found by its key; on a versioned table only when RowVer
     // still equals expectedRowVer (pass -1 to skip the check) and bumps it.
     // Throws Conflict when no row matched.

@@ -1,4 +1,5 @@
 #include "Dialect.h"
+#include "Catalog.h"
 
 #include <QRegularExpression>
 
@@ -100,6 +101,46 @@ QString Dialect::castText(const QString &expr) const
 {
     return isPostgres() ? QStringLiteral("CAST(%1 AS text)").arg(expr)
                         : QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
+}
+
+QString Dialect::jsonRows(const QString &alias) const
+{
+    // The array's order is json_each's key and the ordinality of the set
+    // function: a caller may number rows by it.
+    return isPostgres() ? QStringLiteral("json_array_elements(CAST(? AS json)) WITH ORDINALITY AS %1(value, n)").arg(alias)
+                        : QStringLiteral("json_each(?) AS %1").arg(alias);
+}
+
+QString Dialect::jsonCell(const QString &alias, int index, ColKind kind) const
+{
+    const QString cell = QStringLiteral("(%1.value ->> %2)").arg(alias).arg(index);
+    if (!isPostgres())
+        return cell; // a JSON string is TEXT, a JSON number INTEGER: the types bound values have here
+    // Texts stay text, so that the column refuses one too long as it refuses a
+    // bound value (a cast to varchar(n) would cut it).
+    switch (kind) {
+    case ColKind::Id:
+        return QStringLiteral("CAST(%1 AS bigint)").arg(cell);
+    case ColKind::Int:
+        return QStringLiteral("CAST(%1 AS integer)").arg(cell);
+    case ColKind::Code:
+        return QStringLiteral("CAST(%1 AS citext)").arg(cell);
+    case ColKind::Amount:
+    case ColKind::Quantity:
+    case ColKind::Price:
+    case ColKind::Rate:
+    case ColKind::Decimal:
+        return QStringLiteral("CAST(%1 AS numeric)").arg(cell);
+    case ColKind::Date:
+        return QStringLiteral("CAST(%1 AS date)").arg(cell);
+    case ColKind::DateTime:
+        return QStringLiteral("CAST(%1 AS timestamp)").arg(cell);
+    case ColKind::Name:
+    case ColKind::Text:
+    case ColKind::Memo:
+        break;
+    }
+    return cell;
 }
 
 QString Dialect::castDecimal(const QString &expr) const

@@ -5,6 +5,7 @@
 namespace ly {
 
 enum class Engine { SQLite, PostgreSQL };
+enum class ColKind; // Catalog.h
 
 // Every difference between the engines' SQL lives here. Functions return SQL
 // fragments built only from expressions and names the program itself supplies;
@@ -64,6 +65,17 @@ public:
     // default: texts count characters, and codes (citext) order and compare
     // by their bytes with ASCII case folded, as SQLite's NOCASE does.
     static QString createDatabase(const QString &name);
+    // The most values one statement may bind: SQLite's limit on host
+    // parameters (32,766 by default since 3.32), PostgreSQL's on a
+    // statement's parameters (65,535). Many-row statements are sized by it.
+    int maxBoundValues() const { return isPostgres() ? 65535 : 32766; }
+    // Rows handed in as one bound text, a JSON array of rows (each an array of
+    // values): the FROM item that yields one row `alias` a row, in the
+    // array's order (SQLite json_each, PostgreSQL json_array_elements), and
+    // the value at `index` of that row as a value of a column of `kind`.
+    // However many rows, the statement binds one value.
+    QString jsonRows(const QString &alias) const;
+    QString jsonCell(const QString &alias, int index, ColKind kind) const;
     // FOR UPDATE suffix on PostgreSQL (SQLite holds the write lock from BEGIN IMMEDIATE)
     QString forUpdate() const;
     // FOR SHARE suffix on PostgreSQL: rows another writer may read but not

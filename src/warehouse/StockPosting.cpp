@@ -171,8 +171,9 @@ QVariantList distinct(const QVector<StockLine> &lines, QString StockLine::*part)
     return values;
 }
 
-// Keys of a document's rows are a few hundred to a statement.
-constexpr int kChunk = 300;
+// Keys of a document's rows go as many to a statement as the engine binds:
+// a document of any length locks its rows in a few statements.
+constexpr int kChunk = kAllKeys;
 
 } // namespace
 

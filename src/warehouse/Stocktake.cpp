@@ -24,7 +24,8 @@ namespace {
 
 constexpr int kQuantityScale = 6;
 constexpr int kAmountScale = 4;
-constexpr int kChunk = 300;
+// From this many places on, a count reads the warehouse's stock rows at once.
+constexpr int kWholeWarehousePlaces = 300;
 
 QString folded(const QString &code) { return code.trimmed().toLower(); }
 
@@ -206,7 +207,7 @@ QVector<StocktakeLine> StocktakeStore::bookStock(const QString &warehouse, const
                       for (int r = 0; r < rs.recordCount(); ++r)
                           found.push_back(bookLine(rs, r));
                   },
-                  kChunk);
+                  kAllKeys);
     // Chunks each come in order; the whole list follows the same order.
     std::stable_sort(found.begin(), found.end(), [](const StocktakeLine &a, const StocktakeLine &b) {
         return std::tuple(folded(a.material), folded(a.area), folded(a.batch)) <
@@ -241,7 +242,7 @@ void StocktakeStore::refreshBookQuantities(const QString &warehouse, QVector<Sto
                       for (int r = 0; r < rs.recordCount(); ++r)
                           onHand.insert(placeKey(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2)), rs.dec(r, 3));
                   },
-                  kChunk);
+                  kAllKeys);
     // A place whose stock is gone holds nothing: its book quantity is 0.
     for (StocktakeLine &l : lines) {
         l.bookQuantity = onHand.value(placeKey(l.material, l.area, l.batch));
@@ -292,7 +293,7 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
                       for (int r = 0; r < rs.recordCount(); ++r)
                           batchManaged.insert(folded(rs.text(r, 0)), rs.toBool(r, 1));
                   },
-                  kChunk);
+                  kAllKeys);
     const QSet<QString> leafAreas = warehouseLeafAreas(conn_, draft.warehouse, areas);
     const bool keepsAreas = warehouseKeepsAreas(conn_, draft.warehouse);
 
@@ -440,8 +441,8 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
             executeRows(conn_, head, row, int(columns.size()), values);
         }
         lineNo = int(next.lines.size());
-        if (!together.isEmpty())
-            executeRows(conn_, head, row, int(columns.size()), together);
+        // The lines that fit in one statement, however long the count.
+        conn_.insertRows(QStringLiteral("Kf_InventorySub"), columns, together);
         writingLines = false;
         next.rowVer = RecordSet::variantInt64(conn_.scalar(
             QStringLiteral("SELECT RowVer FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {next.id}));
@@ -633,6 +634,36 @@ BillOutcome StocktakeStore::activate(long long id)
 
 // ---------------------------------------------------------------- posting
 
+namespace {
+
+// The gain (or loss) document's lines copied from the stocktake's stored
+// lines by one insert-select, whatever the count's length: each line whose
+// difference has that sign, numbered in line order as the posting numbers
+// them, its quantity the difference and the loss document's amounts what was
+// lost (positive); no area and no batch are NULL there, as the column rules
+// make an empty code of a one-row insert.
+void writePostedLines(Connection &conn, long long documentId, long long stocktakeId, bool gain)
+{
+    const Dialect &d = conn.dialect();
+    const QString difference = d.round(QStringLiteral("QuanInve - AccQuan"), kQuantityScale);
+    const QString lost = d.round(QStringLiteral("AccQuan - QuanInve"), kQuantityScale);
+    const QString quantities = gain ? QStringLiteral("%1, %1, 0, 0").arg(difference)
+                                    : QStringLiteral("0, 0, %1, %1").arg(lost);
+    const QString money = gain ? QStringLiteral("EMoney, 0") : QStringLiteral("0, ABS(EMoney)");
+    conn.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, MArea, BatchNum, "
+                                "QuanReceipt, FactReceiptQuan, QuanIssue, FactIssueQuan, Price, EMoney, IssueMoney, "
+                                "PlanPrice, PlanMoney) "
+                                "SELECT ?, ROW_NUMBER() OVER (ORDER BY InventorySubId), MNumber, NULLIF(MArea, ''), "
+                                "NULLIF(BatchNum, ''), "
+                                "%1, Price, %2, PlanPrice, ABS(PlanMoney) FROM Kf_InventorySub "
+                                "WHERE InventoryMainId = ? AND %3 %4 0")
+                     .arg(quantities, money, difference, gain ? QStringLiteral(">") : QStringLiteral("<")),
+                 {documentId, stocktakeId});
+}
+
+} // namespace
+
+
 BillOutcome StocktakeStore::post(long long id)
 {
     if (!CheckRight(kStocktakeRightPost, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
@@ -679,26 +710,22 @@ BillOutcome StocktakeStore::post(long long id)
         if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
             return BillOutcome::told(kStocktakeNotActivated);
 
-        RecordSet rs = conn_.query(QStringLiteral("SELECT InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve, "
-                                                  "Price, PlanPrice, PlanMoney, EMoney FROM Kf_InventorySub "
-                                                  "WHERE InventoryMainId = ? ORDER BY InventorySubId"),
+        RecordSet rs = conn_.query(QStringLiteral("SELECT InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve "
+                                                  "FROM Kf_InventorySub WHERE InventoryMainId = ? "
+                                                  "ORDER BY InventorySubId"),
                                    {id});
         struct Line {
             StockLine stock;
-            Decimal book, difference, price, planPrice, planMoney, money;
+            Decimal book, difference;
         };
         std::vector<Line> lines;
         lines.reserve(rs.recordCount());
         PostedLines posted;
         for (int r = 0; r < rs.recordCount(); ++r) {
-            // InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve, Price, PlanPrice, PlanMoney, EMoney
+            // InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve
             Line l;
             l.book = rs.dec(r, 4);
             l.difference = (rs.dec(r, 5) - l.book).rounded(kQuantityScale);
-            l.price = rs.dec(r, 6);
-            l.planPrice = rs.dec(r, 7);
-            l.planMoney = rs.dec(r, 8);
-            l.money = rs.dec(r, 9);
             const int no = l.difference.sign() > 0 ? ++posted.gains : (l.difference.sign() < 0 ? -++posted.losses : 0);
             l.stock = StockLine{no, rs.text(r, 1).trimmed(), rs.text(r, 2).trimmed(), rs.text(r, 3).trimmed(),
                                 l.difference, 0};
@@ -713,7 +740,7 @@ BillOutcome StocktakeStore::post(long long id)
         // against what the places hold now.
         StockPosting posting(conn_, PostingRule{StockFlow::Receipt, {}});
         // A count of many places reads the warehouse's stock rows at once.
-        if (posted.all.size() >= kChunk)
+        if (posted.all.size() >= kWholeWarehousePlaces)
             posting.lockWarehousePlaces(wh);
         posting.lockPlaces(wh, posted.all);
         posting.lockMaterials(posted.changed);
@@ -735,15 +762,6 @@ BillOutcome StocktakeStore::post(long long id)
             {QStringLiteral("KFChecker"), QString()},
         };
         long long gainId = 0, lossId = 0;
-        const QStringList columns{QStringLiteral("InOutMainID"), QStringLiteral("InOutSubID"),
-                                  QStringLiteral("MNumber"),     QStringLiteral("MArea"),
-                                  QStringLiteral("BatchNum"),    QStringLiteral("QuanReceipt"),
-                                  QStringLiteral("FactReceiptQuan"), QStringLiteral("QuanIssue"),
-                                  QStringLiteral("FactIssueQuan"), QStringLiteral("Price"),
-                                  QStringLiteral("EMoney"),      QStringLiteral("IssueMoney"),
-                                  QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney")};
-        QVariantList values;
-        values.reserve(int(posted.changed.size()) * columns.size());
         for (int gain = 1; gain >= 0; --gain) {
             if ((gain ? posted.gains : posted.losses) == 0)
                 continue;
@@ -756,22 +774,8 @@ BillOutcome StocktakeStore::post(long long id)
             const long long docId =
                 insertWarehouseDocument(conn_, gain ? kOtherInBillCode : kOtherOutBillCode, wh, header, number);
             (gain ? gainId : lossId) = docId;
-            for (const Line &l : lines) {
-                if (l.difference.isZero() || (l.difference.sign() > 0) != bool(gain))
-                    continue;
-                const Decimal q = l.difference.abs();
-                // The loss document's amounts are what was lost: positive.
-                values << docId << std::abs(l.stock.lineNo) << l.stock.material << l.stock.area << l.stock.batch
-                       << (gain ? q : Decimal()).toVariant() << (gain ? q : Decimal()).toVariant()
-                       << (gain ? Decimal() : q).toVariant() << (gain ? Decimal() : q).toVariant()
-                       << l.price.toVariant() << (gain ? l.money : Decimal()).toVariant()
-                       << (gain ? Decimal() : l.money.abs()).toVariant() << l.planPrice.toVariant()
-                       << l.planMoney.abs().toVariant();
-            }
+            writePostedLines(conn_, docId, id, bool(gain));
         }
-        if (!values.isEmpty())
-            executeRows(conn_, QStringLiteral("INSERT INTO Gy_InoutSub (%1) VALUES ").arg(columns.join(QStringLiteral(", "))),
-                        Dialect::inList(int(columns.size())), int(columns.size()), values);
         // The gains registered as sources of their batches under the gain
         // document; the losses drawn from their batches' sources.
         posting.post(gainId, wh, 0, posted.changed);

@@ -139,6 +139,7 @@ std::optional<TransferDraft> TransferStore::load(long long id)
             d.lines.append(l);
         }
     }
+    d.loadedLines = d.lines;
     return d;
 }
 
@@ -247,7 +248,7 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
 // calendar comes before the generated headers, as a close takes it before it
 // marks them.
 BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next,
-                                      int *year, int *period)
+                                      int *year, int *period, bool readLines)
 {
     const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, RowVer, InMainId, OutMainId, "
                                                       "kjyear, period, BillDate, WhCode1, WhCode2 "
@@ -271,7 +272,8 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
         return o;
     stored.inId = head.toInt64(u"InMainId");
     stored.outId = head.toInt64(u"OutMainId");
-    RecordSet docs = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, BillNum, KFChecker, CheckFlag, ChalkitupMan "
+    RecordSet docs = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, BillNum, KFChecker, CheckFlag, ChalkitupMan, "
+                                                "kjYear, Period "
                                                 "FROM Gy_InOutMain WHERE InOutMainID IN (?, ?) ORDER BY InOutMainID") +
                                      conn_.dialect().forUpdate(),
                                  {stored.inId, stored.outId});
@@ -282,11 +284,43 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
         const long long docId = docs.toInt64(u"InOutMainID");
         (docId == stored.inId ? stored.inWarehouse : stored.outWarehouse) = docs.trimmed(u"WhCode");
         (docId == stored.inId ? stored.inNumber : stored.outNumber) = docs.trimmed(u"BillNum");
+        StoredDocument &doc = docId == stored.inId ? stored.receipt : stored.issue;
+        doc.found = true;
+        doc.warehouse = docs.trimmed(u"WhCode");
+        doc.year = docs.toInt(u"kjYear");
+        doc.period = docs.toInt(u"Period");
     }
-    StockPosting reader(conn_, receiptRule());
-    stored.receipt = reader.readStored(stored.inId, {});
-    stored.issue = StockPosting(conn_, issueRule()).readStored(stored.outId, {});
+    if (readLines)
+        readStoredLines(stored, nullptr);
     return BillOutcome::done();
+}
+
+// The generated documents' stored lines (those numbered in `only`, or all),
+// both documents in one statement; their headers are locked already.
+void TransferStore::readStoredLines(Stored &stored, const QVector<int> *only)
+{
+    stored.receipt.lines.clear();
+    stored.issue.lines.clear();
+    if (only && only->isEmpty())
+        return;
+    QVariantList args{stored.inId, stored.outId};
+    QString sql = QStringLiteral("SELECT InOutMainID, InOutSubID, MNumber, MArea, BatchNum, FactReceiptQuan, FactIssueQuan "
+                                 "FROM Gy_InoutSub WHERE InOutMainID IN (?, ?)");
+    if (only) {
+        sql += QStringLiteral(" AND InOutSubID IN ") + Dialect::inList(int(only->size()));
+        for (int n : *only)
+            args << n;
+    }
+    RecordSet rs = conn_.query(sql + QStringLiteral(" ORDER BY InOutMainID, InOutSubID"), args);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const bool receipt = rs.toInt64(u"InOutMainID") == stored.inId;
+        StoredDocument &doc = receipt ? stored.receipt : stored.issue;
+        if (!doc.found)
+            continue;
+        doc.lines.append(StockLine{rs.toInt(u"InOutSubID"), rs.trimmed(u"MNumber"), rs.trimmed(u"MArea"),
+                                   rs.trimmed(u"BatchNum"),
+                                   receipt ? rs.dec(u"FactReceiptQuan") : rs.dec(u"FactIssueQuan"), 0});
+    }
 }
 
 // A side's close of the period, told with the side's own message.
@@ -617,6 +651,31 @@ std::optional<QVector<int>> TransferStore::changedLines(const TransferDraft &nex
     return changed;
 }
 
+// The same found from the lines as loaded, for a transfer unchanged since
+// (its RowVer checked under the lock): only this store writes its lines and
+// those of its generated documents, and every write of them moves RowVer.
+std::optional<QVector<int>> TransferStore::changedFromLoaded(const TransferDraft &next, const Stored &stored) const
+{
+    const QVector<TransferLine> &loaded = next.loadedLines;
+    if (!stored.issue.found || !stored.receipt.found || !sameCode(stored.issue.warehouse, next.warehouse1) ||
+        !sameCode(stored.receipt.warehouse, next.warehouse2) || loaded.size() != next.lines.size())
+        return std::nullopt;
+    QVector<int> changed;
+    for (int i = 0; i < next.lines.size(); ++i) {
+        const TransferLine &l = next.lines.at(i), &was = loaded.at(i);
+        if (!sameCode(was.material, l.material) || !sameCode(was.area1, l.area1) || !sameCode(was.area2, l.area2) ||
+            !sameCode(was.batch, l.batch))
+            return std::nullopt;
+        if (was.quantity.rounded(kQuantityScale) != l.quantity.rounded(kQuantityScale) || was.planPrice != l.planPrice ||
+            was.price != l.price || was.planMoney != l.planMoney || was.money != l.money ||
+            was.invalidDate != l.invalidDate)
+            changed.append(i + 1);
+    }
+    if (changed.size() * 2 > next.lines.size() || changed.size() > 300)
+        return std::nullopt;
+    return changed;
+}
+
 BillOutcome TransferStore::save(TransferDraft &draft)
 {
     int year = 0, period = 0;
@@ -629,8 +688,12 @@ BillOutcome TransferStore::save(TransferDraft &draft)
     try {
         Transaction t(conn_);
         Stored stored;
-        if (BillOutcome o = draft.id != 0 ? lockStored(draft.id, draft.rowVer, stored, &next, &year, &period)
-                                          : guardPeriods(nullptr, &next, &year, &period);
+        // A transfer loaded with its lines and unchanged since reads only the
+        // stored lines its edit changes.
+        const bool fromLoaded = draft.id != 0 && draft.rowVer >= 0 && !draft.loadedLines.isEmpty();
+        if (BillOutcome o = draft.id != 0
+                                ? lockStored(draft.id, draft.rowVer, stored, &next, &year, &period, !fromLoaded)
+                                : guardPeriods(nullptr, &next, &year, &period);
             !o)
             return o;
         // A warehouse being counted moves no stock, on either side, before or after.
@@ -641,7 +704,13 @@ BillOutcome TransferStore::save(TransferDraft &draft)
 
         // An edit that keeps every line's place rewrites and posts only the
         // lines it changed; the postings net the reversal and the new line.
-        const std::optional<QVector<int>> only = draft.id != 0 ? changedLines(next, stored) : std::nullopt;
+        std::optional<QVector<int>> only;
+        if (fromLoaded) {
+            only = changedFromLoaded(next, stored);
+            readStoredLines(stored, only ? &*only : nullptr);
+        } else if (draft.id != 0) {
+            only = changedLines(next, stored);
+        }
         const QVector<StockLine> outNew = only ? linesNumbered(outLines, *only) : outLines;
         const QVector<StockLine> inNew = only ? linesNumbered(inLines, *only) : inLines;
         StoredDocument issueOld = stored.issue, receiptOld = stored.receipt;
@@ -731,6 +800,7 @@ BillOutcome TransferStore::save(TransferDraft &draft)
     next.checker.clear();
     next.rowVer = conn_.scalar(QStringLiteral("SELECT RowVer FROM KF_MoveMain WHERE MoveMainID = ?"), {next.id})
                       .toLongLong();
+    next.loadedLines = next.lines; // as stored now, under the new RowVer
     draft = std::move(next);
     return warehouseDocumentSaved(draft.number);
 }

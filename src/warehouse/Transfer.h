@@ -83,6 +83,10 @@ struct TransferDraft {
     // Names as loaded.
     QString deptName1, deptName2, whName1, whName2, outClassName, inClassName, personName;
     QVector<TransferLine> lines;
+    // The lines as loaded (with rowVer): a save of the unchanged transfer
+    // finds the lines the window changed from them and reads only those of
+    // the stored ones. Empty: the save compares with every stored line.
+    QVector<TransferLine> loadedLines;
 };
 
 // Saving, deleting, auditing and unauditing transfers. A save is one
@@ -121,13 +125,15 @@ private:
     struct Stored; // the transfer and its generated documents under lock
     BillOutcome checkLines(const TransferDraft &draft);
     BillOutcome lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next = nullptr,
-                           int *year = nullptr, int *period = nullptr);
+                           int *year = nullptr, int *period = nullptr, bool readLines = true);
+    void readStoredLines(Stored &stored, const QVector<int> *only);
     BillOutcome guardWarehouses(int year, int period, const QString &out, const QString &in);
     BillOutcome guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period);
     BillOutcome guardStoredState(long long id);
     BillOutcome guardReceiptLines(long long receiptId);
     void writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period);
     std::optional<QVector<int>> changedLines(const TransferDraft &next, const Stored &stored);
+    std::optional<QVector<int>> changedFromLoaded(const TransferDraft &next, const Stored &stored) const;
     // The lines numbered in `only`, or every line.
     void writeLines(const TransferDraft &draft, bool receipt, long long documentId, const QVector<int> *only);
     void writeTransferLines(const TransferDraft &draft, const QVector<int> *only);

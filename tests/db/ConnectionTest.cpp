@@ -4,6 +4,7 @@
 #include "support/DbTest.h"
 #include "support/SchemaFolder.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -180,6 +181,45 @@ TEST_F(DbConnection, EveryWriteFollowsTheColumnRules)
     // a code column that may not be NULL takes the empty text for a missing value
     const QVariant tag = conn().scalar(QStringLiteral("SELECT Tag FROM T_Child WHERE Id = ?"), {1});
     EXPECT_TRUE(tag.isValid() && !tag.isNull() && tag.toString().isEmpty());
+}
+
+// Many rows in one statement keep the column rules of a one-row insert and
+// their order; a value a column cannot hold is refused as one bound alone.
+TEST_F(DbConnection, ManyRowsInOneStatementFollowTheColumnRules)
+{
+    addParent(QStringLiteral("P1"), QStringLiteral("parent"));
+    const QStringList columns{QStringLiteral("Id"), QStringLiteral("ParentCode"), QStringLiteral("Amount"),
+                              QStringLiteral("Day"), QStringLiteral("Tag")};
+    QVariantList values{1, QStringLiteral(" p1 "), QStringLiteral("2.00006"), QDate(2024, 2, 29), QStringLiteral(" a ")};
+    values << 2 << QString() << 0 << QString() << QString();
+    values << 3 << QStringLiteral("P1") << Decimal::fromString(u"-7.77777").toVariant() << QStringLiteral("2024-03-01")
+           << QStringLiteral("它's");
+    const unsigned long long before = conn().statementCount();
+    EXPECT_EQ(conn().insertRows(QStringLiteral("T_Child"), columns, values), 3);
+    EXPECT_EQ(conn().statementCount() - before, 1u);
+    QStringList rows;
+    for (ly::RecordSet rs = conn().query(QStringLiteral("SELECT Id, ParentCode, Amount, Day, Tag FROM T_Child ORDER BY Id"));
+         !rs.eof(); rs.moveNext())
+        rows << QStringLiteral("%1:%2:%3:%4:%5")
+                    .arg(rs.toInt64(u"Id"))
+                    .arg(rs.isNull(u"ParentCode") ? QStringLiteral("NULL") : rs.text(u"ParentCode"),
+                         rs.dec(u"Amount").toString(),
+                         rs.isNull(u"Day") ? QStringLiteral("NULL") : rs.date(u"Day").toString(Qt::ISODate),
+                         rs.text(u"Tag"));
+    EXPECT_EQ(rows.join(u' '), QStringLiteral("1:p1:2.0001:2024-02-29:a 2:NULL:0:NULL: 3:P1:-7.7778:2024-03-01:它's"));
+
+    const auto refused = [&](const QVariantList &row) {
+        try {
+            conn().insertRows(QStringLiteral("T_Child"), columns, row);
+        } catch (const DbError &e) {
+            return e.kind();
+        }
+        return DbError::Other;
+    };
+    EXPECT_EQ(refused({9, QString(), QString(), QString(), QStringLiteral("toolong")}), DbError::OutOfRange);
+    EXPECT_EQ(refused({9, QString(), QStringLiteral("123456789012345678"), QString(), QString()}), DbError::OutOfRange);
+    EXPECT_EQ(refused({9, QString(), QString(), QString(), QStringLiteral("a\u0000b")}), DbError::OutOfRange);
+    EXPECT_EQ(count(QStringLiteral("T_Child")), 3);
 }
 
 // Codes order and compare by their bytes with only ASCII letters folded, as
