@@ -29,10 +29,6 @@ protected:
     void run(const SalesReportStatement &st)
     {
         conn().query(st.query.sql, st.query.args);
-        if (st.count)
-            conn().query(st.count->sql, st.count->args);
-        if (st.totals)
-            conn().query(st.totals->sql, st.totals->args);
     }
     void expectIndexedPlans(const StatementRecorder &recorder)
     {
