@@ -191,7 +191,7 @@ void BM_AskPriceSave(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state)
         bench::keepPair(apTimes(), "purchase-analysis request-save", "store", "bare", engine.c_str(),
-                        bench::alternate(11, storeRound, bare));
+                        bench::takePairs(storeRound, bare));
     removeRequests(*c);
     countStatements(*c, engine.c_str());
 }

@@ -267,7 +267,7 @@ void BM_Delivery(benchmark::State &state, ly::Engine e, std::string engine)
     auto bare = [&] { return bareRound(c, prepared, ++id); };
     for (auto _ : state)
         bench::keepPair(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", engine.c_str(),
-                        bench::alternate(9, storeRound, bare));
+                        bench::takePairs(storeRound, bare));
     countStatements(c, store, ctx, engine.c_str());
 }
 

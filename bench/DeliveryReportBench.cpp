@@ -101,22 +101,21 @@ bench::Times &reportTimes()
     return times;
 }
 
+// The count and the limited statement together against the limited one.
+std::map<std::string, bench::Pairs> &floorTimes()
+{
+    static std::map<std::string, bench::Pairs> times;
+    return times;
+}
+
 void printReportRatios()
 {
     bench::printRatio(reportTimes(), "delivery-report by-customer", "report", "grouped", 1.5);
     bench::printRatio(reportTimes(), "delivery-report detail-first-screen", "report", "limited", 2);
-    for (const auto &[name, sec] : reportTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     // What a grid that knows its length from the start cannot go below.
-    for (const bench::EngineName &eng : bench::kEngines) {
-        const auto t = [&](const char *side) {
-            const auto it = reportTimes().find(bench::benchName("delivery-report detail-first-screen", side, eng.name));
-            return it == reportTimes().end() ? 0.0 : it->second;
-        };
-        if (t("limited") > 0)
-            std::printf("floor delivery-report detail-first-screen %s: (count-alone + limited)/limited = %.2f\n",
-                        eng.name, (t("count-alone") + t("limited")) / t("limited"));
-    }
+    for (const auto &[engine, pairs] : floorTimes())
+        std::printf("floor delivery-report detail-first-screen %s: (count-alone + limited)/limited = %.2f%s\n",
+                    engine.c_str(), bench::figureOf(pairs).median, bench::spreadText(pairs).c_str());
     std::fflush(stdout);
     reportSets().close();
 }
@@ -171,10 +170,11 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
         rows = report.CxbbGrid->Rows() - report.CxbbGrid->FixedRows();
         return sec;
     };
+    bench::PreparedSet prepared(db);
     const auto bare = [&](const QString &sql, long long &rows) {
         QElapsedTimer t;
         t.start();
-        rows = bench::bareRows(db, sql, args);
+        rows = prepared.rows(sql, args);
         return seconds(t);
     };
 
@@ -182,11 +182,9 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
     const QString limited = kLimited.arg(kScreenRows);
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "delivery-report by-customer", "report", "grouped", engine.c_str(),
-                        bench::alternate(
-                            5, [&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));
+                        bench::takePairs([&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));
         bench::keepPair(reportTimes(), "delivery-report detail-first-screen", "report", "limited", engine.c_str(),
-                        bench::alternate(
-                            3, [&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
+                        bench::takePairs([&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
     }
     // The engine's floor of a detail whose grid knows its length at once:
     // the count of the lines (one statement of the report's own) and the
@@ -198,11 +196,8 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
         const ly::DeliveryExecutionQuery dq(s->DataConnect().dialect(), {2, 2});
         const QString count = dq.count(c).sql;
         long long n = 0;
-        std::vector<double> secs;
-        for (int i = 0; i < 3; ++i)
-            secs.push_back(bare(count, n));
-        std::sort(secs.begin(), secs.end());
-        reportTimes()[bench::benchName("delivery-report detail-first-screen", "count-alone", engine)] = secs[1];
+        floorTimes()[engine] = bench::takePairs([&] { return bare(count, n) + bare(limited, limitedRows); },
+                                                [&] { return bare(limited, limitedRows); });
     }
     // The summary closes with its totals row.
     if (summaryRows != groupedRows + 1 || limitedRows != kScreenRows || detailRows < kScreenRows)

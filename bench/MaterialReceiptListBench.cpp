@@ -169,7 +169,7 @@ void BM_MaterialReceiptList(benchmark::State &state, ly::Engine e, std::string e
     if (listed < 4000)
         state.SkipWithError("the conditions leave too few lines");
     for (auto _ : state)
-        bench::keepPair(times(), kList, "list", "indexed", engine.c_str(), bench::alternate(7, shown, indexed));
+        bench::keepPair(times(), kList, "list", "indexed", engine.c_str(), bench::takePairs(shown, indexed));
     list.close();
     for (const QString &kind : registry.liveKinds())
         registry.release(kind);
@@ -219,7 +219,7 @@ void BM_WriteOff(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        bench::keepPair(times(), kWriteOff, "store", "update", engine.c_str(), bench::alternate(7, store, update));
+        bench::keepPair(times(), kWriteOff, "store", "update", engine.c_str(), bench::takePairs(store, update));
     if (wrong)
         state.SkipWithError("the two ways did not write off the same lines");
 }

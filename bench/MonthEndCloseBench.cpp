@@ -36,7 +36,6 @@ constexpr int kKeys = kMaterials * kBatches;
 constexpr int kStarted = 40000;
 constexpr int kDocuments = 2000;
 constexpr int kLinesPerDocument = 100; // 200,000 lines
-constexpr int kSamples = 5;
 const char *const kWhat = "stock-summary close";
 const ly::StockPeriod kPeriod{2026, 1};
 
@@ -226,7 +225,7 @@ void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
     try {
         for (auto _ : state)
             bench::keepPair(closeTimes(), kWhat, "close", "bare", engine.c_str(),
-                            bench::alternateSameRows(kSamples, closeSide, bareSide, "rows"));
+                            bench::takePairsSameRows(closeSide, bareSide, "rows"));
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());
     }

@@ -188,7 +188,7 @@ void BM_OtherIssueList(benchmark::State &state, ly::Engine e, std::string engine
     if (listed < 1000)
         state.SkipWithError("the conditions leave too few lines");
     for (auto _ : state)
-        bench::keepPair(listTimes(), kWhat, "list", "indexed", engine.c_str(), bench::alternate(7, shown, indexed));
+        bench::keepPair(listTimes(), kWhat, "list", "indexed", engine.c_str(), bench::takePairs(shown, indexed));
     list.close();
     for (const QString &kind : registry.liveKinds())
         registry.release(kind);

@@ -28,7 +28,6 @@ namespace {
 namespace bench = ly::bench;
 
 constexpr int kLines = 2000;
-constexpr int kSamples = 5;
 const QDate kDate(2026, 1, 1);
 const QString kWarehouse = QStringLiteral("01");
 const QString kOperator = QStringLiteral("张仓管");
@@ -153,9 +152,7 @@ void BM_OpeningStock(benchmark::State &state, ly::Engine e, std::string engine)
             const ly::OpeningStockDraft bill = newBill();
             // A new bill; each is deleted again, unmeasured.
             bench::keepPair(openingTimes(), kSave, "store", "bare", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     ly::OpeningStockDraft d = bill;
                                     bench::settle(c);
                                     QElapsedTimer t;
@@ -175,10 +172,10 @@ void BM_OpeningStock(benchmark::State &state, ly::Engine e, std::string engine)
 
             ly::OpeningStockDraft kept = bill;
             require(store.save(kept), "save");
-            const auto [a, b] = bench::alternateResaves(kSamples, store, kept.id, [&](long long id, const ly::Decimal &q) {
-                bench::timedTransaction(db, [&] { bareResave(prepared, id, q); });
-            });
-            bench::keepPair(openingTimes(), kResave, "store", "bare", engine.c_str(), {a, b});
+            bench::keepPair(openingTimes(), kResave, "store", "bare", engine.c_str(),
+                            bench::pairResaves(store, kept.id, [&](long long id, const ly::Decimal &q) {
+                                bench::timedTransaction(db, [&] { bareResave(prepared, id, q); });
+                            }));
             require(store.remove(kept.id), "delete");
         }
     } catch (const std::exception &ex) {

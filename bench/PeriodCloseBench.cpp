@@ -222,7 +222,7 @@ void BM_PeriodClose(benchmark::State &state, ly::Engine e, std::string engine)
 
     for (auto _ : state)
         bench::keepPair(periodCloseTimes(), "period-close in-transit-balance", "balance", "three-grouped",
-                        engine.c_str(), bench::alternate(3, balance, threeGrouped));
+                        engine.c_str(), bench::takePairs(balance, threeGrouped));
     std::fprintf(stderr, "goods in transit on %s: %lld balance rows, %lld opening groups\n", engine.c_str(), balanceRows,
                  groupedRows);
     if (balanceRows != groupedRows)

@@ -161,7 +161,7 @@ void BM_PlanExec(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state)
         bench::keepPair(planExecTimes(), "purchase-report plan-execution", "summary", "grouped-sources", engine.c_str(),
-                        bench::alternate(5, summary, grouped));
+                        bench::takePairs(summary, grouped));
     std::fprintf(stderr, "plan execution on %s: %lld material rows (first %s)\n", engine.c_str(), summaryRows,
                  qPrintable(summaryFirst));
     if (summaryRows != groupedRows)

@@ -182,7 +182,7 @@ void BM_PlanExecution(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state)
         bench::keepPair(planTimes(), "sales-plan goods-execution", "report", "grouped", engine.c_str(),
-                        bench::alternate(5, ok, bare));
+                        bench::takePairs(ok, bare));
     // The report closes with its totals row.
     if (reportRows != groupedRows + 1 || groupedRows != kPlans)
         state.SkipWithError("the two sides did not find the same rows");

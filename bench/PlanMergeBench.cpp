@@ -201,7 +201,7 @@ void BM_Merge(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state)
         bench::keepPair(mergeTimes(), "purchase-plan merge", "merger", "bare", engine.c_str(),
-                        bench::alternate(9, merger, bare));
+                        bench::takePairs(merger, bare));
     reset(*c);
 }
 

@@ -227,7 +227,7 @@ void measure(benchmark::State &state, KindRun &r, ly::Engine e, const std::strin
         return sec;
     };
     for (auto _ : state)
-        bench::keepPair(r.times, k.ratio, "store", "bare", engine.c_str(), bench::alternate(9, storeRound, bare));
+        bench::keepPair(r.times, k.ratio, "store", "bare", engine.c_str(), bench::takePairs(storeRound, bare));
     if (storeRows != bareRows)
         state.SkipWithError(("the price rows differ: " + storeRows + " against " + bareRows).toStdString().c_str());
     for (const auto &[id, many] : {std::pair{kShortId, false}, std::pair{kLongId, true}}) {

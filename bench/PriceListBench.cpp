@@ -137,7 +137,7 @@ void BM_PriceList(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        bench::keepPair(times(), kWhat, "window", "bare", engine.c_str(), bench::alternate(7, windowRound, bare));
+        bench::keepPair(times(), kWhat, "window", "bare", engine.c_str(), bench::takePairs(windowRound, bare));
     if (windowRows != bareRows || bareRows != kCustomers * kMaterials)
         state.SkipWithError(("the rows differ: " + std::to_string(windowRows) + " against " + std::to_string(bareRows))
                                 .c_str());

@@ -234,9 +234,9 @@ void BM_PurchaseAnalysis(benchmark::State &state, ly::Engine e, std::string engi
 
     for (auto _ : state) {
         bench::keepPair(analysisTimes(), "purchase-analysis supplier-prices", "analysis", "two-grouped", engine.c_str(),
-                        bench::alternate(3, analysis, twoGrouped));
+                        bench::takePairs(analysis, twoGrouped));
         bench::keepPair(analysisTimes(), "purchase-analysis integration-by-supplier", "procedure", "union-grouped",
-                        engine.c_str(), bench::alternate(3, procedure, unionSide));
+                        engine.c_str(), bench::takePairs(procedure, unionSide));
     }
     std::fprintf(stderr, "purchase analysis on %s: %lld supplier rows, %lld integration rows\n", engine.c_str(),
                  analysisRows, procRows);

@@ -169,7 +169,7 @@ void BM_PurchaseReport(benchmark::State &state, ly::Engine e, std::string engine
 
     for (auto _ : state)
         bench::keepPair(reportTimes(), "purchase-report invoice-statistics", "report", "one-grouped", engine.c_str(),
-                        bench::alternate(3, report, grouped));
+                        bench::takePairs(report, grouped));
     std::fprintf(stderr, "purchase report on %s: %lld statistics rows\n", engine.c_str(), reportRows);
     if (reportRows != groupedRows)
         state.SkipWithError("the two sides did not find the same rows");

@@ -282,9 +282,9 @@ void BM_Return(benchmark::State &state, ly::Engine e, std::string engine)
         return steps;
     };
     for (auto _ : state) {
-        const auto [a, b] = bench::alternateSteps(9, storeRound, bare);
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            bench::keepPair(returnTimes(), kSteps[i], "store", "bare", engine.c_str(), {a[i], b[i]});
+        const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
+        for (size_t i = 0; i < steps.size(); ++i)
+            bench::keepPair(returnTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
     }
     removeReturns(c);
     countStatements(c, store, actions, fill, engine.c_str());

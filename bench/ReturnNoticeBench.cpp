@@ -223,7 +223,7 @@ void BM_Rt(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state)
         bench::keepPair(rtTimes(), "return-notice audit-unaudit300", "store", "bare", engine.c_str(),
-                        bench::alternate(9, storeRound, bare));
+                        bench::takePairs(storeRound, bare));
     if (totals(c) != start)
         fail(QStringLiteral("the quantity on order or the arrival totals moved"));
     for (const auto &[id, many] : {std::pair{kShortNoticeId, false}, std::pair{kNoticeId, true}}) {

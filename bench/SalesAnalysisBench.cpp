@@ -171,7 +171,7 @@ void BM_SalesAnalysis(benchmark::State &state, ly::Engine e, std::string engine)
 
     for (auto _ : state)
         bench::keepPair(analysisTimes(), "sales-report goods-age", "analysis", "grouped-case", engine.c_str(),
-                        bench::alternate(3, analysis, grouped));
+                        bench::takePairs(analysis, grouped));
     std::fprintf(stderr, "sales analysis on %s: %lld customer rows\n", engine.c_str(), analysisRows);
     if (analysisRows != caseRows)
         state.SkipWithError("the two sides did not find the same rows");

@@ -161,7 +161,7 @@ void BM_CustomerPlanEditor(benchmark::State &state, ly::Engine e, std::string en
         return sec;
     };
     for (auto _ : state)
-        bench::keepPair(times(), kWhat, "editor", "bare", engine.c_str(), bench::alternate(5, windowRound, bare));
+        bench::keepPair(times(), kWhat, "editor", "bare", engine.c_str(), bench::takePairs(windowRound, bare));
     if (windowRows * 13 != bareRows || windowRows != kDepartments * kCustomers)
         state.SkipWithError(("the rows differ: " + std::to_string(windowRows) + " plans against " +
                              std::to_string(bareRows) + " rows")

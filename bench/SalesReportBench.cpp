@@ -238,13 +238,11 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
     long long ledgerRows = 0, joinedRows = 0, generalRows = 0, groupedRows = 0;
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "sales-report ledger-with-cost", "report", "joined", engine.c_str(),
-                        bench::alternate(
-                            3, [&] { return ok(ledger, lq, ledgerRows); },
+                        bench::takePairs([&] { return ok(ledger, lq, ledgerRows); },
                             [&] { return bare(kJoined, dates, joinedRows); }));
         bench::keepPair(reportTimes(), "sales-report general-ledger-by-department", "report", "grouped",
                         engine.c_str(),
-                        bench::alternate(
-                            5, [&] { return ok(general, gq, generalRows); },
+                        bench::takePairs([&] { return ok(general, gq, generalRows); },
                             [&] { return bare(grouped, {2024}, groupedRows); }));
     }
     // Both reports close with their totals row.

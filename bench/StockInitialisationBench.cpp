@@ -31,7 +31,6 @@ namespace bench = ly::bench;
 constexpr int kWarehouses = 50;
 constexpr int kLinesPerWarehouse = 400; // 20,000 in all
 constexpr int kMaterials = 1000;
-constexpr int kSamples = 7;
 const char *const kWhat = "opening initialise";
 
 bench::Times &initialisationTimes()
@@ -189,7 +188,7 @@ void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine
     try {
         for (auto _ : state)
             bench::keepPair(initialisationTimes(), kWhat, "store", "bare", engine.c_str(),
-                            bench::alternateSameRows(kSamples, storeSide, bareSide, "stock"));
+                            bench::takePairsSameRows(storeSide, bareSide, "stock"));
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());
     }

@@ -142,7 +142,7 @@ void BM_StockJournal(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state) {
         bench::keepPair(journalTimes(), "stock-ledger journal", "journal", "limit", engine.c_str(),
-                        bench::alternate(5, journal, limited));
+                        bench::takePairs(journal, limited));
     }
     // March holds a twelfth of the documents.
     if (journalRows != kDocuments / 12 * kLinesPerDocument)

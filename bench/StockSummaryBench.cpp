@@ -160,7 +160,7 @@ void BM_StockSummary(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state) {
         bench::keepPair(summaryTimes(), "stock-summary inout", "report", "grouped", engine.c_str(),
-                        bench::alternate(5, report, grouped));
+                        bench::takePairs(report, grouped));
     }
     if (reportRows != kMaterials)
         state.SkipWithError("the report shows another number of materials");

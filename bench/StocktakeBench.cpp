@@ -39,7 +39,6 @@ namespace bench = ly::bench;
 
 constexpr int kMaterials = 2000;
 constexpr int kAreas = 10; // 20,000 stock rows
-constexpr int kSamples = 5;
 const QDate kDate(2026, 12, 17);
 const QString kWarehouse = QStringLiteral("01");
 const QString kOperator = QStringLiteral("张仓管");
@@ -296,9 +295,7 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
         for (auto _ : state) {
             // 盘库
             bench::keepPair(stocktakeTimes(), kLoad, "store", "bare", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     QElapsedTimer t;
                                     t.start();
                                     if (store.bookStock(kWarehouse).size() != kMaterials * kAreas)
@@ -316,9 +313,7 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
             const ly::StocktakeDraft count = counted(store);
             // Save of a new stocktake; each is deleted again, unmeasured.
             bench::keepPair(stocktakeTimes(), kSave, "store", "bare", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     ly::StocktakeDraft d = count;
                                     bench::settle(c);
                                     QElapsedTimer t;
@@ -341,9 +336,7 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
             ly::StocktakeDraft kept = count;
             require(store.save(kept), "save");
             bench::keepPair(stocktakeTimes(), kPost, "store", "bare", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     require(store.activate(kept.id), "activate");
                                     bench::settle(c);
                                     QElapsedTimer t;
