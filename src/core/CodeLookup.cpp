@@ -498,6 +498,7 @@ public:
         sortField_ = sortIndexed_ ? f : QString();
         sort_ = f.isEmpty() ? QString() : sortIndexed_ ? f : textOf(f);
         pages_.clear();
+        lastPage_ = nullptr;
         order_.clear();
         located_.clear();
         last_.reset();
@@ -1112,6 +1113,7 @@ private:
                 return located(it->start + int(at), key);
         const int at = estimatedRow(key);
         pages_.clear();
+        lastPage_ = nullptr;
         order_.clear();
         located_.clear();
         estimatedPlaces_ = true;
@@ -1469,6 +1471,7 @@ private:
 
     const Page &keep(Page p)
     {
+        lastPage_ = nullptr;
         order_.removeOne(p.start);
         while (pages_.size() >= kKeptPages && !order_.isEmpty())
             pages_.remove(order_.takeFirst());
@@ -1476,14 +1479,20 @@ private:
         return *pages_.insert(p.start, std::move(p));
     }
 
-    // The kept page that holds a row, or nullptr.
+    // The kept page that holds a row, or nullptr. A screen's cells mostly
+    // lie on the page the last one lay on.
     Page *keptPage(int row)
     {
+        if (lastPage_ && row >= lastPage_->start && row < lastPage_->start + lastPage_->rows)
+            return lastPage_;
         auto it = pages_.upperBound(row);
         if (it == pages_.begin())
             return nullptr;
         --it;
-        return row < it.key() + it->rows ? &*it : nullptr;
+        if (row >= it.key() + it->rows)
+            return nullptr;
+        lastPage_ = &*it;
+        return lastPage_;
     }
 
     // The kept page that begins after a row, and the one that begins at or
@@ -1551,6 +1560,7 @@ private:
                 order << s;
         }
         pages_ = std::move(moved);
+        lastPage_ = nullptr;
         order_ = std::move(order);
         for (auto &[at, key] : located_)
             if (at >= from)
@@ -1823,6 +1833,7 @@ private:
     bool unique_ = false;
     bool pg_ = false;
     QMap<int, Page> pages_; // by the row number of their first row
+    Page *lastPage_ = nullptr; // the page keptPage found last; reset whenever pages_ changes
     QList<int> order_;      // their first rows, least recently used first
     static constexpr int kLocatedKept = 4;
     QList<std::pair<int, QVariant>> located_; // rows found lately and their keys
