@@ -178,29 +178,6 @@ bool settled(const Pairs &p, double within)
     return 0.93 * (f.p75 - f.p25) / std::sqrt(double(f.pairs)) <= within * f.median;
 }
 
-// Takes rounds until every figure the rounds feed has settled or the plan's
-// bounds are reached; `round` takes one pair of each and answers how many
-// pairs each figure now holds.
-void takeRounds(const PairPlan &plan, const std::function<void()> &round, const std::function<bool()> &allSettled)
-{
-    QElapsedTimer wall;
-    wall.start();
-    int next = plan.minPairs; // the figures are judged at growing counts, not after every pair
-    for (int n = 1; n <= plan.maxPairs; ++n) {
-        round();
-        const double elapsed = seconds(wall);
-        if (n < plan.minPairs)
-            continue;
-        if (elapsed >= plan.maxSeconds)
-            break;
-        if (elapsed < plan.seconds || n < next)
-            continue;
-        if (allSettled())
-            break;
-        next = n + std::max(1, n / 10);
-    }
-}
-
 } // namespace
 
 Figure figureOf(const Pairs &p)
@@ -220,16 +197,49 @@ Figure figureOf(const Pairs &p)
     return f;
 }
 
+void takePairRounds(const std::function<void()> &round, const std::vector<Pairs *> &figures, const PairPlan &plan)
+{
+    const auto allSettled = [&] {
+        return std::all_of(figures.begin(), figures.end(), [&](const Pairs *p) { return settled(*p, plan.settledWithin); });
+    };
+    QElapsedTimer wall;
+    wall.start();
+    int next = plan.minPairs; // the figures are judged at growing counts, not after every pair
+    for (int n = 1; n <= plan.maxPairs; ++n) {
+        round();
+        const double elapsed = seconds(wall);
+        if (n < plan.minPairs)
+            continue;
+        if (elapsed >= plan.maxSeconds)
+            break;
+        if (elapsed < plan.seconds || n < next)
+            continue;
+        if (allSettled())
+            break;
+        next = n + std::max(1, n / 10);
+    }
+}
+
 Pairs takePairs(const std::function<double()> &a, const std::function<double()> &b, const PairPlan &plan)
 {
     Pairs p;
-    takeRounds(
-        plan,
+    bool aFirst = true;
+    takePairRounds(
         [&] {
-            const double sa = a();
-            p.add(sa, b());
+            // Each pair's order the other way round from the last one's: a
+            // drift (a table growing, a cache filling) falls on both sides alike.
+            double sa = 0, sb = 0;
+            if (aFirst) {
+                sa = a();
+                sb = b();
+            } else {
+                sb = b();
+                sa = a();
+            }
+            aFirst = !aFirst;
+            p.add(sa, sb);
         },
-        [&] { return settled(p, plan.settledWithin); });
+        {&p}, plan);
     return p;
 }
 
@@ -247,20 +257,28 @@ Pairs takePairsSameRows(const std::function<double(QString &)> &a, const std::fu
 std::vector<Pairs> takeStepPairs(const std::function<StepSeconds()> &a, const std::function<StepSeconds()> &b,
                                  const PairPlan &plan)
 {
-    std::vector<Pairs> steps;
-    takeRounds(
-        plan,
+    // A first round, kept out of the figures, tells how many steps there
+    // are (and has every statement prepared).
+    std::vector<Pairs> steps(std::max(a().size(), b().size()));
+    std::vector<Pairs *> figures;
+    for (Pairs &p : steps)
+        figures.push_back(&p);
+    bool aFirst = true;
+    takePairRounds(
         [&] {
-            const StepSeconds sa = a();
-            const StepSeconds sb = b();
-            steps.resize(std::max({steps.size(), sa.size(), sb.size()}));
+            StepSeconds sa, sb;
+            if (aFirst) {
+                sa = a();
+                sb = b();
+            } else {
+                sb = b();
+                sa = a();
+            }
+            aFirst = !aFirst;
             for (std::size_t i = 0; i < steps.size(); ++i)
                 steps[i].add(i < sa.size() ? sa[i] : 0.0, i < sb.size() ? sb[i] : 0.0);
         },
-        [&] {
-            return std::all_of(steps.begin(), steps.end(),
-                               [&](const Pairs &p) { return settled(p, plan.settledWithin); });
-        });
+        figures, plan);
     return steps;
 }
 

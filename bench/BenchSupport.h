@@ -100,9 +100,10 @@ inline bool engineAvailable(benchmark::State &state, bool available)
 // --- pairs and ratios ----------------------------------------------------
 
 // The seconds of the two sides of one ratio, taken in adjacent pairs: side a
-// (the code's), then at once side b (what it is compared with), so that a
-// passing load falls on both sides of a pair alike. A figure is the median
-// of the pairs' ratios, never a ratio of two medians taken apart.
+// (the code's) and at once side b (what it is compared with), or b then a in
+// every second pair, so that a passing load falls on both sides of a pair
+// alike and a steady drift on neither. A figure is the median of the pairs'
+// ratios, never a ratio of two medians taken apart.
 struct Pairs {
     std::vector<double> a, b;
     std::size_t size() const { return std::min(a.size(), b.size()); }
@@ -145,6 +146,11 @@ Pairs takePairs(const std::function<double()> &a, const std::function<double()> 
 // the last pair's two differ.
 Pairs takePairsSameRows(const std::function<double(QString &)> &a, const std::function<double(QString &)> &b,
                         const std::string &rowsWord, const PairPlan &plan = {});
+
+// Rounds that each add one pair to several figures (`round` measures both
+// sides of every figure in turn), taken until every figure has settled or
+// the plan's bounds are reached.
+void takePairRounds(const std::function<void()> &round, const std::vector<Pairs *> &figures, const PairPlan &plan = {});
 
 // The same for sides measured in steps (e.g. save, audit, unaudit of one
 // document): each function gives the seconds of every step of one round;

@@ -3,7 +3,7 @@
 // condition of its query dialog set, the contract number as a prefix, from
 // the dialog's OK to the grid filled; against one hand-written statement of
 // the same joined rows on the tables' indexes, limited to one screen of rows.
-// Measured alternately on the same engine.
+// Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).

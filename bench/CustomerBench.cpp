@@ -3,7 +3,7 @@
 // the trigram index on SQLite, the index of every name's 3-character pieces
 // on PostgreSQL), then, in one transaction, reads the numbering settings,
 // takes the number (one statement) and inserts the row unless its keys
-// refuse it. Compared, alternately, with the engine's quickest way of
+// refuse it. Compared, in pairs, with the engine's quickest way of
 // keeping a new customer: one prepared INSERT of the row in a transaction.
 // The second line shows the similar-name test against the same index asked
 // for the same candidates in one prepared statement, compared exactly.

@@ -3,7 +3,7 @@
 // grid filled with its totals row, against one hand-written GROUP BY on the
 // base tables; and the detail ordered by customer to its first screen,
 // against the same statement with LIMIT. Both sides read along the
-// deliveries' date index. Measured alternately on the same engine.
+// deliveries' date index. Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).

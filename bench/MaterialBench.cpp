@@ -12,8 +12,7 @@
 //  - the full list (刷新) against what a screen of it needs from the engine,
 //    the count and one indexed page, with the resident memory it adds.
 // A long list's side reads its first screen's texts, as a paint does.
-// Each pair is measured alternately, several samples a side, and compared by
-// medians. The bare queries run on Qt SQL directly, are prepared once and
+// Each ratio's two sides are taken in pairs. The bare queries run on Qt SQL directly, are prepared once and
 // read every value.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner

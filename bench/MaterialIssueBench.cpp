@@ -1,7 +1,7 @@
 // A material issue of 300 batch lines, filled from a 300-line requisition of
 // batch-managed materials (each batch brought in by three receipts), saved
 // again with every line's quantity changed (every stored line reversed,
-// every line posted anew) through the store, measured alternately with the
+// every line posted anew) through the store, taken in pairs with the
 // fewest set-based statements that leave the same rows, prepared, in one
 // transaction: the issue's header, the requisition's header and lines and
 // the batches' receipt lines read under lock, the stored lines read, then

@@ -1,7 +1,7 @@
 // An other receipt of 200 batch lines saved again with every line's quantity
 // changed (every stored line reversed, every line posted anew) through the
-// store, in an account set holding 50,000 stock rows, measured alternately
-// with the fewest set-based statements that leave the same rows, prepared,
+// store, in an account set holding 50,000 stock rows, taken in pairs with
+// the fewest set-based statements that leave the same rows, prepared,
 // in one transaction: the header locked and its state read, the settlement
 // links and the stored lines read under lock, the materials checked, then one
 // relative update per running total (the stock places, the materials'

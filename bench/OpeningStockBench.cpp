@@ -1,6 +1,6 @@
 // An opening stock bill of 2,000 lines, 1,000 of them with a batch: saved as
-// a new bill and re-saved over the stored one, each measured alternately
-// with the fewest statements that leave the same rows, prepared, in one
+// a new bill and re-saved over the stored one, each taken in pairs with the
+// fewest statements that leave the same rows, prepared, in one
 // transaction: for the save the header, the lines and the batch register's
 // opening rows by multi-row inserts; for the re-save the opening rows and
 // the lines deleted, the header updated and both written again. The store's

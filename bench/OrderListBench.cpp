@@ -1,6 +1,6 @@
 // Filling the order list with 100,000 order lines of Xs_V_OrderBill (20,000
 // orders of five lines), against the bare Qt SQL loop over the same lines on
-// the same engine, measured alternately: the list reads the view once and
+// the same engine, taken in pairs: the list reads the view once and
 // hands the grid the values of its eighteen columns, zero amounts and empty
 // dates blanked.
 //

@@ -3,8 +3,8 @@
 // that leave the same rows, prepared once and run in one transaction on the
 // bare Qt SQL layer: the header's conditional update, one delete of the
 // customer's price rows of the document's materials and one insert-select of
-// the new rows from the document's lines. Store and bare side are measured
-// alternately, several rounds each; the statements the audit and the unaudit
+// the new rows from the document's lines. Store and bare side are taken in
+// pairs; the statements the audit and the unaudit
 // send on a document of 10 and of many lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner

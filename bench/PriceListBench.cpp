@@ -3,7 +3,7 @@
 // the first screen painted), against the fastest way the engine answers the
 // same question: one ordered statement over the price list's unique index
 // with the names joined in, read on the bare Qt SQL layer into a vector of
-// rows. The two sides are measured alternately, several rounds each.
+// rows. The two sides are taken in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).

@@ -1,7 +1,7 @@
 // Loading a stored 500-line VAT purchase invoice through its store (the view
 // read, the kind from its flags, header fields and every line's cells in the
 // kind's layout, red signs undone) against a bare Qt SQL loop over the same
-// view query that reads the same columns.
+// view query, prepared once, that reads the same columns.
 //
 // A new VAT invoice of 300 lines saved, audited and unaudited through its
 // store and actions, each step against the fewest set-based statements that
@@ -9,8 +9,8 @@
 // header and the lines copied by one insert-select each from an invoice the
 // store saved from the same draft, and the materials' latest cost from the
 // new lines in one update; one conditional header update and one relative
-// update of the supplier's balance. Both sides are measured alternately,
-// several rounds each, and compared step by step by medians; the statements
+// update of the supplier's balance. Both sides are taken in pairs, step by
+// step; the statements
 // each action sends at 10 and 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner

@@ -5,8 +5,8 @@
 // transaction on the bare Qt SQL layer: the header insert and multi-row
 // inserts of the lines; one conditional header update, one relative update
 // of the materials' quantity on order from the stored lines and one of the
-// lines' own record of it. The two sides are measured alternately, several
-// rounds each, compared step by step by medians. The statements each action
+// lines' own record of it. The two sides are taken in pairs, step by step.
+// The statements each action
 // sends at 10 and 300 lines are printed, and the save of 1200 lines is
 // compared with that of 300 (near 4 while the save is linear in its lines).
 //

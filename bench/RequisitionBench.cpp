@@ -1,7 +1,7 @@
 // The audit of a requisition of 500 lines over 300 materials through the
 // store (its guard's conditional update, the materials locked in code order,
-// one grouped relative update of the reservations), measured alternately with
-// the fewest set-based statements that leave the same rows, prepared, in one
+// one grouped relative update of the reservations), taken in pairs with the
+// fewest set-based statements that leave the same rows, prepared, in one
 // transaction: the conditional update of the auditor and one grouped
 // relative update of AllocateStorage. Each round's audit is taken back
 // untimed (by the store's unaudit on both sides) before the next one.

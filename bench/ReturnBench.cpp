@@ -228,9 +228,8 @@ void countStatements(ly::Connection &c, ly::ReturnStore &store, ly::ReturnAction
     removeReturns(c);
 }
 
-// The store and the bare statements measured alternately, a save, an audit
-// and an unaudit a round, several rounds each, compared step by step by
-// their medians.
+// The store and the bare statements taken in pairs, a save, an audit and an
+// unaudit a round, step by step.
 void BM_Return(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = returnSets().session(e);

@@ -1,5 +1,5 @@
 // Loading a sales order of 500 lines for its window, against the bare Qt SQL
-// loop over the same view query on the same engine: the load reads the view
+// loop over the same view query, prepared once, on the same engine: the load reads the view
 // once and turns every cell into the text the window shows.
 //
 // A new order of 300 lines (300 materials) saved, audited and unaudited
@@ -9,8 +9,8 @@
 // of the lines with every column the store writes; one conditional header
 // update, one delete of the customer's price rows of the order's materials
 // and one insert-select of the new ones from the stored lines; one
-// conditional header update. Both sides are measured alternately, several
-// rounds each, and compared step by step by medians; the statements each
+// conditional header update. Both sides are taken in pairs, step by step;
+// the statements each
 // action sends at 10 and 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner

@@ -134,7 +134,7 @@ void printRatios()
 using bench::seconds;
 
 // The engine's quickest answer to the first screen: the stock view under
-// the same pattern, positive stock, in list order, one screen.
+// the same pattern, positive stock, in list order, one screen, prepared once.
 void searchBench(benchmark::State &state, ly::Engine e, const std::string &engine, const char *similarity,
                  const char *typed, const char *what)
 {
@@ -153,10 +153,13 @@ void searchBench(benchmark::State &state, ly::Engine e, const std::string &engin
     ly::Gy_CusDemand w;
     w.loadLayouts();
     w.Bl_WithVirtual = true;
+    // Prepared once, as the data layer keeps its statements: PostgreSQL then
+    // plans the pattern once, as it does for the list.
+    bench::PreparedSet prepared(c.rawDatabase());
     auto bare = [&] {
         QElapsedTimer t;
         t.start();
-        const long long rows = bench::bareRows(c.rawDatabase(), screen, condition.args);
+        const long long rows = prepared.rows(screen, condition.args);
         const double sec = seconds(t);
         if (rows != kScreen)
             state.SkipWithError("the pattern does not fill a screen");

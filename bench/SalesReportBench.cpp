@@ -3,11 +3,11 @@
 // lines, each drawn from its delivery line, 100 customers, 5 departments):
 //   - the ledger with the cost of every line, from the dialog's OK to the
 //     filled grid with its totals row, against one hand-written statement of
-//     the invoice lines with the delivery-line join, read to the end;
+//     the invoice lines with the costs of the range's links, read to the end;
 //   - the general ledger by department over the 12 periods, from the OK to
 //     the grid, against one hand-written grouped statement over the
 //     documents' lines.
-// Measured alternately on the same engine. SQLite runs always; PostgreSQL
+// Taken in pairs on the same engine. SQLite runs always; PostgreSQL
 // when LANYUE_TEST_PG_SERVER and the owner credentials are set.
 #include "BenchSupport.h"
 #include "core/Session.h"
@@ -126,15 +126,16 @@ void printReportRatios()
 {
     bench::printRatio(reportTimes(), "sales-report ledger-with-cost", "report", "joined", 2);
     bench::printRatio(reportTimes(), "sales-report general-ledger-by-department", "report", "grouped", 1.5);
-    for (const auto &[name, sec] : reportTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     reportSets().close();
 }
 
 using bench::seconds;
 
-// Every invoice line with its cost, read to the end.
+// Every invoice line of the range with its cost, read to the end: the links'
+// costs summed only for the range's invoices (their headers by the date's
+// index, their links by the invoice's key), so that the cost costs no more
+// when years of invoices lie before the range.
 const QString kJoined = QStringLiteral(
     "SELECT m.InvoiceBillMainID, m.InvoiceDate, m.InvoiceCode, g.MName, g.model, g.saleunitname, s.quantity, "
     "s.capitalUnitPrice, s.capitalMoney, k.Cost, s.capitalMoney - k.Cost, s.capitalWhole, s.capitalTax, "
@@ -142,8 +143,9 @@ const QString kJoined = QStringLiteral(
     "FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID "
     "LEFT JOIN gy_material g ON g.MNumber = s.wareCode "
     "LEFT JOIN (SELECT l.InvoiceBillMainID, l.InvoiceBillSubid, SUM(l.Quantity * d.consultcost) AS Cost "
-    "FROM Xs_Invoice_Consign l JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = l.ConsignBillMainID AND "
-    "d.ConsignBillSubID = l.ConsignBillSubID GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
+    "FROM Xs_InvoiceBillMain lm JOIN Xs_Invoice_Consign l ON l.InvoiceBillMainID = lm.InvoiceBillMainID "
+    "JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = l.ConsignBillMainID AND d.ConsignBillSubID = l.ConsignBillSubID "
+    "WHERE lm.InvoiceDate >= ? AND lm.InvoiceDate <= ? GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
     "ON k.InvoiceBillMainID = s.InvoiceBillMainID AND k.InvoiceBillSubid = s.InvoiceBillSubID "
     "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? ORDER BY m.InvoiceDate, m.InvoiceCode, s.wareCode");
 
@@ -227,10 +229,11 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
         rows = w.CxbbGrid->Rows() - w.CxbbGrid->FixedRows();
         return sec;
     };
+    bench::PreparedSet prepared(db);
     const auto bare = [&](const QString &sql, const QVariantList &args, long long &rows) {
         QElapsedTimer t;
         t.start();
-        rows = bench::bareRows(db, sql, args);
+        rows = prepared.rows(sql, args);
         return seconds(t);
     };
     const QString grouped = groupedStatement();
@@ -239,7 +242,7 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "sales-report ledger-with-cost", "report", "joined", engine.c_str(),
                         bench::takePairs([&] { return ok(ledger, lq, ledgerRows); },
-                            [&] { return bare(kJoined, dates, joinedRows); }));
+                            [&] { return bare(kJoined, dates + dates, joinedRows); }));
         bench::keepPair(reportTimes(), "sales-report general-ledger-by-department", "report", "grouped",
                         engine.c_str(),
                         bench::takePairs([&] { return ok(general, gq, generalRows); },

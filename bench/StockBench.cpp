@@ -4,8 +4,8 @@
 // set-based statements that leave the same rows (the header, the lines in a
 // multi-row insert, and one update each of the stock places, the materials'
 // NowStorage, the batch's source lines, allocated by the engine in source
-// order, and the delivery lines, all taken from the stored lines), measured
-// alternately in one transaction per action. Second, the posting alone (the
+// order, and the delivery lines, all taken from the stored lines), taken in
+// pairs, in one transaction per action. Second, the posting alone (the
 // save of a new issue) against the bare side's save. Third, the statements
 // each action of the issue sends at 10 and at 300 lines.
 //

@@ -1,8 +1,8 @@
 // A purchase receipt of 300 batch lines filled from an audited receipt
 // notice, saved and audited, and an edited receipt of 300 lines saved again
 // with every line's quantity changed (every stored line reversed, every line
-// posted anew), through the receipt store, in an account set holding 50,000 stock rows. Each is measured
-// alternately with the fewest set-based statements that leave the same rows,
+// posted anew), through the receipt store, in an account set holding 50,000 stock rows. Each is taken
+// in pairs with the fewest set-based statements that leave the same rows,
 // in one transaction: the notice read through its view and the materials
 // checked, the header and every line written (the lines in multi-row inserts
 // with every column the store writes), then one statement per running total

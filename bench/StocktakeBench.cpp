@@ -1,7 +1,7 @@
 // A stocktake of a whole warehouse of 20,000 stock rows (2,000 materials in
 // 10 storage areas): its book stock loaded (盘库), the count saved as a new
 // stocktake, and the activated stocktake posted with one line in ten counted
-// off (half over, half short), each measured alternately with the fastest
+// off (half over, half short), each taken in pairs with the fastest
 // way the engine answers the same: the stock view read for the warehouse
 // into a vector; the header and the lines written by multi-row inserts in
 // one transaction; and, for the posting, the fewest set-based statements
@@ -114,8 +114,10 @@ bench::BenchAccountSets &stocktakeSets()
 
 void printStocktakeRatios()
 {
-    for (const char *what : {kLoad, kSave, kPost})
-        bench::printRatio(stocktakeTimes(), what, "store", "bare", 3);
+    // The load reads (3, as every document's load); the save and the post write.
+    bench::printRatio(stocktakeTimes(), kLoad, "store", "bare", 3);
+    for (const char *what : {kSave, kPost})
+        bench::printRatio(stocktakeTimes(), what, "store", "bare", 2);
     std::fflush(stdout);
     stocktakeSets().close();
 }

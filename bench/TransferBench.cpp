@@ -1,6 +1,6 @@
 // A transfer of 300 batch-managed lines from area A1 of warehouse 01 into
 // area B1 of warehouse 02, saved, saved again with one line's quantity
-// changed, and deleted through the store, each measured alternately with the
+// changed, and deleted through the store, each taken in pairs with the
 // fewest set-based statements that leave the same rows, prepared, in one
 // transaction: the places and the batches' source lines read under lock,
 // one relative update per running total (the sending places, the receiving
@@ -110,7 +110,7 @@ bench::BenchAccountSets &transferSets()
 void printTransferRatios()
 {
     for (const char *what : {kSave, kResave, kDelete})
-        bench::printRatio(transferTimes(), what, "store", "bare", 3);
+        bench::printRatio(transferTimes(), what, "store", "bare", 2);
     std::fflush(stdout);
     transferSets().close();
 }

@@ -5,7 +5,7 @@
 // transaction the deliveries, their lines and the receipts locked (a
 // statement each), the write-off ids taken (one update), the 1,020 write-off
 // rows in multi-row inserts, and one relative update each of the lines' and
-// the receipts' running money. The two are measured alternately. Each round
+// the receipts' running money. The two are taken in pairs. Each round
 // runs inside an outer transaction that is rolled back, so every round finds
 // the same open lines and receipts. The statements a post of 10 lines and of
 // 300 lines sends are printed too.
