@@ -7,9 +7,14 @@ namespace ly {
 
 int readOperatorDept(Connection &conn, const QString &operatorCode)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
-                              {operatorCode.trimmed()});
-    return rs.recordCount() > 0 ? leadingWholeNumber(rs.trimmed(u"DeptCode")) : 0;
+    return leadingWholeNumber(readOperatorDeptCode(conn, operatorCode));
+}
+
+QString readOperatorDeptCode(Connection &conn, const QString &operatorCode)
+{
+    const RecordSet rs = conn.query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
+                                    {operatorCode.trimmed()});
+    return rs.recordCount() > 0 ? rs.trimmed(u"DeptCode") : QString();
 }
 
 OperatorStanding operatorStanding(Connection &conn, const QString &operatorCode)

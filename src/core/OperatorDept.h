@@ -14,6 +14,13 @@ inline constexpr int kSalesDept = 1;
 inline constexpr int kBuyerDept = 2;
 int readOperatorDept(Connection &conn, const QString &operatorCode);
 
+// The same department code read as the windows that compare it as text read
+// it (the sales platform, the customer platform, the order execution
+// report): trimmed, "01" is not "1"; empty without a staff row.
+inline const QString kSalesDeptCode = QStringLiteral("1");
+inline const QString kBuyerDeptCode = QStringLiteral("2");
+QString readOperatorDeptCode(Connection &conn, const QString &operatorCode);
+
 // Who is at the workstation, as the customer and supplier files ask: a
 // management operator (Gy_Czygl.Explain, trimmed, "管理层"), another one, or
 // a code without an operator row.

@@ -125,6 +125,16 @@ BillOutcome guardStockPeriod(Connection &conn, int year, int period, const QStri
     return warehousesOpen(conn, warehouses, year, period);
 }
 
+BillOutcome guardStoredStockPeriod(Connection &conn, int year, int period, const QDate &date,
+                                   const QStringList &warehouses)
+{
+    if (year != 0)
+        return guardStockPeriod(conn, year, period, warehouses);
+    if (date.isValid())
+        return guardStockPeriod(conn, date, warehouses);
+    return BillOutcome::done();
+}
+
 BillOutcome guardSalesPeriod(Connection &conn, const QDate &date, LockedPeriod *found)
 {
     const LockedPeriod p = lockPeriodOfDate(conn, CloseModule::Sales, date);

@@ -81,6 +81,13 @@ BillOutcome guardPurchasePeriod(Connection &conn, const QDate &date, const QStri
                                 LockedPeriod *found = nullptr);
 BillOutcome guardPurchasePeriod(Connection &conn, int year, int period, const QString &dateCaption);
 
+// A stored warehouse document's period, guarded as guardStockPeriod guards
+// it: its kjYear and Period, or, for a document kept without them, the
+// period its stored date lies in. A document with neither belongs to no
+// period and passes (the warehouses are not asked then).
+BillOutcome guardStoredStockPeriod(Connection &conn, int year, int period, const QDate &date,
+                                   const QStringList &warehouses = {});
+
 inline const QString kSalesPeriodMissingMessage = QStringLiteral("当前单据日期的会计年没有设置!");
 inline const QString kSalesPeriodClosedMessage = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 inline const QString kStockYearInvalidMessage = QStringLiteral("所选年度不正确!");

@@ -19,6 +19,7 @@
 #include "widgets/ActionGuard.h"
 #include "widgets/Grid.h"
 #include "widgets/Twips.h"
+#include "widgets/WaitWindows.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -148,6 +149,8 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
     // grid's current customer.
     quotes.rightClickSelects = false;
     quotes.beforePopup = [self] { self->ShowCustomerDetails(); };
+    // A double click opens the line's quotation, as 单据 does.
+    quotes.onDoubleClick = [self] { self->openQuotation(); };
 
     // ---- page 1: customers and the customer's panes
     WorkbenchPage customers;
@@ -210,10 +213,7 @@ WorkbenchConfig Gy_CustomerPingTai::makeConfig(Gy_CustomerPingTai *self)
         entry("ShanChuKeHu", QStringLiteral("删除客户"), R::DeleteCustomer, [self] { self->deleteCustomer(); }),
         entry("SheWeiSiYou", QStringLiteral("设为个人"), none, [self] { self->takeOverCustomer(); }),
         entry("DaoChu_Mail", QStringLiteral("导出E_Mail"), none, [self] { self->mailList(); }),
-        entry("bcgs1", QStringLiteral("保存格式"), none,
-              [self] {
-                  self->saveColumnWidths(*self->customerGrid(), G::Customers, self->masterLayout(CustomerPage));
-              }),
+        entry("bcgs1", QStringLiteral("保存格式"), none, [self] { self->saveMasterFormat(CustomerPage); }),
     };
     quotes.masterPopup = customers.masterPopup;
     customers.details[Contacts].popup = {
@@ -327,7 +327,7 @@ void Gy_CustomerPingTai::keyChosen(int page, const WorkbenchKey &key)
     const int i = key.values.value(QStringLiteral("row"), -1).toInt();
     if (i >= 0 && i < quotations_.size()) {
         const PaneRow line = quotations_.rows.at(i);
-        ly::chooseQuotationLine(Session::current().DataConnect(), line, operator_.dept);
+        ly::chooseQuotationLine(Session::current().DataConnect(), line, operator_.deptCode);
     }
     // The customer panes follow the line's customer; the material panes are
     // filled right after by the page itself.
@@ -374,34 +374,6 @@ long long Gy_CustomerPingTai::currentId(Grid *grid, const PaneRows &rows) const
     if (!isDataRow(*grid, grid->Row()) || i >= rows.size())
         return 0;
     return rows.rows.at(i).id;
-}
-
-bool Gy_CustomerPingTai::saveColumnWidths(Grid &grid, const QString &gridCode, const GridLayout &layout)
-{
-    Connection &conn = Session::current().DataConnect();
-    const int depth = conn.transDepth();
-    try {
-        conn.beginTrans();
-        for (int c = 1; c < grid.Cols(); ++c) {
-            const QString key = layout.col(c).Texts.ColIndex;
-            if (key.isEmpty())
-                continue;
-            // By key: a dragged column keeps its own width.
-            conn.execute(QStringLiteral("UPDATE Xt_Grid SET ColWidth = ? WHERE Grid_Code = ? AND ColIndex = ?"),
-                         {grid.ColWidth(c), gridCode, key});
-        }
-        conn.commitTrans();
-    } catch (...) {
-        try {
-            while (conn.transDepth() > depth)
-                conn.rollbackTrans();
-        } catch (...) {
-        }
-        tell(QStringLiteral("格式保存失败！"), IconStop);
-        return false;
-    }
-    tell(QStringLiteral("格式保存成功！"), IconInformation);
-    return true;
 }
 
 // ---------------------------------------------------------------- customer side
@@ -593,45 +565,86 @@ void Gy_CustomerPingTai::queryQuotations()
     Sub_Query();
 }
 
+QueryCondition Gy_CustomerPingTai::quotationNavigation() const
+{
+    // The quotation window reads " WHERE ..." against Xs_V_Quotation a, as
+    // the grid does; no condition yet is one that no row meets.
+    if (!quotationCondition_)
+        return {QStringLiteral(" WHERE 1=2"), {}};
+    if (quotationCondition_->isEmpty())
+        return {};
+    return {QStringLiteral(" WHERE ") + quotationCondition_->sql, quotationCondition_->args};
+}
+
+void Gy_CustomerPingTai::afterQuotationWindow(const DocumentResult &result)
+{
+    if (!result.changed)
+        return;
+    if (ShowMsg(T::QuotationsChanged, MsgOkCancel, IconQuestion) != ResultOk)
+        return;
+    WaitScope wait(this);
+    GridRedrawOff off(*quotationGrid());
+    Sub_Query();
+}
+
 void Gy_CustomerPingTai::openQuotation()
 {
     const long long id = currentId(quotationGrid(), quotations_);
     if (id == 0)
         return;
     if (const PlatformOutcome o = PlatformQuotations::mayOpen(Session::current().DataConnect(), id); !o) {
-        ShowMsg(o.message, MsgOk, IconExclamation);
+        ShowMsg(o.message, MsgOk, IconInformation);
         return;
     }
-    openWindow(kQuotationWindow, {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id,
-                                  .Str_PassQueryCondi = {}});
+    afterQuotationWindow(execWindow(kQuotationWindow, {.Str_CallParam = OpenMode::FromList, .Lng_OpenBillID = id,
+                                                       .Str_PassQueryCondi = quotationNavigation()}));
 }
 
 void Gy_CustomerPingTai::newQuotation()
 {
     if (!CheckRight(R::EditQuotations, operator_.code, RightCheckAndLog, true, true))
         return;
-    openWindow(kQuotationWindow, {.Str_CallParam = OpenMode::New, .Lng_OpenBillID = 0, .Str_PassQueryCondi = {}});
+    afterQuotationWindow(
+        execWindow(kQuotationWindow, {.Str_CallParam = OpenMode::New, .Lng_OpenBillID = 0, .Str_PassQueryCondi = {}}));
 }
 
 void Gy_CustomerPingTai::deleteQuotation()
 {
+    if (!CheckRight(R::EditQuotations, operator_.code, RightCheckAndLog, true, true))
+        return;
     const long long id = currentId(quotationGrid(), quotations_);
     if (id == 0)
         return;
-    if (!CheckRight(R::EditQuotations, operator_.code, RightCheckAndLog, true, true))
+    if (ShowMsg(T::ConfirmQuotationDelete, MsgOkCancel, IconQuestion) != ResultOk)
         return;
     Connection &conn = Session::current().DataConnect();
     if (const PlatformOutcome o = PlatformQuotations::mayDelete(conn, id); !o) {
-        ShowMsg(o.message, MsgOk, IconExclamation);
+        ShowMsg(o.message, MsgOk, IconInformation);
         return;
     }
-    if (ShowMsg(T::ConfirmQuotationDelete, MsgOkCancel, IconQuestion) != ResultOk)
-        return;
+    // Gone meanwhile: nothing to delete, and its rows go all the same.
     const PlatformOutcome o = PlatformQuotations::remove(conn, id);
-    if (!o.message.isEmpty())
-        ShowMsg(o.message, MsgOk, IconExclamation);
-    if (o || o.kind == PlatformOutcome::Gone)
-        Sub_Query();
+    if (o || o.kind == PlatformOutcome::Gone) {
+        removeQuotationRows(id);
+        return;
+    }
+    ShowMsg(o.message, MsgOk, o.kind == PlatformOutcome::Refused ? IconInformation : IconStop);
+}
+
+void Gy_CustomerPingTai::removeQuotationRows(long long id)
+{
+    Grid &g = *quotationGrid();
+    GridRedrawOff off(g);
+    // Every line of the quotation, adjacent or not; the pane's rows stay in
+    // step with the grid's, which the row keys count on.
+    for (int i = quotations_.size() - 1; i >= 0; --i) {
+        if (quotations_.rows.at(i).id != id)
+            continue;
+        const int row = g.FixedRows() + i;
+        if (row < g.Rows())
+            g.RemoveItem(row);
+        quotations_.rows.remove(i);
+    }
 }
 
 void registerCustomerPlatformWindow(WindowRegistry &registry)

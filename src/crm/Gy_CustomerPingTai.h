@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DocumentOpen.h"
 #include "sales/CustomerPlatform.h"
 #include "templates/WorkbenchWindow.h"
 #include "widgets/WindowRegistry.h"
@@ -65,9 +66,6 @@ public:
     const PaneRows &eventRows() const { return events_; }
     const PaneRows &quotationRows() const { return quotations_; }
 
-    // Column widths of a grid written to its layout rows by column key.
-    bool saveColumnWidths(Grid &grid, const QString &gridCode, const GridLayout &layout);
-
 protected:
     void afterLoad() override;
     void keyChosen(int page, const WorkbenchKey &key) override;
@@ -104,6 +102,12 @@ private:
     void openQuotation();
     void newQuotation();
     void deleteQuotation();
+    // The quotation window's navigation: the grid's condition on its view.
+    QueryCondition quotationNavigation() const;
+    // The refresh question after the quotation window changed something.
+    void afterQuotationWindow(const DocumentResult &result);
+    // The grid rows (and pane rows) of quotation `id` leave without a query.
+    void removeQuotationRows(long long id);
 
     CustomerPlatformOperator operator_{};
     CustomerListState list_{};

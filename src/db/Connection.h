@@ -87,7 +87,8 @@ struct ConnectionParams {
 // relativeUpdate rounds a running total in SQL). So:
 //   conn.execute("UPDATE Gy_Stock SET Qty = ? WHERE ...", {qty})        // rounded, ruled
 //   conn.execute("UPDATE Gy_Stock SET " + d.relativeUpdate("Qty", 6) +
-//                " WHERE MCode = ? AND Qty + ? >= 0", {delta, code, delta}) // as given
+//                " WHERE MCode = ? AND " + d.compare("Qty + " + d.castDecimal("?"), u">=", "0", 6),
+//                {delta, code, delta})                                      // as given
 // Which table a statement writes is read from its text once, when it is
 // prepared (see WriteTargets.h); the catalog is the one set on the connection
 // (the account set by default).

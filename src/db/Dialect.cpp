@@ -1,5 +1,7 @@
 #include "Dialect.h"
 
+#include <QRegularExpression>
+
 namespace ly {
 
 QString Dialect::limit(int n)
@@ -111,6 +113,23 @@ QString Dialect::round(const QString &expr, int scale) const
     if (isPostgres())
         return QStringLiteral("ROUND(CAST(%1 AS numeric), %2)").arg(expr).arg(scale);
     return QStringLiteral("ROUND(%1, %2)").arg(expr).arg(scale);
+}
+
+QString Dialect::exact(const QString &expr, int scale) const
+{
+    if (isPostgres())
+        return u'(' + expr + u')';
+    return QStringLiteral("ROUND(%1, %2)").arg(expr).arg(scale);
+}
+
+QString Dialect::compare(const QString &lhs, QStringView op, const QString &rhs, int scale) const
+{
+    static const QStringList ops{QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),
+                                 QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">=")};
+    Q_ASSERT(ops.contains(op.toString()));
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?[0-9]+(\\.[0-9]+)?\\s*$"));
+    const auto side = [&](const QString &e) { return number.match(e).hasMatch() ? e.trimmed() : exact(e, scale); };
+    return side(lhs) + u' ' + op.toString() + u' ' + side(rhs);
 }
 
 QString Dialect::relativeUpdate(const QString &column, int scale) const

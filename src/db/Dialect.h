@@ -38,6 +38,23 @@ public:
     QString castText(const QString &expr) const;
     QString castDecimal(const QString &expr) const;           // for bound decimal parameters in expressions
     QString round(const QString &expr, int scale) const;      // ROUND(expr, scale) exact on PostgreSQL
+
+    // Decimals of the schema's decimal kinds.
+    static constexpr int kAmountScale = 4;
+    static constexpr int kQuantityScale = 6;
+    static constexpr int kPriceScale = 8;
+    static constexpr int kRateScale = 8;
+    // A sum or difference of decimals as the decimal it stands for, for a
+    // condition on it or a figure shown from it. SQLite holds decimals as
+    // binary floating point, where 0.1 + 0.2 is not 0.3 and 0.1 + 0.2 - 0.3
+    // is not 0: there it is rounded at `scale`. PostgreSQL's numeric is
+    // exact: the expression stays as it is (bracketed), so that a condition
+    // keeps its plan. For terms of at most `scale` decimals; a product or
+    // quotient goes through round().
+    QString exact(const QString &expr, int scale) const;
+    // "exact(lhs) op exact(rhs)" for op = <> < <= > >=; a side that is a
+    // number literal stays as written.
+    QString compare(const QString &lhs, QStringView op, const QString &rhs, int scale) const;
     // "col = ROUND(col + ?, scale)": a shared running total changed by a bound delta
     QString relativeUpdate(const QString &column, int scale) const;
     // INSERT INTO t (cols) VALUES (?..) ON CONFLICT (keys) DO UPDATE SET non-key cols

@@ -1,6 +1,7 @@
 #include "purchasing/InTransitBalance.h"
 
 #include "db/Connection.h"
+#include "purchasing/PurchaseDocumentChecks.h"
 
 #include <QHash>
 #include <algorithm>
@@ -152,8 +153,9 @@ QVector<InTransitBalanceRow> queryInTransitBalance(Connection &conn, const InTra
     const RecordSet set = conn.query(settled, settledArgs);
     rows.reserve(inv.recordCount() + open.recordCount());
     index.reserve(inv.recordCount() + open.recordCount());
+    // The opening adds and takes away: compared with nothing as decimals.
     for (int r = 0; r < open.recordCount(); ++r) {
-        const Decimal q = open.dec(r, 6), m = open.dec(r, 7);
+        const Decimal q = open.dec(r, 6).rounded(Dialect::kQuantityScale), m = open.dec(r, 7).rounded(Dialect::kAmountScale);
         if (q == Decimal() && m == Decimal())
             continue; // nothing in transit: the key makes no row of its own
         InTransitBalanceRow &row = rowOf(open, r);
@@ -190,12 +192,17 @@ void writeInTransitSnapshot(Connection &conn, int year, int period)
     QVariantList args{year, period};
     const QString rows = openingRows(conn, InTransitConditions{}, year * 100 + period, args);
     // Lines without a supplier keep it empty here: the snapshot's key has no
-    // "none".
+    // "none". A key whose quantity and money both come to nothing (as
+    // decimals) keeps no row.
+    const Dialect &d = conn.dialect();
+    const QString q = QStringLiteral("SUM(t.q)"), m = QStringLiteral("SUM(t.m)");
     conn.execute(QStringLiteral("INSERT INTO Cg_Account (Kjyear, Period, SupplierCode, MNumber, StartWayQuan, "
-                                "StartWayMoney) SELECT CAST(? AS INTEGER), CAST(? AS INTEGER), COALESCE(t.SupplierCode, ''), t.MNumber, SUM(t.q), SUM(t.m) "
+                                "StartWayMoney) SELECT CAST(? AS INTEGER), CAST(? AS INTEGER), COALESCE(t.SupplierCode, ''), t.MNumber, %2, %3 "
                                 "FROM (%1) t GROUP BY COALESCE(t.SupplierCode, ''), t.MNumber "
-                                "HAVING SUM(t.q) <> 0 OR SUM(t.m) <> 0")
-                     .arg(rows),
+                                "HAVING %4 OR %5")
+                     .arg(rows, d.round(q, Dialect::kQuantityScale), d.round(m, Dialect::kAmountScale),
+                          d.compare(q, u"<>", QStringLiteral("0"), Dialect::kQuantityScale),
+                          d.compare(m, u"<>", QStringLiteral("0"), Dialect::kAmountScale)),
                  args);
 }
 

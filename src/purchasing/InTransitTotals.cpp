@@ -60,10 +60,12 @@ QVector<InTransitTotalRow> queryInTransitTotals(Connection &conn, const QueryCon
         r.materialName = rs.trimmed(u"MName");
         r.model = rs.trimmed(u"Model");
         r.unit = rs.trimmed(u"PurUnitName");
-        r.quantity = rs.dec(u"SumQuantity");
-        r.money = rs.dec(u"SumMoneyBb");
-        r.tax = rs.dec(u"SumTaxMoneyBb");
-        r.total = rs.dec(u"SumTotalMoneyBb");
+        // Sums as the decimals they stand for (SQLite adds binary floating
+        // point): a quantity that comes to nothing divides nothing.
+        r.quantity = rs.dec(u"SumQuantity").rounded(Dialect::kQuantityScale);
+        r.money = rs.dec(u"SumMoneyBb").rounded(Dialect::kAmountScale);
+        r.tax = rs.dec(u"SumTaxMoneyBb").rounded(Dialect::kAmountScale);
+        r.total = rs.dec(u"SumTotalMoneyBb").rounded(Dialect::kAmountScale);
         out.append(r);
     }
     return out;

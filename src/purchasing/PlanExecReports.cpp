@@ -63,10 +63,13 @@ QString sourceSum(const QString &view, const QString &alias, const QString &keys
     return QStringLiteral("SELECT %2.%3, SUM(%2.Quantity) AS Quan FROM %1 %2 WHERE %2.Checker <> ''").arg(view, alias, keys);
 }
 
-QString materialColumns()
+// What has not arrived is a difference of sums, shown as the decimal it is
+// (SQLite adds in binary floating point).
+QString materialColumns(const Dialect &d)
 {
     return QStringLiteral("s.MNumber, s.MName, s.Model, s.PurUnitName, s.SumQuantity, COALESCE(o.Quan, 0) AS OrderQuan, "
-                          "COALESCE(r.Quan, 0) AS ReciptQuan, s.SumQuantity - COALESCE(r.Quan, 0) AS NotArrived");
+                          "COALESCE(r.Quan, 0) AS ReciptQuan, %1 AS NotArrived")
+        .arg(d.exact(QStringLiteral("s.SumQuantity - COALESCE(r.Quan, 0)"), Dialect::kQuantityScale));
 }
 
 QString planMaterials()
@@ -124,7 +127,7 @@ QueryCondition planExecTotalStatement(const Dialect &dialect, const PlanExecCond
     const QueryCondition ordersWhere = periodTerms(QStringLiteral("o"), c.year, c.period);
     const QueryCondition noticesWhere = periodTerms(QStringLiteral("r"), c.year, c.period);
     Pieces s;
-    s << QStringLiteral("SELECT ") + materialColumns() + planMaterials() << planExecPlanCondition(dialect, c)
+    s << QStringLiteral("SELECT ") + materialColumns(dialect) + planMaterials() << planExecPlanCondition(dialect, c)
       << QStringLiteral(" GROUP BY ") + kPlanGroup + QStringLiteral(") s LEFT JOIN (") +
              sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), QStringLiteral("MNumber"))
       << ordersWhere
@@ -144,7 +147,7 @@ QueryCondition planExecSumStatement(const Dialect &dialect, const PlanExecCondit
     Pieces s;
     s << QStringLiteral("WITH sel AS (SELECT p.PurPlanMainID, %1, p.Quantity FROM Cg_V_PlanBill p").arg(kPlanGroup)
       << planExecPlanCondition(dialect, c)
-      << QStringLiteral(") SELECT ") + materialColumns() +
+      << QStringLiteral(") SELECT ") + materialColumns(dialect) +
              QStringLiteral(" FROM (SELECT MNumber, MName, Model, PurUnitName, SUM(Quantity) AS SumQuantity FROM sel "
                             "GROUP BY MNumber, MName, Model, PurUnitName) s LEFT JOIN (") +
              sourceSum(QStringLiteral("Cg_V_OrderForm"), QStringLiteral("o"), QStringLiteral("MNumber")) +
@@ -168,7 +171,7 @@ QueryCondition planExecThingStatement(const Dialect &dialect, const PlanExecCond
                         "FROM Cg_V_PlanBill p")
              .arg(kPlanGroup)
       << planExecPlanCondition(dialect, c)
-      << QStringLiteral(") SELECT s.PurPlanMainID, s.PurPlanNum, s.PlanArriveDate, ") + materialColumns() +
+      << QStringLiteral(") SELECT s.PurPlanMainID, s.PurPlanNum, s.PlanArriveDate, ") + materialColumns(dialect) +
              QStringLiteral(" FROM (SELECT PurPlanMainID, PurPlanNum, MNumber, MName, Model, PurUnitName, "
                             "MIN(PlanArriveDate) AS PlanArriveDate, SUM(Quantity) AS SumQuantity FROM sel "
                             "GROUP BY PurPlanMainID, PurPlanNum, MNumber, MName, Model, PurUnitName) s LEFT JOIN (") +

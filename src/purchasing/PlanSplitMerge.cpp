@@ -12,6 +12,7 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace ly {
@@ -272,6 +273,9 @@ BillOutcome PlanSplitGenerator::generate(long long sourceId, const QVector<Split
             return BillOutcome::refused(kSplitClosedMessage);
         if (src.flag != 0)
             return BillOutcome::refused(kSplitTakenMessage);
+        // The new plans take the source's month.
+        if (BillOutcome o = guardPlanPeriod(conn_, src.year, src.period); !o)
+            return o;
         if (!claimSources(conn_, {sourceId}, 2))
             return BillOutcome::told(kPlanStateChangedMessage);
 
@@ -425,6 +429,9 @@ BillOutcome PlanMerger::merge(QVector<long long> sourceIds, MergeGrouping groupi
             if (h.flag != 0)
                 return BillOutcome::refused(kMergeTakenMessage);
         }
+        // The new plans take the sources' one month.
+        if (BillOutcome o = guardPlanPeriod(conn_, locked.front().year, locked.front().period); !o)
+            return o;
         if (!claimSources(conn_, sourceIds, 1))
             return BillOutcome::told(kPlanStateChangedMessage);
 
@@ -565,14 +572,17 @@ BillOutcome PlanBatchRestorer::restore(long long planId)
 
         // The batch's plans and its sources, locked together in id order.
         RecordSet plans = conn_.query(QStringLiteral("SELECT PurPlanMainID, PurPlanNum, transmitter, SplitUniteFlag, "
-                                                     "SplitUniteNum FROM Cg_PurPlanMain WHERE SplitUniteNum = ? OR "
+                                                     "SplitUniteNum, KjYear, Period FROM Cg_PurPlanMain "
+                                                     "WHERE SplitUniteNum = ? OR "
                                                      "PurPlanMainID IN (SELECT PurPlanMainID FROM Cg_SplitUnite "
                                                      "WHERE SplitUniteNum = ?) ORDER BY PurPlanMainID") +
                                           conn_.dialect().forUpdate(),
                                       {number, number});
         QString issued, taken;
         bool any = false;
+        std::set<std::pair<int, int>> months; // of the batch and its sources
         for (; !plans.eof(); plans.moveNext()) {
+            months.insert({plans.toInt(u"KjYear"), plans.toInt(u"Period")});
             if (plans.toInt64(u"SplitUniteNum") != number)
                 continue;
             any = true;
@@ -587,6 +597,9 @@ BillOutcome PlanBatchRestorer::restore(long long planId)
             return BillOutcome::told(restoreIssuedMessage(issued));
         if (!taken.isEmpty())
             return BillOutcome::told(restoreTakenMessage(taken));
+        for (const auto &[year, period] : months)
+            if (BillOutcome o = guardPlanPeriod(conn_, year, period); !o)
+                return o;
 
         conn_.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET SplitUniteFlag = 0 WHERE PurPlanMainID IN "
                                      "(SELECT PurPlanMainID FROM Cg_SplitUnite WHERE SplitUniteNum = ?)"),

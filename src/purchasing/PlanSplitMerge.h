@@ -16,10 +16,11 @@ class Connection;
 // new plans of one new batch number (SplitUniteNum), a link row per new line
 // naming the source plan (Cg_SplitUnite), and its sources flagged taken
 // (SplitUniteFlag 2 split, 1 merged). Each run is one transaction that locks
-// the headers it works on in id order before it reads them, claims the
-// sources' flag by a conditional update whose row count must match, so of
-// two workstations acting on one plan only one run goes through and the
-// other is told why; every value is bound.
+// the headers it works on in id order before it reads them, refuses a month
+// purchasing has closed (guardPlanPeriod), claims the sources' flag by a
+// conditional update whose row count must match, so of two workstations
+// acting on one plan only one run goes through and the other is told why;
+// every value is bound.
 
 inline const QString kRightPlanSplitMerge = QStringLiteral("Cg_planch_unit");
 

@@ -22,6 +22,15 @@ std::optional<Decimal> decOrNull(const RecordSet &rs, QStringView field)
     return rs.dec(field);
 }
 
+// A sum read as the decimal it stands for: SQLite adds in binary floating
+// point, where 0.1 + 0.2 - 0.3 leaves a hair that is no quantity (and no
+// divisor) at all.
+std::optional<Decimal> sumOrNull(const RecordSet &rs, QStringView field, int scale)
+{
+    const std::optional<Decimal> v = decOrNull(rs, field);
+    return v ? std::optional<Decimal>(v->rounded(scale)) : std::nullopt;
+}
+
 } // namespace
 
 QString sharePercent(const Decimal &part, const Decimal &whole)
@@ -173,11 +182,11 @@ QVector<IntegrationRow> queryIntegration(Connection &conn, const IntegrationFilt
         r.materialName = rs.trimmed(u"MName");
         r.model = rs.trimmed(u"Model");
         r.unit = rs.trimmed(u"PurUnitName");
-        r.receivedQuantity = decOrNull(rs, u"SumReciptQuan");
-        r.receivedMoney = decOrNull(rs, u"TotalReciptMoney");
-        r.invoicedQuantity = decOrNull(rs, u"SumInvoiceQuan");
-        r.invoicedMoneyYb = decOrNull(rs, u"TotalInvoiceMoneyYb");
-        r.invoicedMoneyBb = decOrNull(rs, u"TotalInvoiceMoneyBb");
+        r.receivedQuantity = sumOrNull(rs, u"SumReciptQuan", Dialect::kQuantityScale);
+        r.receivedMoney = sumOrNull(rs, u"TotalReciptMoney", Dialect::kAmountScale);
+        r.invoicedQuantity = sumOrNull(rs, u"SumInvoiceQuan", Dialect::kQuantityScale);
+        r.invoicedMoneyYb = sumOrNull(rs, u"TotalInvoiceMoneyYb", Dialect::kAmountScale);
+        r.invoicedMoneyBb = sumOrNull(rs, u"TotalInvoiceMoneyBb", Dialect::kAmountScale);
         out.append(r);
     }
     return out;
@@ -212,9 +221,9 @@ QVector<FundShareRow> queryFundShare(Connection &conn, const FundShareFilter &f)
         r.materialName = rs.trimmed(u"MName");
         r.model = rs.trimmed(u"Model");
         r.unit = rs.trimmed(u"PurUnitName");
-        r.quantity = decOrNull(rs, u"SumQuantity");
-        r.moneyYb = decOrNull(rs, u"SumMoneyYb");
-        r.moneyBb = decOrNull(rs, u"SumMoneyBb");
+        r.quantity = sumOrNull(rs, u"SumQuantity", Dialect::kQuantityScale);
+        r.moneyYb = sumOrNull(rs, u"SumMoneyYb", Dialect::kAmountScale);
+        r.moneyBb = sumOrNull(rs, u"SumMoneyBb", Dialect::kAmountScale);
         total += r.moneyBb.value_or(Decimal());
         out.append(r);
     }
@@ -247,8 +256,8 @@ QVector<Row> supplierMaterialShares(Connection &conn, const WhereTerms &w, const
         r.supplier = rs.trimmed(u"SupplierCode");
         r.supplierName = rs.trimmed(u"SupplierName");
         r.material = rs.trimmed(u"MNumber");
-        r.quantity = decOrNull(rs, u"SumQuantity");
-        r.money = decOrNull(rs, u"TotalMoney");
+        r.quantity = sumOrNull(rs, u"SumQuantity", Dialect::kQuantityScale);
+        r.money = sumOrNull(rs, u"TotalMoney", Dialect::kAmountScale);
         r.averagePrice = priceQuotient(r.money.value_or(Decimal()), r.quantity.value_or(Decimal()), positivePriceOnly);
         materialTotal[r.material.toUpper()] += r.money.value_or(Decimal());
         out.append(r);
@@ -318,9 +327,9 @@ QVector<MaterialPriceRow> queryMaterialPrices(Connection &conn, const MaterialPr
         r.material = rs.trimmed(u"MNumber");
         r.materialName = rs.trimmed(u"MName");
         r.consultCost = rs.dec(u"ConsultCost");
-        r.quantity = rs.dec(u"SumQuantity");
-        r.money = decOrNull(rs, u"SumMoneyBb");
-        r.charges = decOrNull(rs, u"ChargeMoney");
+        r.quantity = rs.dec(u"SumQuantity").rounded(Dialect::kQuantityScale);
+        r.money = sumOrNull(rs, u"SumMoneyBb", Dialect::kAmountScale);
+        r.charges = sumOrNull(rs, u"ChargeMoney", Dialect::kAmountScale);
         out.append(r);
     }
     return out;

@@ -47,6 +47,8 @@ inline const QString kInvoiceAuditedMessage = QStringLiteral("该单据已审核
 inline const QString kInvoiceSettledMessage = QStringLiteral("该单据已结算,不能修改或删除!");
 inline const QString kInvoicePostedMessage = QStringLiteral("该单据已结账,不能修改或删除!");
 inline const QString kInvoiceGoneMessage = QStringLiteral("该单据已不存在!");
+// How the period messages name an invoice's date.
+inline const QString kInvoiceDateCaption = QStringLiteral("发票日期");
 
 enum PurchaseInvoiceField {
     IvFieldDate = 0,

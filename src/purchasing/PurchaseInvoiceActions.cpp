@@ -22,20 +22,26 @@ template <class Body>
 BillOutcome run(Connection &conn, const PurchaseInvoiceContext &ctx, long long id, const QString &right,
                 const QString &failed, Body body)
 {
-    if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
-        return BillOutcome::silent();
     try {
+        // The right's log row waits for a lock like any write, so its failure
+        // (a lost connection among them) is told alike.
+        if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
+            return BillOutcome::silent();
         Transaction t(conn);
         // The row lock first: on PostgreSQL a condition on another table in
         // the statement that waited for it would see the settlements from
         // before the wait, so the links are counted in a statement of their own.
-        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag "
-                                                 "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, ApbookFlag, KjYear, "
+                                                 "Period FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                       conn.dialect().forUpdate(),
                                   {id});
         if (rs.eof())
             return BillOutcome::told(kInvoiceGoneMessage);
         rs.moveFirst();
+        // What a closed period's close counted (its goods in transit among
+        // them) stays as it was: neither audit nor unaudit there.
+        if (BillOutcome o = guardInvoicePeriod(conn, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
+            return o;
         InvoiceMarks m;
         m.checker = rs.trimmed(u"Checker");
         m.chalkitupMan = rs.trimmed(u"ChalkitupMan");

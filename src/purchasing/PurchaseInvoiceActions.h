@@ -8,8 +8,9 @@ class Connection;
 
 // Audit and unaudit of a stored purchase invoice. Each asks the kind's audit
 // right first (CheckRight tells a refusal and logs the use), then runs as one
-// transaction: the header is locked, its marks re-read and checked, Checker
-// changes by an update conditional on that state, and the procedure
+// transaction: the header is locked, its stored period refused when
+// purchasing has closed it (guardInvoicePeriod), its marks re-read and
+// checked, Checker changes by an update conditional on that state, and the procedure
 // Cg_sp_InvoiceAssociateOrderFormAndSupplier moves the order lines' invoiced
 // totals and the supplier's balance (an order it refuses is told). Whether a
 // settlement names the invoice is asked after the header's lock, in a

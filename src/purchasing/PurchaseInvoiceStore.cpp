@@ -1,12 +1,11 @@
 #include "purchasing/PurchaseInvoiceStore.h"
 
-#include "purchasing/PurchaseMonthClose.h"
-
 #include "core/AccountCodes.h"
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/BulkRows.h"
@@ -24,7 +23,6 @@ namespace {
 
 const QString kOpeningClosed = QStringLiteral("期初发票已经结帐!");
 const QString kNoOpeningPeriod = QStringLiteral("会计期间表中未设开账月份!");
-const QString kPeriodClosed = QStringLiteral("发票日期所在的会计期间已经结帐!");
 const QString kYearBeforeLogin = QStringLiteral("发票日期中的年份不能小于当前会计年!");
 const QString kNoPeriod = QStringLiteral("发票日期不在会计年月内!");
 const QString kRateNotNumber = QStringLiteral("汇率必须为数字!");
@@ -112,6 +110,11 @@ Totals invoiceTotals(const PurchaseInvoiceDraft &d, int amountDecimals)
 }
 
 } // namespace
+
+BillOutcome guardInvoicePeriod(Connection &conn, int year, int period)
+{
+    return guardPurchasePeriod(conn, year, period, kInvoiceDateCaption);
+}
 
 bool invoiceNamedBySettlement(Connection &conn, long long id)
 {
@@ -236,7 +239,7 @@ BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, 
         return BillOutcome::told(kNoPeriod).atField(IvFieldDate);
     if (conn_.scalar(QStringLiteral("SELECT 1 FROM gy_kjrlb WHERE cgjzbz = 1 AND qsrq <= ? AND zzrq >= ?"), {date, date})
             .isValid())
-        return BillOutcome::told(kPeriodClosed);
+        return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
     if (date.year() < ctx_.accYear)
         return BillOutcome::told(kYearBeforeLogin);
     RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
@@ -296,8 +299,8 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
 
 BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate FROM Cg_InvoiceMain "
-                                              "WHERE InvoiceMainID = ?") +
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, BanlanceDate, KjYear, Period "
+                                              "FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
                                    conn_.dialect().forUpdate(),
                                {id});
     if (rs.eof())
@@ -305,9 +308,30 @@ BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
     rs.moveFirst();
     // After the lock, in a statement of its own: a settlement that committed
     // while this waited is seen.
-    return purchaseInvoiceEditable(rs.trimmed(u"Checker"),
-                                   !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id),
-                                   rs.trimmed(u"ChalkitupMan"));
+    if (BillOutcome o = purchaseInvoiceEditable(rs.trimmed(u"Checker"),
+                                                !rs.isNull(u"BanlanceDate") || invoiceNamedBySettlement(conn_, id),
+                                                rs.trimmed(u"ChalkitupMan"));
+        !o)
+        return o;
+    // The period the invoice is counted in as stored, whatever the window
+    // now holds: an invoice of a closed period neither goes nor moves out.
+    return guardInvoicePeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
+}
+
+// The period the save writes into, closed since the window's check or not.
+// An opening invoice is counted in the starting period, and is refused as
+// well once the opening invoices are closed.
+BillOutcome PurchaseInvoiceStore::guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period)
+{
+    if (isOpeningInvoice(draft.InvoiceType)) {
+        shareLockOption(conn_, QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount"));
+        if (conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? AND ItemCode = ?"),
+                         {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
+                .toString()
+                .trimmed() == u"1")
+            return BillOutcome::told(kOpeningClosed);
+    }
+    return guardInvoicePeriod(conn_, year, period);
 }
 
 BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period)
@@ -359,18 +383,13 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // The period may have been closed since it was checked.
-        if (isOpeningInvoice(draft.InvoiceType)) {
-            if (conn_.scalar(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? "
-                                            "AND ItemCode = ?") +
-                                 conn_.dialect().forUpdate(),
-                             {QStringLiteral("Cg"), QStringLiteral("Cg_StartAccount")})
-                    .toString()
-                    .trimmed() == u"1")
-                return BillOutcome::told(kOpeningClosed);
-        } else if (purchasePeriodClosedLocked(conn_, year, period)) {
-            return BillOutcome::told(kPeriodClosed);
-        }
+        // The stored invoice first (its lock, its marks, its own period),
+        // then the period it is saved into.
+        if (mode == SaveMode::Edit)
+            if (BillOutcome o = lockForChange(id); !o)
+                return o;
+        if (BillOutcome o = guardNewPeriod(draft, year, period); !o)
+            return o;
         header.insert(QStringLiteral("ApAccCode"), SupplierApAccount(conn_, h.code(IvFieldSupplier), AccountKind::Main));
 
         if (mode == SaveMode::New) {
@@ -381,8 +400,6 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             header.insert(QStringLiteral("InvoiceNum"), number);
             conn_.insertRow(QStringLiteral("Cg_InvoiceMain"), header);
         } else {
-            if (BillOutcome o = lockForChange(id); !o)
-                return o;
             header.insert(QStringLiteral("InvoiceNum"), number);
             conn_.updateRow(QStringLiteral("Cg_InvoiceMain"), {{QStringLiteral("InvoiceMainID"), id}}, header,
                             draft.rowVer);

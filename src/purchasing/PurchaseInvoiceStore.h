@@ -26,7 +26,8 @@ enum class InvoiceLoad { Loaded, Missing, UnknownKind };
 // Loading, checking, saving, deleting and filling purchase invoices of all
 // six kinds in Cg_InvoiceMain and Cg_InvoiceSub. Each writing action is one
 // transaction that locks the header, re-reads its audit, settlement and
-// posting marks and checks them before it writes; an edit's update is
+// posting marks and checks them and its stored period (guardInvoicePeriod)
+// before it writes, then the period it writes into; an edit's update is
 // conditional on the row version the window loaded. A save naming an order
 // locks the order's header next and its lines after the materials' new
 // cost, and re-checks both there. Nothing is shown from
@@ -65,6 +66,7 @@ public:
 private:
     BillOutcome findPeriod(const PurchaseInvoiceDraft &draft, int &year, int &period);
     BillOutcome lockForChange(long long id);
+    BillOutcome guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period);
     BillOutcome lockSourceOrder(long long orderId);
     BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
     BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period);
@@ -77,6 +79,12 @@ private:
 // even before its settlement date is set. Asked after the invoice's row lock,
 // in a statement of its own.
 bool invoiceNamedBySettlement(Connection &conn, long long id);
+
+// Inside an action's transaction, after the invoice's row lock: refuses the
+// invoice's stored period (year, period) when purchasing has closed it, with
+// "发票日期所在的会计期间已经结帐!". The calendar row stays share-locked to the
+// commit, so a close under way is waited for.
+BillOutcome guardInvoicePeriod(Connection &conn, int year, int period);
 
 // The marks that lock an invoice against edit and delete, in the order they
 // are told: audited, settled, posted. Done when none is set.

@@ -78,14 +78,6 @@ int PurchaseMonthCloseRules::rowAfterClose(const QVector<CalendarRow> &rows, int
     return closed <= selected - 2 ? closed + 1 : closed;
 }
 
-bool purchasePeriodClosedLocked(Connection &conn, int year, int period)
-{
-    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-    const RecordSet rs =
-        conn.query(QStringLiteral("SELECT cgjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?") + share, {year, period});
-    return !rs.eof() && rs.toInt(u"cgjzbz") != 0;
-}
-
 RecordSet CG_SP_Account(Connection &conn, const QVariantList &args)
 {
     const auto [year, period] = periodArguments(args, "CG_SP_Account");

@@ -31,12 +31,6 @@ public:
 // not audited, receipt and return notices not audited): a message or empty.
 QString purchaseDocumentsBlockClose(Connection &conn, int year, int period);
 
-// A purchase document's save, inside its transaction: whether purchasing
-// has closed (year, period). The calendar row is share-locked, so a close
-// (which locks the calendar and then looks for unaudited documents) waits
-// for the saves under way, or they for it.
-bool purchasePeriodClosedLocked(Connection &conn, int year, int period);
-
 // CG_SP_Account (year, period, operator name): under the calendar's lock,
 // refuses a period already closed, one with an earlier open period, and one
 // whose documents block the close; writes the goods-in-transit snapshot of

@@ -41,12 +41,14 @@ BillOutcome run(Connection &conn, const PurchaseOrderContext &ctx, long long id,
         if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
             return BillOutcome::silent();
         Transaction t(conn);
-        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, CloseMan FROM Cg_OrderFormMain "
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, CloseMan, KjYear, Period FROM Cg_OrderFormMain "
                                                  "WHERE OrderFormMainID = ?") +
                                       conn.dialect().forUpdate(),
                                   {id});
         if (rs.eof())
             return BillOutcome::told(kPurchaseOrderVanishedMessage);
+        if (BillOutcome o = guardOrderPeriod(conn, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
+            return o;
         BillOutcome o = body(OrderState{rs.trimmed(u"Checker"), rs.trimmed(u"CloseMan")});
         if (o)
             t.commit();

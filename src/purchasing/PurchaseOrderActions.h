@@ -7,10 +7,10 @@ class Connection;
 
 // Audit, unaudit, close and reopen of a stored purchase order. Each asks the
 // operator's right first (CheckRight tells a refusal and logs the use), then
-// runs as one transaction: the header is locked, its state re-read and
-// checked, and the update is conditional on that state with its count
-// checked, so of two workstations acting at once only one succeeds and the
-// other is told the state it found. Audit and unaudit move the materials'
+// runs as one transaction: the header is locked, its period refused when
+// closed (guardOrderPeriod), its state re-read and checked, and the update is
+// conditional on that state with its count checked, so of two workstations
+// acting at once only one succeeds and the other is told the state it found. Audit and unaudit move the materials'
 // quantity on order (speakquan, stock units) by relative updates from the
 // stored lines, materials in code order. A refusal or failure changes
 // nothing. Every success bumps the header's row version, so an edit opened

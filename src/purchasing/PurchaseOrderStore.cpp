@@ -1,13 +1,12 @@
 #include "purchasing/PurchaseOrderStore.h"
 
-#include "purchasing/PurchaseMonthClose.h"
-
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
@@ -23,7 +22,6 @@ namespace ly {
 
 namespace {
 
-const QString kPeriodClosed = QStringLiteral("所选会计期间已经结帐,不能再填制单据!");
 const QString kCurrencyMissing = QStringLiteral("此币种不存在!");
 const QString kNoticeNamesOrder = QStringLiteral("此订单已经被收料通知单使用，不能删除!");
 const QString kInvoiceNamesOrder = QStringLiteral("此订单已经被发票使用，不能删除!");
@@ -44,6 +42,14 @@ int lineScale(const Connection &conn, const QString &column)
 }
 
 } // namespace
+
+BillOutcome guardOrderPeriod(Connection &conn, int year, int period)
+{
+    if (lockPeriod(conn, CloseModule::Stock, year, period).closed ||
+        lockPeriod(conn, CloseModule::Purchase, year, period).closed)
+        return BillOutcome::refused(kStockPeriodClosedMessage);
+    return BillOutcome::done();
+}
 
 bool purchaseOrderReferencedBy(Connection &conn, long long id, const QString &table)
 {
@@ -263,12 +269,15 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
     long long version = -1;
     try {
         Transaction t(conn_);
+        // An edited order first: claimed with the version the window loaded,
+        // its state and stored period re-read under that lock and checked.
+        if (mode == SaveMode::Edit)
+            if (BillOutcome o = lockStoredOrder(id, draft.rowVersion); !o)
+                return o;
         // The warehouse or purchasing may have closed the period since it was
-        // checked; the calendar row stays share-locked until the commit.
-        if (purchasePeriodClosedLocked(conn_, year, period) ||
-            conn_.scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                    .toInt() != 0)
-            return BillOutcome::refused(kPeriodClosed).atField(PoFieldDate);
+        // checked.
+        if (BillOutcome o = guardOrderPeriod(conn_, year, period); !o)
+            return o.atField(PoFieldDate);
         RecordSet currency = conn_.query(QStringLiteral("SELECT ConvertFlag FROM Gy_ForeignCurrency "
                                                         "WHERE ForeignCurrCode = ?"),
                                          {h.code(PoFieldCurrency)});
@@ -298,18 +307,6 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
             header.insert(QStringLiteral("OrderFormNum"), number);
             conn_.insertRow(QStringLiteral("Cg_OrderFormMain"), header);
         } else {
-            // Claimed with the version the window loaded, then the state
-            // re-read under that lock and checked.
-            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return BillOutcome::told(kPurchaseOrderVanishedMessage);
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain "
-                                                         "WHERE OrderFormMainID = ?") +
-                                              conn_.dialect().forUpdate(),
-                                          {id});
-            if (state.eof())
-                return BillOutcome::told(kPurchaseOrderVanishedMessage);
-            if (!state.trimmed(u"Checker").isEmpty())
-                return BillOutcome::told(kPurchaseOrderAuditedMessage);
             lockPlan();
             header.insert(QStringLiteral("OrderFormNum"), number);
             conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
@@ -373,6 +370,23 @@ BillOutcome PurchaseOrderStore::write(PurchaseOrderDraft &draft, SaveMode mode, 
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
 }
 
+// The stored order under its lock: still there, still at the version the
+// window loaded, unaudited, and of a period still open.
+BillOutcome PurchaseOrderStore::lockStoredOrder(long long id, long long rowVersion)
+{
+    if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion))
+        return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    RecordSet state = conn_.query(QStringLiteral("SELECT Checker, KjYear, Period FROM Cg_OrderFormMain "
+                                                 "WHERE OrderFormMainID = ?") +
+                                      conn_.dialect().forUpdate(),
+                                  {id});
+    if (state.eof())
+        return BillOutcome::told(kPurchaseOrderVanishedMessage);
+    if (!state.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kPurchaseOrderAuditedMessage);
+    return guardOrderPeriod(conn_, state.toInt(u"KjYear"), state.toInt(u"Period"));
+}
+
 // ---------------------------------------------------------------- delete and guards
 
 bool PurchaseOrderStore::referenced(long long id, const QString &table)
@@ -383,13 +397,16 @@ bool PurchaseOrderStore::referenced(long long id, const QString &table)
 BillOutcome PurchaseOrderStore::remove(long long id)
 {
     const auto guard = [&] {
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM Cg_OrderFormMain WHERE OrderFormMainID = ?") +
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, KjYear, Period FROM Cg_OrderFormMain "
+                                                  "WHERE OrderFormMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.eof())
             return BillOutcome::told(kPurchaseOrderVanishedMessage);
         if (!rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kPurchaseOrderAuditedMessage);
+        if (BillOutcome o = guardOrderPeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
+            return o;
         if (referenced(id, QStringLiteral("Cg_PurReciptMain")))
             return BillOutcome::told(kNoticeNamesOrder);
         if (referenced(id, QStringLiteral("Cg_InvoiceMain")))

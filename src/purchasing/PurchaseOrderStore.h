@@ -20,8 +20,9 @@ inline const QString kPoDeleteFailed = QStringLiteral("单据删除过程中出�
 
 // Loading, checking, saving, deleting and filling purchase orders in
 // Cg_OrderFormMain and Cg_OrderFormSub. Each writing action is one
-// transaction that locks the header, re-reads its state and checks it before
-// it writes; nothing is shown from here except the period check's own
+// transaction that locks the header, re-reads its state and checks it and
+// its stored period (guardOrderPeriod) before it writes, a save then the
+// period it writes into; nothing is shown from here except the period check's own
 // message: every outcome goes back to the window.
 class PurchaseOrderStore {
 public:
@@ -68,12 +69,20 @@ private:
     BillOutcome checkNumbers(const PurchaseOrderDraft &draft);
     BillOutcome checkLines(PurchaseOrderDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(PurchaseOrderDraft &draft, SaveMode mode, int year, int period);
+    BillOutcome lockStoredOrder(long long id, long long rowVersion);
     QVariantMap headerColumns(const PurchaseOrderDraft &draft, int year, int period) const;
     bool referenced(long long id, const QString &table);
 
     Connection &conn_;
     PurchaseOrderContext ctx_;
 };
+
+// Inside an order's writing action, after the order's row lock: refuses the
+// period (year, period) when the warehouse (whose period the order's date is
+// checked against) or purchasing has closed it, with the save's
+// "所选会计期间已经结帐,不能再填制单据!". The calendar row stays share-locked
+// to the commit, so a close under way is waited for.
+BillOutcome guardOrderPeriod(Connection &conn, int year, int period);
 
 // Whether a receipt notice or a purchase invoice (`table`: Cg_PurReciptMain
 // or Cg_InvoiceMain) names the order by its OrderFormMainID.

@@ -2,6 +2,7 @@
 
 #include "purchasing/LineCells.h"
 
+#include "core/PeriodGuard.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 
@@ -112,6 +113,13 @@ std::optional<PlanStateRow> readPlanState(Connection &conn, long long id)
     r.splitUniteFlag = rs.toInt(u"SplitUniteFlag");
     r.style = rs.toInt(u"PurPlanStyle");
     return r;
+}
+
+BillOutcome guardPlanPeriod(Connection &conn, int year, int period)
+{
+    if (lockPeriod(conn, CloseModule::Purchase, year, period).closed)
+        return BillOutcome::told(kPlanPeriodClosedMessage);
+    return BillOutcome::done();
 }
 
 std::optional<BillOutcome> lockPlanForUse(Connection &conn, long long planId)

@@ -24,14 +24,24 @@ BillOutcome lostRace(Connection &conn, long long id)
 }
 
 // The right, then one transaction around the body; the body's success commits.
+// The plan's row is locked first, so an order or notice being saved from it
+// (which holds the same lock) has committed or waits, and the plan's month
+// is refused when purchasing has closed it.
 template <class Body>
-BillOutcome run(Connection &conn, const PurchasePlanContext &ctx, const QString &right, const QString &failed,
-                Body body)
+BillOutcome run(Connection &conn, const PurchasePlanContext &ctx, long long id, const QString &right,
+                const QString &failed, Body body)
 {
     try {
         if (!CheckRight(right, ctx.operatorCode, RightCheckAndLog, true, true, conn))
             return BillOutcome::silent();
         Transaction t(conn);
+        RecordSet plan = conn.query(QStringLiteral("SELECT KjYear, Period FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
+                                        conn.dialect().forUpdate(),
+                                    {id});
+        if (plan.eof())
+            return BillOutcome::told(kPlanVanishedMessage);
+        if (BillOutcome o = guardPlanPeriod(conn, plan.toInt(u"KjYear"), plan.toInt(u"Period")); !o)
+            return o;
         BillOutcome o = body();
         if (o)
             t.commit();
@@ -57,7 +67,7 @@ PurchasePlanActions::PurchasePlanActions(Connection &conn, PurchasePlanContext c
 
 BillOutcome PurchasePlanActions::audit(long long id)
 {
-    return run(conn_, ctx_, kRightPlanCheck, kAuditFailed, [&]() -> BillOutcome {
+    return run(conn_, ctx_, id, kRightPlanCheck, kAuditFailed, [&]() -> BillOutcome {
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET Checker = ?, PurPlanStyle = 2 "
                                          "WHERE PurPlanMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
@@ -68,7 +78,7 @@ BillOutcome PurchasePlanActions::audit(long long id)
 
 BillOutcome PurchasePlanActions::unaudit(long long id)
 {
-    return run(conn_, ctx_, kRightPlanCheck, kUnauditFailed, [&]() -> BillOutcome {
+    return run(conn_, ctx_, id, kRightPlanCheck, kUnauditFailed, [&]() -> BillOutcome {
         const auto state = readPlanState(conn_, id);
         if (!state)
             return BillOutcome::told(kPlanVanishedMessage);
@@ -91,7 +101,7 @@ BillOutcome PurchasePlanActions::issue(long long id, const QString &buyerCode)
     const QString buyer = buyerCode.trimmed();
     if (buyer.isEmpty())
         return BillOutcome::silent();
-    return run(conn_, ctx_, kRightPlanExec, kIssueFailed, [&]() -> BillOutcome {
+    return run(conn_, ctx_, id, kRightPlanExec, kIssueFailed, [&]() -> BillOutcome {
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET transmitter = ? "
                                          "WHERE PurPlanMainID = ? AND Checker <> '' AND transmitter = '' "
                                          "AND FinishFlag = 0 AND SplitUniteFlag = 0"),
@@ -104,14 +114,9 @@ BillOutcome PurchasePlanActions::issue(long long id, const QString &buyerCode)
 
 BillOutcome PurchasePlanActions::recall(long long id)
 {
-    return run(conn_, ctx_, kRightPlanExec, kRecallFailed, [&]() -> BillOutcome {
-        // The plan's lock first: an order or notice being saved from it holds
-        // the same lock, so what the checks below read is what was committed.
-        if (conn_.query(QStringLiteral("SELECT PurPlanMainID FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
-                            conn_.dialect().forUpdate(),
-                        {id})
-                .eof())
-            return BillOutcome::told(kPlanVanishedMessage);
+    return run(conn_, ctx_, id, kRightPlanExec, kRecallFailed, [&]() -> BillOutcome {
+        // Under the plan's lock (taken by run): what the checks below read is
+        // what was committed.
         if (namedBy(conn_, QStringLiteral("Cg_OrderFormMain"), id))
             return BillOutcome::told(kPlanUsedByOrderMessage);
         if (namedBy(conn_, QStringLiteral("Cg_PurReciptMain"), id))
@@ -129,7 +134,7 @@ BillOutcome PurchasePlanActions::recall(long long id)
 
 BillOutcome PurchasePlanActions::close(long long id)
 {
-    return run(conn_, ctx_, kRightPlanClose, kCloseFailed, [&]() -> BillOutcome {
+    return run(conn_, ctx_, id, kRightPlanClose, kCloseFailed, [&]() -> BillOutcome {
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET FinishFlag = 1 "
                                          "WHERE PurPlanMainID = ? AND Checker <> '' AND FinishFlag = 0"),
                           {id}) != 1)
@@ -140,7 +145,7 @@ BillOutcome PurchasePlanActions::close(long long id)
 
 BillOutcome PurchasePlanActions::reopen(long long id)
 {
-    return run(conn_, ctx_, kRightPlanClose, kReopenFailed, [&]() -> BillOutcome {
+    return run(conn_, ctx_, id, kRightPlanClose, kReopenFailed, [&]() -> BillOutcome {
         if (conn_.execute(QStringLiteral("UPDATE Cg_PurPlanMain SET FinishFlag = 0 "
                                          "WHERE PurPlanMainID = ? AND FinishFlag = 1"),
                           {id}) != 1)

@@ -17,7 +17,6 @@ namespace {
 const QString kYearTooSmall = QStringLiteral("计划会计年度不能小于系统年度!");
 const QString kYearTooLarge = QStringLiteral("计划会计年度不能大于下一系统年度!");
 const QString kMonthRange = QStringLiteral("会计月份应在1到12之间!");
-const QString kPeriodClosed = QStringLiteral("所录入计划会计年度和会计月份已经结帐，不能录入计划!");
 const QString kDateAfterMonth = QStringLiteral("计划日期不能大于会计年度和会计月份!");
 const QString kDateAfterYear = QStringLiteral("计划日期不能大于会计年度!");
 const QString kBeforeBusinessMonth = QStringLiteral("会计年度和会计月份不能小于当前系统日期!");
@@ -154,7 +153,7 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
                     .eof();
     };
     if (periodClosed())
-        return BillOutcome::told(kPeriodClosed);
+        return BillOutcome::told(kPlanPeriodClosedMessage);
     if (!d.isValid())
         return BillOutcome::refused(invalidDateMessage(QDate::currentDate())).atField(PpFieldDate);
     if (d.year() == y && d.month() > m)
@@ -191,9 +190,14 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // The period may have been closed since it was checked.
-        if (periodClosed())
-            return BillOutcome::told(kPeriodClosed);
+        // A stored plan first (its lock, its state, the month it is stored
+        // in), then the month it is saved into, which may have been closed
+        // since it was checked.
+        if (mode == SaveMode::Edit)
+            if (BillOutcome o = guardStored(id, false); !o)
+                return o;
+        if (BillOutcome o = guardPlanPeriod(conn_, y, m); !o)
+            return o;
         if (mode == SaveMode::New) {
             const NewBill bill = takeNewBill(conn_, kPurchasePlanBillCode);
             number = bill.number;
@@ -202,8 +206,6 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
             header.insert(QStringLiteral("PurPlanNum"), number);
             conn_.insertRow(QStringLiteral("Cg_PurPlanMain"), header);
         } else {
-            if (BillOutcome o = guardStored(id, false); !o)
-                return o;
             header.insert(QStringLiteral("PurPlanNum"), number);
             conn_.updateRow(QStringLiteral("Cg_PurPlanMain"), {{QStringLiteral("PurPlanMainID"), id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Cg_PurPlanSub WHERE PurPlanMainID = ?"), {id});
@@ -243,12 +245,12 @@ BillOutcome PurchasePlanStore::save(PurchasePlanDraft &draft, SaveMode mode, con
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号:") + number);
 }
 
-// The header's lock, then its state re-read: still there, unaudited and
-// entered by hand.
+// The header's lock, then its state re-read: still there, unaudited, entered
+// by hand and of a month purchasing has not closed.
 BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList)
 {
-    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum FROM Cg_PurPlanMain "
-                                              "WHERE PurPlanMainID = ?") +
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, PurPlanType, SplitUniteNum, KjYear, Period "
+                                              "FROM Cg_PurPlanMain WHERE PurPlanMainID = ?") +
                                    conn_.dialect().forUpdate(),
                                {id});
     if (rs.eof())
@@ -256,7 +258,7 @@ BillOutcome PurchasePlanStore::guardStored(long long id, bool fromList)
     if (auto why = notEditable(rs.trimmed(u"Checker"), rs.toInt(u"SplitUniteNum") != 0 ? QString() : rs.trimmed(u"PurPlanType"),
                                fromList))
         return BillOutcome::told(*why);
-    return BillOutcome::done();
+    return guardPlanPeriod(conn_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
 }
 
 BillOutcome PurchasePlanStore::remove(long long id, bool fromList)

@@ -19,8 +19,10 @@ inline const QString kPlanDeleteFailed = QStringLiteral("单据删除过程中�
 
 // Loading, checking, saving and deleting purchase plans in Cg_PurPlanMain
 // and Cg_PurPlanSub. A save over a stored plan and a delete lock the header
-// first and refuse a plan that is audited or not entered by hand; a new plan
-// takes its number and id inside the save's transaction.
+// first and refuse a plan that is audited or not entered by hand, or whose
+// stored month purchasing has closed (guardPlanPeriod); a save then refuses
+// a closed month it writes into; a new plan takes its number and id inside
+// the save's transaction.
 class PurchasePlanStore {
 public:
     PurchasePlanStore(Connection &conn, PurchasePlanContext ctx);

@@ -98,8 +98,10 @@ QVector<ReceiptTotalRow> queryReceiptTotal(Connection &conn, const ReceiptTotalC
         r.materialName = rs.trimmed(u"MName");
         r.model = rs.trimmed(u"Model");
         r.unit = rs.trimmed(u"PurUnitName");
-        r.quantity = rs.dec(u"SumQuantity");
-        r.money = rs.dec(u"SumMoney");
+        // Sums as the decimals they stand for (SQLite adds binary floating
+        // point): a quantity that comes to nothing divides nothing.
+        r.quantity = rs.dec(u"SumQuantity").rounded(Dialect::kQuantityScale);
+        r.money = rs.dec(u"SumMoney").rounded(Dialect::kAmountScale);
         out.append(r);
     }
     return out;

@@ -1,6 +1,5 @@
 #include "purchasing/ReceiptNoticeStore.h"
 
-#include "purchasing/PurchaseMonthClose.h"
 #include "purchasing/PurchasePlan.h"
 
 #include "core/Conversions.h"
@@ -8,6 +7,7 @@
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
@@ -51,6 +51,11 @@ QVariant idOrNull(const QString &tag)
 }
 
 } // namespace
+
+BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year, int period)
+{
+    return guardPurchasePeriod(conn, year, period, kind.dateCaption);
+}
 
 bool noticeUsedByStock(Connection &conn, long long id)
 {
@@ -236,16 +241,13 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // Purchasing may have closed the period since it was checked; the
-        // calendar row stays share-locked until the commit.
-        if (purchasePeriodClosedLocked(conn_, year, period))
-            return BillOutcome::told(kind_.dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RnFieldDate);
-
-        // The notice first (an edited one), then the order it names: lock,
+        // The notice first (an edited one: its state and the period it is
+        // stored in), then the period it is saved into, which purchasing may
+        // have closed since it was checked, then the order it names: lock,
         // re-read, check; only then write.
         if (mode == SaveMode::Edit) {
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
-                                                         "WHERE PurReciptMainID = ?") +
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period "
+                                                         "FROM Cg_PurReciptMain WHERE PurReciptMainID = ?") +
                                               conn_.dialect().forUpdate(),
                                           {id});
             if (state.eof())
@@ -253,7 +255,11 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
             if (const QString no = lockedStateRefusal(state.trimmed(u"Checker"), state.trimmed(u"ChalkitupMan"), id);
                 !no.isEmpty())
                 return BillOutcome::told(no);
+            if (BillOutcome o = guardNoticePeriod(conn_, kind_, state.toInt(u"KjYear"), state.toInt(u"Period")); !o)
+                return o;
         }
+        if (BillOutcome o = guardNoticePeriod(conn_, kind_, year, period); !o)
+            return o.atField(RnFieldDate);
         const bool fromOrder = !h.code(RnFieldOrder).isEmpty();
         if (fromOrder)
             if (BillOutcome o = lockNoticeOrder(conn_, leadingDecimal(h.code(RnFieldOrder)).toInt64(), draft.lines,
@@ -329,7 +335,7 @@ BillOutcome ReceiptNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, 
 BillOutcome ReceiptNoticeStore::remove(long long id)
 {
     const auto guard = [&] {
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period FROM Cg_PurReciptMain "
                                                   "WHERE PurReciptMainID = ? AND BillCode = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id, kind_.billCode});
@@ -338,7 +344,7 @@ BillOutcome ReceiptNoticeStore::remove(long long id)
         if (const QString no = lockedStateRefusal(rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"), id);
             !no.isEmpty())
             return BillOutcome::told(no);
-        return BillOutcome::done();
+        return guardNoticePeriod(conn_, kind_, rs.toInt(u"KjYear"), rs.toInt(u"Period"));
     };
     return deletePurchaseDocument(
         conn_, id,
@@ -387,7 +393,8 @@ void lockNamedOrder(Connection &conn, const NoticeState &s)
 }
 
 // The right, then one transaction around the body given the state read under
-// the header's lock; the body's success commits.
+// the header's lock, the notice's period refused when closed; the body's
+// success commits.
 template <class Body>
 BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, const NoticeKind &kind, long long id,
                            const QString &failed, Body body)
@@ -397,12 +404,14 @@ BillOutcome runStateAction(Connection &conn, const ReceiptNoticeContext &ctx, co
         if (!CheckRight(kind.checkRight, ctx.operatorCode, RightCheckAndLog, true, true, conn))
             return BillOutcome::silent();
         Transaction t(conn);
-        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID FROM Cg_PurReciptMain "
-                                                 "WHERE PurReciptMainID = ? AND BillCode = ?") +
+        RecordSet rs = conn.query(QStringLiteral("SELECT Checker, ChalkitupMan, OrderFormMainID, KjYear, Period "
+                                                 "FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND BillCode = ?") +
                                       conn.dialect().forUpdate(),
                                   {id, kind.billCode});
         if (rs.eof())
             return BillOutcome::told(kind.goneMessage);
+        if (BillOutcome o = guardNoticePeriod(conn, kind, rs.toInt(u"KjYear"), rs.toInt(u"Period")); !o)
+            return o;
         BillOutcome o = body(NoticeState{rs.trimmed(u"Checker"), rs.trimmed(u"ChalkitupMan"),
                                          rs.isNull(u"OrderFormMainID") ? QVariant() : rs.value(u"OrderFormMainID")});
         if (o)

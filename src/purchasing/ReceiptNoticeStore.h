@@ -40,8 +40,9 @@ public:
 // Loading, checking, saving, deleting, auditing and filling receipt notices
 // (or return notices, by the kind given) in Cg_PurReciptMain and
 // Cg_PurReciptSub. Each writing action is one transaction that locks the
-// notice's header, re-reads its state and checks it before it writes, and
-// writes conditionally on that state; nothing is shown from here except the
+// notice's header, re-reads its state and checks it and its stored period
+// (guardNoticePeriod) before it writes, a save then the period it writes
+// into, and writes conditionally on that state; nothing is shown from here except the
 // period check's own message and a refused right: every outcome goes back to
 // the window.
 class ReceiptNoticeStore : public NoticeStore {
@@ -100,6 +101,12 @@ private:
     ReceiptNoticeContext ctx_;
     NoticeKind kind_;
 };
+
+// Inside a notice's writing action, after the notice's row lock: refuses the
+// period (year, period) when purchasing has closed it, with the kind's date
+// caption + "所在的会计期间已经结帐!". The calendar row stays share-locked to
+// the commit, so a close under way is waited for.
+BillOutcome guardNoticePeriod(Connection &conn, const NoticeKind &kind, int year, int period);
 
 // Whether a warehouse document keeps the notice's id; false while the
 // warehouse header has no ReceiptID column.

@@ -190,14 +190,19 @@ QVector<ReportLine> Cg_ReceiptTotalList::printedHeading() const
 RecordSet Cg_ReceiptTotalList::queryRows(Connection &conn, const QueryCondition &condition)
 {
     // The average is blank for no quantity or a negative quotient; the factor
-    // 1.0 keeps SQLite from dividing whole numbers as integers.
-    const QString sum = QStringLiteral("SUM(%1)").arg(kMoneyBb);
+    // 1.0 keeps SQLite from dividing whole numbers as integers. The sums are
+    // the decimals they stand for before they are compared or divided (the
+    // money is a product of money and rate, rounded on both engines): a
+    // quantity that comes to nothing is blank, never a tiny divisor.
+    const Dialect &d = conn.dialect();
+    const QString quantity = d.exact(QStringLiteral("SUM(a.Quantity)"), Dialect::kQuantityScale);
+    const QString money = d.round(QStringLiteral("SUM(%1)").arg(kMoneyBb), Dialect::kAmountScale);
     const QString sql =
         QStringLiteral("SELECT a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, a.PurUnitName, "
-                       "NULLIF(SUM(a.Quantity), 0) AS SumQuantity, NULLIF(%1, 0) AS SumMoney, "
-                       "CASE WHEN SUM(a.Quantity) <> 0 AND %1 * 1.0 / SUM(a.Quantity) >= 0 THEN %1 * 1.0 / SUM(a.Quantity) END "
+                       "NULLIF(%2, 0) AS SumQuantity, NULLIF(%1, 0) AS SumMoney, "
+                       "CASE WHEN %2 <> 0 AND %1 * 1.0 / %2 >= 0 THEN %1 * 1.0 / %2 END "
                        "AS AveragePrice FROM Cg_V_PurRecipt a")
-            .arg(sum) +
+            .arg(money, quantity) +
         condition.sql +
         QStringLiteral(" GROUP BY a.SupplierCode, a.SupplierName, a.MNumber, a.MName, a.Model, a.PurUnitName "
                        "ORDER BY a.SupplierCode, a.MNumber");

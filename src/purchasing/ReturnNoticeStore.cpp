@@ -1,6 +1,5 @@
 #include "purchasing/ReturnNoticeStore.h"
 
-#include "purchasing/PurchaseMonthClose.h"
 
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
@@ -394,15 +393,12 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
     int lineNo = 0;
     try {
         Transaction t(conn_);
-        // Purchasing may have closed the period since it was checked; the
-        // calendar row stays share-locked until the commit.
-        if (purchasePeriodClosedLocked(conn_, year, period))
-            return BillOutcome::told(kind().dateCaption + QStringLiteral("所在的会计期间已经结帐!")).atField(RtFieldDate);
-
         if (mode == SaveMode::Edit) {
-            // The notice first, then its sources: lock, re-read, check.
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan FROM Cg_PurReciptMain "
-                                                         "WHERE PurReciptMainID = ? AND BillCode = ?") +
+            // The notice first (its state and the period it is stored in),
+            // then the period it is saved into, then its sources: lock,
+            // re-read, check.
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, KjYear, Period "
+                                                         "FROM Cg_PurReciptMain WHERE PurReciptMainID = ? AND BillCode = ?") +
                                               conn_.dialect().forUpdate(),
                                           {id, kind().billCode});
             if (state.eof())
@@ -413,7 +409,12 @@ BillOutcome ReturnNoticeStore::write(ReceiptNoticeDraft &draft, SaveMode mode, i
                 return BillOutcome::told(kNoticePostedMessage);
             if (noticeUsedByStock(conn_, id))
                 return BillOutcome::told(kind().usedByStockMessage);
+            if (BillOutcome o = guardNoticePeriod(conn_, kind(), state.toInt(u"KjYear"), state.toInt(u"Period")); !o)
+                return o;
         }
+        // Purchasing may have closed the period since it was checked.
+        if (BillOutcome o = guardNoticePeriod(conn_, kind(), year, period); !o)
+            return o.atField(RtFieldDate);
         if (BillOutcome o = lockSources(draft); !o)
             return o;
         if (BillOutcome o = checkReturnedQuantities(draft, mode == SaveMode::New ? 0 : id); !o)

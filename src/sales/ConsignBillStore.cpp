@@ -3,9 +3,11 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/RowVersion.h"
+#include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
@@ -15,7 +17,6 @@ const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,�
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kMaterialCodeMissing = QStringLiteral("此货物编码不存在!");
-const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 const QString kRateNotPositive = QStringLiteral("汇率必须大于零!");
 
 const QString kHeaderTable = QStringLiteral("Xs_ConsignBillMain");
@@ -91,9 +92,10 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // The sales period may have been closed since it was checked.
-        if (salesPeriodClosed(conn_, year, period))
-            return BillOutcome::refused(kPeriodClosed).atField(fields_.date);
+        // The sales period of the date may have been closed since it was
+        // checked (an edit's stored period is guarded under its lock).
+        if (BillOutcome o = guardSalesPeriod(conn_, year, period); !o)
+            return o.atField(fields_.date);
         if (BillOutcome o = writeHeader(); !o)
             return o;
         writingLines = true;
@@ -107,18 +109,25 @@ BillOutcome ConsignBillStore::saveInTransaction(int year, int period, long long 
     return BillOutcome::done();
 }
 
+BillOutcome ConsignBillStore::guardStoredPeriod(const RecordSet &header) const
+{
+    return guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(header, u"ConsignDate"));
+}
+
 BillOutcome ConsignBillStore::lockUnauditedForEdit(long long id, long long rowVersion, int billType,
                                                    const QString &columns, const QString &vanished,
                                                    const QString &audited, RecordSet &row)
 {
     if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, rowVersion))
         return BillOutcome::told(vanished);
-    row = conn_.query(QStringLiteral("SELECT Checker, BillType") + columns +
+    row = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns + columns +
                           QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                           conn_.dialect().forUpdate(),
                       {id});
     if (row.recordCount() == 0 || (billType >= 0 && row.toInt(u"BillType") != billType))
         return BillOutcome::told(vanished);
+    if (BillOutcome o = guardStoredPeriod(row); !o)
+        return o;
     if (!row.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(audited);
     return BillOutcome::done();
@@ -292,12 +301,14 @@ BillOutcome ConsignBillStore::removeUnaudited(long long id, int billType, const 
 {
     try {
         Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType FROM Xs_ConsignBillMain "
-                                                  "WHERE ConsignBillMainID = ?") +
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, BillType, ConsignDate, ") + kStoredPeriodColumns +
+                                       QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0 || (billType >= 0 && rs.toInt(u"BillType") != billType))
             return BillOutcome::told(vanished);
+        if (BillOutcome o = guardStoredPeriod(rs); !o)
+            return o;
         if (!rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(audited);
         conn_.execute(QStringLiteral("DELETE FROM Xs_ConsignBillSub WHERE ConsignBillMainID = ?"), {id});

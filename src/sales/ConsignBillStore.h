@@ -7,6 +7,7 @@
 #include "sales/Delivery.h"
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderStore.h"
+#include "sales/SalesPeriodGuard.h"
 
 #include <QVariantMap>
 #include <functional>
@@ -185,6 +186,11 @@ protected:
     // tells the operator itself).
     BillOutcome checkSalesDate(const QString &dateText, PeriodResult &period) const;
 
+    // Inside a transaction, after the document's row lock: the sales period
+    // the stored header row is booked in (its ConsignDate and
+    // kStoredPeriodColumns) share-locked and still open.
+    BillOutcome guardStoredPeriod(const RecordSet &header) const;
+
     // The writing steps of a save in one transaction: the sales period still
     // open, `writeHeader` (locks, reads again, checks and writes the header
     // row; sets `id`), `writeLines` (counts the lines it writes in its
@@ -197,7 +203,8 @@ protected:
     // Inside the save's transaction: claims the header row with the version
     // its editor loaded, locks it and reads it again (`columns` besides
     // Checker and BillType); refuses with `vanished` when it is gone or not of
-    // `billType` (-1: of any type), with `audited` when it is audited.
+    // `billType` (-1: of any type), with the sales period guard's message
+    // when it is booked in a closed period, with `audited` when it is audited.
     BillOutcome lockUnauditedForEdit(long long id, long long rowVersion, int billType, const QString &columns,
                                      const QString &vanished, const QString &audited, RecordSet &row);
     // Inside the save's transaction: the edited header written, its lines gone.
@@ -222,7 +229,8 @@ protected:
     static const QStringList &lineMoneyColumns();
     void appendLineMoney(QVariantList &values, const ConsignLineMoney &m, const StandardConversion &toStd) const;
 
-    // Deletes an unaudited document of `billType` (-1: of any type), lines first.
+    // Deletes an unaudited document of `billType` (-1: of any type), lines
+    // first, refusing one booked in a closed sales period.
     BillOutcome removeUnaudited(long long id, int billType, const QString &vanished, const QString &audited);
 
     Connection &conn_;

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "sales/OrderStateActions.h"
 #include "sales/PriceList.h"
+#include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
@@ -11,18 +12,20 @@ namespace {
 struct ContractState {
     QString checker;
     QString closer;
+    StoredSalesPeriod booked;
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
 };
 
 std::optional<ContractState> lockContract(Connection &conn, long long id)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer FROM XS_ContractMain WHERE ContractMainId = ?") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, ContractDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM XS_ContractMain WHERE ContractMainId = ?") +
                                   conn.dialect().forUpdate(),
                               {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
-    return ContractState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer")};
+    return ContractState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer"), StoredSalesPeriod::of(rs, u"ContractDate")};
 }
 
 // The body runs inside one transaction after the header is locked and its
@@ -42,6 +45,8 @@ ContractActions::ContractActions(Connection &conn, SalesOrderContext ctx) : conn
 BillOutcome ContractActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightContractCheck, kStateAuditFailed, [&](const ContractState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
         if (state.audited())
             return BillOutcome::told(kStateAlreadyAudited);
         // The prices come from what is stored, never from a window's grid.
@@ -70,6 +75,8 @@ BillOutcome ContractActions::audit(long long id)
 BillOutcome ContractActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kRightContractCheck, kStateUnauditFailed, [&](const ContractState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
         // In a statement of its own, under the contract's lock: an order
         // being saved from it either committed before (and is found here) or
         // waits for this lock and then finds the contract unaudited.

@@ -10,7 +10,10 @@ class Connection;
 // runs as one transaction that locks the header, reads its state again,
 // checks it and writes by an update conditional on that state; the outcome
 // (its message) comes back after the commit, for the window to show. A
-// refusal or failure changes nothing.
+// refusal or failure changes nothing. Audit and unaudit refuse a contract
+// booked in a closed sales period (the sales period guard's message); close
+// and reopen, which end or resume what is left of it for orders of later
+// periods, do not.
 class ContractActions {
 public:
     ContractActions(Connection &conn, SalesOrderContext ctx);

@@ -4,6 +4,7 @@
 #include "db/RecordSet.h"
 #include "core/DocumentFailure.h"
 #include "sales/ContractStore.h"
+#include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
@@ -105,11 +106,13 @@ ListDeleteOutcome Xs_C_ContractList::deleteRecord(Connection &conn, qint64 id)
     const ListMessages &m = design().messages;
     if (o)
         return {};
+    // Removed by another user since the question: the operator wanted it
+    // gone and it is, so its rows leave the grid without a word.
     if (o.message == kContractVanishedMessage)
-        return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
+        return {ListDeleteOutcome::Gone, QString(), IconInformation};
     if (o.message == kContractAuditedEditMessage)
         return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-    if (o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
+    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, m.deleteFailed, IconStop};
 }

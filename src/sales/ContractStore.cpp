@@ -5,13 +5,14 @@
 #include "core/LineArithmetic.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/ContractLineRules.h"
+#include "sales/SalesPeriodGuard.h"
 #include "sales/SalesOrderLineRules.h"
-#include "templates/ListWindow.h"
 
 #include <QSet>
 #include <stdexcept>
@@ -21,7 +22,6 @@ namespace ly {
 namespace {
 
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
-const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 const QString kHeaderTable = QStringLiteral("XS_ContractMain");
 const QString kIdColumn = QStringLiteral("ContractMainId");
 const QString kContractNotOpen = QStringLiteral("此合同已经被关闭或未被审核!");
@@ -235,10 +235,20 @@ BillOutcome ContractStore::lockForEdit(long long id, long long loadedVersion)
     // or another save waits for this one, and this one sees what they committed.
     if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, loadedVersion))
         return BillOutcome::told(kContractVanishedMessage);
-    const std::optional<OpenState> state = lockState(conn_, kHeaderTable, kIdColumn, id);
-    if (!state)
+    return lockUnaudited(id);
+}
+
+BillOutcome ContractStore::lockUnaudited(long long id)
+{
+    RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ContractDate, ") + kStoredPeriodColumns +
+                                   QStringLiteral(" FROM XS_ContractMain WHERE ContractMainId = ?") +
+                                   conn_.dialect().forUpdate(),
+                               {id});
+    if (rs.recordCount() == 0)
         return BillOutcome::told(kContractVanishedMessage);
-    if (!state->checker.isEmpty())
+    if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"ContractDate")); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty())
         return BillOutcome::told(kContractAuditedEditMessage);
     return BillOutcome::done();
 }
@@ -309,11 +319,14 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
     long long version = -1;
     try {
         Transaction t(conn_);
-        // The sales period may have been closed since it was checked.
-        if (salesPeriodClosed(conn_, year, period))
-            return BillOutcome::refused(kPeriodClosed).atField(CFieldDate);
+        // The sales period of the date may have been closed since it was
+        // checked; an edit guards the stored contract's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(CFieldDate); };
 
         if (mode == SaveMode::New) {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
             // The source first, then the counters, which every new contract waits for.
             if (quotation != 0)
                 if (BillOutcome o = lockQuotationForContract(conn_, quotation, 0); !o)
@@ -327,6 +340,8 @@ BillOutcome ContractStore::write(ContractDraft &draft, SaveMode mode, int year, 
             conn_.insertRow(kHeaderTable, header);
         } else {
             if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
+                return o;
+            if (BillOutcome o = guardNewPeriod(); !o)
                 return o;
             if (quotation != 0)
                 if (BillOutcome o = lockQuotationForContract(conn_, quotation, id); !o)
@@ -399,16 +414,13 @@ BillOutcome ContractStore::remove(long long id, const QString &right)
     if (!right.isEmpty() && !CheckRight(right, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
+        Transaction t(conn_);
+        if (BillOutcome o = lockUnaudited(id); !o)
+            return o;
         // Under the header's lock: lines first, then the header.
-        switch (deleteUnauditedDocument(conn_, kHeaderTable, QStringLiteral("XS_ContractSub"), kIdColumn,
-                                        QStringLiteral("Checker"), id)) {
-        case DocumentDelete::Gone:
-            return BillOutcome::told(kContractVanishedMessage);
-        case DocumentDelete::Audited:
-            return BillOutcome::told(kContractAuditedEditMessage);
-        case DocumentDelete::Deleted:
-            break;
-        }
+        conn_.execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {id});
+        conn_.execute(QStringLiteral("DELETE FROM XS_ContractMain WHERE ContractMainId = ?"), {id});
+        t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kContractDeleteFailed));
     }

@@ -37,7 +37,8 @@ public:
     // A new contract takes its number and record id inside it. An existing
     // one is locked first and refused when it is gone
     // (kContractVanishedMessage), audited meanwhile
-    // (kContractAuditedEditMessage) or changed since it was loaded
+    // (kContractAuditedEditMessage), booked in a closed sales period (also
+    // when re-dated out of one) or changed since it was loaded
     // (kDocumentChangedMessage); its header is rewritten (never Maker,
     // Checker or Closer) and its lines replaced, renumbered 1 to n. A
     // contract filled from a quotation locks that quotation and re-checks it
@@ -49,7 +50,8 @@ public:
     // Deletes an unaudited contract, lines first, in one transaction under
     // its row lock; the right `right` is asked first (empty: the caller has
     // asked it already, as the window does before its question). A contract
-    // gone meanwhile is told kContractVanishedMessage, an audited one
+    // gone meanwhile is told kContractVanishedMessage, one booked in a closed
+    // sales period the period guard's message, an audited one
     // kContractAuditedEditMessage. The price list stays.
     BillOutcome remove(long long id, const QString &right = kRightContractEdit);
 
@@ -65,6 +67,9 @@ private:
     BillOutcome checkLines(const ContractDraft &draft, const QVector<LineColumnRule> &rules);
     BillOutcome write(ContractDraft &draft, SaveMode mode, int year, int period);
     BillOutcome lockForEdit(long long id, long long loadedVersion);
+    // Inside a transaction: the contract's header locked and read again,
+    // refused when gone, booked in a closed sales period or audited.
+    BillOutcome lockUnaudited(long long id);
 
     Connection &conn_;
     SalesOrderContext ctx_;

@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/RecordSet.h"
 #include "sales/CustomerEvents.h"
+#include "sales/QuotationStore.h"
 #include "templates/ListWindow.h"
 
 #include <cmath>
@@ -293,7 +294,7 @@ QString PaneRows::cell(int row, const QString &key) const
 
 CustomerPlatformOperator CustomerPlatformOperator::read(Connection &conn, const QString &code, const QString &name)
 {
-    return {code, name, readOperatorDept(conn, code)};
+    return {code, name, readOperatorDeptCode(conn, code)};
 }
 
 bool isManagement(Connection &conn, const QString &operatorCode)
@@ -406,7 +407,7 @@ SupplierQuoteRows CustomerPlatformQueries::supplierQuotes(const QString &materia
         return {fill(RecordSet(), shape), fill(RecordSet(), shape)};
     // Read once for both windows: a rule asked per row would cost a
     // statement per quote.
-    const SupplierVisibility visibility = supplierVisibility(conn_, op_.code, op_.dept);
+    const SupplierVisibility visibility = supplierVisibility(conn_, op_.code, op_.deptCode);
     const QString head = QStringLiteral("SELECT ") + selectList(shape) +
                          QStringLiteral(" FROM Cg_V_AskPriceBill WHERE MNumber = ? AND ");
     const QString order = QStringLiteral(" ORDER BY AskPriceDate DESC");
@@ -616,28 +617,26 @@ PlatformOutcome PlatformQuotations::mayDelete(Connection &conn, long long quotat
 PlatformOutcome PlatformQuotations::remove(Connection &conn, long long quotationId)
 {
     try {
-        switch (deleteUnauditedDocument(conn, QStringLiteral("XS_QuotationMain"), QStringLiteral("XS_QuotationSub"),
-                                        QStringLiteral("QuotationMainId"), QStringLiteral("Checker"), quotationId)) {
-        case DocumentDelete::Deleted:
+        const BillOutcome o = deleteUnauditedQuotation(conn, quotationId);
+        if (o)
             return done();
-        case DocumentDelete::Gone:
+        if (o.message == kQuotationVanishedMessage)
             return gone({});
-        case DocumentDelete::Audited:
+        if (o.message == kQuotationAuditedEditMessage)
             return refused(T::QuotationAudited);
-        }
+        return refused(o.message);
     } catch (const std::exception &e) {
         return failed(e, T::QuotationDeleteFailed);
     }
-    return done();
 }
 
-QuotationLineChoice chooseQuotationLine(Connection &conn, const PaneRow &line, int operatorDept)
+QuotationLineChoice chooseQuotationLine(Connection &conn, const PaneRow &line, const QString &operatorDeptCode)
 {
     QuotationLineChoice choice{line.customerCode.trimmed(), line.materialCode.trimmed(), line.materialName.trimmed(), 0};
     if (line.id == 0 || choice.materialCode.isEmpty())
         return choice;
     // The column comes from this fixed pair only.
-    const QString marker = operatorDept == kSalesDept ? QStringLiteral("xs_ck") : QStringLiteral("cg_ck");
+    const QString marker = operatorDeptCode.trimmed() == kSalesDeptCode ? QStringLiteral("xs_ck") : QStringLiteral("cg_ck");
     choice.marked = int(conn.execute(QStringLiteral("UPDATE XS_QuotationSub SET %1 = 1 WHERE QuotationMainId = ? "
                                                     "AND WareCode = ? AND (%1 IS NULL OR %1 = 0)")
                                          .arg(marker),

@@ -137,7 +137,7 @@ struct SupplierQuoteRows {
 struct CustomerPlatformOperator {
     QString code{}; // Str_OperatorCode
     QString name{}; // Str_OperatorName
-    int dept = 0;   // readOperatorDept: 1 sales, 2 buyers, 0 none
+    QString deptCode{}; // readOperatorDeptCode: "1" the sales side, "2" the buyers, empty without a staff row
     // The operator and his department; one statement.
     static CustomerPlatformOperator read(Connection &conn, const QString &code, const QString &name);
 };
@@ -323,8 +323,9 @@ public:
     static PlatformOutcome mayDelete(Connection &conn, long long quotationId);
     // After the confirmation: the unaudited quotation and its lines in one
     // transaction that re-reads the audit mark under the header's lock.
-    // QuotationAudited when audited meanwhile; Gone (no message) when another
-    // user removed it first (its rows leave the grid all the same);
+    // QuotationAudited when audited meanwhile; the sales period guard's
+    // refusal when it is booked in a closed sales period; Gone (no message)
+    // when another user removed it first (its rows leave the grid all the same);
     // QuotationDeleteFailed (or the shared busy/connection texts) on failure.
     static PlatformOutcome remove(Connection &conn, long long quotationId);
 };
@@ -337,8 +338,9 @@ struct QuotationLineChoice {
     int marked = 0;         // lines whose seen mark this click set
 };
 // Marks the lines of the quotation and material as seen by the operator's
-// side (xs_ck for department 1, cg_ck otherwise) in one statement that
-// leaves lines already marked alone, outside a transaction.
-QuotationLineChoice chooseQuotationLine(Connection &conn, const PaneRow &line, int operatorDept);
+// side (xs_ck for the department code "1", cg_ck for any other, an empty
+// one included) in one statement that leaves lines already marked alone,
+// outside a transaction.
+QuotationLineChoice chooseQuotationLine(Connection &conn, const PaneRow &line, const QString &operatorDeptCode);
 
 } // namespace ly

@@ -169,7 +169,8 @@ void DeliveryExecutionQuery::addFilter(const DeliveryExecutionConditions &c, QSt
         terms << received + QStringLiteral(" = ") + invoiced;
         break;
     case InvoicingState::Open:
-        terms << received + QStringLiteral(" - ") + invoiced + QStringLiteral(" > 0");
+        terms << dialect_.compare(received + QStringLiteral(" - ") + invoiced, u">", QStringLiteral("0"),
+                                  Dialect::kQuantityScale);
         break;
     }
     switch (c.payment) {

@@ -8,6 +8,7 @@
 #include "sales/Delivery.h"
 #include "sales/DeliveryOffSet.h"
 #include "sales/DeliveryStore.h"
+#include "sales/SalesPeriodGuard.h"
 
 #include <QDate>
 
@@ -82,7 +83,7 @@ ListDeleteOutcome Xs_C_ConsignList::deleteRecord(Connection &conn, qint64 id)
         return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
     if (o.message == kDeliveryAuditedNoChange)
         return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-    if (o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
+    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, m.deleteFailed, IconStop};
 }

@@ -11,6 +11,14 @@ const QString kMixedCurrencies = QStringLiteral("所选发货单的币种或汇�
 
 QString plain(const Decimal &d) { return d.toString(); }
 
+// A delivery line with a quantity left to invoice, its quantities compared
+// as the decimals they are.
+QString leftToInvoice(const Dialect &d)
+{
+    return d.compare(QStringLiteral("ABS(Recquantity) - ABS(InvQuantity)"), u">", QStringLiteral("0"),
+                     Dialect::kQuantityScale);
+}
+
 } // namespace
 
 DeliveryPicker::DeliveryPicker(const InvoiceKind &kind, bool cashNeedsReceivedMoney)
@@ -18,10 +26,10 @@ DeliveryPicker::DeliveryPicker(const InvoiceKind &kind, bool cashNeedsReceivedMo
 {
 }
 
-std::pair<QString, QVariantList> DeliveryPicker::customerLookup() const
+std::pair<QString, QVariantList> DeliveryPicker::customerLookup(const Dialect &dialect) const
 {
-    QString sql = QStringLiteral("SELECT DISTINCT cusCode, cusname FROM Xs_V_ConsignBill WHERE Checker <> '' "
-                                 "AND ABS(Recquantity) - ABS(InvQuantity) > 0");
+    QString sql = QStringLiteral("SELECT DISTINCT cusCode, cusname FROM Xs_V_ConsignBill WHERE Checker <> '' AND ") +
+                  leftToInvoice(dialect);
     if (kind_.pickReturns)
         sql += QStringLiteral(" AND BillType = 1");
     return {sql + QStringLiteral(" ORDER BY cusname"), {}};
@@ -30,8 +38,8 @@ std::pair<QString, QVariantList> DeliveryPicker::customerLookup() const
 void DeliveryPicker::load(Connection &conn, const QString &customerCode, const QDate &date, bool cash)
 {
     cash_ = cash;
-    QString sql = QStringLiteral("SELECT * FROM Xs_V_ConsignBill WHERE cusCode = ? AND Checker <> '' "
-                                 "AND ABS(Recquantity) - ABS(InvQuantity) > 0");
+    QString sql = QStringLiteral("SELECT * FROM Xs_V_ConsignBill WHERE cusCode = ? AND Checker <> '' AND ") +
+                  leftToInvoice(conn.dialect());
     QVariantList args{customerCode.trimmed()};
     if (date.isValid()) {
         sql += QStringLiteral(" AND ConsignDate = ?");

@@ -7,6 +7,7 @@
 namespace ly {
 
 class Connection;
+class Dialect;
 
 // The line picker of the invoices, without its window: audited delivery (or,
 // for red kinds, return) lines of one customer with something left to
@@ -52,7 +53,7 @@ public:
 
     // Customers with something left to invoice for this kind, by name: the
     // lookup of the customer field (SQL with its values).
-    std::pair<QString, QVariantList> customerLookup() const;
+    std::pair<QString, QVariantList> customerLookup(const Dialect &dialect) const;
 
     // Runs the line query; every earlier selection is dropped. An empty
     // date matches every date.

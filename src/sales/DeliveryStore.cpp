@@ -438,12 +438,14 @@ BillOutcome DeliveryStore::writeReceipt(DeliveryDraft &draft)
         Transaction t(conn_);
         if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
             return BillOutcome::told(kDeliveryVanished);
-        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID FROM Xs_ConsignBillMain "
-                                                    "WHERE ConsignBillMainID = ?") +
+        RecordSet head = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID, ConsignDate, ") + kStoredPeriodColumns +
+                                         QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                          conn_.dialect().forUpdate(),
                                      {id});
         if (head.recordCount() == 0)
             return BillOutcome::told(kDeliveryVanished);
+        if (BillOutcome o = guardStoredPeriod(head); !o)
+            return o;
         if (head.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kReceiptUnaudited);
         const long long orderId = head.toInt64(u"OrderBillMainID");
@@ -568,12 +570,14 @@ BillOutcome DeliveryStore::audit(long long id)
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID FROM Xs_ConsignBillMain "
-                                                  "WHERE ConsignBillMainID = ?") +
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderBillMainID, ConsignDate, ") + kStoredPeriodColumns +
+                                       QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
             return BillOutcome::told(kDeliveryVanished);
+        if (BillOutcome o = guardStoredPeriod(rs); !o)
+            return o;
         if (!rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kAlreadyAudited);
         if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? "
@@ -595,11 +599,15 @@ BillOutcome DeliveryStore::unaudit(long long id)
     try {
         Transaction t(conn_);
         RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, ReceiveFlag, AccountOpt, OrderBillMainID, "
-                                                  "ConsignCode FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
+                                                  "ConsignCode, ConsignDate, ") +
+                                       kStoredPeriodColumns +
+                                       QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
             return BillOutcome::told(kDeliveryVanished);
+        if (BillOutcome o = guardStoredPeriod(rs); !o)
+            return o;
         if (rs.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(kNotAudited);
         // One read for the lines' sums and for the documents naming the delivery.

@@ -25,6 +25,11 @@ enum class DeliverySaveMode {
 // row is locked before its lines change. Nothing is shown from here except
 // the period check's and the right check's own messages.
 //
+// Every writing action refuses a delivery booked in a closed sales period,
+// inside its transaction under the delivery's lock (the sales period guard's
+// message): edit, receipt, delete, audit and unaudit; a save guards the
+// period of its date there as well.
+//
 // Posting: a delivery line keeps the order line it was filled from; audit,
 // unaudit and receipt move ConsignQuantity, ConsignMoney and CapConsignMoney
 // of that order line only (a line typed by hand: the order's first line of

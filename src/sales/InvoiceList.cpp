@@ -6,6 +6,7 @@
 #include "db/RecordSet.h"
 #include "sales/Invoice.h"
 #include "sales/InvoiceStore.h"
+#include "sales/SalesPeriodGuard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -180,7 +181,7 @@ ListDeleteOutcome InvoiceList::deleteRecord(Connection &conn, qint64 id)
         return {ListDeleteOutcome::Gone, QString(), IconInformation};
     if (o.message == kInvoiceAuditedNoChange)
         return {ListDeleteOutcome::Refused, design().messages.audited, IconInformation};
-    if (o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
+    if (isSalesPeriodRefusal(o) || o.message == kDocumentBusyMessage || o.message == kConnectionFailedMessage)
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};
 }

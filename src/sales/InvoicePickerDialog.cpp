@@ -54,7 +54,7 @@ Xs_I_ChoiceConsign::Xs_I_ChoiceConsign(const InvoiceKind &kind, QWidget *parent)
                     return;
             if (&field == LrText(0)) {
                 // The customers with something left to invoice, held for this opening only.
-                const auto [sql, args] = picker_.customerLookup();
+                const auto [sql, args] = picker_.customerLookup(conn().dialect());
                 field.openLookup({std::nullopt, StoredQuery{sql, args}});
             } else {
                 field.openLookup();

@@ -8,6 +8,7 @@
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderStore.h"
 #include "sales/SalesOrderTotals.h"
+#include "sales/SalesPeriodGuard.h"
 
 #include <QMap>
 #include <QSet>
@@ -17,7 +18,6 @@ namespace ly {
 namespace {
 
 const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
-const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 const QString kReceiptBillCode = QStringLiteral("1408");
 const QString kWriteOffBillCode = QStringLiteral("1409");
 
@@ -289,6 +289,8 @@ BillOutcome InvoicePosting::audit(long long id)
                                      {id});
         if (head.recordCount() == 0)
             return BillOutcome::told(kInvoiceVanished);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(head, u"InvoiceDate")); !o)
+            return o;
         if (!head.trimmed(u"Checker").isEmpty() || !head.trimmed(u"InvalideMaker").isEmpty())
             return BillOutcome::told(kInvoiceAlreadyAudited);
         const bool cash = head.toInt(u"InvoiceFlag") == 0;
@@ -303,8 +305,6 @@ BillOutcome InvoicePosting::audit(long long id)
         if (cash && links.isEmpty())
             return BillOutcome::refused(kInvoiceAuditFailed, IconStop);
         const int year = head.toInt(u"kjyear"), period = head.toInt(u"period");
-        if (cash && salesPeriodClosed(conn_, year, period))
-            return BillOutcome::told(kPeriodClosed);
 
         if (conn_.execute(QStringLiteral("UPDATE Xs_InvoiceBillMain SET Checker = ?, RowVer = RowVer + 1 "
                                          "WHERE InvoiceBillMainID = ? AND Checker = '' AND InvalideMaker = ''"),
@@ -428,12 +428,15 @@ BillOutcome InvoicePosting::reverse(long long id, bool voiding)
     try {
         Transaction t(conn_);
         RecordSet head = conn_.query(QStringLiteral("SELECT Checker, AccountOpt, ArBookFlag, InvalideMaker, InvoiceFlag, "
-                                                    "ReturnMoneyID, MoneyWareCode FROM Xs_InvoiceBillMain "
-                                                    "WHERE InvoiceBillMainID = ?") +
+                                                    "ReturnMoneyID, MoneyWareCode, InvoiceDate, ") +
+                                         kStoredPeriodColumns +
+                                         QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
                                          conn_.dialect().forUpdate(),
                                      {id});
         if (head.recordCount() == 0)
             return BillOutcome::told(kInvoiceVanished);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(head, u"InvoiceDate")); !o)
+            return o;
         if (head.trimmed(u"Checker").isEmpty())
             return BillOutcome::told(notAudited);
         if (!head.trimmed(u"AccountOpt").isEmpty())

@@ -22,7 +22,9 @@ class Connection;
 // invoice in its sales period; their ids are kept on the invoice. Unaudit
 // and void take back exactly what the audit did, from the stored links.
 // A cash sale needs at least one link: its receipt is written off against
-// the delivery lines it invoices.
+// the delivery lines it invoices. Each of the three refuses an invoice booked
+// in a closed sales period under the invoice's lock (the sales period
+// guard's message), before it locks or moves anything else.
 //
 // Locks the delivery (return) headers and lines that `sources` were picked
 // from, in key order, and checks each: still there, audited, of its

@@ -4,6 +4,7 @@
 #include "core/DocumentSaveRules.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/Catalog.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
@@ -11,6 +12,7 @@
 #include "sales/InvoicePosting.h"
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderStore.h"
+#include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
@@ -19,7 +21,6 @@ namespace {
 const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!");
 const QString kConnectionLost = QStringLiteral("帐套数据库连接失败!");
-const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 
 BillOutcome failure(const std::exception &e, const QString &otherwise)
 {
@@ -191,18 +192,26 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        if (salesPeriodClosed(conn_, period.year, period.period))
-            return BillOutcome::refused(kPeriodClosed).atField(0);
-        header.insert(QStringLiteral("ArAccCode"), CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
+        // The sales period of the date may have been closed since it was
+        // checked; an edit guards the stored invoice's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, period.year, period.period).atField(0); };
         if (id != 0) {
-            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker FROM Xs_InvoiceBillMain "
-                                                      "WHERE InvoiceBillMainID = ?") +
+            RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") +
+                                           kStoredPeriodColumns +
+                                           QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {id});
             if (rs.recordCount() == 0)
                 return BillOutcome::told(kInvoiceVanished);
+            if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+                return o;
             if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
                 return BillOutcome::told(kInvoiceAuditedNoChange);
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            header.insert(QStringLiteral("ArAccCode"),
+                          CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
             // The VAT invoice number is the printed one's: fixed once saved.
             header.remove(QStringLiteral("InvoiceCodeZy"));
             if (BillOutcome o = checkSources(draft); !o)
@@ -212,6 +221,10 @@ BillOutcome InvoiceStore::save(InvoiceDraft &draft)
             conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});
             conn_.execute(QStringLiteral("DELETE FROM Xs_InvoiceBillSub WHERE InvoiceBillMainID = ?"), {id});
         } else {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
+            header.insert(QStringLiteral("ArAccCode"),
+                          CustomerArAccount(conn_, h.customerCode.trimmed(), AccountKind::Main));
             if (BillOutcome o = checkSources(draft); !o)
                 return o;
             const NewBill taken = takeNewBill(conn_, kind_.billCode);
@@ -385,12 +398,14 @@ BillOutcome InvoiceStore::remove(long long id)
 {
     try {
         Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker FROM Xs_InvoiceBillMain "
-                                                  "WHERE InvoiceBillMainID = ?") +
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, InvalideMaker, InvoiceDate, ") + kStoredPeriodColumns +
+                                       QStringLiteral(" FROM Xs_InvoiceBillMain WHERE InvoiceBillMainID = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
             return BillOutcome::told(kInvoiceVanished);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"InvoiceDate")); !o)
+            return o;
         if (!rs.trimmed(u"Checker").isEmpty() || !rs.trimmed(u"InvalideMaker").isEmpty())
             return BillOutcome::told(kInvoiceAuditedNoChange);
         conn_.execute(QStringLiteral("DELETE FROM Xs_Invoice_Consign WHERE InvoiceBillMainID = ?"), {id});

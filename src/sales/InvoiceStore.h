@@ -15,7 +15,9 @@ class Connection;
 // edited one is locked, read again and refused once audited or changed by
 // another user; then the delivery (return) headers and lines its lines were
 // picked from are locked in key order and checked (audited, of the line's
-// material) before anything is written. Lines and links are rewritten from the draft every time, so
+// material) before anything is written. Inside the transaction the sales
+// period of the invoice date is guarded again, and an edit or a delete
+// refuses an invoice booked in a closed sales period under its lock. Lines and links are rewritten from the draft every time, so
 // an invoice's links are exactly its lines' sources.
 class InvoiceStore {
 public:

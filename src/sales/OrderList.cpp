@@ -7,6 +7,7 @@
 #include "sales/SalesOrder.h"
 #include "sales/SalesOrderStore.h"
 #include "sales/SalesOrderWindow.h"
+#include "sales/SalesPeriodGuard.h"
 #include "sales/SalesPlatformQueries.h"
 #include "widgets/Grid.h"
 
@@ -98,7 +99,7 @@ ListDeleteOutcome Xs_O_OrderList::deleteRecord(Connection &conn, qint64 id)
         return {};
     if (o.message == kOrderVanishedMessage)
         return {ListDeleteOutcome::Gone, o.message, o.icon};
-    if (o.message == kOrderAuditedEditMessage || o.message == kDocumentBusyMessage ||
+    if (isSalesPeriodRefusal(o) || o.message == kOrderAuditedEditMessage || o.message == kDocumentBusyMessage ||
         o.message == kConnectionFailedMessage)
         return {ListDeleteOutcome::Refused, o.message, o.icon};
     return {ListDeleteOutcome::Refused, design().messages.deleteFailed, IconStop};

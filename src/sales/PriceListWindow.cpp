@@ -64,6 +64,9 @@ GridEditDescription XS_B_PriceList::priceListDescription()
                           .reportCode = QStringLiteral("XS_B_PriceList")};
     d.queryKind = Xs_B_PriceListQueryKind.id();
     d.editableRows = true;
+    // Closing never loses an edit the rules refused: only a write the
+    // database refused (rolled back and told) lets the window go.
+    d.refusedRowKeepsOpen = true;
     return d;
 }
 

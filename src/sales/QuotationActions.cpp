@@ -6,6 +6,7 @@
 #include "sales/OrderStateActions.h"
 #include "sales/PriceList.h"
 #include "sales/SalesOrderStore.h"
+#include "sales/SalesPeriodGuard.h"
 
 #include <stdexcept>
 
@@ -22,20 +23,25 @@ struct QuotationState {
     QString customer; // trimmed
     Decimal rate;
     QString convertFlag;
+    StoredSalesPeriod booked;
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
 };
 
 std::optional<QuotationState> readState(Connection &conn, long long id, bool lock)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, CusCode, exchrate, ConVertFlag FROM XS_QuotationMain "
-                                             "WHERE QuotationMainId = ?") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, Closer, CusCode, exchrate, ConVertFlag, QuotationDate, ") +
+                                  kStoredPeriodColumns + QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
                                   (lock ? conn.dialect().forUpdate() : QString()),
                               {id});
     if (rs.recordCount() == 0)
         return std::nullopt;
-    return QuotationState{rs.trimmed(u"Checker"), rs.trimmed(u"Closer"), rs.trimmed(u"CusCode"), rs.dec(u"exchrate"),
-                          QString::number(rs.toInt(u"ConVertFlag"))};
+    return QuotationState{rs.trimmed(u"Checker"),
+                          rs.trimmed(u"Closer"),
+                          rs.trimmed(u"CusCode"),
+                          rs.dec(u"exchrate"),
+                          QString::number(rs.toInt(u"ConVertFlag")),
+                          StoredSalesPeriod::of(rs, u"QuotationDate")};
 }
 
 // The body runs inside one transaction after the header is locked and its
@@ -56,6 +62,8 @@ QuotationActions::QuotationActions(Connection &conn, SalesOrderContext ctx) : co
 BillOutcome QuotationActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightQuotationCheck, kStateAuditFailed, [&](const QuotationState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
         if (state.audited())
             return BillOutcome::told(kStateAlreadyAudited);
         // The customer, rate and flag come with the state, read under the lock.
@@ -83,6 +91,8 @@ BillOutcome QuotationActions::audit(long long id)
 BillOutcome QuotationActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kRightQuotationCheck, kStateUnauditFailed, [&](const QuotationState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
         // Under the quotation's lock: an order being saved from it either
         // committed before (and is found here) or waits and finds it
         // unaudited. The usual case is one conditional update.

@@ -11,7 +11,10 @@ class Connection;
 // operator's right first (CheckRight tells a refusal and logs the use), then
 // runs as one transaction that locks the header, reads its state again, checks
 // it and writes; the outcome (its message) comes back after the commit, for
-// the window to show. A refusal or failure changes nothing.
+// the window to show. A refusal or failure changes nothing. Audit and unaudit
+// refuse a quotation booked in a closed sales period (the sales period
+// guard's message); close and reopen, which end or resume what is left of it
+// for orders and contracts of later periods, do not.
 class QuotationActions {
 public:
     QuotationActions(Connection &conn, SalesOrderContext ctx);

@@ -1,6 +1,7 @@
 #include "sales/QuotationList.h"
 
 #include "sales/Quotation.h"
+#include "sales/QuotationStore.h"
 
 namespace ly {
 
@@ -56,6 +57,23 @@ ListWindowDesign Xs_Q_QuotationList::quotationListDesign()
 }
 
 Xs_Q_QuotationList::Xs_Q_QuotationList(QWidget *parent) : ListWindow(quotationListDesign(), parent) {}
+
+ListDeleteOutcome Xs_Q_QuotationList::deleteRecord(Connection &conn, qint64 id)
+{
+    const ListMessages &m = design().messages;
+    try {
+        const BillOutcome o = deleteUnauditedQuotation(conn, id);
+        if (o)
+            return {};
+        if (o.message == kQuotationVanishedMessage)
+            return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
+        if (o.message == kQuotationAuditedEditMessage)
+            return {ListDeleteOutcome::Refused, m.audited, IconInformation};
+        return {ListDeleteOutcome::Refused, o.message, o.icon};
+    } catch (const std::exception &e) {
+        return {ListDeleteOutcome::Refused, documentFailureMessage(e, m.deleteFailed), IconStop};
+    }
+}
 
 // ---------------------------------------------------------------- query dialog
 

@@ -9,13 +9,16 @@ class WindowRegistry;
 // The quotation list "报价单列表": one row per quotation line of
 // Xs_V_Quotation, newest quotation date first; opens a quotation in
 // Xs_Q_Quotation with the list's condition as its navigation set, starts a new
-// one, and deletes an unaudited one (lines before the header, under a lock;
-// one that another user removed first is told).
+// one, and deletes an unaudited one of an open sales period (lines before the
+// header, under a lock; one that another user removed first is told).
 class Xs_Q_QuotationList : public ListWindow {
     Q_OBJECT
 public:
     explicit Xs_Q_QuotationList(QWidget *parent = nullptr);
     static ListWindowDesign quotationListDesign();
+
+protected:
+    ListDeleteOutcome deleteRecord(Connection &conn, qint64 id) override;
 };
 
 inline constexpr WindowKind<ListWindowParams> Xs_Q_QuotationListKind{"Xs_Q_QuotationList"};

@@ -4,10 +4,12 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/RowVersion.h"
 #include "sales/QuotationLineRules.h"
+#include "sales/SalesPeriodGuard.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,7 +21,7 @@ namespace {
 const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，程序自动恢复保存前状态!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kMaterialMissingMessage = QStringLiteral("此存货编码不存在!");
-const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
+const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
 const QString kHeaderTable = QStringLiteral("XS_QuotationMain");
 const QString kIdColumn = QStringLiteral("QuotationMainId");
 
@@ -214,12 +216,15 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
     bool writingLines = false;
     try {
         Transaction t(conn_);
-        // The sales period may have been closed since it was checked.
-        if (salesPeriodClosed(conn_, year, period))
-            return BillOutcome::refused(kPeriodClosed).atField(QFieldDate);
+        // The sales period of the date may have been closed since it was
+        // checked; an edit guards the stored quotation's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(QFieldDate); };
 
         QHash<QString, Allocation> allocations;
         if (mode == SaveMode::New) {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
             const NewBill taken = takeNewBill(conn_, kQuotationBillCode);
             number = taken.number;
             id = taken.id;
@@ -233,14 +238,18 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
             // what they committed.
             if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
                 return BillOutcome::refused(kQuotationVanishedMessage, IconInformation);
-            RecordSet state = conn_.query(QStringLiteral("SELECT Checker FROM XS_QuotationMain "
-                                                         "WHERE QuotationMainId = ?") +
+            RecordSet state = conn_.query(QStringLiteral("SELECT Checker, QuotationDate, ") + kStoredPeriodColumns +
+                                              QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
                                               conn_.dialect().forUpdate(),
                                           {id});
             if (state.recordCount() == 0)
                 return BillOutcome::refused(kQuotationVanishedMessage, IconInformation);
+            if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(state, u"QuotationDate")); !o)
+                return o;
             if (!state.trimmed(u"Checker").isEmpty())
                 return BillOutcome::refused(kQuotationAuditedEditMessage, IconInformation);
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
 
             RecordSet old = conn_.query(QStringLiteral("SELECT WareCode, caigou, fenpeizhe, fenpeiDate "
                                                        "FROM XS_QuotationSub WHERE QuotationMainId = ? "
@@ -327,6 +336,36 @@ BillOutcome QuotationStore::write(QuotationDraft &draft, SaveMode mode, int year
     h.setField(QFieldCode, number);
     h.setField(QFieldExchangeRate, h.fieldText(QFieldExchangeRate), flag);
     return BillOutcome::done(QStringLiteral("单据存盘完毕! 单据号：") + number);
+}
+
+// ---------------------------------------------------------------- delete
+
+BillOutcome deleteUnauditedQuotation(Connection &conn, long long id)
+{
+    Transaction t(conn);
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, QuotationDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM XS_QuotationMain WHERE QuotationMainId = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return BillOutcome::told(kQuotationVanishedMessage);
+    if (BillOutcome o = guardStoredSalesPeriod(conn, StoredSalesPeriod::of(rs, u"QuotationDate")); !o)
+        return o;
+    if (!rs.trimmed(u"Checker").isEmpty())
+        return BillOutcome::told(kQuotationAuditedEditMessage);
+    conn.execute(QStringLiteral("DELETE FROM XS_QuotationSub WHERE QuotationMainId = ?"), {id});
+    conn.execute(QStringLiteral("DELETE FROM XS_QuotationMain WHERE QuotationMainId = ?"), {id});
+    t.commit();
+    return BillOutcome::done();
+}
+
+BillOutcome QuotationStore::remove(long long id)
+{
+    try {
+        return deleteUnauditedQuotation(conn_, id);
+    } catch (const std::exception &e) {
+        return BillOutcome::refused(documentFailureMessage(e, kDeleteFailed));
+    }
 }
 
 } // namespace ly

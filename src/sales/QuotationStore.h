@@ -28,9 +28,11 @@ public:
     // the material exists), at least one line, an exchange rate above zero,
     // the sales period; then one transaction.
     //
-    // A new quotation takes its number and record id inside it. An existing
-    // one is locked first and refused when it is gone
-    // (kQuotationVanishedMessage), audited meanwhile
+    // Inside it the sales period of the date is guarded again (a close may
+    // have committed since the check). A new quotation takes its number and
+    // record id inside it. An existing one is locked first and refused when
+    // it is gone (kQuotationVanishedMessage), booked in a closed sales period
+    // (the guard's message, also when it is re-dated out of one), audited meanwhile
     // (kQuotationAuditedEditMessage) or changed since it was loaded
     // (kDocumentChangedMessage, when draft.rowVersion is known); its header is
     // rewritten and its lines replaced, renumbered 1 to n, with the order,
@@ -42,6 +44,10 @@ public:
     BillOutcome save(QuotationDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
                      const std::function<bool(QuotationDraft &)> &headerFieldChecks = {});
 
+    // Deletes an unaudited quotation (deleteUnauditedQuotation); a failure
+    // is told with the documents' delete message.
+    BillOutcome remove(long long id);
+
     bool exists(long long id);
 
 private:
@@ -52,5 +58,12 @@ private:
     Connection &conn_;
     SalesOrderContext ctx_;
 };
+
+// Deletes a quotation, lines first, in one transaction under its row lock:
+// refused when it is gone (kQuotationVanishedMessage), booked in a closed
+// sales period (the period guard's message) or audited
+// (kQuotationAuditedEditMessage), all with nothing removed. A database
+// failure is thrown, rolled back.
+BillOutcome deleteUnauditedQuotation(Connection &conn, long long id);
 
 } // namespace ly

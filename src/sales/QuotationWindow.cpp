@@ -249,6 +249,11 @@ bool Xs_Q_Quotation::saveDocument()
     return true;
 }
 
+DocumentWindow::DeleteResult Xs_Q_Quotation::deleteDocument(qint64 id)
+{
+    return deleteOutcome(QuotationStore(conn(), ctx_).remove(id), kQuotationVanishedMessage);
+}
+
 bool Xs_Q_Quotation::runStateAction(StateAction action)
 {
     QuotationActions actions(conn(), ctx_);

@@ -59,6 +59,7 @@ protected:
     bool loadDocument(qint64 id) override;
     void newDocumentDefaults() override;
     bool saveDocument() override;
+    DeleteResult deleteDocument(qint64 id) override;
     CellCheck checkGridCell(int row, int col) override;
     void headerFieldChecked(int index) override;
     bool headerLookupText(int index, QString &initialText) override;

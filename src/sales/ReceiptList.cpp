@@ -69,20 +69,19 @@ ListDeleteOutcome Xs_M_ReturnMoneyList::deleteRecord(Connection &conn, qint64 id
     const ListMessages &m = design().messages;
     const Session &s = Session::current();
     try {
-        switch (ReceiptStore(conn, {s.ctx.Str_OperatorCode, s.ctx.Str_OperatorName, s.ctx.Dat_BusinessDate,
-                                    s.params.Int_AmountDecimals})
-                    .remove(id)) {
-        case ReceiptRemoval::Deleted:
+        const BillOutcome o = ReceiptStore(conn, {s.ctx.Str_OperatorCode, s.ctx.Str_OperatorName,
+                                                  s.ctx.Dat_BusinessDate, s.params.Int_AmountDecimals})
+                                  .remove(id);
+        if (o)
             return {};
-        case ReceiptRemoval::Gone:
+        if (o.message == kReceiptGone)
             return {ListDeleteOutcome::Gone, m.vanished, IconInformation};
-        case ReceiptRemoval::Audited:
+        if (o.message == kReceiptAuditedNoEdit)
             return {ListDeleteOutcome::Refused, m.audited, IconInformation};
-        }
+        return {ListDeleteOutcome::Refused, o.message, o.icon};
     } catch (const std::exception &e) {
         return {ListDeleteOutcome::Refused, documentFailureMessage(e, m.deleteFailed), IconStop};
     }
-    return {};
 }
 
 std::optional<QString> Xs_M_ReturnMoneyList::WriteOffBill()

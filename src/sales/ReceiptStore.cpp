@@ -4,11 +4,13 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/RecordSet.h"
 #include "db/RowVersion.h"
+#include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
@@ -22,6 +24,8 @@ const QString kUnauditDone = QStringLiteral("弃审完毕!");
 const QString kUnauditNotAudited = QStringLiteral("该单据未审核确认,不能弃审!");
 const QString kUnauditWrittenOff = QStringLiteral("该回款单已核销,不能弃审!");
 const QString kUnauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
+const QString kTable = QStringLiteral("Xs_ReturnMoney");
+const QString kIdColumn = QStringLiteral("ReturnMoneyID");
 
 // Whether any write-off row uses the receipt.
 const QString kWrittenOff = QStringLiteral(
@@ -59,6 +63,29 @@ std::optional<Decimal> receiptCapital(const Decimal &amount, const Decimal &rate
         return std::nullopt;
     return (divide ? amount / rate : amount * rate).rounded(decimals);
 }
+
+namespace {
+
+// Inside the action's transaction: the receipt's row locked and read with
+// what its actions check (`columns` besides its period and date); nothing
+// when it is gone.
+std::optional<RecordSet> lockReceipt(Connection &conn, long long id, const QString &columns)
+{
+    RecordSet rs = conn.query(QStringLiteral("SELECT ReturnDate, ") + kStoredPeriodColumns + columns +
+                                  QStringLiteral(" FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?") +
+                                  conn.dialect().forUpdate(),
+                              {id});
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    return rs;
+}
+
+BillOutcome guardBookedPeriod(Connection &conn, const RecordSet &receipt)
+{
+    return guardStoredSalesPeriod(conn, StoredSalesPeriod::of(receipt, u"ReturnDate"));
+}
+
+} // namespace
 
 ReceiptStore::ReceiptStore(Connection &conn, ReceiptContext ctx) : conn_(conn), ctx_(std::move(ctx)) {}
 
@@ -114,24 +141,35 @@ BillOutcome ReceiptStore::checkAndWrite(ReceiptDraft &d)
     ReceiptDraft saved = d;
     try {
         Transaction t(conn_);
+        // The sales period of the date may have been closed since it was
+        // checked; an edit guards the stored receipt's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, period.year, period.period); };
         if (isNew) {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
             const NewBill taken = takeNewBill(conn_, kReceiptBillCode);
             saved.number = taken.number;
             saved.id = taken.id;
         } else {
             // Lock, then re-read the state the edit began from.
-            if (!claimRowVersion(conn_, QStringLiteral("Xs_ReturnMoney"), QStringLiteral("ReturnMoneyID"), d.id,
-                                 d.rowVersion))
+            if (!claimRowVersion(conn_, kTable, kIdColumn, d.id, d.rowVersion))
                 return BillOutcome::told(kReceiptGone);
-            const RecordSet rs = conn_.query(
-                QStringLiteral("SELECT Checker, CapitalReturnMoney, CapitalRemainMoney, CASE WHEN %1 THEN 1 ELSE 0 END "
-                               "AS usedflag FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?")
-                    .arg(kWrittenOff),
-                {d.id});
-            if (!rs.trimmed(u"Checker").isEmpty())
+            const std::optional<RecordSet> rs = lockReceipt(
+                conn_, d.id,
+                QStringLiteral(", Checker, CapitalReturnMoney, CapitalRemainMoney, CASE WHEN %1 THEN 1 ELSE 0 END "
+                               "AS usedflag")
+                    .arg(kWrittenOff));
+            if (!rs)
+                return BillOutcome::told(kReceiptGone);
+            if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+                return o;
+            if (!rs->trimmed(u"Checker").isEmpty())
                 return BillOutcome::told(kReceiptAuditedNoEdit);
-            if (rs.toInt(u"usedflag") != 0 || rs.dec(u"CapitalReturnMoney") != rs.dec(u"CapitalRemainMoney"))
+            if (rs->toInt(u"usedflag") != 0 || rs->dec(u"CapitalReturnMoney") != rs->dec(u"CapitalRemainMoney"))
                 return BillOutcome::told(kReceiptWrittenOffNoEdit);
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
         }
         QVariantMap row{
             {QStringLiteral("kjyear"), period.year},
@@ -183,13 +221,15 @@ BillOutcome ReceiptStore::audit(long long id)
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
+        const std::optional<RecordSet> rs = lockReceipt(conn_, id, QString());
+        if (!rs)
+            return BillOutcome::told(kReceiptGone);
+        if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+            return o;
         if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = ?, checkerdate = ? "
                                          "WHERE ReturnMoneyID = ? AND Checker = ''"),
-                          {ctx_.operatorName.trimmed(), ctx_.businessDate, id}) != 1) {
-            const bool exists = conn_.scalar(QStringLiteral("SELECT 1 FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {id})
-                                    .isValid();
-            return BillOutcome::told(exists ? kAuditAgain : kReceiptGone);
-        }
+                          {ctx_.operatorName.trimmed(), ctx_.businessDate, id}) != 1)
+            return BillOutcome::told(kAuditAgain);
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kAuditFailed));
@@ -203,18 +243,18 @@ BillOutcome ReceiptStore::unaudit(long long id)
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
+        const std::optional<RecordSet> rs = lockReceipt(conn_, id, QStringLiteral(", Checker"));
+        if (!rs)
+            return BillOutcome::told(kReceiptGone);
+        if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+            return o;
         // One statement decides: a write-off posted meanwhile makes it match
         // no row.
         if (conn_.execute(QStringLiteral("UPDATE Xs_ReturnMoney SET Checker = '' WHERE ReturnMoneyID = ? "
                                          "AND Checker <> '' AND CapitalRemainMoney = CapitalReturnMoney AND NOT %1")
                               .arg(kWrittenOff),
-                          {id}) != 1) {
-            const RecordSet rs =
-                conn_.query(QStringLiteral("SELECT Checker FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {id});
-            if (rs.recordCount() == 0)
-                return BillOutcome::told(kReceiptGone);
-            return BillOutcome::told(rs.trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
-        }
+                          {id}) != 1)
+            return BillOutcome::told(rs->trimmed(u"Checker").isEmpty() ? kUnauditNotAudited : kUnauditWrittenOff);
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, kUnauditFailed));
@@ -222,16 +262,18 @@ BillOutcome ReceiptStore::unaudit(long long id)
     return BillOutcome::done(kUnauditDone);
 }
 
-ReceiptRemoval ReceiptStore::remove(long long id)
+BillOutcome ReceiptStore::remove(long long id)
 {
     Transaction t(conn_);
-    if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) == 1) {
-        t.commit();
-        return ReceiptRemoval::Deleted;
-    }
-    const bool exists =
-        conn_.scalar(QStringLiteral("SELECT 1 FROM Xs_ReturnMoney WHERE ReturnMoneyID = ?"), {id}).isValid();
-    return exists ? ReceiptRemoval::Audited : ReceiptRemoval::Gone;
+    const std::optional<RecordSet> rs = lockReceipt(conn_, id, QString());
+    if (!rs)
+        return BillOutcome::told(kReceiptGone);
+    if (BillOutcome o = guardBookedPeriod(conn_, *rs); !o)
+        return o;
+    if (conn_.execute(QStringLiteral("DELETE FROM Xs_ReturnMoney WHERE ReturnMoneyID = ? AND Checker = ''"), {id}) != 1)
+        return BillOutcome::told(kReceiptAuditedNoEdit);
+    t.commit();
+    return BillOutcome::done();
 }
 
 } // namespace ly

@@ -53,25 +53,28 @@ std::optional<bool> receiptConvertFlag(const QString &text);
 // 0 or less.
 std::optional<Decimal> receiptCapital(const Decimal &amount, const Decimal &rate, bool divide, int decimals);
 
-enum class ReceiptRemoval { Deleted, Gone, Audited };
-
 class ReceiptStore {
 public:
     ReceiptStore(Connection &conn, ReceiptContext ctx);
 
     // New (id 0) or edit: the sales period of the date, then one transaction
-    // that takes number and id (new) or locks the row and checks that it is
-    // still unaudited and untouched by any write-off (edit), and writes the
-    // row with its remaining money equal to its standard amount. The draft
-    // gets the number, id and version saved.
+    // that guards that period again, takes number and id (new) or locks the
+    // row and checks that it is booked in an open sales period, still
+    // unaudited and untouched by any write-off (edit), and writes the row
+    // with its remaining money equal to its standard amount. The draft gets
+    // the number, id and version saved.
     BillOutcome save(ReceiptDraft &draft);
+    // Each of the three locks the receipt's row first and refuses one that
+    // is gone (kReceiptGone) or booked in a closed sales period (the sales
+    // period guard's message).
     // The audit right, then one conditional update (not audited yet).
     BillOutcome audit(long long id);
     // The audit right, then one conditional update: audited, remaining equal
     // to received and no write-off row.
     BillOutcome unaudit(long long id);
-    // Deletes an unaudited receipt in one conditional delete; failures throw.
-    ReceiptRemoval remove(long long id);
+    // Deletes an unaudited receipt (kReceiptAuditedNoEdit for an audited
+    // one) by one conditional delete; failures throw.
+    BillOutcome remove(long long id);
 
 private:
     BillOutcome checkAndWrite(ReceiptDraft &d);

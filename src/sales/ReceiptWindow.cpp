@@ -183,16 +183,7 @@ bool Xs_M_ReturnMoney::saveDocument()
 DocumentWindow::DeleteResult Xs_M_ReturnMoney::deleteDocument(qint64 id)
 {
     try {
-        switch (ReceiptStore(conn(), context()).remove(id)) {
-        case ReceiptRemoval::Deleted:
-            return DeleteResult::Deleted;
-        case ReceiptRemoval::Gone:
-            ShowMsg(kReceiptGone, MsgOk, IconInformation);
-            return DeleteResult::Gone;
-        case ReceiptRemoval::Audited:
-            ShowMsg(kReceiptAuditedNoEdit, MsgOk, IconInformation);
-            return DeleteResult::Refused;
-        }
+        return deleteOutcome(ReceiptStore(conn(), context()).remove(id), kReceiptGone);
     } catch (const std::exception &e) {
         ShowMsg(documentFailureMessage(e, QStringLiteral("单据删除过程中出现未知错误,程序自动恢复保存前状态!")), MsgOk,
                 IconStop);

@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "sales/SalesOrderTotals.h"
+#include "sales/SalesPeriodGuard.h"
 
 namespace ly {
 
@@ -18,14 +19,16 @@ struct LockedReturn {
     long long orderId = 0;
     QString accountOpt;
     bool paid = false;
+    StoredSalesPeriod booked;
 };
 
 // The return's header under its row lock, then its lines in key order.
 LockedReturn lockReturn(Connection &conn, long long id)
 {
     LockedReturn r;
-    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, OrderBillMainID, AccountOpt, returnmoneyflag "
-                                             "FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? AND BillType = 1") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT Checker, OrderBillMainID, AccountOpt, returnmoneyflag, ConsignDate, ") +
+                                  kStoredPeriodColumns +
+                                  QStringLiteral(" FROM Xs_ConsignBillMain WHERE ConsignBillMainID = ? AND BillType = 1") +
                                   conn.dialect().forUpdate(),
                               {id});
     if (rs.recordCount() == 0)
@@ -35,6 +38,7 @@ LockedReturn lockReturn(Connection &conn, long long id)
     r.orderId = rs.toInt64(u"OrderBillMainID");
     r.accountOpt = rs.trimmed(u"AccountOpt");
     r.paid = rs.toBool(u"returnmoneyflag");
+    r.booked = StoredSalesPeriod::of(rs, u"ConsignDate");
     // Row locks where the engine has them (SQLite's writing transaction
     // already holds the whole database).
     if (const QString lock = conn.dialect().forUpdate(); !lock.isEmpty())
@@ -64,6 +68,8 @@ BillOutcome ReturnActions::audit(long long id)
         const LockedReturn r = lockReturn(conn_, id);
         if (!r.found)
             return BillOutcome::told(kReturnVanished);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, r.booked); !o)
+            return o;
         if (!r.checker.isEmpty())
             return BillOutcome::told(kReturnAlreadyAudited);
         if (conn_.execute(QStringLiteral("UPDATE Xs_ConsignBillMain SET Checker = ? "
@@ -87,6 +93,8 @@ BillOutcome ReturnActions::unaudit(long long id)
         const LockedReturn r = lockReturn(conn_, id);
         if (!r.found)
             return BillOutcome::told(kReturnVanished);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, r.booked); !o)
+            return o;
         if (r.checker.isEmpty())
             return BillOutcome::told(kReturnNotAudited);
         // A red issue or a red invoice that names the return blocks it, also

@@ -11,7 +11,9 @@ class Connection;
 // lines locked in key order, the guards checked, the auditor written by a
 // conditional update whose count is checked, then the delivered totals
 // moved. Each return line posts to the order line behind the delivery line
-// it returns; a typed line to the first order line of its material.
+// it returns; a typed line to the first order line of its material. A return
+// booked in a closed sales period is refused under its lock (the sales period
+// guard's message).
 class ReturnActions {
 public:
     ReturnActions(Connection &conn, ReturnContext ctx);

@@ -17,9 +17,10 @@ enum class ReturnSaveMode {
 
 // Loading, checking, saving and deleting sales returns (BillType 1 rows of
 // Xs_ConsignBillMain and Xs_ConsignBillSub). Each writing action is one
-// transaction: the return's header row is locked first and read again, then
-// the source delivery and its lines in key order, then the checks, then the
-// writes. A return line keeps the delivery line it takes back; the save
+// transaction: the return's header row is locked first and read again (one
+// booked in a closed sales period is refused there, as a save into one is),
+// then the source delivery and its lines in key order, then the checks, then
+// the writes. A return line keeps the delivery line it takes back; the save
 // refuses a line beyond what is left of it.
 class ReturnStore : private ConsignBillStore {
 public:

@@ -44,6 +44,7 @@ DocumentDescription Tr_RoadLading::ladingDescription()
                                         QStringLiteral("gb")});
     d.enterTabLimit = 12;
     d.newEntryFocusField = FSource;
+    d.closeDropsUnsavedInput = true;
     return d;
 }
 

@@ -201,7 +201,12 @@ SalesAnalysisWindow::SalesAnalysisWindow(const char *name, const char *caption, 
                                      QStringLiteral("日期:"),
                                      QStringLiteral("销售类型:"),
                                      QStringLiteral("货物编码:")};
+              // Two lines, each led by two blanks, and no empty line before them.
               d.printedLines = {{{4, 30}, {0, 25}, {5, 20}, {2, 20}}, {{1, 30}, {3, 25}, {6, 20}}};
+              d.printedEmptyFirstLine = false;
+              d.printedIndent = 2;
+              // The layout buttons are 保存格式 and 默认列宽 alone.
+              d.formatButtons = GridFormatButtons::WithoutColumnChoice;
               return d;
           }(),
           parent)

@@ -35,6 +35,8 @@ SalesOrderActions::SalesOrderActions(Connection &conn, SalesOrderContext ctx) : 
 BillOutcome SalesOrderActions::audit(long long id)
 {
     return run(conn_, ctx_, id, kRightOrderCheck, kStateAuditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
         if (state.audited())
             return BillOutcome::told(kStateAlreadyAudited);
 
@@ -83,19 +85,24 @@ BillOutcome SalesOrderActions::audit(long long id)
 BillOutcome SalesOrderActions::unaudit(long long id)
 {
     return run(conn_, ctx_, id, kRightOrderCheck, kStateUnauditFailed, [&](const SalesOrderState &state) -> BillOutcome {
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, state.booked); !o)
+            return o;
         // The usual case is one conditional update under the header lock
         // already held: audited, open, nothing delivered or invoiced, and no
         // delivery or return (nor an invoice of one) naming the order, for a
         // full return brings the sums back to zero.
+        const auto nothing = [this](const char *column) {
+            return conn_.dialect().compare(QStringLiteral("COALESCE((SELECT SUM(%1) FROM XS_OrderBillSub s "
+                                                          "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0)")
+                                               .arg(QLatin1String(column)),
+                                           u"<=", QStringLiteral("0"), Dialect::kQuantityScale);
+        };
         if (state.audited() && !state.closed() &&
             conn_.execute(QStringLiteral("UPDATE XS_OrderBillMain SET Checker = '' WHERE OrderBillMainId = ? "
                                          "AND COALESCE(Checker, '') <> '' AND COALESCE(Closer, '') = '' "
-                                         "AND COALESCE((SELECT SUM(ConsignQuantity) FROM XS_OrderBillSub s "
-                                         "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0 "
-                                         "AND COALESCE((SELECT SUM(InvoiceQuantity) FROM XS_OrderBillSub s "
-                                         "WHERE s.OrderBillMainId = XS_OrderBillMain.OrderBillMainId), 0) <= 0 "
-                                         "AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillMain c "
-                                         "WHERE c.OrderBillMainID = XS_OrderBillMain.OrderBillMainId)"),
+                                         "AND %1 AND %2 AND NOT EXISTS (SELECT 1 FROM Xs_ConsignBillMain c "
+                                         "WHERE c.OrderBillMainID = XS_OrderBillMain.OrderBillMainId)")
+                              .arg(nothing("ConsignQuantity"), nothing("InvoiceQuantity")),
                           {id}) > 0)
             return BillOutcome::done(QStringLiteral("弃审完毕!"));
 
@@ -104,12 +111,12 @@ BillOutcome SalesOrderActions::unaudit(long long id)
                                                     "SUM(InvoiceQuantity) AS Invoiced "
                                                     "FROM XS_OrderBillSub WHERE OrderBillMainId = ?"),
                                      {id});
-        if (sums.dec(u"Consigned") > Decimal() ||
+        if (sums.dec(u"Consigned").rounded(Dialect::kQuantityScale) > Decimal() ||
             conn_.scalar(QStringLiteral("SELECT ConsignBillMainID FROM Xs_ConsignBillMain WHERE OrderBillMainID = ?"),
                          {id})
                 .isValid())
             return BillOutcome::told(kDelivered);
-        if (sums.dec(u"Invoiced") > Decimal())
+        if (sums.dec(u"Invoiced").rounded(Dialect::kQuantityScale) > Decimal())
             return BillOutcome::told(kInvoiced);
         if (state.audited() && state.closed())
             return BillOutcome::told(kStateClosedNoUnaudit);

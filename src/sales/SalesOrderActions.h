@@ -13,6 +13,11 @@ class Connection;
 // the one that loses is told the state it found. A refusal or failure changes
 // nothing. On success the window shows the message, writes the auditor (field
 // 19) or closer (field 20) and sets its buttons.
+//
+// Audit and unaudit refuse an order booked in a closed sales period (the
+// sales period guard's message). Close and reopen do not: they end or resume
+// what is left to deliver of an order, which deliveries of later periods
+// still draw on, and change no figure of the order's own period.
 class SalesOrderActions {
 public:
     SalesOrderActions(Connection &conn, SalesOrderContext ctx);

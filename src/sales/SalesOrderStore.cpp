@@ -7,6 +7,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
@@ -35,7 +36,6 @@ const QString kSaveFailed = QStringLiteral("存盘过程中出现未知错误，
 const QString kDeleteFailed = QStringLiteral("单据删除过程中出现未知错误，程序自动恢复保存前状态!");
 const QString kNoLines = QStringLiteral("单据分录行数不能为零!");
 const QString kBuyerPriceMissing = QStringLiteral("至少有一种物料没有填写采购价！");
-const QString kPeriodClosed = QStringLiteral("当前单据日期所在的会计期间已经结帐!");
 
 const QString kHeaderTable = QStringLiteral("XS_OrderBillMain");
 const QString kIdColumn = QStringLiteral("OrderBillMainId");
@@ -50,17 +50,6 @@ RecordSet readCustomerDefaults(Connection &conn, const QString &customerCode)
                                      "LEFT OUTER JOIN Gy_Department d ON c.DeptCode = d.DeptCode "
                                      "WHERE c.CusCode = ?"),
                       {customerCode});
-}
-
-bool salesPeriodClosed(Connection &conn, int year, int period)
-{
-    // Share-locked inside a save's transaction: a sales close locks the
-    // calendar before it looks for unaudited documents, so it waits for the
-    // saves under way (and they for it).
-    const QString share = conn.dialect().isPostgres() && conn.inTransaction() ? QStringLiteral(" FOR SHARE") : QString();
-    return conn.scalar(QStringLiteral("SELECT xsjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?") + share,
-                       {year, period})
-               .toInt() != 0;
 }
 
 namespace {
@@ -372,9 +361,6 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
     long long version = -1;
     try {
         Transaction t(conn_);
-        // The sales period may have been closed since it was checked.
-        if (salesPeriodClosed(conn_, year, period))
-            return BillOutcome::refused(kPeriodClosed).atField(FieldOrderDate);
         // The quotation and the contract the order is made from: locked after
         // the order and before its header is rewritten (an edit compares them
         // with what the stored order named), and still audited and open unless
@@ -390,7 +376,13 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
             return BillOutcome::done();
         };
 
+        // The sales period of the order date may have been closed since it
+        // was checked; an edit guards the stored order's period first, under
+        // its lock.
+        const auto guardNewPeriod = [&] { return guardSalesPeriod(conn_, year, period).atField(FieldOrderDate); };
         if (mode == SaveMode::New) {
+            if (BillOutcome o = guardNewPeriod(); !o)
+                return o;
             const NewBill taken = takeNewBill(conn_, kSalesOrderBillCode);
             number = taken.number;
             id = taken.id;
@@ -406,6 +398,8 @@ BillOutcome SalesOrderStore::write(SalesOrderDraft &draft, SaveMode mode, int ye
                               {h.CusCode.trimmed()});
         } else {
             if (BillOutcome o = lockForEdit(id, draft.rowVersion); !o)
+                return o;
+            if (BillOutcome o = guardNewPeriod(); !o)
                 return o;
             if (BillOutcome o = lockSources(id); !o)
                 return o;
@@ -505,6 +499,8 @@ BillOutcome SalesOrderStore::lockForEdit(long long id, long long loadedVersion)
     const std::optional<SalesOrderState> state = lockSalesOrder(conn_, id);
     if (!state)
         return BillOutcome::refused(kOrderVanishedMessage);
+    if (BillOutcome o = guardStoredSalesPeriod(conn_, state->booked); !o)
+        return o;
     if (state->audited())
         return BillOutcome::refused(kOrderAuditedEditMessage);
     RecordSet lines = conn_.query(QStringLiteral("SELECT OrderBillSubId, ConsignQuantity, InvoiceQuantity "
@@ -523,11 +519,14 @@ BillOutcome SalesOrderStore::remove(long long id)
 {
     try {
         Transaction t(conn_);
-        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
+        RecordSet rs = conn_.query(QStringLiteral("SELECT Checker, OrderDate, ") + kStoredPeriodColumns +
+                                       QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
                                        conn_.dialect().forUpdate(),
                                    {id});
         if (rs.recordCount() == 0)
             return BillOutcome::refused(kOrderVanishedMessage, IconInformation);
+        if (BillOutcome o = guardStoredSalesPeriod(conn_, StoredSalesPeriod::of(rs, u"OrderDate")); !o)
+            return o;
         if (!rs.trimmed(u"Checker").isEmpty() ||
             conn_.scalar(QStringLiteral("SELECT 1 FROM XS_OrderBillSub WHERE OrderBillMainId = ? "
                                         "AND (ConsignQuantity <> 0 OR InvoiceQuantity <> 0)"),

@@ -57,16 +57,19 @@ public:
     // order from a quotation or contract: it updates `draft` and returns
     // false, after telling the operator, to stop); the lines; the exchange
     // rate; the sales period (which tells the operator itself); and the
-    // transaction. On success `draft` holds the record id, the number taken
-    // and the normalised conversion flag. An edit-save rewrites an order
-    // that it locked and found unaudited with nothing delivered or invoiced,
-    // and unchanged since `draft.rowVersion` was loaded (else
-    // kDocumentChangedMessage).
+    // transaction, which guards the period of the order date again. On
+    // success `draft` holds the record id, the number taken and the
+    // normalised conversion flag. An edit-save rewrites an order that it
+    // locked and found booked in an open sales period (else the period
+    // guard's message, also for a re-date out of a closed one), unaudited
+    // with nothing delivered or invoiced, and unchanged since
+    // `draft.rowVersion` was loaded (else kDocumentChangedMessage).
     BillOutcome save(SalesOrderDraft &draft, SaveMode mode, const SalesOrderSaveRules &rules,
                      const std::function<bool(SalesOrderDraft &)> &headerFieldChecks = {});
 
     // Deletes an order that is not audited and has nothing delivered or
     // invoiced, lines first, in one transaction. Refusals: kOrderVanishedMessage,
+    // the sales period guard's (an order booked in a closed period),
     // kOrderAuditedEditMessage.
     BillOutcome remove(long long id);
 
@@ -87,10 +90,6 @@ private:
     Connection &conn_;
     SalesOrderContext ctx_;
 };
-
-// Inside a save's transaction: whether the sales period `year`/`period` has
-// been closed (its sales books done) since the save checked it.
-bool salesPeriodClosed(Connection &conn, int year, int period);
 
 // The salesperson, department and delivery address a customer's file names,
 // with the salesperson's and department's names (PersonCode, PersonName,

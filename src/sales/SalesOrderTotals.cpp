@@ -87,8 +87,8 @@ long long addToOrderLines(Connection &conn, long long orderId, const QVector<Del
 std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderId)
 {
     requireTransaction(conn, "lockSalesOrder");
-    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer FROM XS_OrderBillMain "
-                                             "WHERE OrderBillMainId = ?") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT OrderBillMainId, Checker, Closer, OrderDate, ") + kStoredPeriodColumns +
+                                  QStringLiteral(" FROM XS_OrderBillMain WHERE OrderBillMainId = ?") +
                                   conn.dialect().forUpdate(),
                               {orderId});
     if (rs.recordCount() == 0)
@@ -97,6 +97,7 @@ std::optional<SalesOrderState> lockSalesOrder(Connection &conn, long long orderI
     s.id = orderId;
     s.checker = rs.trimmed(u"Checker");
     s.closer = rs.trimmed(u"Closer");
+    s.booked = StoredSalesPeriod::of(rs, u"OrderDate");
     return s;
 }
 

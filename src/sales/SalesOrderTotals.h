@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Decimal.h"
+#include "sales/SalesPeriodGuard.h"
 
 #include <QString>
 #include <QVector>
@@ -20,6 +21,7 @@ struct SalesOrderState {
     long long id = 0;
     QString checker; // trimmed; "" = not audited
     QString closer;  // trimmed; "" = open
+    StoredSalesPeriod booked; // the period and date the order is booked in
     bool audited() const { return !checker.isEmpty(); }
     bool closed() const { return !closer.isEmpty(); }
     bool auditedAndOpen() const { return audited() && !closed(); }

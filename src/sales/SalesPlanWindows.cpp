@@ -39,6 +39,7 @@ GridEditDescription SalesPlanEditor::descriptionOf(PlanKind::Id id)
                           .reportCode = k.reportCode};
     d.editableRows = id != PlanKind::Department;
     d.totalsRow = true;
+    d.refusedRowKeepsOpen = true; // closing never loses an edit the plan rules refused
     return d;
 }
 

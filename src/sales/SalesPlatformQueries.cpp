@@ -22,9 +22,7 @@ QString whereOf(const QueryCondition &c) { return c.isEmpty() ? QStringLiteral("
 
 QString SalesPlatformQueries::readDeptCode(Connection &conn, const QString &operatorCode)
 {
-    const RecordSet rs = conn.query(QStringLiteral("SELECT DeptCode FROM Gy_Person WHERE PersonCode = ?"),
-                                    {operatorCode.trimmed()});
-    return rs.eof() ? QString() : rs.trimmed(u"DeptCode");
+    return readOperatorDeptCode(conn, operatorCode);
 }
 
 bool SalesPlatformQueries::seesSuppliers(Connection &conn, const QString &operatorCode, const QString &deptCode)
@@ -33,7 +31,7 @@ bool SalesPlatformQueries::seesSuppliers(Connection &conn, const QString &operat
     case OperatorStanding::Management:
         return true;
     case OperatorStanding::Other:
-        return deptCode.trimmed() == u"2";
+        return deptCode.trimmed() == kBuyerDeptCode;
     case OperatorStanding::NoRow:
         break;
     }

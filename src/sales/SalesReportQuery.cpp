@@ -646,7 +646,8 @@ bool ordersLimitedToOperator(Connection &conn, const QString &operatorCode)
 {
     if (operatorStanding(conn, operatorCode.trimmed()) == OperatorStanding::Management)
         return false;
-    return readOperatorDept(conn, operatorCode.trimmed()) != kBuyerDept;
+    // The department code compares as text: "02" is not the buyers' "2".
+    return readOperatorDeptCode(conn, operatorCode) != kBuyerDeptCode;
 }
 
 } // namespace ly

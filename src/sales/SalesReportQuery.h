@@ -115,7 +115,8 @@ private:
 
 // Whether the operator sees only the orders where he is the salesperson: an
 // operator who is not management (an operator without a row counts as not)
-// and whose staff row is not of the buyers' department.
+// and whose staff row's department code, trimmed, is not the text "2" ("02"
+// and no staff row are limited too).
 bool ordersLimitedToOperator(Connection &conn, const QString &operatorCode);
 
 } // namespace ly

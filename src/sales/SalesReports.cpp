@@ -442,7 +442,9 @@ ReportWindowDesign Xs_O_OrderExec::reportDesign()
     r.list = listDesign("Xs_O_OrderExec", "合同/PI执行情况查询结果", "销售订单执行情况", "Xs_O_OrderExec",
                         "Xs_O_OrderExecQuery");
     r.list.reportCode = s("Xs_O_OrderEXEc");
-    // Detail rows carry their order's id and open it; summary rows none.
+    // Detail rows carry their order's id and a double click opens it;
+    // summary rows none. The toolbar offers no 单据.
+    r.list.billButton = false;
     r.list.documentKind = s("Xs_O_OrderBill");
     r.list.mainTable = s("XS_OrderBillMain");
     r.list.idField = s("OrderBillMainId");

@@ -4,7 +4,7 @@
 
 namespace ly {
 
-SupplierVisibility supplierVisibility(Connection &conn, const QString &operatorCode, int dept)
+SupplierVisibility supplierVisibility(Connection &conn, const QString &operatorCode, const QString &deptCode)
 {
     switch (operatorStanding(conn, operatorCode)) {
     case OperatorStanding::NoRow:
@@ -14,7 +14,7 @@ SupplierVisibility supplierVisibility(Connection &conn, const QString &operatorC
     case OperatorStanding::Other:
         break;
     }
-    return dept == kBuyerDept ? SupplierVisibility::Shown : SupplierVisibility::Masked;
+    return deptCode.trimmed() == kBuyerDeptCode ? SupplierVisibility::Shown : SupplierVisibility::Masked;
 }
 
 QString supplierCellText(SupplierVisibility visibility, const QString &stored)

@@ -10,16 +10,17 @@ class Connection;
 // buyers (department 2) see the names. The rule is read once per load of a
 // pane, never once per row.
 enum class SupplierVisibility {
-    Shown,  // management, or the operator's department is 2: names as stored
+    Shown,  // management, or the operator's department code is "2": names as stored
     Masked, // any other operator: kMaskedSupplier in the supplier and contact cells
     Blank,  // an operator code without a Gy_Czygl row: both cells empty
 };
 
 inline const QString kMaskedSupplier = QStringLiteral("***");
 
-// The visibility for an operator (code trimmed) of department `dept`
-// (readOperatorDept: 2 is the buyers). One statement on Gy_Czygl.
-SupplierVisibility supplierVisibility(Connection &conn, const QString &operatorCode, int dept);
+// The visibility for an operator (code trimmed) whose staff row's
+// department code is `deptCode` (readOperatorDeptCode: the buyers' code is
+// the text "2", "02" is another). One statement on Gy_Czygl.
+SupplierVisibility supplierVisibility(Connection &conn, const QString &operatorCode, const QString &deptCode);
 
 // What a supplier cell shows under a visibility.
 QString supplierCellText(SupplierVisibility visibility, const QString &stored);

@@ -3,6 +3,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
@@ -200,6 +201,10 @@ BillOutcome WriteOffPosting::post(const QString &customer, const WriteOffSide &g
     QString number;
     try {
         Transaction t(conn_);
+        // The write-off is booked in the login's period: never into one
+        // whose sales close has committed, nor while one is under way.
+        if (BillOutcome o = guardSalesPeriod(conn_, ctx_.accYear, ctx_.accPeriod); !o)
+            return o;
         const QString lock = conn_.dialect().forUpdate();
         constexpr int kChunk = 500; // keys to a statement, far below every engine's parameter limit
 

@@ -84,7 +84,9 @@ public:
     WriteOffPosting(Connection &conn, WriteOffContext ctx);
     // Posts the chosen rows of both sides for `customer`. Refuses, writing
     // nothing, when nothing is chosen or the chosen amounts (summed here, at
-    // the amount decimals) differ. Inside one transaction: delivery headers,
+    // the amount decimals) differ. Inside one transaction: the sales period
+    // of accYear/accPeriod, which the write-off is booked in, share-locked
+    // and still open (else the sales period guard's refusal); delivery headers,
     // lines and receipts locked in key order, each chosen amount checked
     // against what is still open, then the rows written and the running
     // money moved by relative updates. `code` gets the write-off number.

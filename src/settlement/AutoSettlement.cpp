@@ -172,6 +172,8 @@ public:
                 costedWarehouses.append(wh);
             }
         }
+        if (!costedWarehouses.isEmpty())
+            guardCostedReceiptPeriod(conn_, ctx_, costedWarehouses);
         long long billId = bills ? NextBillIds(conn_, QStringLiteral("1210"), bills) : 0;
         const QVector<BillNumber> billNumbers =
             NextBillNumbers(conn_, QStringLiteral("1210"), bills, {}, ctx_.businessDate);

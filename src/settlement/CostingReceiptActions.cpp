@@ -1,6 +1,7 @@
 #include "settlement/CostingReceiptActions.h"
 
 #include "core/DocumentFailure.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
 
@@ -26,8 +27,18 @@ BillOutcome guard(const RecordSet &rs)
     return BillOutcome::done();
 }
 
-const QString kHead = QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID FROM Gy_InOutMain "
-                                     "WHERE InOutMainID = ? AND BillCode = '1212'");
+const QString kHead = QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, Period, BillDate, WhCode "
+                                     "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212'");
+
+// The stored receipt's stock period, still open for stock and for its
+// warehouse, asked under the receipt's row lock (the calendar row and the
+// warehouse row share-locked, so that a close waits for the action or the
+// action for the close).
+BillOutcome guardStoredPeriod(Connection &conn, const RecordSet &head)
+{
+    return guardStoredStockPeriod(conn, head.toInt(u"kjYear"), head.toInt(u"Period"), head.date(u"BillDate"),
+                                  {head.trimmed(u"WhCode")});
+}
 
 } // namespace
 
@@ -45,6 +56,8 @@ BillOutcome CostingReceiptActions::audit(long long id)
                                          "WHERE InOutMainID = ? AND BillCode = '1212' AND TRIM(KFChecker) = ''"),
                           {ctx_.operatorName, id}) != 1)
             return BillOutcome::told(conn_.query(kHead, {id}).eof() ? kCostedGone : kCostedAlreadyAudited);
+        if (BillOutcome o = guardStoredPeriod(conn_, conn_.query(kHead, {id})); !o)
+            return o;
         t.commit();
         return BillOutcome::done();
     } catch (const std::exception &e) {
@@ -67,6 +80,8 @@ BillOutcome CostingReceiptActions::unaudit(long long id)
                 return BillOutcome::told(kCostedGone);
             return BillOutcome::told(rs.trimmed(u"ChalkitupMan").isEmpty() ? kCostedNotAudited : kCostedPostedNoUnaudit);
         }
+        if (BillOutcome o = guardStoredPeriod(conn_, conn_.query(kHead, {id})); !o)
+            return o;
         t.commit();
         return BillOutcome::done();
     } catch (const std::exception &e) {
@@ -90,6 +105,8 @@ BillOutcome CostingReceiptActions::remove(long long id)
         if (rs.eof())
             return BillOutcome::told(kCostedGone);
         if (BillOutcome o = guard(rs); !o)
+            return o;
+        if (BillOutcome o = guardStoredPeriod(conn_, rs); !o)
             return o;
         conn_.execute(QStringLiteral("DELETE FROM Gy_InoutSub WHERE InOutMainID = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Gy_InOutMain WHERE InOutMainID = ?"), {id});

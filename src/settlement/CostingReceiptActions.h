@@ -24,7 +24,9 @@ inline const QString kCostedAuditFailed = QStringLiteral("审核过程中出现�
 // deletion, which locks its costing receipts, never removes one audited
 // meanwhile. A receipt a settlement or an invoice made is neither edited
 // nor deleted here (its settlement bill's deletion removes it). Nothing
-// moves stock.
+// moves stock. A receipt whose stock period is closed (for stock or by its
+// warehouse) keeps its state: each action refuses it under the share locks
+// a close waits for.
 class CostingReceiptActions {
 public:
     CostingReceiptActions(Connection &conn, SettlementContext ctx);

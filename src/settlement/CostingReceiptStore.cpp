@@ -2,6 +2,7 @@
 
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -35,8 +36,9 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
         Transaction t(conn_);
         QHash<int, std::pair<QVariant, QVariant>> storedPlan; // line number -> plan price, plan money
         if (draft.id != 0) {
-            const RecordSet head = conn_.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID FROM "
-                                                              "Gy_InOutMain WHERE InOutMainID = ? AND BillCode = '1212'") +
+            const RecordSet head = conn_.query(QStringLiteral("SELECT KFChecker, ChalkitupMan, BanlanceId, InvoiceID, kjYear, "
+                                                              "Period, BillDate, WhCode FROM Gy_InOutMain WHERE InOutMainID = ? "
+                                                              "AND BillCode = '1212'") +
                                                    conn_.dialect().forUpdate(),
                                                {draft.id});
             if (head.eof())
@@ -47,6 +49,11 @@ BillOutcome CostingReceiptStore::save(CostingReceiptDraft &draft)
                 return BillOutcome::told(kCostedFromInvoice);
             if (!head.trimmed(u"KFChecker").isEmpty() || !head.trimmed(u"ChalkitupMan").isEmpty())
                 return BillOutcome::told(kCostedAuditedOrPosted);
+            // Not out of a closed period (the new date's is guarded below).
+            if (BillOutcome o = guardStoredStockPeriod(conn_, head.toInt(u"kjYear"), head.toInt(u"Period"),
+                                                       head.date(u"BillDate"), {head.trimmed(u"WhCode")});
+                !o)
+                return o;
         }
         int year = 0, period = 0;
         if (BillOutcome o = checkMaterialReceiptPeriod(conn_, draft.date, draft.warehouse, 0, 2, year, period); !o)

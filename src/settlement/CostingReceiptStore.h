@@ -33,7 +33,7 @@ struct CostingReceiptDraft {
 // checked inside the transaction, the latter against the calendar's last
 // closed (year, period). An edit locks the header first and re-checks that
 // the receipt is still neither made by a settlement or an invoice nor
-// audited or posted. A new receipt takes its number and id inside the
+// audited or posted, nor stored in a closed period. A new receipt takes its number and id inside the
 // transaction. Numbers are written with the account set's decimals; a number
 // cell that cannot be read exactly ("1e15", "abc", more digits than a decimal
 // holds) is refused with its column's caption + "必须为数字!" before anything

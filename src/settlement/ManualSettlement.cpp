@@ -247,6 +247,8 @@ void HandSettlementStore::settleGoods(const HandSettlement &s, bool makeCosted)
                });
     if (receiptHeads != qsizetype(receipts.size()))
         throw SettlementRefused(kSettleChanged);
+    if (makeCosted)
+        guardCostedReceiptPeriod(conn_, ctx_, QStringList(warehouses.begin(), warehouses.end()));
     std::map<QString, std::pair<Decimal, Decimal>> totals; // per material: received, invoiced net of wastes
     size_t openLines = 0;
     std::map<ReceiptLineId, std::pair<QVariant, QVariant>> before; // each picked line's price and money
@@ -416,6 +418,8 @@ void HandSettlementStore::settleChargeAlone(const HandChargeLine &c, bool makeCo
         throw SettlementRefused(kHandChargeChanged);
     const QString wh = c.whCode.trimmed();
     const QString material = c.material.trimmed();
+    if (makeCosted)
+        guardCostedReceiptPeriod(conn_, ctx_, {wh});
     const long long billId = writeSettlementHeader(conn_, ctx_, c.invoiceId);
     conn_.execute(QStringLiteral("INSERT INTO Kf_BalanceRelation (BalanceMainId, InvoiceMainID, InOutMainId, InOutSubId) "
                                  "VALUES (?, ?, 0, 0)"),

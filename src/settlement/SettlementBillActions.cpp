@@ -1,6 +1,7 @@
 #include "settlement/SettlementBillActions.h"
 
 #include "core/DocumentFailure.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/Connection.h"
 
@@ -86,6 +87,17 @@ BillOutcome SettlementBillActions::remove(long long id)
                          {id})
                 .toLongLong() != 0)
             return BillOutcome::told(kBillCostedAudited);
+        // The costed receipts the deletion takes away belong to their stock
+        // periods: a closed one keeps them (and with them the bill).
+        const RecordSet costed = conn_.query(QStringLiteral("SELECT DISTINCT kjYear, Period, WhCode FROM Gy_InOutMain "
+                                                            "WHERE BanlanceId = ? AND BillCode = '1212' "
+                                                            "ORDER BY kjYear, Period, WhCode"),
+                                             {id});
+        for (int i = 0; i < costed.recordCount(); ++i)
+            if (BillOutcome o = guardStockPeriod(conn_, int(costed.toInt64(i, 0)), int(costed.toInt64(i, 1)),
+                                                 {costed.text(i, 2).trimmed()});
+                !o)
+                return o;
         const RecordSet answer = conn_.callProc(QStringLiteral("Kf_Sp_BalanceDelete"), {id});
         if (answer.eof())
             return BillOutcome::told(kBillDeleteProcFailed);

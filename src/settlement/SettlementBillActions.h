@@ -22,7 +22,8 @@ inline const QString kBillDeleteFailed = QStringLiteral("单据删除过程中�
 // unaudit only stamp Checker, by an update conditional on the state found;
 // deletion locks the settlement numbering and the bill, re-checks its guards
 // in that transaction (audited, an invoice taken over by payables, a costed
-// receipt audited or posted) and lets Kf_Sp_BalanceDelete undo the
+// receipt audited or posted, or stored in a closed stock period) and lets
+// Kf_Sp_BalanceDelete undo the
 // settlement; an answer of 0 or none rolls back.
 class SettlementBillActions {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/AccountOptions.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "core/Session.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
@@ -126,6 +127,14 @@ std::pair<int, int> periodOfDate(Connection &conn, const QDate &date)
     if (rs.eof())
         throw SettlementRefused(kNoPeriodOfDate);
     return {rs.toInt(u"KjYear"), rs.toInt(u"Period")};
+}
+
+void guardCostedReceiptPeriod(Connection &conn, const SettlementContext &ctx, const QStringList &warehouses)
+{
+    const auto [year, period] = ctx.businessYear != 0 ? std::pair{ctx.businessYear, ctx.businessPeriod}
+                                                      : periodOfDate(conn, ctx.businessDate);
+    if (const BillOutcome o = guardStockPeriod(conn, year, period, warehouses); !o)
+        throw SettlementRefused(o.message);
 }
 
 long long writeSettlementHeader(Connection &conn, const SettlementContext &ctx, long long invoiceId,

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <set>
@@ -81,6 +82,15 @@ void lockSettledSources(Connection &conn, const std::set<long long> &invoices, c
 // The accounting year and period that hold `date`; SettlementRefused when
 // the calendar has none.
 std::pair<int, int> periodOfDate(Connection &conn, const QDate &date);
+
+// Inside a settlement's transaction, before it writes the costed receipts
+// of `warehouses`: the stock period they are written into (the business
+// date's, ctx.businessYear/Period when looked up) still open for stock and
+// for each of the warehouses, its calendar row and the warehouse rows
+// share-locked, so that a warehouse close waits for the settlement under way
+// or the settlement for the close. SettlementRefused with the warehouse
+// documents' message otherwise.
+void guardCostedReceiptPeriod(Connection &conn, const SettlementContext &ctx, const QStringList &warehouses);
 
 // The invoice fields a settlement bill header copies.
 struct SettlementHeadSource {

@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace ly {
 
 namespace {
@@ -25,6 +27,7 @@ ReportWindowDesign reportDesignOf(const AnalysisWindowDesign &a)
     d.reportCode = a.reportCode;
     d.queryKind = a.queryKind;
     d.waitWindow = a.waitWindow;
+    d.formatButtons = a.formatButtons;
     d.canOpen = d.canAdd = d.canDelete = false;
     if (!a.chartCode.isEmpty())
         d.ownKeys = {{QStringLiteral("tb"), QStringLiteral("图表")}};
@@ -90,9 +93,11 @@ void AnalysisReportWindow::gridFilled()
 
 QVector<ReportLine> AnalysisReportWindow::printedHeading() const
 {
-    QVector<ReportLine> lines{ReportLine{QString(), 0}};
+    QVector<ReportLine> lines;
+    if (analysis_.printedEmptyFirstLine)
+        lines.append({QString(), 0});
     for (const QVector<QPair<int, int>> &pieces : analysis_.printedLines) {
-        QString line = QStringLiteral("    ");
+        QString line(std::max(analysis_.printedIndent, 0), u' ');
         for (const auto &[label, width] : pieces)
             if (label >= 0 && label < Lbl_Tslabel.size())
                 line += PadWholeToWidth(Lbl_Tslabel.at(label)->text() + Lbl_Xslabel.at(label)->text(), width);

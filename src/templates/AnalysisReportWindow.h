@@ -20,8 +20,9 @@ namespace ly {
 // rows when the analysis fails (the message comes from the timer's guard, the
 // wait window and the grid's painting come back on their own). The title
 // strip repeats the conditions of the last run; the printed page repeats the
-// strip: an empty line, then each line of the design four blanks and its
-// caption-and-value pieces, each padded to its display width, never cut.
+// strip: an empty line (unless the design leaves it out), then each line of
+// the design, led by its blanks (four unless the design says otherwise), and
+// its caption-and-value pieces, each padded to its display width, never cut.
 //
 //   class Cg_FundAnalyseList : public AnalysisReportWindow {
 //   public:
@@ -50,11 +51,16 @@ struct AnalysisWindowDesign {
     QString gridCode{};   // the first layout
     QString queryKind{};  // the condition dialog
     QStringList conditionCaptions{};
-    // The printed condition lines after the empty first one: per line, the
-    // label pairs (index into the strip) with their display widths.
+    // The printed condition lines: per line, the label pairs (index into
+    // the strip) with their display widths.
     QVector<QVector<QPair<int, int>>> printedLines{};
     QString chartCode{}; // the chart key "图表" and its code; empty: none
     bool waitWindow = true; // the wait window during a run
+    // The printed heading: an empty line before the condition lines or not,
+    // and the blanks that lead each condition line.
+    bool printedEmptyFirstLine = true;
+    int printedIndent = 4;
+    GridFormatButtons formatButtons = GridFormatButtons::All;
 };
 
 class AnalysisReportWindow : public ReportWindow {

@@ -1338,7 +1338,7 @@ void DocumentWindow::placeGridOnly()
 void DocumentWindow::done(int result)
 {
     const QString status = operStatus().trimmed();
-    if (loaded_ && (status == u"2" || status == u"3") &&
+    if (loaded_ && (status == u"2" || status == u"3") && !desc_.closeDropsUnsavedInput &&
         ShowMsg(QStringLiteral("单据尚未保存,是否退出?"), MsgOkCancel, IconQuestion) != ResultOk)
         return;
     // Whatever the grid and its editors see while the window goes is no

@@ -104,6 +104,9 @@ struct DocumentDescription {
     // navigation set, so that paging no longer stops on it.
     QString vanishedMessage{};
     bool dropVanishedFromNavigation = false;
+    // Closing during new entry or an edit drops the input without asking
+    // (the road lading); otherwise "单据尚未保存,是否退出?" is asked first.
+    bool closeDropsUnsavedInput = false;
 };
 
 // The simple document: a header and a grid, never closed, with the simple

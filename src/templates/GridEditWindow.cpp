@@ -611,7 +611,7 @@ bool GridEditWindow::SaveGridRow(int row)
         ShowMsg(saveFailedMessage(), MsgOk, IconStop);
         return false;
     } catch (const RowWriteRefused &refused) {
-        writeFailed_ = true;
+        writeFailed_ = !description_.refusedRowKeepsOpen;
         ShowMsg(refused.message, MsgOk, IconStop);
         return false;
     }

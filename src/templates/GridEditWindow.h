@@ -54,6 +54,11 @@ struct GridEditDescription {
     // not search from it, and every cell that passes its check brings the
     // sums up to date. The template appends it after the copy's rows.
     bool totalsRow = false;
+    // A row the copy's writeRow refuses (RowWriteRefused: a duplicate key, a
+    // text that is no number, a row deleted meanwhile) keeps the window open
+    // on it when it closes, the change pending (the price list, the plan
+    // editors). Otherwise closing goes on after any refused write.
+    bool refusedRowKeepsOpen = false;
 };
 
 // Thrown by a copy's writeRow to refuse the write with its own message: the

@@ -52,7 +52,7 @@ void ListWindow::build()
         {"dy", "打印", true},
         {"yl", "预览", true},
         {"cx", "查询", !design_.queryKind.isEmpty()},
-        {"Bill", "单据", design_.canOpen},
+        {"Bill", "单据", design_.canOpen && design_.billButton},
         {"xz", "新增", design_.canAdd},
         {"sc", "删除", design_.canDelete},
         {"bz", "帮助", true},
@@ -75,7 +75,7 @@ void ListWindow::build()
 
     CxbbGrid = new Grid(this);
     CxbbGrid->setObjectName(QStringLiteral("CxbbGrid"));
-    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
+    GsToolbar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
     GsToolbar->setObjectName(QStringLiteral("GsToolbar"));
 
     const TitleStrip title = makeTitleStrip(this, design_.caption, QStringLiteral("Lab_Title"));
@@ -110,7 +110,7 @@ bool ListWindow::redesign(ListWindowDesign design)
     setWindowTitle(design_.caption);
     Lab_Title->setText(design_.caption);
     // The format buttons save and restore the layout of the new grid code.
-    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
+    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
     bar->setObjectName(QStringLiteral("GsToolbar"));
     delete layout()->replaceWidget(GsToolbar, bar);
     delete GsToolbar;
@@ -126,7 +126,7 @@ void ListWindow::relayoutGrid(const QString &gridCode)
     if (gridCode == design_.gridCode)
         return;
     design_.gridCode = gridCode;
-    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, GridFormatButtons::All, this);
+    QToolBar *bar = makeGridFormatToolbar(CxbbGrid, design_.gridCode, &layout_, design_.formatButtons, this);
     bar->setObjectName(QStringLiteral("GsToolbar"));
     delete layout()->replaceWidget(GsToolbar, bar);
     delete GsToolbar;

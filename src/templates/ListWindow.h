@@ -135,6 +135,7 @@ struct ListWindowDesign {
     QString auditColumn = QStringLiteral("Checker");
 
     bool canOpen = true;   // 单据 and the double click
+    bool billButton = true; // with canOpen: 单据 on the toolbar (false: the double click alone opens)
     // How 单据 opens the document: with the list's condition to navigate
     // (FromList), or read-only (View) from a report.
     OpenMode openMode = OpenMode::FromList;
@@ -144,6 +145,9 @@ struct ListWindowDesign {
     // The wait window stands over the window while a query runs (a report
     // that answers at once may go without it).
     bool waitWindow = true;
+    // The format toolbar's buttons (without 显示项目 where the window shows
+    // and hides its columns itself).
+    GridFormatButtons formatButtons = GridFormatButtons::All;
 };
 
 // What a delete came to.

@@ -1,6 +1,7 @@
 #include "templates/WorkbenchWindow.h"
 
 #include "core/BusinessClock.h"
+#include "core/MessageSeam.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "db/Connection.h"
@@ -445,10 +446,32 @@ void WorkbenchWindow::runEntry(const QVector<PopupEntry> &entries, const QString
     }
 }
 
+bool WorkbenchWindow::saveColumnWidths(Grid &grid, const QString &gridCode, const GridLayout &layout)
+{
+    const QString title = QStringLiteral("系统提示");
+    try {
+        Connection &conn = Session::current().DataConnect();
+        Transaction t(conn);
+        for (int c = 1; c < grid.Cols(); ++c) {
+            const QString key = layout.col(c).Texts.ColIndex;
+            if (key.isEmpty())
+                continue;
+            conn.execute(QStringLiteral("UPDATE Xt_Grid SET ColWidth = ? WHERE Grid_Code = ? AND ColIndex = ?"),
+                         {grid.ColWidth(c), gridCode.trimmed(), key});
+        }
+        t.commit();
+    } catch (...) {
+        ShowMsgTitled(title, QStringLiteral("格式保存失败！"), MsgOk, IconStop);
+        return false;
+    }
+    ShowMsgTitled(title, QStringLiteral("格式保存成功！"), MsgOk, IconInformation);
+    return true;
+}
+
 void WorkbenchWindow::saveMasterFormat(int page)
 {
     PageParts &parts = *parts_.at(page);
-    SaveGridFormat(*parts.master, config_.pages.at(page).masterGridCode, parts.masterLayout);
+    saveColumnWidths(*parts.master, config_.pages.at(page).masterGridCode, parts.masterLayout);
 }
 
 void WorkbenchWindow::popup(int page) { parts_.at(page)->menu->popup(QCursor::pos()); }

@@ -362,12 +362,29 @@ BillOutcome MaterialIssueStore::fillFromRequisition(long long issueId, MaterialI
 
 BillOutcome MaterialIssueStore::checkBeforeSave(const MaterialIssueDraft &draft, int &year, int &period)
 {
+    if (BillOutcome o = warehouseRemarkFits(conn_, QStringLiteral("Gy_InOutMain"), draft.remark,
+                                            MaterialIssueFields::remark);
+        !o)
+        return o;
     return checkWarehouseDraft(conn_, draft.warehouse, draft.date, int(draft.lines.size()), kSaveFields,
                                [&] { return checkLines(draft); }, year, period);
 }
 
 BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
 {
+    // Before the lines' codes and batches are looked up with them.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const MaterialIssueLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Gy_InoutSub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea"), l.area},
+                                                   {QStringLiteral("BatchNum"), l.batch},
+                                                   {QStringLiteral("CostObjectCode"), l.costObject},
+                                                   {QStringLiteral("ProjectCode"), l.project}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
     const QHash<QString, bool> batchKept = batchKeptFlags(conn_, draft.lines);
@@ -395,7 +412,7 @@ BillOutcome MaterialIssueStore::checkLines(const MaterialIssueDraft &draft)
         if (!l.unreadNumber.isEmpty())
             return BillOutcome::refused(warehouseLineMessage(n, notANumberMessage(numberCaption(l.unreadNumber))))
                 .atCell(n, l.unreadNumber);
-        if (l.quantity.isZero())
+        if (warehouseQuantityZero(l.quantity))
             return refuse(QStringLiteral("实发数量不能为0!"), "011");
         // The colour decides the sign; the operator types positive quantities.
         if (l.quantity.sign() < 0)

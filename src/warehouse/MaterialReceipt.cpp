@@ -3,6 +3,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
@@ -19,6 +20,9 @@ QVariant dec(const Decimal &d)
 // The header of a stored material receipt, locked.
 struct LockedHeader {
     bool found = false;
+    int year = 0, period = 0; // its stock period
+    QDate date;
+    QString warehouse;
     QString number;
     long long invoiceId = 0;
     QString invoiceNum;
@@ -29,13 +33,18 @@ struct LockedHeader {
 LockedHeader lockHeader(Connection &conn, long long id)
 {
     const RecordSet rs = conn.query(QStringLiteral("SELECT BillNum, InvoiceID, InvoiceNum, BanlanceId, KFChecker, "
-                                                   "ChalkitupMan FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?") +
+                                                   "ChalkitupMan, kjYear, Period, BillDate, WhCode FROM Gy_InOutMain "
+                                                   "WHERE InOutMainID = ? AND BillCode = ?") +
                                         conn.dialect().forUpdate(),
                                     {id, kMaterialReceiptBillCode});
     LockedHeader h;
     if (rs.eof())
         return h;
     h.found = true;
+    h.year = rs.toInt(u"kjYear");
+    h.period = rs.toInt(u"Period");
+    h.date = rs.date(u"BillDate");
+    h.warehouse = rs.trimmed(u"WhCode");
     h.number = rs.trimmed(u"BillNum");
     h.invoiceId = rs.toInt64(u"InvoiceID");
     h.invoiceNum = rs.trimmed(u"InvoiceNum");
@@ -55,6 +64,12 @@ BillOutcome guardHeader(const LockedHeader &h)
     if (!h.checker.isEmpty() || !h.posted.isEmpty())
         return BillOutcome::told(kMaterialReceiptAuditedOrPosted);
     return BillOutcome::done();
+}
+
+// The stored receipt's period, still open for stock and its warehouse.
+BillOutcome guardStoredPeriod(Connection &conn, const LockedHeader &h)
+{
+    return guardStoredStockPeriod(conn, h.year, h.period, h.date, {h.warehouse});
 }
 
 bool namesInvoice(long long invoiceId, const QString &invoiceNum)
@@ -97,26 +112,15 @@ BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, 
 BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, const QString &warehouse, int dateField,
                                        int warehouseField, int &year, int &period)
 {
-    // Inside the save's transaction the period's calendar row is
-    // share-locked, so that a month-end close, which locks it first, waits
-    // for the save under way or the save for the close (and then reads its
-    // marks).
-    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-    const RecordSet rs = date.isValid()
-                             ? conn.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? "
-                                                         "AND zzrq >= ? ORDER BY KjYear, Period") +
-                                              share,
-                                          {date, date})
-                             : RecordSet();
-    if (rs.eof())
-        return BillOutcome::refused(QStringLiteral("所选年度不正确!")).atField(dateField);
-    if (rs.toInt(u"kfjzbz") != 0)
-        return BillOutcome::refused(kStockPeriodClosedMessage).atField(dateField);
-    year = rs.toInt(u"KjYear");
-    period = rs.toInt(u"Period");
-    // The warehouse's own close, by the accounting period the date falls in.
-    if (WarehouseClosedInPeriod(conn, warehouse, year, period))
-        return BillOutcome::told(kWarehouseClosedMessage).atField(warehouseField);
+    LockedPeriod p;
+    if (BillOutcome o = guardStockPeriod(conn, date, {warehouse}, &p); !o) {
+        // The warehouse's own close is told, the period's refused.
+        if (p.isOpen())
+            return BillOutcome::told(o.message).atField(warehouseField);
+        return o.atField(dateField);
+    }
+    year = p.year;
+    period = p.period;
     return BillOutcome::done();
 }
 
@@ -127,13 +131,14 @@ MaterialReceiptStore::MaterialReceiptStore(Connection &conn, WarehouseContext ct
 
 std::optional<MaterialReceiptDraft> MaterialReceiptStore::load(long long id)
 {
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? AND BanlanceId = 0 "
-                                                    "ORDER BY InOutSubId"),
+    // A settlement's costing receipt loads too: it is shown, never changed
+    // (the guards refuse it).
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT * FROM KF_V_MateIn WHERE InOutMainId = ? ORDER BY InOutSubId"),
                                      {id});
     if (rs.eof()) {
         // A receipt whose lines are all gone still shows its header.
         const RecordSet h = conn_.query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID = ? AND "
-                                                       "BillCode = ? AND BanlanceId = 0"),
+                                                       "BillCode = ?"),
                                         {id, kMaterialReceiptBillCode});
         if (h.eof())
             return std::nullopt;
@@ -264,6 +269,8 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
             const LockedHeader h = lockHeader(conn_, draft.id);
             if (BillOutcome o = guardHeader(h); !o)
                 return o;
+            if (BillOutcome o = guardStoredPeriod(conn_, h); !o)
+                return o;
             // An edit keeps its invoice and its number whatever the screen holds.
             invoiceId = h.invoiceId;
             invoiceNum = h.invoiceNum;
@@ -282,7 +289,8 @@ BillOutcome MaterialReceiptStore::save(MaterialReceiptDraft &draft)
         long long id = draft.id;
         if (isNew) {
             id = NextBillId(conn_, kMaterialReceiptBillCode);
-            number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take, {}, draft.date).number;
+            // Numbered by the workstation's clock, as its preview was.
+            number = NextBillNumber(conn_, kMaterialReceiptBillCode, NumberTake::Take).number;
             conn_.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, InvoiceNum, InvoiceID, "
                                          "WhCode, BillDate, kjYear, Period, DeptCode, SupplierCode, InOutClassCode, "
                                          "Remark, PersonCode, Maker) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -348,6 +356,8 @@ BillOutcome MaterialReceiptStore::remove(long long id)
         const LockedHeader h = lockHeader(conn_, id);
         if (BillOutcome o = guardHeader(h); !o)
             return o;
+        if (BillOutcome o = guardStoredPeriod(conn_, h); !o)
+            return o;
         const bool stamped = namesInvoice(h.invoiceId, h.invoiceNum);
         if (stamped)
             conn_.query(QStringLiteral("SELECT InvoiceMainID FROM Cg_InvoiceMain WHERE InvoiceMainID = ?") +
@@ -386,6 +396,9 @@ BillOutcome MaterialReceiptStore::audit(long long id)
                 return BillOutcome::told(kMaterialReceiptFromSettlement);
             return BillOutcome::told(kMaterialReceiptAlreadyAudited);
         }
+        // Under the row lock the update took.
+        if (BillOutcome o = guardStoredPeriod(conn_, lockHeader(conn_, id)); !o)
+            return o;
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("审核时出错，数据被恢复！")));
@@ -414,6 +427,8 @@ BillOutcome MaterialReceiptStore::unaudit(long long id)
                 return BillOutcome::told(kMaterialReceiptPostedNoUnaudit);
             return BillOutcome::told(kMaterialReceiptNotAudited);
         }
+        if (BillOutcome o = guardStoredPeriod(conn_, lockHeader(conn_, id)); !o)
+            return o;
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("弃审时出错，数据被恢复！")));

@@ -65,10 +65,13 @@ struct MaterialReceiptDigits {
 BillOutcome readMaterialReceiptLines(const QVector<MaterialReceiptLine> &lines, const MaterialReceiptDigits &digits,
                                      QVector<MaterialReceiptNumbers> &read);
 
-// The accounting year and period of a receipt's date, refused at the header
-// field `dateField` when the calendar has none ("所选年度不正确!") or stock is
+// The accounting year and period of a receipt's date (of the date's own
+// year, as every warehouse document finds it), refused at the header field
+// `dateField` when the calendar has none ("所选年度不正确!") or stock is
 // closed for it, and at `warehouseField` when the warehouse closed that
-// period of its own. Inside the save's transaction.
+// period of its own. Inside the save's transaction: the calendar row and the
+// warehouse row are share-locked, so that a close waits for the save under
+// way or the save for the close.
 BillOutcome checkMaterialReceiptPeriod(Connection &conn, const QDate &date, const QString &warehouse, int dateField,
                                        int warehouseField, int &year, int &period);
 
@@ -101,7 +104,8 @@ struct MaterialReceiptCopy {
 
 // Loading, copying, saving, deleting, auditing and unauditing material
 // receipts (Gy_InOutMain / Gy_InoutSub, bill code "1212" with an invoice or
-// none, never one a settlement made). Nothing here moves stock.
+// none; one a settlement made is loaded, never changed, audited or
+// unaudited). Nothing here moves stock.
 //
 // Each writing action is one transaction that locks the receipt's header,
 // reads its state again and checks it there (gone, made by a settlement,
@@ -111,13 +115,16 @@ struct MaterialReceiptCopy {
 // invoice another "1212" names, and stamps BanlanceDate, BanlanPeriod and
 // BanlanKjYear with the receipt's date, period and year; a delete clears the
 // stamp of the invoice its stored header names when no other receipt names
-// it. Audit and unaudit are one conditional update each.
+// it. Audit and unaudit are one conditional update each. Every action also
+// refuses, under those locks, a stored receipt whose stock period is closed
+// (for stock or by its warehouse); a save guards the new date's too.
 class MaterialReceiptStore {
 public:
     MaterialReceiptStore(Connection &conn, WarehouseContext ctx, MaterialReceiptDigits digits = {});
 
-    // The stored receipt with its lines and the names of their materials;
-    // none when there is no such receipt a settlement did not make.
+    // The stored receipt with its lines and the names of their materials
+    // (one a settlement made included: edit and delete refuse it); none when
+    // there is no such receipt.
     std::optional<MaterialReceiptDraft> load(long long id);
 
     // The lines and the supplier of the invoice `invoiceId` numbered

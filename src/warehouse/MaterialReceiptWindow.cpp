@@ -133,7 +133,7 @@ QVector<qint64> KF_FrmMateIn::navigationIds(OpenMode mode)
     if (mode != OpenMode::New)
         return DocumentWindow::navigationIds(mode);
     const RecordSet rs = conn().query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE BillDate = ? AND BillCode = ? "
-                                                     "AND BanlanceId = 0 ORDER BY InOutMainID"),
+                                                     "ORDER BY InOutMainID"),
                                       {Session::current().ctx.Dat_BusinessDate, kMaterialReceiptBillCode});
     QVector<qint64> ids;
     for (int r = 0; r < rs.recordCount(); ++r)

@@ -141,6 +141,10 @@ void writeMovements(Connection &conn, const LedgerSide &side, const QString &war
         picked << (k == u"MArea" ? QStringLiteral("COALESCE(s.MArea, '')") : QStringLiteral("s.") + k);
         grouped << QStringLiteral("s.") + k;
     }
+    // A line without batch holds NULL there, which the ledger keys as ''
+    // (grouped by the column itself, so that a batch groups as a code).
+    if (const qsizetype b = side.lineKeys.indexOf(QStringLiteral("BatchNum")); b >= 0)
+        picked[b] = QStringLiteral("COALESCE(s.BatchNum, '')");
     const QString isReceipt = QStringLiteral("m.BillCode IN ") + Dialect::inList(int(side.receipts.size()));
     QVariantList args{warehouse, p.year, p.period};
     args += codesArgs(side.receipts);
@@ -170,17 +174,17 @@ void dropStartRows(Connection &conn, const LedgerSide &side, const QString &ware
 
 // The next period starts from this one's closing, key by key (period 12
 // carries into period 1 of the next year); a key that ends at nothing
-// starts no row.
+// (as a decimal: 0.1 + 0.2 - 0.3 is nothing) starts no row.
 void carryForward(Connection &conn, const LedgerSide &side, const QString &warehouse, const StockPeriod &p)
 {
     const StockPeriod next = p.next();
+    const QString closing = QStringLiteral("StartQuan + ReceiptQuan - IssueQuan");
     dropStartRows(conn, side, warehouse, next);
     conn.execute(QStringLiteral("INSERT INTO %1 (WhCode, KjYear, Period, %2, StartQuan, ReceiptQuan, IssueQuan) "
                                 "SELECT WhCode, ?, ?, %2, %3, 0, 0 FROM %1 "
-                                "WHERE WhCode = ? AND KjYear = ? AND Period = ? "
-                                "AND StartQuan + ReceiptQuan - IssueQuan <> 0")
-                     .arg(side.table, keyList(side),
-                          conn.dialect().round(QStringLiteral("StartQuan + ReceiptQuan - IssueQuan"), 6)),
+                                "WHERE WhCode = ? AND KjYear = ? AND Period = ? AND %4")
+                     .arg(side.table, keyList(side), conn.dialect().round(closing, Dialect::kQuantityScale),
+                          conn.dialect().compare(closing, u"<>", QStringLiteral("0"), Dialect::kQuantityScale)),
                  {next.year, next.period, warehouse, p.year, p.period});
 }
 
@@ -295,9 +299,12 @@ void writeOpeningLedger(Connection &conn, const StockPeriod &p)
         conn.execute(QStringLiteral("INSERT INTO %1 (WhCode, KjYear, Period, %2, StartQuan, ReceiptQuan, IssueQuan) "
                                     "SELECT m.WhCode, ?, ?, %3, %4, 0, 0 "
                                     "FROM Kf_StartMain m JOIN Kf_StartSub s ON s.StartMainId = m.StartMainId "
-                                    "WHERE m.WhCode IS NOT NULL GROUP BY m.WhCode, %5 HAVING SUM(s.Quan) <> 0")
+                                    "WHERE m.WhCode IS NOT NULL GROUP BY m.WhCode, %5 HAVING %6")
                          .arg(side->table, keyList(*side), picked.join(QStringLiteral(", ")),
-                              d.round(QStringLiteral("SUM(s.Quan)"), 6), grouped.join(QStringLiteral(", "))),
+                              d.round(QStringLiteral("SUM(s.Quan)"), Dialect::kQuantityScale),
+                              grouped.join(QStringLiteral(", ")),
+                              d.compare(QStringLiteral("SUM(s.Quan)"), u"<>", QStringLiteral("0"),
+                                        Dialect::kQuantityScale)),
                      {p.year, p.period});
     }
 }

@@ -29,9 +29,10 @@ const QString kAuditedAlready = QStringLiteral("该单据已审核确认,不能�
 const QString kUnauditedAlready = QStringLiteral("该单据已经弃审,不能再弃审!");
 
 // The clause that holds while a header row (aliased `m`, or the updated
-// table itself) is of no operation type the system produces.
+// table itself) is of no operation type the system produces; a header
+// without one is looked up as the empty name.
 const QString kNotSystemGenerated = QStringLiteral(
-    "NOT EXISTS (SELECT 1 FROM KF_Operation o WHERE o.operationName = %1.OperType AND o.UseFlag <> 0)");
+    "NOT EXISTS (SELECT 1 FROM KF_Operation o WHERE o.operationName = COALESCE(%1.OperType, '') AND o.UseFlag <> 0)");
 
 NoSourceDocumentKind makeProductIn()
 {
@@ -305,6 +306,20 @@ BillOutcome NoSourceStore::checkBeforeSave(const NoSourceDraft &draft, int &year
 
 BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
 {
+    // Before the lines' codes are looked up with them.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const NoSourceLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Gy_InoutSub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea"), l.area},
+                                                   {QStringLiteral("BatchNum"), l.batch},
+                                                   {QStringLiteral("pinpai"), l.pinpai},
+                                                   {QStringLiteral("fengzhuang"), l.fengzhuang},
+                                                   {QStringLiteral("baozhuang"), l.baozhuang}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
     const std::array<int, 8> &opt = ctx_.stockOptions;
     const QString wh = draft.warehouse.trimmed();
     const bool areas = warehouseKeepsAreas(conn_, wh);
@@ -371,7 +386,7 @@ BillOutcome NoSourceStore::checkLines(const NoSourceDraft &draft)
             return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
         if (!l.unreadNumber.isEmpty())
             return lineRefusal(n, notANumberMessage(numberCaption(l.unreadNumber)), l.unreadNumber);
-        if (l.quantity.isZero())
+        if (warehouseQuantityZero(l.quantity))
             return lineRefusal(n, QStringLiteral("数量不能为0!"), QStringLiteral("007"));
         if (BillOutcome o = warehouseLinePlaceRequired(opt, areas, m->second.batch, l, n); !o)
             return o;
@@ -448,7 +463,8 @@ BillOutcome NoSourceStore::guardLines(long long id)
 long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
 {
     const NoSourceHeaderFields &f = kind_.fields;
-    const QString operType = kind_.operTypeFixed ? kind_.operType : draft.operType.trimmed();
+    // An emptied operation type or reference clears the stored one.
+    const QVariant operType = kind_.operTypeFixed ? QVariant(kind_.operType) : textOrNull(draft.operType);
     QVariantMap header{
         {QStringLiteral("BillDate"), dateOrNull(draft.date)},
         {QStringLiteral("kjYear"), year},
@@ -466,7 +482,7 @@ long long NoSourceStore::writeHeader(NoSourceDraft &draft, int year, int period)
     if (f.person >= 0)
         header.insert(QStringLiteral("PersonCode"), draft.person.trimmed());
     if (f.operBillNum >= 0)
-        header.insert(QStringLiteral("OperbillNum"), draft.operBillNum.trimmed());
+        header.insert(QStringLiteral("OperbillNum"), textOrNull(draft.operBillNum));
     if (f.produceDate >= 0)
         header.insert(QStringLiteral("ProduceDate"), dateOrNull(draft.produceDate));
     if (draft.id != 0) {
@@ -491,8 +507,11 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &li
                               QStringLiteral("PlanPrice"),   QStringLiteral("PlanMoney"),  QStringLiteral("InvalidDate"),
                               QStringLiteral("pinpai"),      QStringLiteral("fengzhuang"), QStringLiteral("baozhuang")};
     // Plan prices go with a warehouse that prices by plan: the one the
-    // document is saved in, as this save reads it.
+    // document is saved in, as this save reads it. Elsewhere, and where
+    // none was given, they stay unset, as a line without batch leaves its
+    // batch.
     const bool plan = warehousePricedByPlan(conn_, draft.warehouse);
+    const auto planned = [plan](const Decimal &v) { return plan && !v.isZero() ? v.toVariant() : QVariant(); };
     const Decimal sign(draft.red ? -1 : 1);
     QVector<QVariantList> rows;
     rows.reserve(draft.lines.size());
@@ -502,13 +521,13 @@ void NoSourceStore::writeLines(long long id, const NoSourceDraft &draft, int &li
                                   i + 1,
                                   l.material.trimmed(),
                                   l.area.trimmed(),
-                                  l.batch.trimmed(),
+                                  textOrNull(l.batch),
                                   l.price.toVariant(),
                                   (sign * l.money).toVariant(),
                                   (sign * l.quantity.rounded(kQuantityScale)).toVariant(),
                                   (sign * l.quantityDue).toVariant(),
-                                  (plan ? l.planPrice : Decimal()).toVariant(),
-                                  (plan ? sign * l.planMoney : Decimal()).toVariant(),
+                                  planned(l.planPrice),
+                                  planned(sign * l.planMoney),
                                   dateOrNull(l.invalidDate),
                                   l.pinpai.trimmed(),
                                   l.fengzhuang.trimmed(),
@@ -609,12 +628,27 @@ BillOutcome NoSourceStore::refusedState(long long id, bool auditing)
     return BillOutcome::told(kWarehouseDocumentCosted);
 }
 
+// The header locked and the stock period it was booked in guarded; a
+// document that is gone is left to the update, whose refusal tells it.
+BillOutcome NoSourceStore::guardLockedPeriod(long long id)
+{
+    const RecordSet rs = conn_.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
+                                                    "WHERE InOutMainID = ? AND BillCode = ?") +
+                                         conn_.dialect().forUpdate(),
+                                     {id, kind_.billCode});
+    if (rs.eof())
+        return BillOutcome::done();
+    return guardStockBookings(conn_, {storedBooking(rs)});
+}
+
 BillOutcome NoSourceStore::audit(long long id)
 {
     if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
+        if (BillOutcome o = guardLockedPeriod(id); !o)
+            return o;
         const QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                            "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') = ''") +
                             (kind_.guardsSystemGenerated
@@ -630,18 +664,17 @@ BillOutcome NoSourceStore::audit(long long id)
 }
 
 // The settlement links a receipt under the lock of its header in its own
-// transaction. The header is locked first so that the update, a statement
-// of its own, reads the links committed while it waited; the update's own
-// conditions then decide.
+// transaction. The header is locked first (with the period guard) so that
+// the update, a statement of its own, reads the links committed while it
+// waited; the update's own conditions then decide.
 BillOutcome NoSourceStore::unaudit(long long id)
 {
     if (!CheckRight(kind_.rightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
         return BillOutcome::silent();
     try {
         Transaction t(conn_);
-        conn_.query(QStringLiteral("SELECT InOutMainID FROM Gy_InOutMain WHERE InOutMainID = ?") +
-                        conn_.dialect().forUpdate(),
-                    {id});
+        if (BillOutcome o = guardLockedPeriod(id); !o)
+            return o;
         QString sql = QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
                                      "WHERE InOutMainID = ? AND BillCode = ? AND COALESCE(TRIM(KFChecker), '') <> '' "
                                      "AND CheckFlag = 0 AND COALESCE(TRIM(ChalkitupMan), '') = ''");

@@ -183,8 +183,9 @@ public:
     // message when not.
     BillOutcome editable(long long id);
     BillOutcome remove(long long id);
-    // One conditional update each, its row count deciding; a refusal says
-    // why the document was not in the state the action needs.
+    // The header locked and its stock period guarded, then one conditional
+    // update each, its row count deciding; a refusal says why the document
+    // was not in the state the action needs.
     BillOutcome audit(long long id);
     BillOutcome unaudit(long long id);
 
@@ -195,6 +196,7 @@ private:
     long long writeHeader(NoSourceDraft &draft, int year, int period);
     void writeLines(long long id, const NoSourceDraft &draft, int &lineNo);
     BillOutcome refusedState(long long id, bool auditing);
+    BillOutcome guardLockedPeriod(long long id);
     QDate businessDate() const;
 
     Connection &conn_;

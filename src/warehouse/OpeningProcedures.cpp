@@ -198,10 +198,15 @@ RecordSet KF_SP_StartIntoQuan(Connection &conn, const QVariantList &args)
 
     // One place per warehouse, area, material and batch of the opening
     // lines, as the stock procedure keys them ('' for no area, no batch).
-    const QString grouped = QStringLiteral(
-        "SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, COALESCE(s.BatchNum, '') AS BatchNum, "
-        "SUM(s.Quan) AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
-        "WHERE m.WhCode IS NOT NULL GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, COALESCE(s.BatchNum, '')");
+    // Sums are rounded at the quantity's decimals, to be stored and to be
+    // compared with 0.
+    const QString summed = conn.dialect().round(QStringLiteral("SUM(s.Quan)"), kQuantityScale);
+    const QString grouped =
+        QStringLiteral("SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, COALESCE(s.BatchNum, '') AS BatchNum, "
+                       "%1 AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
+                       "WHERE m.WhCode IS NOT NULL GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, "
+                       "COALESCE(s.BatchNum, '')")
+            .arg(summed);
     // PostgreSQL: the places there already and then the materials locked in
     // key order, as every posting takes them, before the writes below lock
     // them in whatever order they meet them (SQLite holds the whole file).
@@ -223,9 +228,10 @@ RecordSet KF_SP_StartIntoQuan(Connection &conn, const QVariantList &args)
                  QStringLiteral(") o WHERE o.Quan <> 0 ON CONFLICT (WhCode, MNumber, MArea, BatchNum) DO UPDATE SET "
                                 "EndQuan = ") +
                  conn.dialect().round(QStringLiteral("Kf_NowQuan.EndQuan + excluded.EndQuan"), kQuantityScale));
-    conn.execute(QStringLiteral("WITH o AS (SELECT s.MNumber, SUM(s.Quan) AS Quan FROM Kf_StartSub s "
+    conn.execute(QStringLiteral("WITH o AS (SELECT s.MNumber, %1 AS Quan FROM Kf_StartSub s "
                                 "JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId WHERE m.WhCode IS NOT NULL "
-                                "GROUP BY s.MNumber) UPDATE gy_material SET NowStorage = ") +
+                                "GROUP BY s.MNumber) UPDATE gy_material SET NowStorage = ")
+                     .arg(summed) +
                  conn.dialect().round(QStringLiteral("COALESCE(gy_material.NowStorage, 0) + o.Quan"), kQuantityScale) +
                  QStringLiteral(" FROM o WHERE gy_material.MNumber = o.MNumber AND o.Quan <> 0"));
     return RecordSet();

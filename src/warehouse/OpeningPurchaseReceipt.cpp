@@ -5,6 +5,7 @@
 #include "core/Conversions.h"
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
@@ -185,9 +186,7 @@ BillOutcome OpeningPurchaseReceiptStore::checkLines(const OpeningReceiptDraft &d
 // own lock) and read: set, the opening data is closed.
 BillOutcome OpeningPurchaseReceiptStore::refuseAfterInitialisation()
 {
-    const QString share = conn_.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-    conn_.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = 'KF' AND ItemCode = 'KFInit'") +
-                share);
+    shareLockOption(conn_, QStringLiteral("KF"), QStringLiteral("KFInit"));
     if (IsStockInitDone(conn_))
         return BillOutcome::refused(kOpeningEntryClosedMessage);
     return BillOutcome::done();
@@ -229,10 +228,9 @@ BillOutcome OpeningPurchaseReceiptStore::checkNotice(OpeningReceiptDraft &draft)
 {
     if (draft.noticeId == 0)
         return BillOutcome::done();
-    const QString share = conn_.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
     const RecordSet head = conn_.query(QStringLiteral("SELECT PurReciptNum, BillCode, Checker FROM Cg_PurReciptMain "
                                                       "WHERE PurReciptMainID = ?") +
-                                           share,
+                                           conn_.dialect().forShare(),
                                        {draft.noticeId});
     if (head.eof() || head.trimmed(u"Checker").isEmpty() || head.trimmed(u"BillCode") != noticeCodeFor(draft.red))
         return BillOutcome::told(kStockInNoticeNotOpenMessage).atField(0);

@@ -4,6 +4,7 @@
 #include "core/DocumentFailure.h"
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -27,14 +28,6 @@ const QString kExpiryMissing = QStringLiteral("此物料是保质期管理,失�
 const QString kPriceNegative = QStringLiteral("期初单价不能为负数!");
 const QString kMoneyNegative = QStringLiteral("期初金额不能为负数!");
 
-// A share lock on PostgreSQL (saves of several workstations pass each
-// other, a close or a completion waits for them); SQLite's writing
-// transaction holds the whole file already.
-QString shareLock(Connection &conn)
-{
-    return conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-}
-
 QVariant codeOrNull(const QString &s)
 {
     const QString t = s.trimmed();
@@ -57,11 +50,11 @@ struct OpeningWarehouse {
     bool areas = false;
 };
 
-OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse, const QString &lock)
+OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse)
 {
     OpeningWarehouse w;
-    const RecordSet rs = conn.query(
-        QStringLiteral("SELECT EndDealFlagWh, ishqgl FROM gy_warehouse WHERE WhCode = ?") + lock, {warehouse.trimmed()});
+    const RecordSet rs = conn.query(QStringLiteral("SELECT EndDealFlagWh, ishqgl FROM gy_warehouse WHERE WhCode = ?"),
+                                    {warehouse.trimmed()});
     if (rs.eof())
         return w;
     w.exists = true;
@@ -70,16 +63,16 @@ OpeningWarehouse readWarehouse(Connection &conn, const QString &warehouse, const
     return w;
 }
 
-// KFInit and then the warehouse, locked in that order; the warehouse row as
-// it stands once held.
+// KFInit and then the warehouse, share-locked in that order (saves of
+// several workstations pass each other, a close or a completion waits for
+// them); the warehouse row as it stands once held.
 BillOutcome lockOpening(Connection &conn, const QString &warehouse, OpeningWarehouse &w)
 {
-    conn.query(QStringLiteral("SELECT ItemValue FROM Gy_AccInformation WHERE SystemCode = ? AND ItemCode = ?") +
-                   shareLock(conn),
-               {QStringLiteral("KF"), QStringLiteral("KFInit")});
+    shareLockOption(conn, QStringLiteral("KF"), QStringLiteral("KFInit"));
     if (IsStockInitDone(conn))
         return BillOutcome::refused(kOpeningStockInitDoneMessage);
-    w = readWarehouse(conn, warehouse, shareLock(conn));
+    shareLockWarehouses(conn, {warehouse});
+    w = readWarehouse(conn, warehouse);
     if (!w.exists)
         return BillOutcome::refused(kUnknownWarehouse).atField(OpeningWarehouseField);
     if (w.closed)
@@ -91,7 +84,7 @@ BillOutcome lockOpening(Connection &conn, const QString &warehouse, OpeningWareh
 
 bool warehouseOpeningClosed(Connection &conn, const QString &warehouse)
 {
-    return readWarehouse(conn, warehouse, {}).closed;
+    return readWarehouse(conn, warehouse).closed;
 }
 
 BillOutcome lockOpeningWarehouse(Connection &conn, const QString &warehouse)

@@ -1,6 +1,7 @@
 #include "warehouse/PurchaseLineWriteOff.h"
 
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "db/BulkRows.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
@@ -106,19 +107,11 @@ BillOutcome PurchaseLineWriteOffStore::run(const QVector<PurchaseLineKey> &lines
 // the close.
 BillOutcome PurchaseLineWriteOffStore::lockedPeriod(const QDate &date, int &year, int &period)
 {
-    if (!date.isValid())
-        return BillOutcome::refused(QStringLiteral("所选年度不正确!"));
-    const QString share = conn_.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-    const RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period, kfjzbz FROM gy_kjrlb WHERE qsrq <= ? AND "
-                                                    "zzrq >= ? AND KjYear = ? ORDER BY Period") +
-                                         share,
-                                     {date, date, date.year()});
-    if (rs.eof())
-        return BillOutcome::refused(QStringLiteral("所选年度不正确!"));
-    if (rs.toInt(u"kfjzbz") != 0)
-        return BillOutcome::refused(kStockPeriodClosedMessage);
-    year = rs.toInt(u"KjYear");
-    period = rs.toInt(u"Period");
+    LockedPeriod p;
+    if (BillOutcome o = guardStockPeriod(conn_, date, {}, &p); !o)
+        return o;
+    year = p.year;
+    period = p.period;
     return BillOutcome::done();
 }
 
@@ -189,13 +182,9 @@ BillOutcome PurchaseLineWriteOffStore::checkLines(const QVector<PurchaseLineKey>
         return BillOutcome::done();
     // A write-off stamped before its period was kept (none) binds nothing.
     periods.erase({0, 0});
-    const QString share = conn_.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-    for (const auto &[year, period] : periods) {
-        const RecordSet rs = conn_.query(
-            QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?") + share, {year, period});
-        if (!rs.eof() && rs.toInt(u"kfjzbz") != 0)
+    for (const auto &[year, period] : periods)
+        if (lockPeriod(conn_, CloseModule::Stock, year, period).closed)
             return BillOutcome::refused(kUndoWriteOffPeriodClosedMessage);
-    }
     return BillOutcome::done();
 }
 

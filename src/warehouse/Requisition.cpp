@@ -4,7 +4,10 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Session.h"
+#include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowVersion.h"
@@ -30,6 +33,8 @@ const QString kQuantityNotPositive = QStringLiteral("请领数量必须大于零
 const QString kMoneyNegative = QStringLiteral("数量为正值,金额不允许为负值!");
 const QString kAlreadyAudited = QStringLiteral("该单据已审核确认,不能再审核!");
 const QString kNotAudited = QStringLiteral("该单据尚未审核,不能弃审!");
+const QString kHeaderOutOfRange = QStringLiteral("单据表头录入数据超出允许范围!");
+const QString kLineOutOfRange = QStringLiteral("单据中第  %1 条分录录入数据超出允许范围!");
 
 // A line's open quantity, what an audited requisition reserves of it.
 const QString kOpenQuantity =
@@ -130,8 +135,8 @@ RequisitionContext RequisitionContext::fromSession()
 
 RequisitionState lockRequisition(Connection &conn, long long id)
 {
-    RecordSet rs = conn.query(QStringLiteral("SELECT mrpflag, Checker, ChalkItupMan, Whcode, BillNum, RowVer "
-                                             "FROM Kf_IssueMain WHERE IssueMainId = ?") +
+    RecordSet rs = conn.query(QStringLiteral("SELECT mrpflag, Checker, ChalkItupMan, Whcode, BillNum, RowVer, Kjyear, "
+                                             "Period, BillDate FROM Kf_IssueMain WHERE IssueMainId = ?") +
                                   conn.dialect().forUpdate(),
                               {id});
     RequisitionState s;
@@ -145,7 +150,15 @@ RequisitionState lockRequisition(Connection &conn, long long id)
     s.whCode = rs.trimmed(u"Whcode");
     s.billNum = rs.trimmed(u"BillNum");
     s.rowVersion = rs.toInt64(u"RowVer");
+    s.year = rs.toInt(u"Kjyear");
+    s.period = rs.toInt(u"Period");
+    s.date = rs.date(u"BillDate");
     return s;
+}
+
+BillOutcome guardRequisitionPeriod(Connection &conn, const RequisitionState &state)
+{
+    return guardStoredStockPeriod(conn, state.year, state.period, state.date, {state.whCode});
 }
 
 bool requisitionUsed(Connection &conn, long long id)
@@ -237,6 +250,10 @@ BillOutcome RequisitionStore::checkDraft(RequisitionDraft &draft, const Requisit
         return BillOutcome::silent().atField(ReqFieldDate);
     if (WarehouseClosedInPeriod(conn_, h.fieldTag(ReqFieldWarehouse).trimmed(), p.year, p.period))
         return BillOutcome::told(kWarehouseClosedMessage);
+    // A remark the header cannot hold is told at its field, not by the write.
+    if (!rowFitsColumns(conn_.catalog().table(kHeaderTable),
+                        {{QStringLiteral("Remark"), h.fieldText(ReqFieldRemark).trimmed()}}))
+        return BillOutcome::refused(kHeaderOutOfRange).atField(ReqFieldRemark);
     if (BillOutcome o = checkLines(draft, rules.columns); !o)
         return o;
     year = p.year;
@@ -248,6 +265,16 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
 {
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kNoLines).atGrid();
+    // Codes the lines' columns cannot hold (too long, a NUL) are told at
+    // their line before they are looked up.
+    const TableDef *lineTable = conn_.catalog().table(u"Kf_IssueSub");
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const RequisitionLine &l = draft.lines.at(i);
+        if (!rowFitsColumns(lineTable, {{QStringLiteral("MNumber"), l.MNumber.trimmed()},
+                                        {QStringLiteral("CostobjectCode"), l.CostObjectCode.trimmed()},
+                                        {QStringLiteral("ProjectCode"), l.ProjectCode.trimmed()}}))
+            return BillOutcome::refused(kLineOutOfRange.arg(i + 1)).atCell(i + 1);
+    }
     // The materials of all lines at once: which of them exist and are in use.
     QVariantList codes;
     QSet<QString> asked;
@@ -285,8 +312,9 @@ BillOutcome RequisitionStore::checkLines(const RequisitionDraft &draft, const QV
             if (!storedNumber(l.cell(code)))
                 return BillOutcome::refused(lineMessage(n, notANumberMessage(caption))).atCell(n, code);
         // A request for nothing (or a negative one) would reserve nothing or
-        // give stock back on the audit.
-        if (*storedNumber(l.IssueQuan) <= Decimal(0))
+        // give stock back on the audit; judged as it is stored, so that one
+        // that rounds to nothing is none.
+        if (storedNumber(l.IssueQuan)->rounded(ctx_.quantityDecimals) <= Decimal(0))
             return BillOutcome::refused(lineMessage(n, kQuantityNotPositive)).atCell(n, QStringLiteral("005"));
         if (*storedNumber(l.IssueMoney) < Decimal(0))
             return BillOutcome::refused(lineMessage(n, kMoneyNegative)).atCell(n, QStringLiteral("007"));
@@ -318,12 +346,29 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
     long long version = -1;
     try {
         Transaction t(conn_);
-        // The stock period and the warehouse's close may have come since the checks.
-        if (conn_.scalar(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?"), {year, period})
-                .toInt() != 0)
-            return BillOutcome::told(kStockPeriodClosedMessage).atField(ReqFieldDate);
-        if (WarehouseClosedInPeriod(conn_, h.fieldTag(ReqFieldWarehouse).trimmed(), year, period))
-            return BillOutcome::told(kWarehouseClosedMessage);
+        // An edit neither out of a closed period nor into one: the stored
+        // requisition's period, then the new date's, whose close may have
+        // committed since the checks (the calendar rows share-locked, so
+        // that a close waits for the save under way or the save for it).
+        RequisitionState state;
+        if (mode != SaveMode::New) {
+            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
+                return BillOutcome::told(kRequisitionVanishedMessage);
+            state = lockRequisition(conn_, id);
+            if (!state.exists)
+                return BillOutcome::told(kRequisitionVanishedMessage);
+            if (BillOutcome o = editableUnderLock(id, state); !o)
+                return o;
+            if (BillOutcome o = guardRequisitionPeriod(conn_, state); !o)
+                return o;
+        }
+        LockedPeriod p;
+        if (BillOutcome o = guardStockPeriod(conn_, parseDocumentDate(h.fieldText(ReqFieldDate).trimmed()),
+                                             {h.fieldTag(ReqFieldWarehouse).trimmed()}, &p);
+            !o)
+            return p.isOpen() ? o : o.atField(ReqFieldDate);
+        header.insert(QStringLiteral("Kjyear"), p.year);
+        header.insert(QStringLiteral("Period"), p.period);
         if (mode == SaveMode::New) {
             const NewBill taken = takeNewBill(conn_, kRequisitionBillCode);
             number = taken.number;
@@ -332,13 +377,6 @@ BillOutcome RequisitionStore::write(RequisitionDraft &draft, SaveMode mode, int 
             header.insert(QStringLiteral("BillNum"), number);
             conn_.insertRow(kHeaderTable, header);
         } else {
-            if (!claimRowVersion(conn_, kHeaderTable, kIdColumn, id, draft.rowVersion))
-                return BillOutcome::told(kRequisitionVanishedMessage);
-            const RequisitionState state = lockRequisition(conn_, id);
-            if (!state.exists)
-                return BillOutcome::told(kRequisitionVanishedMessage);
-            if (BillOutcome o = editableUnderLock(id, state); !o)
-                return o;
             header.insert(QStringLiteral("BillNum"), number);
             conn_.updateRow(kHeaderTable, {{kIdColumn, id}}, header);
             conn_.execute(QStringLiteral("DELETE FROM Kf_IssueSub WHERE IssueMainId = ?"), {id});
@@ -415,6 +453,8 @@ BillOutcome RequisitionStore::remove(long long id)
             return BillOutcome::told(kRequisitionVanishedMessage);
         if (BillOutcome o = editableUnderLock(id, state); !o)
             return o;
+        if (BillOutcome o = guardRequisitionPeriod(conn_, state); !o)
+            return o;
         conn_.execute(QStringLiteral("DELETE FROM Kf_IssueSub WHERE IssueMainId = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Kf_IssueMain WHERE IssueMainId = ?"), {id});
         t.commit();
@@ -467,6 +507,9 @@ BillOutcome RequisitionStore::audit(long long id)
                 return BillOutcome::told(kRequisitionPassedAuditMessage);
             return BillOutcome::told(kAlreadyAudited);
         }
+        // Under the row lock the update took.
+        if (BillOutcome o = guardRequisitionPeriod(conn_, lockRequisition(conn_, id)); !o)
+            return o;
         moveReservation(id, true);
         t.commit();
     } catch (const std::exception &e) {
@@ -498,6 +541,8 @@ BillOutcome RequisitionStore::unaudit(long long id)
                 return BillOutcome::told(kRequisitionPassedUnauditMessage);
             return BillOutcome::told(kNotAudited);
         }
+        if (BillOutcome o = guardRequisitionPeriod(conn_, lockRequisition(conn_, id)); !o)
+            return o;
         moveReservation(id, false);
         t.commit();
     } catch (const std::exception &e) {

@@ -118,12 +118,18 @@ struct RequisitionState {
     QString whCode;
     QString billNum;
     long long rowVersion = 0;
+    int year = 0, period = 0; // Kjyear, Period: the stock period it was saved in
+    QDate date;               // BillDate
     bool audited() const { return !checker.isEmpty(); }
 };
 
 // Inside the caller's transaction: the header row of requisition `id`
 // locked (the dialect's row lock; SQLite's writing transaction) and read.
 RequisitionState lockRequisition(Connection &conn, long long id);
+// Inside the caller's transaction, after lockRequisition: the requisition's
+// stored stock period, still open for stock and for its warehouse (the
+// calendar row share-locked). Refused with the warehouse documents' messages.
+BillOutcome guardRequisitionPeriod(Connection &conn, const RequisitionState &state);
 // Whether a warehouse document names requisition `id` in Gy_InOutMain.IssueID.
 // Asked after lockRequisition, in a statement of its own.
 bool requisitionUsed(Connection &conn, long long id);
@@ -132,6 +138,9 @@ bool requisitionUsed(Connection &conn, long long id);
 // writing action is one transaction: the header locked, its state read again
 // and checked, then written; the audit and unaudit are conditional updates of
 // Checker (and mrpflag) whose row count decides before the reservations move.
+// Every action refuses, inside its transaction, a requisition stored in a
+// closed stock period (or one its warehouse closed), and a save refuses a
+// new date in one.
 // Every outcome comes back to the window, nothing is shown from here.
 class RequisitionStore {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/AccountOptions.h"
 #include "core/Numbering.h"
+#include "core/PeriodGuard.h"
 #include "core/Session.h"
 #include "db/Connection.h"
 #include "warehouse/SellOutStore.h"
@@ -26,10 +27,15 @@ void demoReceipt(Connection &conn, const QString &warehouse, const QDate &today)
     Transaction t(conn);
     const QString number = NextBillNumber(conn, kReceiptBillCode, NumberTake::Take, warehouse).number;
     const long long id = NextBillId(conn, kReceiptBillCode);
+    // Booked in its date's stock period, as a saved receipt is: the closes
+    // and the period guard go by it.
+    const LockedPeriod period = lockPeriodOfDate(conn, CloseModule::Stock, today);
     conn.insertRow(QStringLiteral("Gy_InOutMain"), {{QStringLiteral("InOutMainID"), id},
                                                     {QStringLiteral("BillCode"), kReceiptBillCode},
                                                     {QStringLiteral("BillNum"), number},
                                                     {QStringLiteral("BillDate"), today},
+                                                    {QStringLiteral("kjYear"), period.year},
+                                                    {QStringLiteral("Period"), period.period},
                                                     {QStringLiteral("OperType"), QStringLiteral("采购入库")},
                                                     {QStringLiteral("InOutFlag"), 1},
                                                     {QStringLiteral("WhCode"), warehouse},

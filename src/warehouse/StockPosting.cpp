@@ -63,11 +63,11 @@ RecordSet KF_SP_ChangeQuan(Connection &conn, const QVariantList &args)
     // lowering that would leave the place below zero where that is not
     // allowed. No row changed: the place is new, or the change was refused.
     const QString allowed = QStringLiteral(
-        "(%2 >= 0 OR %1 >= 0 OR (? = '' AND EXISTS (SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
+        "(%2 >= 0 OR %1 OR (? = '' AND EXISTS (SELECT 1 FROM Gy_AccInformation WHERE SystemCode = 'KF' "
         "AND ItemCode = 'KF_Allow' AND TRIM(ItemValue) = '1')))")
-                                .arg(conn.dialect().round(QStringLiteral("EndQuan + ") +
-                                                              conn.dialect().castDecimal(QStringLiteral("?")),
-                                                          kQuantityScale),
+                                .arg(conn.dialect().compare(QStringLiteral("EndQuan + ") +
+                                                                conn.dialect().castDecimal(QStringLiteral("?")),
+                                                            u">=", QStringLiteral("0"), kQuantityScale),
                                      conn.dialect().castDecimal(QStringLiteral("?")));
     const QVariantList bound{change.toVariant(), wh, area, material, batch, change.toVariant(), change.toVariant(), batch};
     const QString update = QStringLiteral("UPDATE Kf_NowQuan SET %1 WHERE ")
@@ -110,7 +110,7 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     if (!sourceColumn.isEmpty() && !sourceColumns.contains(sourceColumn))
         throw DbError(DbError::Other, QStringLiteral("unknown source column ") + sourceColumn);
     StoredDocument d;
-    const RecordSet head = conn_.query(QStringLiteral("SELECT WhCode, %1 AS SourceId FROM Gy_InOutMain "
+    const RecordSet head = conn_.query(QStringLiteral("SELECT WhCode, %1 AS SourceId, kjYear, Period FROM Gy_InOutMain "
                                                       "WHERE InOutMainID = ?")
                                                .arg(sourceColumn.isEmpty() ? QStringLiteral("0") : sourceColumn) +
                                            conn_.dialect().forUpdate(),
@@ -120,6 +120,8 @@ StoredDocument StockPosting::readStored(long long documentId, const QString &sou
     d.found = true;
     d.warehouse = head.trimmed(u"WhCode");
     d.sourceId = head.toInt64(u"SourceId");
+    d.year = head.toInt(u"kjYear");
+    d.period = head.toInt(u"Period");
     const QString qty = rule_.flow == StockFlow::Receipt ? QStringLiteral("FactReceiptQuan")
                                                          : QStringLiteral("FactIssueQuan");
     RecordSet rs = conn_.query(QStringLiteral("SELECT InOutSubID, MNumber, MArea, BatchNum, %1 AS Quan, "

@@ -94,11 +94,14 @@ struct PostingRule {
     bool checksNetStock = false;
 };
 
-// The header of a stored document as the posting reads it under its lock.
+// The header of a stored document as the posting reads it under its lock,
+// with the stock period it was booked in (kjYear and Period).
 struct StoredDocument {
     bool found = false;
     QString warehouse;
     long long sourceId = 0;
+    int year = 0;
+    int period = 0;
     QVector<StockLine> lines;
 };
 

@@ -99,8 +99,11 @@ RecordSet KF_SP_ModiNowQuan(Connection &conn, const QVariantList &args)
     for (const auto &[key, t] : totals)
         conn.execute(upsert, {t.warehouse, t.area, t.material, t.batch, QVariant::fromValue(t.quantity)});
 
-    conn.execute(QStringLiteral("UPDATE gy_material SET NowStorage = COALESCE((SELECT SUM(q.EndQuan) "
-                                "FROM Kf_NowQuan q WHERE q.MNumber = gy_material.MNumber), 0)"));
+    // Stored as the decimal the places add up to, as every posting leaves it.
+    conn.execute(QStringLiteral("UPDATE gy_material SET NowStorage = ") +
+                 conn.dialect().round(QStringLiteral("COALESCE((SELECT SUM(q.EndQuan) FROM Kf_NowQuan q "
+                                                     "WHERE q.MNumber = gy_material.MNumber), 0)"),
+                                      Dialect::kQuantityScale));
     if (own)
         own->commit();
     return RecordSet();

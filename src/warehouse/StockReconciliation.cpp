@@ -10,8 +10,9 @@ namespace {
 // Both sides of one period in one grouped pass: each side's rows with the
 // other side's quantities as 0, summed per warehouse and material. An outer
 // join of the two summaries would say the same; the union needs no FULL
-// JOIN, which not every engine the program runs on has.
-QString bothSides(const QString &warehouseTerm)
+// JOIN, which not every engine the program runs on has. The closings are
+// compared as decimals: two that both show 0.3 agree.
+QString bothSides(const Dialect &d, const QString &warehouseTerm)
 {
     return QStringLiteral(
                "SELECT x.WhCode, x.MNumber, SUM(x.S1) AS S1, SUM(x.I1) AS I1, SUM(x.O1) AS O1, "
@@ -21,9 +22,10 @@ QString bothSides(const QString &warehouseTerm)
                "WHERE KjYear = ? AND Period = ?%1 "
                "UNION ALL SELECT WhCode, MNumber, 0, 0, 0, COALESCE(StartQuan, 0), COALESCE(ReceiptQuan, 0), "
                "COALESCE(IssueQuan, 0) FROM KF_MateLedger WHERE KjYear = ? AND Period = ?%1"
-               ") x GROUP BY x.WhCode, x.MNumber "
-               "HAVING SUM(x.S1) + SUM(x.I1) - SUM(x.O1) <> SUM(x.S2) + SUM(x.I2) - SUM(x.O2)")
-        .arg(warehouseTerm);
+               ") x GROUP BY x.WhCode, x.MNumber HAVING ")
+               .arg(warehouseTerm) +
+           d.compare(QStringLiteral("SUM(x.S1) + SUM(x.I1) - SUM(x.O1)"), u"<>",
+                     QStringLiteral("SUM(x.S2) + SUM(x.I2) - SUM(x.O2)"), Dialect::kQuantityScale);
 }
 
 } // namespace
@@ -36,7 +38,7 @@ QVector<SummaryKey> StockReconciliation::keys(Connection &conn, const SummaryCon
         return {{c.whCode, rs.recordCount() > 0 ? rs.trimmed(u"WhName") : c.whName}};
     }
     const RecordSet rs = conn.query(
-        QStringLiteral("SELECT d.WhCode, MAX(w.WhName) AS WhName FROM (") + bothSides(QString()) +
+        QStringLiteral("SELECT d.WhCode, MAX(w.WhName) AS WhName FROM (") + bothSides(conn.dialect(), QString()) +
             QStringLiteral(") d LEFT JOIN gy_warehouse w ON w.WhCode = d.WhCode GROUP BY d.WhCode ORDER BY d.WhCode"),
         {c.to.year, c.to.period, c.to.year, c.to.period});
     QVector<SummaryKey> keys;
@@ -59,7 +61,7 @@ SummaryTable StockReconciliation::section(Connection &conn, const SummaryConditi
 
     const QString term = QStringLiteral(" AND WhCode = ?");
     const RecordSet rs = conn.query(
-        QStringLiteral("SELECT d.MNumber, g.MName, d.S1, d.I1, d.O1, d.S2, d.I2, d.O2 FROM (") + bothSides(term) +
+        QStringLiteral("SELECT d.MNumber, g.MName, d.S1, d.I1, d.O1, d.S2, d.I2, d.O2 FROM (") + bothSides(conn.dialect(), term) +
             QStringLiteral(") d LEFT JOIN gy_material g ON g.MNumber = d.MNumber ORDER BY d.MNumber"),
         {c.to.year, c.to.period, key.code, c.to.year, c.to.period, key.code});
     for (int r = 0; r < rs.recordCount(); ++r) {

@@ -76,7 +76,7 @@ StockAvailability CheckAvailableStock(Connection &conn, const StockKey &key, con
         const QString area = lineAreaCondition(key.area, args);
         args << key.batch.trimmed();
         const RecordSet line = conn.query(QStringLiteral("SELECT FactIssueQuan FROM Gy_InoutSub WHERE InOutMainID = ? "
-                                                         "AND MNumber = ? AND %1 AND BatchNum = ? ORDER BY InOutSubID")
+                                                         "AND MNumber = ? AND %1 AND COALESCE(BatchNum, '') = ? ORDER BY InOutSubID")
                                                   .arg(area) +
                                               Dialect::limit(1),
                                           args);

@@ -4,6 +4,7 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "basedata/BaseRecords.h"
@@ -252,13 +253,27 @@ void StocktakeStore::refreshBookQuantities(const QString &warehouse, QVector<Sto
 
 BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &year, int &period)
 {
-    constexpr int kWarehouseField = 1, kDateField = 2;
+    constexpr int kWarehouseField = 1, kDateField = 2, kRemarkField = 7;
     if (draft.warehouse.trimmed().isEmpty())
         return BillOutcome::refused(kStocktakeNoWarehouse).atField(kWarehouseField);
     if (BillOutcome o = checkWarehouseDocumentPeriod(conn_, draft.warehouse, draft.date, kDateField, year, period); !o)
         return o;
+    if (BillOutcome o = warehouseRemarkFits(conn_, QStringLiteral("Kf_InventoryMain"), draft.remark, kRemarkField); !o)
+        return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
+    // Before the lines' codes are looked up with them.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const StocktakeLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("Kf_InventorySub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea"), l.area},
+                                                   {QStringLiteral("BatchNum"), l.batch},
+                                                   {QStringLiteral("Cause"), l.cause}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
 
     // The materials and the leaf areas of the warehouse, each read once.
     std::map<QString, QString> codes;
@@ -290,7 +305,7 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
         const auto m = batchManaged.constFind(folded(l.material));
         if (l.material.trimmed().isEmpty() || m == batchManaged.constEnd())
             return BillOutcome::refused(lineMessage(n, QStringLiteral("物料编码不存在!"))).atCell(n, QStringLiteral("001"));
-        if (l.countedQuantity.sign() < 0)
+        if (l.countedQuantity.sign() < 0 && !warehouseQuantityZero(l.countedQuantity))
             return BillOutcome::refused(lineMessage(n, QStringLiteral("盘点数量不能为负数!")))
                 .atCell(n, QStringLiteral("008"));
         WarehouseLine place;
@@ -306,6 +321,19 @@ BillOutcome StocktakeStore::checkBeforeSave(const StocktakeDraft &draft, int &ye
             return BillOutcome::refused(lineMessage(n, kStocktakeDuplicateLine)).atCell(n, QStringLiteral("001"));
         seen.insert(key, n);
     }
+    return BillOutcome::done();
+}
+
+// The period of the date a stocktake is saved with, read again under the
+// share lock a close waits for: the one written into its header.
+BillOutcome StocktakeStore::guardSavedPeriod(const StocktakeDraft &draft, QVariantMap &header)
+{
+    constexpr int kDateField = 2;
+    LockedPeriod p;
+    if (BillOutcome o = guardStockPeriod(conn_, draft.date, {draft.warehouse}, &p); !o)
+        return p.isOpen() ? o : o.atField(kDateField);
+    header.insert(QStringLiteral("kjyear"), p.year);
+    header.insert(QStringLiteral("period"), p.period);
     return BillOutcome::done();
 }
 
@@ -337,6 +365,8 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
             {QStringLiteral("Maker"), ctx_.operatorName},
         };
         if (next.id == 0) {
+            if (BillOutcome o = guardSavedPeriod(next, header); !o)
+                return o;
             const NewBill bill = takeNewBill(conn_, kStocktakeBillCode);
             next.id = bill.id;
             next.number = bill.number;
@@ -347,8 +377,8 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
         } else {
             // The stored stocktake locked and its state read there: a
             // posted one stays as it was posted.
-            const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer FROM "
-                                                            "Kf_InventoryMain WHERE InventoryMainId = ?") +
+            const RecordSet rs = conn_.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, RowVer, kjyear, period, "
+                                                            "BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
                                                  conn_.dialect().forUpdate(),
                                              {next.id});
             if (rs.eof())
@@ -357,6 +387,13 @@ BillOutcome StocktakeStore::save(StocktakeDraft &draft)
                 return BillOutcome::told(kStocktakePostedMessage);
             if (draft.rowVer >= 0 && rs.toInt64(u"RowVer") != draft.rowVer)
                 return BillOutcome::told(kDocumentChangedMessage);
+            // Neither out of a closed period nor into one.
+            if (BillOutcome o = guardStoredStockPeriod(conn_, rs.toInt(u"kjyear"), rs.toInt(u"period"),
+                                                       rs.date(u"BillDate"), {rs.trimmed(u"WhCode")});
+                !o)
+                return o;
+            if (BillOutcome o = guardSavedPeriod(next, header); !o)
+                return o;
             // An activated count belongs to its warehouse.
             if (rs.toInt(u"actstate") == 1 && rs.trimmed(u"WhCode").compare(next.warehouse.trimmed(), Qt::CaseInsensitive) != 0)
                 return BillOutcome::refused(QStringLiteral("已激活的盘点单不能更换仓库!")).atField(1);
@@ -437,6 +474,8 @@ namespace {
 // The stocktake's header locked, with what the actions decide by.
 struct LockedStocktake {
     bool found = false;
+    int year = 0, period = 0; // the stocktake's own stock period
+    QDate date;
     QString warehouse;
     bool activated = false;
     bool posted = false;
@@ -446,13 +485,16 @@ struct LockedStocktake {
 LockedStocktake lockStocktake(Connection &conn, long long id)
 {
     LockedStocktake s;
-    const RecordSet rs = conn.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, InMainId, OutMainId FROM "
-                                                   "Kf_InventoryMain WHERE InventoryMainId = ?") +
+    const RecordSet rs = conn.query(QStringLiteral("SELECT WhCode, actstate, ChalkitupMan, InMainId, OutMainId, kjyear, "
+                                                   "period, BillDate FROM Kf_InventoryMain WHERE InventoryMainId = ?") +
                                         conn.dialect().forUpdate(),
                                     {id});
     if (rs.eof())
         return s;
     s.found = true;
+    s.year = rs.toInt(u"kjyear");
+    s.period = rs.toInt(u"period");
+    s.date = rs.date(u"BillDate");
     s.warehouse = rs.trimmed(u"WhCode");
     s.activated = rs.toInt(u"actstate") == 1;
     s.posted = !rs.trimmed(u"ChalkitupMan").isEmpty();
@@ -468,6 +510,45 @@ bool lockWarehouse(Connection &conn, const QString &warehouse)
                                         conn.dialect().forUpdate(),
                                     {warehouse});
     return !rs.eof() && rs.toInt64(u"freezeflag") != 0;
+}
+
+using StockPeriods = std::set<std::pair<int, int>>; // year, period
+
+// A stocktake's own period: the one it was saved in or, kept without it,
+// the one its date lies in (share-locked); none when neither is known.
+StockPeriods ownPeriod(Connection &conn, int year, int period, const QDate &date)
+{
+    if (year != 0)
+        return {{year, period}};
+    if (const LockedPeriod p = lockPeriodOfDate(conn, CloseModule::Stock, date); p.found)
+        return {{p.year, p.period}};
+    return {};
+}
+
+// The stock periods an action on a stocktake touches (its own, and those it
+// posts into or takes back from), each still open for stock and for the
+// warehouse: a count of a closed period stays as the close found it. Every
+// calendar row is share-locked first, then the warehouse row is locked for
+// update, as a close takes them; these actions change the warehouse's freeze
+// mark, and a share lock on it first would let two of them deadlock
+// upgrading it. `refusedIn` receives the period refused.
+BillOutcome guardPeriods(Connection &conn, const StockPeriods &periods, const QString &warehouse,
+                         std::pair<int, int> *refusedIn = nullptr)
+{
+    for (const auto &p : periods)
+        if (BillOutcome o = guardStockPeriod(conn, p.first, p.second); !o) {
+            if (refusedIn)
+                *refusedIn = p;
+            return o;
+        }
+    lockWarehouse(conn, warehouse);
+    for (const auto &p : periods)
+        if (WarehouseClosedInPeriod(conn, warehouse, p.first, p.second)) {
+            if (refusedIn)
+                *refusedIn = p;
+            return BillOutcome::refused(kWarehouseClosedMessage);
+        }
+    return BillOutcome::done();
 }
 
 // The freeze lifted unless another activated, unposted stocktake of the
@@ -503,6 +584,8 @@ BillOutcome StocktakeStore::remove(long long id, const QString &postedMessage)
             return BillOutcome::done();
         if (s.posted)
             return BillOutcome::told(postedMessage);
+        if (BillOutcome o = guardPeriods(conn_, ownPeriod(conn_, s.year, s.period, s.date), s.warehouse); !o)
+            return o;
         conn_.execute(QStringLiteral("DELETE FROM Kf_InventorySub WHERE InventoryMainId = ?"), {id});
         conn_.execute(QStringLiteral("DELETE FROM Kf_InventoryMain WHERE InventoryMainId = ?"), {id});
         liftFreeze(conn_, s.warehouse, id);
@@ -528,6 +611,8 @@ BillOutcome StocktakeStore::activate(long long id)
             return BillOutcome::told(kStocktakePostedMessage);
         if (s.warehouse.isEmpty())
             return BillOutcome::silent();
+        if (BillOutcome o = guardPeriods(conn_, ownPeriod(conn_, s.year, s.period, s.date), s.warehouse); !o)
+            return o;
         const bool freezes = ctx_.stockOptions[KF_Forbid] == 1;
         if (freezes) {
             if (s.activated && lockWarehouse(conn_, s.warehouse))
@@ -578,16 +663,21 @@ BillOutcome StocktakeStore::post(long long id)
             return BillOutcome::told(kStocktakeNotActivated);
         }
         const RecordSet h = conn_.query(QStringLiteral("SELECT WhCode, BillNum, InClass, OutClass, DeptCode, PersonCode, "
-                                                       "Remark FROM Kf_InventoryMain WHERE InventoryMainId = ?"),
+                                                       "Remark, kjyear, period, BillDate FROM Kf_InventoryMain "
+                                                       "WHERE InventoryMainId = ?"),
                                         {id});
         const QString wh = h.trimmed(u"WhCode");
         if (wh.isEmpty())
             return BillOutcome::refused(kStocktakeNoWarehouse);
+        // The count's own period and the period posted into, whose close
+        // may have committed since the check above.
+        StockPeriods periods = ownPeriod(conn_, h.toInt(u"kjyear"), h.toInt(u"period"), h.date(u"BillDate"));
+        periods.insert({year, period});
+        if (BillOutcome o = guardPeriods(conn_, periods, wh); !o)
+            return o;
         // Under KF_Forbid the activation holds only while the freeze does.
         if (!lockWarehouse(conn_, wh) && ctx_.stockOptions[KF_Forbid] == 1)
             return BillOutcome::told(kStocktakeNotActivated);
-        if (WarehouseClosedInPeriod(conn_, wh, year, period))
-            return BillOutcome::refused(kWarehouseClosedMessage);
 
         RecordSet rs = conn_.query(QStringLiteral("SELECT InventorySubId, MNumber, MArea, BatchNum, AccQuan, QuanInve, "
                                                   "Price, PlanPrice, PlanMoney, EMoney FROM Kf_InventorySub "
@@ -714,12 +804,27 @@ BillOutcome StocktakeStore::undo(long long id)
             return BillOutcome::told(kStocktakeVanished);
         if (!s.posted)
             return BillOutcome::told(kStocktakeNotPosted);
-        // The generated documents locked in id order; a closed, audited or
-        // costed one keeps the posting.
         QVariantList docs;
         for (long long d : std::set<long long>{s.gainId, s.lossId})
             if (d != 0)
                 docs << d;
+        // Its own period and those of the documents it posted (which the
+        // stocktake's lock keeps as they are), before those are locked. A
+        // closed period of the documents is told as their close.
+        StockPeriods periods = ownPeriod(conn_, s.year, s.period, s.date), postedIn;
+        if (!docs.isEmpty()) {
+            const RecordSet posted = conn_.query(QStringLiteral("SELECT kjYear, Period FROM Gy_InOutMain WHERE InOutMainID IN %1")
+                                                     .arg(Dialect::inList(int(docs.size()))),
+                                                 docs);
+            for (int r = 0; r < posted.recordCount(); ++r)
+                postedIn.insert({int(posted.toInt64(r, 0)), int(posted.toInt64(r, 1))});
+        }
+        periods.insert(postedIn.begin(), postedIn.end());
+        std::pair<int, int> refusedIn;
+        if (BillOutcome o = guardPeriods(conn_, periods, s.warehouse, &refusedIn); !o)
+            return postedIn.count(refusedIn) ? BillOutcome::refused(kStocktakeUndoClosed) : o;
+        // The generated documents locked in id order; a closed, audited or
+        // costed one keeps the posting.
         StoredDocument stored;
         stored.found = true;
         stored.warehouse = s.warehouse;
@@ -736,6 +841,7 @@ BillOutcome StocktakeStore::undo(long long id)
                     return BillOutcome::refused(kStocktakeUndoClosed);
                 stored.warehouse = heads.text(r, 1).trimmed();
             }
+
             // What the documents moved, from their stored lines: a gain
             // line back out of stock, a loss line back in (a negative
             // receipt line given back to its batch's sources).

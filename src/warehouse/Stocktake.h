@@ -112,9 +112,12 @@ bool stocktakeActivationHolds(const StocktakeDraft &d, const std::array<int, 8> 
 // decides by it (or by a conditional update's row count); posting and undo
 // write the gain ("1203", "盘盈入库") and loss ("1206", "盘亏出库") documents
 // through StockPosting, under the locks of the stock places, the materials
-// and the batch sources, each table's change in one statement. Nothing is
-// shown from here except the right check's and the period check's own
-// messages.
+// and the batch sources, each table's change in one statement. Every action
+// refuses, under the share locks a close waits for, a closed stock period
+// (or one its warehouse closed): the stocktake's own, the one a save dates
+// it into, the one a posting posts into and the one an undo takes back from.
+// Nothing is shown from here except the right check's and the period
+// check's own messages.
 class StocktakeStore {
 public:
     StocktakeStore(Connection &conn, WarehouseContext ctx);
@@ -176,6 +179,8 @@ public:
     BillOutcome undo(long long id);
 
 private:
+    BillOutcome guardSavedPeriod(const StocktakeDraft &draft, QVariantMap &header);
+
     Connection &conn_;
     WarehouseContext ctx_;
     QDate businessDate() const;

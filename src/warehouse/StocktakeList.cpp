@@ -101,8 +101,10 @@ ListWindowDesign KF_FrmPDDcxjg::listDesign()
     d.queryKind = QStringLiteral("KF_FrmPDDCxtj");
     d.documentKind = QStringLiteral("KF_FrmPDD");
     d.idField = QStringLiteral("InventoryMainId");
-    // The difference (positive: a gain) is shown, never stored.
-    d.source = QStringLiteral("(SELECT v.*, v.QuanInve - v.AccQuan AS DiffQuan FROM KF_V_PDD v)");
+    // The difference (positive: a gain) is shown, never stored; rounded at the
+    // quantity's decimals, as SQLite subtracts in binary floating point, so
+    // that a condition on it compares the decimal shown.
+    d.source = QStringLiteral("(SELECT v.*, ROUND(v.QuanInve - v.AccQuan, 6) AS DiffQuan FROM KF_V_PDD v)");
     d.order = QStringLiteral("a.InventoryMainId, a.InventorySubId");
     d.mainTable = QStringLiteral("Kf_InventoryMain");
     d.lineTable = QStringLiteral("Kf_InventorySub");

@@ -5,6 +5,7 @@
 #include "core/FieldChecks.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "db/BulkRows.h"
 #include "db/Catalog.h"
@@ -63,6 +64,9 @@ QVector<StockLine> stockLines(const TransferDraft &d, bool receipt)
 // What the save and the delete read under the locks: the transfer's stored
 // generated documents, never the window's.
 struct TransferStore::Stored {
+    int year = 0, period = 0; // the stored transfer's stock period
+    QDate date;
+    QString warehouse1, warehouse2;
     long long inId = 0, outId = 0;
     QString inWarehouse, outWarehouse, inNumber, outNumber;
     StoredDocument receipt, issue;
@@ -163,6 +167,8 @@ BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year
         return BillOutcome::told(kTransferOutClosedMessage).atField(TransferWarehouse1Field);
     if (WarehouseClosedInPeriod(conn_, wh2, year, period))
         return BillOutcome::told(kTransferInClosedMessage).atField(TransferWarehouse2Field);
+    if (BillOutcome o = warehouseRemarkFits(conn_, QStringLiteral("KF_MoveMain"), draft.remark, TransferRemarkField); !o)
+        return o;
     if (draft.lines.isEmpty())
         return BillOutcome::refused(kWarehouseNoLines).atGrid();
     return checkLines(draft);
@@ -172,6 +178,19 @@ BillOutcome TransferStore::checkBeforeSave(const TransferDraft &draft, int &year
 // read once for the document.
 BillOutcome TransferStore::checkLines(const TransferDraft &draft)
 {
+    // Before the lines' codes are looked up with them; the generated
+    // documents' lines hold the same texts in columns as wide.
+    for (int i = 0; i < draft.lines.size(); ++i) {
+        const TransferLine &l = draft.lines.at(i);
+        if (BillOutcome o = warehouseLineTextsFit(conn_, QStringLiteral("KF_MoveSub"),
+                                                  {{QStringLiteral("MNumber"), l.material},
+                                                   {QStringLiteral("MArea1"), l.area1},
+                                                   {QStringLiteral("MArea2"), l.area2},
+                                                   {QStringLiteral("BatchNum"), l.batch}},
+                                                  i + 1);
+            !o)
+            return o;
+    }
     QVariantList codes;
     std::set<QString> seen;
     QStringList areas1, areas2;
@@ -201,7 +220,7 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
             return lineRefusal(n, QStringLiteral("此物料编码不存在!"), QStringLiteral("001"));
         if (!l.unreadNumber.isEmpty())
             return lineRefusal(n, notANumberMessage(l.unreadNumber), l.unreadNumber);
-        if (l.quantity.isZero())
+        if (warehouseQuantityZero(l.quantity))
             return lineRefusal(n, QStringLiteral("数量不能为0!"), QStringLiteral("008"));
         if (l.quantity.sign() < 0)
             return lineRefusal(n, kTransferNegativeMessage, QStringLiteral("008"));
@@ -222,12 +241,16 @@ BillOutcome TransferStore::checkLines(const TransferDraft &draft)
 // ---------------------------------------------------------------- under the locks
 
 // The transfer header locked and checked (not audited, not posted, not
-// changed since it was loaded), then both generated headers in one
-// statement in id order (none audited, closed or posted), then their lines
-// as stored.
-BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &stored)
+// changed since it was loaded), its stored period guarded (and the new one
+// of a save, `next`), then both generated headers in one statement in id
+// order (none audited, closed or posted), then their lines as stored. The
+// calendar comes before the generated headers, as a close takes it before it
+// marks them.
+BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next,
+                                      int *year, int *period)
 {
-    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, RowVer, InMainId, OutMainId "
+    const RecordSet head = conn_.query(QStringLiteral("SELECT Checker, ChalkitupMan, RowVer, InMainId, OutMainId, "
+                                                      "kjyear, period, BillDate, WhCode1, WhCode2 "
                                                       "FROM KF_MoveMain WHERE MoveMainID = ?") +
                                            conn_.dialect().forUpdate(),
                                        {id});
@@ -237,6 +260,15 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
         return BillOutcome::told(kTransferFrozenMessage);
     if (rowVer >= 0 && head.toInt64(u"RowVer") != rowVer)
         return BillOutcome::told(kDocumentChangedMessage);
+    // What the transfer moved belongs to its stored period, whatever the
+    // screen now says: a closed one keeps it.
+    stored.year = head.toInt(u"kjyear");
+    stored.period = head.toInt(u"period");
+    stored.date = head.date(u"BillDate");
+    stored.warehouse1 = head.trimmed(u"WhCode1");
+    stored.warehouse2 = head.trimmed(u"WhCode2");
+    if (BillOutcome o = guardPeriods(&stored, next, year, period); !o)
+        return o;
     stored.inId = head.toInt64(u"InMainId");
     stored.outId = head.toInt64(u"OutMainId");
     RecordSet docs = conn_.query(QStringLiteral("SELECT InOutMainID, WhCode, BillNum, KFChecker, CheckFlag, ChalkitupMan "
@@ -257,22 +289,46 @@ BillOutcome TransferStore::lockStored(long long id, long long rowVer, Stored &st
     return BillOutcome::done();
 }
 
-// A close of the stock period, or of either warehouse for it, committed
-// since the checks before the transaction: the calendar row and the
-// warehouse rows share-locked, so that a close waits for the saves under way.
-BillOutcome TransferStore::recheckPeriods(const TransferDraft &draft, int year, int period)
+// A side's close of the period, told with the side's own message.
+BillOutcome TransferStore::guardWarehouses(int year, int period, const QString &out, const QString &in)
 {
-    const QString share = conn_.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-    const RecordSet calendar =
-        conn_.query(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?") + share, {year, period});
-    if (calendar.eof() || calendar.toInt(u"kfjzbz") != 0)
-        return BillOutcome::told(kStockPeriodClosedMessage);
-    conn_.query(QStringLiteral("SELECT WhCode FROM gy_warehouse WHERE WhCode IN (?, ?) ORDER BY WhCode") + share,
-                {draft.warehouse1.trimmed(), draft.warehouse2.trimmed()});
-    if (WarehouseClosedInPeriod(conn_, draft.warehouse1, year, period))
+    if (WarehouseClosedInPeriod(conn_, out, year, period))
         return BillOutcome::told(kTransferOutClosedMessage);
-    if (WarehouseClosedInPeriod(conn_, draft.warehouse2, year, period))
+    if (WarehouseClosedInPeriod(conn_, in, year, period))
         return BillOutcome::told(kTransferInClosedMessage);
+    return BillOutcome::done();
+}
+
+// The periods an action touches, guarded together under the locks a close
+// waits for: the stored transfer's period and, for a save, the new date's
+// (`year` and `period` receive it: the transfer is written into the period
+// read here), each calendar row share-locked, then every warehouse row of
+// both at once (a close takes the calendar, then the warehouses), then each
+// side's close.
+BillOutcome TransferStore::guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period)
+{
+    QStringList warehouses;
+    if (stored) {
+        if (BillOutcome o = guardStoredStockPeriod(conn_, stored->year, stored->period, stored->date); !o)
+            return o;
+        warehouses << stored->warehouse1 << stored->warehouse2;
+    }
+    LockedPeriod p;
+    if (next) {
+        if (BillOutcome o = guardStockPeriod(conn_, next->date, {}, &p); !o)
+            return o.atField(TransferDateField);
+        warehouses << next->warehouse1 << next->warehouse2;
+    }
+    shareLockWarehouses(conn_, warehouses);
+    if (stored)
+        if (BillOutcome o = guardWarehouses(stored->year, stored->period, stored->warehouse1, stored->warehouse2); !o)
+            return o;
+    if (next) {
+        if (BillOutcome o = guardWarehouses(p.year, p.period, next->warehouse1, next->warehouse2); !o)
+            return o;
+        *year = p.year;
+        *period = p.period;
+    }
     return BillOutcome::done();
 }
 
@@ -573,10 +629,9 @@ BillOutcome TransferStore::save(TransferDraft &draft)
     try {
         Transaction t(conn_);
         Stored stored;
-        if (draft.id != 0)
-            if (BillOutcome o = lockStored(draft.id, draft.rowVer, stored); !o)
-                return o;
-        if (BillOutcome o = recheckPeriods(next, year, period); !o)
+        if (BillOutcome o = draft.id != 0 ? lockStored(draft.id, draft.rowVer, stored, &next, &year, &period)
+                                          : guardPeriods(nullptr, &next, &year, &period);
+            !o)
             return o;
         // A warehouse being counted moves no stock, on either side, before or after.
         if (BillOutcome o = refuseFrozenWarehouses(
@@ -757,6 +812,21 @@ BillOutcome TransferStore::refusedState(long long id, bool auditing)
     return BillOutcome::told(kTransferPostedUnauditMessage);
 }
 
+// After an audit's or unaudit's update, which holds the transfer's row:
+// its stored period must still be open.
+BillOutcome TransferStore::guardStoredState(long long id)
+{
+    const RecordSet rs = conn_.query(
+        QStringLiteral("SELECT kjyear, period, BillDate, WhCode1, WhCode2 FROM KF_MoveMain WHERE MoveMainID = ?"), {id});
+    Stored stored;
+    stored.year = rs.toInt(u"kjyear");
+    stored.period = rs.toInt(u"period");
+    stored.date = rs.date(u"BillDate");
+    stored.warehouse1 = rs.trimmed(u"WhCode1");
+    stored.warehouse2 = rs.trimmed(u"WhCode2");
+    return guardPeriods(&stored, nullptr, nullptr, nullptr);
+}
+
 BillOutcome TransferStore::audit(long long id)
 {
     if (!CheckRight(kTransferRightCheck, ctx_.operatorCode, RightCheckAndLog, true, true, conn_))
@@ -767,6 +837,8 @@ BillOutcome TransferStore::audit(long long id)
                                          "WHERE MoveMainID = ? AND Checker = ''"),
                           {ctx_.operatorName, id}) != 1)
             return refusedState(id, true);
+        if (BillOutcome o = guardStoredState(id); !o)
+            return o;
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("审核时出错，数据被恢复！")));
@@ -784,6 +856,8 @@ BillOutcome TransferStore::unaudit(long long id)
                                          "WHERE MoveMainID = ? AND Checker <> '' AND ChalkitupMan = ''"),
                           {id}) != 1)
             return refusedState(id, false);
+        if (BillOutcome o = guardStoredState(id); !o)
+            return o;
         t.commit();
     } catch (const std::exception &e) {
         return BillOutcome::refused(documentFailureMessage(e, QStringLiteral("弃审时出错，数据被恢复!")));

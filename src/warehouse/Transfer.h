@@ -94,7 +94,10 @@ struct TransferDraft {
 // what is stored, never the screen; every table written set-based. The
 // issue posting draws on the batches of the sending warehouse, the receipt
 // registers them in the receiving one; NowStorage, the company's total,
-// stays as it is.
+// stays as it is. Every action also guards, under the share locks a close
+// waits for, the stored transfer's stock period and, for a save, the new
+// date's: closed for stock, or by either warehouse, it is refused and
+// nothing moves.
 class TransferStore {
 public:
     TransferStore(Connection &conn, WarehouseContext ctx);
@@ -117,8 +120,11 @@ public:
 private:
     struct Stored; // the transfer and its generated documents under lock
     BillOutcome checkLines(const TransferDraft &draft);
-    BillOutcome lockStored(long long id, long long rowVer, Stored &stored);
-    BillOutcome recheckPeriods(const TransferDraft &draft, int year, int period);
+    BillOutcome lockStored(long long id, long long rowVer, Stored &stored, const TransferDraft *next = nullptr,
+                           int *year = nullptr, int *period = nullptr);
+    BillOutcome guardWarehouses(int year, int period, const QString &out, const QString &in);
+    BillOutcome guardPeriods(const Stored *stored, const TransferDraft *next, int *year, int *period);
+    BillOutcome guardStoredState(long long id);
     BillOutcome guardReceiptLines(long long receiptId);
     void writeHeaders(TransferDraft &draft, const Stored &stored, int year, int period);
     std::optional<QVector<int>> changedLines(const TransferDraft &next, const Stored &stored);

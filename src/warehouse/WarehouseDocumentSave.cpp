@@ -1,6 +1,5 @@
 #include "warehouse/WarehouseDocumentSave.h"
 
-#include "core/PeriodChecks.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -45,22 +44,15 @@ BillOutcome reverseStoredLines(StockPosting &posting, long long id, const Stored
     return BillOutcome::done();
 }
 
-// A close of the stock period, or of the warehouse for it, that committed
-// since the checks before the transaction refuses the save here. The
-// calendar row and the warehouse row are share-locked, so that a close,
-// which locks and changes them, waits for the saves under way or they for it.
-BillOutcome recheckPeriod(Connection &conn, const QString &warehouse, int year, int period)
+// The stock periods the save books into: the stored document's (a re-dated
+// or re-housed document leaves it) and the one it is saved in.
+BillOutcome guardSavedPeriods(Connection &conn, const StoredDocument &stored, const WarehouseSaveSteps &steps)
 {
-    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
-    const RecordSet calendar = conn.query(QStringLiteral("SELECT kfjzbz FROM gy_kjrlb WHERE KjYear = ? AND Period = ?") +
-                                              share,
-                                          {year, period});
-    if (calendar.eof() || calendar.toInt(u"kfjzbz") != 0)
-        return BillOutcome::told(kStockPeriodClosedMessage);
-    conn.query(QStringLiteral("SELECT WhCode FROM gy_warehouse WHERE WhCode = ?") + share, {warehouse.trimmed()});
-    if (WarehouseClosedInPeriod(conn, warehouse, year, period))
-        return BillOutcome::told(kWarehouseClosedMessage);
-    return BillOutcome::done();
+    QVector<StockBooking> bookings{{steps.year, steps.period, steps.warehouse.trimmed()}};
+    if (stored.found && (stored.year != steps.year || stored.period != steps.period ||
+                         stored.warehouse.compare(steps.warehouse.trimmed(), Qt::CaseInsensitive) != 0))
+        bookings.append({stored.year, stored.period, stored.warehouse});
+    return guardStockBookings(conn, bookings);
 }
 
 } // namespace
@@ -76,11 +68,10 @@ BillOutcome refuseFrozenWarehouses(Connection &conn, const QStringList &warehous
         }
     if (codes.isEmpty())
         return BillOutcome::done();
-    const QString share = conn.dialect().isPostgres() ? QStringLiteral(" FOR SHARE") : QString();
     const RecordSet rs = conn.query(QStringLiteral("SELECT WhCode, freezeflag FROM gy_warehouse WHERE WhCode IN %1 "
                                                    "ORDER BY WhCode")
                                             .arg(Dialect::inList(int(codes.size()))) +
-                                        share,
+                                        conn.dialect().forShare(),
                                     codes);
     for (int r = 0; r < rs.recordCount(); ++r)
         if (rs.toInt64(r, 1) != 0)
@@ -101,13 +92,12 @@ BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long 
                 return o;
             stored = posting.readStored(id, steps.sourceColumn);
         }
+        if (BillOutcome o = guardSavedPeriods(conn, stored, steps); !o)
+            return o;
         if (BillOutcome o = refuseFrozenWarehouses(conn, {steps.warehouse, stored.warehouse}); !o)
             return o;
         if (BillOutcome o = steps.lockSources(stored); !o)
             return o;
-        if (steps.year != 0)
-            if (BillOutcome o = recheckPeriod(conn, steps.warehouse, steps.year, steps.period); !o)
-                return o;
         const QVector<StockLine> lines = steps.stockLines();
         lockPostedRows(posting, steps.warehouse, lines, stored, steps);
         if (stored.found) {
@@ -148,6 +138,8 @@ BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, lon
         if (BillOutcome o = steps.guardStored(); !o)
             return o;
         const StoredDocument stored = posting.readStored(id, steps.sourceColumn);
+        if (BillOutcome o = guardStockBookings(conn, {{stored.year, stored.period, stored.warehouse}}); !o)
+            return o;
         if (BillOutcome o = refuseFrozenWarehouses(conn, {stored.warehouse}); !o)
             return o;
         if (stored.sourceId != 0)

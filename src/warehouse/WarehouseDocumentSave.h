@@ -59,7 +59,8 @@ struct WarehouseSaveSteps : WarehouseWriteSteps {
     QString warehouse;
     long long sourceId = 0;
     // The stock period of the document's date, as the checks before the
-    // transaction found it: checked again inside it (0: not checked again).
+    // transaction found it and the header is written with: guarded again
+    // inside the transaction, with the stored document's own period.
     int year = 0;
     int period = 0;
 };
@@ -70,14 +71,18 @@ struct WarehouseRemoveSteps : WarehouseWriteSteps {
 };
 
 // The save's transaction of document `id` (0: a new one): on success `savedId`
-// holds the id written. A stock shortage is told at the line it was posting
-// (none while the stored lines were reversed), a value out of range at the
-// line being written, any other failure by warehouseActionFailure.
+// holds the id written. Under the header's lock, before anything is locked
+// for the posting, the period guard (guardStockBookings) refuses a stored
+// document booked in a closed period and a save into one. A stock shortage
+// is told at the line it was posting (none while the stored lines were
+// reversed), a value out of range at the line being written, any other
+// failure by warehouseActionFailure.
 BillOutcome saveWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
                                   const WarehouseSaveSteps &steps, long long &savedId);
 
-// The delete's transaction of document `id`: its stored lines reversed, then
-// its lines and header deleted.
+// The delete's transaction of document `id`: its stock period guarded under
+// the header's lock, its stored lines reversed, then its lines and header
+// deleted.
 BillOutcome removeWarehouseDocument(Connection &conn, StockPosting &posting, long long id,
                                     const WarehouseRemoveSteps &steps);
 

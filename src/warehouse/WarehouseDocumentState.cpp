@@ -5,15 +5,19 @@
 #include "core/DocumentFailure.h"
 #include "core/Numbering.h"
 #include "core/PeriodChecks.h"
+#include "core/PeriodGuard.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "db/BulkRows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "warehouse/StockPosting.h"
 #include "warehouse/StockServices.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace ly {
 
@@ -291,12 +295,69 @@ BillOutcome warehouseLineOutOfRange(int lineNo)
     return BillOutcome::refused(QStringLiteral("单据中第  %1 行分录录入数据超出允许范围!").arg(lineNo)).atCell(lineNo);
 }
 
+bool warehouseQuantityZero(const Decimal &quantity)
+{
+    return quantity.rounded(kQuantityScale).isZero();
+}
+
+BillOutcome warehouseRemarkFits(Connection &conn, const QString &table, const QString &remark, int field)
+{
+    if (rowFitsColumns(conn.catalog().table(table), {{QStringLiteral("Remark"), remark.trimmed()}}))
+        return BillOutcome::done();
+    return BillOutcome::refused(QStringLiteral("备注录入数据超出允许范围!")).atField(field);
+}
+
+BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const QVariantMap &texts, int n)
+{
+    QVariantMap trimmed;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+        trimmed.insert(it.key(), it.value().toString().trimmed());
+    return rowFitsColumns(conn.catalog().table(table), trimmed) ? BillOutcome::done() : warehouseLineOutOfRange(n);
+}
+
+StockBooking storedBooking(const RecordSet &header)
+{
+    return StockBooking{header.toInt(u"kjYear"), header.toInt(u"Period"), header.trimmed(u"WhCode")};
+}
+
+BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings)
+{
+    const auto samePeriod = [](const StockBooking &a, const StockBooking &b) {
+        return a.year == b.year && a.period == b.period;
+    };
+    std::sort(bookings.begin(), bookings.end(), [](const StockBooking &a, const StockBooking &b) {
+        return std::tie(a.year, a.period) < std::tie(b.year, b.period);
+    });
+    QStringList warehouses;
+    for (int i = 0; i < bookings.size(); ++i) {
+        const StockBooking &b = bookings.at(i);
+        warehouses << b.warehouse;
+        if (i > 0 && samePeriod(bookings.at(i - 1), b))
+            continue;
+        if (BillOutcome o = guardStockPeriod(conn, b.year, b.period); !o)
+            return o;
+    }
+    shareLockWarehouses(conn, warehouses);
+    for (const StockBooking &b : bookings)
+        if (!b.warehouse.trimmed().isEmpty() && WarehouseClosedInPeriod(conn, b.warehouse, b.year, b.period))
+            return BillOutcome::refused(kWarehouseClosedMessage);
+    return BillOutcome::done();
+}
+
 BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id)
 {
     if (!CheckRight(rules.right, rules.operatorCode, RightCheckAndLog, true, true, conn))
         return BillOutcome::silent();
     try {
         Transaction t(conn);
+        const RecordSet rs = conn.query(QStringLiteral("SELECT kjYear, Period, WhCode FROM Gy_InOutMain "
+                                                       "WHERE InOutMainID = ? AND BillCode = ?") +
+                                            conn.dialect().forUpdate(),
+                                        {id, rules.billCode});
+        if (rs.eof())
+            return BillOutcome::told(kWarehouseDocumentVanished);
+        if (BillOutcome o = guardStockBookings(conn, {storedBooking(rs)}); !o)
+            return o;
         if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = ?, RowVer = RowVer + 1 "
                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker = ''"),
                          {rules.operatorName, id, rules.billCode}) != 1) {
@@ -319,8 +380,8 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
         return BillOutcome::silent();
     try {
         Transaction t(conn);
-        const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan FROM Gy_InOutMain "
-                                                       "WHERE InOutMainID = ? AND BillCode = ?") +
+        const RecordSet rs = conn.query(QStringLiteral("SELECT KFChecker, CheckFlag, ChalkitupMan, kjYear, Period, WhCode "
+                                                       "FROM Gy_InOutMain WHERE InOutMainID = ? AND BillCode = ?") +
                                             conn.dialect().forUpdate(),
                                         {id, rules.billCode});
         if (rs.eof())
@@ -332,6 +393,8 @@ BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules
             return BillOutcome::told(kWarehouseDocumentClosed);
         if (!rs.trimmed(u"ChalkitupMan").isEmpty())
             return BillOutcome::told(kWarehouseDocumentCosted);
+        if (BillOutcome o = guardStockBookings(conn, {storedBooking(rs)}); !o)
+            return o;
         if (conn.execute(QStringLiteral("UPDATE Gy_InOutMain SET KFChecker = '', RowVer = RowVer + 1 "
                                         "WHERE InOutMainID = ? AND BillCode = ? AND KFChecker <> '' "
                                         "AND CheckFlag = 0 AND ChalkitupMan = ''"),

@@ -72,15 +72,37 @@ struct WarehouseAuditRules {
     QString unauditFailed = QStringLiteral("弃审时出错，数据被恢复!");
 };
 
-// The audit: one conditional update of an unaudited document of the bill
-// code, in its own transaction; "该单据已审核确认,不能再审核!" when it was
+// The audit, in its own transaction: the header locked, its stock period
+// guarded (guardStockBookings), then one conditional update of an unaudited
+// document of the bill code; "该单据已审核确认,不能再审核!" when it was
 // audited meanwhile.
 BillOutcome auditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id);
 // The unaudit: the header locked, `guard` run under the lock (a copy's own
-// refusal, e.g. a settled receipt), closed and posted documents refused, then
-// one conditional update; "该单据已经弃审,不能再弃审!" when not audited.
+// refusal, e.g. a settled receipt), closed and posted documents refused, its
+// stock period guarded, then one conditional update; "该单据已经弃审,不能再弃审!"
+// when not audited.
 BillOutcome unauditWarehouseDocument(Connection &conn, const WarehouseAuditRules &rules, long long id,
                                      const std::function<BillOutcome()> &guard = {});
+
+// A stock period an action books into, with the warehouse whose stock moves
+// there: a stored document's (its kjYear and Period, read under its header's
+// lock) or the one a save writes.
+struct StockBooking {
+    int year = 0;
+    int period = 0;
+    QString warehouse;
+};
+// The booking of a header row read under its lock (kjYear, Period, WhCode).
+StockBooking storedBooking(const RecordSet &header);
+// The period guard of a warehouse document's state action, run inside its
+// transaction after the header's lock and before any write: the calendar
+// rows of `bookings` share-locked in period order, then their warehouses in
+// code order, as a close locks them, so that an action racing a close waits
+// for it (and then reads the period closed) or the close waits for the
+// action. Refused, with the stop icon, for a period the calendar does not
+// hold ("所选年度不正确!"), a closed one (kStockPeriodClosedMessage) and a
+// warehouse closed in its period (kWarehouseClosedMessage).
+BillOutcome guardStockBookings(Connection &conn, QVector<StockBooking> bookings);
 
 // The stock period that holds `date` (the period check tells the operator
 // itself, the focus going to header field `dateField`) and whether the
@@ -214,6 +236,18 @@ BillOutcome finishWarehouseSave(Connection &conn, const QString &maker, Draft &n
 
 // A line the database refused as too long or out of range for its column.
 BillOutcome warehouseLineOutOfRange(int lineNo);
+
+// Whether a quantity is zero as the stores write it (rounded to the quantity
+// columns' scale): such a line would move nothing, so it is refused as 0.
+bool warehouseQuantityZero(const Decimal &quantity);
+// The texts a document is checked for before anything is read or written
+// with them, so that a value its column cannot hold (too long, a NUL) is told
+// where it was typed rather than as the save's unknown failure: the remark
+// (column `Remark` of `table`) as "备注录入数据超出允许范围!" at header field
+// `field`; the texts of line `n` (column -> value, columns of `table`) as the
+// database's refusal of that line would be (warehouseLineOutOfRange).
+BillOutcome warehouseRemarkFits(Connection &conn, const QString &table, const QString &remark, int field);
+BillOutcome warehouseLineTextsFit(Connection &conn, const QString &table, const QVariantMap &texts, int n);
 
 long long insertWarehouseDocument(Connection &conn, const QString &billCode, const QString &warehouse,
                                   QVariantMap header, QString &number);

@@ -113,3 +113,15 @@ TEST_F(DbPeriodGuard, AnActionAndACloseNeverPassEachOther)
     Transaction action(*actor);
     EXPECT_EQ(failureOf([&] { guardPurchasePeriod(*actor, QDate(2004, 4, 10), "x"); }), DbError::Busy);
 }
+
+// A stored warehouse document is guarded by its stored period, or by its
+// date when it was kept without one; with neither it belongs to no period.
+TEST_F(DbPeriodGuard, AStoredStockDocumentIsGuardedByItsPeriodOrElseItsDate)
+{
+    close("kfjzbz", 2004, 3);
+    const QString closed = kStockPeriodClosedMessage;
+    EXPECT_EQ(s(guarded([](Connection &c) { return guardStoredStockPeriod(c, 2004, 3, QDate(2004, 4, 10)); })), s(closed));
+    EXPECT_EQ(s(guarded([](Connection &c) { return guardStoredStockPeriod(c, 0, 0, QDate(2004, 3, 10)); })), s(closed));
+    EXPECT_EQ(s(guarded([](Connection &c) { return guardStoredStockPeriod(c, 0, 0, QDate(2004, 4, 10)); })), "open");
+    EXPECT_EQ(s(guarded([](Connection &c) { return guardStoredStockPeriod(c, 0, 0, QDate()); })), "open");
+}

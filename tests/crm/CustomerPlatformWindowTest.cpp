@@ -1,8 +1,12 @@
 #include "templates/CodeTableTestSupport.h"
 
 #include "core/BusinessClock.h"
+#include "core/Rights.h"
 #include "crm/Gy_CustomerPingTai.h"
+#include "widgets/WindowRegistry.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
@@ -25,6 +29,22 @@ int rowOf(const Grid *g, const GridLayout &layout, const char *key, const QStrin
             return r;
     return -1;
 }
+
+// The quotation window as the platform sees it: it records how it was
+// opened and reports a change when told to.
+struct QuotationScript {
+    std::vector<DocumentOpen> opens;
+    bool changed = false;
+};
+class FakeQuotation : public QDialog, public ParameterizedWindow<DocumentOpen>, public ResultWindow<DocumentResult> {
+public:
+    explicit FakeQuotation(QuotationScript &script) : script_(script) {}
+    void setWindowParams(const DocumentOpen &p) override { script_.opens.push_back(p); }
+    DocumentResult windowResult() const override { return {script_.changed}; }
+
+private:
+    QuotationScript &script_;
+};
 
 } // namespace
 
@@ -277,4 +297,143 @@ TEST_F(DbCustomerPlatformWindow, ColumnWidthsSavedByKey)
                             {"Gy_Customer_Xl", key})
                   .toInt(),
               2345);
+}
+
+// The quotation side with the quotation window in place: its lines' rows,
+// the window's openings, and the line of quotation `id` made current.
+class DbCustomerPlatformQuotations : public DbCustomerPlatformWindow {
+protected:
+    void SetUp() override
+    {
+        DbCustomerPlatformWindow::SetUp();
+        registry_.registerKind(QStringLiteral("Xs_Q_Quotation"), [this] { return new FakeQuotation(script_); });
+        scope_ = std::make_unique<WindowRegistryScope>(registry_);
+    }
+    void TearDown() override
+    {
+        scope_.reset();
+        for (const QString &kind : registry_.liveKinds())
+            registry_.release(kind);
+        DbCustomerPlatformWindow::TearDown();
+    }
+    void quotation(long long id, const QDate &date, int lines = 1)
+    {
+        row("XS_QuotationMain", {{"QuotationMainId", id}, {"QuotationCode", QStringLiteral("Q%1").arg(id)},
+                                 {"QuotationDate", date}, {"CusCode", "K_1"}});
+        for (int i = 1; i <= lines; ++i)
+            row("XS_QuotationSub", {{"QuotationMainId", id}, {"QuotationSubId", i}, {"WareCode", "M_1"}});
+    }
+    static QList<long long> lineIds(const Gy_CustomerPingTai &w)
+    {
+        QList<long long> out;
+        for (const PaneRow &r : w.quotationRows().rows)
+            out << r.id;
+        return out;
+    }
+    static void onLineOf(Gy_CustomerPingTai &w, long long id)
+    {
+        w.setCurrentPage(Gy_CustomerPingTai::QuotationPage);
+        const int i = int(lineIds(w).indexOf(id));
+        ASSERT_GE(i, 0) << id;
+        w.quotationGrid()->setRow(w.quotationGrid()->FixedRows() + i);
+    }
+    void answerTheWindow()
+    {
+        ui().onDialog([](QDialog &) { return int(QDialog::Accepted); });
+    }
+
+    QuotationScript script_;
+    WindowRegistry registry_;
+    std::unique_ptr<WindowRegistryScope> scope_;
+};
+
+// 单据 and the double click open the line's quotation modally in mode "2"
+// on the grid's condition, 新增 a new one in mode "1". A change brings the
+// refresh question: OK lists the lines again, Cancel keeps them.
+TEST_F(DbCustomerPlatformQuotations, TheQuotationWindowOpensModallyAndAChangeAsksToRefresh)
+{
+    grant({QStringLiteral("Xs_Q_QuotationListEdit")});
+    auto w = openPlatform();
+    using W = Gy_CustomerPingTai;
+    ASSERT_EQ(lineIds(*w), (QList<long long>{100, 101}));
+
+    onLineOf(*w, 101);
+    answerTheWindow();
+    w->toolAction(W::QuotationPage, QStringLiteral("Bill"))->trigger();
+    ASSERT_EQ(script_.opens.size(), 1u);
+    EXPECT_EQ(script_.opens[0].Str_CallParam, OpenMode::FromList);
+    EXPECT_EQ(script_.opens[0].Lng_OpenBillID, 101);
+    EXPECT_EQ(script_.opens[0].Str_PassQueryCondi.sql,
+              QStringLiteral(" WHERE a.QuotationDate >= ? AND a.QuotationDate <= ?"));
+    EXPECT_EQ(script_.opens[0].Str_PassQueryCondi.args.size(), 2);
+    EXPECT_EQ(ui().dialogs().size(), 1) << "shown modally";
+    EXPECT_TRUE(newMessages().isEmpty()) << "nothing changed, nothing asked";
+
+    // The navigation condition finds the lines the grid shows.
+    const QueryCondition nav = script_.opens[0].Str_PassQueryCondi;
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT DISTINCT QuotationMainId FROM Xs_V_Quotation a") + nav.sql, nav.args)
+                  .recordCount(),
+              2);
+
+    quotation(102, QDate(2026, 3, 9));
+    script_.changed = true;
+    onLineOf(*w, 100);
+    answerTheWindow();
+    ui().answer(ResultOk);
+    emit w->quotationGrid()->DblClick();
+    ASSERT_EQ(script_.opens.size(), 2u);
+    EXPECT_EQ(script_.opens[1].Lng_OpenBillID, 100);
+    EXPECT_EQ(newMessages(), QStringList{u("销售报价单发生变化,是否刷新销售报价单列表?")});
+    EXPECT_EQ(lineIds(*w).size(), 3);
+
+    quotation(103, QDate(2026, 3, 9));
+    answerTheWindow();
+    ui().answer(ResultCancel);
+    w->toolAction(W::QuotationPage, QStringLiteral("xz"))->trigger();
+    ASSERT_EQ(script_.opens.size(), 3u);
+    EXPECT_EQ(script_.opens[2].Str_CallParam, OpenMode::New);
+    EXPECT_EQ(newMessages(), QStringList{u("销售报价单发生变化,是否刷新销售报价单列表?")});
+    EXPECT_EQ(lineIds(*w).size(), 3);
+}
+
+// 删除 checks the right, then the selection, asks, and only then refuses an
+// audited quotation; a deleted quotation's rows all leave the grid without
+// a new query.
+TEST_F(DbCustomerPlatformQuotations, DeleteAsksBeforeTheAuditCheckAndDropsTheRows)
+{
+    row("XS_QuotationSub", {{"QuotationMainId", 100}, {"QuotationSubId", 2}, {"WareCode", "MX1"}});
+    auto w = openPlatform();
+    using W = Gy_CustomerPingTai;
+    ASSERT_EQ(lineIds(*w), (QList<long long>{100, 100, 101}));
+    QAction *del = w->toolAction(W::QuotationPage, QStringLiteral("sc"));
+    newMessages();
+
+    w->quotationGrid()->setRow(0); // the heading row: the right comes first
+    ui().answer(ResultOk);
+    del->trigger();
+    EXPECT_EQ(newMessages(), QStringList{rightRefusedMessage()});
+    grant({QStringLiteral("Xs_Q_QuotationListEdit")});
+    del->trigger();
+    EXPECT_TRUE(newMessages().isEmpty()) << "no line chosen";
+
+    conn().execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = ? WHERE QuotationMainId = 100"), {u("张三")});
+    onLineOf(*w, 100);
+    ui().answer(ResultOk, 2);
+    del->trigger();
+    EXPECT_EQ(newMessages(), (QStringList{u("请确认是否删除当前销售报价单?"), u("该销售报价单已审核确认,不能删除!")}));
+    EXPECT_EQ(ui().messages().last().icon, IconInformation);
+
+    conn().execute(QStringLiteral("UPDATE XS_QuotationMain SET Checker = '' WHERE QuotationMainId = 100"));
+    ui().answer(ResultCancel);
+    del->trigger();
+    EXPECT_EQ(newMessages(), QStringList{u("请确认是否删除当前销售报价单?")});
+    EXPECT_EQ(lineIds(*w).size(), 3);
+
+    quotation(102, QDate(2026, 3, 9)); // not listed until the next query
+    ui().answer(ResultOk);
+    del->trigger();
+    EXPECT_EQ(newMessages(), QStringList{u("请确认是否删除当前销售报价单?")});
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM XS_QuotationSub WHERE QuotationMainId = 100")).toInt(), 0);
+    EXPECT_EQ(lineIds(*w), QList<long long>{101});
+    EXPECT_EQ(dataRows(w->quotationGrid()), 1);
 }

@@ -388,6 +388,51 @@ TEST_F(DbConnection, DialectHelpersAgreeOnBothEngines)
     EXPECT_LE(qAbs(conn().serverTime().secsTo(QDateTime::currentDateTime())), 120);
 }
 
+// Sums and differences of stored quantities compared as the decimals they
+// are: 0.1 + 0.2 is 0.3 on both engines, and a difference in the last
+// decimal still tells. SQLite adds its decimals as binary floating point.
+TEST_F(DbConnection, DecimalConditionsCompareTheDecimals)
+{
+    const ly::Dialect &d = conn().dialect();
+    for (const auto &[code, qty] : {std::pair{"A", "0.1"}, std::pair{"B", "0.2"}, std::pair{"C", "0.3"}})
+        conn().insertRow(QStringLiteral("T_Parent"), {{QStringLiteral("Code"), QString::fromLatin1(code)},
+                                                      {QStringLiteral("Name"), QString::fromLatin1(code)},
+                                                      {QStringLiteral("Qty"), QString::fromLatin1(qty)}});
+    // ab = A + B, c = C, summed by the engine
+    const QString sums = QStringLiteral("(SELECT SUM(CASE WHEN Code IN ('A', 'B') THEN Qty ELSE 0 END) AS ab, "
+                                        "SUM(CASE WHEN Code = 'C' THEN Qty ELSE 0 END) AS c FROM T_Parent) x");
+    const QString bound = d.castDecimal(QStringLiteral("?"));
+    struct Case {
+        QString lhs;
+        const char16_t *op;
+        QString rhs;
+        QVariantList args;
+        bool holds;
+    };
+    const Case cases[] = {
+        {QStringLiteral("x.ab"), u"=", QStringLiteral("x.c"), {}, true},
+        {QStringLiteral("x.ab"), u"<=", QStringLiteral("x.c"), {}, true},
+        {QStringLiteral("x.ab"), u">", QStringLiteral("x.c"), {}, false},
+        {QStringLiteral("x.ab - x.c"), u"<>", QStringLiteral("0"), {}, false},
+        {QStringLiteral("x.c - x.ab"), u">=", QStringLiteral("0"), {}, true},
+        {QStringLiteral("x.c - x.ab"), u"<", QStringLiteral("0"), {}, false},
+        {QStringLiteral("x.ab + 0.000001"), u">", QStringLiteral("x.c"), {}, true},
+        {QStringLiteral("x.ab - 0.000001"), u"<", QStringLiteral("x.c"), {}, true},
+        // a running total lowered by bound amounts, as a guard checks it
+        {QStringLiteral("x.c - %1 - %1").arg(bound), u">=", QStringLiteral("0"), {"0.1", "0.2"}, true},
+        {QStringLiteral("x.c - %1 - %1").arg(bound), u">=", QStringLiteral("0"), {"0.1", "0.200001"}, false},
+        {QStringLiteral("x.ab"), u"=", bound, {"0.3"}, true},
+    };
+    for (const Case &c : cases) {
+        const QString condition = d.compare(c.lhs, c.op, c.rhs, ly::Dialect::kQuantityScale);
+        SCOPED_TRACE(condition.toStdString());
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM %2").arg(condition, sums),
+                                c.args)
+                      .toInt(),
+                  c.holds ? 1 : 0);
+    }
+}
+
 TEST_F(DbConnection, CountsStatements)
 {
     const auto before = conn().statementCount();

@@ -1,4 +1,5 @@
 #include "app/Dispatcher.h"
+#include "core/PeriodGuard.h"
 #include "purchasing/PurchaseMonthClose.h"
 #include "purchasing/PurchaseOrderFixture.h"
 #include "purchasing/PurchaseMonthCloseWindow.h"
@@ -280,11 +281,11 @@ TEST_F(DbPurchaseMonthClose, ADocumentSaveQueuesBehindACloseAndThenSeesThePeriod
         // calendar row past it.
         EXPECT_EQ(failureOf([&] {
                       ly::Transaction save(*saver);
-                      ly::purchasePeriodClosedLocked(*saver, 2024, 1);
+                      ly::lockPeriod(*saver, ly::CloseModule::Purchase, 2024, 1);
                   }),
                   ly::DbError::Busy);
         close.commit();
     }
     ly::Transaction save(*saver);
-    EXPECT_TRUE(ly::purchasePeriodClosedLocked(*saver, 2024, 1));
+    EXPECT_TRUE(ly::lockPeriod(*saver, ly::CloseModule::Purchase, 2024, 1).closed);
 }

@@ -360,8 +360,9 @@ TEST_F(DbContractList, OkRefusesBackwardRangesAndUnknownNames)
 
 // 删除 refuses an audited contract with its message and keeps its rows;
 // an unaudited one loses its lines and header and all its rows leave the
-// grid; 单据 hands the contract window the row's id and the list's
-// condition; a refresh before any query lists nothing.
+// grid, also when another user removed it first; 单据 hands the contract
+// window the row's id and the list's condition; a refresh before any query
+// lists nothing.
 TEST_F(DbContractList, DeleteAndOpenWorkOnTheCurrentRowsContract)
 {
     const long long a = contract(QStringLiteral("HT-A"), {{"M001", "1"}, {"M002", "1"}});
@@ -394,6 +395,23 @@ TEST_F(DbContractList, DeleteAndOpenWorkOnTheCurrentRowsContract)
     EXPECT_EQ(str(column(QStringLiteral("002"))), "HT-B");
     EXPECT_EQ(count(QStringLiteral("XS_ContractMain"), QStringLiteral("ContractMainId = ?"), {a}), 0);
     EXPECT_EQ(count(QStringLiteral("XS_ContractSub"), QStringLiteral("ContractMainId = ?"), {a}), 0);
+    closeList();
+
+    // Removed by another user before the delete ran: its rows leave the grid
+    // and nothing is said beyond the question.
+    const long long c = contract(QStringLiteral("HT-C"), {{"M001", "1"}, {"M002", "1"}});
+    ui.reset();
+    ui = std::make_unique<ScriptedResponder>();
+    list = dispatchList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(str(column(QStringLiteral("002"))), "HT-B,HT-C,HT-C");
+    openSecond()->execute(QStringLiteral("DELETE FROM XS_ContractSub WHERE ContractMainId = ?"), {c});
+    openSecond()->execute(QStringLiteral("DELETE FROM XS_ContractMain WHERE ContractMainId = ?"), {c});
+    selectRowOf(c);
+    ui->answer(ResultOk);
+    list->action(QStringLiteral("sc"))->trigger();
+    EXPECT_EQ(str(ui->texts()), "请确认是否删除当前销售合同?");
+    EXPECT_EQ(str(column(QStringLiteral("002"))), "HT-B");
     closeList();
 
     dispatchList({}, Then::Cancel);

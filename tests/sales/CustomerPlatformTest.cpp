@@ -385,14 +385,14 @@ TEST_F(DbCustomerPlatform, QuotationLineChoiceMarksItsSide)
     const PaneRow &line = lines.rows[0];
     EXPECT_EQ(line.id, 100);
     EXPECT_EQ(lines.cell(0, "022"), "M_1");
-    const QuotationLineChoice choice = chooseQuotationLine(conn(), line, 1);
+    const QuotationLineChoice choice = chooseQuotationLine(conn(), line, QStringLiteral("1"));
     EXPECT_EQ(choice.customerCode, "K_1");
     EXPECT_EQ(choice.materialCode, "M_1");
     EXPECT_EQ(choice.materialName, "M_1-N");
     EXPECT_EQ(choice.marked, 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM XS_QuotationSub WHERE xs_ck = 1"), 2);
-    EXPECT_EQ(chooseQuotationLine(conn(), line, 1).marked, 0);
-    EXPECT_EQ(chooseQuotationLine(conn(), line, 0).marked, 2);
+    EXPECT_EQ(chooseQuotationLine(conn(), line, QStringLiteral("1")).marked, 0);
+    EXPECT_EQ(chooseQuotationLine(conn(), line, QString()).marked, 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM XS_QuotationSub WHERE cg_ck = 1 AND WareCode = 'M_1'"), 2);
 
     EXPECT_TRUE(q.quotationLines(std::nullopt).isEmpty());

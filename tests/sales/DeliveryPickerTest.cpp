@@ -103,7 +103,7 @@ TEST_F(DbDeliveryPicker, SettlementKindAndDateChooseTheLinesOffered)
         EXPECT_EQ(p.rows().size(), c.rows);
     }
     DeliveryPicker p(ly::ordinaryInvoice());
-    const auto [sql, args] = p.customerLookup();
+    const auto [sql, args] = p.customerLookup(conn().dialect());
     ly::RecordSet rs = conn().query(sql, args);
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.trimmed(u"cusname"), QStringLiteral("深圳华强电子"));

@@ -226,6 +226,56 @@ TEST_F(DbPriceList, VanishedRowsReloadsAndDeletes)
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM Xs_PriceList")), QStringLiteral("1"));
 }
 
+// Closing on a row the rules refuse keeps the window open on it with the
+// change pending: a pair another row has, a number cell that holds no
+// number, a row deleted meanwhile. A write the database refuses (rolled
+// back and told) lets the window close.
+TEST_F(DbPriceList, ClosingKeepsARefusedRowAndGoesOnAfterADatabaseFailure)
+{
+    XS_B_PriceList *w = list();
+    query();
+    const int first = w->WglrGrid->FixedRows();
+    const auto closeRefused = [&](const QString &message) {
+        ui().answer(ResultOk);
+        w->close();
+        EXPECT_EQ(newMessages(), QStringList{message});
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->WglrGrid->Row(), first);
+        EXPECT_EQ(w->PendingRow(), first);
+    };
+
+    typeCell(*w, first, u"002", QStringLiteral("C002"));
+    closeRefused(QStringLiteral("该客户货物编码已存在!"));
+    EXPECT_EQ(w->cell(first, u"002"), QStringLiteral("C002"));
+    typeCell(*w, first, u"002", QStringLiteral("C001"));
+    leaveUp(*w);
+    EXPECT_TRUE(newMessages().isEmpty());
+
+    typeCell(*w, first, u"009", QStringLiteral("2"));
+    w->WglrGrid->setTextMatrix(first, w->colOf(u"008"), QStringLiteral("abc"));
+    closeRefused(QStringLiteral("数量必须为数字!"));
+    w->WglrGrid->setTextMatrix(first, w->colOf(u"008"), QStringLiteral("10"));
+    typeCell(*w, first, u"009", QStringLiteral("2"));
+    leaveUp(*w);
+    EXPECT_TRUE(newMessages().isEmpty());
+
+    openSecond()->execute(QStringLiteral("DELETE FROM Xs_PriceList WHERE PriceListId = 1"));
+    typeCell(*w, first, u"009", QStringLiteral("3"));
+    closeRefused(QStringLiteral("该记录已经被其他人删除,请刷新当前数据!"));
+    ui().answer(ResultOk);
+    QTest::keyClick(w->WglrGrid, Qt::Key_Delete);
+    EXPECT_EQ(newMessages(), QStringList{GridEditWindow::deleteQuestion()});
+    ASSERT_EQ(w->cell(first, u"001"), QStringLiteral("2"));
+
+    typeCell(*w, first, u"009", QStringLiteral("1"));
+    w->WglrGrid->setTextMatrix(first, w->colOf(u"008"), QStringLiteral("100000000000000"));
+    ui().answer(ResultOk);
+    w->close();
+    EXPECT_EQ(newMessages(), QStringList{GridEditWindow::saveFailedMessage()});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(stored(QStringLiteral("SELECT Quantity FROM Xs_PriceList WHERE PriceListId = 2")).toDouble(), 0);
+}
+
 class DbPriceListRace : public DbTest {};
 
 // Two workstations adding a row of one customer and material at once: the

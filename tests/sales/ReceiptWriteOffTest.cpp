@@ -210,10 +210,10 @@ TEST_F(DbReceipts, AuditUnauditAndDeleteTellTheirStates)
               QDate(2024, 4, 15));
 
     ASSERT_TRUE(receipts().audit(d.id));
-    EXPECT_EQ(receipts().remove(d.id), ReceiptRemoval::Audited);
+    EXPECT_EQ(receipts().remove(d.id).message, QStringLiteral("该单据已审核确认,不能修改或删除!"));
     ASSERT_TRUE(receipts().unaudit(d.id));
-    EXPECT_EQ(receipts().remove(d.id), ReceiptRemoval::Deleted);
-    EXPECT_EQ(receipts().remove(d.id), ReceiptRemoval::Gone); // deleted meanwhile: said so
+    EXPECT_TRUE(receipts().remove(d.id));
+    EXPECT_EQ(receipts().remove(d.id).message, QStringLiteral("该单据可能被其他用户删除!")); // deleted meanwhile: said so
     // An edit of a receipt deleted meanwhile says so too.
     EXPECT_EQ(receipts().save(d).message, QStringLiteral("该单据可能被其他用户删除!"));
 }

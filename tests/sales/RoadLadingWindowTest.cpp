@@ -163,3 +163,33 @@ TEST_F(DbRoadLadingWindow, NewEntryWalksEveryLadingByIdAndDeletesMoveOn)
     EXPECT_EQ(ui->texts().last(), QStringLiteral("此提货单已被其他用户删除!"));
     EXPECT_EQ(w.billId(), a);
 }
+
+// Closing, by 退出 or the close box, drops a new or edited lading without a
+// question; the opener still hears of a save made earlier in the opening.
+TEST_F(DbRoadLadingWindow, ClosingDropsTheInputWithoutAQuestion)
+{
+    const long long id = saved(lading());
+    {
+        Tr_RoadLading &w = open();
+        type(w, F::FQuantity, QStringLiteral("7"), F::FTruck);
+        w.close();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.windowResult().changed);
+    }
+    Tr_RoadLading &w = open();
+    press(w, "fq");
+    ASSERT_EQ(w.billId(), id);
+    press(w, "xg");
+    type(w, F::FQuantity, QStringLiteral("9"), F::FTruck);
+    ui->answer(ResultOk);
+    press(w, "bc");
+    ASSERT_EQ(w.operStatus(), QStringLiteral("1")) << ui->texts().join(u'|').toStdString();
+    press(w, "xg");
+    ASSERT_EQ(w.operStatus(), QStringLiteral("3"));
+    type(w, F::FQuantity, QStringLiteral("8"), F::FTruck);
+    press(w, "fh");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.windowResult().changed);
+    EXPECT_EQ(row(id).dec(u"quantity"), Decimal(9));
+    EXPECT_FALSE(ui->texts().contains(QStringLiteral("单据尚未保存,是否退出?")));
+}

@@ -5,11 +5,14 @@
 #include "core/Session.h"
 #include "print/PreviewWindow.h"
 #include "print/PrintTestSupport.h"
+#include "print/TextWidth.h"
 #include "support/ScriptedResponder.h"
 #include "widgets/EntryField.h"
 #include "widgets/Grid.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QToolBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -199,4 +202,45 @@ TEST_F(DbSalesAnalysisWindows, AFailedRunSaysSoAndKeepsTheEarlierRows)
     EXPECT_EQ(ui->messages().size(), 1);
     EXPECT_EQ(column(*w, "001"), before);
     EXPECT_EQ(w->CxbbGrid->TextMatrix(0, w->gridLayout().ColOf(u"017")), QStringLiteral("30天以上"));
+}
+
+// Each of the five analyses offers 保存格式 and 默认列宽 alone on its format
+// toolbar and prints two condition lines, each led by two blanks, the
+// pieces padded to 30, 25, 20 and 20, and to 30, 25 and 20.
+TEST_F(DbSalesAnalysisWindows, FormatButtonsAndTheTwoLinePrintedHeading)
+{
+    const struct {
+        const char *name, *caption, *second;
+    } windows[] = {{"Xs_A_MarketAnalysis", "市场分析", "行业:"}, {"Xs_A_FlowAnalysis", "货物流向分析", "行业:"},
+                   {"Xs_A_FrameAnalysis", "销售结构分析", "行业:"},  {"Xs_A_WareAnalysis", "货龄分析", "客户:"},
+                   {"Xs_A_RiseAnalysis", "增长分析", "客户:"}};
+    for (const auto &c : windows) {
+        SCOPED_TRACE(c.name);
+        struct Analysis : SalesAnalysisWindow {
+            using SalesAnalysisWindow::SalesAnalysisWindow;
+            using SalesAnalysisWindow::printedHeading;
+        } w(c.name, c.caption);
+        QStringList format;
+        for (const QAction *a : w.GsToolbar->actions())
+            if (!a->isSeparator())
+                format << a->text();
+        EXPECT_EQ(format, (QStringList{QStringLiteral("保存格式"), QStringLiteral("默认列宽")}));
+
+        w.Lbl_Xslabel.at(4)->setText(QStringLiteral("2024-03-01"));
+        w.Lbl_Xslabel.at(0)->setText(QStringLiteral("销售1部"));
+        const QVector<ReportLine> heading = w.printedHeading();
+        ASSERT_EQ(heading.size(), 2);
+        const QString line1 = heading.at(0).text, line2 = heading.at(1).text;
+        EXPECT_TRUE(line1.startsWith(QStringLiteral("  日期:2024-03-01 "))) << line1.toStdString();
+        EXPECT_EQ(DisplayWidth(line1.left(line1.indexOf(QStringLiteral("部门:销售1部")))), 2 + 30);
+        EXPECT_EQ(DisplayWidth(line1.left(line1.indexOf(QStringLiteral("销售类型:")))), 2 + 30 + 25);
+        EXPECT_EQ(DisplayWidth(line1.left(line1.indexOf(QStringLiteral("销售员:")))), 2 + 30 + 25 + 20);
+        EXPECT_EQ(DisplayWidth(line1), 2 + 30 + 25 + 20 + 20);
+        EXPECT_TRUE(line2.startsWith(QStringLiteral("  ") + QString::fromUtf8(c.second))) << line2.toStdString();
+        EXPECT_EQ(DisplayWidth(line2.left(line2.indexOf(QStringLiteral("地区:")))), 2 + 30);
+        EXPECT_EQ(DisplayWidth(line2.left(line2.indexOf(QStringLiteral("货物编码:")))), 2 + 30 + 25);
+        EXPECT_EQ(DisplayWidth(line2), 2 + 30 + 25 + 20);
+        for (const ReportLine &l : heading)
+            EXPECT_EQ(l.kind, 0);
+    }
 }

@@ -54,10 +54,10 @@ protected:
                        .join(u'|');
         return out;
     }
-    static void typeCell(GridEditWindow &w, int row, const char16_t *key, const QString &text)
+    static void typeCell(GridEditWindow &w, int row, QStringView key, const QString &text)
     {
         w.WglrGrid->Select(row, w.colOf(key));
-        keys(w.WglrGrid, text.left(1));
+        QTest::keyClicks(w.WglrGrid, text.left(1)); // with its key code: a minus is Key_Minus
         ASSERT_TRUE(w.editorOpen());
         keys(w.Ydtext, text.mid(1));
     }
@@ -281,4 +281,135 @@ TEST_F(DbSalesPlanWindow, SelectorOkOpensTheEditorWithItsValues)
     EXPECT_EQ(seen.value(1), QStringLiteral("Xs_P_DeptPlan D2  销售二部"));
     EXPECT_TRUE(q.text(Xs_P_DeptPlanQuery::StartDept).isEmpty());
     EXPECT_EQ(q.text(Xs_P_DeptPlanQuery::Year), QStringLiteral("2026"));
+}
+
+// A minus typed into an amount or quota cell of the department plan reaches
+// its check: "金额不能为负!" with the cursor back on the cell and the text as
+// typed. The other plans take a typed negative amount; their quantity cells
+// drop the minus, so no editor opens on it.
+TEST_F(DbSalesPlanWindow, ATypedMinusMeetsTheDepartmentPlansCheck)
+{
+    {
+        Xs_P_DeptPlan w;
+        w.setWindowParams(DeptPlanRange{.yearText = "2026", .year = 2026});
+        w.show();
+        const int d2 = w.WglrGrid->FixedRows() + 1; // Up leaves it for the row above
+        for (const char16_t *key : {u"003", u"004", u"005", u"016", u"027", u"028"}) {
+            SCOPED_TRACE(QStringView(key).toString().toStdString());
+            typeCell(w, d2, key, QStringLiteral("-5"));
+            ui().answer(ResultOk);
+            leaveUp(w);
+            EXPECT_EQ(newMessages(), QStringList{QStringLiteral("金额不能为负!")});
+            EXPECT_EQ(w.WglrGrid->Row(), d2);
+            EXPECT_EQ(w.WglrGrid->Col(), w.colOf(key));
+            ASSERT_TRUE(w.editorOpen());
+            EXPECT_EQ(w.Ydtext->text(), QStringLiteral("-5"));
+            w.Ydtext->clear();
+            leaveUp(w);
+            EXPECT_TRUE(newMessages().isEmpty());
+        }
+    }
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "W1"}, {"MName", "LM358"}});
+    Xs_P_WarePlan w;
+    w.setWindowParams({.Lng_PlanYear = 2026});
+    w.show();
+    const int blank = w.WglrGrid->FixedRows();
+    ASSERT_FALSE(w.isMarkedRow(blank));
+    w.WglrGrid->Select(blank, w.colOf(u"007"));
+    QTest::keyClicks(w.WglrGrid, QStringLiteral("-"));
+    EXPECT_FALSE(w.editorOpen()) << "a quantity takes no sign";
+    EXPECT_FALSE(w.isMarkedRow(blank));
+    typeCell(w, blank, u"008", QStringLiteral("-5"));
+    EXPECT_EQ(w.Ydtext->text(), QStringLiteral("-5"));
+}
+
+// Closing an editor on a row its rules refuse keeps it open on the row with
+// the change pending: a year that is not the sum of its months, and (where a
+// row can be given another key) the same plan saved by another workstation
+// meanwhile. A write the database refuses closes it after its message.
+TEST_F(DbSalesPlanWindow, ClosingKeepsARefusedRowAndGoesOnAfterADatabaseFailure)
+{
+    conn().insertRow(QStringLiteral("gy_material"), {{"MNumber", "W1"}, {"MName", "LM358"}});
+    conn().insertRow(QStringLiteral("Gy_Person"), {{"PersonCode", "P1"}, {"PersonName", "王五"}, {"DeptCode", "D1"}});
+    const struct {
+        PlanKind::Id kind;
+        PlanCodes codes;
+    } cases[] = {{PlanKind::Department, {"D1", {}, {}, {}}},
+                 {PlanKind::Customer, {"D1", {}, "C3", {}}},
+                 {PlanKind::Goods, {"D1", {}, {}, "W1"}},
+                 {PlanKind::Salesperson, {"D1", "P1", {}, "W1"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const PlanKind &k = PlanKind::of(c.kind);
+        const bool department = c.kind == PlanKind::Department;
+        std::unique_ptr<SalesPlanEditor> w;
+        switch (c.kind) {
+        case PlanKind::Department: {
+            auto d = std::make_unique<Xs_P_DeptPlan>();
+            d->setWindowParams(DeptPlanRange{.yearText = "2026", .year = 2026});
+            w = std::move(d);
+            break;
+        }
+        case PlanKind::Customer:
+            w = std::make_unique<Xs_P_CusPlan>();
+            break;
+        case PlanKind::Goods:
+            w = std::make_unique<Xs_P_WarePlan>();
+            break;
+        case PlanKind::Salesperson:
+            w = std::make_unique<Xs_P_PersonPlan>();
+            break;
+        }
+        if (!department)
+            w->setWindowParams(PlanEditorParams{.Lng_PlanYear = 2026});
+        w->show();
+        // D1's row in the department plan, the first blank row elsewhere,
+        // its keys put in place as the lookups leave them.
+        int row = w->WglrGrid->FixedRows();
+        while (!department && !w->storedKey(row).isEmpty())
+            ++row;
+        const auto put = [&](const QString &key, const QString &text) {
+            if (!key.isEmpty() && !text.isEmpty())
+                w->WglrGrid->setTextMatrix(row, w->colOf(key), text);
+        };
+        const auto closeRefused = [&](const QString &message) {
+            ui().answer(ResultOk);
+            w->close();
+            EXPECT_EQ(newMessages(), QStringList{message});
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(w->WglrGrid->Row(), row);
+            EXPECT_EQ(w->PendingRow(), row);
+            w->HideCellEditors();
+        };
+        put(k.deptCol, c.codes.dept);
+        put(k.firstKeyCol, c.kind == PlanKind::Salesperson ? c.codes.person : c.codes.dept);
+        put(k.secondKeyCol, c.kind == PlanKind::Customer ? c.codes.cus : c.codes.ware);
+        put(k.valueCol(1, 0), QStringLiteral("12"));
+        typeCell(*w, row, k.valueCol(0, 0), QStringLiteral("13"));
+        closeRefused(k.yearMessageA);
+        put(k.valueCol(0, 0), QStringLiteral("12"));
+
+        if (!department) {
+            PlanToSave other{.kind = c.kind, .codes = c.codes, .year = 2026};
+            other.figures.a[0] = other.figures.a[1] = 7;
+            const PlanSaved saved = SalesPlanStore::save(*openSecond(), other);
+            ASSERT_EQ(saved.status, PlanSaved::Saved);
+            closeRefused(k.duplicateMessage);
+            openSecond()->execute(QStringLiteral("DELETE FROM Xs_Plan WHERE PlanKey = ? AND KjYear = 2026"),
+                                  {saved.key});
+        }
+
+        const QString tooLarge = QStringLiteral("10000000000000000");
+        put(k.valueCol(0, 0), tooLarge);
+        put(k.valueCol(1, 0), tooLarge);
+        ui().answer(ResultOk);
+        w->close();
+        EXPECT_EQ(newMessages(), QStringList{GridEditWindow::saveFailedMessage()});
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Xs_Plan WHERE PlanKind = ? AND KjYear = 2026 "
+                                               "AND PlanMoney > 1000000"),
+                                {int(c.kind)})
+                      .toInt(),
+                  0);
+    }
 }

@@ -248,3 +248,20 @@ TEST_F(DbSalesPlatformWindow, SearchKeepsTheChosenRowsVirtualStockAndCloseTakesI
     EXPECT_FALSE(stockWindow->isVisible());
     registry_.release(QStringLiteral("KF_FrmNowQuan_Out"));
 }
+
+// 保存格式 in the stock list's popup stores the list's widths under their
+// keys and says so in the platform's words, titled 系统提示.
+TEST_F(DbSalesPlatformWindow, SaveFormatStoresTheWidthsAndSaysSo)
+{
+    Gy_CusDemand w;
+    w.show();
+    w.CxbbGrid->setColWidth(w.masterLayout(0).ColOf(u"004"), 2345);
+    responder_->answer(ResultOk);
+    w.runPopupEntry(0, QStringLiteral("bcgs1"));
+    EXPECT_EQ(responder_->texts(), QStringList{QStringLiteral("格式保存成功！")});
+    EXPECT_EQ(responder_->messages().value(0).title, QStringLiteral("系统提示"));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT ColWidth FROM Xt_Grid WHERE Grid_Code = 'Gy_CusDemand_kc' "
+                                           "AND ColIndex = '004'"))
+                  .toInt(),
+              2345);
+}

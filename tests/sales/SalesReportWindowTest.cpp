@@ -282,11 +282,18 @@ TEST_F(DbSalesReportWindows, LedgerDialogChecksTheYearAndTheMonthRange)
     EXPECT_EQ(captions(first() + 2), QStringLiteral("001 002 003 004"));
 }
 
+// The toolbar offers no 单据; a double click on a detail row still opens
+// its order.
 TEST_F(DbSalesReportWindows, OrderExecutionKeepsALimitedOperatorToHisOwnOrders)
 {
     session_.ctx.Str_OperatorCode = QStringLiteral("P2");
     session_.ctx.Str_OperatorName = QStringLiteral("业务员2");
     open<Xs_O_OrderExec>();
+    QStringList buttons;
+    for (const QAction *a : report_->SzToolbar->actions())
+        if (a->isVisible() && !a->isSeparator())
+            buttons << a->text();
+    EXPECT_EQ(buttons.join(u' '), QStringLiteral("设置 打印 预览 查询 帮助 退出"));
     EXPECT_EQ(dialog_->text(7), QStringLiteral("业务员2"));
     EXPECT_FALSE(dialog_->LrText[7]->isEnabled());
     QTest::mousePress(dialog_->Cmd_Clear, Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,29 @@ public:
         f.write(text);
     }
     void table(const QString &name, const QByteArray &text) { write(QStringLiteral("tables/%1.tbl").arg(name), text); }
+    // A table file with `columns` declared by their name and kind alone (as
+    // an older schema declared them: not null, with the kind's default).
+    static QByteArray plainColumns(const QByteArray &tbl, std::initializer_list<const char *> columns)
+    {
+        QList<QByteArray> lines = tbl.split('\n');
+        for (QByteArray &line : lines) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            for (const char *c : columns)
+                if (words.size() >= 2 && words[0] == c)
+                    line = words[0] + ' ' + words[1];
+        }
+        return lines.join('\n');
+    }
+    // The account schema's tables as they were before their columns could
+    // leave an unset value NULL.
+    static QByteArray beforeUnsetColumns(const QString &rel, QByteArray text)
+    {
+        if (rel == u"tables/Gy_InOutMain.tbl")
+            return plainColumns(text, {"OperType", "OperbillNum"});
+        if (rel == u"tables/Gy_InoutSub.tbl")
+            return plainColumns(text, {"BatchNum", "PlanPrice", "PlanMoney"});
+        return text;
+    }
     ly::Catalog load() const { return ly::Catalog::load(root_); }
     // The message of a failed load, or "" when it loaded.
     std::string error() const

@@ -212,6 +212,46 @@ TEST_F(DbWorkbenchWindow, PopupEntriesCheckTheirRights)
     EXPECT_TRUE(newMessages().isEmpty());
 }
 
+// 保存格式 of a platform grid writes each column's width under its key, so
+// a dragged column keeps its own, and says so titled 系统提示; a save that
+// fails is said so and keeps nothing.
+TEST_F(DbWorkbenchWindow, ColumnWidthsAreSavedByKeyAndTheOutcomeIsTold)
+{
+    auto w = openBench();
+    Grid &g = *w->masterGrid(0);
+    const GridLayout &layout = w->masterLayout(0);
+    int position = layout.ColOf(u"001");
+    const int second = layout.ColOf(u"002");
+    emit g.BeforeMoveColumn(second, position);
+    g.setColPosition(second, position);
+    ASSERT_EQ(layout.ColOf(u"002"), 1);
+    g.setColWidth(layout.ColOf(u"001"), 1111);
+    g.setColWidth(layout.ColOf(u"002"), 2222);
+    const auto width = [this](const char *key) {
+        return conn()
+            .scalar(QStringLiteral("SELECT ColWidth FROM Xt_Grid WHERE Grid_Code = 'WbMaster' AND ColIndex = ?"),
+                    {QString::fromLatin1(key)})
+            .toInt();
+    };
+    ui().answer(ResultOk);
+    w->saveMasterFormat(0);
+    ASSERT_EQ(newMessages(), QStringList{QStringLiteral("格式保存成功！")});
+    EXPECT_EQ(ui().messages().last().title, QStringLiteral("系统提示"));
+    EXPECT_EQ(ui().messages().last().icon, IconInformation);
+    EXPECT_EQ(width("001"), 1111);
+    EXPECT_EQ(width("002"), 2222);
+
+    g.setColWidth(layout.ColOf(u"001"), 3333);
+    session_.env.DataConnect().close(); // every statement of the save fails
+    ui().answer(ResultOk);
+    w->saveMasterFormat(0);
+    session_.env.DataConnect().open(params());
+    ASSERT_EQ(newMessages(), QStringList{QStringLiteral("格式保存失败！")});
+    EXPECT_EQ(ui().messages().last().title, QStringLiteral("系统提示"));
+    EXPECT_EQ(ui().messages().last().icon, IconStop);
+    EXPECT_EQ(width("001"), 1111);
+}
+
 // The poller starts with the first show; a failing tick is silent, tells
 // the window to blank what it shows, and the next tick runs again.
 TEST_F(DbWorkbenchWindow, FailedPollIsSilentAndRetried)

@@ -202,20 +202,28 @@ TEST_F(DbMaterialReceipt, AuditUnauditAndTheGuardsOfEditAndDelete)
     EXPECT_EQ(store().unaudit(d.id).message, QStringLiteral("该单据尚未审核,不能弃审!"));
     EXPECT_EQ(stamp(inv), QStringLiteral("2024-04-15 2024 4"));
 
-    // A receipt a settlement wrote is not this window's to change.
+    // A receipt a settlement wrote is shown, but not this window's to change,
+    // audit or unaudit.
     conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET BanlanceId = 77 WHERE InOutMainID = ?"), {d.id});
-    for (const BillOutcome &o : {store().checkEditable(d.id), store().save(d), store().remove(d.id), store().audit(d.id)})
+    for (const BillOutcome &o : {store().checkEditable(d.id), store().save(d), store().remove(d.id), store().audit(d.id),
+                                 store().unaudit(d.id)})
         EXPECT_EQ(o.message, QStringLiteral("该单据由结算单生成,不能修改或删除!"));
-    EXPECT_FALSE(store().load(d.id));
+    const std::optional<MaterialReceiptDraft> shown = store().load(d.id);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->number, d.number);
+    EXPECT_EQ(shown->lines.size(), 1);
     EXPECT_EQ(stamp(inv), QStringLiteral("2024-04-15 2024 4"));
 }
 
 // A number preview reserves nothing; a refused save takes nothing either.
+// The number takes its year and month from the clock, as the preview does,
+// whatever the receipt's date.
 TEST_F(DbMaterialReceipt, APreviewAndARefusedSaveLeaveTheCountersAlone)
 {
     const long long inv = invoice({{QStringLiteral("P001"), "5", "10"}});
-    const QString preview = store().previewNumber(QDate(2024, 4, 15));
-    EXPECT_EQ(store().previewNumber(QDate(2024, 4, 15)), preview);
+    const QString preview = store().previewNumber();
+    EXPECT_EQ(store().previewNumber(), preview);
+    EXPECT_NE(store().previewNumber(QDate(2024, 4, 15)), preview);
     MaterialReceiptDraft bad = copied(inv);
     bad.lines[0].quantity = QStringLiteral("1e15");
     EXPECT_EQ(store().save(bad).message, QStringLiteral("(第 1 条单据分录)-数量必须为数字!"));

@@ -166,6 +166,78 @@ TEST_F(DbMaterialReceiptWindow, AnInvoiceTakenOrUnknownCopiesNothing)
     }
 }
 
+// The invoice field tells an invoice another receipt carries as taken
+// before its stored check would call it settled; one a settlement stamped
+// without a receipt still fails that check.
+TEST_F(DbMaterialReceiptWindow, TheInvoiceFieldTellsATakenInvoiceBeforeItsStoredCheck)
+{
+    const long long taken = invoice({{QStringLiteral("P001"), "3", "10"}});
+    const long long settled = invoice({{QStringLiteral("P002"), "1", "5"}});
+    MaterialReceiptStore store(conn(), sessionWarehouseContext());
+    MaterialReceiptDraft d;
+    d.invoiceId = taken;
+    d.invoiceNum = QStringLiteral("FP%1").arg(taken);
+    d.date = QDate(2024, 4, 15);
+    d.warehouse = QStringLiteral("W1");
+    d.lines = {{QStringLiteral("P001"), QStringLiteral("3"), QStringLiteral("3.3333"), QStringLiteral("10")}};
+    ASSERT_TRUE(store.save(d));
+    conn().execute(QStringLiteral("UPDATE Cg_InvoiceMain SET BanlanceDate = ? WHERE InvoiceMainID = ?"),
+                   {QDate(2024, 4, 10), settled});
+
+    KF_FrmMateIn &w = open(DocumentOpen{});
+    const struct {
+        long long invoice;
+        QString message;
+    } cases[] = {
+        {taken, QStringLiteral("此发票已生成材料入库单,不能重复入库!")},
+        {settled, QStringLiteral("此发票不存在、未审核或已结算!")},
+    };
+    for (const auto &c : cases) {
+        EntryField *f = w.LrText(MrFieldInvoice);
+        f->setFocus();
+        f->clear();
+        f->insert(QStringLiteral("FP%1").arg(c.invoice));
+        ui->answer(ResultOk);
+        w.CheckHeaderField(MrFieldInvoice);
+        ASSERT_FALSE(ui->texts().isEmpty());
+        EXPECT_EQ(ui->texts().last(), c.message);
+        EXPECT_EQ(w.entry->lineCount(), 0);
+    }
+}
+
+// A receipt a settlement wrote opens from the list and shows; 修改 and 删除
+// are refused, and it stays as it was.
+TEST_F(DbMaterialReceiptWindow, ASettlementsReceiptOpensAndRefusesEditAndDelete)
+{
+    const long long inv = invoice({{QStringLiteral("P001"), "3", "10"}});
+    MaterialReceiptStore store(conn(), sessionWarehouseContext());
+    MaterialReceiptDraft d;
+    d.invoiceId = inv;
+    d.invoiceNum = QStringLiteral("FP%1").arg(inv);
+    d.date = QDate(2024, 4, 15);
+    d.warehouse = QStringLiteral("W1");
+    d.lines = {{QStringLiteral("P001"), QStringLiteral("3"), QStringLiteral("3.3333"), QStringLiteral("10")}};
+    ASSERT_TRUE(store.save(d));
+    conn().execute(QStringLiteral("UPDATE Gy_InOutMain SET BanlanceId = 77 WHERE InOutMainID = ?"), {d.id});
+
+    KF_FrmMateIn &w = open({OpenMode::FromList, d.id, {QStringLiteral(" WHERE 1 = 1"), {}}});
+    EXPECT_TRUE(ui->texts().isEmpty()) << ui->texts().join(u'|').toStdString();
+    EXPECT_EQ(w.billId(), d.id);
+    EXPECT_EQ(w.headerText(MrFieldNumber), d.number);
+    EXPECT_EQ(w.entry->lineCount(), 1);
+    // The delete asks its confirmation first.
+    for (const auto &[key, messages] : {std::pair{"xg", 1}, std::pair{"sc", 2}}) {
+        SCOPED_TRACE(key);
+        ui->answer(ResultOk, messages);
+        w.runToolbarAction(QString::fromLatin1(key));
+        EXPECT_EQ(ui->pendingAnswers(), 0);
+        ASSERT_FALSE(ui->texts().isEmpty());
+        EXPECT_EQ(ui->texts().last(), QStringLiteral("该单据由结算单生成,不能修改或删除!"));
+        EXPECT_EQ(w.operStatus(), QStringLiteral("1"));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE InOutMainID = ?"), {d.id}), 1);
+}
+
 // A receipt has no colours and takes lines before its warehouse; the
 // warehouse's price mode shows the plan columns, and a save while they are
 // hidden writes no plan values whatever their cells hold.

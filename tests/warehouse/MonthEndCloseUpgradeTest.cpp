@@ -31,7 +31,7 @@ public:
                 continue;
             QFile f(path);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-            write(rel, f.readAll());
+            write(rel, beforeUnsetColumns(rel, f.readAll()));
         }
     }
 };

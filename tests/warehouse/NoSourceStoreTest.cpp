@@ -446,6 +446,8 @@ TEST_F(DbNoSource, ARedBatchLineRegisteredAsASourceIsTakenBackAsItWasPosted)
                                                       {QStringLiteral("BillCode"), QStringLiteral("1201")},
                                                       {QStringLiteral("BillNum"), QStringLiteral("R8800")},
                                                       {QStringLiteral("BillDate"), QDate(2024, 4, 15)},
+                                                      {QStringLiteral("kjYear"), 2024},
+                                                      {QStringLiteral("Period"), 4},
                                                       {QStringLiteral("InOutFlag"), 1},
                                                       {QStringLiteral("RedBlueFlag"), 1},
                                                       {QStringLiteral("WhCode"), QStringLiteral("01")}});
@@ -498,4 +500,79 @@ TEST_F(DbNoSource, AClosedWarehouseRefusesTheDocumentsOfTheNextAccountingPeriod)
         else
             EXPECT_EQ(o.message, c.message);
     }
+}
+
+// What the operator left unset is stored as NULL: an emptied operation type
+// and reference, a line without batch, and plan prices in a warehouse that
+// prices by none (or a plan price of 0 where it does). The document reads
+// back, lists and reverses as one stored with '' and 0.
+TEST_F(DbNoSource, TheOtherReceiptLeavesWhatWasNotGivenNull)
+{
+    conn().execute(QStringLiteral("UPDATE gy_warehouse SET PriceMode = ? WHERE WhCode = '02'"), {QStringLiteral("计划价法")});
+    const auto stored = [&](long long id, const char *table, const char *column, int line = 1) {
+        const QString sql = qstrcmp(table, "Gy_InOutMain") == 0
+                                ? QStringLiteral("SELECT %1 FROM Gy_InOutMain WHERE InOutMainID = ?").arg(QLatin1String(column))
+                                : QStringLiteral("SELECT %1 FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = %2")
+                                      .arg(QLatin1String(column))
+                                      .arg(line);
+        const QVariant v = conn().scalar(sql, {id});
+        return v.isNull() ? QStringLiteral("NULL") : ly::RecordSet::variantText(v).trimmed();
+    };
+    const auto withPlan = [](ly::NoSourceLine l, const char *price) {
+        l.planPrice = dec(price);
+        l.planMoney = l.planPrice * l.quantity;
+        return l;
+    };
+
+    // Saved with everything given, then emptied and saved again: the edit
+    // clears what it had.
+    NoSourceDraft d = nsDraft();
+    d.operType = QStringLiteral("其它入库");
+    d.operBillNum = QStringLiteral("WX-7");
+    d.lines = {withPlan(nsLine("M1", "3"), "1.5"), withPlan(nsLine("M2", "2", "A1", "B9"), "2")};
+    const long long id = nsSaved(ly::otherInKind(), d);
+    EXPECT_EQ(stored(id, "Gy_InOutMain", "OperType"), QStringLiteral("其它入库"));
+    EXPECT_EQ(stored(id, "Gy_InOutMain", "OperbillNum"), QStringLiteral("WX-7"));
+    d.operType = QStringLiteral("  ");
+    d.operBillNum.clear();
+    nsSaved(ly::otherInKind(), d);
+    struct Expect {
+        const char *table, *column;
+        int line;
+        const char *value;
+    };
+    for (const Expect &e : {Expect{"Gy_InOutMain", "OperType", 0, "NULL"}, Expect{"Gy_InOutMain", "OperbillNum", 0, "NULL"},
+                            Expect{"Gy_InoutSub", "BatchNum", 1, "NULL"}, Expect{"Gy_InoutSub", "BatchNum", 2, "B9"},
+                            Expect{"Gy_InoutSub", "PlanPrice", 1, "NULL"}, Expect{"Gy_InoutSub", "PlanMoney", 1, "NULL"},
+                            Expect{"Gy_InoutSub", "PlanPrice", 2, "NULL"}, Expect{"Gy_InoutSub", "PlanMoney", 2, "NULL"}})
+        EXPECT_EQ(stored(id, e.table, e.column, e.line), QString::fromLatin1(e.value)) << e.column << " " << e.line;
+
+    // Where the warehouse prices by plan, a plan price is kept and 0 is none.
+    NoSourceDraft planned = nsDraft(false, "02");
+    planned.lines = {withPlan(nsLine("M1", "4", ""), "1.5"), withPlan(nsLine("M3", "1", ""), "0")};
+    const long long plannedId = nsSaved(ly::otherInKind(), planned);
+    EXPECT_EQ(ly::Decimal::fromVariant(conn().scalar(
+                  QStringLiteral("SELECT PlanMoney FROM Gy_InoutSub WHERE InOutMainID = ? AND InOutSubID = 1"), {plannedId})),
+              dec("6"));
+    EXPECT_EQ(stored(plannedId, "Gy_InoutSub", "PlanPrice", 2), QStringLiteral("NULL"));
+    EXPECT_EQ(stored(plannedId, "Gy_InoutSub", "PlanMoney", 2), QStringLiteral("NULL"));
+
+    // Read back, listed and reversed as if they held '' and 0.
+    const std::optional<NoSourceDraft> back = nsStore(ly::otherInKind()).load(id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->operType, QString());
+    EXPECT_EQ(back->operBillNum, QString());
+    EXPECT_EQ(back->lines.at(0).batch, QString());
+    EXPECT_TRUE(back->lines.at(0).planPrice.isZero());
+    const ly::RecordSet listed = conn().query(
+        QStringLiteral("SELECT OperType, OperbillNum, BatchNum, PlanPrice FROM KF_V_OtherIn WHERE InOutMainID = ? "
+                       "AND InOutSubID = 1"),
+        {id});
+    ASSERT_FALSE(listed.eof());
+    EXPECT_FALSE(listed.isNull(u"OperType") || listed.isNull(u"OperbillNum") || listed.isNull(u"PlanPrice"));
+    EXPECT_EQ(listed.trimmed(u"BatchNum"), QString());
+    expectDocumentsAddUp("saved");
+    EXPECT_TRUE(nsStore(ly::otherInKind()).remove(id));
+    EXPECT_TRUE(nsStore(ly::otherInKind()).remove(plannedId));
+    expectDocumentsAddUp("deleted");
 }

@@ -37,6 +37,8 @@ TEST_F(DbSellOutDemo, TheDemoIssuesAreMadeOnceAndStockEqualsTheDocuments)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205' AND KFChecker <> ''")), 2);
     // The red issue of the audited return, which that return's unaudit now refuses.
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE BillCode = '1205' AND RedBlueFlag = 1")), 1);
+    // Every document, the receipt the issues draw on included, is booked in a stock period.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM Gy_InOutMain WHERE COALESCE(kjYear, 0) = 0")), 0);
     const auto quantity = [&](const QString &sql) { return ly::Decimal::fromVariant(conn().scalar(sql)).toString(); };
     EXPECT_EQ(quantity(QStringLiteral("SELECT NowStorage FROM gy_material WHERE MNumber = 'IC0007'")), QStringLiteral("810"));
     EXPECT_EQ(quantity(QStringLiteral("SELECT SUM(EmergeQuantity) FROM Xs_ConsignBillSub WHERE wareCode = 'IC0007'")),

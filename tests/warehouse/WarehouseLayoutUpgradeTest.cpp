@@ -1,6 +1,7 @@
 #include "db/Admin.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/Decimal.h"
 #include "db/RecordSet.h"
 #include "db/Upgrade.h"
 #include "support/DbTest.h"
@@ -138,4 +139,83 @@ TEST_F(DbWarehouseLayoutUpgrade, CorrectsTheInstalledRowsUsersLeftAlone)
                   .toString()
                   .trimmed(),
               QStringLiteral("盘点单号"));
+}
+
+namespace {
+
+// The account schema as it was before the documents without a source could
+// leave their operation type, reference, batch and plan prices unset: those
+// columns NOT NULL, and the material receipt's invoice check refusing every
+// stamped invoice.
+class SchemaBeforeUnsetColumns : public SchemaFolder {
+public:
+    SchemaBeforeUnsetColumns() : SchemaFolder(59)
+    {
+        const QString root = QStringLiteral(":/schema/account");
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString rel = path.mid(root.size() + 1);
+            if (rel == u"VERSION")
+                continue;
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+            QByteArray text = f.readAll();
+            text = beforeUnsetColumns(rel, text);
+            if (rel == u"rows/Xt_text_input.tsv")
+                text.replace(QByteArrayLiteral("AND (BanlanceDate IS NULL OR EXISTS (SELECT 1 FROM Gy_InOutMain m WHERE "
+                                               "m.BillCode = '1212' AND m.InvoiceID = Cg_InvoiceMain.InvoiceMainID))"),
+                             QByteArrayLiteral("AND BanlanceDate IS NULL"));
+            write(rel, text);
+        }
+    }
+};
+
+} // namespace
+
+// Upgraded, those columns take NULL (an empty batch already stored becomes
+// NULL, as a new line without batch is written), the plan prices keep their
+// default 0, and the invoice check lets a taken invoice reach the copy's own
+// refusal.
+TEST_F(DbWarehouseLayoutUpgrade, LetsTheUnsetColumnsHoldNullAndCorrectsTheInvoiceCheck)
+{
+    static const SchemaBeforeUnsetColumns folder;
+    static const Catalog previous = folder.load();
+    const QString db = scratchDatabase();
+    Admin a = admin();
+    a.createEmptyDatabase(db);
+    a.upgradeDatabase(db, previous);
+    ConnectionParams p = params();
+    p.database = a.databaseName(db);
+    {
+        Connection old;
+        old.open(p);
+        old.setCatalog(&previous);
+        old.execute(QStringLiteral("INSERT INTO gy_material (MNumber, MName) VALUES ('M1', 'M1')"));
+        old.execute(QStringLiteral("INSERT INTO Gy_InOutMain (InOutMainID, BillCode, BillNum, OperType) "
+                                   "VALUES (1, '1203', 'QR1', '其它入库')"));
+        old.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, BatchNum) "
+                                   "VALUES (1, 1, 'M1', '')"));
+    }
+    a.upgradeDatabase(db, Catalog::accountSet());
+
+    Connection c;
+    c.open(p);
+    EXPECT_TRUE(c.scalar(QStringLiteral("SELECT BatchNum FROM Gy_InoutSub WHERE InOutMainID = 1")).isNull());
+    c.execute(QStringLiteral("UPDATE Gy_InOutMain SET OperType = NULL, OperbillNum = NULL WHERE InOutMainID = 1"));
+    c.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber, PlanPrice, PlanMoney) "
+                             "VALUES (1, 2, 'M1', NULL, NULL)"));
+    c.execute(QStringLiteral("INSERT INTO Gy_InoutSub (InOutMainID, InOutSubID, MNumber) VALUES (1, 3, 'M1')"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Gy_InoutSub WHERE InOutMainID = 1 AND PlanPrice IS NULL "
+                                      "AND PlanMoney IS NULL")).toInt(),
+              1);
+    EXPECT_EQ(Decimal::fromVariant(c.scalar(QStringLiteral("SELECT PlanMoney FROM Gy_InoutSub WHERE InOutSubID = 3"))),
+              Decimal());
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT OperType FROM KF_V_OtherIn WHERE InOutMainID = 1 AND InOutSubID = 1"))
+                  .toString(),
+              QString());
+    EXPECT_TRUE(c.scalar(QStringLiteral("SELECT judge_base FROM Xt_text_input WHERE Text_Group_Code = 'KF_FrmMateIn' "
+                                        "AND text_index = 0"))
+                    .toString()
+                    .contains(u"EXISTS (SELECT 1 FROM Gy_InOutMain m"));
 }

@@ -25,7 +25,7 @@ WHERE NOT EXISTS (SELECT 1 FROM KF_Ledger)
   AND EXISTS (SELECT 1 FROM Gy_AccInformation a WHERE a.SystemCode = 'KF' AND a.ItemCode = 'KFInit'
               AND (LOWER(a.ItemValue) = 'true' OR a.ItemValue IN ('1', '-1')))
 GROUP BY t.WhCode, f.KjYear, f.Period, t.MNumber, t.MArea, t.BatchNum
-HAVING SUM(t.Quan) <> 0;
+HAVING ROUND(SUM(t.Quan), 6) <> 0;
 INSERT INTO KF_MateLedger (WhCode, KjYear, Period, MNumber, MArea, StartQuan, ReceiptQuan, IssueQuan)
 SELECT t.WhCode, f.KjYear, f.Period, t.MNumber, COALESCE(t.MArea, ''), ROUND(SUM(t.Quan), 6), 0, 0
 FROM (SELECT m.WhCode, s.MNumber, s.MArea, s.Quan
@@ -45,4 +45,4 @@ WHERE NOT EXISTS (SELECT 1 FROM KF_MateLedger)
   AND EXISTS (SELECT 1 FROM Gy_AccInformation a WHERE a.SystemCode = 'KF' AND a.ItemCode = 'KFInit'
               AND (LOWER(a.ItemValue) = 'true' OR a.ItemValue IN ('1', '-1')))
 GROUP BY t.WhCode, f.KjYear, f.Period, t.MNumber, t.MArea
-HAVING SUM(t.Quan) <> 0;
+HAVING ROUND(SUM(t.Quan), 6) <> 0;

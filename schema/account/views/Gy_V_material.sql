@@ -3,7 +3,9 @@
 -- has none; the material keeps its row). The account names stay empty: the
 -- account set keeps no chart of accounts. usestorage is the stock on hand
 -- not reserved by requisitions, colligatestorage adds what is on order;
--- nothing is recorded as awaiting inspection yet.
+-- nothing is recorded as awaiting inspection yet. Both are rounded at the
+-- quantity's 6 decimals, as SQLite adds them in binary floating point: a
+-- condition on them compares the decimals shown.
 SELECT m.*,
        COALESCE(p.PurSortName, '') AS pursortname,
        COALESCE(i.InvSortName, '') AS invsortname,
@@ -12,8 +14,8 @@ SELECT m.*,
        '' AS selltaxaccname,
        '' AS puraccname,
        '' AS purtaxaccname,
-       m.NowStorage + m.speakquan - m.AllocateStorage AS colligatestorage,
-       m.NowStorage - m.AllocateStorage AS usestorage,
+       ROUND(m.NowStorage + m.speakquan - m.AllocateStorage, 6) AS colligatestorage,
+       ROUND(m.NowStorage - m.AllocateStorage, 6) AS usestorage,
        0 AS waitaccpetquan
 FROM gy_material m
 LEFT JOIN Cg_PurSort p ON p.PurSortCode = m.pursortcode

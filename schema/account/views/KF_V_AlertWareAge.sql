@@ -5,18 +5,20 @@
 -- that warehouse's unbatched stock of the material, newest line first: each
 -- keeps what the stock leaves after the newer lines, at most its own
 -- quantity. Opening lines count from their document's date and need one.
+-- What is left is rounded at the quantity's 6 decimals before it is shown or
+-- compared: SQLite subtracts in binary floating point.
 SELECT x.billdate, x.billnum, x.whcode, w.WhName AS whname, m.invsortcode,
        x.mnumber, m.MName AS mname, m.model, m.primaryunitname, x.batchnum,
        x.endquan, COALESCE(s.SupplierName, '') AS suppliername
 FROM (
   SELECT l.billdate, l.billnum, l.whcode, l.mnumber, l.batchnum, l.suppliercode,
-         CASE WHEN l.batchnum <> '' THEN l.batchleft
-              WHEN l.stock - l.newer <= 0 THEN 0
-              WHEN l.stock - l.newer >= l.quan THEN l.quan
-              ELSE l.stock - l.newer END AS endquan
+         CASE WHEN COALESCE(l.batchnum, '') <> '' THEN l.batchleft
+              WHEN ROUND(l.stock - l.newer, 6) <= 0 THEN 0
+              WHEN ROUND(l.stock - l.newer, 6) >= l.quan THEN l.quan
+              ELSE ROUND(l.stock - l.newer, 6) END AS endquan
   FROM (
     SELECT u.*,
-           COALESCE(SUM(CASE WHEN u.batchnum = '' THEN u.quan ELSE 0 END)
+           COALESCE(SUM(CASE WHEN COALESCE(u.batchnum, '') = '' THEN u.quan ELSE 0 END)
                     OVER (PARTITION BY u.whcode, u.mnumber
                           ORDER BY u.billdate DESC, u.src DESC, u.mainid DESC, u.subid DESC
                           ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS newer,
@@ -26,14 +28,14 @@ FROM (
       SELECT h.BillDate AS billdate, h.BillNum AS billnum, h.WhCode AS whcode, r.MNumber AS mnumber,
              r.BatchNum AS batchnum, r.FactReceiptQuan AS quan, h.SupplierCode AS suppliercode,
              1 AS src, r.InOutMainID AS mainid, r.InOutSubID AS subid,
-             COALESCE(r.FactReceiptQuan - r.AddupIssueQuan, 0) AS batchleft
+             ROUND(COALESCE(r.FactReceiptQuan - r.AddupIssueQuan, 0), 6) AS batchleft
       FROM Gy_InoutSub r
       JOIN Gy_InOutMain h ON h.InOutMainID = r.InOutMainID
       WHERE h.BillCode IN ('1201', '1202', '1203') AND h.WhCode IS NOT NULL
         AND h.BillDate IS NOT NULL AND r.FactReceiptQuan > 0
       UNION ALL
       SELECT sm.BillDate, sm.BillNum, sm.WhCode, ss.MNumber, ss.BatchNum, ss.Quan, NULL,
-             0, ss.StartMainId, ss.StartSubId, ss.Quan - ss.IssueQuan
+             0, ss.StartMainId, ss.StartSubId, ROUND(ss.Quan - ss.IssueQuan, 6)
       FROM Kf_StartSub ss
       JOIN Kf_StartMain sm ON sm.StartMainId = ss.StartMainId
       WHERE sm.WhCode IS NOT NULL AND sm.BillDate IS NOT NULL AND ss.Quan > 0

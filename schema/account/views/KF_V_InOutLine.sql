@@ -6,7 +6,8 @@
 -- own bill code of it, so their windows and lists see the same columns; the
 -- line comes first so that a filter on the header and the material can use
 -- the header's (BillCode, BillDate) index and reach the lines by their key.
-SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, m.OperType, m.OperbillNum,
+SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period,
+       COALESCE(m.OperType, '') AS OperType, COALESCE(m.OperbillNum, '') AS OperbillNum,
        m.InOutFlag, m.RedBlueFlag, m.ProduceDate,
        m.WhCode, COALESCE(w.WhName, '') AS WhName,
        m.InOutClassCode, COALESCE(ic.InOutClassName, '') AS InOutClassName,
@@ -18,7 +19,8 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, m.O
        COALESCE(g.primaryunitname, '') AS PrimaryUnitName, g.invsortcode AS InvSortCode,
        COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
        s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, s.BatchNum, s.InvalidDate,
-       s.FactReceiptQuan, s.FactIssueQuan, s.Price, s.EMoney, s.IssueMoney, s.PlanPrice, s.PlanMoney,
+       s.FactReceiptQuan, s.FactIssueQuan, s.Price, s.EMoney, s.IssueMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
+       COALESCE(s.PlanMoney, 0) AS PlanMoney,
        s.AddupIssueQuan, s.pinpai, s.fengzhuang, s.baozhuang
 FROM Gy_InoutSub s
 JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID

@@ -3,7 +3,8 @@
 -- nothing). The requisition window loads from it and its list filters on it;
 -- the material issue fills its lines from it: the warehouse's area
 -- management and price mode, the material's batch and shelf-life flags and
--- plan price, and OpenQuan, what the line still waits for.
+-- plan price, and OpenQuan, what the line still waits for (rounded at the
+-- quantity's 6 decimals: SQLite subtracts in binary floating point).
 SELECT m.IssueMainId, m.BillCode, m.BillNum, m.BillDate, m.Kjyear, m.Period,
        m.Whcode AS WhCode, COALESCE(w.WhName, '') AS WhName,
        m.DeptCode, COALESCE(d.DeptName, '') AS DeptName,
@@ -16,7 +17,7 @@ SELECT m.IssueMainId, m.BillCode, m.BillNum, m.BillDate, m.Kjyear, m.Period,
        COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
        COALESCE(g.planprice, 0) AS planprice,
        s.IssueQuan, s.factIssueQuan,
-       CASE WHEN s.IssueQuan > s.factIssueQuan THEN s.IssueQuan - s.factIssueQuan ELSE 0 END AS OpenQuan,
+       CASE WHEN s.IssueQuan > s.factIssueQuan THEN ROUND(s.IssueQuan - s.factIssueQuan, 6) ELSE 0 END AS OpenQuan,
        s.Price, s.IssueMoney,
        s.CostobjectCode AS CostObjectCode, COALESCE(c.CostObjectName, '') AS CostObjectName,
        s.ProjectCode, COALESCE(j.ProjectName, '') AS ProjectName

@@ -10,7 +10,8 @@ SELECT m.InOutMainID AS InOutMainId, s.InOutSubID AS InOutSubId, m.InvoiceID, m.
        m.Remark AS remark, m.Maker AS maker, m.KFChecker, m.ChalkitupMan,
        s.MNumber, COALESCE(g.MName, '') AS MName, COALESCE(g.model, '') AS Model,
        COALESCE(g.primaryunitname, '') AS PrimaryUnitName, g.invsortcode AS InvSortCode,
-       s.FactReceiptQuan, s.Price, s.EMoney, s.PlanPrice, s.PlanMoney
+       s.FactReceiptQuan, s.Price, s.EMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
+       COALESCE(s.PlanMoney, 0) AS PlanMoney
 FROM Gy_InoutSub s
 JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID
 LEFT JOIN gy_material g ON g.MNumber = s.MNumber

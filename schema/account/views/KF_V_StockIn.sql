@@ -6,7 +6,7 @@
 -- code it names is gone. The receipt window loads from it; its list and
 -- navigation filter on it; the write-off's chooser shows a line's material
 -- as its code and name (MaterialText).
-SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, m.OperType,
+SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, COALESCE(m.OperType, '') AS OperType,
        m.RedBlueFlag, m.ReceiptID, m.ReceiptNum,
        m.WhCode, COALESCE(w.WhName, '') AS WhName,
        m.SupplierCode, COALESCE(sp.SupplierName, '') AS SupplierName,
@@ -21,7 +21,8 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, m.O
        COALESCE(g.primaryunitname, '') AS PrimaryUnitName, g.invsortcode AS InvSortCode,
        COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
        s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, s.BatchNum, s.InvalidDate,
-       s.QuanReceipt, s.FactReceiptQuan, s.Price, s.EMoney, s.PlanPrice, s.PlanMoney,
+       s.QuanReceipt, s.FactReceiptQuan, s.Price, s.EMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
+       COALESCE(s.PlanMoney, 0) AS PlanMoney,
        s.pinpai, s.fengzhuang, s.baozhuang, s.BalanceDate, s.AddupIssueQuan, s.ReceiptSubID,
        TRIM(CAST(s.MNumber AS VARCHAR(40))) || '-' || TRIM(COALESCE(g.MName, '')) AS MaterialText
 FROM Gy_InOutMain m

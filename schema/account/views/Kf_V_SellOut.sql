@@ -3,7 +3,7 @@
 -- nothing), the warehouse's area management and price mode, and the
 -- material's name, model, unit, class and batch and shelf-life flags. The
 -- issue window loads from it; its list and navigation filter on it.
-SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, m.OperType,
+SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, COALESCE(m.OperType, '') AS OperType,
        m.RedBlueFlag, m.WhCode, COALESCE(w.WhName, '') AS WhName,
        m.CusCode, COALESCE(c.CusName, '') AS CusName,
        m.ConsignBillID, m.ConsignBillNum,
@@ -17,7 +17,8 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear, m.Period, m.O
        g.invsortcode AS InvSortCode, COALESCE(g.ispcgl, 0) AS Ispcgl, COALESCE(g.isbzqgl, 0) AS Isbzqgl,
        s.pinpai, s.fengzhuang, s.baozhuang,
        s.MArea, COALESCE(a.MAreaName, '') AS MAreaName, s.BatchNum, s.InvalidDate,
-       s.QuanIssue, s.FactIssueQuan, s.Price, s.IssueMoney, s.PlanPrice, s.PlanMoney,
+       s.QuanIssue, s.FactIssueQuan, s.Price, s.IssueMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
+       COALESCE(s.PlanMoney, 0) AS PlanMoney,
        s.ConsignBillSubID
 FROM Gy_InoutSub s
 JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID

@@ -5,6 +5,8 @@
 -- units and positive for both kinds (a return notice stores its quantities
 -- negative); ReceiptFlag is 0 on every line of a notice that still has a line
 -- open, 1 once every line is received in full. Purchase receipts fill from it and choose their notice by it.
+-- What is left is rounded at the quantity's 6 decimals before it is shown or
+-- compared: SQLite subtracts in binary floating point.
 SELECT m.PurReciptMainID AS PurReciptMainId, m.PurReciptNum, m.PurReciptDate, m.BillCode, m.Checker,
        m.WhCode, COALESCE(w.WhName, '') AS WhName,
        m.SupplierCode, COALESCE(sp.SupplierName, '') AS SupplierName,
@@ -12,11 +14,11 @@ SELECT m.PurReciptMainID AS PurReciptMainId, m.PurReciptNum, m.PurReciptDate, m.
        m.TranCompanyCode, COALESCE(tc.TranCompanyName, '') AS TranCompanyName,
        COALESCE(w.ishqgl, 0) AS ishqgl, COALESCE(w.pricemode, '') AS PriceMode,
        s.PurReciptSubID, s.MNumber AS mnumber, s.Quantity AS quantity, s.factreceiptquan AS FactReceiptQuan,
-       CASE WHEN m.BillCode = '1105' THEN s.factreceiptquan - s.Quantity
-            ELSE s.Quantity - s.factreceiptquan END AS OpenQuan,
+       ROUND(CASE WHEN m.BillCode = '1105' THEN s.factreceiptquan - s.Quantity
+                  ELSE s.Quantity - s.factreceiptquan END, 6) AS OpenQuan,
        CASE WHEN EXISTS (SELECT 1 FROM Cg_PurReciptSub o WHERE o.PurReciptMainID = m.PurReciptMainID
-                         AND CASE WHEN m.BillCode = '1105' THEN o.factreceiptquan - o.Quantity
-                                  ELSE o.Quantity - o.factreceiptquan END > 0)
+                         AND ROUND(CASE WHEN m.BillCode = '1105' THEN o.factreceiptquan - o.Quantity
+                                        ELSE o.Quantity - o.factreceiptquan END, 6) > 0)
             THEN 0 ELSE 1 END AS ReceiptFlag,
        COALESCE(g.MName, '') AS mname, COALESCE(g.model, '') AS model,
        COALESCE(g.primaryunitname, '') AS PrimaryUnitName,

@@ -4,11 +4,13 @@
 -- (the opening purchase receipts '1211' count nowhere). This is the one place
 -- in SQL that names the bill codes; every stock view reads it. Documents
 -- count whether audited or not, as stock does. A line's quantity in the
--- other direction reads 0, so that sums are never null; MArea and BatchNum
--- read '' for none, as the ledgers key them; names are null where the header
+-- other direction reads 0, so that sums are never null; MArea reads '' for
+-- none, as the ledgers key it (BatchNum is NULL for none, and stays the
+-- column so that it compares as a code); names are null where the header
 -- names nothing (or a row that is gone), so that "has a customer" is a test
 -- on the code.
-SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear AS KjYear, m.Period, m.OperType, m.OperbillNum,
+SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear AS KjYear, m.Period,
+       COALESCE(m.OperType, '') AS OperType, COALESCE(m.OperbillNum, '') AS OperbillNum,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203', '1212') THEN 1 ELSE 0 END AS InOutFlag,
        CASE WHEN m.BillCode IN ('1212') THEN 0 ELSE 1 END AS MovesStock,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203') THEN 0 ELSE 1 END AS MateSide,
@@ -23,7 +25,8 @@ SELECT m.InOutMainID, m.BillCode, m.BillNum, m.BillDate, m.kjYear AS KjYear, m.P
        s.ProjectCode, pj.ProjectName, s.CostObjectCode, co.CostObjectName,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203', '1212') THEN s.FactReceiptQuan ELSE 0 END AS FactReceiptQuan,
        CASE WHEN m.BillCode IN ('1201', '1202', '1203', '1212') THEN 0 ELSE s.FactIssueQuan END AS FactIssueQuan,
-       s.Price, s.EMoney, s.IssueMoney, s.PlanPrice, s.PlanMoney
+       s.Price, s.EMoney, s.IssueMoney, COALESCE(s.PlanPrice, 0) AS PlanPrice,
+       COALESCE(s.PlanMoney, 0) AS PlanMoney
 FROM Gy_InoutSub s
 JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID
 LEFT JOIN gy_warehouse w ON w.WhCode = m.WhCode

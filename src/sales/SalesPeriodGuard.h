@@ -1,0 +1,43 @@
+#pragma once
+#include "core/BillOutcome.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+
+namespace ly {
+
+class Connection;
+class RecordSet;
+
+// The sales period a stored document is booked in, as its header row holds
+// it: kjyear and period (any letter case), and its date.
+struct StoredSalesPeriod {
+    int year = 0;
+    int period = 0;
+    QDate date;
+
+    // From a header row read under the document's row lock, with the
+    // document's date in `dateColumn`.
+    static StoredSalesPeriod of(const RecordSet &row, QStringView dateColumn);
+};
+
+// The columns StoredSalesPeriod::of reads besides the date, for the
+// document's locking SELECT.
+inline const QString kStoredPeriodColumns = QStringLiteral("kjyear, period");
+
+// Inside an action's transaction, after the document's row lock: the period
+// the document is booked in, share-locked, still open for sales (else
+// kSalesPeriodClosedMessage, stop icon). A row booked in no period (no year
+// stored) is guarded by the period of its date. A period the calendar does
+// not hold is no closed one: it passes (a new date is refused for it by
+// guardSalesPeriod). Every state action of a stored sales document calls
+// this before its writes; a save that re-dates the document guards its new
+// date with guardSalesPeriod as well.
+BillOutcome guardStoredSalesPeriod(Connection &conn, const StoredSalesPeriod &stored);
+
+// Whether an action's refusal is one of the sales period guards' (which a list
+// passes on as it is, where it words its other refusals its own way).
+bool isSalesPeriodRefusal(const BillOutcome &o);
+
+} // namespace ly
