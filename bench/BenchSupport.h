@@ -128,13 +128,16 @@ Figure figureOf(const Pairs &p);
 // `settledWithin` of it) once they have run `seconds`; never more than
 // `maxPairs` nor longer than `maxSeconds`. Sides of a millisecond or less
 // thus take hundreds of pairs, slow ones the minimum. A side whose fixture
-// allows only so many rounds says so by `maxPairs`.
+// allows only so many rounds says so by `maxPairs`. Within 5% a figure
+// repeats closely enough to be held against its target (2 or 3); asking for
+// 2% kept nearly every figure of a loaded machine to `maxSeconds`, and the
+// suite to more than an hour.
 struct PairPlan {
     int minPairs = 15;
     int maxPairs = 2000;
     double seconds = 1.0;
     double maxSeconds = 6.0;
-    double settledWithin = 0.02;
+    double settledWithin = 0.05;
 };
 
 // Takes pairs of the two sides, each function giving the seconds of its
