@@ -129,7 +129,7 @@ bench::BenchAccountSets &issueSets()
 
 void printIssueRatios()
 {
-    bench::printRatio(issueTimes(), kEditSave, "store", "bare", 3);
+    bench::printRatio(issueTimes(), kEditSave, "store", "bare", 2);
     bench::printStatements(issueStatements(), "material-issue");
     std::fflush(stdout);
     issueSets().close();
