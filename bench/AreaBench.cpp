@@ -2,7 +2,7 @@
 // each (20 areas of the first level with 9 below each), all of them the
 // operator's: its opening (layouts, the tree of warehouses and areas, the
 // list) against the two bare queries that read the same warehouses and
-// areas. The ratio is printed at the end.
+// areas, taken in pairs. The ratio is printed at the end.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -89,53 +89,48 @@ void printAreaRatios()
 
 constexpr int kAreas = kWarehouses * kTopAreas * (1 + kSubAreas);
 
-void BM_AreaBare(benchmark::State &state, ly::Engine e, std::string name)
+void BM_Area(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = areaSession(e);
     if (!bench::engineAvailable(state, s))
         return;
     const QSqlDatabase &db = s->DataConnect().rawDatabase();
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const long long warehouses = bench::bareRows(
-            db, QStringLiteral("SELECT WhCode, WhName FROM gy_warehouse WHERE ishqgl = 1 AND WhCode IN "
-                               "(SELECT whcode FROM gy_whlimit WHERE czybm = ?) ORDER BY WhCode"),
-            {kOperator});
-        const long long areas = bench::bareRows(
-            db, QStringLiteral("SELECT * FROM KF_V_Area WHERE WhCode IN (SELECT whcode FROM gy_whlimit WHERE czybm = ?) "
-                               "ORDER BY MArea"),
-            {kOperator});
-        timer.stop();
+    const auto bare = [&] {
+        long long warehouses = 0, areas = 0;
+        const double took = bench::timed([&] {
+            warehouses = bench::bareRows(
+                db, QStringLiteral("SELECT WhCode, WhName FROM gy_warehouse WHERE ishqgl = 1 AND WhCode IN "
+                                   "(SELECT whcode FROM gy_whlimit WHERE czybm = ?) ORDER BY WhCode"),
+                {kOperator});
+            areas = bench::bareRows(
+                db, QStringLiteral("SELECT * FROM KF_V_Area WHERE WhCode IN (SELECT whcode FROM gy_whlimit WHERE czybm = ?) "
+                                   "ORDER BY MArea"),
+                {kOperator});
+        });
         if (warehouses != kWarehouses || areas != kAreas)
             state.SkipWithError("the bare queries read other rows");
-    }
-    timer.keep(areaTimes(), name, state);
-}
-
-void BM_AreaOpen(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Session *s = areaSession(e);
-    if (!bench::engineAvailable(state, s))
-        return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        auto w = std::make_unique<ly::KF_FrmArea>();
-        w->FormLoad();
-        timer.stop();
+        return took;
+    };
+    const auto open = [&] {
+        std::unique_ptr<ly::KF_FrmArea> w;
+        const double took = bench::timed([&] {
+            w = std::make_unique<ly::KF_FrmArea>();
+            w->FormLoad();
+        });
         if (w->CzxsGrid->Rows() - w->CzxsGrid->FixedRows() != kAreas ||
             w->TreeView->topLevelItem(0)->childCount() != kWarehouses)
             state.SkipWithError("the window holds other rows than the bare queries");
-    }
-    timer.keep(areaTimes(), name, state);
+        return took;
+    };
+    for (auto _ : state)
+        bench::keepPair(areaTimes(), "areas open50x200", "open", "bare", engine.c_str(), bench::takePairs(open, bare));
 }
 
 struct AreaRegistrar {
     AreaRegistrar()
     {
         qAddPostRoutine(printAreaRatios);
-        bench::registerRatioPair("areas open50x200", "bare", BM_AreaBare, "open", BM_AreaOpen);
+        bench::registerAlternated("areas open50x200", BM_Area);
     }
 };
 

@@ -3,8 +3,8 @@
 // rows written by the fewest set-based statements in one transaction on the
 // bare Qt SQL layer: the two counters' advances, the header insert and
 // multi-row inserts of the lines.
-// The two sides are measured alternately, several rounds each, compared by
-// medians; the statements the save sends at 10 and 300 lines are printed.
+// The two sides are taken in pairs; the statements the save sends at 10 and
+// 300 lines are printed.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -191,7 +191,7 @@ void BM_AskPriceSave(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state)
         bench::keepPair(apTimes(), "purchase-analysis request-save", "store", "bare", engine.c_str(),
-                        bench::alternate(11, storeRound, bare));
+                        bench::takePairs(storeRound, bare));
     removeRequests(*c);
     countStatements(*c, engine.c_str());
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -149,14 +150,189 @@ std::string benchName(const std::string &what, const std::string &side, const st
     return key + "/" + side + "/" + engine;
 }
 
+namespace {
+
+// The value at a fraction of the way through sorted values (nearest rank).
+double quantile(const std::vector<double> &sorted, double fraction)
+{
+    if (sorted.empty())
+        return 0;
+    const auto at = std::size_t(std::lround(fraction * double(sorted.size() - 1)));
+    return sorted[std::min(at, sorted.size() - 1)];
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return quantile(v, 0.5);
+}
+
+// Whether a figure has settled: the median's standard error, judged from
+// the quartiles as for a normal spread (1.253 * IQR / 1.349 / sqrt(n)), is
+// within `within` of the median.
+bool settled(const Pairs &p, double within)
+{
+    const Figure f = figureOf(p);
+    if (f.pairs == 0 || f.median <= 0)
+        return false;
+    return 0.93 * (f.p75 - f.p25) / std::sqrt(double(f.pairs)) <= within * f.median;
+}
+
+} // namespace
+
+Figure figureOf(const Pairs &p)
+{
+    Figure f;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (p.b[i] > 0)
+            ratios.push_back(p.a[i] / p.b[i]);
+    std::sort(ratios.begin(), ratios.end());
+    f.pairs = ratios.size();
+    f.median = quantile(ratios, 0.5);
+    f.p25 = quantile(ratios, 0.25);
+    f.p75 = quantile(ratios, 0.75);
+    f.aSeconds = median(p.a);
+    f.bSeconds = median(p.b);
+    return f;
+}
+
+void takePairRounds(const std::function<void()> &round, const std::vector<Pairs *> &figures, const PairPlan &plan)
+{
+    const auto allSettled = [&] {
+        return std::all_of(figures.begin(), figures.end(), [&](const Pairs *p) { return settled(*p, plan.settledWithin); });
+    };
+    QElapsedTimer wall;
+    wall.start();
+    int next = plan.minPairs; // the figures are judged at growing counts, not after every pair
+    for (int n = 1; n <= plan.maxPairs; ++n) {
+        round();
+        const double elapsed = seconds(wall);
+        if (n < plan.minPairs)
+            continue;
+        if (elapsed >= plan.maxSeconds)
+            break;
+        if (elapsed < plan.seconds || n < next)
+            continue;
+        if (allSettled())
+            break;
+        next = n + std::max(1, n / 10);
+    }
+}
+
+Pairs takePairs(const std::function<double()> &a, const std::function<double()> &b, const PairPlan &plan)
+{
+    Pairs p;
+    bool aFirst = true;
+    takePairRounds(
+        [&] {
+            // Each pair's order the other way round from the last one's: a
+            // drift (a table growing, a cache filling) falls on both sides alike.
+            double sa = 0, sb = 0;
+            if (aFirst) {
+                sa = a();
+                sb = b();
+            } else {
+                sb = b();
+                sa = a();
+            }
+            aFirst = !aFirst;
+            p.add(sa, sb);
+        },
+        {&p}, plan);
+    return p;
+}
+
+Pairs takePairsSameRows(const std::function<double(QString &)> &a, const std::function<double(QString &)> &b,
+                        const std::string &rowsWord, const PairPlan &plan)
+{
+    QString aRows, bRows;
+    Pairs p = takePairs([&] { return a(aRows); }, [&] { return b(bRows); }, plan);
+    if (aRows != bRows)
+        throw std::runtime_error("the sides leave different " + rowsWord + ": " + aRows.toStdString() + " / " +
+                                 bRows.toStdString());
+    return p;
+}
+
+std::vector<Pairs> takeStepPairs(const std::function<StepSeconds()> &a, const std::function<StepSeconds()> &b,
+                                 const PairPlan &plan)
+{
+    // A first round, kept out of the figures, tells how many steps there
+    // are (and has every statement prepared).
+    std::vector<Pairs> steps(std::max(a().size(), b().size()));
+    std::vector<Pairs *> figures;
+    for (Pairs &p : steps)
+        figures.push_back(&p);
+    bool aFirst = true;
+    takePairRounds(
+        [&] {
+            StepSeconds sa, sb;
+            if (aFirst) {
+                sa = a();
+                sb = b();
+            } else {
+                sb = b();
+                sa = a();
+            }
+            aFirst = !aFirst;
+            for (std::size_t i = 0; i < steps.size(); ++i)
+                steps[i].add(i < sa.size() ? sa[i] : 0.0, i < sb.size() ? sb[i] : 0.0);
+        },
+        figures, plan);
+    return steps;
+}
+
+namespace {
+
+std::string ratioKey(const std::string &what, const char *a, const char *b, const char *engine)
+{
+    return benchName(what, std::string(a) + "/" + b, engine);
+}
+
+} // namespace
+
+std::string spreadText(const Pairs &pairs)
+{
+    const Figure f = figureOf(pairs);
+    char text[160];
+    std::snprintf(text, sizeof text, " [%.2f … %.2f, %zu pairs; %.3f ms / %.3f ms]", f.p25, f.p75, f.pairs,
+                  f.aSeconds * 1e3, f.bSeconds * 1e3);
+    return text;
+}
+
+void keepPair(Times &times, const std::string &what, const char *a, const char *b, const char *engine, Pairs pairs)
+{
+    times[ratioKey(what, a, b, engine)] = std::move(pairs);
+}
+
+std::string targetText(double target)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", target);
+    return text;
+}
+
+void printRatioLine(const std::string &label, const std::string &sides, const std::string &target, const Pairs &pairs)
+{
+    if (pairs.size() == 0)
+        return;
+    std::printf("ratio %s: %s = %.2f (target <= %s)%s\n", label.c_str(), sides.c_str(), figureOf(pairs).median,
+                target.c_str(), spreadText(pairs).c_str());
+}
+
+void printCompareLine(const std::string &label, const std::string &sides, const Pairs &pairs)
+{
+    if (pairs.size() == 0)
+        return;
+    std::printf("compare %s: %s = %.2f%s\n", label.c_str(), sides.c_str(), figureOf(pairs).median,
+                spreadText(pairs).c_str());
+}
+
 void printRatio(const Times &times, const std::string &what, const char *a, const char *b, double target,
                 const char *engine)
 {
-    const auto ta = times.find(benchName(what, a, engine));
-    const auto tb = times.find(benchName(what, b, engine));
-    if (ta != times.end() && tb != times.end() && tb->second > 0)
-        std::printf("ratio %s %s: %s/%s = %.2f (target <= %g)\n", what.c_str(), engine, a, b, ta->second / tb->second,
-                    target);
+    if (const auto it = times.find(ratioKey(what, a, b, engine)); it != times.end())
+        printRatioLine(what + " " + engine, std::string(a) + "/" + b, targetText(target), it->second);
 }
 
 void printRatio(const Times &times, const std::string &what, const char *a, const char *b, double target)
@@ -172,64 +348,6 @@ void printStatements(const Statements &counts, const char *word, int manyLines)
                     n.many, manyLines);
 }
 
-void registerRatioPair(const std::string &what, const char *bare, PairedBench bareBench, const char *measured,
-                       PairedBench measuredBench)
-{
-    for (const EngineName &e : kEngines) {
-        const std::string b = benchName(what, bare, e.name);
-        const std::string m = benchName(what, measured, e.name);
-        benchmark::RegisterBenchmark(b.c_str(), bareBench, e.engine, b)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(m.c_str(), measuredBench, e.engine, m)->Unit(benchmark::kMillisecond);
-    }
-}
-
-std::pair<double, double> alternate(int samples, const std::function<double()> &a, const std::function<double()> &b)
-{
-    std::vector<double> ta, tb;
-    for (int i = 0; i < samples; ++i) {
-        ta.push_back(a());
-        tb.push_back(b());
-    }
-    auto median = [](std::vector<double> &v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    return {median(ta), median(tb)};
-}
-
-std::pair<double, double> alternateSameRows(int samples, const std::function<double(QString &)> &a,
-                                            const std::function<double(QString &)> &b, const std::string &rowsWord)
-{
-    QString aRows, bRows;
-    const std::pair<double, double> seconds = alternate(samples, [&] { return a(aRows); }, [&] { return b(bRows); });
-    if (aRows != bRows)
-        throw std::runtime_error("the sides leave different " + rowsWord + ": " + aRows.toStdString() + " / " +
-                                 bRows.toStdString());
-    return seconds;
-}
-
-std::pair<StepSeconds, StepSeconds> alternateSteps(int samples, const std::function<StepSeconds()> &a,
-                                                   const std::function<StepSeconds()> &b)
-{
-    std::vector<StepSeconds> ta, tb;
-    for (int i = 0; i < samples; ++i) {
-        ta.push_back(a());
-        tb.push_back(b());
-    }
-    const auto medians = [](const std::vector<StepSeconds> &rounds) {
-        StepSeconds out;
-        for (size_t step = 0; !rounds.empty() && step < rounds.front().size(); ++step) {
-            std::vector<double> v;
-            for (const StepSeconds &r : rounds)
-                v.push_back(step < r.size() ? r[step] : 0.0);
-            std::sort(v.begin(), v.end());
-            out.push_back(v[v.size() / 2]);
-        }
-        return out;
-    };
-    return {medians(ta), medians(tb)};
-}
-
 void registerAlternated(const std::string &what, AlternatedBench bench)
 {
     for (const EngineName &e : kEngines)
@@ -239,11 +357,12 @@ void registerAlternated(const std::string &what, AlternatedBench bench)
             ->Unit(benchmark::kMillisecond);
 }
 
-void keepPair(Times &times, const std::string &what, const char *a, const char *b, const char *engine,
-              std::pair<double, double> seconds)
+double timed(const std::function<void()> &run)
 {
-    times[benchName(what, a, engine)] = seconds.first;
-    times[benchName(what, b, engine)] = seconds.second;
+    QElapsedTimer t;
+    t.start();
+    run();
+    return seconds(t);
 }
 
 void settle(Connection &c)

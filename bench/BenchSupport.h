@@ -16,10 +16,13 @@
 #include <QVariantList>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,65 +97,106 @@ inline bool engineAvailable(benchmark::State &state, bool available)
     return available;
 }
 
-// --- timing and ratios ----------------------------------------------------
+// --- pairs and ratios ----------------------------------------------------
 
-// Mean seconds per round of each benchmark's last run, by benchmark name.
-using Times = std::map<std::string, double>;
-
-// Sums the measured part of each round.
-class RoundTimer {
-public:
-    void start() { timer_.start(); }
-    void stop() { total_ += double(timer_.nsecsElapsed()) / 1e9; }
-    // Keeps the mean of a round under the benchmark's name.
-    void keep(Times &times, const std::string &name, const benchmark::State &state) const
+// The seconds of the two sides of one ratio, taken in adjacent pairs: side a
+// (the code's) and at once side b (what it is compared with), or b then a in
+// every second pair, so that a passing load falls on both sides of a pair
+// alike and a steady drift on neither. A figure is the median of the pairs'
+// ratios, never a ratio of two medians taken apart.
+struct Pairs {
+    std::vector<double> a, b;
+    std::size_t size() const { return std::min(a.size(), b.size()); }
+    void add(double sa, double sb)
     {
-        times[name] = total_ / double(state.iterations());
+        a.push_back(sa);
+        b.push_back(sb);
     }
-
-private:
-    QElapsedTimer timer_;
-    double total_ = 0;
 };
+
+// A ratio's figure: the median of the per-pair ratios a/b, their quartiles,
+// and the median seconds of each side.
+struct Figure {
+    double median = 0, p25 = 0, p75 = 0;
+    double aSeconds = 0, bSeconds = 0;
+    std::size_t pairs = 0;
+};
+Figure figureOf(const Pairs &p);
+
+// How many pairs are taken: at least `minPairs`, and more until the figure
+// settles (the median's likely error, judged from the quartiles, is within
+// `settledWithin` of it) once they have run `seconds`; never more than
+// `maxPairs` nor longer than `maxSeconds`. Sides of a millisecond or less
+// thus take hundreds of pairs, slow ones the minimum. A side whose fixture
+// allows only so many rounds says so by `maxPairs`. Within 5% a figure
+// repeats closely enough to be held against its target (2 or 3); asking for
+// 2% kept nearly every figure of a loaded machine to `maxSeconds`, and the
+// suite to more than an hour.
+struct PairPlan {
+    int minPairs = 15;
+    int maxPairs = 2000;
+    double seconds = 1.0;
+    double maxSeconds = 6.0;
+    double settledWithin = 0.05;
+};
+
+// Takes pairs of the two sides, each function giving the seconds of its
+// measured part, as the plan says.
+Pairs takePairs(const std::function<double()> &a, const std::function<double()> &b, const PairPlan &plan = {});
+
+// takePairs for two sides that must leave the same rows behind: each writes
+// what it left (as text) into its argument; throws, naming `rowsWord`, when
+// the last pair's two differ.
+Pairs takePairsSameRows(const std::function<double(QString &)> &a, const std::function<double(QString &)> &b,
+                        const std::string &rowsWord, const PairPlan &plan = {});
+
+// Rounds that each add one pair to several figures (`round` measures both
+// sides of every figure in turn), taken until every figure has settled or
+// the plan's bounds are reached.
+void takePairRounds(const std::function<void()> &round, const std::vector<Pairs *> &figures, const PairPlan &plan = {});
+
+// The same for sides measured in steps (e.g. save, audit, unaudit of one
+// document): each function gives the seconds of every step of one round;
+// the pairs step by step. Pairs are taken until every step has settled.
+using StepSeconds = std::vector<double>;
+std::vector<Pairs> takeStepPairs(const std::function<StepSeconds()> &a, const std::function<StepSeconds()> &b,
+                                 const PairPlan &plan = {});
+
+// The pairs of each ratio, by what, sides and engine (see keepPair).
+using Times = std::map<std::string, Pairs>;
 
 // The name of one side of a ratio: "<what, blanks as '-'>/<side>/<engine>",
 // e.g. ("order load500", "bare", "sqlite") -> "order-load500/bare/sqlite".
 std::string benchName(const std::string &what, const std::string &side, const std::string &engine);
 
-// Prints "ratio <what> <engine>: <a>/<b> = X (target <= <target>)" when both
-// sides ran on that engine (all engines when none is named).
+// Keeps the pairs of the ratio `what` a/b on an engine, for printRatio.
+void keepPair(Times &times, const std::string &what, const char *a, const char *b, const char *engine, Pairs pairs);
+
+// Prints "ratio <what> <engine>: <a>/<b> = X (target <= <target>) [spread]"
+// when that ratio was kept on that engine (all engines when none is named).
 void printRatio(const Times &times, const std::string &what, const char *a, const char *b, double target,
                 const char *engine);
 void printRatio(const Times &times, const std::string &what, const char *a, const char *b, double target);
 
-// Registers, for each engine, the benchmarks benchName(what, bare, engine) and
-// benchName(what, measured, engine) in milliseconds; each gets its engine and
-// its own name (to keep its time under).
-using PairedBench = void (*)(benchmark::State &, Engine, std::string);
-void registerRatioPair(const std::string &what, const char *bare, PairedBench bareBench, const char *measured,
-                       PairedBench measuredBench);
-
-// Measures two ways of answering the same question alternately, `samples`
-// times each (a, then b), so that a passing load falls on both sides alike;
-// each function returns the seconds of its measured part. Gives the medians.
-std::pair<double, double> alternate(int samples, const std::function<double()> &a, const std::function<double()> &b);
-
-// alternate() for two sides that must leave the same rows behind: each
-// returns its seconds and writes what it left (as text) into its argument;
-// throws, naming `rowsWord`, when the last rounds of the two differ.
-std::pair<double, double> alternateSameRows(int samples, const std::function<double(QString &)> &a,
-                                            const std::function<double(QString &)> &b, const std::string &rowsWord);
+// The line itself: "ratio <label>: <sides> = X (target <= <target>)" and the
+// spread " [p25 … p75, n pairs; a ms / b ms]". The label is the ratio's what
+// and engine, the target as the line shows it.
+void printRatioLine(const std::string &label, const std::string &sides, const std::string &target, const Pairs &pairs);
+// "compare <label>: <sides> = X [spread]": a side shown beside, without a target.
+void printCompareLine(const std::string &label, const std::string &sides, const Pairs &pairs);
+// The spread the lines show after a figure: " [p25 … p75, n pairs; a ms / b ms]".
+std::string spreadText(const Pairs &pairs);
+// A target as the lines show a number: 2, 1.5.
+std::string targetText(double target);
 
 // Registers one benchmark per engine, "<what>/alternated/<engine>" (blanks
-// as '-'), run once in milliseconds: it measures both sides of its ratios
-// itself (with alternate) and keeps their medians with keepPair.
+// as '-'), run once in milliseconds: it takes the pairs of its ratios itself
+// (takePairs and its kin) and keeps them with keepPair.
 using AlternatedBench = void (*)(benchmark::State &, Engine, std::string engine);
 void registerAlternated(const std::string &what, AlternatedBench bench);
 
-// Keeps two medians under benchName(what, a, engine) and benchName(what, b,
-// engine), for printRatio.
-void keepPair(Times &times, const std::string &what, const char *a, const char *b, const char *engine,
-              std::pair<double, double> seconds);
+// The seconds a function takes.
+double timed(const std::function<void()> &run);
 
 // Untimed, before a measured part: SQLite moves its write-ahead log into the
 // database now, so that no side pays for the other's pages. Nothing on
@@ -162,13 +206,6 @@ void settle(Connection &c);
 // Runs `part` in a transaction of the raw connection and gives its seconds,
 // the commit included. Throws when the commit fails.
 double timedTransaction(const QSqlDatabase &db, const std::function<void()> &part);
-
-// The same for sides measured in steps (e.g. save, audit, unaudit of one
-// document): each function gives the seconds of every step of one round;
-// the medians step by step.
-using StepSeconds = std::vector<double>;
-std::pair<StepSeconds, StepSeconds> alternateSteps(int samples, const std::function<StepSeconds()> &a,
-                                                   const std::function<StepSeconds()> &b);
 
 // --- statement counts ----------------------------------------------------
 

@@ -3,7 +3,7 @@
 // condition of its query dialog set, the contract number as a prefix, from
 // the dialog's OK to the grid filled; against one hand-written statement of
 // the same joined rows on the tables' indexes, limited to one screen of rows.
-// Measured alternately on the same engine.
+// Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -119,9 +119,9 @@ bench::BenchAccountSets &listSets()
     return sets;
 }
 
-std::map<std::string, std::pair<double, double>> &listTimes()
+std::map<std::string, bench::Pairs> &listTimes()
 {
-    static std::map<std::string, std::pair<double, double>> times;
+    static std::map<std::string, bench::Pairs> times;
     return times;
 }
 
@@ -129,8 +129,7 @@ void printListRatios()
 {
     for (const bench::EngineName &eng : bench::kEngines)
         if (const auto it = listTimes().find(eng.name); it != listTimes().end())
-            std::printf("ratio contract list %s: list/indexed = %.2f (target <= 2)   [%.3f ms / %.3f ms]\n", eng.name,
-                        it->second.first / it->second.second, it->second.first * 1e3, it->second.second * 1e3);
+            bench::printRatioLine(std::string("contract list ") + eng.name, "list/indexed", "2", it->second);
     std::fflush(stdout);
     listSets().close();
 }
@@ -204,10 +203,11 @@ void BM_ContractList(benchmark::State &state, ly::Engine e, std::string engine)
         listed = list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows();
         return sec;
     };
+    bench::PreparedSet prepared(s->DataConnect().rawDatabase());
     auto bare = [&] {
         QElapsedTimer t;
         t.start();
-        const long long rows = bench::bareRows(s->DataConnect().rawDatabase(), indexed, args);
+        const long long rows = prepared.rows(indexed, args);
         const double sec = seconds(t);
         if (rows != std::min<long long>(kScreenRows, listed))
             state.SkipWithError("the indexed statement did not find the list's first screen");
@@ -217,7 +217,7 @@ void BM_ContractList(benchmark::State &state, ly::Engine e, std::string engine)
     if (listed < kScreenRows)
         state.SkipWithError("the conditions leave less than a screen");
     for (auto _ : state)
-        listTimes()[engine] = bench::alternate(7, ok, bare);
+        listTimes()[engine] = bench::takePairs(ok, bare);
     list.close();
     for (const QString &kind : registry.liveKinds())
         registry.release(kind);

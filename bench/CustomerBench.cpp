@@ -3,7 +3,7 @@
 // the trigram index on SQLite, the index of every name's 3-character pieces
 // on PostgreSQL), then, in one transaction, reads the numbering settings,
 // takes the number (one statement) and inserts the row unless its keys
-// refuse it. Compared, alternately, with the engine's quickest way of
+// refuse it. Compared, in pairs, with the engine's quickest way of
 // keeping a new customer: one prepared INSERT of the row in a transaction.
 // The second line shows the similar-name test against the same index asked
 // for the same candidates in one prepared statement, compared exactly.
@@ -29,12 +29,12 @@ namespace {
 namespace bench = ly::bench;
 
 constexpr int kCustomers = 50000;
-constexpr int kSamples = 15;
 
 struct Line {
     std::string what;
     const char *a, *b;
-    double ta, tb, target;
+    bench::Pairs pairs;
+    double target;
 };
 std::map<std::string, std::vector<Line>> &customerLines()
 {
@@ -70,8 +70,8 @@ void printCustomerRatios()
 {
     for (const bench::EngineName &eng : bench::kEngines)
         for (const Line &l : customerLines()[eng.name])
-            std::printf("ratio customer %s %s: %s/%s = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", l.what.c_str(),
-                        eng.name, l.a, l.b, l.ta / l.tb, l.target, l.ta * 1e3, l.tb * 1e3);
+            bench::printRatioLine("customer " + l.what + " " + eng.name, std::string(l.a) + "/" + l.b,
+                                  bench::targetText(l.target), l.pairs);
     std::fflush(stdout);
     customerSets().close();
 }
@@ -170,12 +170,10 @@ void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string engine)
     std::vector<Line> &lines = customerLines()[engine];
     lines.clear();
     for (auto _ : state) {
-        const auto [s, i] = bench::alternate(kSamples, save, bareInsert);
-        lines.push_back({"save50k", "save", "insert", s, i, 3});
-        const auto [n, r] = bench::alternate(kSamples, similar, bareSimilar);
+        lines.push_back({"save50k", "save", "insert", bench::takePairs(save, bareInsert), 3});
+        lines.push_back({"similar-names50k", "similar", "bare", bench::takePairs(similar, bareSimilar), 3});
         if (storeFound != bareFound)
             state.SkipWithError("the similar names differ from the bare answer");
-        lines.push_back({"similar-names50k", "similar", "bare", n, r, 3});
     }
 }
 

@@ -223,9 +223,9 @@ void BM_CustomerPlatform(benchmark::State &state, ly::Engine e, std::string engi
     };
     for (auto _ : state) {
         bench::keepPair(cpTimes(), "customer-platform click", "panes", "bare", engine.c_str(),
-                        bench::alternate(15, panes, bare));
+                        bench::takePairs(panes, bare));
         bench::keepPair(cpTimes(), "customer-platform own-fill", "fill", "bare", engine.c_str(),
-                        bench::alternate(9, fillOwn, bareOwn));
+                        bench::takePairs(fillOwn, bareOwn));
     }
     // 2,000 order lines, 300 quotation lines, 50 contacts, 200 events.
     if (paneRows != 2550 || bareRows != 2550 || fillRows != kCustomers || bareOwnRows != kCustomers)

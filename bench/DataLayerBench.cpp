@@ -27,6 +27,7 @@ namespace bench = ly::bench;
 
 constexpr int kFetchRows = 100000;
 constexpr int kInsertRows = 10000;
+constexpr double kFetchTarget = 1.5;
 constexpr double kInsertTarget = 1.3;
 
 struct Target {
@@ -123,39 +124,47 @@ ly::Connection &connection(ly::Engine e)
 
 const QString kSelect = QStringLiteral("SELECT id, code, name, qty, price, amount, d1, n1, n2, memo FROM bench_rows");
 
-void BM_FetchLayer(benchmark::State &state, ly::Engine e)
+std::map<std::string, bench::Pairs> &fetchTimes()
+{
+    static std::map<std::string, bench::Pairs> t;
+    return t;
+}
+
+// The layer's record set read whole against the bare loop over the same
+// statement, taken in pairs.
+void BM_Fetch(benchmark::State &state, ly::Engine e)
 {
     if (!bench::engineAvailable(state, target(e).available))
         return;
     ly::Connection &c = connection(e);
-    for (auto _ : state) {
-        ly::RecordSet rs = c.query(kSelect);
-        long long sink = 0;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            for (int col = 0; col < rs.fieldCount(); ++col)
-                sink += rs.at(rs.position(), col).isValid();
-        benchmark::DoNotOptimize(sink);
-    }
+    const auto layer = [&] {
+        return bench::timed([&] {
+            ly::RecordSet rs = c.query(kSelect);
+            long long sink = 0;
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                for (int col = 0; col < rs.fieldCount(); ++col)
+                    sink += rs.at(rs.position(), col).isValid();
+            benchmark::DoNotOptimize(sink);
+        });
+    };
+    QSqlQuery q = bench::bareQuery(c.rawDatabase());
+    q.prepare(kSelect);
+    const auto bare = [&] {
+        return bench::timed([&] {
+            q.exec();
+            bench::readEveryValue(q);
+        });
+    };
+    for (auto _ : state)
+        fetchTimes()[e == ly::Engine::SQLite ? "sqlite" : "postgresql"] = bench::takePairs(layer, bare);
 }
 
-void BM_FetchBare(benchmark::State &state, ly::Engine e)
+// The inserts taken in pairs. Both sides learn how many rows each statement
+// wrote, as every caller of the layer does (its guards are decided by that
+// count).
+std::map<std::string, bench::Pairs> &insertTimes()
 {
-    if (!bench::engineAvailable(state, target(e).available))
-        return;
-    ly::Connection &c = connection(e);
-    for (auto _ : state) {
-        QSqlQuery q = bench::bareQuery(c.rawDatabase());
-        q.exec(kSelect);
-        bench::readEveryValue(q);
-    }
-}
-
-// Both sides measured alternately, several samples each, compared by their
-// medians. Both learn how many rows each statement wrote, as every caller of
-// the layer does (its guards are decided by that count).
-std::map<std::string, std::pair<double, double>> &insertTimes()
-{
-    static std::map<std::string, std::pair<double, double>> t;
+    static std::map<std::string, bench::Pairs> t;
     return t;
 }
 
@@ -203,7 +212,7 @@ void BM_Insert(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        insertTimes()[engine] = bench::alternate(15, layer, bare);
+        insertTimes()[engine] = bench::takePairs(layer, bare);
 }
 
 struct Registrar {
@@ -212,8 +221,9 @@ struct Registrar {
         for (const bench::EngineName &eng : bench::kEngines) {
             const ly::Engine e = eng.engine;
             const std::string n = eng.name;
-            benchmark::RegisterBenchmark(("fetch100k/bare/" + n).c_str(), BM_FetchBare, e)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("fetch100k/layer/" + n).c_str(), BM_FetchLayer, e)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("fetch100k/alternated/" + n).c_str(), BM_Fetch, e)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("insert10k/alternated/" + n).c_str(), BM_Insert, e, n)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
@@ -224,24 +234,14 @@ struct Registrar {
 // Prints layer/bare ratios after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        bench::printRatio(times_, "fetch100k", "layer", "bare", 1.5);
+        for (const auto &[engine, t] : fetchTimes())
+            bench::printRatioLine("fetch100k " + engine, "layer/bare", bench::targetText(kFetchTarget), t);
         for (const auto &[engine, t] : insertTimes())
-            std::printf("ratio insert10k %s: layer/bare = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", engine.c_str(),
-                        t.first / t.second, kInsertTarget, t.first * 1e3, t.second * 1e3);
+            bench::printRatioLine("insert10k " + engine, "layer/bare", bench::targetText(kInsertTarget), t);
     }
-
-private:
-    bench::Times times_;
 };
 
 } // namespace

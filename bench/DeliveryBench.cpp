@@ -5,8 +5,7 @@
 // header written, the lines in one insert-select from the locked order lines
 // with every column the store writes, the auditor stamped and the lines
 // posted to their order lines in one relative update. Both sides are
-// measured alternately, several rounds each, and compared by medians. The
-// statements each store action sends at 10 and 300 lines are printed too.
+// taken in pairs. The statements each store action sends at 10 and 300 lines are printed too.
 // Each round's delivery is removed and the order's totals reset outside the
 // measured part.
 //
@@ -230,7 +229,7 @@ void countStatements(ly::Connection &c, ly::DeliveryStore &store, const ly::Deli
     reset(c);
 }
 
-// Both sides measured alternately, several rounds each, compared by medians.
+// Both sides taken in pairs.
 void BM_Delivery(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = deliverySets().session(e);
@@ -267,7 +266,7 @@ void BM_Delivery(benchmark::State &state, ly::Engine e, std::string engine)
     auto bare = [&] { return bareRound(c, prepared, ++id); };
     for (auto _ : state)
         bench::keepPair(deliveryTimes(), "delivery fill-save-audit300", "store", "bare", engine.c_str(),
-                        bench::alternate(9, storeRound, bare));
+                        bench::takePairs(storeRound, bare));
     countStatements(c, store, ctx, engine.c_str());
 }
 

@@ -4,7 +4,7 @@
 // base tables; and the detail ordered by customer to its first screen (the
 // rest of the run follows from the event loop), against the same statement
 // with LIMIT. Both sides read along the
-// deliveries' date index. Measured alternately on the same engine.
+// deliveries' date index. Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -102,12 +102,11 @@ bench::Times &reportTimes()
     return times;
 }
 
+// The count and the limited statement together against the limited one.
 void printReportRatios()
 {
     bench::printRatio(reportTimes(), "delivery-report by-customer", "report", "grouped", 1.5);
     bench::printRatio(reportTimes(), "delivery-report detail-first-screen", "report", "limited", 2);
-    for (const auto &[name, sec] : reportTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     reportSets().close();
 }
@@ -162,10 +161,11 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
         rows = report.CxbbGrid->Rows() - report.CxbbGrid->FixedRows();
         return sec;
     };
+    bench::PreparedSet prepared(db);
     const auto bare = [&](const QString &sql, long long &rows) {
         QElapsedTimer t;
         t.start();
-        rows = bench::bareRows(db, sql, args);
+        rows = prepared.rows(sql, args);
         return seconds(t);
     };
 
@@ -173,11 +173,9 @@ void BM_DeliveryReport(benchmark::State &state, ly::Engine e, std::string engine
     const QString limited = kLimited.arg(kScreenRows);
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "delivery-report by-customer", "report", "grouped", engine.c_str(),
-                        bench::alternate(
-                            5, [&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));
+                        bench::takePairs([&] { return ok(6, summaryRows); }, [&] { return bare(kGrouped, groupedRows); }));
         bench::keepPair(reportTimes(), "delivery-report detail-first-screen", "report", "limited", engine.c_str(),
-                        bench::alternate(
-                            3, [&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
+                        bench::takePairs([&] { return ok(7, detailRows); }, [&] { return bare(limited, limitedRows); }));
     }
     // The summary closes with its totals row.
     if (summaryRows != groupedRows + 1 || limitedRows != kScreenRows || detailRows < kScreenRows)

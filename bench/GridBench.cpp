@@ -1,7 +1,7 @@
 // Loading a query result of 100,000 rows and 12 columns into a grid, against
-// the bare Qt SQL loop over the same query on the same engine. The grid keeps
-// the record set's block and makes texts only for the cells it paints, so the
-// load should cost little more than the fetch.
+// the bare Qt SQL loop over the same query on the same engine, taken in
+// pairs. The grid keeps the record set's block and makes texts only for the
+// cells it paints, so the load should cost little more than the fetch.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -96,27 +96,18 @@ ly::Connection *gridConnection(ly::Engine engine)
     return t.conn.get();
 }
 
-void BM_GridBare(benchmark::State &state, ly::Engine e, std::string name)
+void BM_Grid(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = gridConnection(e);
     if (!bench::engineAvailable(state, c))
         return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        QSqlQuery q = bench::bareQuery(c->rawDatabase());
-        q.exec(kSelect);
-        bench::readEveryValue(q);
-        timer.stop();
-    }
-    timer.keep(gridTimes(), name, state);
-}
-
-void BM_GridLoad(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = gridConnection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
+    const auto bare = [&] {
+        return bench::timed([&] {
+            QSqlQuery q = bench::bareQuery(c->rawDatabase());
+            q.exec(kSelect);
+            bench::readEveryValue(q);
+        });
+    };
     ly::Grid grid;
     grid.resize(1000, 600);
     grid.setCols(13);
@@ -127,31 +118,31 @@ void BM_GridLoad(benchmark::State &state, ly::Engine e, std::string name)
     grid.setColFormat(6, QStringLiteral("#,##0.00"));
     grid.setColDataType(11, ly::GridDataBoolean);
     QImage canvas(grid.size(), QImage::Format_ARGB32_Premultiplied);
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        grid.setRedraw(false);
-        {
-            const ly::RecordSet rs = c->query(kSelect);
-            grid.AppendRecordSet(rs, ly::GridFieldMap::inOrder(rs, 1));
-        }
-        grid.setRedraw(true);
-        grid.render(&canvas); // the first screen, formatted
-        benchmark::DoNotOptimize(grid.Rows());
-        timer.stop();
+    const auto load = [&] {
+        const double took = bench::timed([&] {
+            grid.setRedraw(false);
+            {
+                const ly::RecordSet rs = c->query(kSelect);
+                grid.AppendRecordSet(rs, ly::GridFieldMap::inOrder(rs, 1));
+            }
+            grid.setRedraw(true);
+            grid.render(&canvas); // the first screen, formatted
+            benchmark::DoNotOptimize(grid.Rows());
+        });
         // Emptying the grid for the next round is not loading (the bare loop
         // frees its query outside its timing as well).
         grid.setRows(grid.FixedRows());
-    }
-    grid.setRows(grid.FixedRows());
-    timer.keep(gridTimes(), name, state);
+        return took;
+    };
+    for (auto _ : state)
+        bench::keepPair(gridTimes(), "grid load100k", "grid", "bare", engine.c_str(), bench::takePairs(load, bare));
 }
 
 struct GridRegistrar {
     GridRegistrar()
     {
         qAddPostRoutine(printGridRatios);
-        bench::registerRatioPair("grid load100k", "bare", BM_GridBare, "grid", BM_GridLoad);
+        bench::registerAlternated("grid load100k", BM_Grid);
     }
 };
 

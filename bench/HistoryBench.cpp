@@ -13,7 +13,7 @@
 // close of warehouse 01 for 2026.01 against the key-range statement: what
 // the engine reads for the same question through the conditions
 // `KjYear = ? AND Period BETWEEN ? AND ?` (or the dates) on the base tables,
-// read to the end. Measured alternately on the same engine.
+// read to the end. Taken in pairs on the same engine.
 //
 // And the cash sale's audit among 1,000,000 delivery lines (250,000 audited
 // deliveries of 4 lines): the statements with which the audit marks the
@@ -63,7 +63,6 @@ constexpr int kLinesPerDocument = 50;
 constexpr int kInvoicesPerMonth = 500;
 constexpr int kSalesPerMonth = 200;
 constexpr int kLines = 4;
-constexpr int kSamples = 15;
 
 bench::Times &historyTimes()
 {
@@ -506,9 +505,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
     try {
         for (auto _ : state) {
             bench::keepPair(historyTimes(), kSummary, "summary", "key-range", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     return timed([&] {
                                         aRows = 0;
                                         for (const ly::SummaryKey &k : summary.keys(c, range))
@@ -518,15 +515,11 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                 [&] { return timed([&] { bRows = prepared.rows(kSummaryKeyRange, {}); }); }));
             check(kSummary);
             bench::keepPair(historyTimes(), kBatch, "summary", "key-range", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] { return timed([&] { aRows = batches.section(c, range, {}).rowCount(); }); },
+                            bench::takePairs([&] { return timed([&] { aRows = batches.section(c, range, {}).rowCount(); }); },
                                 [&] { return timed([&] { bRows = prepared.rows(kBatchKeyRange, {}); }); }));
             check(kBatch);
             bench::keepPair(historyTimes(), kLedger, "page", "key-range", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     return timed([&] {
                                         aRows = 0;
                                         for (const ly::LedgerKey &k : ledger.keys(c, ledgerRange))
@@ -542,9 +535,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                 }));
             check(kLedger);
             bench::keepPair(historyTimes(), kInTransit, "balance", "key-range", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     return timed([&] {
                                         aRows = ly::queryInTransitBalance(c, {2026, 2, 2026, 3, {}, {}}).size();
                                     });
@@ -558,13 +549,9 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                                 }));
             check(kInTransit);
             bench::keepPair(historyTimes(), kSalesLedger, "report", "key-range", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     return timed([&] {
                                         aRows = c.query(sales.query.sql, sales.query.args).recordCount();
-                                        if (sales.totals)
-                                            c.query(sales.totals->sql, sales.totals->args);
                                     });
                                 },
                                 [&] { return timed([&] { bRows = prepared.rows(kSalesKeyRange, salesDates); }); }));
@@ -600,7 +587,7 @@ void BM_History(benchmark::State &state, ly::Engine e, std::string engine)
                 return sec;
             };
             bench::keepPair(historyTimes(), kClose, "close", "key-range", engine.c_str(),
-                            bench::alternateSameRows(kSamples, closeSide, keyRangeSide, "rows"));
+                            bench::takePairsSameRows(closeSide, keyRangeSide, "rows"));
             reopen(c);
         }
     } catch (const std::exception &ex) {
@@ -771,7 +758,7 @@ void BM_CashAudit(benchmark::State &state, ly::Engine e, std::string engine)
         };
         for (auto _ : state)
             bench::keepPair(cashTimes(), kCashAudit, "audit", "keyed", engine.c_str(),
-                            bench::alternateSameRows(31, audit, keyed, "marks"));
+                            bench::takePairsSameRows(audit, keyed, "marks"));
     } catch (const std::exception &ex) {
         c.setStatementTrace({});
         state.SkipWithError(ex.what());

@@ -1,7 +1,7 @@
 // The invoices' line picker for one customer with 5,000 open delivery lines
 // over 500 materials (query, select all, the OK check of each material's
 // total), against the bare Qt SQL loop that runs the same query and copies
-// every row into a plain vector of structs.
+// every row into a plain vector of structs, taken in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -92,67 +94,63 @@ struct PlainRow {
     double received, invoiced, price;
 };
 
-void BM_PickerBare(benchmark::State &state, ly::Engine e, std::string name)
+void BM_Picker(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = pickerSets().connection(e);
     if (!bench::engineAvailable(state, c))
         return;
     const QSqlDatabase db = c->rawDatabase();
-    bench::RoundTimer timer;
     // Prepared once, as the data layer keeps its statements.
     QSqlQuery q = bench::bareQuery(db);
     q.prepare(kQuery);
-    for (auto _ : state) {
-        timer.start();
-        q.bindValue(0, QStringLiteral("C001"));
-        q.exec();
-        // Columns found once by name, then read by position.
-        const QSqlRecord r = q.record();
-        const int id = r.indexOf(QStringLiteral("ConsignBillMainID")), sub = r.indexOf(QStringLiteral("ConsignBillSubID")),
-                  code = r.indexOf(QStringLiteral("ConsignCode")), ware = r.indexOf(QStringLiteral("wareCode")),
-                  mname = r.indexOf(QStringLiteral("MName")), rec = r.indexOf(QStringLiteral("Recquantity")),
-                  inv = r.indexOf(QStringLiteral("InvQuantity")), price = r.indexOf(QStringLiteral("taxUnitPrice"));
+    const auto bare = [&] {
         std::vector<PlainRow> rows;
-        while (q.next())
-            rows.push_back({q.value(id).toLongLong(), q.value(sub).toInt(), q.value(code).toString(),
-                            q.value(ware).toString(), q.value(mname).toString(), q.value(rec).toDouble(),
-                            q.value(inv).toDouble(), q.value(price).toDouble()});
-        timer.stop();
-        if (rows.size() != std::size_t(kDeliveries * kLinesEach)) {
-            state.SkipWithError("unexpected row count");
-            break;
-        }
-    }
-    timer.keep(pickerTimes(), name, state);
-}
-
-void BM_Picker(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = pickerSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        ly::DeliveryPicker picker(ly::ordinaryInvoice());
-        picker.load(*c, QStringLiteral("C001"), {}, true);
-        picker.selectAll();
+        const double took = bench::timed([&] {
+            q.bindValue(0, QStringLiteral("C001"));
+            q.exec();
+            // Columns found once by name, then read by position.
+            const QSqlRecord r = q.record();
+            const int id = r.indexOf(QStringLiteral("ConsignBillMainID")), sub = r.indexOf(QStringLiteral("ConsignBillSubID")),
+                      code = r.indexOf(QStringLiteral("ConsignCode")), ware = r.indexOf(QStringLiteral("wareCode")),
+                      mname = r.indexOf(QStringLiteral("MName")), rec = r.indexOf(QStringLiteral("Recquantity")),
+                      inv = r.indexOf(QStringLiteral("InvQuantity")), price = r.indexOf(QStringLiteral("taxUnitPrice"));
+            while (q.next())
+                rows.push_back({q.value(id).toLongLong(), q.value(sub).toInt(), q.value(code).toString(),
+                                q.value(ware).toString(), q.value(mname).toString(), q.value(rec).toDouble(),
+                                q.value(inv).toDouble(), q.value(price).toDouble()});
+        });
+        if (rows.size() != std::size_t(kDeliveries * kLinesEach))
+            throw std::runtime_error("unexpected row count");
+        return took;
+    };
+    const auto pick = [&] {
+        std::optional<ly::DeliveryPicker> picker;
         ly::PickResult result;
-        const ly::BillOutcome ok = picker.accept(false, result);
-        timer.stop();
-        if (!ok || result.lines.size() != kDeliveries * kLinesEach) {
-            state.SkipWithError(ok.message.toStdString().c_str());
-            break;
-        }
+        ly::BillOutcome ok;
+        const double took = bench::timed([&] {
+            picker.emplace(ly::ordinaryInvoice());
+            picker->load(*c, QStringLiteral("C001"), {}, true);
+            picker->selectAll();
+            ok = picker->accept(false, result);
+        });
+        if (!ok || result.lines.size() != kDeliveries * kLinesEach)
+            throw std::runtime_error(ok.message.toStdString());
+        return took;
+    };
+    try {
+        for (auto _ : state)
+            bench::keepPair(pickerTimes(), "invoice picker5000", "picker", "bare", engine.c_str(),
+                            bench::takePairs(pick, bare));
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
     }
-    timer.keep(pickerTimes(), name, state);
 }
 
 struct PickerRegistrar {
     PickerRegistrar()
     {
         qAddPostRoutine(printPickerRatios);
-        bench::registerRatioPair("invoice picker5000", "bare", BM_PickerBare, "picker", BM_Picker);
+        bench::registerAlternated("invoice picker5000", BM_Picker);
     }
 };
 

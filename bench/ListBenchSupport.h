@@ -1,25 +1,21 @@
 #pragma once
-// The fill side of a list benchmark: the list's own query, timed round by
-// round and checked to show every line it should.
+// The fill side of a list benchmark: the list's own query, timed, and checked
+// to show every line it should.
 #include "BenchSupport.h"
 
-#include <string>
+#include <stdexcept>
 
 namespace ly::bench {
 
+// The seconds of one query of the list; throws `shortfall` when it shows
+// other than `lines` lines.
 template <class List>
-void timeListQueries(benchmark::State &state, List &list, int lines, const char *shortfall, Times &times,
-                     const std::string &name)
+double timeListQuery(List &list, int lines, const char *shortfall)
 {
-    RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        list.runQuery(1);
-        timer.stop();
-        if (list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows() != lines)
-            state.SkipWithError(shortfall);
-    }
-    timer.keep(times, name, state);
+    const double took = timed([&] { list.runQuery(1); });
+    if (list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows() != lines)
+        throw std::runtime_error(shortfall);
+    return took;
 }
 
 } // namespace ly::bench

@@ -7,8 +7,8 @@
 // 100); for the whole code, the probe alone, which holds the row handed
 // back. A further keystroke: finding the row from the one the text found,
 // counting the keys between and one page from it (one page alone is shown
-// for comparison). The two sides are measured alternately, several samples
-// each, and compared by their medians.
+// for comparison). Each round opens the list, locates and types on, every
+// step beside its bare answers of the same moment; the rounds give the pairs.
 // Also the memory an open lookup allocates and holds: the list, its kept
 // pages and the grid's rows, after scrolling through a few thousand rows,
 // counted by the allocator (not the resident size, which a reused heap
@@ -42,7 +42,6 @@ namespace {
 namespace bench = ly::bench;
 
 constexpr int kMaterials = 600000;
-constexpr int kSamples = 15;
 constexpr int kShownRows = 25; // what the lookup's grid shows at once
 
 // The lookup of a material cell, as installed (Xs_CZ_Material).
@@ -119,7 +118,8 @@ bench::BenchAccountSets &lookupSets()
 
 struct Ratio {
     std::string what;
-    double a = 0, b = 0, target = 0; // target 0: shown for comparison, no target
+    bench::Pairs pairs; // a measure that is not a timing: one pair, its figure and 1
+    double target = 0;  // 0: shown for comparison, no target
     const char *aName, *bName;
 };
 std::map<std::string, std::vector<Ratio>> &keystrokes()
@@ -141,23 +141,20 @@ void printResults()
             if (it == table->end())
                 continue;
             for (const Ratio &r : it->second) {
-                if (r.target > 0)
-                    std::printf("ratio %s %s %s: %s/%s = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", prefix, r.what.c_str(),
-                                eng.name, r.aName, r.bName, r.a / r.b, r.target, r.a * 1e3, r.b * 1e3);
+                const std::string label = std::string(prefix) + " " + r.what + " " + eng.name;
+                const std::string sides = std::string(r.aName) + "/" + r.bName;
+                if (r.what == "memory-MB")
+                    std::printf("ratio %s: %s = %.2f (target <= %g)\n", label.c_str(), sides.c_str(), r.pairs.a.at(0),
+                                r.target);
+                else if (r.target > 0)
+                    bench::printRatioLine(label, sides, bench::targetText(r.target), r.pairs);
                 else
-                    std::printf("compare %s %s %s: %s/%s = %.2f   [%.3f ms / %.3f ms]\n", prefix, r.what.c_str(), eng.name,
-                                r.aName, r.bName, r.a / r.b, r.a * 1e3, r.b * 1e3);
+                    bench::printCompareLine(label, sides, r.pairs);
             }
         }
     }
     std::fflush(stdout);
     lookupSets().close();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // One screen of the list, as the grid paints it from the located row on.
@@ -317,7 +314,8 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
     };
     // When the row the longer text finds lies on the screen the located row
     // already brought, the fastest answer reads no statement at all: a scan
-    // of those held rows for the text, then the screen from the row found.
+    // of those held rows for the text, then the screen from the row found,
+    // each of its texts handed over.
     struct HeldRow {
         QString cells[4];
         QString searched;
@@ -344,8 +342,11 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
             if (m.indexIn(held[std::size_t(i)].searched) >= 0)
                 found = i;
         for (int i = std::max(found, 0); found >= 0 && i < std::min(int(held.size()), found + kShownRows); ++i)
-            for (const QString &c : held[std::size_t(i)].cells)
-                benchmark::DoNotOptimize(c);
+            for (const QString &c : held[std::size_t(i)].cells) {
+                // Each text handed over, as the list hands over a cell.
+                const QString shown = c;
+                benchmark::DoNotOptimize(shown);
+            }
         return std::pair{found < 0 ? -1 : baseRow + found, double(t.nsecsElapsed()) / 1e9};
     };
     std::vector<Ratio> &out = results()[engine];
@@ -353,14 +354,19 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
     keystrokes()[engine].clear();
     for (auto _ : state) {
         for (const Search &search : searches) {
-            std::vector<double> page, open, key, findPage, bareKeys, bareKeysAtOnce, bareKeysHeld;
             BareKeystroke b;
             prepareBare(b, search.column);
             QSqlQuery find = prepareFind(search.column);
-            for (int i = 0; i < kSamples; ++i) {
-                page.push_back(barePage());
+            // One round: the list opened and located, then the further
+            // keystroke, each beside its bare answers of the same moment.
+            // The keystroke's bare side is the fastest of: the held rows
+            // scanned (when the row lies there), the three statements, the
+            // one.
+            bench::Pairs open, keyPage, key;
+            int onScreen = 0, rounds = 0;
+            const auto round = [&] {
+                const double page = barePage();
                 const auto [bareKey, bareSeconds] = bareFindPage(find, search.text);
-                findPage.push_back(bareSeconds);
                 QElapsedTimer t;
                 t.start();
                 ly::LookupList list;
@@ -368,62 +374,60 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                 // As the window locates its start text.
                 const int row = list.locateCode(search.text, true);
                 readScreen(list, row);
-                open.push_back(double(t.nsecsElapsed()) / 1e9);
+                open.add(double(t.nsecsElapsed()) / 1e9, bareSeconds);
                 if (!list.paged() || row < 0 || !list.name(row).startsWith(search.expectedName) || list.code(row) != bareKey)
                     state.SkipWithError("the lookup located another row");
                 if (row < ly::LookupList::kCountedRows)
                     state.SkipWithError("the located row lies among the first rows");
-                page.push_back(barePage());
+                // The rows the list holds from the located one, read when it
+                // read its own: both are as fresh in memory.
+                const std::vector<HeldRow> held = heldRows(list.code(row), search.column);
+                const double pageAgain = barePage();
                 t.restart();
                 const int next = list.locate(search.further, true);
                 readScreen(list, next);
-                key.push_back(double(t.nsecsElapsed()) / 1e9);
+                const double keystroke = double(t.nsecsElapsed()) / 1e9;
+                keyPage.add(keystroke, std::min(page, pageAgain));
                 if (next < 0)
                     state.SkipWithError("the further keystroke found nothing");
                 const auto [threeRow, three] = bareThree(b, list.code(row), row, search.further);
                 const auto [oneRow, one] = bareOne(b, list.code(row), row, search.further);
                 if (threeRow != next || oneRow != next)
                     state.SkipWithError("the bare keystroke found another row");
-                bareKeys.push_back(three);
-                bareKeysAtOnce.push_back(one);
-                const std::vector<HeldRow> held = heldRows(list.code(row), search.column);
-                const auto [heldRow, onHeld] = bareHeld(held, row, search.further);
-                if (heldRow == next)
-                    bareKeysHeld.push_back(onHeld);
-            }
-            const double p = median(page);
+                double fastest = std::min(three, one);
+                if (const auto [heldRow, onHeld] = bareHeld(held, row, search.further); heldRow == next) {
+                    fastest = std::min(fastest, onHeld);
+                    ++onScreen;
+                }
+                ++rounds;
+                key.add(keystroke, fastest);
+            };
+            bench::takePairRounds(round, {&open, &keyPage, &key});
             // Opening shows the located screen; the scroll bar's length is an
             // estimate, so the engine's fastest answer is the probe that finds
             // the row and one page from it.
-            out.push_back({std::string("open+locate-") + search.what, median(open), median(findPage), 3, "lookup",
-                           "probe+page"});
-            out.push_back({std::string("keystroke-") + search.what, median(key), p, 0, "lookup", "page"});
-            // The fastest of: the held rows scanned (when the row lies there
-            // in every sample), the three statements, the one.
-            const double statements = std::min(median(bareKeys), median(bareKeysAtOnce));
-            const bool onScreen = bareKeysHeld.size() == key.size();
-            out.push_back({std::string("keystroke-") + search.what, median(key),
-                           onScreen ? std::min(statements, median(bareKeysHeld)) : statements, 3, "lookup",
-                           onScreen ? "held-rows" : "find+count+page"});
+            out.push_back({std::string("open+locate-") + search.what, std::move(open), 3, "lookup", "probe+page"});
+            out.push_back({std::string("keystroke-") + search.what, std::move(keyPage), 0, "lookup", "page"});
+            out.push_back({std::string("keystroke-") + search.what, std::move(key), 3, "lookup",
+                           onScreen == rounds ? "held-rows" : "find+count+page"});
         }
         // F2 with a whole code typed, deep in the list: the row handed back
         // from one probe of the key's index.
         {
             const QString code = QStringLiteral("M0450000");
-            std::vector<double> bareSide, ours;
-            for (int i = 0; i < kSamples; ++i) {
-                bareSide.push_back(bareProbe(code));
+            const auto ours = [&] {
                 QElapsedTimer t;
                 t.start();
                 ly::LookupList list;
                 list.open(conn, bound, kColumns, QStringLiteral("001"), QStringLiteral("002"));
                 const int row = list.locateCode(code, true);
                 const ly::LookupResult chosen = list.resultAt(row);
-                ours.push_back(double(t.nsecsElapsed()) / 1e9);
+                const double took = double(t.nsecsElapsed()) / 1e9;
                 if (chosen.code != code || chosen.name.isEmpty())
                     state.SkipWithError("the lookup located another code");
-            }
-            out.push_back({"open+locate-code", median(ours), median(bareSide), 3, "lookup", "probe"});
+                return took;
+            };
+            out.push_back({"open+locate-code", bench::takePairs(ours, [&] { return bareProbe(code); }), 3, "lookup", "probe"});
         }
         // A keystroke that nothing fits: every pass runs to its end. Against
         // the engine's quickest way to learn that no code begins with the
@@ -463,8 +467,8 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                                                        "WHERE issale = 1%1 ORDER BY MNumber")
                                             .arg(within),
                                         {}};
-            std::vector<double> bare, ours;
-            for (int i = 0; i < kSamples; ++i) {
+            bench::Pairs pairs;
+            const auto round = [&] {
                 // A list opened anew each time: one that has already found
                 // nothing for the text knows that a text typed on from it
                 // finds nothing either.
@@ -517,21 +521,21 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                         if (found)
                             state.SkipWithError("the bare search found a row");
                     }
-                    bare.push_back(quickest);
                     t.restart();
                     if (list.locate(miss, true) != -1)
                         state.SkipWithError("the lookup found a row");
-                    ours.push_back(double(t.nsecsElapsed()) / 1e9);
-                    continue;
+                    pairs.add(double(t.nsecsElapsed()) / 1e9, quickest);
+                    return;
                 }
-                bare.push_back(double(t.nsecsElapsed()) / 1e9);
+                const double bare = double(t.nsecsElapsed()) / 1e9;
                 t.restart();
                 if (list.locate(miss, true) != -1)
                     state.SkipWithError("the lookup found a row");
-                ours.push_back(double(t.nsecsElapsed()) / 1e9);
-            }
-            keystrokes()[engine].push_back({whole ? "keystroke10k-whole" : "keystroke600k-paged", median(ours), median(bare),
-                                            3, "locate", "bare"});
+                pairs.add(double(t.nsecsElapsed()) / 1e9, bare);
+            };
+            bench::takePairRounds(round, {&pairs});
+            keystrokes()[engine].push_back({whole ? "keystroke10k-whole" : "keystroke600k-paged", std::move(pairs), 3,
+                                            "locate", "bare"});
         }
         // Memory of one open lookup with its grid, after scrolling through
         // 5,000 rows from the located one and back to the top.
@@ -560,8 +564,9 @@ void BM_LookupOpen(benchmark::State &state, ly::Engine e, std::string engine)
                 benchmark::DoNotOptimize(grid.TextMatrix(1 + r, 1));
             for (int r = 5000; r >= 0; --r)
                 benchmark::DoNotOptimize(grid.TextMatrix(1 + r, 0));
-            const double held = allocatedMb() - before;
-            out.push_back({"memory-MB", held, 1, 50, "held", "1MB"});
+            bench::Pairs memory;
+            memory.add(allocatedMb() - before, 1);
+            out.push_back({"memory-MB", std::move(memory), 50, "held", "1MB"});
         }
     }
 }

@@ -12,8 +12,7 @@
 //  - the full list (刷新) against what a screen of it needs from the engine,
 //    the count and one indexed page, with the resident memory it adds.
 // A long list's side reads its first screen's texts, as a paint does.
-// Each pair is measured alternately, several samples a side, and compared by
-// medians. The bare queries run on Qt SQL directly, are prepared once and
+// Each ratio's two sides are taken in pairs. The bare queries run on Qt SQL directly, are prepared once and
 // read every value.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -123,7 +122,8 @@ bench::BenchAccountSets &materialSets()
 struct Line {
     std::string what;
     const char *a, *b;
-    double ta, tb, target;
+    bench::Pairs pairs;
+    double target;
 };
 std::map<std::string, std::vector<Line>> &materialLines()
 {
@@ -135,8 +135,8 @@ void printMaterialRatios()
 {
     for (const bench::EngineName &eng : bench::kEngines) {
         for (const Line &l : materialLines()[eng.name])
-            std::printf("ratio material %s %s: %s/%s = %.2f (target <= %g)   [%.3f ms / %.3f ms]\n", l.what.c_str(),
-                        eng.name, l.a, l.b, l.ta / l.tb, l.target, l.ta * 1e3, l.tb * 1e3);
+            bench::printRatioLine("material " + l.what + " " + eng.name, std::string(l.a) + "/" + l.b,
+                                  bench::targetText(l.target), l.pairs);
         if (materialNotes().count(eng.name))
             std::printf("%s\n", materialNotes()[eng.name].c_str());
     }
@@ -274,8 +274,7 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
                     state.SkipWithError("the finder missed");
                 return sec;
             };
-            const auto [a, b] = bench::alternate(200, layer, bare);
-            lines.push_back({what, "finder", "bare", a, b, 5});
+            lines.push_back({what, "finder", "bare", bench::takePairs(layer, bare), 5});
         }
 
         // The material window's lists.
@@ -286,9 +285,9 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
         w.FormLoad();
         auto *query = registry.instance<ly::Gy_MaterialQuery>(QStringLiteral("Gy_MaterialQuery"));
         query->fieldLayout(); // loaded before the conditions are entered, as when it is shown
-        for (auto [kind, what, samples, target] :
-             {std::tuple{ListKind::StockClass, "class-list", 7, 2.0}, std::tuple{ListKind::PurchaseClass, "purchase-class-list", 7, 2.0},
-              std::tuple{ListKind::Contains, "code-contains", 5, 3.0}, std::tuple{ListKind::Full, "full-list600k", 3, 3.0}}) {
+        for (auto [kind, what, target] :
+             {std::tuple{ListKind::StockClass, "class-list", 2.0}, std::tuple{ListKind::PurchaseClass, "purchase-class-list", 2.0},
+              std::tuple{ListKind::Contains, "code-contains", 3.0}, std::tuple{ListKind::Full, "full-list600k", 3.0}}) {
             query->LrText[3]->setValue(kind == ListKind::PurchaseClass ? QStringLiteral("采购类0705") : QString(),
                                        kind == ListKind::PurchaseClass ? QStringLiteral("0705") : QString());
             query->LrText[0]->setValue(kind == ListKind::Contains ? QStringLiteral("4321") : QString());
@@ -329,14 +328,14 @@ void BM_Material(benchmark::State &state, ly::Engine e, std::string engine)
                 listed = w.CzxsGrid->Rows() - w.CzxsGrid->FixedRows();
                 return sec;
             };
-            const auto [a, b] = bench::alternate(samples, list, bare);
+            bench::Pairs pairs = bench::takePairs(list, bare);
             // The list holds as many rows as the question has.
             const long long expected =
                 paged ? count.first(bareSql.args)
                       : bench::bareRows(c.rawDatabase(), bareSql.rows, bareSql.args);
             if (listed != expected)
                 state.SkipWithError("the list holds another number of rows than the bare query");
-            lines.push_back({what, paged ? "first-screen" : "list", paged ? "count+page" : "bare", a, b, target});
+            lines.push_back({what, paged ? "first-screen" : "list", paged ? "count+page" : "bare", std::move(pairs), target});
             if (kind == ListKind::Full)
                 materialNotes()[engine] = QStringLiteral("memory material full-list600k %1: %2 rows listed, resident +%3 MB "
                                                          "(%4 MB)")

@@ -1,7 +1,7 @@
 // A material issue of 300 batch lines, filled from a 300-line requisition of
 // batch-managed materials (each batch brought in by three receipts), saved
 // again with every line's quantity changed (every stored line reversed,
-// every line posted anew) through the store, measured alternately with the
+// every line posted anew) through the store, taken in pairs with the
 // fewest set-based statements that leave the same rows, prepared, in one
 // transaction: the issue's header, the requisition's header and lines and
 // the batches' receipt lines read under lock, the stored lines read, then
@@ -42,7 +42,6 @@ namespace bench = ly::bench;
 constexpr int kLines = 300;
 constexpr int kFewLines = 10;
 constexpr int kReceipts = 3; // batch sources of each material, 10 each
-constexpr int kSamples = 7;
 constexpr long long kRequisition = 1;
 const QDate kDate(2026, 12, 17);
 const QString kWarehouse = QStringLiteral("01");
@@ -130,7 +129,7 @@ bench::BenchAccountSets &issueSets()
 
 void printIssueRatios()
 {
-    bench::printRatio(issueTimes(), kEditSave, "store", "bare", 3);
+    bench::printRatio(issueTimes(), kEditSave, "store", "bare", 2);
     bench::printStatements(issueStatements(), "material-issue");
     std::fflush(stdout);
     issueSets().close();
@@ -369,10 +368,8 @@ void BM_MaterialIssue(benchmark::State &state, ly::Engine e, std::string engine)
             ly::MaterialIssueDraft d = newDraft(store, kLines);
             require(store.save(d), "save");
             kept = d.id;
-            const auto [a, b] = bench::alternateResaves(
-                kSamples, store, kept, [&](long long id, const ly::Decimal &q) { bare.run(id, q); });
-            issueTimes()[bench::benchName(kEditSave, "store", engine)] = a;
-            issueTimes()[bench::benchName(kEditSave, "bare", engine)] = b;
+            bench::keepPair(issueTimes(), kEditSave, "store", "bare", engine.c_str(),
+                            bench::pairResaves(store, kept, [&](long long id, const ly::Decimal &q) { bare.run(id, q); }));
             require(store.remove(kept), "delete");
         }
         countStatements(c, store, engine.c_str());

@@ -4,8 +4,7 @@
 // the same rows on the header's date index, read into a vector. And the
 // write-off of 1,000 chosen purchase receipt lines (locks, the re-read under
 // them, the conditional update and its count) against one set-based
-// conditional update of the same lines. Measured alternately on the same
-// engine.
+// conditional update of the same lines. Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -110,7 +109,7 @@ bench::BenchAccountSets &sets()
 void printRatios()
 {
     bench::printRatio(times(), kList, "list", "indexed", 3);
-    bench::printRatio(times(), kWriteOff, "store", "update", 3);
+    bench::printRatio(times(), kWriteOff, "store", "update", 2);
     std::fflush(stdout);
     sets().close();
 }
@@ -156,10 +155,12 @@ void BM_MaterialReceiptList(benchmark::State &state, ly::Engine e, std::string e
         listed = list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows();
         return sec;
     };
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(s->DataConnect().rawDatabase());
     auto indexed = [&] {
         QElapsedTimer t;
         t.start();
-        const long long rows = bench::bareRows(s->DataConnect().rawDatabase(), kIndexed, args);
+        const long long rows = prepared.rows(kIndexed, args);
         const double sec = seconds(t);
         if (rows != listed)
             state.SkipWithError("the indexed statement did not find the list's rows");
@@ -169,7 +170,7 @@ void BM_MaterialReceiptList(benchmark::State &state, ly::Engine e, std::string e
     if (listed < 4000)
         state.SkipWithError("the conditions leave too few lines");
     for (auto _ : state)
-        bench::keepPair(times(), kList, "list", "indexed", engine.c_str(), bench::alternate(7, shown, indexed));
+        bench::keepPair(times(), kList, "list", "indexed", engine.c_str(), bench::takePairs(shown, indexed));
     list.close();
     for (const QString &kind : registry.liveKinds())
         registry.release(kind);
@@ -219,7 +220,7 @@ void BM_WriteOff(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        bench::keepPair(times(), kWriteOff, "store", "update", engine.c_str(), bench::alternate(7, store, update));
+        bench::keepPair(times(), kWriteOff, "store", "update", engine.c_str(), bench::takePairs(store, update));
     if (wrong)
         state.SkipWithError("the two ways did not write off the same lines");
 }

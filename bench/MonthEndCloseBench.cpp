@@ -4,11 +4,11 @@
 // documents: receipts, issues and costed material receipts), through the
 // close's two procedures in one transaction (the calendar row and the
 // warehouse locked and checked, both ledgers' movements and the next
-// period's start rows, the documents marked), measured alternately with the
-// fewest set-based statements that leave the same rows: for each ledger one
-// insert of the grouped movements and the next period's start rows taken
-// from them, and one update of the documents. Each round starts untimed from
-// the same state: the period open, only its start rows in the ledgers.
+// period's start rows, the documents marked), taken in pairs with the fewest
+// set-based statements that leave the same rows: for each ledger one insert
+// of the grouped movements and one of the next period's start rows from the
+// period's rows, and one update of the documents. Each round starts untimed
+// from the same state: the period open, only its start rows in the ledgers.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -36,7 +36,6 @@ constexpr int kKeys = kMaterials * kBatches;
 constexpr int kStarted = 40000;
 constexpr int kDocuments = 2000;
 constexpr int kLinesPerDocument = 100; // 200,000 lines
-constexpr int kSamples = 5;
 const char *const kWhat = "stock-summary close";
 const ly::StockPeriod kPeriod{2026, 1};
 
@@ -130,6 +129,10 @@ void reset(ly::Connection &c)
     c.execute(QStringLiteral("UPDATE gy_warehouse SET EndDealFlagWh = 0"));
     c.execute(QStringLiteral("UPDATE gy_kjrlb SET kfjzbz = 0"));
     t.commit();
+    // PostgreSQL clears the rows every round leaves dead, as its own
+    // maintenance would between two closes: later rounds read no more pages.
+    if (c.dialect().isPostgres())
+        c.executeDirect(QStringLiteral("VACUUM KF_Ledger, KF_MateLedger, Gy_InOutMain"));
     bench::settle(c);
 }
 
@@ -146,41 +149,33 @@ QString ledgerSums(ly::Connection &c)
     return out + c.scalar(QStringLiteral("SELECT SUM(CheckFlag) FROM Gy_InOutMain")).toString();
 }
 
-// One ledger's close in one statement: the period's grouped movements, and
-// the next period's start rows from the period's start plus them.
-QString bareLedgerClose(const ly::Dialect &d, const QString &table, const QString &batch, const QString &receipts,
-                        const QString &codes)
+// One ledger's close in two statements: the period's grouped movements
+// into its rows (a key new in the period gets its row with no start), then
+// the next period's start rows from the period's rows, each key's start plus
+// what moved. Grouping the lines once and reading the ledger's own rows
+// after is quicker than one statement that joins the groups to the start
+// rows both ways.
+std::pair<QString, QString> bareLedgerClose(const ly::Dialect &d, const QString &table, const QString &batch,
+                                            const QString &receipts, const QString &codes)
 {
     const QString keys = QStringLiteral("MNumber, MArea") + (batch.isEmpty() ? QString() : QStringLiteral(", BatchNum"));
-    const QString g = QStringLiteral(
-                          "SELECT s.MNumber, COALESCE(s.MArea, '') AS MArea%1, "
-                          "%2 AS R, %3 AS I FROM Gy_InOutMain m JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID "
-                          "WHERE m.WhCode = '01' AND m.kjYear = 2026 AND m.Period = 1 AND m.BillCode IN %4 "
-                          "GROUP BY s.MNumber, s.MArea%5")
-                          .arg(batch.isEmpty() ? QString() : QStringLiteral(", s.BatchNum"),
-                               d.round(QStringLiteral("SUM(CASE WHEN m.BillCode IN %1 THEN s.FactReceiptQuan ELSE 0 END)")
-                                           .arg(receipts),
-                                       6),
-                               d.round(QStringLiteral("SUM(CASE WHEN m.BillCode IN %1 THEN 0 ELSE s.FactIssueQuan END)")
-                                           .arg(receipts),
-                                       6),
-                               codes, batch.isEmpty() ? QString() : QStringLiteral(", s.BatchNum"));
-    QString on = QStringLiteral("l.MNumber = g.MNumber AND l.MArea = g.MArea");
-    if (!batch.isEmpty())
-        on += QStringLiteral(" AND l.BatchNum = g.BatchNum");
-    QString gk = QStringLiteral("g.MNumber, g.MArea") + (batch.isEmpty() ? QString() : QStringLiteral(", g.BatchNum"));
-    QString lk = QStringLiteral("l.MNumber, l.MArea") + (batch.isEmpty() ? QString() : QStringLiteral(", l.BatchNum"));
-    return QStringLiteral(
-               "WITH g AS MATERIALIZED (%1) INSERT INTO %2 (WhCode, KjYear, Period, %3, StartQuan, ReceiptQuan, IssueQuan) "
-               "SELECT '01', 2026, 1, %4, 0, g.R, g.I FROM g WHERE true "
-               "UNION ALL SELECT '01', 2026, 2, %4, %6, 0, 0 FROM g LEFT JOIN %2 l ON l.WhCode = '01' AND "
-               "l.KjYear = 2026 AND l.Period = 1 AND %7 WHERE COALESCE(l.StartQuan, 0) + g.R - g.I <> 0 "
-               "UNION ALL SELECT '01', 2026, 2, %5, l.StartQuan, 0, 0 FROM %2 l WHERE l.WhCode = '01' AND "
-               "l.KjYear = 2026 AND l.Period = 1 AND l.StartQuan <> 0 AND NOT EXISTS (SELECT 1 FROM g WHERE %7) "
-               "ON CONFLICT (WhCode, KjYear, Period, %3) DO UPDATE SET ReceiptQuan = excluded.ReceiptQuan, "
-               "IssueQuan = excluded.IssueQuan")
-        .arg(g, table, keys, gk, lk,
-             d.round(QStringLiteral("COALESCE(l.StartQuan, 0) + g.R - g.I"), 6), on);
+    const QString movements =
+        QStringLiteral("INSERT INTO %1 (WhCode, KjYear, Period, %2, StartQuan, ReceiptQuan, IssueQuan) "
+                       "SELECT '01', 2026, 1, s.MNumber, COALESCE(s.MArea, '')%3, 0, %4, %5 "
+                       "FROM Gy_InOutMain m JOIN Gy_InoutSub s ON s.InOutMainID = m.InOutMainID "
+                       "WHERE m.WhCode = '01' AND m.kjYear = 2026 AND m.Period = 1 AND m.BillCode IN %6 "
+                       "GROUP BY s.MNumber, s.MArea%3 "
+                       "ON CONFLICT (WhCode, KjYear, Period, %2) DO UPDATE SET ReceiptQuan = excluded.ReceiptQuan, "
+                       "IssueQuan = excluded.IssueQuan")
+            .arg(table, keys, batch.isEmpty() ? QString() : QStringLiteral(", s.BatchNum"),
+                 d.round(QStringLiteral("SUM(CASE WHEN m.BillCode IN %1 THEN s.FactReceiptQuan ELSE 0 END)").arg(receipts), 6),
+                 d.round(QStringLiteral("SUM(CASE WHEN m.BillCode IN %1 THEN 0 ELSE s.FactIssueQuan END)").arg(receipts), 6),
+                 codes);
+    const QString carried = QStringLiteral("INSERT INTO %1 (WhCode, KjYear, Period, %2, StartQuan, ReceiptQuan, IssueQuan) "
+                                           "SELECT WhCode, 2026, 2, %2, %3, 0, 0 FROM %1 WHERE WhCode = '01' AND "
+                                           "KjYear = 2026 AND Period = 1 AND StartQuan + ReceiptQuan - IssueQuan <> 0")
+                                .arg(table, keys, d.round(QStringLiteral("StartQuan + ReceiptQuan - IssueQuan"), 6));
+    return {movements, carried};
 }
 
 void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
@@ -193,10 +188,10 @@ void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
     ly::registerWarehouseProcedures();
     bench::PreparedSet prepared(c.rawDatabase());
     const ly::Dialect &d = c.dialect();
-    const QString stock = bareLedgerClose(d, QStringLiteral("KF_Ledger"), QStringLiteral("BatchNum"),
+    const auto stock = bareLedgerClose(d, QStringLiteral("KF_Ledger"), QStringLiteral("BatchNum"),
                                           QStringLiteral("('1201', '1202', '1203')"),
                                           QStringLiteral("('1201', '1202', '1203', '1204', '1205', '1206')"));
-    const QString material = bareLedgerClose(d, QStringLiteral("KF_MateLedger"), QString(), QStringLiteral("('1212')"),
+    const auto material = bareLedgerClose(d, QStringLiteral("KF_MateLedger"), QString(), QStringLiteral("('1212')"),
                                              QStringLiteral("('1212', '1204', '1205', '1206')"));
     const QString documents = QStringLiteral("UPDATE Gy_InOutMain SET CheckFlag = 1, RowVer = RowVer + 1 "
                                              "WHERE WhCode = '01' AND kjYear = 2026 AND Period = 1 AND CheckFlag = 0");
@@ -216,8 +211,10 @@ void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
     const auto bareSide = [&](QString &rows) {
         reset(c);
         const double seconds = bench::timedTransaction(c.rawDatabase(), [&] {
-            prepared.run(stock, {});
-            prepared.run(material, {});
+            for (const auto &[movements, carried] : {stock, material}) {
+                prepared.run(movements, {});
+                prepared.run(carried, {});
+            }
             prepared.run(documents, {});
         });
         rows = ledgerSums(c);
@@ -226,7 +223,7 @@ void BM_MonthEndClose(benchmark::State &state, ly::Engine e, std::string engine)
     try {
         for (auto _ : state)
             bench::keepPair(closeTimes(), kWhat, "close", "bare", engine.c_str(),
-                            bench::alternateSameRows(kSamples, closeSide, bareSide, "rows"));
+                            bench::takePairsSameRows(closeSide, bareSide, "rows"));
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());
     }

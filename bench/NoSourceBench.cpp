@@ -1,7 +1,7 @@
 // An other receipt of 200 batch lines saved again with every line's quantity
 // changed (every stored line reversed, every line posted anew) through the
-// store, in an account set holding 50,000 stock rows, measured alternately
-// with the fewest set-based statements that leave the same rows, prepared,
+// store, in an account set holding 50,000 stock rows, taken in pairs with
+// the fewest set-based statements that leave the same rows, prepared,
 // in one transaction: the header locked and its state read, the settlement
 // links and the stored lines read under lock, the materials checked, then one
 // relative update per running total (the stock places, the materials'
@@ -38,7 +38,6 @@ constexpr int kLines = 200;
 constexpr int kFewLines = 10;
 constexpr int kMaterials = 500;
 constexpr int kBatchesPerMaterial = 100; // 50,000 stock rows
-constexpr int kSamples = 7;
 const QDate kDate(2026, 12, 17);
 const QString kWarehouse = QStringLiteral("01");
 const QString kBatch = QStringLiteral("R2612");
@@ -298,10 +297,8 @@ void BM_NoSource(benchmark::State &state, ly::Engine e, std::string engine)
             ly::NoSourceDraft d = newDraft(kLines);
             require(store.save(d), "save");
             kept = d.id;
-            const auto [a, b] = bench::alternateResaves(
-                kSamples, store, kept, [&](long long id, const ly::Decimal &q) { bare.run(id, q); });
-            noSourceTimes()[bench::benchName(kEditSave, "store", engine)] = a;
-            noSourceTimes()[bench::benchName(kEditSave, "bare", engine)] = b;
+            bench::keepPair(noSourceTimes(), kEditSave, "store", "bare", engine.c_str(),
+                            bench::pairResaves(store, kept, [&](long long id, const ly::Decimal &q) { bare.run(id, q); }));
             require(store.remove(kept), "delete");
         }
         countStatements(c, store, engine.c_str());

@@ -3,7 +3,7 @@
 // range, a warehouse, a material class and its subclasses, and the audited
 // state: from the query to the grid filled, against one hand-written
 // statement of the same rows on the tables' indexes, read to the end.
-// Measured alternately on the same engine.
+// Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -175,10 +175,12 @@ void BM_OtherIssueList(benchmark::State &state, ly::Engine e, std::string engine
         listed = list.CxbbGrid->Rows() - list.CxbbGrid->FixedRows();
         return sec;
     };
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(s->DataConnect().rawDatabase());
     auto indexed = [&] {
         QElapsedTimer t;
         t.start();
-        const long long rows = bench::bareRows(s->DataConnect().rawDatabase(), kIndexed, args);
+        const long long rows = prepared.rows(kIndexed, args);
         const double sec = seconds(t);
         if (rows != listed)
             state.SkipWithError("the indexed statement did not find the list's rows");
@@ -188,7 +190,7 @@ void BM_OtherIssueList(benchmark::State &state, ly::Engine e, std::string engine
     if (listed < 1000)
         state.SkipWithError("the conditions leave too few lines");
     for (auto _ : state)
-        bench::keepPair(listTimes(), kWhat, "list", "indexed", engine.c_str(), bench::alternate(7, shown, indexed));
+        bench::keepPair(listTimes(), kWhat, "list", "indexed", engine.c_str(), bench::takePairs(shown, indexed));
     list.close();
     for (const QString &kind : registry.liveKinds())
         registry.release(kind);

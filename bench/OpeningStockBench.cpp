@@ -1,6 +1,6 @@
 // An opening stock bill of 2,000 lines, 1,000 of them with a batch: saved as
-// a new bill and re-saved over the stored one, each measured alternately
-// with the fewest statements that leave the same rows, prepared, in one
+// a new bill and re-saved over the stored one, each taken in pairs with the
+// fewest statements that leave the same rows, prepared, in one
 // transaction: for the save the header, the lines and the batch register's
 // opening rows by multi-row inserts; for the re-save the opening rows and
 // the lines deleted, the header updated and both written again. The store's
@@ -28,7 +28,6 @@ namespace {
 namespace bench = ly::bench;
 
 constexpr int kLines = 2000;
-constexpr int kSamples = 5;
 const QDate kDate(2026, 1, 1);
 const QString kWarehouse = QStringLiteral("01");
 const QString kOperator = QStringLiteral("张仓管");
@@ -153,9 +152,7 @@ void BM_OpeningStock(benchmark::State &state, ly::Engine e, std::string engine)
             const ly::OpeningStockDraft bill = newBill();
             // A new bill; each is deleted again, unmeasured.
             bench::keepPair(openingTimes(), kSave, "store", "bare", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     ly::OpeningStockDraft d = bill;
                                     bench::settle(c);
                                     QElapsedTimer t;
@@ -175,10 +172,10 @@ void BM_OpeningStock(benchmark::State &state, ly::Engine e, std::string engine)
 
             ly::OpeningStockDraft kept = bill;
             require(store.save(kept), "save");
-            const auto [a, b] = bench::alternateResaves(kSamples, store, kept.id, [&](long long id, const ly::Decimal &q) {
-                bench::timedTransaction(db, [&] { bareResave(prepared, id, q); });
-            });
-            bench::keepPair(openingTimes(), kResave, "store", "bare", engine.c_str(), {a, b});
+            bench::keepPair(openingTimes(), kResave, "store", "bare", engine.c_str(),
+                            bench::pairResaves(store, kept.id, [&](long long id, const ly::Decimal &q) {
+                                bench::timedTransaction(db, [&] { bareResave(prepared, id, q); });
+                            }));
             require(store.remove(kept.id), "delete");
         }
     } catch (const std::exception &ex) {

@@ -1,6 +1,6 @@
 // Filling the order list with 100,000 order lines of Xs_V_OrderBill (20,000
 // orders of five lines), against the bare Qt SQL loop over the same lines on
-// the same engine, measured alternately: the list reads the view once and
+// the same engine, taken in pairs: the list reads the view once and
 // hands the grid the values of its eighteen columns, zero amounts and empty
 // dates blanked.
 //
@@ -85,9 +85,9 @@ bench::BenchAccountSets &listSets()
     return sets;
 }
 
-std::map<std::string, std::pair<double, double>> &listTimes()
+std::map<std::string, bench::Pairs> &listTimes()
 {
-    static std::map<std::string, std::pair<double, double>> times;
+    static std::map<std::string, bench::Pairs> times;
     return times;
 }
 
@@ -95,8 +95,7 @@ void printListRatios()
 {
     for (const bench::EngineName &eng : bench::kEngines)
         if (const auto it = listTimes().find(eng.name); it != listTimes().end())
-            std::printf("ratio order listfill %s: fill/bare = %.2f (target <= 2)   [%.3f ms / %.3f ms]\n", eng.name,
-                        it->second.first / it->second.second, it->second.first * 1e3, it->second.second * 1e3);
+            bench::printRatioLine(std::string("order listfill ") + eng.name, "fill/bare", "2", it->second);
     std::fflush(stdout);
     listSets().close();
 }
@@ -138,7 +137,7 @@ void BM_ListFill(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        listTimes()[engine] = bench::alternate(7, fill, bare);
+        listTimes()[engine] = bench::takePairs(fill, bare);
 }
 
 struct ListRegistrar {

@@ -5,7 +5,7 @@
 // after its own, and a period-end snapshot of every group at 2024.04. The
 // balance of 2024.07 to 2024.12 (its opening the snapshot plus periods 4 to
 // 6) against one hand-written grouped statement per set on the base tables,
-// read into vectors. Measured alternately on the same engine.
+// prepared once and read into vectors. Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -125,8 +125,6 @@ bench::Times &periodCloseTimes()
 void printPeriodCloseRatios()
 {
     bench::printRatio(periodCloseTimes(), "period-close in-transit-balance", "balance", "three-grouped", 2);
-    for (const auto &[name, sec] : periodCloseTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     periodCloseSets().close();
 }
@@ -135,7 +133,9 @@ using bench::seconds;
 
 // The three sets on the base tables, each grouped by supplier and material
 // code and named after grouping: the opening (snapshot 2024.04 plus periods
-// 4 to 6), the invoiced and the settled of 2024.07 to 2024.12.
+// 4 to 6), the invoiced and the settled of 2024.07 to 2024.12. Periods are
+// conditions on the year and period columns (one year here), which an index
+// on them serves, so that the years before cost nothing.
 const QString kLinesOf = QStringLiteral("FROM Cg_InvoiceSub s JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID ");
 const QString kSettled =
     QStringLiteral("EXISTS (SELECT 1 FROM Kf_BalanceRelation r WHERE r.InvoiceMainID = m.InvoiceMainID)");
@@ -149,21 +149,20 @@ QString namedSet(const QString &grouped, const QString &sums)
 const QString kOpening = namedSet(
     QStringLiteral("SELECT u.k, u.mn, SUM(u.q) AS q, SUM(u.mo) AS mo FROM ("
                    "SELECT SupplierCode AS k, MNumber AS mn, StartWayQuan AS q, StartWayMoney AS mo FROM Cg_Account "
-                   "WHERE Kjyear = 2024 AND Period = 4 "
+                   "WHERE Kjyear = ? AND Period = ? "
                    "UNION ALL SELECT m.SupplierCode, s.Mnumber, s.Quantity, s.TotalMoneyBb ") +
         kLinesOf +
-        QStringLiteral("WHERE m.Checker <> '' AND m.KjYear * 100 + m.Period >= 202404 AND m.KjYear * 100 + m.Period < 202407 "
+        QStringLiteral("WHERE m.KjYear = ? AND m.Period BETWEEN ? AND ? AND m.Checker <> '' "
                        "UNION ALL SELECT m.SupplierCode, s.Mnumber, -(s.Quantity + s.InreasonWasteQuan + "
                        "s.NotinreasonWasteQuan), -(s.TotalMoneyBb + s.NotinreasonWasteMoney + s.DistributeCharge) ") +
         kLinesOf +
-        QStringLiteral("WHERE m.Checker <> '' AND m.BanlanKjYear * 100 + m.BanlanPeriod >= 202404 "
-                       "AND m.BanlanKjYear * 100 + m.BanlanPeriod < 202407 AND ") +
+        QStringLiteral("WHERE m.BanlanKjYear = ? AND m.BanlanPeriod BETWEEN ? AND ? AND m.Checker <> '' AND ") +
         kSettled + QStringLiteral(") u GROUP BY u.k, u.mn"),
     QStringLiteral("t.q, t.mo"));
 const QString kInvoiced = namedSet(
     QStringLiteral("SELECT m.SupplierCode AS k, s.Mnumber AS mn, SUM(s.Quantity) AS q, SUM(s.TotalMoneyBb) AS mo ") +
         kLinesOf +
-        QStringLiteral("WHERE m.Checker <> '' AND m.KjYear * 100 + m.Period BETWEEN 202407 AND 202412 "
+        QStringLiteral("WHERE m.KjYear = ? AND m.Period BETWEEN ? AND ? AND m.Checker <> '' "
                        "GROUP BY m.SupplierCode, s.Mnumber"),
     QStringLiteral("t.q, t.mo"));
 const QString kSettledSet = namedSet(
@@ -171,7 +170,7 @@ const QString kSettledSet = namedSet(
                    "SUM(s.DistributeCharge) AS ch, SUM(s.InreasonWasteQuan) + SUM(s.NotinreasonWasteQuan) AS wq, "
                    "SUM(s.NotinreasonWasteMoney) AS wm ") +
         kLinesOf +
-        QStringLiteral("WHERE m.Checker <> '' AND m.BanlanKjYear * 100 + m.BanlanPeriod BETWEEN 202407 AND 202412 AND ") +
+        QStringLiteral("WHERE m.BanlanKjYear = ? AND m.BanlanPeriod BETWEEN ? AND ? AND m.Checker <> '' AND ") +
         kSettled + QStringLiteral(" GROUP BY m.SupplierCode, s.Mnumber"),
     QStringLiteral("t.q, t.mo, t.ch, t.wq, t.wm"));
 
@@ -191,6 +190,7 @@ void BM_PeriodClose(benchmark::State &state, ly::Engine e, std::string engine)
         balanceRows = ly::queryInTransitBalance(c, {2024, 7, 2024, 12, {}, {}}).size();
         return seconds(t);
     };
+    bench::PreparedSet prepared(db);
     const auto threeGrouped = [&] {
         QElapsedTimer t;
         t.start();
@@ -199,10 +199,8 @@ void BM_PeriodClose(benchmark::State &state, ly::Engine e, std::string engine)
             std::vector<double> sums;
         };
         std::vector<Row> opening, invoiced, settled;
-        const auto read = [&](const QString &sql, int sums, std::vector<Row> &out) {
-            QSqlQuery q = bench::bareQuery(db);
-            if (!q.exec(sql))
-                throw std::runtime_error(q.lastError().text().toStdString());
+        const auto read = [&](const QString &sql, const QVariantList &args, int sums, std::vector<Row> &out) {
+            QSqlQuery &q = prepared.run(sql, args);
             while (q.next()) {
                 Row r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                       q.value(4).toString(), q.value(5).toString(), {}};
@@ -211,9 +209,9 @@ void BM_PeriodClose(benchmark::State &state, ly::Engine e, std::string engine)
                 out.push_back(std::move(r));
             }
         };
-        read(kOpening, 2, opening);
-        read(kInvoiced, 2, invoiced);
-        read(kSettledSet, 5, settled);
+        read(kOpening, {2024, 4, 2024, 4, 6, 2024, 4, 6}, 2, opening);
+        read(kInvoiced, {2024, 7, 12}, 2, invoiced);
+        read(kSettledSet, {2024, 7, 12}, 5, settled);
         // Every group of the fixture stands in the opening, so its rows are
         // the balance's rows.
         groupedRows = (long long)opening.size();
@@ -222,7 +220,7 @@ void BM_PeriodClose(benchmark::State &state, ly::Engine e, std::string engine)
 
     for (auto _ : state)
         bench::keepPair(periodCloseTimes(), "period-close in-transit-balance", "balance", "three-grouped",
-                        engine.c_str(), bench::alternate(3, balance, threeGrouped));
+                        engine.c_str(), bench::takePairs(balance, threeGrouped));
     std::fprintf(stderr, "goods in transit on %s: %lld balance rows, %lld opening groups\n", engine.c_str(), balanceRows,
                  groupedRows);
     if (balanceRows != groupedRows)

@@ -4,7 +4,7 @@
 // those plans (20,000 lines each), against one hand-written statement on the
 // base tables: the plan lines grouped by material beside the order and notice
 // lines of the selected plans grouped by material, read into a vector.
-// Measured alternately on the same engine.
+// Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -111,8 +111,6 @@ bench::Times &planExecTimes()
 void printPlanExecRatios()
 {
     bench::printRatio(planExecTimes(), "purchase-report plan-execution", "summary", "grouped-sources", 3);
-    for (const auto &[name, sec] : planExecTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     planExecSets().close();
 }
@@ -141,6 +139,8 @@ void BM_PlanExec(benchmark::State &state, ly::Engine e, std::string engine)
     ly::SessionScope scope(*s);
     ly::Connection &c = s->DataConnect();
     const QSqlDatabase db = c.rawDatabase();
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(db);
 
     long long summaryRows = 0, groupedRows = 0;
     QString summaryFirst;
@@ -156,12 +156,12 @@ void BM_PlanExec(benchmark::State &state, ly::Engine e, std::string engine)
     const auto grouped = [&] {
         QElapsedTimer t;
         t.start();
-        groupedRows = bench::bareRows(db, kGroupedSources, {});
+        groupedRows = prepared.rows(kGroupedSources, {});
         return seconds(t);
     };
     for (auto _ : state)
         bench::keepPair(planExecTimes(), "purchase-report plan-execution", "summary", "grouped-sources", engine.c_str(),
-                        bench::alternate(5, summary, grouped));
+                        bench::takePairs(summary, grouped));
     std::fprintf(stderr, "plan execution on %s: %lld material rows (first %s)\n", engine.c_str(), summaryRows,
                  qPrintable(summaryFirst));
     if (summaryRows != groupedRows)

@@ -4,7 +4,7 @@
 // from the dialog's OK to the filled grid with its totals row, against one
 // hand-written grouped statement on the base tables that sums the plans and
 // the invoice lines by department and material apart and then names them.
-// Measured alternately on the same engine. SQLite runs always; PostgreSQL
+// Taken in pairs on the same engine. SQLite runs always; PostgreSQL
 // when LANYUE_TEST_PG_SERVER and the owner credentials are set.
 #include "BenchSupport.h"
 #include "core/Session.h"
@@ -116,8 +116,6 @@ bench::Times &planTimes()
 void printPlanRatios()
 {
     bench::printRatio(planTimes(), "sales-plan goods-execution", "report", "grouped", 2);
-    for (const auto &[name, sec] : planTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     planSets().close();
 }
@@ -149,6 +147,8 @@ void BM_PlanExecution(benchmark::State &state, ly::Engine e, std::string engine)
     ly::registerPlanExecutionReports(registry);
     ly::WindowRegistryScope registryScope(registry);
     const QSqlDatabase db = s->DataConnect().rawDatabase();
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(db);
 
     ly::Xs_P_WareExecute report;
     report.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -179,12 +179,12 @@ void BM_PlanExecution(benchmark::State &state, ly::Engine e, std::string engine)
     const auto bare = [&] {
         QElapsedTimer t;
         t.start();
-        groupedRows = bench::bareRows(db, kGrouped, {2024, 2024});
+        groupedRows = prepared.rows(kGrouped, {2024, 2024});
         return seconds(t);
     };
     for (auto _ : state)
         bench::keepPair(planTimes(), "sales-plan goods-execution", "report", "grouped", engine.c_str(),
-                        bench::alternate(5, ok, bare));
+                        bench::takePairs(ok, bare));
     // The report closes with its totals row.
     if (reportRows != groupedRows + 1 || groupedRows != kPlans)
         state.SkipWithError("the two sides did not find the same rows");

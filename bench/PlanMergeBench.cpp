@@ -5,8 +5,7 @@
 // statements on the bare Qt SQL layer that leave the same rows, in one
 // transaction: the grouped statement read into a vector, one multi-row
 // insert each of the new headers and lines, one INSERT ... SELECT of the
-// links and one update of the sources' flag. Both sides run alternately,
-// several rounds each, compared by medians.
+// links and one update of the sources' flag. Both sides are taken in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -163,7 +162,7 @@ void bareMerge(bench::PreparedSet &prepared, long long &nextId, long long batch)
 
 void printMergeRatios()
 {
-    bench::printRatio(mergeTimes(), "purchase-plan merge", "merger", "bare", 3);
+    bench::printRatio(mergeTimes(), "purchase-plan merge", "merger", "bare", 2);
     std::fflush(stdout);
     mergeSets().close();
 }
@@ -201,7 +200,7 @@ void BM_Merge(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state)
         bench::keepPair(mergeTimes(), "purchase-plan merge", "merger", "bare", engine.c_str(),
-                        bench::alternate(9, merger, bare));
+                        bench::takePairs(merger, bare));
     reset(*c);
 }
 

@@ -3,8 +3,8 @@
 // that leave the same rows, prepared once and run in one transaction on the
 // bare Qt SQL layer: the header's conditional update, one delete of the
 // customer's price rows of the document's materials and one insert-select of
-// the new rows from the document's lines. Store and bare side are measured
-// alternately, several rounds each; the statements the audit and the unaudit
+// the new rows from the document's lines. Store and bare side are taken in
+// pairs; the statements the audit and the unaudit
 // send on a document of 10 and of many lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -227,7 +227,7 @@ void measure(benchmark::State &state, KindRun &r, ly::Engine e, const std::strin
         return sec;
     };
     for (auto _ : state)
-        bench::keepPair(r.times, k.ratio, "store", "bare", engine.c_str(), bench::alternate(9, storeRound, bare));
+        bench::keepPair(r.times, k.ratio, "store", "bare", engine.c_str(), bench::takePairs(storeRound, bare));
     if (storeRows != bareRows)
         state.SkipWithError(("the price rows differ: " + storeRows + " against " + bareRows).toStdString().c_str());
     for (const auto &[id, many] : {std::pair{kShortId, false}, std::pair{kLongId, true}}) {

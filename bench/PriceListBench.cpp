@@ -3,7 +3,7 @@
 // the first screen painted), against the fastest way the engine answers the
 // same question: one ordered statement over the price list's unique index
 // with the names joined in, read on the bare Qt SQL layer into a vector of
-// rows. The two sides are measured alternately, several rounds each.
+// rows. The two sides are taken in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -137,7 +137,7 @@ void BM_PriceList(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        bench::keepPair(times(), kWhat, "window", "bare", engine.c_str(), bench::alternate(7, windowRound, bare));
+        bench::keepPair(times(), kWhat, "window", "bare", engine.c_str(), bench::takePairs(windowRound, bare));
     if (windowRows != bareRows || bareRows != kCustomers * kMaterials)
         state.SkipWithError(("the rows differ: " + std::to_string(windowRows) + " against " + std::to_string(bareRows))
                                 .c_str());

@@ -7,7 +7,7 @@
 //   - CG_SP_Integration by supplier, against one hand-written UNION ALL /
 //     GROUP BY statement on the base tables giving the same rows (names,
 //     standard-currency receipt money and order included).
-// Measured alternately on the same engine.
+// Taken in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -119,8 +119,6 @@ void printAnalysisRatios()
 {
     bench::printRatio(analysisTimes(), "purchase-analysis supplier-prices", "analysis", "two-grouped", 2);
     bench::printRatio(analysisTimes(), "purchase-analysis integration-by-supplier", "procedure", "union-grouped", 1.5);
-    for (const auto &[name, sec] : analysisTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     analysisSets().close();
 }
@@ -167,6 +165,8 @@ void BM_PurchaseAnalysis(benchmark::State &state, ly::Engine e, std::string engi
     ly::SessionScope scope(*s);
     ly::Connection &c = s->DataConnect();
     const QSqlDatabase db = c.rawDatabase();
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(db);
     const QDate from(2024, 1, 1), to(2024, 12, 31);
 
     long long analysisRows = 0, groupedRows = 0, procRows = 0, unionRows = 0;
@@ -228,15 +228,15 @@ void BM_PurchaseAnalysis(benchmark::State &state, ly::Engine e, std::string engi
     const auto unionSide = [&] {
         QElapsedTimer t;
         t.start();
-        unionRows = bench::bareRows(db, unionSql, {from, to, from, to});
+        unionRows = prepared.rows(unionSql, {from, to, from, to});
         return seconds(t);
     };
 
     for (auto _ : state) {
         bench::keepPair(analysisTimes(), "purchase-analysis supplier-prices", "analysis", "two-grouped", engine.c_str(),
-                        bench::alternate(3, analysis, twoGrouped));
+                        bench::takePairs(analysis, twoGrouped));
         bench::keepPair(analysisTimes(), "purchase-analysis integration-by-supplier", "procedure", "union-grouped",
-                        engine.c_str(), bench::alternate(3, procedure, unionSide));
+                        engine.c_str(), bench::takePairs(procedure, unionSide));
     }
     std::fprintf(stderr, "purchase analysis on %s: %lld supplier rows, %lld integration rows\n", engine.c_str(),
                  analysisRows, procRows);

@@ -1,7 +1,7 @@
 // Loading a stored 500-line VAT purchase invoice through its store (the view
 // read, the kind from its flags, header fields and every line's cells in the
 // kind's layout, red signs undone) against a bare Qt SQL loop over the same
-// view query that reads the same columns.
+// view query, prepared once, that reads the same columns.
 //
 // A new VAT invoice of 300 lines saved, audited and unaudited through its
 // store and actions, each step against the fewest set-based statements that
@@ -9,8 +9,8 @@
 // header and the lines copied by one insert-select each from an invoice the
 // store saved from the same draft, and the materials' latest cost from the
 // new lines in one update; one conditional header update and one relative
-// update of the supplier's balance. Both sides are measured alternately,
-// several rounds each, and compared step by step by medians; the statements
+// update of the supplier's balance. Both sides are taken in pairs, step by
+// step; the statements
 // each action sends at 10 and 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -165,54 +165,44 @@ long long storedId(ly::Connection &c)
     return c.scalar(QStringLiteral("SELECT MIN(InvoiceMainID) FROM Cg_InvoiceMain")).toLongLong();
 }
 
-void BM_IvBare(benchmark::State &state, ly::Engine e, std::string name)
+void BM_IvLoad(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = ivSets().connection(e);
     if (!bench::engineAvailable(state, c))
         return;
     const long long id = storedId(*c);
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        QSqlQuery q(c->rawDatabase());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT * FROM Cg_V_InvoiceBill WHERE InvoiceMainID = ? ORDER BY InvoiceSubID"));
-        q.addBindValue(id);
-        q.exec();
-        const QSqlRecord r = q.record();
-        const int cols[] = {r.indexOf(QStringLiteral("mnumber")),  r.indexOf(QStringLiteral("mname")),
-                            r.indexOf(QStringLiteral("model")),    r.indexOf(QStringLiteral("purunitname")),
-                            r.indexOf(QStringLiteral("taxrate")),  r.indexOf(QStringLiteral("quantity")),
-                            r.indexOf(QStringLiteral("priceyb")),  r.indexOf(QStringLiteral("moneyyb")),
-                            r.indexOf(QStringLiteral("taxmoneyyb")), r.indexOf(QStringLiteral("totalmoneyyb")),
-                            r.indexOf(QStringLiteral("ischarge"))};
-        qsizetype chars = 0;
-        while (q.next())
-            for (int col : cols)
-                chars += q.value(col).toString().size();
-        benchmark::DoNotOptimize(chars);
-        timer.stop();
-    }
-    timer.keep(ivTimes(), name, state);
-}
-
-void BM_IvLoad(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = ivSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    const long long id = storedId(*c);
+    // Prepared once, as the data layer keeps its statements.
+    QSqlQuery q = bench::bareQuery(c->rawDatabase());
+    q.prepare(QStringLiteral("SELECT * FROM Cg_V_InvoiceBill WHERE InvoiceMainID = ? ORDER BY InvoiceSubID"));
+    const auto bare = [&] {
+        return bench::timed([&] {
+            q.addBindValue(id);
+            q.exec();
+            const QSqlRecord r = q.record();
+            const int cols[] = {r.indexOf(QStringLiteral("mnumber")),  r.indexOf(QStringLiteral("mname")),
+                                r.indexOf(QStringLiteral("model")),    r.indexOf(QStringLiteral("purunitname")),
+                                r.indexOf(QStringLiteral("taxrate")),  r.indexOf(QStringLiteral("quantity")),
+                                r.indexOf(QStringLiteral("priceyb")),  r.indexOf(QStringLiteral("moneyyb")),
+                                r.indexOf(QStringLiteral("taxmoneyyb")), r.indexOf(QStringLiteral("totalmoneyyb")),
+                                r.indexOf(QStringLiteral("ischarge"))};
+            qsizetype chars = 0;
+            while (q.next())
+                for (int col : cols)
+                    chars += q.value(col).toString().size();
+            benchmark::DoNotOptimize(chars);
+        });
+    };
     ly::PurchaseInvoiceStore store(*c, context());
-    bench::RoundTimer timer;
-    for (auto _ : state) {
+    const auto load = [&] {
         ly::PurchaseInvoiceDraft d;
-        timer.start();
-        const ly::InvoiceLoad how = store.load(id, d);
-        timer.stop();
+        ly::InvoiceLoad how{};
+        const double took = bench::timed([&] { how = store.load(id, d); });
         if (how != ly::InvoiceLoad::Loaded || d.lines.size() != kLines)
             state.SkipWithError("the invoice did not load");
-    }
-    timer.keep(ivTimes(), name, state);
+        return took;
+    };
+    for (auto _ : state)
+        bench::keepPair(ivTimes(), "purchase-invoice load500", "load", "bare", engine.c_str(), bench::takePairs(load, bare));
 }
 
 // Untimed: every invoice the write rounds made goes.
@@ -362,9 +352,9 @@ void BM_IvWrite(benchmark::State &state, ly::Engine e, std::string engine)
         return steps;
     };
     for (auto _ : state) {
-        const auto [a, b] = bench::alternateSteps(9, storeRound, bare);
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            bench::keepPair(ivTimes(), kSteps[i], "store", "bare", engine.c_str(), {a[i], b[i]});
+        const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
+        for (size_t i = 0; i < steps.size(); ++i)
+            bench::keepPair(ivTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
     }
     if (supplierBalance(c) != balance)
         state.SkipWithError("the supplier's balance moved");
@@ -375,7 +365,7 @@ struct IvRegistrar {
     IvRegistrar()
     {
         qAddPostRoutine(printIvRatios);
-        bench::registerRatioPair("purchase-invoice load500", "bare", BM_IvBare, "load", BM_IvLoad);
+        bench::registerAlternated("purchase-invoice load500", BM_IvLoad);
         bench::registerAlternated("purchase-invoice", BM_IvWrite);
     }
 };

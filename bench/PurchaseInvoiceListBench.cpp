@@ -120,41 +120,40 @@ const QString kBareSelect = QStringLiteral(
     "FROM Cg_V_InvoiceBill a WHERE (a.PeriodStarFlag = ? AND a.InvoiceSort = ?) "
     "ORDER BY a.InvoiceMainID, a.InvoiceDate, a.InvoiceNum, a.InvoiceSubID");
 
-void BM_ListBare(benchmark::State &state, ly::Engine e, std::string name)
+void BM_List(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = listSets().session(e);
     if (!bench::engineAvailable(state, s))
         return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const long long rows = bench::bareRows(s->DataConnect().rawDatabase(), kBareSelect, {0, 0});
-        timer.stop();
+    bench::PreparedSet prepared(s->DataConnect().rawDatabase());
+    const auto bare = [&] {
+        long long rows = 0;
+        const double took = bench::timed([&] { rows = prepared.rows(kBareSelect, {0, 0}); });
         if (rows != kLines)
-            state.SkipWithError("the query did not return every line");
-    }
-    timer.keep(listTimes(), name, state);
-}
-
-void BM_ListFill(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Session *s = listSets().session(e);
-    if (!bench::engineAvailable(state, s))
-        return;
+            throw std::runtime_error("the query did not return every line");
+        return took;
+    };
     ly::SessionScope scope(*s);
     ly::PurchaseInvoiceList list(3);
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.loadWindow();
     // No condition: the refresh of a list never queried lists the kind's invoices.
     list.setQueryCondition(ly::InvoiceListFilter::base(*ly::purchaseInvoiceListKind(3)));
-    bench::timeListQueries(state, list, kLines, "the list did not show every line", listTimes(), name);
+    const auto fill = [&] { return bench::timeListQuery(list, kLines, "the list did not show every line"); };
+    try {
+        for (auto _ : state)
+            bench::keepPair(listTimes(), "purchase-report invoice-list", "fill", "bare", engine.c_str(),
+                            bench::takePairs(fill, bare));
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
 }
 
 struct ListRegistrar {
     ListRegistrar()
     {
         qAddPostRoutine(printListRatios);
-        bench::registerRatioPair("purchase-report invoice-list", "bare", BM_ListBare, "fill", BM_ListFill);
+        bench::registerAlternated("purchase-report invoice-list", BM_List);
     }
 };
 

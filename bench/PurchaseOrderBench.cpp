@@ -5,8 +5,8 @@
 // transaction on the bare Qt SQL layer: the header insert and multi-row
 // inserts of the lines; one conditional header update, one relative update
 // of the materials' quantity on order from the stored lines and one of the
-// lines' own record of it. The two sides are measured alternately, several
-// rounds each, compared step by step by medians. The statements each action
+// lines' own record of it. The two sides are taken in pairs, step by step.
+// The statements each action
 // sends at 10 and 300 lines are printed, and the save of 1200 lines is
 // compared with that of 300 (near 4 while the save is linear in its lines).
 //
@@ -261,9 +261,9 @@ void BM_Po(benchmark::State &state, ly::Engine e, std::string engine)
         return steps;
     };
     for (auto _ : state) {
-        const auto [a, b] = bench::alternateSteps(9, storeRound, bare);
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            bench::keepPair(poTimes(), kSteps[i], "store", "bare", engine.c_str(), {a[i], b[i]});
+        const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
+        for (size_t i = 0; i < steps.size(); ++i)
+            bench::keepPair(poTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
     }
     removeOrders(*c);
     if (onOrder(*c) != start)
@@ -271,7 +271,8 @@ void BM_Po(benchmark::State &state, ly::Engine e, std::string engine)
     countStatements(*c, engine.c_str());
 }
 
-void saveRounds(benchmark::State &state, ly::Engine e, const std::string &name, int lines)
+// The save of 1200 lines against that of 300, taken in pairs.
+void BM_PoLines(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = poSets().connection(e);
     if (!bench::engineAvailable(state, c))
@@ -280,28 +281,24 @@ void saveRounds(benchmark::State &state, ly::Engine e, const std::string &name, 
     ctx.operatorName = QStringLiteral("张经理");
     ctx.businessDate = kDate;
     ly::PurchaseOrderStore store(*c, ctx);
-    const ly::PurchaseOrderDraft proto = draftOf(lines);
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        ly::PurchaseOrderDraft d = proto;
-        timer.start();
-        const ly::BillOutcome o = store.save(d, ly::SaveMode::New, {});
-        timer.stop();
-        if (!o)
-            state.SkipWithError(o.message.toStdString().c_str());
-        removeOrders(*c);
+    const auto saveOf = [&](int lines) {
+        return [&, proto = draftOf(lines)] {
+            ly::PurchaseOrderDraft d = proto;
+            ly::BillOutcome o;
+            const double took = bench::timed([&] { o = store.save(d, ly::SaveMode::New, {}); });
+            if (!o)
+                throw std::runtime_error(o.message.toStdString());
+            removeOrders(*c);
+            return took;
+        };
+    };
+    try {
+        for (auto _ : state)
+            bench::keepPair(poTimes(), "purchase-order lines", "save1200", "save300", engine.c_str(),
+                            bench::takePairs(saveOf(kLongLines), saveOf(kLines)));
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
     }
-    timer.keep(poTimes(), name, state);
-}
-
-void BM_PoSave(benchmark::State &state, ly::Engine e, std::string name)
-{
-    saveRounds(state, e, name, kLines);
-}
-
-void BM_PoSaveLong(benchmark::State &state, ly::Engine e, std::string name)
-{
-    saveRounds(state, e, name, kLongLines);
 }
 
 struct PoRegistrar {
@@ -309,7 +306,7 @@ struct PoRegistrar {
     {
         qAddPostRoutine(printPoRatios);
         bench::registerAlternated("purchase-order", BM_Po);
-        bench::registerRatioPair("purchase-order lines", "save300", BM_PoSave, "save1200", BM_PoSaveLong);
+        bench::registerAlternated("purchase-order lines", BM_PoLines);
     }
 };
 

@@ -2,7 +2,7 @@
 // of five lines each (ten months, 2,000 plans a month), against the fastest
 // answer to the same question: one hand-written statement over the plan
 // headers' date index with the lines and the names the list shows, read into
-// a vector.
+// a vector, its statement prepared once; the two taken in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -112,7 +112,7 @@ struct PlanRow {
     QString dept, person, supplier, material, name, unit, quantity, arrival, maker, checker, sort, issuer, buyer;
 };
 
-void BM_PlanIndexed(benchmark::State &state, ly::Engine e, std::string name)
+void BM_PlanList(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = planSets().session(e);
     if (!bench::engineAvailable(state, s))
@@ -128,49 +128,51 @@ void BM_PlanIndexed(benchmark::State &state, ly::Engine e, std::string name)
         "WHERE m.PurPlanDate >= ? AND m.PurPlanDate <= ? AND m.PurPlanStyle <> 0 "
         "ORDER BY m.PurPlanDate DESC, m.PurPlanMainID, s.PurPlanSubID");
     const bool pg = e == ly::Engine::PostgreSQL;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        QSqlQuery q = bench::bareQuery(s->DataConnect().rawDatabase());
-        q.prepare(sql);
-        q.addBindValue(pg ? QVariant(kFrom) : QVariant(kFrom.toString(Qt::ISODate)));
-        q.addBindValue(pg ? QVariant(kTo) : QVariant(kTo.toString(Qt::ISODate)));
-        q.exec();
+    // Prepared once, as the data layer keeps its statements.
+    QSqlQuery q = bench::bareQuery(s->DataConnect().rawDatabase());
+    q.prepare(sql);
+    const auto indexed = [&] {
         std::vector<PlanRow> rows;
         rows.reserve(kPlansInMonth * kLinesPerPlan);
-        while (q.next())
-            rows.push_back({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString(),
-                            q.value(4).toString(), q.value(5).toString(), q.value(6).toInt(), q.value(7).toString(),
-                            q.value(8).toString(), q.value(9).toString(), q.value(10).toString(),
-                            q.value(11).toString(), q.value(12).toString(), q.value(13).toString(),
-                            q.value(14).toString(), q.value(15).toString(), q.value(16).toString(),
-                            q.value(17).toString(), q.value(18).toString(), q.value(19).toString()});
-        timer.stop();
+        const double took = bench::timed([&] {
+            q.addBindValue(pg ? QVariant(kFrom) : QVariant(kFrom.toString(Qt::ISODate)));
+            q.addBindValue(pg ? QVariant(kTo) : QVariant(kTo.toString(Qt::ISODate)));
+            q.exec();
+            while (q.next())
+                rows.push_back({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString(),
+                                q.value(4).toString(), q.value(5).toString(), q.value(6).toInt(), q.value(7).toString(),
+                                q.value(8).toString(), q.value(9).toString(), q.value(10).toString(),
+                                q.value(11).toString(), q.value(12).toString(), q.value(13).toString(),
+                                q.value(14).toString(), q.value(15).toString(), q.value(16).toString(),
+                                q.value(17).toString(), q.value(18).toString(), q.value(19).toString()});
+        });
         if (rows.size() != std::size_t(kPlansInMonth * kLinesPerPlan))
-            state.SkipWithError("the statement did not return every line of the month");
-    }
-    timer.keep(planTimes(), name, state);
-}
-
-void BM_PlanFill(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Session *s = planSets().session(e);
-    if (!bench::engineAvailable(state, s))
-        return;
+            throw std::runtime_error("the statement did not return every line of the month");
+        return took;
+    };
     ly::SessionScope scope(*s);
     ly::Cg_planlist list;
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.loadWindow();
     list.setQueryCondition({QStringLiteral(" WHERE a.PurPlanDate >= ? AND a.PurPlanDate <= ? AND a.PurPlanStyle <> 0"),
                             {kFrom, kTo}});
-    bench::timeListQueries(state, list, kPlansInMonth * kLinesPerPlan, "the list did not show every line of the month", planTimes(), name);
+    const auto fill = [&] {
+        return bench::timeListQuery(list, kPlansInMonth * kLinesPerPlan, "the list did not show every line of the month");
+    };
+    try {
+        for (auto _ : state)
+            bench::keepPair(planTimes(), "purchase-plan list", "fill", "indexed", engine.c_str(),
+                            bench::takePairs(fill, indexed));
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
 }
 
 struct PlanRegistrar {
     PlanRegistrar()
     {
         qAddPostRoutine(printPlanRatios);
-        bench::registerRatioPair("purchase-plan list", "indexed", BM_PlanIndexed, "fill", BM_PlanFill);
+        bench::registerAlternated("purchase-plan list", BM_PlanList);
     }
 };
 

@@ -4,8 +4,8 @@
 // that must not count: the statistics as the report asks for them and turns
 // them into its cells (sums per currency, rate, supplier and material, the
 // unit price in decimal), against one hand-written grouped statement on the
-// base tables giving the same rows, read into a vector. Measured alternately
-// on the same engine.
+// base tables giving the same rows, prepared once, read into a vector. Taken
+// in pairs on the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -114,8 +114,6 @@ bench::Times &reportTimes()
 void printReportRatios()
 {
     bench::printRatio(reportTimes(), "purchase-report invoice-statistics", "report", "one-grouped", 2);
-    for (const auto &[name, sec] : reportTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     reportSets().close();
 }
@@ -142,6 +140,8 @@ void BM_PurchaseReport(benchmark::State &state, ly::Engine e, std::string engine
     ly::SessionScope scope(*s);
     ly::Connection &c = s->DataConnect();
     const QSqlDatabase db = c.rawDatabase();
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(db);
     const QDate from(2024, 1, 1), to(2024, 12, 31);
 
     long long reportRows = 0, groupedRows = 0;
@@ -163,13 +163,13 @@ void BM_PurchaseReport(benchmark::State &state, ly::Engine e, std::string engine
     const auto grouped = [&] {
         QElapsedTimer t;
         t.start();
-        groupedRows = bench::bareRows(db, kOneGrouped, {from, to});
+        groupedRows = prepared.rows(kOneGrouped, {from, to});
         return seconds(t);
     };
 
     for (auto _ : state)
         bench::keepPair(reportTimes(), "purchase-report invoice-statistics", "report", "one-grouped", engine.c_str(),
-                        bench::alternate(3, report, grouped));
+                        bench::takePairs(report, grouped));
     std::fprintf(stderr, "purchase report on %s: %lld statistics rows\n", engine.c_str(), reportRows);
     if (reportRows != groupedRows)
         state.SkipWithError("the two sides did not find the same rows");

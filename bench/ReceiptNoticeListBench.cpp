@@ -109,32 +109,7 @@ void printNoticeRatios()
     noticeSets().close();
 }
 
-void BM_NoticeBare(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Session *s = noticeSets().session(e);
-    if (!bench::engineAvailable(state, s))
-        return;
-    // The joined statement the list sends, read from the list itself.
-    QString select;
-    {
-        ly::SessionScope scope(*s);
-        ly::Cg_GoodsInputList list;
-        select = list.listSelect() + kCondition + QStringLiteral(" ORDER BY ") + list.design().order;
-    }
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        QSqlQuery q = bench::bareQuery(s->DataConnect().rawDatabase());
-        q.exec(select);
-        const long long rows = bench::readEveryValue(q);
-        timer.stop();
-        if (rows != kNotices * kLinesPerNotice)
-            state.SkipWithError("the query did not return every line");
-    }
-    timer.keep(noticeTimes(), name, state);
-}
-
-void BM_NoticeFill(benchmark::State &state, ly::Engine e, std::string name)
+void BM_NoticeList(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = noticeSets().session(e);
     if (!bench::engineAvailable(state, s))
@@ -144,14 +119,33 @@ void BM_NoticeFill(benchmark::State &state, ly::Engine e, std::string name)
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.loadWindow();
     list.setQueryCondition({kCondition, {}});
-    bench::timeListQueries(state, list, kNotices * kLinesPerNotice, "the list did not show every line", noticeTimes(), name);
+    // The joined statement the list sends, read from the list itself.
+    const QString select = list.listSelect() + kCondition + QStringLiteral(" ORDER BY ") + list.design().order;
+    const auto bare = [&] {
+        long long rows = 0;
+        const double took = bench::timed([&] {
+            QSqlQuery q = bench::bareQuery(s->DataConnect().rawDatabase());
+            q.exec(select);
+            rows = bench::readEveryValue(q);
+        });
+        if (rows != kNotices * kLinesPerNotice)
+            throw std::runtime_error("the query did not return every line");
+        return took;
+    };
+    const auto fill = [&] { return bench::timeListQuery(list, kNotices * kLinesPerNotice, "the list did not show every line"); };
+    try {
+        for (auto _ : state)
+            bench::keepPair(noticeTimes(), "notice listfill", "fill", "bare", engine.c_str(), bench::takePairs(fill, bare));
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
 }
 
 struct NoticeRegistrar {
     NoticeRegistrar()
     {
         qAddPostRoutine(printNoticeRatios);
-        bench::registerRatioPair("notice listfill", "bare", BM_NoticeBare, "fill", BM_NoticeFill);
+        bench::registerAlternated("notice listfill", BM_NoticeList);
     }
 };
 

@@ -1,7 +1,7 @@
 // The audit of a requisition of 500 lines over 300 materials through the
 // store (its guard's conditional update, the materials locked in code order,
-// one grouped relative update of the reservations), measured alternately with
-// the fewest set-based statements that leave the same rows, prepared, in one
+// one grouped relative update of the reservations), taken in pairs with the
+// fewest set-based statements that leave the same rows, prepared, in one
 // transaction: the conditional update of the auditor and one grouped
 // relative update of AllocateStorage. Each round's audit is taken back
 // untimed (by the store's unaudit on both sides) before the next one.
@@ -28,7 +28,6 @@ namespace bench = ly::bench;
 
 constexpr int kLines = 500;
 constexpr int kMaterials = 300;
-constexpr int kSamples = 9;
 const QDate kDate(2026, 12, 17);
 const QString kOperator = QStringLiteral("张仓管");
 const char *const kAudit = "requisition audit500";
@@ -70,7 +69,7 @@ bench::BenchAccountSets &requisitionSets()
 
 void printRequisitionRatios()
 {
-    bench::printRatio(requisitionTimes(), kAudit, "store", "bare", 3);
+    bench::printRatio(requisitionTimes(), kAudit, "store", "bare", 2);
     std::fflush(stdout);
     requisitionSets().close();
 }
@@ -139,9 +138,8 @@ void BM_Requisition(benchmark::State &state, ly::Engine e, std::string engine)
             ly::RequisitionDraft d = newDraft();
             require(store.save(d, ly::SaveMode::New, {}), "save");
             id = d.id;
-            const auto [a, b] = bench::alternate(kSamples, storeAudit, bareAudit);
-            requisitionTimes()[bench::benchName(kAudit, "store", engine)] = a;
-            requisitionTimes()[bench::benchName(kAudit, "bare", engine)] = b;
+            bench::keepPair(requisitionTimes(), kAudit, "store", "bare", engine.c_str(),
+                            bench::takePairs(storeAudit, bareAudit));
             // Every audit was taken back: nothing stays reserved.
             if (!ly::Decimal::fromVariant(c.scalar(QStringLiteral("SELECT SUM(AllocateStorage) FROM gy_material")))
                      .isZero())

@@ -228,9 +228,8 @@ void countStatements(ly::Connection &c, ly::ReturnStore &store, ly::ReturnAction
     removeReturns(c);
 }
 
-// The store and the bare statements measured alternately, a save, an audit
-// and an unaudit a round, several rounds each, compared step by step by
-// their medians.
+// The store and the bare statements taken in pairs, a save, an audit and an
+// unaudit a round, step by step.
 void BM_Return(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = returnSets().session(e);
@@ -282,9 +281,9 @@ void BM_Return(benchmark::State &state, ly::Engine e, std::string engine)
         return steps;
     };
     for (auto _ : state) {
-        const auto [a, b] = bench::alternateSteps(9, storeRound, bare);
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            bench::keepPair(returnTimes(), kSteps[i], "store", "bare", engine.c_str(), {a[i], b[i]});
+        const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
+        for (size_t i = 0; i < steps.size(); ++i)
+            bench::keepPair(returnTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
     }
     removeReturns(c);
     countStatements(c, store, actions, fill, engine.c_str());

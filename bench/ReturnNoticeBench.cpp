@@ -7,7 +7,7 @@
 // one of the order lines through the stored keys.
 // Each round audits and unaudits, so that the quantity on order and the
 // arrival totals come back to their start values; both are checked after the
-// rounds. The two sides are measured alternately, and the statements each
+// rounds. The two sides are taken in pairs, and the statements each
 // action sends on a notice of 10 and of 300 lines are printed.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -146,12 +146,20 @@ bool bareRound(ly::Connection &c, bench::PreparedSet &prepared, int direction)
                 throw std::runtime_error("the notice's state is not as expected");
             // The quantity on order in stock units, and each line's record of
             // what it moved (the unaudit takes back exactly that).
+            // PostgreSQL is kept to the notice's materials by their keys: left
+            // to itself it would join the groups to every material read whole.
+            const bool pg = c.dialect().isPostgres();
+            const QString byKeys = pg ? QStringLiteral(" AND gy_material.MNumber = ANY (ARRAY(SELECT MNumber FROM "
+                                                       "Cg_PurReciptSub WHERE PurReciptMainID = ?))")
+                                      : QString();
+            const QVariantList keyArgs = pg ? QVariantList{kNoticeId} : QVariantList{};
             if (direction > 0) {
                 prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan - t.q FROM (SELECT s.MNumber AS m, "
                                             "SUM(ROUND(s.Quantity * g.PurInvCon1 / g.PurInvCon2, 6)) AS q "
                                             "FROM Cg_PurReciptSub s JOIN gy_material g ON g.MNumber = s.MNumber "
-                                            "WHERE s.PurReciptMainID = ? GROUP BY s.MNumber) t WHERE gy_material.MNumber = t.m"),
-                             {kNoticeId});
+                                            "WHERE s.PurReciptMainID = ? GROUP BY s.MNumber) t WHERE gy_material.MNumber = t.m") +
+                                 byKeys,
+                             QVariantList{kNoticeId} + keyArgs);
                 prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = OnOrderQuan + "
                                             "ROUND(Cg_PurReciptSub.Quantity * g.PurInvCon1 / g.PurInvCon2, 6) FROM gy_material g "
                                             "WHERE Cg_PurReciptSub.PurReciptMainID = ? AND g.MNumber = Cg_PurReciptSub.MNumber"),
@@ -159,8 +167,9 @@ bool bareRound(ly::Connection &c, bench::PreparedSet &prepared, int direction)
             } else {
                 prepared.run(QStringLiteral("UPDATE gy_material SET speakquan = speakquan + t.q FROM (SELECT MNumber AS m, "
                                             "SUM(OnOrderQuan) AS q FROM Cg_PurReciptSub WHERE PurReciptMainID = ? "
-                                            "GROUP BY MNumber) t WHERE gy_material.MNumber = t.m"),
-                             {kNoticeId});
+                                            "GROUP BY MNumber) t WHERE gy_material.MNumber = t.m") +
+                                 byKeys,
+                             QVariantList{kNoticeId} + keyArgs);
                 prepared.run(QStringLiteral("UPDATE Cg_PurReciptSub SET OnOrderQuan = OnOrderQuan - OnOrderQuan "
                                             "WHERE PurReciptMainID = ?"),
                              {kNoticeId});
@@ -177,8 +186,8 @@ bool bareRound(ly::Connection &c, bench::PreparedSet &prepared, int direction)
     return true;
 }
 
-// Both sides measured alternately, an audit and an unaudit a round, several
-// rounds each, compared by medians; then the statements each store action
+// Both sides taken in pairs, an audit and an unaudit a round; then the
+// statements each store action
 // sends on the 10-line and on the 300-line notice.
 void BM_Rt(benchmark::State &state, ly::Engine e, std::string engine)
 {
@@ -223,7 +232,7 @@ void BM_Rt(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state)
         bench::keepPair(rtTimes(), "return-notice audit-unaudit300", "store", "bare", engine.c_str(),
-                        bench::alternate(9, storeRound, bare));
+                        bench::takePairs(storeRound, bare));
     if (totals(c) != start)
         fail(QStringLiteral("the quantity on order or the arrival totals moved"));
     for (const auto &[id, many] : {std::pair{kShortNoticeId, false}, std::pair{kNoticeId, true}}) {

@@ -3,8 +3,8 @@
 // 2,000 customers), a fifth of the lines invoiced by audited invoices, to the
 // analysis's rows, against one hand-written grouped CASE statement on the
 // base tables (the same invoiced sums per delivery line, the same brackets,
-// the customers' names, the same order) read to the end. Measured
-// alternately on the same engine.
+// the customers' names, the same order) read to the end. Taken in pairs on
+// the same engine.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -108,8 +108,6 @@ bench::Times &analysisTimes()
 void printAnalysisRatios()
 {
     bench::printRatio(analysisTimes(), "sales-report goods-age", "analysis", "grouped-case", 1.5);
-    for (const auto &[name, sec] : analysisTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     analysisSets().close();
 }
@@ -146,6 +144,8 @@ void BM_SalesAnalysis(benchmark::State &state, ly::Engine e, std::string engine)
     ly::SessionScope scope(*s);
     ly::Connection &c = s->DataConnect();
     const QSqlDatabase db = c.rawDatabase();
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(db);
     const QDate day(2024, 12, 31);
 
     long long analysisRows = 0, caseRows = 0;
@@ -165,13 +165,13 @@ void BM_SalesAnalysis(benchmark::State &state, ly::Engine e, std::string engine)
     const auto grouped = [&] {
         QElapsedTimer t;
         t.start();
-        caseRows = bench::bareRows(db, caseSql, args);
+        caseRows = prepared.rows(caseSql, args);
         return seconds(t);
     };
 
     for (auto _ : state)
         bench::keepPair(analysisTimes(), "sales-report goods-age", "analysis", "grouped-case", engine.c_str(),
-                        bench::alternate(3, analysis, grouped));
+                        bench::takePairs(analysis, grouped));
     std::fprintf(stderr, "sales analysis on %s: %lld customer rows\n", engine.c_str(), analysisRows);
     if (analysisRows != caseRows)
         state.SkipWithError("the two sides did not find the same rows");

@@ -1,5 +1,5 @@
 // Loading a sales order of 500 lines for its window, against the bare Qt SQL
-// loop over the same view query on the same engine: the load reads the view
+// loop over the same view query, prepared once, on the same engine: the load reads the view
 // once and turns every cell into the text the window shows.
 //
 // A new order of 300 lines (300 materials) saved, audited and unaudited
@@ -9,8 +9,8 @@
 // of the lines with every column the store writes; one conditional header
 // update, one delete of the customer's price rows of the order's materials
 // and one insert-select of the new ones from the stored lines; one
-// conditional header update. Both sides are measured alternately, several
-// rounds each, and compared step by step by medians; the statements each
+// conditional header update. Both sides are taken in pairs, step by step;
+// the statements each
 // action sends at 10 and 300 lines are printed too.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -137,38 +137,28 @@ void printOrderRatios()
     orderSets().close();
 }
 
-void BM_OrderBare(benchmark::State &state, ly::Engine e, std::string name)
+void BM_OrderLoad(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = orderSets().connection(e);
     if (!bench::engineAvailable(state, c))
         return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        bench::bareRows(c->rawDatabase(), kSelect, {kOrderId});
-        timer.stop();
-    }
-    timer.keep(orderTimes(), name, state);
-}
-
-void BM_OrderLoad(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = orderSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
+    bench::PreparedSet prepared(c->rawDatabase());
+    const auto bare = [&] { return bench::timed([&] { prepared.rows(kSelect, {kOrderId}); }); };
     ly::SalesOrderContext ctx;
     ctx.operatorName = QStringLiteral("张经理");
     ly::SalesOrderStore store(*c, ctx);
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const auto order = store.load(kOrderId);
-        benchmark::DoNotOptimize(order->draft.lines.size());
-        timer.stop();
+    const auto load = [&] {
+        decltype(store.load(kOrderId)) order;
+        const double took = bench::timed([&] {
+            order = store.load(kOrderId);
+            benchmark::DoNotOptimize(order->draft.lines.size());
+        });
         if (order->draft.lines.size() != kLines)
             state.SkipWithError("the order did not load");
-    }
-    timer.keep(orderTimes(), name, state);
+        return took;
+    };
+    for (auto _ : state)
+        bench::keepPair(orderTimes(), "order load500", "load", "bare", engine.c_str(), bench::takePairs(load, bare));
 }
 
 ly::SalesOrderContext writeContext()
@@ -360,9 +350,9 @@ void BM_OrderWrite(benchmark::State &state, ly::Engine e, std::string engine)
         return steps;
     };
     for (auto _ : state) {
-        const auto [a, b] = bench::alternateSteps(9, storeRound, bare);
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            bench::keepPair(orderTimes(), kSteps[i], "store", "bare", engine.c_str(), {a[i], b[i]});
+        const std::vector<bench::Pairs> steps = bench::takeStepPairs(storeRound, bare);
+        for (size_t i = 0; i < steps.size(); ++i)
+            bench::keepPair(orderTimes(), kSteps[i], "store", "bare", engine.c_str(), steps[i]);
     }
     if (storePrices != barePrices)
         state.SkipWithError(("the price rows differ: " + storePrices + " against " + barePrices).toStdString().c_str());
@@ -373,7 +363,7 @@ struct OrderRegistrar {
     OrderRegistrar()
     {
         qAddPostRoutine(printOrderRatios);
-        bench::registerRatioPair("order load500", "bare", BM_OrderBare, "load", BM_OrderLoad);
+        bench::registerAlternated("order load500", BM_OrderLoad);
         bench::registerAlternated("sales-order", BM_OrderWrite);
     }
 };

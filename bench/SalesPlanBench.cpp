@@ -4,7 +4,7 @@
 // filled grid with its first screen painted, against the fastest way the
 // engine answers the same question: one statement over the plans' (kind,
 // year, key, period) index with the names joined in, read on the bare Qt SQL
-// layer into a vector of rows. The two sides are measured alternately.
+// layer into a vector of rows. The two sides are taken in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -161,7 +161,7 @@ void BM_CustomerPlanEditor(benchmark::State &state, ly::Engine e, std::string en
         return sec;
     };
     for (auto _ : state)
-        bench::keepPair(times(), kWhat, "editor", "bare", engine.c_str(), bench::alternate(5, windowRound, bare));
+        bench::keepPair(times(), kWhat, "editor", "bare", engine.c_str(), bench::takePairs(windowRound, bare));
     if (windowRows * 13 != bareRows || windowRows != kDepartments * kCustomers)
         state.SkipWithError(("the rows differ: " + std::to_string(windowRows) + " plans against " +
                              std::to_string(bareRows) + " rows")

@@ -110,9 +110,9 @@ bench::BenchAccountSets &sets()
     return s;
 }
 
-std::map<std::string, std::pair<double, double>> &times()
+std::map<std::string, bench::Pairs> &times()
 {
-    static std::map<std::string, std::pair<double, double>> t;
+    static std::map<std::string, bench::Pairs> t;
     return t;
 }
 
@@ -124,9 +124,8 @@ void printRatios()
             if (it == times().end())
                 continue;
             const bool poll = std::string(what) == "poll";
-            std::printf("ratio sales-platform %s %s: %s = %.2f (target <= %s)   [%.3f ms / %.3f ms]\n", what,
-                        eng.name, poll ? "poll/counts" : "list/screen", it->second.first / it->second.second,
-                        poll ? "1.5, and below 5 ms" : "2", it->second.first * 1e3, it->second.second * 1e3);
+            bench::printRatioLine(std::string("sales-platform ") + what + " " + eng.name, poll ? "poll/counts" : "list/screen",
+                                  poll ? "1.5, and below 5 ms" : "2", it->second);
         }
     std::fflush(stdout);
     sets().close();
@@ -135,7 +134,7 @@ void printRatios()
 using bench::seconds;
 
 // The engine's quickest answer to the first screen: the stock view under
-// the same pattern, positive stock, in list order, one screen.
+// the same pattern, positive stock, in list order, one screen, prepared once.
 void searchBench(benchmark::State &state, ly::Engine e, const std::string &engine, const char *similarity,
                  const char *typed, const char *what)
 {
@@ -154,10 +153,13 @@ void searchBench(benchmark::State &state, ly::Engine e, const std::string &engin
     ly::Gy_CusDemand w;
     w.loadLayouts();
     w.Bl_WithVirtual = true;
+    // Prepared once, as the data layer keeps its statements: PostgreSQL then
+    // plans the pattern once, as it does for the list.
+    bench::PreparedSet prepared(c.rawDatabase());
     auto bare = [&] {
         QElapsedTimer t;
         t.start();
-        const long long rows = bench::bareRows(c.rawDatabase(), screen, condition.args);
+        const long long rows = prepared.rows(screen, condition.args);
         const double sec = seconds(t);
         if (rows != kScreen)
             state.SkipWithError("the pattern does not fill a screen");
@@ -174,7 +176,7 @@ void searchBench(benchmark::State &state, ly::Engine e, const std::string &engin
         return sec;
     };
     for (auto _ : state)
-        times()[std::string(what) + " " + engine] = bench::alternate(9, list, bare);
+        times()[std::string(what) + " " + engine] = bench::takePairs(list, bare);
 }
 
 void BM_Search80(benchmark::State &state, ly::Engine e, std::string engine)
@@ -229,7 +231,7 @@ void BM_Poll(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        times()["poll " + engine] = bench::alternate(41, poll, bare);
+        times()["poll " + engine] = bench::takePairs(poll, bare);
 }
 
 struct Registrar {

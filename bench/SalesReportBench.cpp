@@ -3,7 +3,7 @@
 // lines, each drawn from its delivery line, 100 customers, 5 departments):
 //   - the ledger with the cost of every line, from the dialog's OK to the
 //     filled grid with its totals row, against one hand-written statement of
-//     the invoice lines with the delivery-line join, read to the end;
+//     the invoice lines with the costs of the range's links, read to the end;
 //   - the general ledger by department over the 12 periods, from the OK to
 //     the grid, against one hand-written grouped statement over the
 //     documents' lines;
@@ -11,7 +11,7 @@
 //     screen of 500 rows, the rest of the run left to the event loop,
 //     against one statement of the same lines in the same order, limited to
 //     500, read along the invoices' date index.
-// Measured alternately on the same engine. SQLite runs always; PostgreSQL
+// Taken in pairs on the same engine. SQLite runs always; PostgreSQL
 // when LANYUE_TEST_PG_SERVER and the owner credentials are set.
 #include "BenchSupport.h"
 #include "core/Session.h"
@@ -131,15 +131,16 @@ void printReportRatios()
     bench::printRatio(reportTimes(), "sales-report ledger-with-cost", "report", "joined", 2);
     bench::printRatio(reportTimes(), "sales-report general-ledger-by-department", "report", "grouped", 1.5);
     bench::printRatio(reportTimes(), "report-result first-screen", "report", "limited", 2);
-    for (const auto &[name, sec] : reportTimes())
-        std::printf("  %s: %.1f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     reportSets().close();
 }
 
 using bench::seconds;
 
-// Every invoice line with its cost, read to the end.
+// Every invoice line of the range with its cost, read to the end: the links'
+// costs summed only for the range's invoices (their headers by the date's
+// index, their links by the invoice's key), so that the cost costs no more
+// when years of invoices lie before the range.
 const QString kJoined = QStringLiteral(
     "SELECT m.InvoiceBillMainID, m.InvoiceDate, m.InvoiceCode, g.MName, g.model, g.saleunitname, s.quantity, "
     "s.capitalUnitPrice, s.capitalMoney, k.Cost, s.capitalMoney - k.Cost, s.capitalWhole, s.capitalTax, "
@@ -147,8 +148,9 @@ const QString kJoined = QStringLiteral(
     "FROM Xs_InvoiceBillSub s JOIN Xs_InvoiceBillMain m ON m.InvoiceBillMainID = s.InvoiceBillMainID "
     "LEFT JOIN gy_material g ON g.MNumber = s.wareCode "
     "LEFT JOIN (SELECT l.InvoiceBillMainID, l.InvoiceBillSubid, SUM(l.Quantity * d.consultcost) AS Cost "
-    "FROM Xs_Invoice_Consign l JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = l.ConsignBillMainID AND "
-    "d.ConsignBillSubID = l.ConsignBillSubID GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
+    "FROM Xs_InvoiceBillMain lm JOIN Xs_Invoice_Consign l ON l.InvoiceBillMainID = lm.InvoiceBillMainID "
+    "JOIN Xs_ConsignBillSub d ON d.ConsignBillMainID = l.ConsignBillMainID AND d.ConsignBillSubID = l.ConsignBillSubID "
+    "WHERE lm.InvoiceDate >= ? AND lm.InvoiceDate <= ? GROUP BY l.InvoiceBillMainID, l.InvoiceBillSubid) k "
     "ON k.InvoiceBillMainID = s.InvoiceBillMainID AND k.InvoiceBillSubid = s.InvoiceBillSubID "
     "WHERE m.InvoiceDate >= ? AND m.InvoiceDate <= ? ORDER BY m.InvoiceDate, m.InvoiceCode, s.wareCode");
 
@@ -254,10 +256,11 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
         rows = w.CxbbGrid->Rows() - w.CxbbGrid->FixedRows();
         return sec;
     };
+    bench::PreparedSet prepared(db);
     const auto bare = [&](const QString &sql, const QVariantList &args, long long &rows) {
         QElapsedTimer t;
         t.start();
-        rows = bench::bareRows(db, sql, args);
+        rows = prepared.rows(sql, args);
         return seconds(t);
     };
     // To the first screen only: the rest of the run is left to the event
@@ -280,17 +283,14 @@ void BM_SalesReports(benchmark::State &state, ly::Engine e, std::string engine)
     long long ledgerRows = 0, joinedRows = 0, generalRows = 0, groupedRows = 0, screenRows = 0, limitedRows = 0;
     for (auto _ : state) {
         bench::keepPair(reportTimes(), "sales-report ledger-with-cost", "report", "joined", engine.c_str(),
-                        bench::alternate(
-                            3, [&] { return ok(ledger, lq, ledgerRows); },
-                            [&] { return bare(kJoined, dates, joinedRows); }));
+                        bench::takePairs([&] { return ok(ledger, lq, ledgerRows); },
+                            [&] { return bare(kJoined, dates + dates, joinedRows); }));
         bench::keepPair(reportTimes(), "sales-report general-ledger-by-department", "report", "grouped",
                         engine.c_str(),
-                        bench::alternate(
-                            5, [&] { return ok(general, gq, generalRows); },
+                        bench::takePairs([&] { return ok(general, gq, generalRows); },
                             [&] { return bare(grouped, {2024}, groupedRows); }));
         bench::keepPair(reportTimes(), "report-result first-screen", "report", "limited", engine.c_str(),
-                        bench::alternate(
-                            7, [&] { return firstScreen(screenRows); },
+                        bench::takePairs([&] { return firstScreen(screenRows); },
                             [&] { return bare(kFirstScreen, dates, limitedRows); }));
     }
     // Both reports close with their totals row.

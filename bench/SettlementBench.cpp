@@ -1,5 +1,5 @@
 // Settlement through the stores against the fewest set-based statements that
-// leave the same rows, measured alternately, each round from the unsettled
+// leave the same rows, taken in pairs, each round from the unsettled
 // data (restored outside the measured part):
 // - auto2000: the automatic settlement of 2,000 invoices of 3 lines against
 //   12,000 open receipt lines of 500 materials, with costed receipts (the
@@ -500,22 +500,18 @@ void BM_Settlement(benchmark::State &state, ly::Engine e, std::string engine)
         left = settled(c);
         return sec;
     };
-    const auto compare = [&](const char *what, int samples, const std::function<void()> &store,
-                             const std::function<void()> &bare) {
-        const auto [a, b] = bench::alternate(
-            samples, [&] { return side(store, storeLeft); }, [&] { return side(bare, bareLeft); });
+    const auto compare = [&](const char *what, const std::function<void()> &store, const std::function<void()> &bare) {
+        bench::Pairs pairs = bench::takePairs([&] { return side(store, storeLeft); }, [&] { return side(bare, bareLeft); });
         if (failure.empty() && storeLeft != bareLeft)
             failure = std::string(what) + ": the bare side left " + bareLeft.toStdString() + ", the store " +
                       storeLeft.toStdString();
-        if (failure.empty()) {
-            stTimes()[bench::benchName(what, "store", engine)] = a;
-            stTimes()[bench::benchName(what, "bare", engine)] = b;
-        }
+        if (failure.empty())
+            bench::keepPair(stTimes(), what, "store", "bare", engine.c_str(), std::move(pairs));
     };
     ly::AutoSettlementConditions s001;
     s001.supplierCode = QStringLiteral("S001");
     for (auto _ : state) {
-        compare("settlement auto2000", 3,
+        compare("settlement auto2000",
                 [&] {
                     const ly::AutoSettlementResult r = ly::AutoSettlementStore(c, context()).run(s001);
                     if (!r.outcome || r.settledInvoices != kInvoices)
@@ -523,7 +519,7 @@ void BM_Settlement(benchmark::State &state, ly::Engine e, std::string engine)
                                                  r.outcome.message.toStdString());
                 },
                 [&] { bareAuto(c, prepared); });
-        compare("settlement hand300", 15,
+        compare("settlement hand300",
                 [&] {
                     const ly::BillOutcome o = ly::HandSettlementStore(c, context()).settle(handPicked(kHandId300, 300));
                     if (!o)

@@ -3,7 +3,7 @@
 // 3 of them through the list's query (the view, the list's warehouse
 // restriction, its order) against one hand-written semi-join on the costed
 // receipts of those warehouses, which gives the same rows here (each invoice
-// belongs to one bill).
+// belongs to one bill), prepared once; the two taken in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -91,50 +91,43 @@ const QString kColumns = QStringLiteral("a.BalanceMainId, a.BillDate, a.OperType
                                         "a.PrimaryUnitName, a.Quan, a.Price, a.EMoney");
 constexpr long long kExpected = 3 * kBills / kWarehouses;
 
-void BM_SlBare(benchmark::State &state, ly::Engine e, std::string name)
+void BM_SlList(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = slSets().connection(e);
     if (!bench::engineAvailable(state, c))
         return;
-    const QString sql = QStringLiteral("SELECT ") + kColumns +
-                        QStringLiteral(" FROM KF_V_Banlance a WHERE a.BalanceMainId IN (SELECT m.BanlanceId FROM "
-                                       "Gy_InOutMain m WHERE m.BillCode = '1212' AND m.WhCode IN (SELECT l.whcode FROM "
-                                       "gy_whlimit l WHERE l.czybm = ?)) ORDER BY a.BillDate, a.BillNum, a.BalanceSubId");
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const long long rows = bench::bareRows(c->rawDatabase(), sql, {kOperator});
-        timer.stop();
+    const QString bareSql = QStringLiteral("SELECT ") + kColumns +
+                            QStringLiteral(" FROM KF_V_Banlance a WHERE a.BalanceMainId IN (SELECT m.BanlanceId FROM "
+                                           "Gy_InOutMain m WHERE m.BillCode = '1212' AND m.WhCode IN (SELECT l.whcode FROM "
+                                           "gy_whlimit l WHERE l.czybm = ?)) ORDER BY a.BillDate, a.BillNum, a.BalanceSubId");
+    bench::PreparedSet prepared(c->rawDatabase());
+    const auto bare = [&] {
+        long long rows = 0;
+        const double took = bench::timed([&] { rows = prepared.rows(bareSql, {kOperator}); });
         if (rows != kExpected)
             state.SkipWithError("the semi-join did not find every bill");
-    }
-    timer.keep(slTimes(), name, state);
-}
-
-void BM_SlList(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = slSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
+        return took;
+    };
     const ly::QueryCondition r = ly::Balance_KF_BillList::warehouseRestriction(kOperator, true);
     const QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM KF_V_Banlance a WHERE 1=1 AND ") +
                         r.sql + QStringLiteral(" ORDER BY a.BillDate, a.BillNum, a.BalanceSubId");
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const ly::RecordSet rs = c->query(sql, r.args);
-        timer.stop();
+    const auto list = [&] {
+        ly::RecordSet rs;
+        const double took = bench::timed([&] { rs = c->query(sql, r.args); });
         if (rs.recordCount() != kExpected)
             state.SkipWithError("the list did not find every bill");
-    }
-    timer.keep(slTimes(), name, state);
+        return took;
+    };
+    for (auto _ : state)
+        bench::keepPair(slTimes(), "settlement bill-list restricted", "list", "bare", engine.c_str(),
+                        bench::takePairs(list, bare));
 }
 
 struct SlRegistrar {
     SlRegistrar()
     {
         qAddPostRoutine(printSlRatios);
-        bench::registerRatioPair("settlement bill-list restricted", "bare", BM_SlBare, "list", BM_SlList);
+        bench::registerAlternated("settlement bill-list restricted", BM_SlList);
     }
 };
 

@@ -4,8 +4,8 @@
 // set-based statements that leave the same rows (the header, the lines in a
 // multi-row insert, and one update each of the stock places, the materials'
 // NowStorage, the batch's source lines, allocated by the engine in source
-// order, and the delivery lines, all taken from the stored lines), measured
-// alternately in one transaction per action. Second, the posting alone (the
+// order, and the delivery lines, all taken from the stored lines), taken in
+// pairs, in one transaction per action. Second, the posting alone (the
 // save of a new issue) against the bare side's save. Third, the statements
 // each action of the issue sends at 10 and at 300 lines.
 //
@@ -34,7 +34,6 @@ namespace bench = ly::bench;
 constexpr int kLines = 300;
 constexpr int kSourcesPerLine = 3;
 constexpr int kStoredLines = 20000;
-constexpr int kSamples = 7;
 constexpr long long kDeliveryId = 1;
 const QDate kDate(2026, 12, 17);
 const QString kWarehouse = QStringLiteral("01");
@@ -110,10 +109,10 @@ bench::BenchAccountSets &stockSets()
     return sets;
 }
 
-// The ratio lines' figures: each side's median seconds by "<what>|<side>|<engine>".
+// The ratio lines' pairs.
 struct RatioLine {
     std::string what, engine;
-    double a = 0, b = 0;
+    bench::Pairs pairs;
     const char *aName, *bName;
 };
 std::vector<RatioLine> &ratioLines()
@@ -131,8 +130,7 @@ bench::Statements &issueStatements()
 void printStockRatios()
 {
     for (const RatioLine &l : ratioLines())
-        std::printf("ratio %s %s: %s/%s = %.2f (target <= 2)\n", l.what.c_str(), l.engine.c_str(), l.aName, l.bName,
-                    l.b > 0 ? l.a / l.b : 0.0);
+        bench::printRatioLine(l.what + " " + l.engine, std::string(l.aName) + "/" + l.bName, "2", l.pairs);
     bench::printStatements(issueStatements(), "issue");
     bench::printMaterialPageUpdates();
     std::fflush(stdout);
@@ -397,10 +395,8 @@ void BM_StockIssue(benchmark::State &state, ly::Engine e, std::string engine)
                 std::fprintf(stderr, "stock benchmark on %s: the bare side leaves other rows than the store\n",
                              engine.c_str());
         }
-        const auto [storeTime, bareTime] = bench::alternate(kSamples, storeRound, bareRound);
-        ratioLines().push_back({"stock save-resave-delete300", engine, storeTime, bareTime, "store", "bare"});
-        const auto [postTime, bareSave] = bench::alternate(kSamples, storePost, barePost);
-        ratioLines().push_back({"stock post300", engine, postTime, bareSave, "post", "bare"});
+        ratioLines().push_back({"stock save-resave-delete300", engine, bench::takePairs(storeRound, bareRound), "store", "bare"});
+        ratioLines().push_back({"stock post300", engine, bench::takePairs(storePost, barePost), "post", "bare"});
     }
     if (!failed) {
         countStatements(c, store, engine.c_str());

@@ -44,20 +44,14 @@ void measureMaterialPageUpdates(Connection &c, const std::string &what, const st
 void printMaterialPageUpdates();
 
 // A store's re-save of document `id` against its bare side `bareRun(id, q)`,
-// measured alternately (`samples` rounds each, medians): every round, by
-// either side, gives every line the quantity 24 or 25 by turns, the store's
-// through the draft it loads (money following the price).
+// taken in pairs: every round, by either side, gives every line the quantity
+// 24 or 25 by turns, the store's through the draft it loads (money following
+// the price).
 template <class Store, class BareRun>
-std::pair<double, double> alternateResaves(int samples, Store &store, long long id, BareRun bareRun)
+Pairs pairResaves(Store &store, long long id, BareRun bareRun, const PairPlan &plan = {})
 {
     int resaves = 0;
     const auto nextQuantity = [&] { return Decimal(++resaves % 2 ? 24 : 25); };
-    const auto timed = [](const auto &run) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        return double(t.nsecsElapsed()) / 1e9;
-    };
     const auto storeResave = [&] {
         auto d = store.load(id);
         if (!d)
@@ -76,7 +70,7 @@ std::pair<double, double> alternateResaves(int samples, Store &store, long long 
         const Decimal q = nextQuantity();
         return timed([&] { bareRun(id, q); });
     };
-    return alternate(samples, storeResave, bareResave);
+    return takePairs(storeResave, bareResave, plan);
 }
 
 } // namespace ly::bench

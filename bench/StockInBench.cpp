@@ -1,8 +1,8 @@
 // A purchase receipt of 300 batch lines filled from an audited receipt
 // notice, saved and audited, and an edited receipt of 300 lines saved again
 // with every line's quantity changed (every stored line reversed, every line
-// posted anew), through the receipt store, in an account set holding 50,000 stock rows. Each is measured
-// alternately with the fewest set-based statements that leave the same rows,
+// posted anew), through the receipt store, in an account set holding 50,000 stock rows. Each is taken
+// in pairs with the fewest set-based statements that leave the same rows,
 // in one transaction: the notice read through its view and the materials
 // checked, the header and every line written (the lines in multi-row inserts
 // with every column the store writes), then one statement per running total
@@ -43,7 +43,6 @@ constexpr int kLines = 300;
 constexpr int kFewLines = 10;
 constexpr int kMaterials = 500;
 constexpr int kBatchesPerMaterial = 100; // 50,000 stock rows
-constexpr int kSamples = 7;
 constexpr long long kNoticeId = 1;
 const QDate kDate(2026, 12, 17);
 const QString kWarehouse = QStringLiteral("01");
@@ -458,16 +457,13 @@ void BM_StockIn(benchmark::State &state, ly::Engine e, std::string engine)
     };
     try {
         for (auto _ : state) {
-            const auto [a, b] = bench::alternate(kSamples, storeFillSave, bareFillSave);
-            stockInTimes()[bench::benchName(kFillSave, "store", engine)] = a;
-            stockInTimes()[bench::benchName(kFillSave, "bare", engine)] = b;
+            bench::keepPair(stockInTimes(), kFillSave, "store", "bare", engine.c_str(),
+                            bench::takePairs(storeFillSave, bareFillSave));
             ly::StockInDraft d = filledDraft(store, kLines);
             require(store.save(d), "save");
             kept = d.id;
-            const auto [ra, rb] = bench::alternateResaves(
-                kSamples, store, kept, [&](long long id, const ly::Decimal &q) { bare.resave(id, q); });
-            stockInTimes()[bench::benchName(kResave, "store", engine)] = ra;
-            stockInTimes()[bench::benchName(kResave, "bare", engine)] = rb;
+            bench::keepPair(stockInTimes(), kResave, "store", "bare", engine.c_str(),
+                            bench::pairResaves(store, kept, [&](long long id, const ly::Decimal &q) { bare.resave(id, q); }));
             require(store.remove(kept), "delete");
         }
         countStatements(c, store, engine.c_str());

@@ -2,10 +2,11 @@
 // 50 warehouses (30% of them batch lines) through StockInitialisation (the
 // flag and the warehouses locked and re-checked, the flag's conditional
 // update, the warehouses reopened, the opening stock taken in by
-// KF_SP_StartIntoQuan), measured alternately with the fewest set-based
-// statements that leave the same stock rows, in one transaction: one insert
-// of the grouped opening quantities into Kf_NowQuan and one update of the
-// materials' NowStorage. Each round starts untimed from the same state: no
+// KF_SP_StartIntoQuan, both ledgers started), taken in pairs with the fewest
+// set-based statements that leave the same stock and ledger rows, in one
+// transaction: one insert of the grouped opening quantities into Kf_NowQuan,
+// then, from those rows, one update of the materials' NowStorage and one
+// insert into each ledger. Each round starts untimed from the same state: no
 // stock, every warehouse closed, the flag 0.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
@@ -31,7 +32,6 @@ namespace bench = ly::bench;
 constexpr int kWarehouses = 50;
 constexpr int kLinesPerWarehouse = 400; // 20,000 in all
 constexpr int kMaterials = 1000;
-constexpr int kSamples = 7;
 const char *const kWhat = "opening initialise";
 
 bench::Times &initialisationTimes()
@@ -94,7 +94,7 @@ bench::BenchAccountSets &initialisationSets()
 
 void printInitialisationRatios()
 {
-    bench::printRatio(initialisationTimes(), kWhat, "store", "bare", 3);
+    bench::printRatio(initialisationTimes(), kWhat, "store", "bare", 2);
     std::fflush(stdout);
     initialisationSets().close();
 }
@@ -132,36 +132,33 @@ void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine
     const ly::SessionScope scope(*s);
     ly::registerWarehouseProcedures();
     bench::PreparedSet prepared(c.rawDatabase());
-    const QString grouped = QStringLiteral(
-        "SELECT m.WhCode, COALESCE(s.MArea, '') AS MArea, s.MNumber, COALESCE(s.BatchNum, '') AS BatchNum, "
-        "SUM(s.Quan) AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
-        "WHERE m.WhCode IS NOT NULL GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, COALESCE(s.BatchNum, '')");
-    const QString insert = QStringLiteral("INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum, EndQuan) "
-                                          "SELECT o.WhCode, o.MArea, o.MNumber, o.BatchNum, o.Quan FROM (") +
-                           grouped + QStringLiteral(") o");
-    const QString totals = QStringLiteral("UPDATE gy_material SET NowStorage = %1 FROM (SELECT s.MNumber, SUM(s.Quan) "
-                                          "AS Quan FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = "
-                                          "s.StartMainId GROUP BY s.MNumber) o WHERE gy_material.MNumber = o.MNumber")
+    // The opening lines grouped once, into the stock rows; the materials'
+    // totals and both ledgers' start rows then read those 20,000 rows alone,
+    // with no join to the opening headers.
+    const QString insert = QStringLiteral(
+        "INSERT INTO Kf_NowQuan (WhCode, MArea, MNumber, BatchNum, EndQuan) "
+        "SELECT m.WhCode, COALESCE(s.MArea, ''), s.MNumber, COALESCE(s.BatchNum, ''), SUM(s.Quan) "
+        "FROM Kf_StartSub s JOIN Kf_StartMain m ON m.StartMainId = s.StartMainId "
+        "WHERE m.WhCode IS NOT NULL GROUP BY m.WhCode, COALESCE(s.MArea, ''), s.MNumber, COALESCE(s.BatchNum, '') "
+        "HAVING SUM(s.Quan) <> 0");
+    const QString totals = QStringLiteral("UPDATE gy_material SET NowStorage = %1 FROM (SELECT MNumber, SUM(EndQuan) "
+                                          "AS Quan FROM Kf_NowQuan GROUP BY MNumber) o WHERE gy_material.MNumber = o.MNumber")
                                .arg(c.dialect().round(QStringLiteral("gy_material.NowStorage + o.Quan"), 6));
-    // The completion also starts both ledgers in the first stock period:
-    // one grouped insert each gives the same rows.
+    // The completion also starts both ledgers in the first stock period.
     const ly::RecordSet first = c.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE BeginFlag = 1 "
                                                        "ORDER BY KjYear, Period") +
                                         ly::Dialect::limit(1));
     const QVariantList firstPeriod{first.eof() ? 0 : first.toInt(u"KjYear"), first.eof() ? 0 : first.toInt(u"Period")};
-    const QString sum = c.dialect().round(QStringLiteral("SUM(s.Quan)"), 6);
     const QString stockLedger =
         QStringLiteral("INSERT INTO KF_Ledger (WhCode, KjYear, Period, MNumber, MArea, BatchNum, StartQuan, ReceiptQuan, "
-                       "IssueQuan) SELECT m.WhCode, ?, ?, s.MNumber, COALESCE(s.MArea, ''), s.BatchNum, %1, 0, 0 FROM "
-                       "Kf_StartMain m JOIN Kf_StartSub s ON s.StartMainId = m.StartMainId WHERE m.WhCode IS NOT NULL "
-                       "GROUP BY m.WhCode, s.MNumber, s.MArea, s.BatchNum HAVING SUM(s.Quan) <> 0")
-            .arg(sum);
+                       "IssueQuan) SELECT WhCode, ?, ?, MNumber, MArea, BatchNum, %1, 0, 0 FROM Kf_NowQuan "
+                       "WHERE EndQuan <> 0")
+            .arg(c.dialect().round(QStringLiteral("EndQuan"), 6));
     const QString materialLedger =
         QStringLiteral("INSERT INTO KF_MateLedger (WhCode, KjYear, Period, MNumber, MArea, StartQuan, ReceiptQuan, "
-                       "IssueQuan) SELECT m.WhCode, ?, ?, s.MNumber, COALESCE(s.MArea, ''), %1, 0, 0 FROM Kf_StartMain m "
-                       "JOIN Kf_StartSub s ON s.StartMainId = m.StartMainId WHERE m.WhCode IS NOT NULL "
-                       "GROUP BY m.WhCode, s.MNumber, s.MArea HAVING SUM(s.Quan) <> 0")
-            .arg(sum);
+                       "IssueQuan) SELECT WhCode, ?, ?, MNumber, MArea, %1, 0, 0 FROM Kf_NowQuan "
+                       "GROUP BY WhCode, MNumber, MArea HAVING SUM(EndQuan) <> 0")
+            .arg(c.dialect().round(QStringLiteral("SUM(EndQuan)"), 6));
     const auto storeSide = [&](QString &rows) {
         reset(c);
         QElapsedTimer t;
@@ -189,7 +186,7 @@ void BM_Initialisation(benchmark::State &state, ly::Engine e, std::string engine
     try {
         for (auto _ : state)
             bench::keepPair(initialisationTimes(), kWhat, "store", "bare", engine.c_str(),
-                            bench::alternateSameRows(kSamples, storeSide, bareSide, "stock"));
+                            bench::takePairsSameRows(storeSide, bareSide, "stock"));
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());
     }

@@ -119,6 +119,8 @@ void BM_StockJournal(benchmark::State &state, ly::Engine e, std::string engine)
     const ly::StockJournalConditions conditions = dialog->conditions();
     const ly::QueryCondition first = ly::journalStatements(s->DataConnect().dialect(), conditions).rows;
     const QSqlDatabase db = s->DataConnect().rawDatabase();
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(db);
     bench::settle(s->DataConnect());
 
     long long journalRows = 0, limitRows = 0;
@@ -139,12 +141,12 @@ void BM_StockJournal(benchmark::State &state, ly::Engine e, std::string engine)
     const auto limited = [&] {
         QElapsedTimer t;
         t.start();
-        limitRows = bench::bareRows(db, first.sql + QStringLiteral(" LIMIT %1").arg(window->sliceRows()), first.args);
+        limitRows = prepared.rows(first.sql + QStringLiteral(" LIMIT %1").arg(window->sliceRows()), first.args);
         return seconds(t);
     };
     for (auto _ : state) {
         bench::keepPair(journalTimes(), "stock-ledger journal", "journal", "limit", engine.c_str(),
-                        bench::alternate(5, journal, limited));
+                        bench::takePairs(journal, limited));
     }
     // March holds a twelfth of the documents.
     if (journalRows != kDocuments / 12 * kLinesPerDocument)

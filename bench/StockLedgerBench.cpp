@@ -170,7 +170,7 @@ void BM_StockLedger(benchmark::State &state, ly::Engine e, std::string engine)
     };
     for (auto _ : state) {
         bench::keepPair(ledgerTimes(), "stock-ledger page", "page", "ordered", engine.c_str(),
-                        bench::alternate(5, page, ordered));
+                        bench::takePairs(page, ordered));
     }
     // The opening, the lines, 12 month and 12 cumulative rows.
     if (pageRows != 1 + kLines + 24 || orderedRows != kLines)

@@ -2,7 +2,8 @@
 // against the same view read into a vector by the bare Qt SQL loop; and the
 // virtual stock import of a 2,000-line, 12-column workbook in add mode,
 // against reading the sheet once through the spreadsheet layer and inserting
-// the lines by one prepared statement in one transaction.
+// the lines by one prepared statement in one transaction; each taken in
+// pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -107,42 +108,32 @@ void printQueryRatios()
     querySets().close();
 }
 
-void BM_QueryVector(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = querySets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        benchmark::DoNotOptimize(bench::bareRows(
-            c->rawDatabase(),
-            QStringLiteral("SELECT WhCode, WhName, MArea, MAreaName, MNumber, MName, Model, PrimaryUnitName, BatchNum, "
-                           "EndQuan, HighQuan, LowQuan, SafeQuan FROM KF_V_NowQuan "
-                           "ORDER BY MNumber, WhCode, MArea, BatchNum"),
-            {}));
-        timer.stop();
-    }
-    timer.keep(queryTimes(), name, state);
-}
-
-void BM_QueryGrid(benchmark::State &state, ly::Engine e, std::string name)
+void BM_Query(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = querySets().session(e);
     if (!bench::engineAvailable(state, s))
         return;
+    bench::PreparedSet prepared(s->DataConnect().rawDatabase());
+    const auto vector = [&] {
+        return bench::timed([&] {
+            benchmark::DoNotOptimize(prepared.rows(
+                QStringLiteral("SELECT WhCode, WhName, MArea, MAreaName, MNumber, MName, Model, PrimaryUnitName, BatchNum, "
+                               "EndQuan, HighQuan, LowQuan, SafeQuan FROM KF_V_NowQuan "
+                               "ORDER BY MNumber, WhCode, MArea, BatchNum"),
+                {}));
+        });
+    };
     ly::SessionScope scope(*s);
     ly::KF_FrmNowQuan window;
     window.loadWindow();
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        window.Sub_Query();
-        timer.stop();
+    const auto grid = [&] {
+        const double took = bench::timed([&] { window.Sub_Query(); });
         if (window.WglrGrid->Rows() != window.WglrGrid->FixedRows() + kWarehouses * kMaterials)
             state.SkipWithError("the grid holds another number of rows");
-    }
-    timer.keep(queryTimes(), name, state);
+        return took;
+    };
+    for (auto _ : state)
+        bench::keepPair(queryTimes(), "stock-query grid50000", "grid", "vector", engine.c_str(), bench::takePairs(grid, vector));
 }
 
 void clearLines(ly::Connection &c)
@@ -150,68 +141,64 @@ void clearLines(ly::Connection &c)
     c.execute(QStringLiteral("DELETE FROM Kf_Xnikucun"));
 }
 
-void BM_ImportBare(benchmark::State &state, ly::Engine e, std::string name)
+void BM_Import(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Connection *c = querySets().connection(e);
     if (!bench::engineAvailable(state, c))
         return;
     const QString path = workbookPath();
     QSqlDatabase db = c->rawDatabase();
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        std::unique_ptr<ly::XlsxWorkbook> book = ly::XlsxWorkbook::open(path);
-        ly::XlsxSheet *sheet = book->sheet(QStringLiteral("虚拟库存"));
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO Kf_Xnikucun (ID, Mname, pinpai, batch, fengzhuang, baozhuang, whname, "
-                                 "endquan, ztendquan, beizhu, gengxin, gengxinDate) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int r = 2; r <= kImportLines + 1; ++r) {
-            q.addBindValue(r);
-            for (int col = 1; col <= 11; ++col)
-                q.addBindValue(col == 10 ? QStringLiteral("操作员") : sheet->text(r, col).trimmed());
-            if (!q.exec())
-                throw std::runtime_error(q.lastError().text().toStdString());
-        }
-        db.commit();
-        timer.stop();
+    // Prepared once, as the data layer keeps its statements.
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO Kf_Xnikucun (ID, Mname, pinpai, batch, fengzhuang, baozhuang, whname, "
+                             "endquan, ztendquan, beizhu, gengxin, gengxinDate) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const auto bare = [&] {
+        const double took = bench::timed([&] {
+            std::unique_ptr<ly::XlsxWorkbook> book = ly::XlsxWorkbook::open(path);
+            ly::XlsxSheet *sheet = book->sheet(QStringLiteral("虚拟库存"));
+            db.transaction();
+            for (int r = 2; r <= kImportLines + 1; ++r) {
+                q.addBindValue(r);
+                for (int col = 1; col <= 11; ++col)
+                    q.addBindValue(col == 10 ? QStringLiteral("操作员") : sheet->text(r, col).trimmed());
+                if (!q.exec())
+                    throw std::runtime_error(q.lastError().text().toStdString());
+            }
+            db.commit();
+        });
         clearLines(*c);
-    }
-    timer.keep(queryTimes(), name, state);
-}
-
-void BM_Import(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = querySets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    const QString path = workbookPath();
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const ly::VirtualDictionary dict = ly::readVirtualDictionary(*c);
-        const ly::VirtualSheetRead read = ly::readVirtualSheet(path, dict);
-        if (!read.sheet) {
-            state.SkipWithError(read.failure.toStdString().c_str());
-            return;
-        }
-        const ly::VirtualImportResult r =
-            ly::importVirtualSheet(*c, *read.sheet, ly::VirtualImportMode::Add, {}, QStringLiteral("操作员"));
-        timer.stop();
+        return took;
+    };
+    const auto import = [&] {
+        ly::VirtualImportResult r;
+        const double took = bench::timed([&] {
+            const ly::VirtualDictionary dict = ly::readVirtualDictionary(*c);
+            const ly::VirtualSheetRead read = ly::readVirtualSheet(path, dict);
+            if (!read.sheet)
+                throw std::runtime_error(read.failure.toStdString());
+            r = ly::importVirtualSheet(*c, *read.sheet, ly::VirtualImportMode::Add, {}, QStringLiteral("操作员"));
+        });
         if (r.written != kImportLines)
-            state.SkipWithError("not every line was written");
+            throw std::runtime_error("not every line was written");
         clearLines(*c);
+        return took;
+    };
+    try {
+        for (auto _ : state)
+            bench::keepPair(queryTimes(), "stock-query import2000", "import", "bare", engine.c_str(),
+                            bench::takePairs(import, bare));
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
     }
-    timer.keep(queryTimes(), name, state);
 }
 
 struct QueryRegistrar {
     QueryRegistrar()
     {
         qAddPostRoutine(printQueryRatios);
-        bench::registerRatioPair("stock-query grid50000", "vector", BM_QueryVector, "grid", BM_QueryGrid);
-        bench::registerRatioPair("stock-query import2000", "bare", BM_ImportBare, "import", BM_Import);
+        bench::registerAlternated("stock-query grid50000", BM_Query);
+        bench::registerAlternated("stock-query import2000", BM_Import);
     }
 };
 

@@ -1,7 +1,8 @@
 // 物料批次汇总表 over 20,000 batch keys (2 warehouses, 1,000 materials, 10
 // batches each; a ledger start row per key and 40,000 lines over two
 // periods), run into the report window's grid, against the same grouped
-// statement read into vectors by the bare Qt SQL loop.
+// question asked by key ranges and read by the bare Qt SQL loop; the two
+// taken in pairs.
 //
 // SQLite runs always; PostgreSQL when LANYUE_TEST_PG_SERVER and the owner
 // credentials are set (scripts/bench.sh starts a server).
@@ -144,59 +145,56 @@ void printBatchRatios()
     batchSets().close();
 }
 
-// The fastest way the engine answers: the one grouped statement, read whole.
-void BM_BatchGrouped(benchmark::State &state, ly::Engine e, std::string name)
-{
-    ly::Connection *c = batchSets().connection(e);
-    if (!bench::engineAvailable(state, c))
-        return;
-    const QString sql = QStringLiteral(
-        "SELECT k.WhCode, k.BatchNum, k.MNumber, MAX(w.WhName), MAX(g.MName), MAX(g.model), MAX(g.PrimaryUnitName), "
-        "SUM(k.Qc), SUM(k.InQuan), SUM(k.OutQuan) FROM ("
-        "SELECT WhCode, BatchNum, MNumber, StartQuan AS Qc, 0 AS InQuan, 0 AS OutQuan FROM KF_Ledger "
-        "WHERE BatchNum <> '' AND KjYear = 2025 AND Period = 1 "
-        "UNION ALL SELECT m.WhCode, s.BatchNum, s.MNumber, 0, s.FactReceiptQuan, s.FactIssueQuan "
-        "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
-        "WHERE s.BatchNum <> '' AND m.kjYear = 2025 AND m.Period BETWEEN 1 AND 2 "
-        "AND m.BillCode IN ('1201', '1202', '1203', '1204', '1205', '1206')) k "
-        "LEFT JOIN gy_warehouse w ON w.WhCode = k.WhCode LEFT JOIN gy_material g ON g.MNumber = k.MNumber "
-        "GROUP BY k.WhCode, k.BatchNum, k.MNumber ORDER BY k.MNumber, k.WhCode, k.BatchNum");
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const long long rows = bench::bareRows(c->rawDatabase(), sql, {});
-        timer.stop();
-        if (rows != kKeys)
-            state.SkipWithError("the grouped read found another number of keys");
-    }
-    timer.keep(batchTimes(), name, state);
-}
+// The fastest way the engine answers: the one grouped statement, read whole,
+// prepared once. Both arms read their period by key ranges: every warehouse
+// (each the first column of the ledger's key), then the year and the periods
+// as columns, so that an index on the warehouse, year and period serves
+// them and a year of history more costs nothing.
+const QString kGrouped = QStringLiteral(
+    "SELECT k.WhCode, k.BatchNum, k.MNumber, MAX(w.WhName), MAX(g.MName), MAX(g.model), MAX(g.PrimaryUnitName), "
+    "SUM(k.Qc), SUM(k.InQuan), SUM(k.OutQuan) FROM ("
+    "SELECT WhCode, BatchNum, MNumber, StartQuan AS Qc, 0 AS InQuan, 0 AS OutQuan FROM KF_Ledger "
+    "WHERE WhCode IN (SELECT WhCode FROM gy_warehouse) AND KjYear = ? AND Period = ? AND BatchNum <> '' "
+    "UNION ALL SELECT m.WhCode, s.BatchNum, s.MNumber, 0, s.FactReceiptQuan, s.FactIssueQuan "
+    "FROM Gy_InoutSub s JOIN Gy_InOutMain m ON m.InOutMainID = s.InOutMainID "
+    "WHERE m.WhCode IN (SELECT WhCode FROM gy_warehouse) AND m.kjYear = ? AND m.Period BETWEEN ? AND ? "
+    "AND s.BatchNum <> '' AND m.BillCode IN ('1201', '1202', '1203', '1204', '1205', '1206')) k "
+    "LEFT JOIN gy_warehouse w ON w.WhCode = k.WhCode LEFT JOIN gy_material g ON g.MNumber = k.MNumber "
+    "GROUP BY k.WhCode, k.BatchNum, k.MNumber ORDER BY k.MNumber, k.WhCode, k.BatchNum");
 
-void BM_BatchWindow(benchmark::State &state, ly::Engine e, std::string name)
+void BM_Batch(benchmark::State &state, ly::Engine e, std::string engine)
 {
     ly::Session *s = batchSets().session(e);
     if (!bench::engineAvailable(state, s))
         return;
+    bench::PreparedSet prepared(s->DataConnect().rawDatabase());
+    const auto grouped = [&] {
+        long long rows = 0;
+        const double took = bench::timed([&] { rows = prepared.rows(kGrouped, {2025, 1, 2025, 1, 2}); });
+        if (rows != kKeys)
+            state.SkipWithError("the grouped read found another number of keys");
+        return took;
+    };
     ly::SessionScope scope(*s);
     ly::KF_FrmMateBatch window;
     window.loadWindow();
-    bench::RoundTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        window.runReport(range());
-        timer.stop();
+    const auto report = [&] {
+        const double took = bench::timed([&] { window.runReport(range()); });
         // Every key, a subtotal per material and the total.
         if (window.CxbbGrid->Rows() - window.CxbbGrid->FixedRows() != kKeys + kMaterials + 1)
             state.SkipWithError("the grid holds another number of rows");
-    }
-    timer.keep(batchTimes(), name, state);
+        return took;
+    };
+    for (auto _ : state)
+        bench::keepPair(batchTimes(), "stock-summary batch", "window", "grouped", engine.c_str(),
+                        bench::takePairs(report, grouped));
 }
 
 struct BatchRegistrar {
     BatchRegistrar()
     {
         qAddPostRoutine(printBatchRatios);
-        bench::registerRatioPair("stock-summary batch", "grouped", BM_BatchGrouped, "window", BM_BatchWindow);
+        bench::registerAlternated("stock-summary batch", BM_Batch);
     }
 };
 

@@ -132,6 +132,8 @@ void BM_StockSummary(benchmark::State &state, ly::Engine e, std::string engine)
     c.fromText = QStringLiteral("2026.01");
     c.toText = QStringLiteral("2026.12");
     const QSqlDatabase db = s->DataConnect().rawDatabase();
+    // Prepared once, as the data layer keeps its statements.
+    bench::PreparedSet prepared(db);
     bench::settle(s->DataConnect());
 
     long long reportRows = 0, groupedRows = 0;
@@ -146,21 +148,18 @@ void BM_StockSummary(benchmark::State &state, ly::Engine e, std::string engine)
     const auto grouped = [&] {
         QElapsedTimer t;
         t.start();
-        groupedRows = bench::bareRows(
-            db,
-            QStringLiteral("SELECT MNumber, InOutClassCode, InOutClassName, InOutFlag, SUM(FactReceiptQuan), "
+        groupedRows = prepared.rows(QStringLiteral("SELECT MNumber, InOutClassCode, InOutClassName, InOutFlag, SUM(FactReceiptQuan), "
                            "SUM(FactIssueQuan) FROM KF_V_InOutClass WHERE WhCode = ? AND KjYear = ? "
                            "AND Period BETWEEN ? AND ? GROUP BY MNumber, InOutClassCode, InOutClassName, InOutFlag"),
             {kWarehouse, 2026, 1, 12});
-        groupedRows += bench::bareRows(db,
-                                       QStringLiteral("SELECT MNumber, SUM(StartQuan) FROM KF_V_Ledger WHERE WhCode = ? "
+        groupedRows += prepared.rows(QStringLiteral("SELECT MNumber, SUM(StartQuan) FROM KF_V_Ledger WHERE WhCode = ? "
                                                       "AND KjYear = ? AND Period = ? GROUP BY MNumber"),
                                        {kWarehouse, 2026, 1});
         return seconds(t);
     };
     for (auto _ : state) {
         bench::keepPair(summaryTimes(), "stock-summary inout", "report", "grouped", engine.c_str(),
-                        bench::alternate(5, report, grouped));
+                        bench::takePairs(report, grouped));
     }
     if (reportRows != kMaterials)
         state.SkipWithError("the report shows another number of materials");

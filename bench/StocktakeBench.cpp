@@ -1,7 +1,7 @@
 // A stocktake of a whole warehouse of 20,000 stock rows (2,000 materials in
 // 10 storage areas): its book stock loaded (盘库), the count saved as a new
 // stocktake, and the activated stocktake posted with one line in ten counted
-// off (half over, half short), each measured alternately with the fastest
+// off (half over, half short), each taken in pairs with the fastest
 // way the engine answers the same: the stock view read for the warehouse
 // into a vector; the header and the lines written by multi-row inserts in
 // one transaction; and, for the posting, the fewest set-based statements
@@ -40,7 +40,6 @@ namespace bench = ly::bench;
 
 constexpr int kMaterials = 2000;
 constexpr int kAreas = 10; // 20,000 stock rows
-constexpr int kSamples = 5;
 const QDate kDate(2026, 12, 17);
 const QString kWarehouse = QStringLiteral("01");
 const QString kOperator = QStringLiteral("张仓管");
@@ -127,8 +126,10 @@ std::map<std::string, std::map<std::string, StatementCounts>> &statementCounts()
 
 void printStocktakeRatios()
 {
-    for (const char *what : {kLoad, kSave, kPost})
-        bench::printRatio(stocktakeTimes(), what, "store", "bare", 3);
+    // The load reads (3, as every document's load); the save and the post write.
+    bench::printRatio(stocktakeTimes(), kLoad, "store", "bare", 3);
+    for (const char *what : {kSave, kPost})
+        bench::printRatio(stocktakeTimes(), what, "store", "bare", 2);
     for (const auto &[engine, actions] : statementCounts())
         for (const char *action : {"save", "post", "undo"})
             if (const auto found = actions.find(action); found != actions.end())
@@ -333,9 +334,7 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
         for (auto _ : state) {
             // 盘库
             bench::keepPair(stocktakeTimes(), kLoad, "store", "bare", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     QElapsedTimer t;
                                     t.start();
                                     if (store.bookStock(kWarehouse).size() != kMaterials * kAreas)
@@ -357,9 +356,7 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
             }
             // Save of a new stocktake; each is deleted again, unmeasured.
             bench::keepPair(stocktakeTimes(), kSave, "store", "bare", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     ly::StocktakeDraft d = count;
                                     bench::settle(c);
                                     QElapsedTimer t;
@@ -382,9 +379,7 @@ void BM_Stocktake(benchmark::State &state, ly::Engine e, std::string engine)
             ly::StocktakeDraft kept = count;
             require(store.save(kept), "save");
             bench::keepPair(stocktakeTimes(), kPost, "store", "bare", engine.c_str(),
-                            bench::alternate(
-                                kSamples,
-                                [&] {
+                            bench::takePairs([&] {
                                     require(store.activate(kept.id), "activate");
                                     bench::settle(c);
                                     QElapsedTimer t;

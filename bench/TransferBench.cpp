@@ -1,6 +1,6 @@
 // A transfer of 300 batch-managed lines from area A1 of warehouse 01 into
 // area B1 of warehouse 02, saved, saved again with one line's quantity
-// changed, and deleted through the store, each measured alternately with the
+// changed, and deleted through the store, each taken in pairs with the
 // fewest set-based statements that leave the same rows, prepared, in one
 // transaction: the places and the batches' source lines read under lock,
 // one relative update per running total (the sending places, the receiving
@@ -33,7 +33,6 @@ namespace {
 namespace bench = ly::bench;
 
 constexpr int kLines = 300;
-constexpr int kSamples = 7;
 constexpr long long kPurchase = 800000000; // beyond the ids the documents take
 const QDate kDate(2026, 12, 17);
 const QString kBatch = QStringLiteral("P1");
@@ -111,7 +110,7 @@ bench::BenchAccountSets &transferSets()
 void printTransferRatios()
 {
     for (const char *what : {kSave, kResave, kDelete})
-        bench::printRatio(transferTimes(), what, "store", "bare", 3);
+        bench::printRatio(transferTimes(), what, "store", "bare", 2);
     std::fflush(stdout);
     transferSets().close();
 }
@@ -387,7 +386,7 @@ void BM_Transfer(benchmark::State &state, ly::Engine e, std::string engine)
                 return took;
             };
             bench::keepPair(transferTimes(), kSave, "store", "bare", engine.c_str(),
-                            bench::alternate(kSamples, storeSave, bareSave));
+                            bench::takePairs(storeSave, bareSave));
 
             // Re-save: one quantity changed by turns, 2 and 3.
             ly::TransferDraft kept = newDraft();
@@ -408,7 +407,7 @@ void BM_Transfer(benchmark::State &state, ly::Engine e, std::string engine)
                 return seconds(t);
             };
             bench::keepPair(transferTimes(), kResave, "store", "bare", engine.c_str(),
-                            bench::alternate(kSamples, storeResave, bareResave));
+                            bench::takePairs(storeResave, bareResave));
             require(store.remove(kept.id), "delete");
 
             // Delete: of a transfer the store saved, untimed.
@@ -429,7 +428,7 @@ void BM_Transfer(benchmark::State &state, ly::Engine e, std::string engine)
                 return seconds(t);
             };
             bench::keepPair(transferTimes(), kDelete, "store", "bare", engine.c_str(),
-                            bench::alternate(kSamples, storeDelete, bareDelete));
+                            bench::takePairs(storeDelete, bareDelete));
         }
     } catch (const std::exception &ex) {
         state.SkipWithError(ex.what());

@@ -212,9 +212,9 @@ const ly::QueryCondition &listCondition()
 
 // --- timing ---------------------------------------------------------------------
 
-std::map<std::string, std::pair<double, double>> &times()
+std::map<std::string, bench::Pairs> &times()
 {
-    static std::map<std::string, std::pair<double, double>> t;
+    static std::map<std::string, bench::Pairs> t;
     return t;
 }
 
@@ -223,9 +223,8 @@ void printRatios()
     for (const auto &[what, target] : {std::pair{"import", 3}, std::pair{"list", 2}})
         for (const bench::EngineName &eng : bench::kEngines)
             if (const auto it = times().find(std::string(what) + eng.name); it != times().end())
-                std::printf("ratio vat %s %s: %s/bare = %.2f (target <= %d)   [%.3f ms / %.3f ms]\n", what, eng.name,
-                            what, it->second.first / it->second.second, target, it->second.first * 1e3,
-                            it->second.second * 1e3);
+                bench::printRatioLine(std::string("vat ") + what + " " + eng.name, std::string(what) + "/bare",
+                                      std::to_string(target), it->second);
     std::fflush(stdout);
     importSets().close();
     listSets().close();
@@ -257,7 +256,7 @@ void BM_Import(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        times()["import" + engine] = bench::alternate(7, import, bare);
+        times()["import" + engine] = bench::takePairs(import, bare);
 }
 
 void BM_List(benchmark::State &state, ly::Engine e, std::string engine)
@@ -310,7 +309,7 @@ void BM_List(benchmark::State &state, ly::Engine e, std::string engine)
         return sec;
     };
     for (auto _ : state)
-        times()["list" + engine] = bench::alternate(7, fill, bare);
+        times()["list" + engine] = bench::takePairs(fill, bare);
 }
 
 struct VatRegistrar {

@@ -5,7 +5,7 @@
 // transaction the deliveries, their lines and the receipts locked (a
 // statement each), the write-off ids taken (one update), the 1,020 write-off
 // rows in multi-row inserts, and one relative update each of the lines' and
-// the receipts' running money. The two are measured alternately. Each round
+// the receipts' running money. The two are taken in pairs. Each round
 // runs inside an outer transaction that is rolled back, so every round finds
 // the same open lines and receipts. The statements a post of 10 lines and of
 // 300 lines sends are printed too.
@@ -39,7 +39,6 @@ constexpr int kLinesEach = 100; // 5,000 lines of 100 each
 constexpr int kReceipts = 300;  // of 5,000 each
 constexpr int kChosenLines = 1000;
 constexpr int kChosenReceipts = 20;
-constexpr int kSamples = 7;
 const QDate kDate(2026, 12, 17);
 
 const QString kGoodsQuery = QStringLiteral(
@@ -313,17 +312,15 @@ void BM_WriteOff(benchmark::State &state, ly::Engine e, std::string engine)
         c->rollbackTrans();
         return s;
     };
-    for (auto _ : state) {
-        const auto [a, b] = bench::alternate(kSamples, store, bare);
-        writeOffTimes()[bench::benchName("writeoff post1000", "store", engine)] = a;
-        writeOffTimes()[bench::benchName("writeoff post1000", "bare", engine)] = b;
-    }
+    bench::Pairs pairs;
+    for (auto _ : state)
+        pairs = bench::takePairs(store, bare);
     if (!failed && storeLeft != bareLeft) {
         failed = true;
         state.SkipWithError(("the bare side left " + bareLeft + ", the store " + storeLeft).toStdString().c_str());
     }
-    if (failed)
-        writeOffTimes().erase(bench::benchName("writeoff post1000", "store", engine));
+    if (!failed)
+        bench::keepPair(writeOffTimes(), "writeoff post1000", "store", "bare", engine.c_str(), std::move(pairs));
     countStatements(*c, engine.c_str());
 }
 

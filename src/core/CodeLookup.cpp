@@ -498,6 +498,7 @@ public:
         sortField_ = sortIndexed_ ? f : QString();
         sort_ = f.isEmpty() ? QString() : sortIndexed_ ? f : textOf(f);
         pages_.clear();
+        lastPage_ = nullptr;
         order_.clear();
         located_.clear();
         last_.reset();
@@ -511,8 +512,7 @@ public:
             return none;
         const Page *p = keptPage(row);
         if (p) {
-            order_.removeOne(p->start);
-            order_.append(p->start);
+            touch(p->start);
         } else {
             // Reading may mend estimated places: the row is looked for again.
             page(row);
@@ -546,6 +546,9 @@ public:
         }
         if (from == Pass::None)
             return remember(text, fuzzy, passes, Pass::None, -1);
+        if (base_)
+            if (const std::optional<int> held = firstHeldFromBase(from, text, upper))
+                return remember(text, fuzzy, passes, from, *held);
         // A whole code typed, as a field hands over its text: one probe.
         if (probe && from == Pass::Code && estimates())
             if (const int row = probeCode(text); row >= 0)
@@ -564,7 +567,7 @@ public:
                 return remember(text, fuzzy, passes, Pass::Code, found);
         }
         if (withName && from == Pass::Name) {
-            found = nearBase(name_, text, rows, nameCol);
+            found = nearBase(name_, text, rows);
             if (found >= 0)
                 return remember(text, fuzzy, passes, Pass::Name, found);
         }
@@ -753,6 +756,7 @@ private:
         QVariant firstSort; // the sorted field's values there (sorted by an index)
         QVariant lastSort;
         QVector<QVariant> keys; // of each row
+        QVector<QString> initials; // the stored initials of each row, when the page was read with them
     };
 
     // Whether a field's own order is its text's, case-sensitively, and an
@@ -872,41 +876,58 @@ private:
     // meets it before any index hands over its rows: the first rows from
     // the base are read first (SQLite; PostgreSQL does the same in
     // locateAtOnce). -1 when none of them fits.
-    int nearBase(const QString &column, const QString &text, int rows, int shownCol = -1)
+    int nearBase(const QString &column, const QString &text, int rows)
     {
         if (pg_ || !base_ || rows <= headRows())
             return -1;
-        // Mostly the row found before still fits, or one on the same screen,
-        // which the kept pages already hold: looked for there first.
-        if (shownCol >= 0)
-            if (const std::optional<int> held = firstKeptFromBase(shownCol, text, std::min(kShortWalk, pageRows)))
-                if (*held >= 0)
-                    return *held;
-        // Else a short walk that stops at the first fit answers that without
-        // reading as far as the bound of the long walk.
+        // The rows held from the base were looked at first (firstHeldFromBase);
+        // a short walk that stops at the first fit answers the rows beyond
+        // without reading as far as the bound of the long walk.
         if (const int near = firstFromBase(column, text, std::min(kShortWalk, pageRows)); near >= 0)
             return near;
         return firstInHead(textHas(column, true, text, false), textArgs(text, true, false), true);
     }
 
-    // The first of `count` rows from the base whose shown column `col`
-    // contains the text (as the engine's instr compares), when the kept pages
-    // hold those rows one after another from the base's key on; -1 when they
-    // hold them all and none fits; nothing when a row is not held.
-    std::optional<int> firstKeptFromBase(int col, const QString &text, int count)
+    // A text typed on from the row the last text found (the base), by the
+    // pass that found it: no row before the base fits it (none fitted the
+    // shorter text), so the first row from the base on that fits is the
+    // answer, and the page that holds the base holds one run of rows in key
+    // order. Answers that row when one of them fits, with no statement sent;
+    // nothing when none does or the page cannot tell (the base not held, a
+    // column shown otherwise than it is stored, a text with blanks at its
+    // ends, which a shown cell has lost). Codes are compared as the key is
+    // stored, names as shown (their blanks trimmed), initials as stored;
+    // all of them case-sensitively, as the engine's search compares.
+    std::optional<int> firstHeldFromBase(Pass pass, const QString &text, const QString &upper)
     {
-        int row = base_->first;
-        const Page *p = keptPage(row);
-        if (!p || p->keys.value(row - p->start) != base_->second)
+        const int baseRow = base_->first;
+        Page *p = keptPage(baseRow);
+        if (!p || text.isEmpty() || text.front().isSpace() || text.back().isSpace())
             return std::nullopt;
-        for (int n = 0; n < count && row < length; ++n, ++row) {
-            p = keptPage(row);
-            if (!p)
-                return std::nullopt;
-            if (p->cells.at(qsizetype(row - p->start) * columns.size() + col).contains(text, Qt::CaseSensitive))
-                return row;
+        const int from = baseRow - p->start;
+        if (from >= p->keys.size() || p->keys.at(from) != base_->second)
+            return std::nullopt;
+        const auto shownAsStored = [&](int col) {
+            return col >= 0 && col < columns.size() && !columns.at(col).boolean && !columns.at(col).date;
+        };
+        if ((pass == Pass::Name && !shownAsStored(nameCol)) ||
+            (pass == Pass::Initials && p->initials.size() != p->rows) ||
+            (pass == Pass::Code && base_->second.typeId() != QMetaType::QString))
+            return std::nullopt;
+        for (int i = from; i < p->rows; ++i) {
+            bool fits = false;
+            if (pass == Pass::Code)
+                fits = p->keys.at(i).toString().startsWith(text);
+            else if (pass == Pass::Name)
+                fits = p->cells.at(qsizetype(i) * columns.size() + nameCol).contains(text);
+            else
+                fits = p->initials.at(i).contains(upper);
+            if (fits) {
+                touch(p->start);
+                return located(p->start + i, p->keys.at(i));
+            }
         }
-        return -1;
+        return std::nullopt;
     }
 
     // At most this many rows are read from the base before the long walk
@@ -1092,6 +1113,7 @@ private:
                 return located(it->start + int(at), key);
         const int at = estimatedRow(key);
         pages_.clear();
+        lastPage_ = nullptr;
         order_.clear();
         located_.clear();
         estimatedPlaces_ = true;
@@ -1307,7 +1329,7 @@ private:
         Busy busy(*this);
         const RecordSet rs = conn_.query(QStringLiteral("WITH %1 SELECT ly_q.*, (SELECT ly_row FROM ly_c) AS ly_row FROM %2 "
                                                         "WHERE %3 >= (SELECT ly_k FROM ly_c)%4%5")
-                                             .arg(with.join(QStringLiteral(", ")), pageFrom_, key_, orderBy(), Dialect::limit(pageRows)),
+                                             .arg(with.join(QStringLiteral(", ")), shownFrom(), key_, orderBy(), Dialect::limit(pageRows)),
                                          withArgs + args_);
         if (rs.recordCount() == 0)
             return remember(text, true, passes, Pass::None, -1);
@@ -1428,7 +1450,7 @@ private:
             return;
         }
         const int start = row - row % pageRows;
-        Page p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(pageFrom_, orderBy(), Dialect::limit(pageRows)) +
+        Page p = read(QStringLiteral("SELECT * FROM %1%2%3").arg(shownFrom(), orderBy(), Dialect::limit(pageRows)) +
                           QStringLiteral(" OFFSET ") + QString::number(start),
                       {}, false);
         p.start = start;
@@ -1438,8 +1460,18 @@ private:
         keep(std::move(p));
     }
 
+    // The page that begins at `start` is the one used last.
+    void touch(int start)
+    {
+        if (order_.isEmpty() || order_.constLast() != start) {
+            order_.removeOne(start);
+            order_.append(start);
+        }
+    }
+
     const Page &keep(Page p)
     {
+        lastPage_ = nullptr;
         order_.removeOne(p.start);
         while (pages_.size() >= kKeptPages && !order_.isEmpty())
             pages_.remove(order_.takeFirst());
@@ -1447,14 +1479,20 @@ private:
         return *pages_.insert(p.start, std::move(p));
     }
 
-    // The kept page that holds a row, or nullptr.
+    // The kept page that holds a row, or nullptr. A screen's cells mostly
+    // lie on the page the last one lay on.
     Page *keptPage(int row)
     {
+        if (lastPage_ && row >= lastPage_->start && row < lastPage_->start + lastPage_->rows)
+            return lastPage_;
         auto it = pages_.upperBound(row);
         if (it == pages_.begin())
             return nullptr;
         --it;
-        return row < it.key() + it->rows ? &*it : nullptr;
+        if (row >= it.key() + it->rows)
+            return nullptr;
+        lastPage_ = &*it;
+        return lastPage_;
     }
 
     // The kept page that begins after a row, and the one that begins at or
@@ -1522,6 +1560,7 @@ private:
                 order << s;
         }
         pages_ = std::move(moved);
+        lastPage_ = nullptr;
         order_ = std::move(order);
         for (auto &[at, key] : located_)
             if (at >= from)
@@ -1555,7 +1594,7 @@ private:
             conditions << c;
             more << a;
         }
-        const QString sql = QStringLiteral("SELECT * FROM %1%2%3%4").arg(pageFrom_, where(conditions), orderBy(), Dialect::limit(pageRows + 1)) +
+        const QString sql = QStringLiteral("SELECT * FROM %1%2%3%4").arg(shownFrom(), where(conditions), orderBy(), Dialect::limit(pageRows + 1)) +
                             (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString());
         Page p = pageOf(rows(sql, more), false, pageRows);
         const bool beyond = p.more; // a row past the page came too
@@ -1599,7 +1638,7 @@ private:
             conditions << pc;
             more << pa;
         }
-        Page p = pageOf(rows(QStringLiteral("SELECT * FROM %1%2%3%4").arg(pageFrom_, where(conditions), orderBy(true), Dialect::limit(limit + 1)),
+        Page p = pageOf(rows(QStringLiteral("SELECT * FROM %1%2%3%4").arg(shownFrom(), where(conditions), orderBy(true), Dialect::limit(limit + 1)),
                              more),
                         true, limit);
         const bool beyond = p.more;
@@ -1665,7 +1704,7 @@ private:
             condition = QStringLiteral(" WHERE ") + c;
             args = a;
         }
-        Page p = pageOf(rows(QStringLiteral("SELECT * FROM %1%2%3%4").arg(pageFrom_, condition, orderBy(true), Dialect::limit(pageRows + 1)), args),
+        Page p = pageOf(rows(QStringLiteral("SELECT * FROM %1%2%3%4").arg(shownFrom(), condition, orderBy(true), Dialect::limit(pageRows + 1)), args),
                         true, pageRows);
         const bool beyond = p.more;
         const int floor = prev ? prev->start + prev->rows : 0;
@@ -1733,6 +1772,11 @@ private:
 
     Page read(const QString &sql, const QVariantList &more, bool reversed) { return pageOf(rows(sql, more), reversed); }
 
+    // What a page is read from: the rows shown, and once locating has asked
+    // for them the stored initials too, so that a text typed on can be
+    // sought in the rows held.
+    const QString &shownFrom() const { return from_.isEmpty() ? pageFrom_ : from_; }
+
     // The rows of a result as a page, at most `limit` of them (-1: all);
     // `more` tells whether the result held more. Reversed: the result came
     // in the opposite order, the first rows nearest the page's end.
@@ -1752,12 +1796,17 @@ private:
         p.cells.resize(qsizetype(p.rows) * width);
         if (keyField >= 0)
             p.keys.resize(p.rows);
+        const int initialsField = initials_.isEmpty() ? -1 : rs.fieldIndex(initials_);
+        if (initialsField >= 0)
+            p.initials.resize(p.rows);
         for (int i = 0; i < p.rows; ++i) {
             const int r = reversed ? p.rows - 1 - i : i;
             for (qsizetype c = 0; c < width; ++c)
                 p.cells[qsizetype(i) * width + c] = lookupCellText(rs, r, fieldOf.at(c), columns.at(c));
             if (keyField >= 0)
                 p.keys[i] = rs.at(r, keyField);
+            if (initialsField >= 0)
+                p.initials[i] = rs.text(r, initialsField);
         }
         if (p.rows > 0 && keyField >= 0) {
             p.firstKey = rs.at(reversed ? p.rows - 1 : 0, keyField);
@@ -1784,6 +1833,7 @@ private:
     bool unique_ = false;
     bool pg_ = false;
     QMap<int, Page> pages_; // by the row number of their first row
+    Page *lastPage_ = nullptr; // the page keptPage found last; reset whenever pages_ changes
     QList<int> order_;      // their first rows, least recently used first
     static constexpr int kLocatedKept = 4;
     QList<std::pair<int, QVariant>> located_; // rows found lately and their keys

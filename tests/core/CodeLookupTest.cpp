@@ -545,6 +545,67 @@ TEST_F(DbPagedLookup, PagedLocateFindsTheRowsTheWholeListFindsWhateverTheTextsHo
     EXPECT_EQ(whole.code(whole.locate(QStringLiteral("DZ"), true)), QStringLiteral("ZZ99"));
 }
 
+// A text typed on from a located row whose answer lies among the rows held
+// from that row (the screen the window shows) is answered from them without
+// a statement; one whose answer lies beyond them, or that nothing fits, asks
+// the database. Either way the row is the whole list's.
+TEST_F(DbPagedLookup, TypingOnAnswersFromTheHeldRowsWhenTheyHoldTheAnswer)
+{
+    // 30 rows in a run of their own codes: 继电器 in every name (initials
+    // JDQ), a distinct mark after it.
+    for (int i = 0; i < 30; ++i) {
+        const QString mark = i == 2 ? QStringLiteral("Y2") : i == 25 ? QStringLiteral("Z25") : QStringLiteral("P%1").arg(i);
+        conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QStringLiteral("K1%1").arg(i, 2, 10, QChar(u'0'))},
+                                                         {QStringLiteral("MName"), QStringLiteral("继电器") + mark},
+                                                         {QStringLiteral("issale"), 1}});
+    }
+    const int pageRows = 5;
+    struct Case {
+        const char *located, *typedOn;
+        bool held; // the answer lies among the rows held from the located one
+    };
+    const Case cases[] = {
+        {"K1", "K10", true},         // the code found still fits
+        {"K1", "K102", true},        // a code a little further on
+        {"K1", "K12", false},        // a code beyond the held rows
+        {"K1", "K1x", false},        // no code, and no name or initials, fits
+        {"继电器", "继电器Y", true},  // names
+        {"继电器", "继电器Z", false},
+        {"继电器", "继电器不", false},
+        {"JDQ", "JDQY", true},       // the stored initials
+        {"JDQ", "JDQZ2", false},
+        {"jdq", "jdqy2", true},      // initials compare upper-cased
+    };
+    LookupList whole = open(kQuery, LookupList::kWholeListLimit);
+    for (const Case &k : cases) {
+        LookupList paged = open(kQuery, 0, pageRows);
+        ASSERT_GT(paged.rowCount(), pageRows * LookupList::kHeadPages);
+        const int base = paged.locate(QString::fromUtf8(k.located), true);
+        ASSERT_EQ(base, whole.locate(QString::fromUtf8(k.located), true)) << k.located;
+        ASSERT_GE(base, 0) << k.located;
+        ASSERT_EQ(paged.code(base), whole.code(base)); // the screen shown from the row
+        const unsigned long long before = conn().statementCount();
+        const int at = paged.locate(QString::fromUtf8(k.typedOn), true);
+        const unsigned long long sent = conn().statementCount() - before;
+        ASSERT_EQ(at, whole.locate(QString::fromUtf8(k.typedOn), true)) << k.typedOn;
+        if (at >= 0)
+            EXPECT_EQ(paged.code(at), whole.code(at)) << k.typedOn;
+        if (k.held)
+            EXPECT_EQ(sent, 0u) << k.located << " -> " << k.typedOn;
+        else
+            EXPECT_GT(sent, 0u) << k.located << " -> " << k.typedOn;
+    }
+    // A row answered from the held rows is the base of the next keystroke.
+    LookupList paged = open(kQuery, 0, pageRows);
+    const int base = paged.locate(QStringLiteral("继电器"), true);
+    (void)paged.code(base);
+    const unsigned long long before = conn().statementCount();
+    const int y = paged.locate(QStringLiteral("继电器Y"), true);
+    EXPECT_EQ(paged.locate(QStringLiteral("继电器Y2"), true), y);
+    EXPECT_EQ(conn().statementCount(), before);
+    EXPECT_EQ(paged.code(y), QStringLiteral("K102"));
+}
+
 // The short-text search reads tables that live as long as the connection's
 // session: a list open across a reconnect makes them again.
 TEST_F(DbPagedLookup, ShortTextSearchOutlivesAReconnectOfAnOpenList)
