@@ -291,8 +291,6 @@ void printHistoryRatios()
     bench::printRatio(historyTimes(), kInTransit, "balance", "key-range", 2);
     bench::printRatio(historyTimes(), kClose, "close", "key-range", 2);
     bench::printRatio(historyTimes(), kSalesLedger, "report", "key-range", 2);
-    for (const auto &[name, sec] : historyTimes())
-        std::printf("  %s: %.2f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     historySets().close();
 }
@@ -676,8 +674,6 @@ bench::BenchAccountSets &cashSets()
 void printCashRatios()
 {
     bench::printRatio(cashTimes(), kCashAudit, "audit", "keyed", 2);
-    for (const auto &[name, sec] : cashTimes())
-        std::printf("  %s: %.3f ms\n", name.c_str(), sec * 1e3);
     std::fflush(stdout);
     cashSets().close();
 }

@@ -124,14 +124,7 @@ void printOrderRatios()
     // The unaudit's floor: the right checked and logged (two statements
     // beside the transaction), the header locked and the stored period
     // share-locked before the conditional update, where the bare side sends
-    // the update alone; both figures, for the ratio's reader.
-    for (const bench::EngineName &e : bench::kEngines) {
-        const auto store = orderTimes().find(bench::benchName(kSteps[2], "store", e.name));
-        const auto bare = orderTimes().find(bench::benchName(kSteps[2], "bare", e.name));
-        if (store != orderTimes().end() && bare != orderTimes().end())
-            std::printf("  %s %s: store %.2f ms, bare %.2f ms\n", kSteps[2], e.name, store->second * 1e3,
-                        bare->second * 1e3);
-    }
+    // the update alone; the ratio line prints both sides' times.
     bench::printStatements(orderStatements(), "sales-order");
     std::fflush(stdout);
     orderSets().close();
