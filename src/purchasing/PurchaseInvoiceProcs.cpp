@@ -124,22 +124,29 @@ void postToOrderLines(Connection &conn, long long invoice, long long order, cons
 RecordSet CG_Sp_ForNewInCost(Connection &conn, const QVariantList &args)
 {
     const long long id = invoiceIdOf(args, "CG_Sp_ForNewInCost");
-    // Only an invoice of goods (kind 0) sets its materials' cost.
+    // Only an invoice of goods (kind 0) sets its materials' cost. The kind
+    // is asked once for the statement, not once a line.
     RecordSet rs = conn.query(QStringLiteral("SELECT s.Mnumber, s.Quantity, s.MoneyBb, g.PurInvCon1, g.PurInvCon2 "
                                              "FROM Cg_InvoiceSub s JOIN gy_material g ON g.MNumber = s.Mnumber "
-                                             "JOIN Cg_InvoiceMain m ON m.InvoiceMainID = s.InvoiceMainID "
                                              "WHERE s.InvoiceMainID = ? AND s.IsCharge = 0 "
-                                             "AND COALESCE(m.InvoiceKind, 0) = 0 "
+                                             "AND EXISTS (SELECT 1 FROM Cg_InvoiceMain m WHERE m.InvoiceMainID = ? "
+                                             "AND COALESCE(m.InvoiceKind, 0) = 0) "
                                              "ORDER BY s.Mnumber, s.InvoiceSubID"),
-                              {id});
+                              {id, id});
     const int scale = scaleOf(conn, u"gy_material", QStringLiteral("newincost"), 8);
     std::map<QString, Decimal> costs;
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const Decimal f1 = rs.dec(u"PurInvCon1"), f2 = rs.dec(u"PurInvCon2");
-        const Decimal stockQty = f2.isZero() ? Decimal() : rs.dec(u"Quantity") * f1 / f2;
-        if (rs.isNull(u"PurInvCon1") || rs.isNull(u"PurInvCon2") || stockQty.isZero())
+    // By column, not by name: a long invoice reads a few values of every line.
+    const int code = rs.fieldIndex(u"Mnumber"), quantity = rs.fieldIndex(u"Quantity"),
+              money = rs.fieldIndex(u"MoneyBb"), con1 = rs.fieldIndex(u"PurInvCon1"),
+              con2 = rs.fieldIndex(u"PurInvCon2");
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        if (rs.isNull(row, con1) || rs.isNull(row, con2))
             continue;
-        costs[rs.trimmed(u"Mnumber")] = (rs.dec(u"MoneyBb") / stockQty).rounded(scale);
+        const Decimal f1 = rs.dec(row, con1), f2 = rs.dec(row, con2);
+        const Decimal stockQty = f2.isZero() ? Decimal() : rs.dec(row, quantity) * f1 / f2;
+        if (stockQty.isZero())
+            continue;
+        costs[rs.text(row, code).trimmed()] = (rs.dec(row, money) / stockQty).rounded(scale);
     }
     if (costs.empty())
         return RecordSet();

@@ -15,6 +15,7 @@
 #include "templates/DocumentEntryGrid.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QSet>
 
 namespace ly {
@@ -237,15 +238,18 @@ BillOutcome PurchaseInvoiceStore::findPeriod(const PurchaseInvoiceDraft &draft, 
     const QDate date = parseDocumentDate(draft.header.t(IvFieldDate));
     if (!date.isValid())
         return BillOutcome::told(kNoPeriod).atField(IvFieldDate);
-    if (conn_.scalar(QStringLiteral("SELECT 1 FROM gy_kjrlb WHERE cgjzbz = 1 AND qsrq <= ? AND zzrq >= ?"), {date, date})
-            .isValid())
-        return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
-    if (date.year() < ctx_.accYear)
-        return BillOutcome::told(kYearBeforeLogin);
-    RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
+    // Every period holding the date in one read: a closed one among them
+    // refuses the date before anything else is told, the first one is
+    // the invoice's.
+    RecordSet rs = conn_.query(QStringLiteral("SELECT KjYear, Period, cgjzbz FROM gy_kjrlb WHERE qsrq <= ? AND zzrq >= ? "
                                               "ORDER BY KjYear, Period"),
                                {date, date});
-    if (rs.eof())
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        if (!rs.isNull(u"cgjzbz") && rs.toInt(u"cgjzbz") == 1)
+            return BillOutcome::told(purchasePeriodClosedMessage(kInvoiceDateCaption));
+    if (date.year() < ctx_.accYear)
+        return BillOutcome::told(kYearBeforeLogin);
+    if (rs.recordCount() == 0)
         return BillOutcome::told(kNoPeriod);
     rs.moveFirst();
     year = rs.toInt(u"KjYear");
@@ -294,7 +298,7 @@ BillOutcome PurchaseInvoiceStore::save(PurchaseInvoiceDraft &draft, SaveMode mod
     const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     if (plainNumberText(totals.invoiceCurrency).size() > 18 || plainNumberText(totals.standard).size() > 18)
         return BillOutcome::refused(kTotalTooLong);
-    return write(draft, mode, year, period);
+    return write(draft, mode, year, period, totals.invoiceCurrency, totals.standard);
 }
 
 BillOutcome PurchaseInvoiceStore::lockForChange(long long id)
@@ -334,7 +338,8 @@ BillOutcome PurchaseInvoiceStore::guardNewPeriod(const PurchaseInvoiceDraft &dra
     return guardInvoicePeriod(conn_, year, period);
 }
 
-BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period)
+BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period,
+                                        const Decimal &total, const Decimal &standardTotal)
 {
     const PurchaseInvoiceKind &kind = *purchaseInvoiceKind(draft.InvoiceType);
     PurchaseInvoiceHeader &h = draft.header;
@@ -343,7 +348,6 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
     const Decimal sign(red ? -1 : 1);
     const Decimal rate = cellNumber(h.t(IvFieldRate));
     const QString flag = normalizedConvertFlag(h.code(IvFieldRate));
-    const Totals totals = invoiceTotals(draft, ctx_.amountDecimals);
     const long long orderId = orderIdOf(h);
     const QString billCode = QStringView(kind.numberingCode).toString();
 
@@ -372,8 +376,8 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
         {QStringLiteral("Period"), period},
         {QStringLiteral("Maker"), h.t(IvFieldMaker)},
         {QStringLiteral("Checker"), QString()},
-        {QStringLiteral("NowValueFor"), totals.invoiceCurrency.toVariant()},
-        {QStringLiteral("NowValue"), totals.standard.toVariant()},
+        {QStringLiteral("NowValueFor"), total.toVariant()},
+        {QStringLiteral("NowValue"), standardTotal.toVariant()},
         {QStringLiteral("ChalkitupMan"), QString()},
     };
 
@@ -425,9 +429,16 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             QStringLiteral("MoneyYb"),       QStringLiteral("TaxMoneyYb"),     QStringLiteral("TotalMoneyYb"),
             QStringLiteral("PriceBb"),       QStringLiteral("MoneyBb"),        QStringLiteral("TaxMoneyBb"),
             QStringLiteral("TotalMoneyBb"),  QStringLiteral("OrderFormMainID"), QStringLiteral("OrderFormSubID")};
-        static const QString insertHead =
+        static const QString linkedHead =
             QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.join(QStringLiteral(", ")));
-        const int width = int(columns.size());
+        // Lines typed by hand leave the order line's key at its NULL default:
+        // two values a line fewer to send and for the engine to read.
+        static const QString unlinkedHead =
+            QStringLiteral("INSERT INTO Cg_InvoiceSub (%1) VALUES ").arg(columns.mid(0, columns.size() - 2).join(QStringLiteral(", ")));
+        const bool anyLinked = std::any_of(draft.lines.cbegin(), draft.lines.cend(),
+                                           [&](const PurchaseInvoiceLine &l) { return linkedToOrder(l, orderId); });
+        const QString &insertHead = anyLinked ? linkedHead : unlinkedHead;
+        const int width = int(columns.size()) - (anyLinked ? 0 : 2);
         // The lines' purchase accounts, read once for the document.
         QStringList materials;
         for (const PurchaseInvoiceLine &l : draft.lines)
@@ -450,8 +461,9 @@ BillOutcome PurchaseInvoiceStore::write(PurchaseInvoiceDraft &draft, SaveMode mo
             rows << id << n << accounts.account(code, AccountKind::Main) << accounts.account(code, AccountKind::Tax)
                  << code << (l.IsCharge ? 1 : 0) << taxRate.toVariant()
                  << qty.toVariant() << price.toVariant() << money.toVariant() << tax.toVariant() << total.toVariant()
-                 << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad)
-                 << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
+                 << bb(price, pd) << bb(money, ad) << bb(tax, ad) << bb(total, ad);
+            if (anyLinked)
+                rows << (fromOrder ? QVariant(orderId) : QVariant()) << (fromOrder ? QVariant(l.orderSubId) : QVariant());
         }
         insertLineValues(conn_, insertHead, width, rows, lineNo);
         writingLines = false;

@@ -2,6 +2,7 @@
 #include "purchasing/PurchaseInvoice.h"
 #include "core/BillOutcome.h"
 #include "core/DocumentSaveRules.h"
+#include "db/Decimal.h"
 
 #include <functional>
 #include <optional>
@@ -69,7 +70,10 @@ private:
     BillOutcome guardNewPeriod(const PurchaseInvoiceDraft &draft, int year, int period);
     BillOutcome lockSourceOrder(long long orderId);
     BillOutcome checkSourceOrderLines(const PurchaseInvoiceDraft &draft, long long orderId);
-    BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period);
+    // `total` and `standardTotal`: the lines' totals the checks summed, in
+    // the invoice's currency and in the standard one.
+    BillOutcome write(PurchaseInvoiceDraft &draft, SaveMode mode, int year, int period, const Decimal &total,
+                      const Decimal &standardTotal);
 
     Connection &conn_;
     PurchaseInvoiceContext ctx_;
