@@ -152,7 +152,9 @@ void BM_CustomerSave(benchmark::State &state, ly::Engine e, std::string engine)
             marks << QStringLiteral("CAST(? AS text)");
             pieceArgs << p;
         }
-        candidates = QStringLiteral("SELECT CusName FROM Gy_Customer WHERE %1(CusName) && ARRAY[%2]")
+        // The pieces as a subquery's value: one plan kept for every name,
+        // rather than the statement planned anew for each one's pieces.
+        candidates = QStringLiteral("SELECT CusName FROM Gy_Customer WHERE %1(CusName) && (SELECT ARRAY[%2])")
                          .arg(QLatin1String(ly::SchemaDdl::kPiecesFunction), marks.join(u','));
     } else {
         const QString fts = ly::SchemaDdl::trigramTable(*c->catalog().table(QStringLiteral("Gy_Customer")),

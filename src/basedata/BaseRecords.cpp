@@ -108,7 +108,11 @@ BoundQuery candidateNames(Connection &conn, const PartnerTable &t, const Similar
                 any.append(QStringLiteral("CAST(? AS text)"));
                 q.args.append(p);
             }
-            where.append(QStringLiteral("%1(%2) && ARRAY[%3]")
+            // The pieces as a subquery's value, which the planner does not
+            // look into: PostgreSQL then keeps one plan of the statement
+            // however the pieces change, where planning it anew for each
+            // name's pieces costs more than the index lookup itself.
+            where.append(QStringLiteral("%1(%2) && (SELECT ARRAY[%3])")
                              .arg(QLatin1String(SchemaDdl::kPiecesFunction), t.nameColumn, any.join(QStringLiteral(", "))));
         } else if (pg) {
             QStringList any;
