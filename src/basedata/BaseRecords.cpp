@@ -57,15 +57,29 @@ bool insertPartnerUnlessTaken(Connection &conn, const PartnerTable &t, const QVa
 
 namespace {
 
+// The full-text tables found in each account set. An upgrade only ever adds
+// one, so a table once found is used without looking again; a statement that
+// finds it gone after all (an older copy of the file put back) fails, and the
+// caller forgets it and asks again (see similarPartnerNames).
+DatabaseMemo<bool> &fullTextMemo()
+{
+    static DatabaseMemo<bool> memo;
+    return memo;
+}
+
 // The rows' own full-text table of a column (SQLite), empty where the table
 // has none or the account set is not yet upgraded to hold it.
 QString fullTextOf(Connection &conn, const QString &table, const QString &column)
 {
     const TableDef *def = conn.catalog().table(table);
     const QString fts = def ? SchemaDdl::trigramTable(*def, column) : QString();
-    if (fts.isEmpty()
-        || conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {fts}).toInt() == 0)
+    if (fts.isEmpty())
         return {};
+    if (fullTextMemo().find(conn, fts))
+        return fts;
+    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {fts}).toInt() == 0)
+        return {};
+    fullTextMemo().keep(conn, fts, true);
     return fts;
 }
 
@@ -94,7 +108,11 @@ BoundQuery candidateNames(Connection &conn, const PartnerTable &t, const Similar
                 any.append(QStringLiteral("CAST(? AS text)"));
                 q.args.append(p);
             }
-            where.append(QStringLiteral("%1(%2) && ARRAY[%3]")
+            // The pieces as a subquery's value, which the planner does not
+            // look into: PostgreSQL then keeps one plan of the statement
+            // however the pieces change, where planning it anew for each
+            // name's pieces costs more than the index lookup itself.
+            where.append(QStringLiteral("%1(%2) && (SELECT ARRAY[%3])")
                              .arg(QLatin1String(SchemaDdl::kPiecesFunction), t.nameColumn, any.join(QStringLiteral(", "))));
         } else if (pg) {
             QStringList any;
@@ -133,11 +151,11 @@ DatabaseMemo<double> &shareMemo()
 
 } // namespace
 
-QStringList similarPartnerNames(Connection &conn, const PartnerTable &t, const QString &name,
-                                const QString &exceptCode, const QString &optionCode, int pieceLength)
+namespace {
+
+QStringList askSimilarNames(Connection &conn, const PartnerTable &t, const QString &name, const QString &exceptCode,
+                            const QString &optionCode, int pieceLength)
 {
-    if (name.trimmed().isEmpty())
-        return {};
     const bool pg = conn.dialect().isPostgres();
     // Under the share last read: the option's row first, then the names.
     if (const std::optional<double> guess = shareMemo().find(conn, optionCode)) {
@@ -183,6 +201,27 @@ QStringList similarPartnerNames(Connection &conn, const PartnerTable &t, const Q
     for (int i = 0; i < rs.recordCount(); ++i)
         found.append(rs.text(i, 0));
     return similarNames(name, found, pieceLength, share);
+}
+
+} // namespace
+
+QStringList similarPartnerNames(Connection &conn, const PartnerTable &t, const QString &name,
+                                const QString &exceptCode, const QString &optionCode, int pieceLength)
+{
+    if (name.trimmed().isEmpty())
+        return {};
+    try {
+        return askSimilarNames(conn, t, name, exceptCode, optionCode, pieceLength);
+    } catch (const DbError &e) {
+        // A full-text table remembered but no longer there: looked for again.
+        const TableDef *def = conn.catalog().table(t.table);
+        const QString fts = def && !conn.dialect().isPostgres() ? SchemaDdl::trigramTable(*def, t.nameColumn) : QString();
+        if (e.kind() == DbError::ConnectionLost || e.kind() == DbError::Busy || fts.isEmpty()
+            || !fullTextMemo().find(conn, fts))
+            throw;
+        fullTextMemo().keep(conn, fts, std::nullopt);
+        return askSimilarNames(conn, t, name, exceptCode, optionCode, pieceLength);
+    }
 }
 
 PartnerDeleteOutcome removePartner(Connection &conn, const PartnerTable &t, const QString &code)

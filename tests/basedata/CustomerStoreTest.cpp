@@ -3,7 +3,9 @@
 #include "basedata/BaseRecords.h"
 #include "basedata/SimilarNames.h"
 #include "core/Numbering.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/SchemaDdl.h"
 
 using namespace ly;
 
@@ -327,6 +329,29 @@ TEST_F(DbCustomerStore, SimilarNamesAskOnlyWhatCanBeSimilar)
                 EXPECT_EQ(got, expected);
             }
     }
+}
+
+// A full-text table found once is not looked for again; when it has gone
+// after all (an older copy of the account set put back under its name), the
+// names are still listed, by reading them all.
+TEST_F(DbCustomerStore, SimilarNamesWhenTheFullTextTableIsGone)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "SQLite keeps a full-text table of the names";
+    addCustomerRow(QStringLiteral("C1"), QStringLiteral("星河微电子有限公司"));
+    addCustomerRow(QStringLiteral("C2"), QStringLiteral("华东贸易商行"));
+    const QStringList expected{QStringLiteral("星河微电子有限公司")};
+    ASSERT_EQ(CustomerStore::similarNames(conn(), QStringLiteral("星河微电子公司")), expected);
+    const QString fts = SchemaDdl::trigramTable(*conn().catalog().table(QStringLiteral("Gy_Customer")),
+                                                QStringLiteral("CusName"));
+    ASSERT_FALSE(fts.isEmpty());
+    for (const QString &trigger : {QStringLiteral("_ai"), QStringLiteral("_ad"), QStringLiteral("_au")})
+        executeAsOwner(QStringLiteral("DROP TRIGGER %1%2").arg(fts, trigger));
+    executeAsOwner(QStringLiteral("DROP TABLE %1").arg(fts));
+    EXPECT_EQ(CustomerStore::similarNames(conn(), QStringLiteral("星河微电子公司")), expected);
+    addCustomerRow(QStringLiteral("C3"), QStringLiteral("星河微电子公司分部"));
+    EXPECT_EQ(CustomerStore::similarNames(conn(), QStringLiteral("星河微电子公司"), QStringLiteral("C1")),
+              QStringList{QStringLiteral("星河微电子公司分部")});
 }
 
 // Readers of later documents: by code or by name, the code first.
