@@ -90,18 +90,18 @@ QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<MaterialIssu
     QHash<QString, bool> kept;
     if (args.isEmpty())
         return kept;
-    queryInChunks(conn, QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN "), args, {},
-                  [&](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          kept.insert(folded(rs.text(u"MNumber")), rs.toInt(u"ispcgl") != 0);
-                  },
-                  400);
+    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.ispcgl FROM gy_material m JOIN v ON m.MNumber = v.k"), args, {},
+                 [&](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         kept.insert(folded(rs.text(u"MNumber")), rs.toInt(u"ispcgl") != 0);
+                 });
     return kept;
 }
 
 QString batchOf(const QString &material, const QString &batch) { return folded(material) + QChar(0) + folded(batch); }
 
-// The batches registered in `warehouse` among those the lines name.
+// The batches registered in `warehouse` among those the lines name (a batch
+// of several source lines comes once a line).
 QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, const QVector<MaterialIssueLine> &lines)
 {
     QVariantList materials, batches;
@@ -120,16 +120,14 @@ QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, cons
     QSet<QString> registered;
     if (batches.isEmpty())
         return registered;
-    queryInChunks(conn,
-                  QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? AND BatchNum IN %1 "
-                                 "AND MNumber IN ")
-                      .arg(Dialect::inList(int(batches.size()))),
-                  QVariantList{warehouse.trimmed()} + batches, materials, {}, {},
-                  [&](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          registered.insert(batchOf(rs.text(u"MNumber"), rs.text(u"BatchNum")));
-                  },
-                  300);
+    queryByCodes(conn,
+                 QStringLiteral("SELECT b.MNumber, b.BatchNum FROM KF_Batch b JOIN v ON b.MNumber = v.k "
+                                "WHERE b.WhCode = ? AND b.BatchNum IN %1")
+                     .arg(Dialect::inList(int(batches.size()))),
+                 materials, QVariantList{warehouse.trimmed()} + batches, [&](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         registered.insert(batchOf(rs.text(u"MNumber"), rs.text(u"BatchNum")));
+                 });
     return registered;
 }
 

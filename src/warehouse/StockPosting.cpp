@@ -91,6 +91,36 @@ void registerStockPostingProcedures()
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ChangeQuan"), &KF_SP_ChangeQuan);
 }
 
+void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
+                  const std::function<void(RecordSet &)> &each)
+{
+    // SQLite's driver prepares a statement of many values slowly (a couple
+    // of thousand is about its limit); PostgreSQL takes what it binds.
+    const Dialect &d = conn.dialect();
+    const qsizetype chunk =
+        std::max<qsizetype>((d.isPostgres() ? d.maxBoundValues() : 2000) - args.size(), 1);
+    const QString cell = d.isPostgres() ? QStringLiteral("(CAST(? AS citext))") : QStringLiteral("(?)");
+    QString full; // the text of a whole chunk, made once
+    for (qsizetype from = 0; from < codes.size(); from += chunk) {
+        const qsizetype n = std::min(chunk, codes.size() - from);
+        QString text;
+        if (n == chunk && !full.isEmpty()) {
+            text = full;
+        } else {
+            QStringList cells;
+            cells.reserve(n);
+            for (qsizetype i = 0; i < n; ++i)
+                cells << cell;
+            text = QStringLiteral("WITH v(k) AS (VALUES ") + cells.join(QStringLiteral(", ")) + QStringLiteral(") ") + sql;
+            if (n == chunk)
+                full = text;
+        }
+        RecordSet rs = conn.query(text, codes.mid(from, n) + args);
+        if (each)
+            each(rs);
+    }
+}
+
 // ---------------------------------------------------------------- posting
 
 StockPosting::StockPosting(Connection &conn, PostingRule rule) : conn_(conn), rule_(std::move(rule)) {}
@@ -171,10 +201,6 @@ QVariantList distinct(const QVector<StockLine> &lines, QString StockLine::*part)
     return values;
 }
 
-// Keys of a document's rows go as many to a statement as the engine binds:
-// a document of any length locks its rows in a few statements.
-constexpr int kChunk = kAllKeys;
-
 } // namespace
 
 void StockPosting::keepPlace(const QString &warehouse, const QString &area, const QString &material,
@@ -205,17 +231,16 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     // besides), locked in key order a chunk of materials at a time, with
     // what each holds.
     const auto lock = [&](const QVector<StockLine> &of) {
-        queryInChunks(conn_, QStringLiteral("SELECT WhCode, MArea, MNumber, BatchNum, EndQuan FROM Kf_NowQuan "
-                                            "WHERE WhCode = ? AND MArea IN %1 AND BatchNum IN %2 AND MNumber IN ")
-                                 .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))),
-                      QVariantList{wh} + areas + batches, distinct(of, &StockLine::material),
-                      QStringLiteral(" ORDER BY MNumber, MArea, BatchNum") + conn_.dialect().forUpdate(), {},
-                      [&](RecordSet &rs) {
-                          // WhCode, MArea, MNumber, BatchNum, EndQuan
-                          for (int r = 0; r < rs.recordCount(); ++r)
-                              keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
-                      },
-                      kChunk);
+        queryByCodes(conn_, QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM Kf_NowQuan n "
+                                           "JOIN v ON n.MNumber = v.k WHERE n.WhCode = ? AND n.MArea IN %1 "
+                                           "AND n.BatchNum IN %2 ORDER BY n.MNumber, n.MArea, n.BatchNum")
+                                    .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))) +
+                                (conn_.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE OF n") : QString()),
+                     distinct(of, &StockLine::material), QVariantList{wh} + areas + batches, [&](RecordSet &rs) {
+                         // WhCode, MArea, MNumber, BatchNum, EndQuan
+                         for (int r = 0; r < rs.recordCount(); ++r)
+                             keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
+                     });
     };
     lock(missing);
     // The places still missing made in one statement, in key order: they are
@@ -263,32 +288,31 @@ std::optional<Decimal> StockPosting::onHand(const QString &warehouse, const Stoc
 
 void StockPosting::lockMaterials(const QVector<StockLine> &lines)
 {
-    QVariantList keys;
-    std::set<QString> seen;
+    // In folded order, each folded once.
+    std::map<QString, QString> wanted;
     for (const StockLine &l : lines)
-        if (const QString k = folded(l.material); !materials_.contains(k) && seen.insert(k).second)
-            keys << l.material.trimmed();
-    if (keys.isEmpty())
+        if (const QString k = folded(l.material); !materials_.contains(k))
+            wanted.emplace(k, l.material.trimmed());
+    if (wanted.empty())
         return;
-    std::sort(keys.begin(), keys.end(), [](const QVariant &a, const QVariant &b) {
-        return folded(a.toString()) < folded(b.toString());
-    });
+    QVariantList keys;
+    for (const auto &[k, code] : wanted)
+        keys << code;
     // One statement (a chunk of materials each on a very long document), in
     // the engine's key order as every document takes them, with the lock an
     // update of NowStorage takes, so that it waits for no document that only
     // refers to the material (an order's lines).
-    queryInChunks(conn_, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "), keys,
-                  QStringLiteral(" ORDER BY MNumber") +
-                      (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE") : QString()),
-                  [&](RecordSet &rs) {
-                      for (int r = 0; r < rs.recordCount(); ++r)
-                          materials_.insert(folded(rs.text(r, 0)), rs.text(r, 0));
-                  },
-                  kChunk);
+    queryByCodes(conn_,
+                 QStringLiteral("SELECT m.MNumber FROM gy_material m JOIN v ON m.MNumber = v.k ORDER BY m.MNumber") +
+                     (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE OF m") : QString()),
+                 keys, {}, [&](RecordSet &rs) {
+                     for (int r = 0; r < rs.recordCount(); ++r)
+                         materials_.insert(folded(rs.text(r, 0)), rs.text(r, 0));
+                 });
     // A code no material has moves no total; it is not asked again.
-    for (const QVariant &k : keys)
-        if (const QString f = folded(k.toString()); !materials_.contains(f))
-            materials_.insert(f, QString());
+    for (const auto &[k, code] : wanted)
+        if (!materials_.contains(k))
+            materials_.insert(k, QString());
 }
 
 bool StockPosting::drawsOnBatch(const StockLine &l) const
@@ -321,20 +345,21 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
         {1, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, r.InOutMainID AS Header, r.InOutSubID AS Line, "
                            "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM KF_Batch b "
                            "JOIN Gy_InoutSub r ON r.InOutMainID = b.FatherTableNum AND r.InOutSubID = b.SubTableNum "
-                           "WHERE b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1 AND b.MNumber IN ")},
+                           "WHERE b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
         {0, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, s.StartMainId AS Header, s.StartSubId AS Line, "
                            "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM KF_Batch b "
                            "JOIN Kf_StartSub s ON s.StartMainId = b.FatherTableNum AND s.StartSubId = b.SubTableNum "
-                           "WHERE b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1 AND b.MNumber IN ")},
+                           "WHERE b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
     };
     for (const Kind &k : kinds) {
         const QString alias = k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s");
-        queryInChunks(conn_, k.sql.arg(Dialect::inList(int(batches.size()))), QVariantList{wh} + batches, materials,
-                      QStringLiteral(" ORDER BY %1, %2")
-                              .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
-                                   k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId")) +
-                          (pg ? QStringLiteral(" FOR UPDATE OF ") + alias : QString()),
-                      {},
+        queryByCodes(conn_,
+                     k.sql.arg(Dialect::inList(int(batches.size()))) +
+                         QStringLiteral(" ORDER BY %1, %2")
+                             .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
+                                  k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId")) +
+                         (pg ? QStringLiteral(" FOR UPDATE OF ") + alias : QString()),
+                     materials, QVariantList{wh} + batches,
                       [&](RecordSet &rs) {
                           // WhCode, MNumber, BatchNum, Header, Line, InQuan, OutQuan
                           for (int r = 0; r < rs.recordCount(); ++r) {
@@ -348,8 +373,7 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
                               if (std::find(list.begin(), list.end(), source) == list.end())
                                   list.push_back(source);
                           }
-                      },
-                      kChunk);
+                      });
     }
     // Issued from oldest first: opening stock, then receipts by document.
     for (std::vector<SourceKey> &list : batchSources_)

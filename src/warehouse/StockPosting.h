@@ -51,6 +51,18 @@ RecordSet KF_SP_ChangeQuan(Connection &conn, const QVariantList &args);
 
 void registerStockPostingProcedures();
 
+// Asks `sql` for the codes `codes`, which it joins as the derived table v(k)
+// (the statement's text follows "WITH v(k) AS (VALUES ...) ", every code
+// bound as a code; the table's column on the left, "JOIN v ON t.MNumber =
+// v.k", compares as the column does), as many to a statement as bind beside
+// `args` (bound after them), each result handed to `each`; the codes are
+// distinct as codes compare. A document's codes go as a joined table rather
+// than an IN list of values: once PostgreSQL plans a prepared statement
+// without looking at its values, it compares every row with every listed code
+// one at a time (each compare folding case), where a join hashes them.
+void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
+                  const std::function<void(RecordSet &)> &each);
+
 // One posted line of a warehouse document, as stored: the quantity that moves
 // stock with the document's sign (FactReceiptQuan of a receipt, FactIssueQuan
 // of an issue), the place, and the line of the source document it counts
