@@ -90,7 +90,7 @@ QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<MaterialIssu
     QHash<QString, bool> kept;
     if (args.isEmpty())
         return kept;
-    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.ispcgl FROM gy_material m JOIN v ON m.MNumber = v.k"), args, {},
+    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.ispcgl FROM v CROSS JOIN gy_material m WHERE m.MNumber = v.k"), args, {},
                  [&](RecordSet &rs) {
                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
                          kept.insert(folded(rs.text(u"MNumber")), rs.toInt(u"ispcgl") != 0);
@@ -121,8 +121,8 @@ QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, cons
     if (batches.isEmpty())
         return registered;
     queryByCodes(conn,
-                 QStringLiteral("SELECT b.MNumber, b.BatchNum FROM KF_Batch b JOIN v ON b.MNumber = v.k "
-                                "WHERE b.WhCode = ? AND b.BatchNum IN %1")
+                 QStringLiteral("SELECT b.MNumber, b.BatchNum FROM v CROSS JOIN KF_Batch b "
+                                "WHERE b.MNumber = v.k AND b.WhCode = ? AND b.BatchNum IN %1")
                      .arg(Dialect::inList(int(batches.size()))),
                  materials, QVariantList{warehouse.trimmed()} + batches, [&](RecordSet &rs) {
                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
@@ -186,14 +186,16 @@ long long RequisitionIssueCounter::lineFor(long long issueSubId, const QString &
 
 PostingRule RequisitionIssueCounter::rule()
 {
-    return PostingRule{StockFlow::Issue,
-                       [this](Connection &conn, const QVector<SourceMove> &moves) { count(conn, moves); }};
+    PostingRule r{StockFlow::Issue, {}};
+    r.reservingCounter = [this](Connection &conn, const QVector<SourceMove> &moves) { return count(conn, moves); };
+    return r;
 }
 
-// Each call writes what its moves change: the lines' issued quantities, and
-// the reservation of each material by how much its lines' open quantities
-// changed (nothing reserved below what is open, nothing beyond it).
-void RequisitionIssueCounter::count(Connection &conn, const QVector<SourceMove> &moves)
+// Each call writes what its moves change on the lines, their issued
+// quantities, and hands back the change of each material's reservation: by
+// how much its lines' open quantities changed (nothing reserved below what
+// is open, nothing beyond it).
+PostingRule::MaterialChanges RequisitionIssueCounter::count(Connection &conn, const QVector<SourceMove> &moves)
 {
     std::map<long long, Decimal> delta;
     for (const SourceMove &m : moves) {
@@ -226,13 +228,11 @@ void RequisitionIssueCounter::count(Connection &conn, const QVector<SourceMove> 
         addToRows(conn, QStringLiteral("Kf_IssueSub"), {QStringLiteral("IssueMainId"), QStringLiteral("IssueSubId")},
                   {QStringLiteral("IssueMainId"), QStringLiteral("IssueSubId")}, {QStringLiteral("factIssueQuan")},
                   issued);
-    QVector<RowDelta> totals;
+    PostingRule::MaterialChanges totals;
     for (const auto &[key, r] : reserved)
         if (!r.second.isZero())
-            totals.append({r.first, {r.second}});
-    if (!totals.isEmpty())
-        addToRows(conn, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
-                  {QStringLiteral("AllocateStorage")}, totals);
+            totals.emplace_back(r.first, r.second);
+    return totals;
 }
 
 BillOutcome RequisitionIssueCounter::checkLimits(bool exceedAllowed) const

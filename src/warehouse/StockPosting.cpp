@@ -178,15 +178,16 @@ QString folded(const QString &code) { return code.trimmed().toLower(); }
 // separator sorts before every character of a code).
 QString keyOf(std::initializer_list<QString> parts)
 {
+    // Folded once as a whole: the separator folds to itself.
     QString key;
     bool first = true;
     for (const QString &p : parts) {
         if (!first)
             key += QChar(0x1f);
         first = false;
-        key += folded(p);
+        key += QStringView(p).trimmed();
     }
-    return key;
+    return std::move(key).toLower();
 }
 
 // The distinct values of one part of the lines, folded as codes compare.
@@ -231,8 +232,8 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     // besides), locked in key order a chunk of materials at a time, with
     // what each holds.
     const auto lock = [&](const QVector<StockLine> &of) {
-        queryByCodes(conn_, QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM Kf_NowQuan n "
-                                           "JOIN v ON n.MNumber = v.k WHERE n.WhCode = ? AND n.MArea IN %1 "
+        queryByCodes(conn_, QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM v CROSS JOIN Kf_NowQuan n "
+                                           "WHERE n.MNumber = v.k AND n.WhCode = ? AND n.MArea IN %1 "
                                            "AND n.BatchNum IN %2 ORDER BY n.MNumber, n.MArea, n.BatchNum")
                                     .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))) +
                                 (conn_.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE OF n") : QString()),
@@ -303,7 +304,7 @@ void StockPosting::lockMaterials(const QVector<StockLine> &lines)
     // update of NowStorage takes, so that it waits for no document that only
     // refers to the material (an order's lines).
     queryByCodes(conn_,
-                 QStringLiteral("SELECT m.MNumber FROM gy_material m JOIN v ON m.MNumber = v.k ORDER BY m.MNumber") +
+                 QStringLiteral("SELECT m.MNumber FROM v CROSS JOIN gy_material m WHERE m.MNumber = v.k ORDER BY m.MNumber") +
                      (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE OF m") : QString()),
                  keys, {}, [&](RecordSet &rs) {
                      for (int r = 0; r < rs.recordCount(); ++r)
@@ -354,11 +355,14 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
     for (const Kind &k : kinds) {
         const QString alias = k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s");
         queryByCodes(conn_,
+                     // The order only takes the locks in key order: the lists are
+                     // sorted below.
                      k.sql.arg(Dialect::inList(int(batches.size()))) +
-                         QStringLiteral(" ORDER BY %1, %2")
-                             .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
-                                  k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId")) +
-                         (pg ? QStringLiteral(" FOR UPDATE OF ") + alias : QString()),
+                         (pg ? QStringLiteral(" ORDER BY %1, %2 FOR UPDATE OF %3")
+                                   .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
+                                        k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId"),
+                                        alias)
+                             : QString()),
                      materials, QVariantList{wh} + batches,
                       [&](RecordSet &rs) {
                           // WhCode, MNumber, BatchNum, Header, Line, InQuan, OutQuan
@@ -487,7 +491,7 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
             if (drawsOnBatch(l) && !registeredRed.contains(l.lineNo))
                 moveBatch(stored.warehouse, l, l.quantity, 0);
         }
-        if (rule_.sourceCounter && stored.sourceId != 0)
+        if (countsSource() && stored.sourceId != 0)
             sourceMoves_.append(SourceMove{stored.sourceId, l, -1});
     }
     if (write == Write::Now)
@@ -512,7 +516,7 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
             else if (!l.batch.isEmpty())
                 registered_ << documentId << l.lineNo << wh << l.material << l.batch;
         }
-        if (rule_.sourceCounter && sourceId != 0)
+        if (countsSource() && sourceId != 0)
             sourceMoves_.append(SourceMove{sourceId, l, +1});
     }
     write();
@@ -536,14 +540,49 @@ void StockPosting::write()
                   {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"), QStringLiteral("BatchNum")},
                   {}, {QStringLiteral("EndQuan")}, stock);
 
+    // The reservations the counter moves, by folded code: the code as the
+    // source keeps it (a material not held here is written by it), the change.
+    std::map<QString, std::pair<QString, Decimal>> reserved;
+    if (rule_.reservingCounter) {
+        if (!sourceMoves_.isEmpty())
+            for (const auto &[code, change] : rule_.reservingCounter(conn_, sourceMoves_)) {
+                auto &r = reserved[folded(code)];
+                r.first = code.trimmed();
+                r.second += change;
+            }
+        sourceMoves_.clear();
+    }
     QVector<RowDelta> totals;
-    for (const auto &[k, change] : materialChanges_)
-        if (const QString code = materials_.value(k); !code.isEmpty() && !change.isZero())
-            totals.append({code, {change}});
+    if (reserved.empty()) {
+        for (const auto &[k, change] : materialChanges_)
+            if (const QString code = materials_.value(k); !code.isEmpty() && !change.isZero())
+                totals.append({code, {change}});
+        if (!totals.isEmpty())
+            addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
+                      {QStringLiteral("NowStorage")}, totals);
+    } else {
+        std::set<QString> keys;
+        for (const auto &[k, change] : materialChanges_)
+            keys.insert(k);
+        for (const auto &[k, r] : reserved)
+            keys.insert(k);
+        for (const QString &k : keys) {
+            const auto held = materials_.constFind(k);
+            const auto r = reserved.find(k);
+            const auto now = materialChanges_.find(k);
+            const Decimal stock = now == materialChanges_.end() ? Decimal() : now->second;
+            const Decimal reservation = r == reserved.end() ? Decimal() : r->second.second;
+            const QString code = held != materials_.constEnd() ? *held
+                                 : r != reserved.end()         ? r->second.first
+                                                               : QString();
+            if (!code.isEmpty() && !(stock.isZero() && reservation.isZero()))
+                totals.append({code, {stock, reservation}});
+        }
+        if (!totals.isEmpty())
+            addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
+                      {QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}, totals);
+    }
     materialChanges_.clear();
-    if (!totals.isEmpty())
-        addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("NowStorage")},
-                  totals);
 
     QVector<KeyedDelta> receiptLines, openingLines;
     for (auto &[k, s] : sourceLines_)

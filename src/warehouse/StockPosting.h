@@ -53,8 +53,9 @@ void registerStockPostingProcedures();
 
 // Asks `sql` for the codes `codes`, which it joins as the derived table v(k)
 // (the statement's text follows "WITH v(k) AS (VALUES ...) ", every code
-// bound as a code; the table's column on the left, "JOIN v ON t.MNumber =
-// v.k", compares as the column does), as many to a statement as bind beside
+// bound as a code; "FROM v CROSS JOIN t ... WHERE t.MNumber = v.k": SQLite
+// then looks each code up in the table's index, and the table's column on
+// the left compares as the column does), as many to a statement as bind beside
 // `args` (bound after them), each result handed to `each`; the codes are
 // distinct as codes compare. A document's codes go as a joined table rather
 // than an IN list of values: once PostgreSQL plans a prepared statement
@@ -104,6 +105,14 @@ struct PostingRule {
     // it (a reversal and the new lines netted), rather than at each change:
     // a receipt whose reversal comes before its new lines.
     bool checksNetStock = false;
+    // A counter that also moves the materials' reservations (AllocateStorage)
+    // in place of `sourceCounter`: called with the same moves, before the
+    // materials' totals are written, it writes its source lines and hands
+    // back each material's change of reservation (its code as the source
+    // keeps it), which goes into the one update of the materials' totals.
+    using MaterialChanges = std::vector<std::pair<QString, Decimal>>;
+    using ReservingCounter = std::function<MaterialChanges(Connection &, const QVector<SourceMove> &)>;
+    ReservingCounter reservingCounter{};
 };
 
 // The header of a stored document as the posting reads it under its lock,
@@ -188,6 +197,7 @@ private:
     void changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, int line);
     void moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, int line);
     bool negativeAllowed();
+    bool countsSource() const { return rule_.sourceCounter || rule_.reservingCounter; }
     void write();
 
     Connection &conn_;
