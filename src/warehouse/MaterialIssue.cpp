@@ -90,7 +90,7 @@ QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<MaterialIssu
     QHash<QString, bool> kept;
     if (args.isEmpty())
         return kept;
-    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.ispcgl FROM v CROSS JOIN gy_material m WHERE m.MNumber = v.k"), args, {},
+    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.ispcgl FROM %codes_from gy_material m WHERE m.MNumber %codes_match"), args, {},
                  [&](RecordSet &rs) {
                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
                          kept.insert(folded(rs.text(u"MNumber")), rs.toInt(u"ispcgl") != 0);
@@ -121,8 +121,8 @@ QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, cons
     if (batches.isEmpty())
         return registered;
     queryByCodes(conn,
-                 QStringLiteral("SELECT b.MNumber, b.BatchNum FROM v CROSS JOIN KF_Batch b "
-                                "WHERE b.MNumber = v.k AND b.WhCode = ? AND b.BatchNum IN %1")
+                 QStringLiteral("SELECT b.MNumber, b.BatchNum FROM %codes_from KF_Batch b "
+                                "WHERE b.MNumber %codes_match AND b.WhCode = ? AND b.BatchNum IN %1")
                      .arg(Dialect::inList(int(batches.size()))),
                  materials, QVariantList{warehouse.trimmed()} + batches, [&](RecordSet &rs) {
                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())

@@ -94,6 +94,8 @@ void registerStockPostingProcedures()
 void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
                   const std::function<void(RecordSet &)> &each)
 {
+    // A few codes are an IN list, which each engine takes as index lookups.
+    constexpr qsizetype kListed = 16;
     // SQLite's driver prepares a statement of many values slowly (a couple
     // of thousand is about its limit); PostgreSQL takes what it binds.
     const Dialect &d = conn.dialect();
@@ -106,12 +108,19 @@ void queryByCodes(Connection &conn, const QString &sql, const QVariantList &code
         QString text;
         if (n == chunk && !full.isEmpty()) {
             text = full;
+        } else if (n <= kListed) {
+            text = QString(sql)
+                       .replace(QStringLiteral("%codes_from "), QString())
+                       .replace(QStringLiteral("%codes_match"), QStringLiteral("IN ") + Dialect::inList(int(n)));
         } else {
             QStringList cells;
             cells.reserve(n);
             for (qsizetype i = 0; i < n; ++i)
                 cells << cell;
-            text = QStringLiteral("WITH v(k) AS (VALUES ") + cells.join(QStringLiteral(", ")) + QStringLiteral(") ") + sql;
+            text = QStringLiteral("WITH v(k) AS (VALUES ") + cells.join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                   QString(sql)
+                       .replace(QStringLiteral("%codes_from "), QStringLiteral("v CROSS JOIN "))
+                       .replace(QStringLiteral("%codes_match"), QStringLiteral("= v.k"));
             if (n == chunk)
                 full = text;
         }
@@ -232,8 +241,8 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     // besides), locked in key order a chunk of materials at a time, with
     // what each holds.
     const auto lock = [&](const QVector<StockLine> &of) {
-        queryByCodes(conn_, QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM v CROSS JOIN Kf_NowQuan n "
-                                           "WHERE n.MNumber = v.k AND n.WhCode = ? AND n.MArea IN %1 "
+        queryByCodes(conn_, QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from Kf_NowQuan n "
+                                           "WHERE n.MNumber %codes_match AND n.WhCode = ? AND n.MArea IN %1 "
                                            "AND n.BatchNum IN %2 ORDER BY n.MNumber, n.MArea, n.BatchNum")
                                     .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))) +
                                 (conn_.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE OF n") : QString()),
@@ -304,7 +313,7 @@ void StockPosting::lockMaterials(const QVector<StockLine> &lines)
     // update of NowStorage takes, so that it waits for no document that only
     // refers to the material (an order's lines).
     queryByCodes(conn_,
-                 QStringLiteral("SELECT m.MNumber FROM v CROSS JOIN gy_material m WHERE m.MNumber = v.k ORDER BY m.MNumber") +
+                 QStringLiteral("SELECT m.MNumber FROM %codes_from gy_material m WHERE m.MNumber %codes_match ORDER BY m.MNumber") +
                      (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE OF m") : QString()),
                  keys, {}, [&](RecordSet &rs) {
                      for (int r = 0; r < rs.recordCount(); ++r)
@@ -344,13 +353,13 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
     };
     const Kind kinds[] = {
         {1, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, r.InOutMainID AS Header, r.InOutSubID AS Line, "
-                           "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM KF_Batch b "
+                           "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM %codes_from KF_Batch b "
                            "JOIN Gy_InoutSub r ON r.InOutMainID = b.FatherTableNum AND r.InOutSubID = b.SubTableNum "
-                           "WHERE b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
+                           "WHERE b.MNumber %codes_match AND b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
         {0, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, s.StartMainId AS Header, s.StartSubId AS Line, "
-                           "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM KF_Batch b "
+                           "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM %codes_from KF_Batch b "
                            "JOIN Kf_StartSub s ON s.StartMainId = b.FatherTableNum AND s.StartSubId = b.SubTableNum "
-                           "WHERE b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
+                           "WHERE b.MNumber %codes_match AND b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
     };
     for (const Kind &k : kinds) {
         const QString alias = k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s");
