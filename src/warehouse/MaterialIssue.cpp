@@ -90,18 +90,18 @@ QHash<QString, bool> batchKeptFlags(Connection &conn, const QVector<MaterialIssu
     QHash<QString, bool> kept;
     if (args.isEmpty())
         return kept;
-    queryInChunks(conn, QStringLiteral("SELECT MNumber, ispcgl FROM gy_material WHERE MNumber IN "), args, {},
-                  [&](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          kept.insert(folded(rs.text(u"MNumber")), rs.toInt(u"ispcgl") != 0);
-                  },
-                  400);
+    queryByCodes(conn, QStringLiteral("SELECT m.MNumber, m.ispcgl FROM %codes_from gy_material m WHERE m.MNumber %codes_match"), args, {},
+                 [&](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         kept.insert(folded(rs.text(u"MNumber")), rs.toInt(u"ispcgl") != 0);
+                 });
     return kept;
 }
 
 QString batchOf(const QString &material, const QString &batch) { return folded(material) + QChar(0) + folded(batch); }
 
-// The batches registered in `warehouse` among those the lines name.
+// The batches registered in `warehouse` among those the lines name (a batch
+// of several source lines comes once a line).
 QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, const QVector<MaterialIssueLine> &lines)
 {
     QVariantList materials, batches;
@@ -120,16 +120,14 @@ QSet<QString> registeredBatches(Connection &conn, const QString &warehouse, cons
     QSet<QString> registered;
     if (batches.isEmpty())
         return registered;
-    queryInChunks(conn,
-                  QStringLiteral("SELECT DISTINCT MNumber, BatchNum FROM KF_Batch WHERE WhCode = ? AND BatchNum IN %1 "
-                                 "AND MNumber IN ")
-                      .arg(Dialect::inList(int(batches.size()))),
-                  QVariantList{warehouse.trimmed()} + batches, materials, {}, {},
-                  [&](RecordSet &rs) {
-                      for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                          registered.insert(batchOf(rs.text(u"MNumber"), rs.text(u"BatchNum")));
-                  },
-                  300);
+    queryByCodes(conn,
+                 QStringLiteral("SELECT b.MNumber, b.BatchNum FROM %codes_from KF_Batch b "
+                                "WHERE b.MNumber %codes_match AND b.WhCode = ? AND b.BatchNum IN %1")
+                     .arg(Dialect::inList(int(batches.size()))),
+                 materials, QVariantList{warehouse.trimmed()} + batches, [&](RecordSet &rs) {
+                     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                         registered.insert(batchOf(rs.text(u"MNumber"), rs.text(u"BatchNum")));
+                 });
     return registered;
 }
 
@@ -188,14 +186,16 @@ long long RequisitionIssueCounter::lineFor(long long issueSubId, const QString &
 
 PostingRule RequisitionIssueCounter::rule()
 {
-    return PostingRule{StockFlow::Issue,
-                       [this](Connection &conn, const QVector<SourceMove> &moves) { count(conn, moves); }};
+    PostingRule r{StockFlow::Issue, {}};
+    r.reservingCounter = [this](Connection &conn, const QVector<SourceMove> &moves) { return count(conn, moves); };
+    return r;
 }
 
-// Each call writes what its moves change: the lines' issued quantities, and
-// the reservation of each material by how much its lines' open quantities
-// changed (nothing reserved below what is open, nothing beyond it).
-void RequisitionIssueCounter::count(Connection &conn, const QVector<SourceMove> &moves)
+// Each call writes what its moves change on the lines, their issued
+// quantities, and hands back the change of each material's reservation: by
+// how much its lines' open quantities changed (nothing reserved below what
+// is open, nothing beyond it).
+PostingRule::MaterialChanges RequisitionIssueCounter::count(Connection &conn, const QVector<SourceMove> &moves)
 {
     std::map<long long, Decimal> delta;
     for (const SourceMove &m : moves) {
@@ -228,13 +228,11 @@ void RequisitionIssueCounter::count(Connection &conn, const QVector<SourceMove> 
         addToRows(conn, QStringLiteral("Kf_IssueSub"), {QStringLiteral("IssueMainId"), QStringLiteral("IssueSubId")},
                   {QStringLiteral("IssueMainId"), QStringLiteral("IssueSubId")}, {QStringLiteral("factIssueQuan")},
                   issued);
-    QVector<RowDelta> totals;
+    PostingRule::MaterialChanges totals;
     for (const auto &[key, r] : reserved)
         if (!r.second.isZero())
-            totals.append({r.first, {r.second}});
-    if (!totals.isEmpty())
-        addToRows(conn, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
-                  {QStringLiteral("AllocateStorage")}, totals);
+            totals.emplace_back(r.first, r.second);
+    return totals;
 }
 
 BillOutcome RequisitionIssueCounter::checkLimits(bool exceedAllowed) const

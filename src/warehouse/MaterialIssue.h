@@ -89,7 +89,7 @@ using MaterialIssueContext = WarehouseContext;
 // reserved quantity of each material (gy_material.AllocateStorage, while the
 // requisition is audited) moved by the change of the open quantities
 // max(IssueQuan - factIssueQuan, 0) of its lines, each table in one relative
-// update.
+// update (the reservations in the posting's update of the materials).
 class RequisitionIssueCounter {
 public:
     struct Line {
@@ -127,7 +127,7 @@ public:
     const std::map<long long, Line> &lines() const { return lines_; }
 
 private:
-    void count(Connection &conn, const QVector<SourceMove> &moves);
+    PostingRule::MaterialChanges count(Connection &conn, const QVector<SourceMove> &moves);
 
     long long issueId_ = 0;
     bool audited_ = false;

@@ -91,6 +91,45 @@ void registerStockPostingProcedures()
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ChangeQuan"), &KF_SP_ChangeQuan);
 }
 
+void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
+                  const std::function<void(RecordSet &)> &each)
+{
+    // A few codes are an IN list, which each engine takes as index lookups.
+    constexpr qsizetype kListed = 16;
+    // SQLite's driver prepares a statement of many values slowly (a couple
+    // of thousand is about its limit); PostgreSQL takes what it binds.
+    const Dialect &d = conn.dialect();
+    const qsizetype chunk =
+        std::max<qsizetype>((d.isPostgres() ? d.maxBoundValues() : 2000) - args.size(), 1);
+    const QString cell = d.isPostgres() ? QStringLiteral("(CAST(? AS citext))") : QStringLiteral("(?)");
+    QString full; // the text of a whole chunk, made once
+    for (qsizetype from = 0; from < codes.size(); from += chunk) {
+        const qsizetype n = std::min(chunk, codes.size() - from);
+        QString text;
+        if (n == chunk && !full.isEmpty()) {
+            text = full;
+        } else if (n <= kListed) {
+            text = QString(sql)
+                       .replace(QStringLiteral("%codes_from "), QString())
+                       .replace(QStringLiteral("%codes_match"), QStringLiteral("IN ") + Dialect::inList(int(n)));
+        } else {
+            QStringList cells;
+            cells.reserve(n);
+            for (qsizetype i = 0; i < n; ++i)
+                cells << cell;
+            text = QStringLiteral("WITH v(k) AS (VALUES ") + cells.join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                   QString(sql)
+                       .replace(QStringLiteral("%codes_from "), QStringLiteral("v CROSS JOIN "))
+                       .replace(QStringLiteral("%codes_match"), QStringLiteral("= v.k"));
+            if (n == chunk)
+                full = text;
+        }
+        RecordSet rs = conn.query(text, codes.mid(from, n) + args);
+        if (each)
+            each(rs);
+    }
+}
+
 // ---------------------------------------------------------------- posting
 
 StockPosting::StockPosting(Connection &conn, PostingRule rule) : conn_(conn), rule_(std::move(rule)) {}
@@ -148,15 +187,16 @@ QString folded(const QString &code) { return code.trimmed().toLower(); }
 // separator sorts before every character of a code).
 QString keyOf(std::initializer_list<QString> parts)
 {
+    // Folded once as a whole: the separator folds to itself.
     QString key;
     bool first = true;
     for (const QString &p : parts) {
         if (!first)
             key += QChar(0x1f);
         first = false;
-        key += folded(p);
+        key += QStringView(p).trimmed();
     }
-    return key;
+    return std::move(key).toLower();
 }
 
 // The distinct values of one part of the lines, folded as codes compare.
@@ -170,10 +210,6 @@ QVariantList distinct(const QVector<StockLine> &lines, QString StockLine::*part)
         values << value;
     return values;
 }
-
-// Keys of a document's rows go as many to a statement as the engine binds:
-// a document of any length locks its rows in a few statements.
-constexpr int kChunk = kAllKeys;
 
 } // namespace
 
@@ -205,17 +241,16 @@ void StockPosting::lockPlaces(const QString &warehouse, const QVector<StockLine>
     // besides), locked in key order a chunk of materials at a time, with
     // what each holds.
     const auto lock = [&](const QVector<StockLine> &of) {
-        queryInChunks(conn_, QStringLiteral("SELECT WhCode, MArea, MNumber, BatchNum, EndQuan FROM Kf_NowQuan "
-                                            "WHERE WhCode = ? AND MArea IN %1 AND BatchNum IN %2 AND MNumber IN ")
-                                 .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))),
-                      QVariantList{wh} + areas + batches, distinct(of, &StockLine::material),
-                      QStringLiteral(" ORDER BY MNumber, MArea, BatchNum") + conn_.dialect().forUpdate(), {},
-                      [&](RecordSet &rs) {
-                          // WhCode, MArea, MNumber, BatchNum, EndQuan
-                          for (int r = 0; r < rs.recordCount(); ++r)
-                              keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
-                      },
-                      kChunk);
+        queryByCodes(conn_, QStringLiteral("SELECT n.WhCode, n.MArea, n.MNumber, n.BatchNum, n.EndQuan FROM %codes_from Kf_NowQuan n "
+                                           "WHERE n.MNumber %codes_match AND n.WhCode = ? AND n.MArea IN %1 "
+                                           "AND n.BatchNum IN %2 ORDER BY n.MNumber, n.MArea, n.BatchNum")
+                                    .arg(Dialect::inList(int(areas.size())), Dialect::inList(int(batches.size()))) +
+                                (conn_.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE OF n") : QString()),
+                     distinct(of, &StockLine::material), QVariantList{wh} + areas + batches, [&](RecordSet &rs) {
+                         // WhCode, MArea, MNumber, BatchNum, EndQuan
+                         for (int r = 0; r < rs.recordCount(); ++r)
+                             keepPlace(rs.text(r, 0), rs.text(r, 1), rs.text(r, 2), rs.text(r, 3), rs.dec(r, 4));
+                     });
     };
     lock(missing);
     // The places still missing made in one statement, in key order: they are
@@ -263,32 +298,31 @@ std::optional<Decimal> StockPosting::onHand(const QString &warehouse, const Stoc
 
 void StockPosting::lockMaterials(const QVector<StockLine> &lines)
 {
-    QVariantList keys;
-    std::set<QString> seen;
+    // In folded order, each folded once.
+    std::map<QString, QString> wanted;
     for (const StockLine &l : lines)
-        if (const QString k = folded(l.material); !materials_.contains(k) && seen.insert(k).second)
-            keys << l.material.trimmed();
-    if (keys.isEmpty())
+        if (const QString k = folded(l.material); !materials_.contains(k))
+            wanted.emplace(k, l.material.trimmed());
+    if (wanted.empty())
         return;
-    std::sort(keys.begin(), keys.end(), [](const QVariant &a, const QVariant &b) {
-        return folded(a.toString()) < folded(b.toString());
-    });
+    QVariantList keys;
+    for (const auto &[k, code] : wanted)
+        keys << code;
     // One statement (a chunk of materials each on a very long document), in
     // the engine's key order as every document takes them, with the lock an
     // update of NowStorage takes, so that it waits for no document that only
     // refers to the material (an order's lines).
-    queryInChunks(conn_, QStringLiteral("SELECT MNumber FROM gy_material WHERE MNumber IN "), keys,
-                  QStringLiteral(" ORDER BY MNumber") +
-                      (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE") : QString()),
-                  [&](RecordSet &rs) {
-                      for (int r = 0; r < rs.recordCount(); ++r)
-                          materials_.insert(folded(rs.text(r, 0)), rs.text(r, 0));
-                  },
-                  kChunk);
+    queryByCodes(conn_,
+                 QStringLiteral("SELECT m.MNumber FROM %codes_from gy_material m WHERE m.MNumber %codes_match ORDER BY m.MNumber") +
+                     (conn_.dialect().isPostgres() ? QStringLiteral(" FOR NO KEY UPDATE OF m") : QString()),
+                 keys, {}, [&](RecordSet &rs) {
+                     for (int r = 0; r < rs.recordCount(); ++r)
+                         materials_.insert(folded(rs.text(r, 0)), rs.text(r, 0));
+                 });
     // A code no material has moves no total; it is not asked again.
-    for (const QVariant &k : keys)
-        if (const QString f = folded(k.toString()); !materials_.contains(f))
-            materials_.insert(f, QString());
+    for (const auto &[k, code] : wanted)
+        if (!materials_.contains(k))
+            materials_.insert(k, QString());
 }
 
 bool StockPosting::drawsOnBatch(const StockLine &l) const
@@ -319,22 +353,26 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
     };
     const Kind kinds[] = {
         {1, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, r.InOutMainID AS Header, r.InOutSubID AS Line, "
-                           "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM KF_Batch b "
+                           "r.FactReceiptQuan AS InQuan, r.AddupIssueQuan AS OutQuan FROM %codes_from KF_Batch b "
                            "JOIN Gy_InoutSub r ON r.InOutMainID = b.FatherTableNum AND r.InOutSubID = b.SubTableNum "
-                           "WHERE b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1 AND b.MNumber IN ")},
+                           "WHERE b.MNumber %codes_match AND b.isqc <> 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
         {0, QStringLiteral("SELECT b.WhCode, b.MNumber, b.BatchNum, s.StartMainId AS Header, s.StartSubId AS Line, "
-                           "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM KF_Batch b "
+                           "s.Quan AS InQuan, s.IssueQuan AS OutQuan FROM %codes_from KF_Batch b "
                            "JOIN Kf_StartSub s ON s.StartMainId = b.FatherTableNum AND s.StartSubId = b.SubTableNum "
-                           "WHERE b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1 AND b.MNumber IN ")},
+                           "WHERE b.MNumber %codes_match AND b.isqc = 0 AND b.WhCode = ? AND b.BatchNum IN %1")},
     };
     for (const Kind &k : kinds) {
         const QString alias = k.kind == 1 ? QStringLiteral("r") : QStringLiteral("s");
-        queryInChunks(conn_, k.sql.arg(Dialect::inList(int(batches.size()))), QVariantList{wh} + batches, materials,
-                      QStringLiteral(" ORDER BY %1, %2")
-                              .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
-                                   k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId")) +
-                          (pg ? QStringLiteral(" FOR UPDATE OF ") + alias : QString()),
-                      {},
+        queryByCodes(conn_,
+                     // The order only takes the locks in key order: the lists are
+                     // sorted below.
+                     k.sql.arg(Dialect::inList(int(batches.size()))) +
+                         (pg ? QStringLiteral(" ORDER BY %1, %2 FOR UPDATE OF %3")
+                                   .arg(k.kind == 1 ? QStringLiteral("r.InOutMainID") : QStringLiteral("s.StartMainId"),
+                                        k.kind == 1 ? QStringLiteral("r.InOutSubID") : QStringLiteral("s.StartSubId"),
+                                        alias)
+                             : QString()),
+                     materials, QVariantList{wh} + batches,
                       [&](RecordSet &rs) {
                           // WhCode, MNumber, BatchNum, Header, Line, InQuan, OutQuan
                           for (int r = 0; r < rs.recordCount(); ++r) {
@@ -348,8 +386,7 @@ void StockPosting::lockBatchSources(const QString &warehouse, const QVector<Stoc
                               if (std::find(list.begin(), list.end(), source) == list.end())
                                   list.push_back(source);
                           }
-                      },
-                      kChunk);
+                      });
     }
     // Issued from oldest first: opening stock, then receipts by document.
     for (std::vector<SourceKey> &list : batchSources_)
@@ -463,7 +500,7 @@ void StockPosting::reverse(long long documentId, const StoredDocument &stored, W
             if (drawsOnBatch(l) && !registeredRed.contains(l.lineNo))
                 moveBatch(stored.warehouse, l, l.quantity, 0);
         }
-        if (rule_.sourceCounter && stored.sourceId != 0)
+        if (countsSource() && stored.sourceId != 0)
             sourceMoves_.append(SourceMove{stored.sourceId, l, -1});
     }
     if (write == Write::Now)
@@ -488,7 +525,7 @@ void StockPosting::post(long long documentId, const QString &warehouse, long lon
             else if (!l.batch.isEmpty())
                 registered_ << documentId << l.lineNo << wh << l.material << l.batch;
         }
-        if (rule_.sourceCounter && sourceId != 0)
+        if (countsSource() && sourceId != 0)
             sourceMoves_.append(SourceMove{sourceId, l, +1});
     }
     write();
@@ -512,14 +549,49 @@ void StockPosting::write()
                   {QStringLiteral("WhCode"), QStringLiteral("MArea"), QStringLiteral("MNumber"), QStringLiteral("BatchNum")},
                   {}, {QStringLiteral("EndQuan")}, stock);
 
+    // The reservations the counter moves, by folded code: the code as the
+    // source keeps it (a material not held here is written by it), the change.
+    std::map<QString, std::pair<QString, Decimal>> reserved;
+    if (rule_.reservingCounter) {
+        if (!sourceMoves_.isEmpty())
+            for (const auto &[code, change] : rule_.reservingCounter(conn_, sourceMoves_)) {
+                auto &r = reserved[folded(code)];
+                r.first = code.trimmed();
+                r.second += change;
+            }
+        sourceMoves_.clear();
+    }
     QVector<RowDelta> totals;
-    for (const auto &[k, change] : materialChanges_)
-        if (const QString code = materials_.value(k); !code.isEmpty() && !change.isZero())
-            totals.append({code, {change}});
+    if (reserved.empty()) {
+        for (const auto &[k, change] : materialChanges_)
+            if (const QString code = materials_.value(k); !code.isEmpty() && !change.isZero())
+                totals.append({code, {change}});
+        if (!totals.isEmpty())
+            addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
+                      {QStringLiteral("NowStorage")}, totals);
+    } else {
+        std::set<QString> keys;
+        for (const auto &[k, change] : materialChanges_)
+            keys.insert(k);
+        for (const auto &[k, r] : reserved)
+            keys.insert(k);
+        for (const QString &k : keys) {
+            const auto held = materials_.constFind(k);
+            const auto r = reserved.find(k);
+            const auto now = materialChanges_.find(k);
+            const Decimal stock = now == materialChanges_.end() ? Decimal() : now->second;
+            const Decimal reservation = r == reserved.end() ? Decimal() : r->second.second;
+            const QString code = held != materials_.constEnd() ? *held
+                                 : r != reserved.end()         ? r->second.first
+                                                               : QString();
+            if (!code.isEmpty() && !(stock.isZero() && reservation.isZero()))
+                totals.append({code, {stock, reservation}});
+        }
+        if (!totals.isEmpty())
+            addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
+                      {QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}, totals);
+    }
     materialChanges_.clear();
-    if (!totals.isEmpty())
-        addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false, {QStringLiteral("NowStorage")},
-                  totals);
 
     QVector<KeyedDelta> receiptLines, openingLines;
     for (auto &[k, s] : sourceLines_)

@@ -51,6 +51,19 @@ RecordSet KF_SP_ChangeQuan(Connection &conn, const QVariantList &args);
 
 void registerStockPostingProcedures();
 
+// Asks `sql` for the codes `codes`, as many to a statement as bind beside
+// `args` (bound after them), each result handed to `each`; the codes are
+// distinct as codes compare. `sql` names where they go: "FROM %codes_from t
+// WHERE t.MNumber %codes_match AND ..." (the code condition first, its values
+// bound first). A few codes go as an IN list; more as the derived table v(k)
+// of a "WITH v(k) AS (VALUES ...)" joined to the table: once PostgreSQL plans
+// a prepared statement without looking at its values, it compares every row
+// with every listed code one at a time (each compare folding case), where a
+// join hashes them. Joined from v, SQLite looks each code up in the table's
+// index, the table's column (on the left) comparing as the column does.
+void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
+                  const std::function<void(RecordSet &)> &each);
+
 // One posted line of a warehouse document, as stored: the quantity that moves
 // stock with the document's sign (FactReceiptQuan of a receipt, FactIssueQuan
 // of an issue), the place, and the line of the source document it counts
@@ -92,6 +105,14 @@ struct PostingRule {
     // it (a reversal and the new lines netted), rather than at each change:
     // a receipt whose reversal comes before its new lines.
     bool checksNetStock = false;
+    // A counter that also moves the materials' reservations (AllocateStorage)
+    // in place of `sourceCounter`: called with the same moves, before the
+    // materials' totals are written, it writes its source lines and hands
+    // back each material's change of reservation (its code as the source
+    // keeps it), which goes into the one update of the materials' totals.
+    using MaterialChanges = std::vector<std::pair<QString, Decimal>>;
+    using ReservingCounter = std::function<MaterialChanges(Connection &, const QVector<SourceMove> &)>;
+    ReservingCounter reservingCounter{};
 };
 
 // The header of a stored document as the posting reads it under its lock,
@@ -176,6 +197,7 @@ private:
     void changeStock(const QString &warehouse, const StockLine &l, const Decimal &change, int line);
     void moveBatch(const QString &warehouse, const StockLine &l, const Decimal &issued, int line);
     bool negativeAllowed();
+    bool countsSource() const { return rule_.sourceCounter || rule_.reservingCounter; }
     void write();
 
     Connection &conn_;

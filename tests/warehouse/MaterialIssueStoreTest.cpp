@@ -319,3 +319,55 @@ TEST_F(DbMaterialIssueStore, TheWarehouseBatchLookupFindsBatchesByMaterialOrByNu
     EXPECT_EQ(batches("B2"), QStringList{QStringLiteral("B2")});
     EXPECT_EQ(batches("M1"), QStringList{});
 }
+
+// A long issue asks for its codes as a joined table of values, which must
+// compare as the code columns do: lines whose codes are typed in another
+// case than the materials, batches and requisition lines keep them save,
+// count against their requisition lines and leave every total consistent,
+// saved and saved again.
+TEST_F(DbMaterialIssueStore, ManyLinesTypedInAnotherCaseFindTheirRows)
+{
+    constexpr int kLines = 24; // beyond what goes as an IN list
+    QVector<QByteArray> codes;
+    {
+        ly::Transaction t(conn());
+        for (int i = 1; i <= kLines; ++i) {
+            codes << "LC" + QByteArray::number(i).rightJustified(2, '0');
+            conn().insertRow(QStringLiteral("gy_material"), {{QStringLiteral("MNumber"), QString::fromLatin1(codes.last())},
+                                                             {QStringLiteral("MName"), QString::fromLatin1(codes.last())},
+                                                             {QStringLiteral("ispcgl"), 1},
+                                                             {QStringLiteral("isPurchase"), 1}});
+        }
+        t.commit();
+    }
+    QVector<ReceiptLine> received;
+    QVector<AskedLine> asked;
+    for (const QByteArray &m : codes) {
+        received.append(ReceiptLine{m.constData(), "10", "A1", "BT1"});
+        asked.append(AskedLine{m.constData(), "8"});
+    }
+    receipt(received);
+    const long long req = requisition(asked);
+    MaterialIssueDraft d = filled(req);
+    ASSERT_EQ(d.lines.size(), kLines);
+    for (ly::MaterialIssueLine &l : d.lines) {
+        l.material = l.material.toLower();
+        l.batch = QStringLiteral("bt1");
+        l.quantity = ly::Decimal(5);
+    }
+    const BillOutcome o = store().save(d);
+    ASSERT_TRUE(o) << o.message.toStdString();
+    for (const ly::MaterialIssueLine &l : d.lines)
+        EXPECT_NE(l.issueSubId, 0) << l.material.toStdString();
+    expectConsistent("after the save");
+
+    MaterialIssueDraft edited = *store().load(d.id);
+    for (ly::MaterialIssueLine &l : edited.lines) {
+        l.material = l.material.toLower();
+        l.quantity = ly::Decimal(7);
+    }
+    const BillOutcome again = store().save(edited);
+    ASSERT_TRUE(again) << again.message.toStdString();
+    expectConsistent("after the edit");
+    EXPECT_EQ(issued(req, kLines), issued(req, 1));
+}
