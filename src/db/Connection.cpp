@@ -123,15 +123,7 @@ void Connection::close()
         return;
     }
     dropStatements();
-    depth_ = 0;
-    lost_ = false;
-    broken_ = false;
-    snapshot_ = false;
-    if (db_.isValid()) {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    closeDriver();
 }
 
 void Connection::open(const ConnectionParams &params)
@@ -219,6 +211,19 @@ void Connection::refuseWhileStreaming() const
                       QStringLiteral("a statement's rows are still being read on this connection"));
 }
 
+void Connection::closeDriver()
+{
+    depth_ = 0;
+    lost_ = false;
+    broken_ = false;
+    snapshot_ = false;
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+}
+
 void Connection::closeAfterStream()
 {
     // The driver goes first: a PostgreSQL statement deleted while its session
@@ -229,15 +234,7 @@ void Connection::closeAfterStream()
     QHash<QString, Prepared> cache;
     cache.swap(cache_);
     std::unique_ptr<QSqlQuery> direct = std::move(direct_);
-    depth_ = 0;
-    lost_ = false;
-    broken_ = false;
-    snapshot_ = false;
-    if (db_.isValid()) {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    closeDriver();
     for (const Prepared &p : std::as_const(cache))
         delete p.query;
     direct.reset();

@@ -217,6 +217,8 @@ private:
     // would read every remaining row to discard it, so the session is closed.
     void abandonStream();
     void closeAfterStream();
+    // Forgets the transaction state and closes the driver's connection.
+    void closeDriver();
     void doOpen();
     [[noreturn]] void fail(const class QSqlError &error);
     QVariant bindable(const QVariant &v) const;

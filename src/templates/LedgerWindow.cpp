@@ -253,11 +253,7 @@ void LedgerWindow::runQuery(const LedgerConditions &c)
                 if (pager_.first()) {
                     showCurrent();
                 } else {
-                    page_ = LedgerPage{};
-                    clearHeadings();
-                    GridRedrawOff off(*CxbbGrid);
-                    CxbbGrid->setRows(CxbbGrid->FixedRows());
-                    pageRowOfGrid_.clear();
+                    clearPage();
                 }
                 setKeyStates();
                 return keys_.size() <= 1;
@@ -300,12 +296,17 @@ void LedgerWindow::dropRun()
     keys_.clear();
     pages_.clear();
     pager_.reset({});
+    clearPage();
+    setKeyStates();
+}
+
+void LedgerWindow::clearPage()
+{
     page_ = LedgerPage{};
     clearHeadings();
     GridRedrawOff off(*CxbbGrid);
     CxbbGrid->setRows(CxbbGrid->FixedRows());
     pageRowOfGrid_.clear();
-    setKeyStates();
 }
 
 bool LedgerWindow::readingResult() const { return reading_->reading(); }

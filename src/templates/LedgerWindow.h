@@ -146,6 +146,8 @@ private:
     bool readPage(SnapshotRead &read, const LedgerConditions &c, const QStringList &fields);
     QStringList chosenFields() const;
     void dropRun();
+    // An empty page: no headings, no rows.
+    void clearPage();
     void showPage();
     void showCurrent();
     void clearHeadings();
