@@ -134,14 +134,22 @@ void EntryGrid::LayoutTotalsGrid()
     HjGrid->setRows(1);
     HjGrid->setCols(WglrGrid->Cols());
     HjGrid->setFixedCols(WglrGrid->FixedCols());
-    HjGrid->setTextMatrix(0, gs.BeginCol, QStringLiteral("合  计"));
     for (int c = 0; c < WglrGrid->Cols(); ++c) {
         HjGrid->setColHidden(c, WglrGrid->ColHidden(c));
         HjGrid->setColWidth(c, WglrGrid->ColWidth(c));
         HjGrid->setColAlignment(c, WglrGrid->ColAlignment(c));
         HjGrid->setColFormat(c, WglrGrid->ColFormat(c));
     }
-    HjGrid->setColAlignment(gs.BeginCol, AlignCenterTop);
+    // A layout may begin with hidden key columns (the warehouse documents'
+    // area, batch and cost-object codes): the caption goes to the first
+    // column the operator sees, or it would never show.
+    int captionCol = gs.BeginCol;
+    while (captionCol + 1 < WglrGrid->Cols() && WglrGrid->ColHidden(captionCol))
+        ++captionCol;
+    if (WglrGrid->ColHidden(captionCol))
+        captionCol = gs.BeginCol;
+    HjGrid->setTextMatrix(0, captionCol, QStringLiteral("合  计"));
+    HjGrid->setColAlignment(captionCol, AlignCenterTop);
     const int drh = std::max(gs.DataRowHeight, 1);
     const int fixed = WglrGrid->FixedRows();
     const int headerHeight = fixed * (fixed > 0 ? WglrGrid->RowHeight(0) : 0);

@@ -444,7 +444,12 @@ TEST_F(DbSellOutWindow, SpareRowsFollowTheLinesAndTheTotalsStripHidesWhatTheGrid
         for (int r = g.Rows() - spare; r < g.Rows(); ++r)
             EXPECT_NE(g.TextMatrix(r, 0), QStringLiteral("*"));
         const Grid &sums = *w.entry->HjGrid;
-        EXPECT_EQ(sums.TextMatrix(0, w.entry->beginCol()), QStringLiteral("合  计"));
+        // The caption stands in the first column shown, past the hidden key columns.
+        int caption = w.entry->beginCol();
+        while (sums.ColHidden(caption))
+            ++caption;
+        EXPECT_EQ(caption, w.entry->colOf(u"001"));
+        EXPECT_EQ(sums.TextMatrix(0, caption), QStringLiteral("合  计"));
         EXPECT_EQ(sums.TextMatrix(0, w.entry->colOf(u"011")), QString::number(lines));
         const int area = w.entry->colOf(u"005");
         EXPECT_EQ(sums.ColHidden(area), lines != 2);

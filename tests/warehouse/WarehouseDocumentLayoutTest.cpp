@@ -116,7 +116,11 @@ TEST_F(DbWarehouseDocumentLayout, TotalsCaptionsAndTheNumberOfANewDocument)
         ASSERT_TRUE(gs.ShowSumGrid_Flag);
         EXPECT_TRUE(e.HjGrid->isVisible());
         EXPECT_GE(e.HjGrid->height(), twipsToPixels(gs.DataRowHeight, e.HjGrid));
-        EXPECT_EQ(e.HjGrid->TextMatrix(0, gs.BeginCol), QStringLiteral("合  计"));
+        int caption = gs.BeginCol;
+        while (caption + 1 < e.HjGrid->Cols() && e.HjGrid->ColHidden(caption))
+            ++caption;
+        EXPECT_FALSE(e.HjGrid->ColHidden(caption));
+        EXPECT_EQ(e.HjGrid->TextMatrix(0, caption), QStringLiteral("合  计"));
         int summed = -1;
         for (int col = gs.BeginCol; col <= e.lastCol() && summed < 0; ++col)
             if (e.layout.col(col).Flags.ColSum_Flag && !w->WglrGrid->ColHidden(col))
