@@ -222,6 +222,44 @@ void queryInChunks(Connection &conn, const QString &head, const QVariantList &he
     }
 }
 
+void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
+                  const std::function<void(RecordSet &)> &each)
+{
+    // A few codes are an IN list, which each engine takes as index lookups.
+    constexpr qsizetype kListed = 16;
+    // As many codes to a statement as queryInChunks takes keys.
+    const Dialect &d = conn.dialect();
+    const qsizetype chunk =
+        std::max<qsizetype>((d.isPostgres() ? d.maxBoundValues() : kValuesPerStatement) - args.size(), 1);
+    const QString cell = d.isPostgres() ? QStringLiteral("(CAST(? AS citext))") : QStringLiteral("(?)");
+    QString full; // the text of a whole chunk, made once
+    for (qsizetype from = 0; from < codes.size(); from += chunk) {
+        const qsizetype n = std::min(chunk, codes.size() - from);
+        QString text;
+        if (n == chunk && !full.isEmpty()) {
+            text = full;
+        } else if (n <= kListed) {
+            text = QString(sql)
+                       .replace(QStringLiteral("%codes_from "), QString())
+                       .replace(QStringLiteral("%codes_match"), QStringLiteral("IN ") + Dialect::inList(int(n)));
+        } else {
+            QStringList cells;
+            cells.reserve(n);
+            for (qsizetype i = 0; i < n; ++i)
+                cells << cell;
+            text = QStringLiteral("WITH v(k) AS (VALUES ") + cells.join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                   QString(sql)
+                       .replace(QStringLiteral("%codes_from "), QStringLiteral("v CROSS JOIN "))
+                       .replace(QStringLiteral("%codes_match"), QStringLiteral("= v.k"));
+            if (n == chunk)
+                full = text;
+        }
+        RecordSet rs = conn.query(text, codes.mid(from, n) + args);
+        if (each)
+            each(rs);
+    }
+}
+
 namespace {
 
 // Whether `v` leaves column `c` as its default would: NULL in a nullable

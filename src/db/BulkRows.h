@@ -104,4 +104,17 @@ void queryInChunks(Connection &conn, const QString &head, const QVariantList &he
                    const QString &tail, const QVariantList &tailArgs, const std::function<void(RecordSet &)> &each,
                    int chunk);
 
+// Asks `sql` for the codes `codes`, as many to a statement as bind beside
+// `args` (bound after them), each result handed to `each`; the codes are
+// distinct as codes compare. `sql` names where they go: "FROM %codes_from t
+// WHERE t.MNumber %codes_match AND ..." (the code condition first, its values
+// bound first). A few codes go as an IN list; more as the derived table v(k)
+// of a "WITH v(k) AS (VALUES ...)" joined to the table: once PostgreSQL plans
+// a prepared statement without looking at its values, it compares every row
+// with every listed code one at a time (each compare folding case), where a
+// join hashes them. Joined from v, SQLite looks each code up in the table's
+// index, the table's column (on the left) comparing as the column does.
+void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
+                  const std::function<void(RecordSet &)> &each);
+
 } // namespace ly

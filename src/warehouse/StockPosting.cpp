@@ -91,45 +91,6 @@ void registerStockPostingProcedures()
     ProcedureRegistry::instance().add(QStringLiteral("KF_SP_ChangeQuan"), &KF_SP_ChangeQuan);
 }
 
-void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
-                  const std::function<void(RecordSet &)> &each)
-{
-    // A few codes are an IN list, which each engine takes as index lookups.
-    constexpr qsizetype kListed = 16;
-    // SQLite's driver prepares a statement of many values slowly (a couple
-    // of thousand is about its limit); PostgreSQL takes what it binds.
-    const Dialect &d = conn.dialect();
-    const qsizetype chunk =
-        std::max<qsizetype>((d.isPostgres() ? d.maxBoundValues() : 2000) - args.size(), 1);
-    const QString cell = d.isPostgres() ? QStringLiteral("(CAST(? AS citext))") : QStringLiteral("(?)");
-    QString full; // the text of a whole chunk, made once
-    for (qsizetype from = 0; from < codes.size(); from += chunk) {
-        const qsizetype n = std::min(chunk, codes.size() - from);
-        QString text;
-        if (n == chunk && !full.isEmpty()) {
-            text = full;
-        } else if (n <= kListed) {
-            text = QString(sql)
-                       .replace(QStringLiteral("%codes_from "), QString())
-                       .replace(QStringLiteral("%codes_match"), QStringLiteral("IN ") + Dialect::inList(int(n)));
-        } else {
-            QStringList cells;
-            cells.reserve(n);
-            for (qsizetype i = 0; i < n; ++i)
-                cells << cell;
-            text = QStringLiteral("WITH v(k) AS (VALUES ") + cells.join(QStringLiteral(", ")) + QStringLiteral(") ") +
-                   QString(sql)
-                       .replace(QStringLiteral("%codes_from "), QStringLiteral("v CROSS JOIN "))
-                       .replace(QStringLiteral("%codes_match"), QStringLiteral("= v.k"));
-            if (n == chunk)
-                full = text;
-        }
-        RecordSet rs = conn.query(text, codes.mid(from, n) + args);
-        if (each)
-            each(rs);
-    }
-}
-
 // ---------------------------------------------------------------- posting
 
 StockPosting::StockPosting(Connection &conn, PostingRule rule) : conn_(conn), rule_(std::move(rule)) {}
@@ -561,36 +522,33 @@ void StockPosting::write()
             }
         sourceMoves_.clear();
     }
+    // One relative update of the materials: their stock, and their
+    // reservations where the rule's counter moved any.
+    const bool reserving = !reserved.empty();
+    std::set<QString> keys;
+    for (const auto &[k, change] : materialChanges_)
+        keys.insert(k);
+    for (const auto &[k, r] : reserved)
+        keys.insert(k);
     QVector<RowDelta> totals;
-    if (reserved.empty()) {
-        for (const auto &[k, change] : materialChanges_)
-            if (const QString code = materials_.value(k); !code.isEmpty() && !change.isZero())
-                totals.append({code, {change}});
-        if (!totals.isEmpty())
-            addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
-                      {QStringLiteral("NowStorage")}, totals);
-    } else {
-        std::set<QString> keys;
-        for (const auto &[k, change] : materialChanges_)
-            keys.insert(k);
-        for (const auto &[k, r] : reserved)
-            keys.insert(k);
-        for (const QString &k : keys) {
-            const auto held = materials_.constFind(k);
-            const auto r = reserved.find(k);
-            const auto now = materialChanges_.find(k);
-            const Decimal stock = now == materialChanges_.end() ? Decimal() : now->second;
-            const Decimal reservation = r == reserved.end() ? Decimal() : r->second.second;
-            const QString code = held != materials_.constEnd() ? *held
-                                 : r != reserved.end()         ? r->second.first
-                                                               : QString();
-            if (!code.isEmpty() && !(stock.isZero() && reservation.isZero()))
-                totals.append({code, {stock, reservation}});
-        }
-        if (!totals.isEmpty())
-            addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
-                      {QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}, totals);
+    for (const QString &k : keys) {
+        const auto held = materials_.constFind(k);
+        const auto r = reserved.find(k);
+        const auto now = materialChanges_.find(k);
+        const Decimal stock = now == materialChanges_.end() ? Decimal() : now->second;
+        const Decimal reservation = r == reserved.end() ? Decimal() : r->second.second;
+        const QString code = held != materials_.constEnd() ? *held
+                             : r != reserved.end()         ? r->second.first
+                                                           : QString();
+        if (code.isEmpty() || (stock.isZero() && reservation.isZero()))
+            continue;
+        totals.append({code, reserving ? QVector<Decimal>{stock, reservation} : QVector<Decimal>{stock}});
     }
+    if (!totals.isEmpty())
+        addToRows(conn_, QStringLiteral("gy_material"), QStringLiteral("MNumber"), false,
+                  reserving ? QStringList{QStringLiteral("NowStorage"), QStringLiteral("AllocateStorage")}
+                            : QStringList{QStringLiteral("NowStorage")},
+                  totals);
     materialChanges_.clear();
 
     QVector<KeyedDelta> receiptLines, openingLines;

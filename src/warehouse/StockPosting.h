@@ -51,19 +51,6 @@ RecordSet KF_SP_ChangeQuan(Connection &conn, const QVariantList &args);
 
 void registerStockPostingProcedures();
 
-// Asks `sql` for the codes `codes`, as many to a statement as bind beside
-// `args` (bound after them), each result handed to `each`; the codes are
-// distinct as codes compare. `sql` names where they go: "FROM %codes_from t
-// WHERE t.MNumber %codes_match AND ..." (the code condition first, its values
-// bound first). A few codes go as an IN list; more as the derived table v(k)
-// of a "WITH v(k) AS (VALUES ...)" joined to the table: once PostgreSQL plans
-// a prepared statement without looking at its values, it compares every row
-// with every listed code one at a time (each compare folding case), where a
-// join hashes them. Joined from v, SQLite looks each code up in the table's
-// index, the table's column (on the left) comparing as the column does.
-void queryByCodes(Connection &conn, const QString &sql, const QVariantList &codes, const QVariantList &args,
-                  const std::function<void(RecordSet &)> &each);
-
 // One posted line of a warehouse document, as stored: the quantity that moves
 // stock with the document's sign (FactReceiptQuan of a receipt, FactIssueQuan
 // of an issue), the place, and the line of the source document it counts
